@@ -1,0 +1,43 @@
+# One static library per subsystem folder; sources are picked up by glob so
+# that adding a file needs no CMake edit.
+#
+#   gemvane_subsystem(base DEPS gemvane_platform PRIVATE_DEPS gemvane_juce)
+#
+# builds gemvane_base from base/*.cpp and, when tests/base holds sources,
+# the test program gemvane_tests_base registered with CTest.
+set(GEMVANE_WARNINGS -Wall -Wextra)
+
+function(gemvane_subsystem name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  set(dir ${PROJECT_SOURCE_DIR}/${name})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${dir}/*.h)
+  set(lib gemvane_${name})
+  add_library(${lib} STATIC ${srcs} ${hdrs} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${lib} PRIVATE ${GEMVANE_WARNINGS})
+  target_link_libraries(${lib} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+
+  set(tdir ${PROJECT_SOURCE_DIR}/tests/${name})
+  file(GLOB_RECURSE tsrcs CONFIGURE_DEPENDS ${tdir}/*.cpp)
+  if(tsrcs)
+    set(t gemvane_tests_${name})
+    add_executable(${t} ${tsrcs})
+    target_compile_options(${t} PRIVATE ${GEMVANE_WARNINGS})
+    target_compile_definitions(${t} PRIVATE
+      GEMVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      GEMVANE_TEST_DATA="${tdir}/data")
+    target_link_libraries(${t} PRIVATE ${lib} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${t} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES LABELS ${name} TIMEOUT 300)
+  endif()
+endfunction()
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET GLOBAL zlib)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET GLOBAL minizip)
+pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET GLOBAL tinyxml)
+pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET GLOBAL lua5.1)
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET GLOBAL alsa)
+find_package(Threads REQUIRED)

@@ -1,0 +1,35 @@
+# JUCE is compiled once, into gemvane_juce; every other target links that
+# library and sees the module headers with the same configuration.
+find_package(JUCE CONFIG REQUIRED)
+
+set(GEMVANE_JUCE_MODULES
+  juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
+  juce_audio_basics juce_audio_devices)
+
+set(GEMVANE_JUCE_DEFINITIONS
+  JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+  JUCE_STANDALONE_APPLICATION=1
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_REPORT_APP_USAGE=0
+  JUCE_WEB_BROWSER=0
+  JUCE_USE_CURL=0
+  JUCE_USE_FLAC=0
+  JUCE_USE_OGGVORBIS=0
+  JUCE_JACK=0
+  JUCE_ALSA=1
+  JUCE_MODAL_LOOPS_PERMITTED=1
+  JUCE_STRICT_REFCOUNTEDPOINTER=1
+  JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+foreach(m IN LISTS GEMVANE_JUCE_MODULES)
+  list(APPEND GEMVANE_JUCE_DEFINITIONS JUCE_MODULE_AVAILABLE_${m}=1)
+endforeach()
+
+add_library(gemvane_juce STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+foreach(m IN LISTS GEMVANE_JUCE_MODULES)
+  target_link_libraries(gemvane_juce PRIVATE juce::${m})
+endforeach()
+target_compile_definitions(gemvane_juce PUBLIC ${GEMVANE_JUCE_DEFINITIONS})
+get_target_property(_juce_core_inc juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
+target_include_directories(gemvane_juce SYSTEM PUBLIC ${_juce_core_inc})
+# JUCE's own sources are not ours to warn about.
+target_compile_options(gemvane_juce PRIVATE -w)
