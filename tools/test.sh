@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds everything and runs the whole test suite.
+#   tools/test.sh              release build in build/
+#   tools/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+bash tools/install-deps.sh
+
+dir=build
+args=()
+if [ "${1:-}" = "--sanitize" ]; then
+  dir=build-asan
+  args+=(-DGEMVANE_SANITIZE=ON -DGEMVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export LSAN_OPTIONS=suppressions=$top/tools/lsan.supp
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
+jobs=${GEMVANE_JOBS:-$(nproc)}
+cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null
+cmake --build "$dir" -j "$jobs"
+# Tests never need a display or a sound card; GUI tests bring their own Xvfb.
+export GEMVANE_AUDIO=${GEMVANE_AUDIO:-offline}
+cd "$dir" && ctest --output-on-failure -j "$jobs"
