@@ -21,9 +21,3 @@ double KxAtoF(const char* s);
 
 // True for bytes 9, 10, 11, 13 and 32 (form feed is not white space here).
 bool KxIsSpace(int c);
-
-// Strict order by KxStrCmp: the key order of string-keyed maps.
-struct KxStringLess
-{
-    bool operator()(const char* a, const char* b) const { return KxStrCmp(a, b) < 0; }
-};

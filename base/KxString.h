@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <vector>
 #include "base/KxStr.h"
 
@@ -90,6 +91,10 @@ class KxStringArray
 {
 public:
     explicit KxStringArray(int32_t n = 0);
+    KxStringArray(const KxStringArray& other);
+    KxStringArray& operator=(const KxStringArray& other);
+    KxStringArray(KxStringArray&&) = default;
+    KxStringArray& operator=(KxStringArray&&) = default;
     virtual ~KxStringArray();
 
     int32_t GetCount() const { return static_cast<int32_t>(m_items.size()); }
@@ -105,5 +110,13 @@ public:
     void Clear();
 
 private:
-    std::vector<KxString> m_items;
+    // Held by pointer so references from Get stay valid while the array grows.
+    std::vector<std::unique_ptr<KxString>> m_items;
+};
+
+// Strict order by KxStrCmp: the key order of string-keyed maps.
+struct KxStringLess
+{
+    bool operator()(const char* a, const char* b) const { return KxStrCmp(a, b) < 0; }
+    bool operator()(const KxString& a, const KxString& b) const { return KxStrCmp(a.GetText(), b.GetText()) < 0; }
 };
