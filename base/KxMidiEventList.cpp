@@ -1,0 +1,181 @@
+#include "base/KxMidiEventList.h"
+
+#include <cstring>
+#include <new>
+
+#include "base/KxMemory.h"
+
+namespace
+{
+class ScopedLock
+{
+public:
+    explicit ScopedLock(KxMutex& m) : m_mutex(m) { m_mutex.Lock(); }
+    ~ScopedLock() { m_mutex.Unlock(); }
+
+private:
+    KxMutex& m_mutex;
+};
+} // namespace
+
+kx_midi_event::kx_midi_event(int64_t t, uint8_t status, uint8_t data1, uint8_t data2, int32_t len)
+    : time(t), length(len < 0 ? 0 : (len > 4 ? 4 : len))
+{
+    // Bytes past the length stay 0, and a length outside 0..4 is clamped so
+    // readers never index past the message.
+    if (length > 0)
+        message[0] = status;
+    if (length > 1)
+        message[1] = data1;
+    if (length > 2)
+        message[2] = data2;
+}
+
+kx_midi_event::~kx_midi_event()
+{
+    KxFree(data);
+    delete feedback;
+    next = nullptr;
+}
+
+KxMidiEventList::~KxMidiEventList() { Clear(); }
+
+kx_midi_event* KxMidiEventList::AddEvent(int64_t time, const uint8_t* bytes, int32_t length)
+{
+    if (length < 0 || length > 4 || (bytes == nullptr && length > 0))
+        return nullptr;
+    kx_midi_event* event = new (std::nothrow) kx_midi_event();
+    if (event == nullptr)
+        return nullptr;
+    event->time = time;
+    event->length = length;
+    if (length > 0)
+        std::memcpy(event->message, bytes, static_cast<size_t>(length));
+    return InsertEvent(time, event);
+}
+
+kx_midi_event* KxMidiEventList::AddShortEvent(int64_t time, uint8_t status, uint8_t data1, uint8_t data2, int32_t length)
+{
+    if (length < 0 || length > 4)
+        return nullptr;
+    const uint8_t all[4] = {status, static_cast<uint8_t>(data1 & 0x7F), static_cast<uint8_t>(data2 & 0x7F), 0};
+    return AddEvent(time, all, length);
+}
+
+kx_midi_event* KxMidiEventList::InsertEvent(int64_t time, kx_midi_event* event)
+{
+    if (event == nullptr)
+        return nullptr;
+    // The queue orders by the event's own time and owns its links.
+    event->time = time;
+    event->next = nullptr;
+
+    ScopedLock lock(m_lock);
+    ++m_count;
+    if (m_head == nullptr)
+    {
+        m_head = m_tail = event;
+        return event;
+    }
+    if (time >= m_tail->time)
+    {
+        m_tail->next = event;
+        m_tail = event;
+        return event;
+    }
+    kx_midi_event* prev = nullptr;
+    kx_midi_event* n = m_head;
+    while (n != nullptr && n->time <= time)
+    {
+        prev = n;
+        n = n->next;
+    }
+    // n is non-null here: the tail is later than the event.
+    event->next = n;
+    if (prev != nullptr)
+        prev->next = event;
+    else
+        m_head = event;
+    return event;
+}
+
+kx_midi_event* KxMidiEventList::TakeEventsUntil(int64_t limit)
+{
+    ScopedLock lock(m_lock);
+    kx_midi_event* head = m_head;
+    if (head == nullptr)
+        return nullptr;
+    if (limit == -1)
+    {
+        m_head = m_tail = nullptr;
+        m_count = 0;
+        return head;
+    }
+    if (head->time > limit)
+        return nullptr;
+    int32_t taken = 1;
+    kx_midi_event* last = head;
+    while (last->next != nullptr && last->next->time <= limit)
+    {
+        last = last->next;
+        ++taken;
+    }
+    m_head = last->next;
+    last->next = nullptr;
+    if (m_head == nullptr)
+    {
+        m_tail = nullptr;
+        m_count = 0;
+    }
+    else
+    {
+        m_count -= taken;
+    }
+    return head;
+}
+
+void KxMidiEventList::DeleteChain(kx_midi_event* chain)
+{
+    while (chain != nullptr)
+    {
+        kx_midi_event* next = chain->next;
+        delete chain;
+        chain = next;
+    }
+}
+
+void KxMidiEventList::Clear()
+{
+    kx_midi_event* chain;
+    {
+        ScopedLock lock(m_lock);
+        chain = m_head;
+        m_head = m_tail = nullptr;
+        m_count = 0;
+    }
+    // Destructors of attached records run outside the lock.
+    DeleteChain(chain);
+}
+
+void KxMidiEventList::MoveAllTo(KxMidiEventList& other)
+{
+    if (&other == this)
+        return;
+    ScopedLock lock(m_lock);
+    kx_midi_event* n = m_head;
+    while (n != nullptr)
+    {
+        kx_midi_event* next = n->next;
+        n->next = nullptr;
+        other.InsertEvent(n->time, n);
+        n = next;
+    }
+    m_head = m_tail = nullptr;
+    m_count = 0;
+}
+
+int32_t KxMidiEventList::GetCount()
+{
+    ScopedLock lock(m_lock);
+    return m_count;
+}
