@@ -105,12 +105,17 @@ public:
     // --- VoicePitch.cpp (compose) ---
     int GetRoot() const;
     // Chooses the pitch for a note at t (ticks) lasting duration; sets *sounding false
-    // when the note becomes a rest. (compose may extend this signature.)
-    int ChoosePitch(int64_t t, int64_t duration, int slot, int root, bool* sounding);
+    // when the note becomes a rest. A fixed pitch is only checked against strict scale
+    // (not in a host-listening call) and returned as it is.
+    int ChoosePitch(int64_t t, int64_t duration, int slot, int root, int pitch, bool pitchFixed,
+                    bool hostListening, bool* sounding);
     void AccumulateHarmony(int pitch, int root, int32_t harmonyFlags[12], int32_t candidateWeights[12]);
     int FitToRange(int pitch) const;
     int ScaleDegreeToPitch(int root, int degree) const;
     int ScaleDegreeOf(int root, int pitch) const;
+    // Follow strategies from a lead pitch (one or two engine draws), fitted to the range.
+    int IntervalWithinScale(int leadPitch, int shift, int shiftRange, int root);
+    int SemitoneShift(int leadPitch, int shift, int shiftRange);
 
     // --- VoiceSetters.cpp (compose) ---
     void allNotesOff(bool single);
@@ -291,4 +296,8 @@ public:
     TKxElementList<VoiceComposedNote> m_composedNotes;
     TKxElementList<VoiceComposedNote> m_inputNotes;
     int32_t m_heldInputPitch = -1;
+
+    // composition state
+    // Pitch classes above the root sounding with the note being chosen (cleared per note).
+    int32_t m_harmonyFlags[12] = {};
 };
