@@ -1,0 +1,125 @@
+// The null backend (paced by the clock) and the offline backend (immediate,
+// optionally capturing what it plays to a WAV file).
+#include "platform/KxWaveStream.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace kxwave {
+
+namespace {
+
+class NullEndpoint : public Endpoint {
+public:
+    NullEndpoint(const Format& f, bool capture) : m_format(f), m_capture(capture) {}
+
+    uint32_t Transfer(Stream& s, char* data, uint32_t bytes) override {
+        using namespace std::chrono;
+        const uint32_t frameBytes = static_cast<uint32_t>(m_format.channels) * 2u;
+        const uint64_t frames = bytes / frameBytes;
+        const auto duration = nanoseconds(static_cast<int64_t>(frames * 1000000000ull / m_format.sampleRate));
+        const auto now = steady_clock::now();
+        // After an underrun or a pause the device starts again from now.
+        if (!m_started || m_next < now) m_next = now;
+        m_started = true;
+        m_next += duration;
+        if (!s.SleepUntil(m_next)) {
+            m_started = false;
+            return 0;
+        }
+        if (m_capture) std::memset(data, 0, bytes);
+        return bytes;
+    }
+    void Drop() override { m_started = false; }
+
+private:
+    Format m_format;
+    bool m_capture;
+    bool m_started = false;
+    std::chrono::steady_clock::time_point m_next;
+};
+
+void PutLe32(unsigned char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+void PutLe16(unsigned char* p, uint32_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+// 16-bit PCM WAV; the sizes are written when the capture ends.
+class WavCapture {
+public:
+    WavCapture(const std::string& path, const Format& f) : m_format(f) {
+        m_file = std::fopen(path.c_str(), "wb");
+        if (m_file) WriteHeader();
+    }
+    ~WavCapture() {
+        if (!m_file) return;
+        std::fseek(m_file, 0, SEEK_SET);
+        WriteHeader();
+        std::fclose(m_file);
+    }
+    void Append(const char* data, uint32_t bytes) {
+        if (!m_file) return;
+        // A RIFF size is 32-bit: stop capturing rather than write a broken file.
+        if (m_dataBytes + bytes > 0xFFFFFFFFull - 36) return;
+        m_dataBytes += std::fwrite(data, 1, bytes, m_file);
+    }
+
+private:
+    void WriteHeader() {
+        unsigned char h[44];
+        const uint32_t align = static_cast<uint32_t>(m_format.channels) * 2u;
+        std::memcpy(h, "RIFF", 4);
+        PutLe32(h + 4, static_cast<uint32_t>(36 + m_dataBytes));
+        std::memcpy(h + 8, "WAVEfmt ", 8);
+        PutLe32(h + 16, 16);
+        PutLe16(h + 20, 1);
+        PutLe16(h + 22, static_cast<uint32_t>(m_format.channels));
+        PutLe32(h + 24, static_cast<uint32_t>(m_format.sampleRate));
+        PutLe32(h + 28, static_cast<uint32_t>(m_format.sampleRate) * align);
+        PutLe16(h + 32, align);
+        PutLe16(h + 34, 16);
+        std::memcpy(h + 36, "data", 4);
+        PutLe32(h + 40, static_cast<uint32_t>(m_dataBytes));
+        std::fwrite(h, 1, sizeof h, m_file);
+    }
+
+    Format m_format;
+    std::FILE* m_file = nullptr;
+    uint64_t m_dataBytes = 0;
+};
+
+class OfflineEndpoint : public Endpoint {
+public:
+    OfflineEndpoint(const Format& f, bool capture) : m_capture(capture) {
+        if (!capture) {
+            std::string path = GetCapturePath();
+            if (!path.empty()) m_wav = std::make_unique<WavCapture>(path, f);
+        }
+    }
+    uint32_t Transfer(Stream&, char* data, uint32_t bytes) override {
+        if (m_capture)
+            std::memset(data, 0, bytes);
+        else if (m_wav)
+            m_wav->Append(data, bytes);
+        return bytes;
+    }
+
+private:
+    bool m_capture;
+    std::unique_ptr<WavCapture> m_wav;
+};
+
+}  // namespace
+
+std::unique_ptr<Endpoint> OpenNullEndpoint(const Format& fmt, bool capture) {
+    return std::make_unique<NullEndpoint>(fmt, capture);
+}
+
+std::unique_ptr<Endpoint> OpenOfflineEndpoint(const Format& fmt, bool capture) {
+    return std::make_unique<OfflineEndpoint>(fmt, capture);
+}
+
+}  // namespace kxwave
