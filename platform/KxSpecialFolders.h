@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+// Special folders after the XDG conventions; none is created. Any thread.
+// Tests relocate them by setting HOME and the XDG_* variables.
+
+// The user's home folder: $HOME, else the password database; empty when neither gives one.
+std::string KxPlatformHomeFolder();
+
+// Documents: XDG_DOCUMENTS_DIR (environment, then user-dirs.dirs), else ~/Documents.
+std::string KxPlatformDocumentsFolder();
+
+// Roaming application data: $XDG_CONFIG_HOME when absolute, else ~/.config.
+std::string KxPlatformAppDataFolder();
+
+// Data shared by all users: the install's data folder, <prefix>/share/gemvane
+// for an executable in <prefix>/bin.
+std::string KxPlatformCommonAppDataFolder();
