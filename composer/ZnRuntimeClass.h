@@ -22,10 +22,14 @@ struct ZnTriggerSlot
 class ZnRuntimeClass
 {
 public:
-    explicit ZnRuntimeClass(Gemvane_File_ObjectInstance* instance);
-    // Runs the stop trigger when bound, leaves the playing file's listener lists,
-    // closes the engine.
+    ZnRuntimeClass(Gemvane_File_ObjectInstance* instance, PlayingFile* playingFile);
+    // Closes scripting (CloseScripting) when the derived class has not already.
     virtual ~ZnRuntimeClass();
+
+    // Runs the stop trigger when bound, leaves the playing file's listener lists and
+    // deletes the engine. Derived destructors call it first, while the object is whole,
+    // since the stop script may read or set the object's parameters.
+    void CloseScripting();
 
     ZnRuntimeClass(const ZnRuntimeClass&) = delete;
     ZnRuntimeClass& operator=(const ZnRuntimeClass&) = delete;
