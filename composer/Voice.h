@@ -119,8 +119,10 @@ public:
 
     // --- VoiceSetters.cpp (compose) ---
     void allNotesOff(bool single);
-    void SendPitchBend(int64_t time, int value);
-    void SendBendRange(int64_t time, int msb, int lsb, int value, int fine);
+    // Both send into events when given, else through the playing file's output list.
+    // Nothing without a channel.
+    void SendPitchBend(int64_t time, int value, KxMidiEventList* events = nullptr);
+    void SendBendRange(int64_t time, int msb, int lsb, int value, int fine, KxMidiEventList* events = nullptr);
     void updateControllers(int64_t stepPulses, int64_t stepTicks, int32_t percent, KxMidiEventList* events);
     void UpdateMicroNoteDelay();
     void UpdateArticulation();
