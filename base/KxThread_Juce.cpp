@@ -19,9 +19,9 @@ struct KxThread_Juce::Impl : public juce::Thread
 {
     Impl(KxThread_Juce& owner, const char* name) : juce::Thread(juce::String::fromUTF8(name)), m_owner(owner) {}
 
-    ~Impl() override
+    // Never kill: wait as long as the body takes once asked to exit.
+    void Finish()
     {
-        // Never kill: wait as long as the body takes once asked to exit.
         signalThreadShouldExit();
         notify();
         if (!waitForThreadToExit(kDefaultStopTimeoutMs))
@@ -62,8 +62,8 @@ KxThread_Juce::KxThread_Juce(const char* name, KxThreadRunFn run, void* user)
 {
 }
 
-// m_impl's destructor waits for the body before the members it uses go.
-KxThread_Juce::~KxThread_Juce() { m_impl.reset(); }
+// The body may still use this object (and m_impl), so it ends first.
+KxThread_Juce::~KxThread_Juce() { m_impl->Finish(); }
 
 void KxThread_Juce::Run()
 {

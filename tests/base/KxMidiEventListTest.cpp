@@ -1,0 +1,295 @@
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/KxHeldNoteTable.h"
+#include "base/KxMemory.h"
+#include "base/KxMidiEventList.h"
+#include "base/KxMidiNoteName.h"
+
+namespace
+{
+struct Taken
+{
+    int64_t time;
+    int tag;  // first data byte
+};
+
+std::vector<Taken> Drain(kx_midi_event* chain)
+{
+    std::vector<Taken> out;
+    for (kx_midi_event* e = chain; e != nullptr; e = e->next)
+        out.push_back({e->time, e->message[1]});
+    KxMidiEventList::DeleteChain(chain);
+    return out;
+}
+
+bool operator==(const Taken& a, const Taken& b) { return a.time == b.time && a.tag == b.tag; }
+std::ostream& operator<<(std::ostream& os, const Taken& t) { return os << "{" << t.time << "," << t.tag << "}"; }
+
+void Add(KxMidiEventList& list, int64_t time, int tag) { list.AddShortEvent(time, 0x90, tag, 100, 3); }
+
+TEST(KxMidiEventList, TakesInTimeOrderWithTiesInArrivalOrder)
+{
+    KxMidiEventList list;
+    Add(list, 10, 1);
+    Add(list, 5, 2);
+    Add(list, 10, 3);
+    Add(list, 7, 4);
+    EXPECT_EQ(list.GetCount(), 4);
+    EXPECT_EQ(Drain(list.TakeEventsUntil(9)), (std::vector<Taken>{{5, 2}, {7, 4}}));
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.TakeEventsUntil(9), nullptr);
+    EXPECT_EQ(Drain(list.TakeEventsUntil(10)), (std::vector<Taken>{{10, 1}, {10, 3}}));
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(list.TakeEventsUntil(100), nullptr);
+    EXPECT_EQ(list.TakeEventsUntil(-1), nullptr);
+    // The queue works again after being emptied by a partial take.
+    Add(list, 3, 5);
+    EXPECT_EQ(Drain(list.TakeEventsUntil(3)), (std::vector<Taken>{{3, 5}}));
+}
+
+TEST(KxMidiEventList, TieInsertedInTheMiddleGoesAfterItsEquals)
+{
+    KxMidiEventList list;
+    Add(list, 5, 1);
+    Add(list, 20, 2);
+    Add(list, 5, 3);   // walk: after the existing 5
+    Add(list, 1, 4);   // new head
+    Add(list, 20, 5);  // equal to the tail: appended
+    EXPECT_EQ(Drain(list.TakeEventsUntil(-1)), (std::vector<Taken>{{1, 4}, {5, 1}, {5, 3}, {20, 2}, {20, 5}}));
+    EXPECT_EQ(list.GetCount(), 0);
+}
+
+TEST(KxMidiEventList, MinusOneTimeIsDueAtOnceAndMinusOneLimitTakesAll)
+{
+    KxMidiEventList list;
+    Add(list, 0, 1);
+    Add(list, -1, 2);
+    Add(list, 1000000000000LL, 3);
+    EXPECT_EQ(Drain(list.TakeEventsUntil(0)), (std::vector<Taken>{{-1, 2}, {0, 1}}));
+    Add(list, 50, 4);
+    EXPECT_EQ(Drain(list.TakeEventsUntil(-1)), (std::vector<Taken>{{50, 4}, {1000000000000LL, 3}}));
+    EXPECT_EQ(list.GetCount(), 0);
+}
+
+TEST(KxMidiEventList, AddEventLengths)
+{
+    KxMidiEventList list;
+    const uint8_t bytes[6] = {0xF0, 1, 2, 3, 4, 5};
+    struct Case
+    {
+        int32_t length;
+        bool accepted;
+    };
+    for (Case c : {Case{5, false}, Case{-1, false}, Case{1000, false}, Case{0, true}, Case{1, true}, Case{4, true}})
+    {
+        const int before = list.GetCount();
+        kx_midi_event* e = list.AddEvent(1, bytes, c.length);
+        EXPECT_EQ(e != nullptr, c.accepted) << c.length;
+        EXPECT_EQ(list.GetCount(), before + (c.accepted ? 1 : 0)) << c.length;
+        if (e != nullptr)
+        {
+            EXPECT_EQ(e->length, c.length);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(e->message[i], i < c.length ? bytes[i] : 0) << c.length << " byte " << i;
+        }
+    }
+    EXPECT_EQ(list.AddEvent(1, nullptr, 2), nullptr);
+    EXPECT_NE(list.AddEvent(1, nullptr, 0), nullptr);
+}
+
+TEST(KxMidiEventList, ShortEventMasksDataBytesAndClearsUnusedOnes)
+{
+    KxMidiEventList list;
+    kx_midi_event* e = list.AddShortEvent(0, 0xB3, 0x87, 0xFF, 3);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->message[0], 0xB3);
+    EXPECT_EQ(e->message[1], 0x07);
+    EXPECT_EQ(e->message[2], 0x7F);
+    EXPECT_EQ(e->message[3], 0);
+    kx_midi_event* one = list.AddShortEvent(0, 0xF8, 5, 6, 1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->message[1], 0);
+    EXPECT_EQ(one->message[2], 0);
+    EXPECT_EQ(list.AddShortEvent(0, 0x90, 1, 2, 5), nullptr);
+    EXPECT_EQ(list.GetCount(), 2);
+}
+
+TEST(KxMidiEventList, EventConstructorKeepsLengthInRange)
+{
+    kx_midi_event e(7, 0x90, 60, 100, 2);
+    EXPECT_EQ(e.time, 7);
+    EXPECT_EQ(e.message[0], 0x90);
+    EXPECT_EQ(e.message[1], 60);
+    EXPECT_EQ(e.message[2], 0);
+    EXPECT_EQ(e.next, nullptr);
+    EXPECT_EQ(e.feedback, nullptr);
+    EXPECT_EQ(e.data, nullptr);
+    EXPECT_EQ(e.id, 0);
+    EXPECT_EQ(e.cancelled, 0);
+    kx_midi_event big(0, 0x90, 1, 2, 9);
+    EXPECT_EQ(big.length, 4);
+    kx_midi_event negative(0, 0x90, 1, 2, -3);
+    EXPECT_EQ(negative.length, 0);
+    EXPECT_EQ(negative.message[0], 0);
+}
+
+struct CountedFeedback : MidiEventDescriptor
+{
+    explicit CountedFeedback(int& d) : deletions(d) {}
+    ~CountedFeedback() override { ++deletions; }
+    int& deletions;
+};
+
+TEST(KxMidiEventList, EventsDeleteTheirAttachments)
+{
+    int deletions = 0;
+    {
+        KxMidiEventList list;
+        for (int i = 0; i < 3; ++i)
+        {
+            kx_midi_event* e = list.AddShortEvent(i, 0x90, 60, 100, 3);
+            e->feedback = new CountedFeedback(deletions);
+            e->data = KxMalloc(16);  // leak checkers see a missed free
+        }
+        kx_midi_event* taken = list.TakeEventsUntil(0);
+        KxMidiEventList::DeleteChain(taken);
+        EXPECT_EQ(deletions, 1);
+        list.Clear();
+        EXPECT_EQ(deletions, 3);
+        EXPECT_EQ(list.GetCount(), 0);
+        list.AddShortEvent(0, 0x80, 60, 0, 3)->feedback = new CountedFeedback(deletions);
+    }
+    EXPECT_EQ(deletions, 4);  // the destructor clears
+}
+
+TEST(KxMidiEventList, InsertEventTakesTheGivenTimeAndResetsTheLink)
+{
+    KxMidiEventList list;
+    Add(list, 10, 1);
+    kx_midi_event stray(0, 0x90, 0, 0, 3);
+    auto* e = new kx_midi_event(3, 0x90, 2, 0, 3);
+    e->next = &stray;  // a stale link must not join the queue
+    EXPECT_EQ(list.InsertEvent(3, e), e);
+    EXPECT_EQ(list.InsertEvent(3, nullptr), nullptr);
+    EXPECT_EQ(Drain(list.TakeEventsUntil(-1)), (std::vector<Taken>{{3, 2}, {10, 1}}));
+}
+
+TEST(KxMidiEventList, MoveAllToMergesByTime)
+{
+    KxMidiEventList source, target;
+    Add(source, 1, 1);
+    Add(source, 6, 2);
+    Add(source, 9, 3);
+    Add(target, 5, 10);
+    Add(target, 6, 11);
+    source.MoveAllTo(target);
+    EXPECT_EQ(source.GetCount(), 0);
+    EXPECT_EQ(source.TakeEventsUntil(-1), nullptr);
+    EXPECT_EQ(target.GetCount(), 5);
+    target.MoveAllTo(target);  // onto itself: nothing changes
+    EXPECT_EQ(Drain(target.TakeEventsUntil(-1)), (std::vector<Taken>{{1, 1}, {5, 10}, {6, 11}, {6, 2}, {9, 3}}));
+    Add(source, 2, 7);  // the emptied source still works
+    EXPECT_EQ(source.GetCount(), 1);
+}
+
+TEST(KxMidiEventList, ProducerAndConsumerThreadsLoseNothing)
+{
+    KxMidiEventList list;
+    const int kEvents = 20000;
+    std::thread producer([&] {
+        for (int i = 0; i < kEvents; ++i)
+            Add(list, i, i & 0x7F);
+    });
+    int taken = 0;
+    int64_t lastTime = -1;
+    bool ordered = true;
+    while (taken < kEvents)
+    {
+        for (kx_midi_event* e = list.TakeEventsUntil(-1); e != nullptr;)
+        {
+            ordered = ordered && e->time > lastTime;
+            lastTime = e->time;
+            ++taken;
+            kx_midi_event* next = e->next;
+            delete e;
+            e = next;
+        }
+        std::this_thread::yield();
+    }
+    producer.join();
+    EXPECT_EQ(taken, kEvents);
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(list.GetCount(), 0);
+}
+
+TEST(KxMidiNoteName, Names)
+{
+    const struct
+    {
+        int32_t note;
+        const char* name;
+    } cases[] = {{0, "C-1"}, {1, "C#-1"}, {11, "B-1"}, {12, "C0"}, {60, "C4"}, {61, "C#4"},
+                 {69, "A4"}, {127, "G9"}, {128, "?"}, {-1, "?"}, {INT32_MIN, "?"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(KxMidiNoteName(c.note), c.name) << c.note;
+}
+
+class HeldNotes : public ::testing::Test
+{
+protected:
+    void Message(uint8_t status, uint8_t key, uint8_t velocity)
+    {
+        const uint8_t m[3] = {status, key, velocity};
+        KxHeldNoteTable::TrackMessage(&table, m);
+    }
+    KxHeldNoteTable table = {};
+};
+
+TEST_F(HeldNotes, CountsEachKeyOnce)
+{
+    Message(0x90, 60, 100);
+    Message(0x90, 60, 90);
+    EXPECT_EQ(table.heldCount[0], 1);
+    Message(0x90, 64, 90);
+    EXPECT_EQ(table.heldCount[0], 2);
+    Message(0x80, 61, 0);  // not held: no change
+    EXPECT_EQ(table.heldCount[0], 2);
+    Message(0x90, 60, 0);  // velocity 0 releases
+    EXPECT_EQ(table.heldCount[0], 1);
+    EXPECT_EQ(table.held[0][60], 0);
+    Message(0x80, 64, 64);
+    EXPECT_EQ(table.heldCount[0], 0);
+    Message(0x80, 64, 64);
+    EXPECT_EQ(table.heldCount[0], 0);
+}
+
+TEST_F(HeldNotes, ChannelsAreSeparate)
+{
+    Message(0x9F, 127, 1);
+    Message(0x93, 0, 1);
+    EXPECT_EQ(table.heldCount[15], 1);
+    EXPECT_EQ(table.heldCount[3], 1);
+    EXPECT_EQ(table.held[15][127], 1);
+    EXPECT_EQ(table.heldCount[0], 0);
+    Message(0xB3, 0, 1);  // not a note message
+    EXPECT_EQ(table.heldCount[3], 1);
+}
+
+TEST_F(HeldNotes, SetKeyRangesAndCountFloor)
+{
+    KxHeldNoteTable::SetKey(&table, true, 16, 0);
+    KxHeldNoteTable::SetKey(&table, true, -1, 0);
+    KxHeldNoteTable::SetKey(&table, true, 0, 128);
+    KxHeldNoteTable::SetKey(&table, true, 0, -1);
+    for (int c = 0; c < 16; ++c)
+        EXPECT_EQ(table.heldCount[c], 0);
+    // A count already at 0 with a key flagged stays at 0 on release.
+    table.held[2][5] = 1;
+    KxHeldNoteTable::SetKey(&table, false, 2, 5);
+    EXPECT_EQ(table.heldCount[2], 0);
+    EXPECT_EQ(table.held[2][5], 0);
+}
+} // namespace
