@@ -1,0 +1,154 @@
+#include "base/KxStream.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "base/KxFile.h"
+#include "base/KxSystem.h"
+#include "platform/KxPlatformFiles.h"
+
+namespace
+{
+// Copies the path in native separators into the 260-byte field; false when it does not fit.
+bool CopyPath(const KxFile& path, char (&field)[260])
+{
+    KxString native(path.GetPath());
+    KxPath::ToNativeSeparators(native);
+    if (native.GetLength() > KX_MAX_PATH || native.GetLength() == 0) return false;
+    std::memcpy(field, native.GetText(), static_cast<size_t>(native.GetLength()) + 1);
+    return true;
+}
+
+FILE* F(void* f)
+{
+    return static_cast<FILE*>(f);
+}
+} // namespace
+
+// ---- read-only file ----
+
+KxStream_ReadOnly_File::~KxStream_ReadOnly_File()
+{
+    if (m_file) std::fclose(F(m_file));
+}
+
+bool KxStream_ReadOnly_File::Open(const KxFile& path)
+{
+    KxBase::Init();
+    if (m_file) return false;
+    if (!CopyPath(path, m_path)) return false;
+    m_file = KxOpenFile(m_path, "rb");
+    return m_file != nullptr;
+}
+
+int32_t KxStream_ReadOnly_File::Read(void* buffer, int32_t count)
+{
+    if (!m_file)
+    {
+        m_status = -1;
+        return -1;
+    }
+    m_status = 0;
+    if (count <= 0 || !buffer) return 0;
+    return static_cast<int32_t>(std::fread(buffer, 1, static_cast<size_t>(count), F(m_file)));
+}
+
+int32_t KxStream_ReadOnly_File::Tell()
+{
+    if (!m_file) return -1;
+    long t = std::ftell(F(m_file));
+    return t > INT32_MAX ? -1 : static_cast<int32_t>(t);
+}
+
+int32_t KxStream_ReadOnly_File::Seek(int32_t offset, int32_t whence)
+{
+    if (!m_file || whence < 0 || whence > 2)
+    {
+        m_status = -1;
+        return -1;
+    }
+    m_status = 0;
+    static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    return std::fseek(F(m_file), offset, kWhence[whence]) == 0 ? 0 : -1;
+}
+
+KxStream* KxCreateFileReadStream(const KxFile& path)
+{
+    auto* s = new (std::nothrow) KxStream_ReadOnly_File();
+    if (!s) return nullptr;
+    if (!s->Open(path))
+    {
+        s->Release();
+        return nullptr;
+    }
+    return s;
+}
+
+// ---- write-only file ----
+
+KxStream_WriteOnly_File::~KxStream_WriteOnly_File()
+{
+    if (m_file) std::fclose(F(m_file));
+}
+
+bool KxStream_WriteOnly_File::Open(const KxFile& path, bool createFolders)
+{
+    KxBase::Init();
+    if (m_file) return false;
+    if (!CopyPath(path, m_path)) return false;
+    if (createFolders)
+    {
+        KxFile parent = KxFile(path.GetContext(), m_path).GetParent();
+        if (!parent.IsEmpty() && KxStrICmp(parent.GetText(), m_path) != 0)
+            KxCreateFolder(path.GetContext(), parent.GetText());
+    }
+    m_file = std::fopen(m_path, "wb");
+    return m_file != nullptr;
+}
+
+int32_t KxStream_WriteOnly_File::Write(const void* buffer, int32_t count)
+{
+    if (!m_file)
+    {
+        m_status = -1;
+        return -1;
+    }
+    m_status = 0;
+    if (count <= 0 || !buffer) return 0;
+    return static_cast<int32_t>(std::fwrite(buffer, 1, static_cast<size_t>(count), F(m_file)));
+}
+
+int32_t KxStream_WriteOnly_File::Tell()
+{
+    if (!m_file) return -1;
+    long t = std::ftell(F(m_file));
+    return t > INT32_MAX ? -1 : static_cast<int32_t>(t);
+}
+
+int32_t KxStream_WriteOnly_File::Seek(int32_t offset, int32_t whence)
+{
+    if (!m_file || whence < 0 || whence > 2)
+    {
+        m_status = -1;
+        return -1;
+    }
+    m_status = 0;
+    static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    return std::fseek(F(m_file), offset, kWhence[whence]) == 0 ? 0 : -1;
+}
+
+int32_t KxStream_WriteOnly_File::Flush()
+{
+    if (!m_file)
+    {
+        m_status = -1;
+        return -1;
+    }
+    return std::fflush(F(m_file));
+}
+
+KxStream* KxCreateFileWriteStream(const KxFile& path)
+{
+    return KxFile::OpenForWriting(path, false);
+}
