@@ -4,9 +4,14 @@
 #include <cstring>
 #include <new>
 
+namespace {
+// No object may exceed PTRDIFF_MAX bytes; larger requests fail without asking.
+constexpr uint64_t kMaxBlock = static_cast<uint64_t>(PTRDIFF_MAX);
+}  // namespace
+
 void* KxMalloc(uint64_t n)
 {
-    if (n > SIZE_MAX)
+    if (n > kMaxBlock)
         throw std::bad_alloc();
     // malloc(0) may answer null; callers read null as out of memory.
     void* p = std::malloc(n ? static_cast<size_t>(n) : 1);
@@ -17,7 +22,7 @@ void* KxMalloc(uint64_t n)
 
 void* KxCalloc(uint64_t count, uint64_t size)
 {
-    if (size && count > SIZE_MAX / size)
+    if (size && count > kMaxBlock / size)
         throw std::bad_alloc();
     size_t total = static_cast<size_t>(count * size);
     void* p = std::calloc(total ? total : 1, 1);
@@ -33,7 +38,7 @@ void KxFree(void* p)
 
 void* KxRealloc(void* old, uint64_t oldSize, uint64_t newSize)
 {
-    if (newSize > SIZE_MAX)
+    if (newSize > kMaxBlock)
         return nullptr;
     void* p = std::malloc(newSize ? static_cast<size_t>(newSize) : 1);
     if (!p)
