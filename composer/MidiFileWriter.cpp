@@ -97,7 +97,9 @@ void MidiFileWriter::Begin(int32_t resolution, KxStream* out, int32_t numerator,
 
     // A tempo of 0 or less would divide by zero; the slowest tempo is 1 bpm.
     const int32_t bpm = tempo > 0 ? tempo : 1;
-    const auto micros = static_cast<uint32_t>(60000000.0 / bpm);
+    // Below 4 bpm the quarter note is longer than three bytes can hold.
+    const double exact = 60000000.0 / bpm;
+    const auto micros = exact > 16777215.0 ? 16777215u : static_cast<uint32_t>(exact);
     const uint8_t tempoBytes[3] = {static_cast<uint8_t>(micros >> 16), static_cast<uint8_t>(micros >> 8),
                                    static_cast<uint8_t>(micros)};
     WriteMeta(0, 0x51, tempoBytes, 3);
