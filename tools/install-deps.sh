@@ -15,7 +15,7 @@ PACKAGES=(
   libjpeg-dev libpng-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
   xvfb xauth xdg-utils
-  timgm6mb-soundfont fluidsynth python3 python3-mido sox
+  timgm6mb-soundfont fluidsynth python3 python3-mido sox locales
 )
 
 missing=()
