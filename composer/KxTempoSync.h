@@ -9,6 +9,7 @@
 
 #include "composer/VoiceComposedNote.h"
 
+class IGemvaneDocumentLock;
 class KxContext;
 
 class KxTempoSync
@@ -34,6 +35,9 @@ public:
     bool PublishNote(const VoiceComposedNote& note, int64_t pieceLength, int64_t offset);
     // Drops notes from the front while they end at or before time.
     void ExpireBefore(int64_t time);
+    // The sound lock, supplied by the sound system (the same lock documents use).
+    // Without one Begin and Reset lock nothing: single-threaded use only.
+    void SetSoundLock(IGemvaneDocumentLock* lock) { m_soundLock = lock; }
 
     bool IsActive() const { return m_active; }
     bool IsLocked() const { return m_locked; }
@@ -49,6 +53,7 @@ private:
     void UnlockSound();
 
     KxContext* m_context; // not owned
+    IGemvaneDocumentLock* m_soundLock = nullptr; // not owned
     bool m_active = false;
     bool m_locked = false;
     int64_t m_time = 0;

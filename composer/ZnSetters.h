@@ -11,7 +11,5 @@ using ZnParameterSetter = void (*)(ZnRuntimeClass* object, Gemvane_File_Paramete
 
 // Setter of a parameter id; null for rows that reach no runtime object (File rows).
 ZnParameterSetter ZnFindSetter(int32_t parameterId);
-// Voice rows (VoiceSetters.cpp); null for ids that are not voice parameters.
-ZnParameterSetter ZnFindVoiceSetter(int32_t parameterId);
 // Applies the value through its row's setter; nothing without object, value or setter.
 void ZnApplyParameterValue(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* value);
