@@ -2,6 +2,11 @@
 
 #include <tinyxml.h>
 
+#include "base/KxContext.h"
+#include "base/KxMemory.h"
+#include "base/KxResult.h"
+#include "base/KxSystem.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -131,7 +136,52 @@ std::string CleanXmlText(const char* text)
     return out;
 }
 
+// Whole file through the context's file system (documents folder, then
+// archives); null when no layer has it.
+unsigned char* ReadCatalogue(const std::string& name, KxContext* owner, int32_t* size)
+{
+    *size = 0;
+    unsigned char* bytes = ReadFileToMemory(name.c_str(), size, owner, nullptr);
+    if (KxFailed(reinterpret_cast<intptr_t>(bytes)))
+        return nullptr;
+    return bytes;
+}
+
 }  // namespace
+
+StringResource::StringResource(const char* fileName, KxContext* owner)
+{
+    if (!fileName)
+        return;  // status -1
+    std::string name(fileName);
+    const char* language = KxGetLocaleLanguage(owner);
+    const size_t xmlAt = name.find("strings.xml");
+    const bool xml = xmlAt != std::string::npos;
+    m_xml = xml;
+    int32_t size = 0;
+    unsigned char* bytes = nullptr;
+    if (xml)
+    {
+        // The language variant is looked up exactly as the catalogue is read,
+        // so one beside it on disk and one in an archive are found alike.
+        std::string variant = name;
+        variant.erase(xmlAt, std::strlen("strings.xml"));
+        variant += std::string("strings-") + language + ".xml";
+        bytes = ReadCatalogue(variant, owner, &size);
+        if (!bytes)
+            bytes = ReadCatalogue(name, owner, &size);
+    }
+    else
+    {
+        if (name.find(".asm") == std::string::npos)
+            name += ".asm";
+        bytes = ReadCatalogue(name, owner, &size);
+    }
+    if (!bytes)
+        return;  // status -1
+    LoadText(reinterpret_cast<const char*>(bytes), size, xml, language);
+    KxFree(bytes);
+}
 
 StringResource::StringResource() = default;
 
