@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const char* key : kKeys)
     {
         int32_t count = 0;
-        const char* value = catalogue.LookupWithCount(KxString(key), &count);
+        const KxString k(key);  // a pass-through answer is the key itself
+        const char* value = catalogue.LookupWithCount(k, &count);
         total += std::strlen(value) + static_cast<size_t>(count);
     }
     for (int32_t i = 0; i < catalogue.GetLanguageCount(); ++i)
