@@ -80,8 +80,10 @@ bool KxTempoSync::PublishNote(const VoiceComposedNote& note, int64_t pieceLength
 
 void KxTempoSync::ExpireBefore(int64_t time)
 {
+    LockSound(); // re-entrant: fine on the audio thread, needed from any other
     while (!m_board.empty() && m_board.front().End() <= time)
         m_board.pop_front();
+    UnlockSound();
 }
 
 void KxTempoSync::LockSound()

@@ -33,7 +33,7 @@ public:
     // shifted by offset and cut to end at pieceLength (held-open notes stay open).
     // Audio thread, under the sound lock. False when the note is not published.
     bool PublishNote(const VoiceComposedNote& note, int64_t pieceLength, int64_t offset);
-    // Drops notes from the front while they end at or before time.
+    // Drops notes from the front while they end at or before time. Takes the sound lock.
     void ExpireBefore(int64_t time);
     // The sound lock, supplied by the sound system (the same lock documents use).
     // Without one Begin and Reset lock nothing: single-threaded use only.

@@ -116,7 +116,7 @@ TEST(KxTempoSync, ExpireStopsAtTheFirstLaterEnd)
     EXPECT_TRUE(sync.GetBoard().empty());
 }
 
-TEST(KxTempoSync, BeginAndResetChangeTheBoardUnderTheSoundLock)
+TEST(KxTempoSync, BeginResetAndExpireChangeTheBoardUnderTheSoundLock)
 {
     KxTempoSync sync(nullptr);
     CountingLock lock;
@@ -126,9 +126,10 @@ TEST(KxTempoSync, BeginAndResetChangeTheBoardUnderTheSoundLock)
     sync.Begin(false); // active: resets first
     EXPECT_TRUE(sync.GetBoard().empty());
     sync.PublishNote(Note(0, 100), 1000, 0);
+    sync.ExpireBefore(1000);
     sync.Reset();
     EXPECT_TRUE(sync.GetBoard().empty());
-    EXPECT_EQ(lock.locks, 3);
+    EXPECT_EQ(lock.locks, 4);
     EXPECT_EQ(lock.depth, 0);
 }
 
