@@ -1,0 +1,300 @@
+#include "sound/VosContext.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/KxContext.h"
+#include "base/KxMemory.h"
+#include "base/StringResource.h"
+#include "sound/KxDeviceAudioWin32.h"
+#include "sound/MruList.h"
+#include "sound/VosHostMenuClass.h"
+#include "sound/VosResult.h"
+#include "sound/VosSndmap.h"
+
+VosContext::VosContext()
+{
+    m_sndmaps.SetOwnsElements(false);  // the context deletes maps itself
+}
+
+VosContext::~VosContext()
+{
+    delete m_recentFiles;
+    m_recentFiles = nullptr;
+    if (m_device)
+    {
+        // Both wait for their callback thread; the sound lock is not held here.
+        m_device->StopOutput();
+        m_device->StopInput();
+    }
+    delete m_inputServer;
+    delete m_outputServer;
+    delete m_device;
+    m_inputServer = m_outputServer = nullptr;
+    m_device = nullptr;
+    while (VosSndmap* map = m_sndmaps.RemoveLast())
+        delete map;  // whatever its reference count
+    delete m_hostMenu;
+    delete m_strings;
+    if (m_application && m_application->GetSoundContext() == this)
+        m_application->SetSoundContext(nullptr);
+}
+
+bool VosContext::Init(KxContext* application)
+{
+    m_application = application;
+    m_hostMenu = new VosHostMenuClass(this);
+    if (!KxBase::Init())
+        return false;
+    if (application)
+        application->SetSoundContext(this);
+    m_recentFiles = new MruList(this, "quenvar/sylbrin/mru.xml");
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Sound lock
+
+void VosContext::Lock()
+{
+    m_soundLock.Lock();
+    ++m_lockDepth;
+}
+
+void VosContext::Unlock()
+{
+    if (--m_lockDepth >= 0)
+        m_soundLock.Unlock();
+    else
+        m_lockDepth = 0;
+}
+
+int32_t VosLockContext(VosContext* context)
+{
+    if (context)
+        context->Lock();
+    return 0;
+}
+
+void VosUnlockContext(VosContext* context)
+{
+    if (context)
+        context->Unlock();
+}
+
+// ---------------------------------------------------------------------------
+// Device and options
+
+KxDeviceAudio* VosContext::GetAudioDevice()
+{
+    if (m_device)
+        return m_device;
+    int32_t rate = 0, channels = 0, inRate = 0, inChannels = 0, frames = 0, blocks = 0;
+    KxGetDefaultAudioSettings(&rate, &channels, &inRate, &inChannels, &frames, &blocks);
+    if (m_blockFrames > 0)
+        frames = m_blockFrames;
+    if (m_blockCount > 0)
+        blocks = m_blockCount;
+    m_sampleRate = rate;
+    m_device = KxDeviceAudioWin32::Create(m_application, rate, channels, frames, blocks);
+    return m_device;
+}
+
+bool VosContext::HasAudioInput() const
+{
+    return m_device && m_device->HasInput();
+}
+
+void VosContext::SetBlockFrames(int32_t frames)
+{
+    if (frames >= 256 && frames <= 8192)
+        m_blockFrames = frames;
+}
+
+void VosContext::SetBlockCount(int32_t count)
+{
+    if (count >= 2 && count <= 32)
+        m_blockCount = count;
+}
+
+// ---------------------------------------------------------------------------
+// Stacks
+
+void VosContext::PushApplication(void* application)
+{
+    m_applications.push_back(application);
+}
+
+void VosContext::RemoveApplication(void* application)
+{
+    m_applications.erase(std::remove(m_applications.begin(), m_applications.end(), application),
+                         m_applications.end());
+}
+
+void* VosContext::TopApplication() const
+{
+    return m_applications.empty() ? nullptr : m_applications.back();
+}
+
+void VosContext::PushDialog(KxWidget* dialog)
+{
+    m_dialogs.push_back(dialog);
+}
+
+KxWidget* VosContext::TopDialog() const
+{
+    return m_dialogs.empty() ? nullptr : m_dialogs.back();
+}
+
+void VosContext::PopDialog(KxWidget* dialog)
+{
+    if (m_dialogs.empty())
+        return;
+    m_dialogs.erase(std::remove(m_dialogs.begin(), m_dialogs.end(), dialog), m_dialogs.end());
+    if (!m_hostMenu)
+        return;
+    if (m_dialogs.empty())
+        m_hostMenu->Clear();
+    else
+        m_hostMenu->UpdateHostMenu(m_dialogs.back());
+}
+
+int32_t VosContext::CallHostMenuHandler(int32_t request, void* arguments)
+{
+    if (!m_hostMenuHandler)
+        return 0;
+    return m_hostMenuHandler(m_hostMenuContext, request, arguments);
+}
+
+void VosContext::SetStringResource(StringResource* catalogue)
+{
+    if (catalogue == m_strings)
+        return;
+    delete m_strings;
+    m_strings = catalogue;
+}
+
+// ---------------------------------------------------------------------------
+// Sample buffers
+
+void VosContext::AllocSampleBuffer(int32_t count, int32_t size, VosSampleBuffer* buffer)
+{
+    if (!buffer)
+        return;
+    const int64_t bytes = static_cast<int64_t>(count) * size;
+    if (count < 0 || size < 0 || bytes > INT32_MAX)
+    {
+        *buffer = VosSampleBuffer{nullptr, 0};  // a size the record cannot hold
+        return;
+    }
+    m_bufferLock.Lock();
+    ++m_liveBuffers;
+    m_bufferLock.Unlock();
+    buffer->data = KxCalloc(static_cast<uint64_t>(bytes > 0 ? bytes : 1), 1);
+    buffer->size = static_cast<int32_t>(bytes);
+}
+
+void VosContext::AllocRawBuffer(int32_t size, VosSampleBuffer* buffer)
+{
+    if (!buffer)
+        return;
+    if (size < 0)
+    {
+        *buffer = VosSampleBuffer{nullptr, 0};
+        return;
+    }
+    m_bufferLock.Lock();
+    ++m_liveBuffers;
+    m_bufferLock.Unlock();
+    buffer->data = KxMalloc(static_cast<uint64_t>(size > 0 ? size : 1));
+    buffer->size = size;
+}
+
+void VosContext::FreeSampleBuffer(VosSampleBuffer* buffer)
+{
+    if (!buffer || !buffer->data)
+        return;
+    m_bufferLock.Lock();
+    --m_liveBuffers;
+    m_bufferLock.Unlock();
+    KxFree(buffer->data);
+    buffer->data = nullptr;
+    buffer->size = 0;
+}
+
+int32_t VosContext::GetLiveBufferCount()
+{
+    m_bufferLock.Lock();
+    int32_t n = m_liveBuffers;
+    m_bufferLock.Unlock();
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// Sound maps
+
+VosSndmap* VosContext::OpenSndmap(const void* data, const char* name)
+{
+    if (!name)
+        return nullptr;
+    m_sndmaps.Lock();  // re-entrant: look-up and insert are one step
+    VosSndmap* found = nullptr;
+    if (name[0])
+    {
+        TKxElementListIterator<VosSndmap> it(m_sndmaps);
+        while (VosSndmap* map = it.Next())
+            if (map->GetName() && VosStrICmp(map->GetName(), name) == 0)
+            {
+                found = map;
+                break;
+            }
+    }
+    if (found)
+    {
+        found->AddRef();
+    }
+    else
+    {
+        found = VosSndmap::CreateAndOpen(this, data, name);
+        if (found && m_sndmaps.Insert(found) != 0)
+        {
+            delete found;
+            found = nullptr;
+        }
+    }
+    m_sndmaps.Unlock();
+    return found;
+}
+
+VosSndmap* VosContext::GetSndmap(const void* data, const char* name, VosContext* context)
+{
+    if (context && name && name[0])
+        return context->OpenSndmap(data, name);
+    return VosSndmap::CreateAndOpen(nullptr, data, nullptr);
+}
+
+bool VosContext::ReleaseSndmap(VosSndmap* map)
+{
+    m_sndmaps.Lock();
+    bool cached = false;
+    TKxElementListIterator<VosSndmap> it(m_sndmaps);
+    while (VosSndmap* m = it.Next())
+        if (m == map)
+        {
+            cached = true;
+            break;
+        }
+    if (!cached)
+    {
+        m_sndmaps.Unlock();
+        return false;
+    }
+    if (map->GetState() <= 1)
+        m_sndmaps.Remove(map);
+    map->ReleaseKeep();
+    const bool gone = map->GetState() < 1;
+    m_sndmaps.Unlock();
+    if (gone)
+        delete map;
+    return true;
+}

@@ -1,0 +1,127 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "base/KxBase.h"
+#include "base/KxElementList.h"
+#include "base/KxMutex.h"
+
+class KxContext;
+class KxDeviceAudio;
+class KxWidget;
+class MruList;
+class StringResource;
+class VosHostMenuClass;
+class VosSndmap;
+
+// Memory handed out by the sample-buffer functions.
+struct VosSampleBuffer
+{
+    void* data;
+    int32_t size;
+};
+
+// The one object through which the sound system reaches shared state: the
+// sound lock, the platform audio device (made on first use), the servers, the
+// decoded-sound cache, the dialog and application stacks, the host soft-key
+// menu, the recent-files list, the string catalogue and the block options.
+class VosContext : public KxBase
+{
+public:
+    VosContext();
+    ~VosContext() override;
+
+    using KxBase::Init;
+    // Binds to the application context (which points back), makes the host
+    // menu and the recent-files list. False when KxBase::Init fails.
+    virtual bool Init(KxContext* application);
+    KxContext* GetAppContext() const { return m_application; }
+
+    // The sound lock: re-entrant for its holder. Taken by every render and
+    // capture callback and by every client call of the servers.
+    void Lock();
+    // An unlock without a matching lock resets the depth and leaves the mutex.
+    void Unlock();
+    int32_t GetLockDepth() const { return m_lockDepth; }
+
+    // The platform device, created on the first call from the defaults and the
+    // options; null when it cannot be made. User-interface thread.
+    KxDeviceAudio* GetAudioDevice();
+    // Whether the device exists and has input; never creates it.
+    bool HasAudioInput() const;
+    // Frames per block, 256..8192; other values are ignored. 0 = device default.
+    void SetBlockFrames(int32_t frames);
+    int32_t GetAudioBlockFrames() const { return m_blockFrames; }
+    // Blocks in the output ring, 2..32; other values are ignored. 0 = device default.
+    void SetBlockCount(int32_t count);
+    int32_t GetBlockCount() const { return m_blockCount; }
+    void SetSampleRate(int32_t rate) { m_sampleRate = rate; }
+    int32_t GetSampleRate() const { return m_sampleRate; }
+
+    // The output and input servers (owned; made by the servers' own code on
+    // first use, deleted here after the device has stopped).
+    KxBase* GetOutputServer() const { return m_outputServer; }
+    KxBase* GetInputServer() const { return m_inputServer; }
+    void SetOutputServer(KxBase* server) { m_outputServer = server; }
+    void SetInputServer(KxBase* server) { m_inputServer = server; }
+
+    // Application and dialog stacks (user-interface thread only).
+    void PushApplication(void* application);
+    void RemoveApplication(void* application);
+    void* TopApplication() const;
+    void PushDialog(KxWidget* dialog);
+    KxWidget* TopDialog() const;
+    // Removes the dialog; the one now on top takes the soft keys back, or the
+    // keys are cleared when none is left.
+    void PopDialog(KxWidget* dialog);
+
+    VosHostMenuClass* GetHostMenu() const { return m_hostMenu; }
+    MruList* GetRecentFiles() const { return m_recentFiles; }
+    // Calls the host's menu handler when one is installed; 0 otherwise.
+    int32_t CallHostMenuHandler(int32_t request, void* arguments);
+    // Takes ownership of the catalogue of the sound-system dialogs.
+    void SetStringResource(StringResource* catalogue);
+    StringResource* GetStringResource() const { return m_strings; }
+
+    // Sample buffers, counted while alive. Allocate: not for the audio thread.
+    void AllocSampleBuffer(int32_t count, int32_t size, VosSampleBuffer* buffer);  // zero-filled
+    void AllocRawBuffer(int32_t size, VosSampleBuffer* buffer);                    // uncleared
+    void FreeSampleBuffer(VosSampleBuffer* buffer);
+    int32_t GetLiveBufferCount();
+
+    // Decoded sounds shared by name (case ignored); an empty name is never
+    // found, so each such call makes and caches a new map.
+    VosSndmap* OpenSndmap(const void* data, const char* name);
+    // With a context and a name as OpenSndmap; otherwise a new uncached map.
+    static VosSndmap* GetSndmap(const void* data, const char* name, VosContext* context);
+    // The release of a cached map; false when the map is not in the cache.
+    bool ReleaseSndmap(VosSndmap* map);
+    int32_t GetSndmapCount() { return m_sndmaps.Count(); }
+
+private:
+    using HostMenuHandler = int32_t (*)(void* context, int32_t request, void* arguments);
+
+    KxContext* m_application = nullptr;
+    TKxElementList<VosSndmap> m_sndmaps;
+    int32_t m_sampleRate = 22050;
+    std::vector<void*> m_applications;
+    std::vector<KxWidget*> m_dialogs;
+    KxMutex m_soundLock;
+    int32_t m_lockDepth = 0;
+    KxBase* m_outputServer = nullptr;
+    KxBase* m_inputServer = nullptr;
+    KxDeviceAudio* m_device = nullptr;
+    HostMenuHandler m_hostMenuHandler = nullptr;
+    void* m_hostMenuContext = nullptr;
+    VosHostMenuClass* m_hostMenu = nullptr;
+    KxMutex m_bufferLock;
+    int32_t m_liveBuffers = 0;
+    MruList* m_recentFiles = nullptr;
+    int32_t m_blockFrames = 0;
+    int32_t m_blockCount = 0;
+    StringResource* m_strings = nullptr;
+};
+
+// Free-function forms of the sound lock; VosLockContext answers 0.
+int32_t VosLockContext(VosContext* context);
+void VosUnlockContext(VosContext* context);
