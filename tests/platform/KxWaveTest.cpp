@@ -131,7 +131,10 @@ TEST_P(WaveOutBackends, ResetReturnsOnlyWhenNoCallbackRuns)
             out->Write(&h);
         }
         rec.WaitFor(1);
-        rec.replays = 0;  // stop writing again, as a stopping device does
+        {
+            std::lock_guard<std::mutex> lk(rec.m);
+            rec.replays = 0;  // stop writing again, as a stopping device does
+        }
         ASSERT_EQ(kOk, out->Reset());
         rec.returned = true;
         for (auto& h : b.hdr)
