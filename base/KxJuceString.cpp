@@ -12,3 +12,10 @@ juce::String KxToJuceString(const KxString& text)
 {
     return juce::String::fromUTF8(text.GetText());
 }
+
+#include "platform/KxNativeTextEditor.h"
+
+KxString KxStringFromNativeTextEditor(juce::TextEditor* editor)
+{
+    return KxString(KxNativeTextEditorText(editor));
+}

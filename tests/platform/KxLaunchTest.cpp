@@ -141,3 +141,4 @@ TEST(KxClipboard, InMemoryWithoutDisplay)
     EXPECT_EQ(6, size);
     free(text);
 }
+
