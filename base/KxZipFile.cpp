@@ -17,6 +17,8 @@ namespace
 {
 // Deflate never expands data by more than about 1032 to 1; a larger claim is damage.
 const uint64_t kMaxDeflateRatio = 1032;
+// Largest entry read whole into memory; the biggest built-in content is a few MiB.
+const uint64_t kMaxEntrySize = 256u << 20;
 
 // ---- callbacks over a KxStream (the stream is the opaque value) ----
 
@@ -374,7 +376,7 @@ unsigned char* KxZipFile::ReadItem(const KxZipItem& item, int32_t* size)
     if (!m_private || !m_private->handle) return nullptr;
     // Sizes the data cannot back are refused before anything is allocated.
     uint64_t n = static_cast<uint64_t>(item.m_size);
-    if (item.m_size >= INT32_MAX || item.m_compressedSize > m_archiveSize) return nullptr;
+    if (n > kMaxEntrySize || item.m_compressedSize > m_archiveSize) return nullptr;
     if (item.m_method == 0 && item.m_compressedSize != n) return nullptr;
     if (item.m_method == Z_DEFLATED && n > item.m_compressedSize * kMaxDeflateRatio + 64) return nullptr;
     if (item.m_method != 0 && item.m_method != Z_DEFLATED) return nullptr;

@@ -61,7 +61,7 @@ public:
 
     // The uncompressed bytes of the first entry whose name matches (case ignored),
     // NUL-terminated, from KxMalloc (free with KxFree), and the size; null when the
-    // entry is absent, damaged or fails its CRC check.
+    // entry is absent, damaged, larger than 256 MiB or fails its CRC check.
     unsigned char* ReadEntry(const KxFile& name, int32_t* size);
     unsigned char* ReadItem(const KxZipItem& item, int32_t* size);
 
