@@ -1,0 +1,70 @@
+#pragma once
+// Reader of the compact JSON form of a composer document, fed to the JSON event parser.
+#include <cstdint>
+#include <vector>
+
+#include "base/KxElementList.h"
+
+struct KxJsonValue;
+struct ZnParameterRow;
+class Gemvane_File;
+class Gemvane_File_Object;
+class Gemvane_File_ObjectInstance;
+class Gemvane_File_Parameter;
+
+// One instance-name reference read as an index; resolved once every instance exists.
+class ObjectNameParameterLookUp
+{
+public:
+    ObjectNameParameterLookUp(Gemvane_File* document, int32_t objectType, Gemvane_File_Parameter* parameter,
+                              int32_t index);
+    virtual ~ObjectNameParameterLookUp() = default;
+
+    // Sets the parameter's first value to the name of the instance at the index (-1 is
+    // taken as 0). False when that instance does not exist.
+    bool Apply();
+    // The same with the instances of the referenced type given in list order (null:
+    // walk the document's list).
+    bool Apply(const std::vector<Gemvane_File_ObjectInstance*>* instances);
+    int32_t GetObjectType() const { return m_objectType; }
+
+private:
+    Gemvane_File* m_document;
+    int32_t m_objectType;
+    Gemvane_File_Parameter* m_parameter;
+    int32_t m_index;
+};
+
+class Gemvane_JsonParser
+{
+public:
+    // Parses the text completely (length bytes, or up to a NUL) into the document.
+    Gemvane_JsonParser(Gemvane_File* document, const char* bytes, int32_t length);
+    virtual ~Gemvane_JsonParser() = default;
+
+    Gemvane_JsonParser(const Gemvane_JsonParser&) = delete;
+    Gemvane_JsonParser& operator=(const Gemvane_JsonParser&) = delete;
+
+    bool IsOk() const { return m_ok; }
+    // The event parser's callback: 0 stops the parse, 1 goes on.
+    int OnEvent(int32_t type, const KxJsonValue* value);
+
+private:
+    void OnKey(const char* key, int32_t length);
+    int OnInteger(int32_t value);
+    void OnString(const char* text);
+    bool ApplyReferences();
+
+    Gemvane_File* m_document;
+    bool m_ok = true;
+    int32_t m_objectType = 0;
+    Gemvane_File_Object* m_object = nullptr;
+    Gemvane_File_ObjectInstance* m_instance = nullptr;
+    Gemvane_File_ObjectInstance* m_previous = nullptr;
+    bool m_expectId = true;
+    int32_t m_parameterId = 0;
+    const ZnParameterRow* m_row = nullptr;
+    int32_t m_kind = 0;
+    Gemvane_File_Parameter* m_parameter = nullptr;
+    TKxElementList<ObjectNameParameterLookUp> m_references{false};
+};
