@@ -272,9 +272,7 @@ void Composer::DetachRuntimeObject(Gemvane_File_ObjectInstance* instance, bool d
     case kZnObjectHarmonyRule:
     case kZnObjectRhythmRule:
     case kZnObjectScaleRule: {
-        BaseRule* rule = static_cast<BaseRule*>(object);
-        GetRules(instance->GetType()).Remove(rule);
-        ReapplyRuleLinks(rule);
+        GetRules(instance->GetType()).Remove(static_cast<BaseRule*>(object));
         break;
     }
     case kZnObjectPiece:
@@ -291,6 +289,20 @@ void Composer::DetachRuntimeObject(Gemvane_File_ObjectInstance* instance, bool d
         instance->SetRuntimeObject(nullptr);
         delete object;
     }
+}
+
+void Composer::RemoveRuntimeObject(Gemvane_File_ObjectInstance* instance)
+{
+    if (!instance)
+        return;
+    ZnRuntimeClass* object = instance->GetRuntimeObject();
+    if (!object)
+        return;
+    DetachRuntimeObject(instance, false);
+    if (object->GetRuntimeKind() == 0)
+        ReapplyRuleLinks(static_cast<BaseRule*>(object));
+    instance->SetRuntimeObject(nullptr);
+    delete object;
 }
 
 void Composer::ReapplyRuleLinks(BaseRule* rule)

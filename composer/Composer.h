@@ -40,6 +40,10 @@ public:
     void CreateRuntimeObject(Gemvane_File_ObjectInstance* instance);
     // Takes the instance's runtime object out of the lists; deletes it when asked.
     void DetachRuntimeObject(Gemvane_File_ObjectInstance* instance, bool deleteObject);
+    // An instance is deleted while playing: detaches and deletes its runtime object; the
+    // piece and voices that used a deleted rule re-apply their rule parameters, and no
+    // voice keeps a link to a deleted voice.
+    void RemoveRuntimeObject(Gemvane_File_ObjectInstance* instance);
     // Every voice's notes off (twice unless single), resets with sendResets, then
     // note-offs for everything in the output table.
     void AllNotesOff(bool sendResets, bool single);

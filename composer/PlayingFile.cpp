@@ -226,7 +226,7 @@ void PlayingFile::OnInstanceDeleted(Gemvane_File_ObjectInstance* instance)
         return;
     if (m_document)
         m_document->Lock();
-    m_composer->DetachRuntimeObject(instance, true);
+    m_composer->RemoveRuntimeObject(instance);
     if (m_document)
         m_document->Unlock();
 }

@@ -409,6 +409,16 @@ TEST_F(PlayingTest, DeletingAVoiceLeavesNoLinksToIt)
     Taken drop(events);
 }
 
+TEST_F(PlayingTest, StoppingDrawsNoRandomNumbers)
+{
+    // Teardown must not re-pick rules: a rewind would otherwise change the music.
+    d.Add(kZnObjectHarmonyRule, "Second");
+    d.Start();
+    const uint32_t state = ZnEngineRandom().GetState();
+    d.Stop();
+    EXPECT_EQ(ZnEngineRandom().GetState(), state);
+}
+
 TEST_F(PlayingTest, DeletingARuleRelinksItsUsers)
 {
     Gemvane_File_ObjectInstance* calm = d.Add(kZnObjectScaleRule, "Calm");
