@@ -28,6 +28,8 @@ class KxStream;
 class KxTempoSync;
 class PlayingFile;
 class ZnRuntimeClass;
+class NoteEventFeedback;
+class kx_midi_event;
 
 // Name of the hidden live-rule instances: 'F', 'R', byte 1. Writers skip it.
 extern const char kGemvaneLiveRuleName[];
@@ -42,6 +44,8 @@ constexpr int32_t kGemvaneSetValueNoUndo = 2;
 int32_t GemvaneCutNameLength(const char* text, int32_t max);
 
 // Receives a finished MIDI recording: (data, bytes, length).
+// Receives each output event of a render step: (message bytes, argument, position).
+using GemvaneMidiOutputFunction = void (*)(const uint8_t* bytes, void* arg, int64_t position);
 using GemvaneRecordingCallback = void (*)(void* data, const uint8_t* bytes, size_t length);
 
 // The lock that guards a playing document (the sound lock of the sound-system context,
@@ -363,6 +367,14 @@ public:
     void AdvancePlaying(int64_t barStart, int64_t blockStart, int64_t blockEnd, KxMidiEventList* events,
                         bool rewindAllowed, bool listening);
     void ComputeTiming();
+    // The per-block step (audio thread, caller holds the document lock): routes the
+    // host's MIDI input, advances the composer over [blockStart, blockEnd) and hands
+    // every event due by blockEnd to output (position: time in pulses when width is
+    // 0, else scaled into 0..width-1), the recording and the note tables.
+    void RenderBlock(int64_t barStart, int64_t blockStart, int64_t blockEnd, GemvaneMidiOutputFunction output,
+                     void* outputArg, KxMidiEventList* events, int32_t width,
+                     TKxElementList<NoteEventFeedback>* feedback, bool rewindAllowed, bool routeInput,
+                     const kx_midi_event* hostInput, bool listening);
     int32_t GetFirstUsedChannel();
     KxTempoSync* GetTempoSync();
 

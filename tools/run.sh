@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the system and runs its main job: composes an example document for
+# 60 seconds into out/<name>.mid and reports the speed against real time.
+#   tools/run.sh [DOCUMENT] [SECONDS] [SEED]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+bash tools/install-deps.sh
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build --target gemvane_compose -j "${GEMVANE_JOBS:-$(nproc)}"
+doc=${1:-resources/archives/gemvane_seed/quenvar/brevlin/paks/KX_Gemvane_Seed/rhythmic.gemvane}
+name=$(basename "$doc"); name=${name%.*}
+mkdir -p out
+./build/tools/gemvane_compose/gemvane_compose --seconds "${2:-60}" --seed "${3:-1}" --out "out/$name.mid" "$doc"
