@@ -86,7 +86,7 @@ const char* Gemvane_File_ParameterInstance::GetValueText(char* buffer, size_t si
     const int32_t kind = GetRow()->kind;
     if (kind == kZnKindValueList && m_elementCount > 0)
     {
-        ZnFormatValueList(m_elements, m_elementCount, buffer, size);
+        FormatValueList(m_elements, m_elementCount, buffer, size);
         return buffer;
     }
     if (kind == kZnKindEnvelope && m_envelope)

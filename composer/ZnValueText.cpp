@@ -157,7 +157,7 @@ void ZnParseRuleWeights(const char* text, int32_t* elements, int32_t count)
     }
 }
 
-int32_t ZnFormatValueList(const int32_t* elements, int32_t count, char* buffer, size_t size)
+int32_t FormatValueList(const int32_t* elements, int32_t count, char* buffer, size_t size)
 {
     BoundedWriter out{buffer, size};
     if (size > 0)

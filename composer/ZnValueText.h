@@ -36,7 +36,7 @@ void ZnParseRuleWeights(const char* text, int32_t* elements, int32_t count);
 
 // Formats elements as a value list ("1 .5 0 .0379"); returns the length written, the
 // text is always NUL-terminated within size (truncated when the buffer is short).
-int32_t ZnFormatValueList(const int32_t* elements, int32_t count, char* buffer, size_t size);
+int32_t FormatValueList(const int32_t* elements, int32_t count, char* buffer, size_t size);
 
 // Envelope text ("0-49%=10 50-100%=200") to 101 points of 16.16, levels clamped to
 // 0..127; ranges are clipped to 0..100; parsing stops at the first malformed item.

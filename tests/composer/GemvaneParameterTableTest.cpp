@@ -137,12 +137,12 @@ TEST(GemvaneParameterTable, DefaultTextsParseBackToThemselves)
             int32_t first[kZnMaxRuleElements], second[kZnMaxRuleElements];
             int32_t count = row->id == 8 ? 9 : 12;
             ZnParseRuleWeights(d, first, count);
-            ZnFormatValueList(first, count, buffer, sizeof buffer);
+            FormatValueList(first, count, buffer, sizeof buffer);
             ZnParseRuleWeights(buffer, second, count);
             for (int32_t i = 0; i < count; ++i)
                 EXPECT_NEAR(first[i], second[i], kZnFixedOne / 10000) << i;
             char again[kZnValueTextBufferSize];
-            ZnFormatValueList(second, count, again, sizeof again);
+            FormatValueList(second, count, again, sizeof again);
             EXPECT_STREQ(again, buffer);
             break;
         }

@@ -14,7 +14,7 @@ int32_t Fixed(double v) { return ZnTruncToInt32(v * kZnFixedOne); }
 std::string FormatList(const std::vector<int32_t>& elements)
 {
     char buffer[kZnValueTextBufferSize];
-    ZnFormatValueList(elements.data(), static_cast<int32_t>(elements.size()), buffer, sizeof buffer);
+    FormatValueList(elements.data(), static_cast<int32_t>(elements.size()), buffer, sizeof buffer);
     return buffer;
 }
 
@@ -126,7 +126,7 @@ TEST(ZnValueText, ValueListFormat)
     int32_t e[3] = {Fixed(0.5), Fixed(0.5), Fixed(0.5)};
     char small[6];
     memset(small, 'x', sizeof small);
-    ZnFormatValueList(e, 3, small, 5);
+    FormatValueList(e, 3, small, 5);
     EXPECT_STREQ(small, ".5 .");
     EXPECT_EQ(small[5], 'x');
 }

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (elements[i] < 0)
                 abort();
         }
-        ZnFormatValueList(elements, count, buffer, sizeof buffer);
+        FormatValueList(elements, count, buffer, sizeof buffer);
     }
 
     int32_t program, msb, lsb;
