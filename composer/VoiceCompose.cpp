@@ -504,7 +504,9 @@ VoiceComposedNote* Voice::compose(int64_t from, int64_t to, KxMidiEventList* eve
             harmonic = false;
         }
 
-        // 16.
+        // 16. (The first pitch of a slot is only a reference for the rules: it never
+        // sounded, so it is not ended below.)
+        const int previousPitch = state.lastPitch;
         if (sounding && harmonic)
             pitch = ChoosePitch(t, duration, slot, root, pitch, pitchFixed, hostListening, &sounding);
         // A sounding pitch is a MIDI note, whatever the document or pattern asked for.
@@ -520,16 +522,16 @@ VoiceComposedNote* Voice::compose(int64_t from, int64_t to, KxMidiEventList* eve
 
         // 18. The slot's previous note ends where this one starts.
         const int channel = m_channel < 0 ? 0 : (m_channel & 0x0F);
-        if (state.lastPitch >= 0 && !silent)
+        if (previousPitch >= 0 && !silent)
         {
             kx_midi_event* off = nullptr;
             if (m_ccInsteadOfNotes && m_ccForNoteOff)
                 off = events->AddShortEvent(noteOnTime, Status(0xB0, channel), Data(m_ccNoteOffValue),
-                                            Data(state.lastPitch), 3);
+                                            Data(previousPitch), 3);
             else
-                off = events->AddShortEvent(noteOnTime, Status(0x80, channel), Data(state.lastPitch), 127, 3);
+                off = events->AddShortEvent(noteOnTime, Status(0x80, channel), Data(previousPitch), 127, 3);
             if (off != nullptr && noteFeedback)
-                off->feedback = new NoteEventFeedback(*this, m_previousFeedback, state.lastPitch, 0);
+                off->feedback = new NoteEventFeedback(*this, m_previousFeedback, previousPitch, 0);
         }
 
         // 19. Mute and note rests.
