@@ -43,9 +43,9 @@ constexpr int32_t kGemvaneSetValueNoUndo = 2;
 // Bytes of text kept when it is cut to at most max bytes without splitting a character.
 int32_t GemvaneCutNameLength(const char* text, int32_t max);
 
-// Receives a finished MIDI recording: (data, bytes, length).
 // Receives each output event of a render step: (message bytes, argument, position).
 using GemvaneMidiOutputFunction = void (*)(const uint8_t* bytes, void* arg, int64_t position);
+// Receives a finished MIDI recording: (data, bytes, length).
 using GemvaneRecordingCallback = void (*)(void* data, const uint8_t* bytes, size_t length);
 
 // The lock that guards a playing document (the sound lock of the sound-system context,
