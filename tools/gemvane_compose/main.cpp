@@ -172,6 +172,9 @@ int main(int argc, char** argv)
         const auto blockEnd = static_cast<int64_t>(ms * static_cast<double>(composer->GetTempoPerMinute()) / 60000.0);
         doc.RenderBlock(0, blockStart, blockEnd, CountOutput, &count, &events, 0, nullptr, false, true, nullptr,
                         false);
+        // Notes that have ended no longer harmonise with anything: drop them
+        // from the tempo-sync board, as the mixer does, so memory stays flat.
+        tempoSync.ExpireBefore(blockStart);
         blockStart = blockEnd;
     }
     doc.StopPlaying(&events);

@@ -1,0 +1,164 @@
+// Composition speed and memory: a 16-voice document with harmony, chords and
+// patterns composed through the playback hooks, as the audio device would
+// drive it (blocks of 1024 frames at 44.1 kHz).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "base/KxContext.h"
+#include "base/KxMidiEventList.h"
+#include "base/KxRandom.h"
+#include "composer/Composer.h"
+#include "composer/Gemvane_File.h"
+#include "composer/KxTempoSync.h"
+#include "composer/PlayingFile.h"
+#include "composer/ZnRandom.h"
+
+namespace
+{
+uint32_t g_selfSeed = 0;
+uint32_t CountedSelfSeed(const void*)
+{
+    return 2654435761u * ++g_selfSeed;
+}
+
+void Set(Gemvane_File_ObjectInstance* inst, const char* name, const char* value)
+{
+    if (Gemvane_File_ParameterInstance* v = inst->GetParameterInstanceByName(name))
+        v->SetValue(value);
+}
+
+// Sixteen voices: six rhythmic with chords, four fixed pattern, two follows,
+// two repeat bar, one ambient and one drum voice, all harmonising.
+void BuildSixteenVoices(Gemvane_File& doc)
+{
+    Gemvane_File_ObjectInstance* piece = doc.GetObjectOfType(6)->GetInstance(1);
+    Set(piece, "Tempo", "120");
+    Set(piece, "Piece Length", "100000");
+    Set(piece, "Piece Roots", "C");
+    Gemvane_File_Object* voices = doc.GetObjectOfType(7);
+    const char* patches[] = {"001", "005", "012", "025", "033", "041", "049", "057",
+                             "066", "069", "074", "081", "089", "090", "092", "D038"};
+    for (int i = 0; i < 16; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "V%02d", i);
+        Gemvane_File_ObjectInstance* v =
+            i == 0 ? voices->GetInstance(1) : voices->AddInstance(name, true, true, nullptr);
+        if (i == 0)
+            doc.RenameObjectInstance(v, name);
+        const char* type = i < 6 ? "Rhythmic" : i < 10 ? "Fixed Pattern" : i < 12 ? "Follows" : i < 14 ? "Repeat Bar"
+                                                                                          : i < 15 ? "Ambient"
+                                                                                                   : "Rhythmic";
+        Set(v, "Voice Type", type);
+        Set(v, "Patch", patches[i]);
+        char pitch[8];
+        std::snprintf(pitch, sizeof pitch, "%d", 36 + (i % 6) * 6);
+        Set(v, "Pitch", pitch);
+        Set(v, "Pitch Range", "18");
+        Set(v, "Harmonize?", i == 15 ? "No" : "Yes");
+        if (i < 6)
+            Set(v, "Chord Depth", i % 2 ? "3" : "2");
+        if (i >= 6 && i < 10)
+            Set(v, "Patterns", "<100 B 30 1 30 3 30 5 30 3 60 1 60 5> <50 B 60 1 60 2 60 3 60 5> <30 R 60 60 -60 60>");
+        if (i >= 10 && i < 12)
+            Set(v, "Follow Named Voice", "V00");
+        if (i >= 12 && i < 14)
+            Set(v, "Repeat Bars Percent", "80");
+    }
+}
+
+long ResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// Composes `seconds` of music; returns the composed notes.
+long long Compose(Gemvane_File& doc, double seconds, int64_t& blockStart, double& ms, KxMidiEventList& events)
+{
+    KxTempoSync* sync = doc.GetTempoSync();
+    const double blockMs = 1024.0 * 1000.0 / 44100.0;
+    long long notes = 0;
+    auto count = [](const uint8_t* bytes, void* arg, int64_t) {
+        if ((bytes[0] & 0xF0) == 0x90 && bytes[2])
+            ++*static_cast<long long*>(arg);
+    };
+    const double end = ms + seconds * 1000.0;
+    while (ms < end) {
+        Composer* composer = doc.GetPlayingFile()->GetComposer();
+        if (!composer)
+            break;
+        ms += blockMs;
+        const auto blockEnd = static_cast<int64_t>(ms * double(composer->GetTempoPerMinute()) / 60000.0);
+        doc.RenderBlock(0, blockStart, blockEnd, count, &notes, &events, 0, nullptr, false, true, nullptr, false);
+        // The player drops published notes that have ended, as the mixer does.
+        if (sync)
+            sync->ExpireBefore(blockStart);
+        blockStart = blockEnd;
+    }
+    return notes;
+}
+
+void BM_ComposeSixteenVoices(benchmark::State& state)
+{
+    const double seconds = 60;
+    long long notes = 0;
+    double composed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        KxRandomSetSelfSeedHook(CountedSelfSeed);
+        ZnEngineRandom().SetSeed(1);
+        KxContext context("Gemvane", false);
+        KxTempoSync sync(&context);
+        Gemvane_File doc(&context);
+        BuildSixteenVoices(doc);
+        KxMidiEventList events;
+        int64_t blockStart = 0;
+        double ms = 0;
+        state.ResumeTiming();
+        doc.StartPlaying(false);
+        notes += Compose(doc, seconds, blockStart, ms, events);
+        doc.StopPlaying(&events);
+        composed += ms / 1000.0;
+    }
+    state.counters["notes_per_iter"] = benchmark::Counter(double(notes) / double(state.iterations()));
+    // Composed seconds per wall-clock second: the real-time factor.
+    state.counters["x_realtime"] = benchmark::Counter(composed, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ComposeSixteenVoices)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// An hour of composed music in ten-minute slices: resident memory should stay
+// flat after the first slice.
+void BM_ComposeOneHourMemory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        KxRandomSetSelfSeedHook(CountedSelfSeed);
+        ZnEngineRandom().SetSeed(2);
+        KxContext context("Gemvane", false);
+        KxTempoSync sync(&context);
+        Gemvane_File doc(&context);
+        BuildSixteenVoices(doc);
+        KxMidiEventList events;
+        int64_t blockStart = 0;
+        double ms = 0;
+        doc.StartPlaying(false);
+        Compose(doc, 600, blockStart, ms, events);
+        const long after10 = ResidentKiB();
+        for (int slice = 1; slice < 6; ++slice)
+            Compose(doc, 600, blockStart, ms, events);
+        const long after60 = ResidentKiB();
+        doc.StopPlaying(&events);
+        state.counters["rss_kib_10min"] = double(after10);
+        state.counters["rss_kib_60min"] = double(after60);
+        state.counters["rss_growth_kib"] = double(after60 - after10);
+        state.counters["composed_min"] = ms / 60000.0;
+    }
+}
+BENCHMARK(BM_ComposeOneHourMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+}  // namespace
