@@ -7,6 +7,9 @@
 #include "base/KxStr.h"
 #include "base/KxSystem.h"
 
+// Stored records and shared blocks are read as little-endian words.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the host must be little-endian");
+
 namespace {
 
 void UnlinkNda(KxContext* owner, KxNda* block)
