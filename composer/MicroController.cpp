@@ -49,6 +49,9 @@ int64_t MicroController::NextInterval() const
     int64_t ms = static_cast<int64_t>(m_update) + RandomSigned(m_updateRange);
     if (m_wholeSeconds)
         ms *= 1000;
+    // Beyond 2^40 ms (decades) the conversion's products could overflow.
+    constexpr int64_t kLongest = int64_t(1) << 40;
+    ms = ms > kLongest ? kLongest : (ms < -kLongest ? -kLongest : ms);
     const int64_t ppq = m_voice ? ZnVoicePulsesPerBeat(*m_voice) : 960;
     const int64_t rate = m_voice ? ZnVoiceTempoPerMinute(*m_voice) : 60 * 960;
     const int64_t ticks = ZnMsToTicks(ms, ppq, rate);
@@ -163,6 +166,9 @@ void MicroController::tick(int64_t pulseTime, int64_t t, KxMidiEventList* events
         f = 0;
     else if (f > 127)
         f = 127;
+    // A minimum or maximum outside 0..127 (values straight from a document) must not
+    // leave the data byte's range.
+    f = f < 0 ? 0 : (f > 127 ? 127 : f);
 
     if (f != m_currentValue) {
         m_currentValue = ToInt32(f);

@@ -1,0 +1,470 @@
+#include "composer/KxLuaEngine.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <lua5.1/lua.hpp>
+
+#include "base/KxRandom.h"
+#include "base/KxString.h"
+#include "composer/Gemvane_File.h"
+
+namespace {
+
+// The count hook fires every this many instructions; once a run is over budget it fires
+// on every instruction, so a script that catches the error with pcall cannot go on.
+constexpr int kHookEvery = 1000;
+
+std::atomic<bool> g_echo{false};
+std::atomic<int64_t> g_engineSerial{0};
+
+// Sets t[name] = value on the globals without metamethods (a script may have given the
+// globals table a metatable; host code must not run script code unprotected).
+void RawSetGlobal(lua_State* L, const char* name)
+{
+    lua_pushstring(L, name);
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
+void RawGetGlobal(lua_State* L, const char* name)
+{
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+}
+
+// print: tostring on each argument, TAB between, LF at the end, all through the output.
+int Print(lua_State* L)
+{
+    KxLuaEngine* engine = KxLuaEngine::FromFunction(L);
+    if (!engine)
+        return 0;
+    const int n = lua_gettop(L);
+    lua_getglobal(L, "tostring");
+    for (int i = 1; i <= n; ++i) {
+        lua_pushvalue(L, -1);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        const char* s = lua_tostring(L, -1);
+        if (!s)
+            return luaL_error(L, "'tostring' must return a string to 'print'");
+        if (i > 1)
+            engine->Output("\t");
+        engine->Output(s);
+        lua_pop(L, 1);
+    }
+    engine->Output("\n");
+    return 0;
+}
+
+// Compiles text only: a chunk that starts with byte 27 is precompiled code, which can
+// break the virtual machine's invariants, so it is refused.
+int LoadText(lua_State* L, const char* s, size_t length, const char* chunkName)
+{
+    if (length > 0 && static_cast<unsigned char>(s[0]) == 27) {
+        lua_pushnil(L);
+        lua_pushliteral(L, "binary chunks are not accepted; load takes text only");
+        return 2;
+    }
+    if (luaL_loadbuffer(L, s, length, chunkName) == 0)
+        return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+int SafeLoadString(lua_State* L)
+{
+    size_t length = 0;
+    const char* s = luaL_checklstring(L, 1, &length);
+    const char* chunkName = luaL_optstring(L, 2, s);
+    return LoadText(L, s, length, chunkName);
+}
+
+// load(reader [, name]): the pieces are gathered first so the first byte can be checked.
+int SafeLoad(lua_State* L)
+{
+    const char* chunkName = luaL_optstring(L, 2, "=(load)");
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_settop(L, 2);
+    lua_pushliteral(L, "");
+    for (;;) {
+        lua_pushvalue(L, 1);
+        lua_call(L, 0, 1);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            break;
+        }
+        if (!lua_isstring(L, -1))
+            return luaL_error(L, "reader function must return a string");
+        if (lua_objlen(L, -1) == 0) {
+            lua_pop(L, 1);
+            break;
+        }
+        lua_concat(L, 2);
+    }
+    size_t length = 0;
+    const char* s = lua_tolstring(L, 3, &length);
+    return LoadText(L, s, length, chunkName);
+}
+
+int ObjGetCount(lua_State* L)
+{
+    lua_pushnumber(L, 42);
+    return 1;
+}
+
+int OpenGemvane(lua_State* L)
+{
+    static const luaL_Reg functions[] = {{"objgetcount", ObjGetCount}, {nullptr, nullptr}};
+    luaL_register(L, "gemvane", functions);
+    return 1;
+}
+
+// Error handler of RunText: debug.traceback when a script provides one.
+int Traceback(lua_State* L)
+{
+    lua_getfield(L, LUA_GLOBALSINDEX, "debug");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return 1;
+    }
+    lua_getfield(L, -1, "traceback");
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 2);
+        return 1;
+    }
+    lua_pushvalue(L, 1);
+    lua_pushinteger(L, 2);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
+int64_t Saturate32(lua_Number n)
+{
+    if (!(n == n))
+        return 0;
+    if (n >= 2147483647.0)
+        return INT32_MAX;
+    if (n <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int64_t>(n);
+}
+
+} // namespace
+
+// The memory cap and the instruction budget hold only while script code runs inside a
+// protected call; host code in between must never see an allocation refused, since an
+// error outside a protected call ends the process.
+struct KxLuaRunScope
+{
+    explicit KxLuaRunScope(bool* active) : m_active(active), m_was(*active) { *active = true; }
+    ~KxLuaRunScope() { *m_active = m_was; }
+    bool* m_active;
+    bool m_was;
+};
+
+KxLuaEngine::KxLuaEngine()
+{
+    m_tokenBase = static_cast<double>(++g_engineSerial * 16);
+    CreateState();
+}
+
+KxLuaEngine::~KxLuaEngine()
+{
+    if (m_state)
+        lua_close(m_state);
+    m_state = nullptr;
+}
+
+void* KxLuaEngine::Allocate(void* context, void* block, size_t oldSize, size_t newSize)
+{
+    KxLuaEngine* engine = static_cast<KxLuaEngine*>(context);
+    if (newSize == 0) {
+        std::free(block);
+        engine->m_memoryInUse -= oldSize;
+        return nullptr;
+    }
+    if (newSize > oldSize && engine->m_limitActive &&
+        engine->m_memoryInUse - oldSize + newSize > engine->m_memoryLimit) {
+        engine->m_memoryRefused = true;
+        return nullptr;
+    }
+    void* grown = std::realloc(block, newSize);
+    if (!grown)
+        return nullptr;
+    engine->m_memoryInUse = engine->m_memoryInUse - oldSize + newSize;
+    return grown;
+}
+
+void KxLuaEngine::CountHook(lua_State* state, lua_Debug*)
+{
+    void* context = nullptr;
+    lua_getallocf(state, &context);
+    KxLuaEngine* engine = static_cast<KxLuaEngine*>(context);
+    if (!engine || !engine->m_limitActive)
+        return;
+    engine->m_instructionsUsed += lua_gethookcount(state);
+    if (engine->m_stopped || engine->m_instructionsUsed > engine->m_instructionLimit) {
+        engine->m_stopped = true;
+        lua_sethook(state, CountHook, LUA_MASKCOUNT, 1);
+        luaL_error(state, "script stopped: more than %d instructions in one run",
+                   static_cast<int>(engine->m_instructionLimit > INT32_MAX ? INT32_MAX : engine->m_instructionLimit));
+    }
+}
+
+bool KxLuaEngine::CreateState()
+{
+    if (m_state)
+        lua_close(m_state);
+    m_memoryInUse = 0;
+    m_state = lua_newstate(Allocate, this);
+    if (!m_state)
+        return false;
+    OpenLibraries();
+    lua_sethook(m_state, CountHook, LUA_MASKCOUNT, kHookEvery);
+    SetToken("UnsafeKxLuaEngine", m_tokenBase + 1);
+    return true;
+}
+
+void KxLuaEngine::OpenLibraries()
+{
+    lua_State* L = m_state;
+    static const luaL_Reg libraries[] = {{"", luaopen_base},
+                                         {LUA_TABLIBNAME, luaopen_table},
+                                         {LUA_STRLIBNAME, luaopen_string},
+                                         {LUA_MATHLIBNAME, luaopen_math},
+                                         {"gemvane", OpenGemvane},
+                                         {nullptr, nullptr}};
+    for (const luaL_Reg* lib = libraries; lib->func; ++lib) {
+        lua_pushcfunction(L, lib->func);
+        lua_pushstring(L, lib->name);
+        lua_call(L, 1, 0);
+    }
+    // Nothing reaches the file system; compiled chunks only from text.
+    lua_pushnil(L);
+    RawSetGlobal(L, "dofile");
+    lua_pushnil(L);
+    RawSetGlobal(L, "loadfile");
+    lua_pushcfunction(L, SafeLoad);
+    RawSetGlobal(L, "load");
+    lua_pushcfunction(L, SafeLoadString);
+    RawSetGlobal(L, "loadstring");
+    RegisterFunction("print", Print);
+}
+
+void KxLuaEngine::SetToken(const char* name, double token)
+{
+    if (!m_state)
+        return;
+    lua_pushnumber(m_state, token);
+    RawSetGlobal(m_state, name);
+}
+
+void KxLuaEngine::SetOutputHook(KxLuaOutputHook hook, void* context)
+{
+    m_hook = hook;
+    m_hookContext = context;
+}
+
+void KxLuaEngine::Output(const char* text)
+{
+    if (m_hook)
+        m_hook(m_hookContext, text ? text : "");
+}
+
+void KxLuaEngine::BeginRun()
+{
+    // Nested runs (a host function that runs script again) share the outer budget.
+    if (m_limitActive)
+        return;
+    m_instructionsUsed = 0;
+    m_stopped = false;
+    m_memoryRefused = false;
+    lua_sethook(m_state, CountHook, LUA_MASKCOUNT, kHookEvery);
+}
+
+int KxLuaEngine::ReportStatus(int status)
+{
+    lua_State* L = m_state;
+    if (status != 0 && !lua_isnil(L, -1)) {
+        const char* message = lua_tostring(L, -1);
+        if (!message)
+            message = "(error object is not a string)";
+        Output("lua");
+        Output(message);
+        Output("\n");
+        lua_pop(L, 1);
+    } else if (status != 0) {
+        lua_pop(L, 1);
+    }
+    return status;
+}
+
+int KxLuaEngine::RunText(const char* text)
+{
+    if (!m_state)
+        return LUA_ERRRUN;
+    lua_State* L = m_state;
+    if (!text)
+        text = "";
+    const size_t length = std::strlen(text);
+    const int top = lua_gettop(L);
+    const bool outer = !m_limitActive;
+    BeginRun();
+    int status;
+    {
+        KxLuaRunScope scope(&m_limitActive);
+        if (length > 0 && static_cast<unsigned char>(text[0]) == 27) {
+            lua_pushliteral(L, "binary chunks are not accepted; scripts are text");
+            status = LUA_ERRSYNTAX;
+        } else {
+            status = luaL_loadbuffer(L, text, length, "?");
+        }
+        if (status == 0) {
+            const int function = lua_gettop(L);
+            lua_pushcfunction(L, Traceback);
+            lua_insert(L, function);
+            status = lua_pcall(L, 0, 0, function);
+            lua_remove(L, function);
+        }
+    }
+    if (status != 0)
+        lua_gc(L, LUA_GCCOLLECT, 0);
+    status = ReportStatus(status);
+    lua_settop(L, top);
+    if (outer)
+        lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookEvery);
+    return status;
+}
+
+void KxLuaEngine::RegisterFunction(const char* name, KxLuaFunction function)
+{
+    if (!m_state || !name || !function)
+        return;
+    lua_pushlightuserdata(m_state, this);
+    lua_pushcclosure(m_state, function, 1);
+    RawSetGlobal(m_state, name);
+}
+
+KxLuaEngine* KxLuaEngine::FromFunction(lua_State* state)
+{
+    return static_cast<KxLuaEngine*>(lua_touserdata(state, lua_upvalueindex(1)));
+}
+
+bool KxLuaEngine::IsFunction(const char* name)
+{
+    if (!m_state || !name)
+        return false;
+    RawGetGlobal(m_state, name);
+    const bool isFunction = lua_isfunction(m_state, -1);
+    lua_pop(m_state, 1);
+    return isFunction;
+}
+
+int KxLuaEngine::CallGlobal(const char* name, const int64_t* values, const bool* isBoolean, int count)
+{
+    if (!m_state || !name || count < 0)
+        return LUA_ERRRUN;
+    lua_State* L = m_state;
+    const int top = lua_gettop(L);
+    if (!lua_checkstack(L, count + 2))
+        return LUA_ERRMEM;
+    RawGetGlobal(L, name);
+    if (!lua_isfunction(L, -1)) {
+        lua_settop(L, top);
+        return LUA_ERRRUN;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (isBoolean && isBoolean[i])
+            lua_pushboolean(L, values[i] != 0);
+        else
+            lua_pushnumber(L, static_cast<lua_Number>(values[i]));
+    }
+    const bool outer = !m_limitActive;
+    BeginRun();
+    int status;
+    {
+        KxLuaRunScope scope(&m_limitActive);
+        status = lua_pcall(L, count, 0, 0);
+    }
+    if (status != 0) {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        // Errors of a trigger are dropped; a run the sandbox had to stop is said aloud.
+        if (m_stopped || status == LUA_ERRMEM)
+            ReportStatus(status);
+    }
+    lua_settop(L, top);
+    if (outer)
+        lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookEvery);
+    return status;
+}
+
+void KxLuaEngine::SetGlobalInteger(const char* name, int64_t value)
+{
+    if (!m_state || !name)
+        return;
+    if (std::strcmp(name, "UnsafeKxZnTime") == 0)
+        m_composedTime = value;
+    lua_pushnumber(m_state, static_cast<lua_Number>(value));
+    RawSetGlobal(m_state, name);
+}
+
+const char* KxLuaEngine::OptString(lua_State* state, int index, const char* fallback)
+{
+    return luaL_optlstring(state, index, fallback, nullptr);
+}
+
+int64_t KxLuaEngine::OptInteger(lua_State* state, int index, int64_t fallback)
+{
+    if (lua_isnoneornil(state, index))
+        return fallback;
+    return Saturate32(luaL_checknumber(state, index));
+}
+
+const char* KxLuaEngine::OptString(int index, const char* fallback) { return OptString(m_state, index, fallback); }
+
+int64_t KxLuaEngine::OptInteger(int index, int64_t fallback) { return OptInteger(m_state, index, fallback); }
+
+KxRandom& KxLuaEngine::GetRandom()
+{
+    if (!m_random) {
+        m_random = std::make_unique<KxRandom>();
+        m_random->SetSeed(0);
+        SetToken("UnsafeKxRandom", m_tokenBase + 4);
+    }
+    return *m_random;
+}
+
+void KxLuaEngine::ReleaseRandom()
+{
+    m_random.reset();
+    SetToken("UnsafeKxRandom", 0);
+}
+
+void ZnScriptReleaseRandom(KxLuaEngine* engine)
+{
+    if (engine)
+        engine->ReleaseRandom();
+}
+
+void SetScriptEchoEnabled(bool on) { g_echo = on; }
+
+bool GetScriptEchoEnabled() { return g_echo; }
+
+void GemvaneScriptOutputSink(void* context, const char* text)
+{
+    Gemvane_File* document = static_cast<Gemvane_File*>(context);
+    if (!document)
+        return;
+    TKxElementList<KxString>& lines = document->GetScriptOutput();
+    if (!g_echo) {
+        lines.Clear();
+        return;
+    }
+    KxString* line = new KxString(text);
+    line->Append("\n");
+    lines.Insert(line);
+}
