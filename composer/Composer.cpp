@@ -462,6 +462,8 @@ void Composer::Tick(int64_t from, int64_t to, KxMidiEventList* events, bool list
 
 void Composer::ComposeInputNotes(Voice* voice, int64_t from, KxMidiEventList* events, bool listeningInput)
 {
+    if (!voice->m_inputNotes.LastItem())
+        return;
     const int64_t ppq = GetPulsesPerBeat();
     const int64_t t = ZnToTicks(ppq, from);
     const int64_t barLength = voice->GetMeter().barLength > 0 ? voice->GetMeter().barLength : 240;

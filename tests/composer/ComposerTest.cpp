@@ -9,6 +9,7 @@
 #include "composer/BaseRule.h"
 #include "composer/MidiChannelPool.h"
 #include "composer/Voice.h"
+#include "composer/VoiceComposedNote.h"
 #include "composer/ZnRandom.h"
 #include "RuntimeTestDocument.h"
 
@@ -406,6 +407,40 @@ TEST_F(PlayingTest, DeletingAVoiceLeavesNoLinksToIt)
     EXPECT_EQ(composer->GetVoices().Count(), 1);
     KxMidiEventList events;
     d.playing->Advance(0, 0, 8000, &events, true, false);
+    Taken drop(events);
+}
+
+TEST_F(PlayingTest, ListeningVoiceFollowsOneHeldInputNote)
+{
+    d.Set(d.First(kZnObjectVoice), 69, "Listening");
+    Composer* composer = d.Start();
+    Voice* voice = KxElementListGetAt(composer->GetVoices(), 0);
+    ASSERT_NE(voice, nullptr);
+    const int channel = voice->m_channel;
+    ASSERT_TRUE(MidiChannelPool::IsChannel(channel));
+    auto input = [voice](int pitch, bool on) {
+        Voice::InsertComposedNote(voice->m_inputNotes,
+                                  new VoiceComposedNote(0, 0, 0, 0, pitch, kZnHeldOpenDuration, on, on, 100, voice));
+    };
+    input(60, true);  // held: composed (silently, the document's own input)
+    input(64, true);  // another key while one is held: passed through
+    input(64, false); // not the held key: passed through as a note-off
+    KxMidiEventList events;
+    composer->Tick(1000, 1100, &events, false);
+    EXPECT_EQ(voice->m_heldInputPitch, 60);
+    EXPECT_EQ(voice->m_inputNotes.Count(), 0);
+    {
+        Taken taken(events);
+        std::vector<std::vector<int>> notes;
+        for (kx_midi_event* e : taken.events)
+            if ((e->message[0] & 0xF0) == 0x90 || (e->message[0] & 0xF0) == 0x80)
+                notes.push_back({static_cast<int>(e->time), e->message[0], e->message[1], e->message[2]});
+        const std::vector<std::vector<int>> expected = {{1000, 0x90 | channel, 64, 100}, {1000, 0x80 | channel, 64, 127}};
+        EXPECT_EQ(notes, expected);
+    }
+    input(60, false); // the held key ends
+    composer->Tick(1100, 1200, &events, false);
+    EXPECT_EQ(voice->m_heldInputPitch, -1);
     Taken drop(events);
 }
 
