@@ -431,6 +431,8 @@ bool KxZipWriteArchive(KxStream* destination, const char* label, int32_t count, 
     for (int32_t i = 0; i < count; ++i)
         if (!KxIsSafeRelativeName(names[i]) || !contents[i] || contents[i]->GetSize() < 0) return false;
 
+    // A stream that refuses writes fails here, before the ZIP library allocates entry state.
+    if (destination->Write(nullptr, 0) < 0) return false;
     zlib_filefunc_def f{};
     FillStreamFunctions(f, destination);
     zipFile z = zipOpen2(label ? label : "", APPEND_STATUS_CREATE, nullptr, &f);
