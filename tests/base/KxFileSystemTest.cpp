@@ -306,3 +306,17 @@ TEST(KxFileSystemBinding, ContextFindsItsFileSystemUntilDestroyed)
     EXPECT_EQ(nullptr, KxFileSystem::ForContext(ca));
     EXPECT_EQ(nullptr, KxFileSystem::ForContext(cb));
 }
+
+TEST_F(FileSystemTest, DiskLookupFallsBackToOtherCase)
+{
+    m_tmp.Write("Documents/Quenvar/Sub/File.TXT", "disk");
+    MountMemory({{"quenvar/sub/file.txt", "archive"}});
+    EXPECT_EQ("disk", Read("quenvar/sub/file.txt"));
+    KxStatRecord r;
+    ASSERT_EQ(0, m_fs.Stat("QUENVAR/SUB", &r));
+    EXPECT_TRUE(r.mode & KX_STAT_FOLDER);
+    auto names = List("quenvar/sub");
+    EXPECT_EQ("File.TXT", names.front());
+    EXPECT_EQ(1, std::count_if(names.begin(), names.end(),
+                               [](const std::string& n) { return n == "File.TXT" || n == "file.txt"; }));
+}

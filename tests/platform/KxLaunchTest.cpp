@@ -82,6 +82,14 @@ TEST_F(FakeLaunchers, OpensExistingPathAsAbsolutePath)
     EXPECT_EQ(m_tmp / "docs/My File.txt\n", Recorded("xdg-open", pid));
 }
 
+TEST_F(FakeLaunchers, OpensExistingFolderThroughShellOpen)
+{
+    std::string folder = m_tmp.MakeFolder("Some Folder");
+    int pid = 0;
+    ASSERT_EQ(0, KxPlatformOpen((m_tmp / "some folder").c_str(), &pid));  // case fallback finds it
+    EXPECT_EQ(folder + "\n", Recorded("xdg-open", pid));
+}
+
 TEST_F(FakeLaunchers, HostileOrMissingTargetsRunNothing)
 {
     std::string marker = m_tmp / "pwned";
