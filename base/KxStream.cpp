@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <locale.h>
 #include <new>
 
 int32_t KxStream::GetSize()
@@ -28,6 +29,16 @@ int32_t KxStream::WriteChar(int value)
     return Write(&byte, 1);
 }
 
+namespace
+{
+// Documents must never get "0,5": formatting always uses the C locale.
+locale_t CLocale()
+{
+    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return loc;
+}
+} // namespace
+
 int32_t KxStream::Printf(const char* format, ...)
 {
     int32_t capacity = 30;
@@ -37,7 +48,9 @@ int32_t KxStream::Printf(const char* format, ...)
         if (!buffer) return -1;
         va_list args;
         va_start(args, format);
+        locale_t previous = uselocale(CLocale());
         int n = std::vsnprintf(buffer, static_cast<size_t>(capacity), format, args);
+        uselocale(previous);
         va_end(args);
         if (n >= 0 && n < capacity)
         {

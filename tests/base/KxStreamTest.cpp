@@ -3,6 +3,7 @@
 #include "base/KxStream.h"
 #include "tests/common/TempFolder.h"
 
+#include <clocale>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -236,4 +237,17 @@ TEST(KxStreamFile, WriteReadSizeAndFailures)
     EXPECT_EQ(-1, closed.GetStatus());
     EXPECT_EQ(-1, closed.Tell());
     EXPECT_FALSE(closed.Init());
+}
+
+TEST(KxStream, PrintfIgnoresTheProcessLocale)
+{
+    const char* old = setlocale(LC_NUMERIC, nullptr);
+    std::string saved = old ? old : "C";
+    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8") && !setlocale(LC_NUMERIC, "de_DE"))
+        GTEST_SKIP() << "no German locale installed";
+    KxStream_ReadWrite_Memory* m = KxCreateMemoryStream(0);
+    m->Printf("%.1f", 0.5);
+    setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ("0.5", Contents(m));
+    m->Release();
 }
