@@ -15,7 +15,8 @@ bool KxIsSafeWebAddress(const char* address);
 // pid is given, in which case the caller reaps the child. 0, or -1 when it could not start.
 int KxPlatformSpawn(const char* program, const std::vector<std::string>& args, int* pid = nullptr);
 
-// Opens a web address or an existing local file or folder with xdg-open.
+// Opens a web address or an existing local file or folder with xdg-open;
+// executables, launcher entries (".desktop") and device files are refused.
 // 0 when the launcher started, -1 when refused or it could not start.
 int KxPlatformOpen(const char* target, int* pid = nullptr);
 

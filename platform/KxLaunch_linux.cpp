@@ -7,6 +7,8 @@
 #include <cstring>
 #include <csignal>
 #include <spawn.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -36,6 +38,17 @@ bool ExistingAbsolutePath(const char* path, std::string& out)
     out = real;
     std::free(real);
     return !out.empty() && out[0] == '/';  // never starts with "-", so never read as an option
+}
+// Files the desktop might run rather than show: executables and launcher entries.
+bool IsLaunchable(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return true;
+    if (S_ISDIR(st.st_mode)) return false;
+    if (!S_ISREG(st.st_mode) || (st.st_mode & 0111) != 0) return true;
+    static const char kDesktop[] = ".desktop";
+    size_t n = sizeof(kDesktop) - 1;
+    return path.size() >= n && strcasecmp(path.c_str() + path.size() - n, kDesktop) == 0;
 }
 } // namespace
 
@@ -96,7 +109,7 @@ int KxPlatformOpen(const char* target, int* pid)
     // Anything that names a scheme but is not a safe web address is refused, not tried as a path.
     if (std::strstr(target, "://") != nullptr) return -1;
     std::string path;
-    if (!ExistingAbsolutePath(target, path)) return -1;
+    if (!ExistingAbsolutePath(target, path) || IsLaunchable(path)) return -1;
     return KxPlatformSpawn("xdg-open", {path}, pid);
 }
 

@@ -111,6 +111,12 @@ TEST_F(FakeLaunchers, HostileOrMissingTargetsRunNothing)
         EXPECT_EQ(-1, KxPlatformOpen(target.c_str()));
     }
     EXPECT_EQ(-1, KxShellOpen((m_tmp / "missing").c_str()));
+    // Files the desktop could run are not handed over either.
+    std::string script = m_tmp.Write("run.sh", "#!/bin/sh\ntouch " + marker + "\n");
+    chmod(script.c_str(), 0755);
+    EXPECT_EQ(-1, KxPlatformOpen(script.c_str()));
+    EXPECT_EQ(-1, KxPlatformOpen(m_tmp.Write("app.Desktop", "[Desktop Entry]\nExec=touch x\n").c_str()));
+    EXPECT_EQ(-1, KxPlatformOpen("/dev/null"));
     EXPECT_EQ(-1, KxPlatformOpen(nullptr));
     EXPECT_NE(0, access((m_tmp / "xdg-open.args").c_str(), F_OK));
     EXPECT_NE(0, access(marker.c_str(), F_OK));
