@@ -169,7 +169,11 @@ void Gemvane_JsonParser::OnKey(const char* key, int32_t length)
     else
         name.assign(key + 1, static_cast<size_t>(length - 1));
     m_previous = m_instance;
-    m_instance = m_object->AddInstance(name.c_str(), false, false, m_previous);
+    // After the last instance is the same as appending, without walking the list.
+    Gemvane_File_ObjectInstance* position = m_previous;
+    if (position && position == m_object->GetInstances().LastItem())
+        position = nullptr;
+    m_instance = m_object->AddInstance(name.c_str(), false, false, position);
     if (!m_instance)
         m_object = nullptr;
 }
