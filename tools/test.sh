@@ -11,7 +11,7 @@ dir=build
 args=()
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
-  args+=(-DGEMVANE_SANITIZE=ON -DGEMVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+  args+=(-DGEMVANE_SANITIZE=ON -DGEMVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export LSAN_OPTIONS=suppressions=$top/tools/lsan.supp
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
