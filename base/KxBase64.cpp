@@ -105,3 +105,12 @@ uint8_t* KxBase64UrlDecode(const char* text, int32_t length, int32_t* outSize)
     }
     return KxBase64UrlDecodeCore(kept.data(), static_cast<int32_t>(kept.size()), outSize);
 }
+
+int32_t KxBase64UrlDecode(const char* text, int32_t length, KxMemoryBufferBase<unsigned char>* out)
+{
+    int32_t n = 0;
+    uint8_t* bytes = KxBase64UrlDecode(text, length, &n);
+    bool ok = !out || out->Assign(bytes, n);
+    KxFree(bytes);
+    return ok ? n : -998;
+}

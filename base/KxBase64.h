@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/KxMemoryBuffer.h"
+
 class KxString;
 
 // Base64 with the URL-safe alphabet ("-" 62, "_" 63) and "=" padding.
@@ -19,3 +21,7 @@ uint8_t* KxBase64UrlDecodeCore(const char* text, int32_t length, int32_t* outSiz
 
 // Removes every "%0A" (case ignored), then KxBase64UrlDecodeCore.
 uint8_t* KxBase64UrlDecode(const char* text, int32_t length, int32_t* outSize);
+
+// KxBase64UrlDecode into a byte buffer (an owned array with a NUL after the
+// bytes). Returns the byte count, or -998 when memory runs out.
+int32_t KxBase64UrlDecode(const char* text, int32_t length, KxMemoryBufferBase<unsigned char>* out);

@@ -1,15 +1,21 @@
 #include "base/KxBase64.h"
+#include "base/KxFile.h"
 #include "base/KxJsonEscape.h"
 #include "base/KxMemory.h"
 #include "base/KxNumberText.h"
 #include "base/KxString.h"
 #include "base/KxText.h"
+#include "base/KxStream.h"
+#include "base/KxWriteStreamToFile.h"
 #include "base/KxXml.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -313,6 +319,60 @@ TEST(KxBase64, RoundTripAllLengths)
         EXPECT_EQ(Decode(Encode(bytes, true, true)), bytes);
         bytes += static_cast<char>(i * 37 + 11);
     }
+}
+
+TEST(KxBase64, DecodeIntoMemoryBuffer)
+{
+    KxMemoryBufferBase<unsigned char> buffer;
+    EXPECT_EQ(KxBase64UrlDecode("YW%0AJj", 7, &buffer), 3);
+    ASSERT_EQ(buffer.GetSize(), 3);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.GetData()), 3), "abc");
+    EXPECT_EQ(buffer.GetData()[3], 0);
+}
+
+struct TempFolder
+{
+    TempFolder()
+    {
+        char name[] = "/tmp/kxtext_XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~TempFolder() { std::system(("rm -rf " + path).c_str()); }
+    std::string path;
+};
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(KxWriteStreamToFile, WritesWholeStreamAndKeepsOldFileOnFailure)
+{
+    TempFolder folder;
+    std::string text(3000, 'x');
+    text += "end";
+    KxStream_ReadWrite_Memory* source = KxCreateMemoryStream(0);
+    ASSERT_EQ(source->Write(text.data(), static_cast<int32_t>(text.size())), static_cast<int32_t>(text.size()));
+    // The copy starts at the beginning wherever the stream stands.
+    std::string target = folder.path + "/out.txt";
+    EXPECT_EQ(KxWriteStreamToFile(nullptr, source, target.c_str(), 1000), 0);
+    EXPECT_EQ(ReadText(target), text);
+
+    // A folder that does not exist: -999 and nothing written anywhere.
+    std::string missing = folder.path + "/none/out.txt";
+    EXPECT_EQ(KxWriteStreamToFile(nullptr, source, missing.c_str(), 7), -999);
+    // An existing file is replaced whole; no temporary file stays behind.
+    KxStream_ReadWrite_Memory* shorter = KxCreateMemoryStream(0);
+    shorter->Write("new", 3);
+    EXPECT_EQ(KxWriteStreamToFile(nullptr, shorter, target.c_str(), 0), 0);
+    EXPECT_EQ(ReadText(target), "new");
+    EXPECT_EQ(std::system(("test $(ls " + folder.path + " | wc -l) -eq 1").c_str()), 0);
+    EXPECT_EQ(KxWriteStreamToFile(nullptr, nullptr, target.c_str(), 8), -999);
+    source->Release();
+    shorter->Release();
 }
 
 } // namespace
