@@ -73,6 +73,7 @@ Composition Compose(const std::string& name, double seconds, uint32_t seed)
 
     KxContext context("Gemvane", false);
     KxTempoSync tempoSync(&context);
+    ZnEngineRandom();  // its one-time set-up must not use up a counted seed
     g_selfSeedBase = seed;
     g_selfSeedCount = 0;
     KxRandomSetSelfSeedHook(CountedSelfSeed);
@@ -172,5 +173,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, ExampleDocument,
                                            std::make_pair("fixedpattern.gemvane", "Fixed Pattern"),
                                            std::make_pair("follows.gemvane", "Follows"),
                                            std::make_pair("repeatbar.gemvane", "Repeat Bar"),
-                                           std::make_pair("rhythmic.gemvane", "Rhythmic")));
+                                           std::make_pair("rhythmic.gemvane", "Rhythmic")),
+                         [](const ::testing::TestParamInfo<ExampleDocument::ParamType>& info) {
+                             std::string name = info.param.first;
+                             return name.substr(0, name.find('.'));
+                         });
 }  // namespace

@@ -27,6 +27,14 @@ for name in names:
                                                            "ok" if ok else "FAILED"))
     failures += not ok
 
+# Two runs of the tool with one seed write the same bytes.
+again = os.path.join(work, "again.mid")
+subprocess.run([tool, "--seconds", "300", "--seed", "11", "--out", again,
+                os.path.join(examples, names[0])], check=True, stdout=subprocess.DEVNULL)
+same = open(again, "rb").read() == open(os.path.join(work, names[0].replace(".gemvane", ".mid")), "rb").read()
+print("same seed, same file: %s" % ("ok" if same else "FAILED"))
+failures += not same
+
 soundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2"
 first = os.path.join(work, names[0].replace(".gemvane", ".mid"))
 wav = os.path.join(work, "render.wav")
@@ -38,5 +46,5 @@ loud = sum(1 for i in range(0, len(frames) - 1, 2000) if abs(int.from_bytes(fram
 print("fluidsynth rendered %s: %d bytes, %d loud samples of %d checked" % (os.path.basename(first), len(frames), loud,
                                                                           len(frames) // 2000))
 failures += loud == 0
-print("%d passed, %d failed" % (len(names) + 1 - failures, failures))
+print("%d passed, %d failed" % (len(names) + 2 - failures, failures))
 sys.exit(1 if failures else 0)
