@@ -17,6 +17,8 @@ if [ "${1:-}" = "--sanitize" ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 jobs=${GEMVANE_JOBS:-$(nproc)}
+# Let the two builds share compiled objects wherever their commands agree.
+export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
 cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs"
 # Tests never need a display or a sound card; GUI tests bring their own Xvfb.
