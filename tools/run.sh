@@ -8,7 +8,8 @@ cd "$top"
 bash tools/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target gemvane_compose -j "${GEMVANE_JOBS:-$(nproc)}"
-doc=${1:-resources/archives/gemvane_seed/quenvar/brevlin/paks/KX_Gemvane_Seed/rhythmic.gemvane}
+# The default is a content path, read from the built-in archive.
+doc=${1:-quenvar/brevlin/paks/KX_Gemvane_Seed/rhythmic.gemvane}
 name=$(basename "$doc"); name=${name%.*}
 mkdir -p out
 ./build/tools/gemvane_compose/gemvane_compose --seconds "${2:-60}" --seed "${3:-1}" --out "out/$name.mid" "$doc"

@@ -4,7 +4,8 @@
 //   gemvane_compose [--seconds N] [--seed S] [--out FILE.mid] DOCUMENT
 //
 // DOCUMENT may be in any stored form (share text, ZIP, compact JSON, XML, tab
-// text). The same seed gives the same file.
+// text); a content path ("quenvar/...") is read through the built-in archives.
+// The same seed gives the same file.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "base/KxContext.h"
+#include "base/KxFileSystem.h"
+#include "base/KxMemory.h"
 #include "base/KxMidiEventList.h"
 #include "base/KxRandom.h"
 #include "composer/Composer.h"
@@ -22,6 +25,7 @@
 #include "composer/KxTempoSync.h"
 #include "composer/PlayingFile.h"
 #include "composer/ZnRandom.h"
+#include "resources/GemvaneBuiltInArchives.h"
 
 namespace
 {
@@ -102,6 +106,28 @@ void CountOutput(const uint8_t* bytes, void* arg, int64_t)
         ++count->notes;
 }
 
+// Reads a file from disk, or a content path through the built-in archives.
+bool ReadDocument(KxContext& context, const std::string& path, std::vector<char>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return true;
+    }
+    KxFileSystem* fs = context.GetFileSystem();
+    for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i) {
+        const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
+        fs->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
+    }
+    int32_t size = 0;
+    unsigned char* data = fs->ReadFile(path.c_str(), &size, false);
+    if (!data)
+        return false;
+    bytes.assign(data, data + size);
+    KxFree(data);
+    return true;
+}
+
 // Writes beside the target and renames over it, so a failed write leaves
 // any earlier file intact.
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -126,12 +152,12 @@ int main(int argc, char** argv)
         Usage(argv[0]);
         return 2;
     }
-    std::ifstream in(o.document, std::ios::binary);
-    if (!in) {
+    KxContext context("Gemvane", false);
+    std::vector<char> bytes;
+    if (!ReadDocument(context, o.document, bytes)) {
         std::fprintf(stderr, "%s: cannot read\n", o.document.c_str());
         return 1;
     }
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.size() > 0x7FFFFFF0) {
         std::fprintf(stderr, "%s: too large\n", o.document.c_str());
         return 1;
@@ -139,7 +165,6 @@ int main(int argc, char** argv)
     const auto length = static_cast<int32_t>(bytes.size());
     bytes.push_back(0);
 
-    KxContext context("Gemvane", false);
     KxTempoSync tempoSync(&context);
     g_selfSeedBase = o.seed;
     KxRandomSetSelfSeedHook(CountedSelfSeed);
