@@ -31,5 +31,7 @@ endforeach()
 target_compile_definitions(gemvane_juce PUBLIC ${GEMVANE_JUCE_DEFINITIONS})
 get_target_property(_juce_core_inc juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
 target_include_directories(gemvane_juce SYSTEM PUBLIC ${_juce_core_inc})
+# Debian's JUCE is de-bundled: its image codecs use the system libraries.
+target_link_libraries(gemvane_juce PUBLIC png jpeg)
 # JUCE's own sources are not ours to warn about.
 target_compile_options(gemvane_juce PRIVATE -w)
