@@ -447,6 +447,32 @@ TEST(GemvaneShareText, DecodesWithStandardTools)
     EXPECT_EQ(out, Json(rich.doc));
 }
 
+TEST(GemvaneShareText, DecodesWithShellTools)
+{
+    if (std::system("command -v unzip >/dev/null 2>&1 && command -v base64 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "unzip or base64 not installed";
+    RichDocument rich;
+    std::string share = Share(rich.doc);
+    char folder[] = "/tmp/gemvane_shell_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string dir = folder;
+    {
+        std::ofstream out(dir + "/share.txt", std::ios::binary);
+        out << share;
+    }
+    std::string command = "cd " + dir + " && cut -c25- share.txt | tr -- '-_' '+/' | base64 -d > doc.zip && "
+                          "unzip -Z1 doc.zip > names.txt && unzip -p doc.zip n.gemvane > doc.json";
+    int status = std::system(command.c_str());
+    std::ifstream names(dir + "/names.txt", std::ios::binary), json(dir + "/doc.json", std::ios::binary);
+    std::ostringstream n, j;
+    n << names.rdbuf();
+    j << json.rdbuf();
+    std::system(("rm -rf " + dir).c_str());
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(n.str(), "n.gemvane\n");
+    EXPECT_EQ(j.str(), Json(rich.doc));
+}
+
 TEST(GemvaneShareText, HandMadeShareTextLoads)
 {
     if (Python().empty())
