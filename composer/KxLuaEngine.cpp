@@ -123,22 +123,66 @@ int OpenGemvane(lua_State* L)
     return 1;
 }
 
-// Error handler of RunText: debug.traceback when a script provides one.
-int Traceback(lua_State* L)
+// A script's debug.traceback(message, 2) replaces the message of a failed text. It runs
+// after the failed call has unwound, never as the error handler: Lua runs error handlers
+// with hooks off, so a handler written by a script could loop beyond the budget.
+int TracebackMessage(lua_State* L)
 {
+    lua_settop(L, 1);
     lua_getfield(L, LUA_GLOBALSINDEX, "debug");
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return 1;
-    }
-    lua_getfield(L, -1, "traceback");
+    if (lua_istable(L, -1))
+        lua_getfield(L, -1, "traceback");
     if (!lua_isfunction(L, -1)) {
-        lua_pop(L, 2);
+        lua_settop(L, 1);
         return 1;
     }
     lua_pushvalue(L, 1);
     lua_pushinteger(L, 2);
     lua_call(L, 2, 1);
+    lua_replace(L, 1);
+    lua_settop(L, 1);
+    return 1;
+}
+
+// xpcall(f, handler): f in a protected call, then handler(message) in another, with the
+// budget running; results as xpcall gives them.
+int SafeXpcall(lua_State* L)
+{
+    luaL_checkany(L, 2);
+    lua_settop(L, 2);
+    lua_insert(L, 1); // handler, f
+    if (lua_pcall(L, 0, LUA_MULTRET, 0) == 0) {
+        lua_pushboolean(L, 1);
+        lua_insert(L, 2);
+        return lua_gettop(L) - 1;
+    }
+    lua_pushvalue(L, 1);
+    lua_insert(L, -2);
+    lua_pcall(L, 1, 1, 0); // a failing handler leaves its own error as the message
+    lua_pushboolean(L, 0);
+    lua_insert(L, -2);
+    return 2;
+}
+
+// string.rep without the unbounded loop over an empty string and without building a
+// result the memory cap would refuse anyway.
+int SafeRep(lua_State* L)
+{
+    size_t length = 0;
+    const char* s = luaL_checklstring(L, 1, &length);
+    const lua_Number n = luaL_checknumber(L, 2);
+    if (!(n >= 1) || length == 0) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    if (n * static_cast<lua_Number>(length) > static_cast<lua_Number>(1u << 30))
+        return luaL_error(L, "not enough memory");
+    const size_t count = static_cast<size_t>(n);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    for (size_t i = 0; i < count; ++i)
+        luaL_addlstring(&b, s, length);
+    luaL_pushresult(&b);
     return 1;
 }
 
@@ -252,6 +296,17 @@ void KxLuaEngine::OpenLibraries()
     RawSetGlobal(L, "load");
     lua_pushcfunction(L, SafeLoadString);
     RawSetGlobal(L, "loadstring");
+    // newproxy makes userdata whose __gc Lua runs with hooks off: an unbounded loop.
+    lua_pushnil(L);
+    RawSetGlobal(L, "newproxy");
+    lua_pushcfunction(L, SafeXpcall);
+    RawSetGlobal(L, "xpcall");
+    lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, SafeRep);
+        lua_setfield(L, -2, "rep");
+    }
+    lua_pop(L, 1);
     RegisterFunction("print", Print);
 }
 
@@ -314,22 +369,26 @@ int KxLuaEngine::RunText(const char* text)
     const int top = lua_gettop(L);
     const bool outer = !m_limitActive;
     BeginRun();
+    // Host pushes happen outside the run scope, where no allocation is refused.
     int status;
-    {
+    if (length > 0 && static_cast<unsigned char>(text[0]) == 27) {
+        lua_pushliteral(L, "binary chunks are not accepted; scripts are text");
+        status = LUA_ERRSYNTAX;
+    } else {
         KxLuaRunScope scope(&m_limitActive);
-        if (length > 0 && static_cast<unsigned char>(text[0]) == 27) {
-            lua_pushliteral(L, "binary chunks are not accepted; scripts are text");
-            status = LUA_ERRSYNTAX;
-        } else {
-            status = luaL_loadbuffer(L, text, length, "?");
-        }
-        if (status == 0) {
-            const int function = lua_gettop(L);
-            lua_pushcfunction(L, Traceback);
-            lua_insert(L, function);
-            status = lua_pcall(L, 0, 0, function);
-            lua_remove(L, function);
-        }
+        status = luaL_loadbuffer(L, text, length, "?");
+        if (status == 0)
+            status = lua_pcall(L, 0, 0, 0);
+    }
+    if (status != 0 && !lua_isnil(L, -1)) {
+        lua_pushcfunction(L, TracebackMessage);
+        lua_pushvalue(L, -2);
+        KxLuaRunScope scope(&m_limitActive);
+        // The message stays as it is when the script's traceback fails.
+        if (lua_pcall(L, 1, 1, 0) == 0)
+            lua_replace(L, -2);
+        else
+            lua_pop(L, 1);
     }
     if (status != 0)
         lua_gc(L, LUA_GCCOLLECT, 0);
