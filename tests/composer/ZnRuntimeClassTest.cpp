@@ -174,6 +174,31 @@ TEST_F(TriggerTest, RhythmicVoiceDoesNotListen)
     EXPECT_EQ(d.playing->GetNoteListeners().Count(), 1);
 }
 
+TEST_F(TriggerTest, VoicesComposeByTypeInFixedOrder)
+{
+    // Build order Rhythmic, Ambient, Repeat Bar, Fixed Pattern; compose order is
+    // Fixed Pattern, Repeat Bar, Ambient, Rhythmic.
+    const char* const script = "function zn_trigger_composed(s, c, p, v) end";
+    d.Set(voice, 322, script);
+    const struct { const char* name; const char* type; } others[] = {
+        {"Amb", "Ambient"}, {"Rep", "Repeat Bar"}, {"Pat", "Fixed Pattern"}};
+    for (const auto& o : others) {
+        Gemvane_File_ObjectInstance* instance = d.Add(kZnObjectVoice, o.name);
+        d.Set(instance, 69, o.type);
+        d.Set(instance, 322, script);
+    }
+    Composer* composer = d.Start();
+    KxMidiEventList events;
+    composer->Tick(0, 10, &events, false);
+    std::vector<std::string> order;
+    for (const Call& c : calls)
+        if (order.empty() || order.back() != c.object)
+            order.push_back(c.object);
+    EXPECT_EQ(order, (std::vector<std::string>{"Pat", "Rep", "Amb", "Default"}));
+    for (const Call& c : calls)
+        EXPECT_EQ(c.args.size(), 4u);
+}
+
 TEST_F(TriggerTest, NothingBindsWithScriptingOff)
 {
     ZnSetScriptingDisabled(true);
