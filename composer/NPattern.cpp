@@ -353,6 +353,11 @@ void NPattern::ReplaceNode(SubPatternNode* node, int pitch, int64_t duration, bo
 {
     if (!m_current || !node)
         return;
+    // Node numbers are 32-bit; the magnitude below must stay defined.
+    if (duration > INT32_MAX)
+        duration = INT32_MAX;
+    if (duration < -INT32_MAX)
+        duration = -INT32_MAX;
     int64_t start = 0;
     bool found = false;
     {

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (node->IsSounding() && (v < 1 || v > 127))
                 abort();
             if (++steps % 3 == 0)
-                pattern.ReplaceNode(node, 60 + steps % 12, node->first.number + (steps % 5) * 7 - 14, steps % 2 == 0,
+                pattern.ReplaceNode(node, 60 + steps % 12, static_cast<int64_t>(node->first.number) + (steps % 5) * 7 - 14, steps % 2 == 0,
                                     steps % 7);
             if (++walked > 4096)
                 break;
