@@ -454,3 +454,89 @@ TEST(NPatternReplace, ForeignNodeOrNoCurrentChangesNothing)
 }
 
 } // namespace
+
+// ---- a Fixed Pattern voice playing its pattern
+
+#include "base/KxMidiEventList.h"
+#include "composer/Voice.h"
+#include "composer/ZnRandom.h"
+#include "RuntimeTestDocument.h"
+
+namespace {
+
+class FixedPatternVoiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZnEngineRandom().SetSeed(11);
+        doc.Steady("60", "4:4", "100", "Bars"); // a bar: 3840 pulses
+        voice = doc.First(kZnObjectVoice);
+        Set("MIDI Channel", "1");
+        Set("Voice Type", "Fixed Pattern");
+    }
+    void Set(const char* name, const char* value) { voice->GetParameterInstanceByName(name)->SetValue(value); }
+
+    // Note-on pitches of the voice over the first bars.
+    std::vector<int> PlayedPitches(int bars)
+    {
+        doc.Start();
+        std::vector<int> pitches;
+        for (int64_t t = 0; t < bars * 3840; t += 480) {
+            KxMidiEventList events;
+            doc.playing->Advance((t / 3840) * 3840, t, t + 480, &events, false, false);
+            kx_midi_event* chain = events.TakeEventsUntil(-1);
+            for (kx_midi_event* e = chain; e; e = e->next)
+                if ((e->message[0] & 0xF0) == 0x90 && e->message[2] != 0)
+                    pitches.push_back(e->message[1]);
+            KxMidiEventList::DeleteChain(chain);
+        }
+        return pitches;
+    }
+
+    RuntimeTestDocument doc;
+    Gemvane_File_ObjectInstance* voice = nullptr;
+};
+
+TEST_F(FixedPatternVoiceTest, PlaysTheFixedNotesOfItsPattern)
+{
+    Set("Patterns", "<100 F60 60 1 60 3 60 -1 60 7>");
+    std::vector<int> pitches = PlayedPitches(2);
+    pitches.resize(6); // the voice composes a little ahead
+    EXPECT_EQ(pitches, (std::vector<int>{61, 63, 67, 61, 63, 67}));
+}
+
+TEST_F(FixedPatternVoiceTest, SequenceChoosesSubPatternsInOrder)
+{
+    // Sub-pattern 1 once, then sub-pattern 2 for good.
+    Set("Patterns", "<S100 R 1.1 2.0><100 F40 240 1><100 F50 120 1 120 2>");
+    std::vector<int> pitches = PlayedPitches(3);
+    pitches.resize(5);
+    EXPECT_EQ(pitches, (std::vector<int>{41, 51, 52, 51, 52}));
+}
+
+TEST_F(FixedPatternVoiceTest, MutationWritesBackIntoThePlayingPattern)
+{
+    Set("Patterns", "<100 B 60 1 60 2 60 3 60 4>");
+    Set("Mutation factor", "1000");
+    Set("Mutate No. Bars", "1");
+    Set("Mutation of Rhythm", "No");
+    PlayedPitches(4);
+    Voice* runtime = static_cast<Voice*>(voice->GetRuntimeObject());
+    ASSERT_NE(runtime, nullptr);
+    ASSERT_NE(runtime->m_pattern, nullptr);
+    SubPattern* sub = runtime->m_pattern->GetRhythmSubPattern(0);
+    ASSERT_NE(sub, nullptr);
+    // Every node was rewritten from a composed note: the rhythm is kept, the degrees are
+    // what the rules chose (a rest writes degree 0).
+    EXPECT_EQ(Durations(sub), (std::vector<int>{60, 60, 60, 60}));
+    std::vector<int> degrees;
+    TKxElementListIterator<SubPatternNode> it(sub->nodes);
+    while (SubPatternNode* n = it.Next())
+        degrees.push_back(n->IsSounding() ? n->second.number : 0);
+    EXPECT_NE(degrees, (std::vector<int>{1, 2, 3, 4})) << "no mutation reached the pattern";
+    // The document's text is the one the user wrote.
+    EXPECT_STREQ(voice->GetParameterInstanceByName("Patterns")->GetValueText(), "<100 B 60 1 60 2 60 3 60 4>");
+}
+
+} // namespace
