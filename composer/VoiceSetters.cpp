@@ -865,7 +865,8 @@ void Voice::SendPitchBend(int64_t time, int value, KxMidiEventList* events)
 {
     if (value == m_lastBendSent || !HasChannel(*this))
         return;
-    EmitAt(*this, events, time, 0xE0, value & 0x7F, ((value + 8192) >> 7) & 0x7F);
+    const int64_t biased = static_cast<int64_t>(value) + 8192;
+    EmitAt(*this, events, time, 0xE0, static_cast<int>(biased & 0x7F), static_cast<int>((biased >> 7) & 0x7F));
     m_lastBendSent = value;
 }
 

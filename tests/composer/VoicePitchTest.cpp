@@ -139,3 +139,47 @@ TEST(VoiceListening, OwnInputIsRecordedSilentlyAndLeadsFollowers)
 }
 
 } // namespace
+
+namespace {
+
+// Every numeric Voice value at an extreme, for each voice type: composing stays within
+// MIDI (pitches 0..127, the 64 slots) and finishes.
+TEST(VoiceHostileValues, ExtremeNumbersNeitherCrashNorLeaveMidi)
+{
+    const char* extremes[] = {"2147483647", "-2147483648", "0", "99999"};
+    const char* types[] = {"Rhythmic", "Ambient", "Repeat Bar", "Fixed Pattern"};
+    for (const char* extreme : extremes)
+        for (const char* type : types)
+        {
+            VoiceTestDocument d;
+            Gemvane_File_ObjectInstance* v = d.FirstVoice();
+            Gemvane_File_ObjectInstance* f = d.AddVoice("F");
+            for (const ZnParameterRow* row = ZnObjectParameterTable(); row->name != nullptr; ++row)
+            {
+                const bool numeric = row->kind == kZnKindInteger || row->kind == kZnKindFactor ||
+                                     row->kind == kZnKindPitch || row->kind == kZnKindControllerNumber;
+                if (row->objectType != kZnObjectVoice || !numeric || row->id == 49 /* "MIDI Channel" */)
+                    continue;
+                VoiceTestDocument::Set(v, row->name, extreme);
+                VoiceTestDocument::Set(f, row->name, extreme);
+            }
+            VoiceTestDocument::Set(v, "Voice Type", type);
+            VoiceTestDocument::Set(f, "Voice Type", "Follows");
+            VoiceTestDocument::Set(f, "Follow Named Voice", "Default");
+            VoiceTestDocument::Set(f, "Follow Strategy", "Interval Within Scale Rule");
+            d.Start(3);
+            d.Play(2);
+            for (Gemvane_File_ObjectInstance* instance : {v, f})
+            {
+                Voice* voice = VoiceTestDocument::RuntimeOf(instance);
+                EXPECT_LT(voice->m_highestChordSlot, kZnVoiceSlots);
+                for (const VoiceComposedNote& n : VoiceTestDocument::History(voice))
+                {
+                    ASSERT_GE(n.pitch, 0) << extreme << " " << type;
+                    ASSERT_LE(n.pitch, 127) << extreme << " " << type;
+                }
+            }
+        }
+}
+
+} // namespace
