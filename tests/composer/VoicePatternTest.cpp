@@ -1,8 +1,10 @@
 // Fixed Pattern voices: notes, rests, durations and pitches from the pattern's nodes.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
+#include "composer/ZnGlobals.h"
 #include "VoiceTestSupport.h"
 
 namespace {
@@ -62,5 +64,58 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"<100 R 60 60 -60 60>", {0, 60, 180}, {0}},
         // A sub-pattern shorter than the bar rests for the rest of it.
         PatternCase{"<100 R 120>", {0}, {0}}));
+
+} // namespace
+
+namespace {
+
+// Strict scale silences fixed pitches the scale rule forbids; without it they sound.
+TEST(VoiceStrictScale, OffScaleFixedPitchesRestOnlyUnderStrictScale)
+{
+    for (bool strict : {false, true})
+    {
+        ZnSetStrictScale(strict);
+        VoiceTestDocument d;
+        Gemvane_File_ObjectInstance* instance = d.FirstVoice();
+        VoiceTestDocument::Set(instance, "Voice Type", "Fixed Pattern");
+        VoiceTestDocument::Set(instance, "Patterns", "<100 F48 120 13 120 16>"); // C# (off the scale), E
+        d.Start(2);
+        int offScale = 0, onScale = 0;
+        for (const VoiceTestEvent& e : d.Play(2))
+            if ((e.status & 0xF0) == 0x90 && e.data2 > 0 && e.time < 2 * VoiceTestDocument::kBarPulses)
+                (e.data1 == 61 ? offScale : onScale)++;
+        ZnSetStrictScale(false);
+        EXPECT_EQ(offScale, strict ? 0 : 2) << "strict " << strict;
+        EXPECT_EQ(onScale, 2) << "strict " << strict;
+    }
+}
+
+// Repeat Bar at 100 % with a history of one bar: from the second bar on every bar
+// replays the one before, note for note.
+TEST(VoiceRepeatBar, RepeatsThePreviousBar)
+{
+    for (uint32_t seed = 1; seed <= 6; ++seed)
+    {
+        VoiceTestDocument d;
+        Gemvane_File_ObjectInstance* instance = d.FirstVoice();
+        VoiceTestDocument::Set(instance, "Voice Type", "Repeat Bar");
+        VoiceTestDocument::Set(instance, "Repeat Bars Percent", "100");
+        VoiceTestDocument::Set(instance, "Repeat Bar History", "1");
+        VoiceTestDocument::Set(instance, "Repeat Bar History Range", "0");
+        VoiceTestDocument::Set(instance, "Repeat For Bars", "1");
+        d.Start(seed);
+        std::vector<std::vector<std::pair<int64_t, int>>> bars(4);
+        for (const VoiceTestEvent& e : d.Play(4))
+            if ((e.status & 0xF0) == 0x90 && e.data2 > 0 && e.time < 4 * VoiceTestDocument::kBarPulses)
+            {
+                const int64_t bar = e.time / VoiceTestDocument::kBarPulses;
+                const int64_t at = e.time % VoiceTestDocument::kBarPulses;
+                bars[bar].push_back({at <= 1 ? 0 : at, e.data1}); // a slot's first note-on is one pulse late
+            }
+        ASSERT_FALSE(bars[1].empty()) << "seed " << seed;
+        EXPECT_EQ(bars[2], bars[1]) << "seed " << seed;
+        EXPECT_EQ(bars[3], bars[1]) << "seed " << seed;
+    }
+}
 
 } // namespace
