@@ -183,3 +183,37 @@ TEST(VoiceHostileValues, ExtremeNumbersNeitherCrashNorLeaveMidi)
 }
 
 } // namespace
+
+namespace {
+
+// With the host's notes (listening input) a Listening voice sounds the note it hears, and
+// its chord notes last as long as the heard note.
+TEST(VoiceListening, HostInputSoundsWithItsChord)
+{
+    VoiceTestDocument d;
+    Gemvane_File_ObjectInstance* listener = d.FirstVoice();
+    VoiceTestDocument::Set(listener, "Voice Type", "Listening");
+    VoiceTestDocument::Set(listener, "Chord Depth", "3");
+    d.SetRule(kZnObjectScaleRule, "1 1 1 1 1 1 1 1 1 1 1 1");
+    d.SetRule(kZnObjectHarmonyRule, "1 1 1 1 1 1 1 1 1 1 1 1");
+    d.Start(4);
+    Voice* lv = VoiceTestDocument::RuntimeOf(listener);
+    lv->m_inputNotes.Insert(new VoiceComposedNote(d.doc.GetId(), 0, 0, 0, 64, kZnHeldOpenDuration, true, true, 90, lv));
+    KxMidiEventList events;
+    d.playing->Advance(0, 0, 441, &events, false, true);
+    std::vector<VoiceTestEvent> out;
+    VoiceTestDocument::Drain(events, out);
+    std::vector<int> pitches;
+    for (const VoiceTestEvent& e : out)
+        if (e.status == (0x90 | lv->m_channel) && e.data2 > 0)
+            pitches.push_back(e.data1);
+    ASSERT_EQ(pitches.size(), 3u) << "the heard note and two chord notes";
+    EXPECT_EQ(pitches[0], 64);
+    // (Harmony gathering of a Listening voice cuts overlapping notes of its history, so
+    // only the last chord note keeps the open duration there.)
+    const std::vector<VoiceComposedNote> notes = VoiceTestDocument::History(lv);
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes.back().duration, kZnHeldOpenDuration) << "chord notes last as long as the heard note";
+}
+
+} // namespace
