@@ -367,29 +367,29 @@ const std::vector<Example> kExamples = {
      }},
 };
 
-bool Apply(Gemvane_File& doc, const Instance& spec, const char* example)
+bool Apply(Gemvane_File& doc, const Instance& wanted, const char* example)
 {
-    Gemvane_File_Object* object = doc.GetObjectOfType(spec.type);
+    Gemvane_File_Object* object = doc.GetObjectOfType(wanted.type);
     if (!object)
         return false;
     // The piece is the document's one "Piece" instance; the first instance of
     // every other type takes the name of the "Default" one it replaces.
     Gemvane_File_ObjectInstance* inst = nullptr;
-    if (spec.type == kPiece) {
+    if (wanted.type == kPiece) {
         inst = object->GetInstance(1);
     } else if (Gemvane_File_ObjectInstance* def = object->FindInstance("Default")) {
         inst = def;
-        if (!doc.RenameObjectInstance(def, spec.name))
+        if (!doc.RenameObjectInstance(def, wanted.name))
             return false;
     } else {
-        inst = object->AddInstance(spec.name, false, true, nullptr);
+        inst = object->AddInstance(wanted.name, false, true, nullptr);
     }
     if (!inst)
         return false;
-    for (const Setting& s : spec.settings) {
+    for (const Setting& s : wanted.settings) {
         Gemvane_File_ParameterInstance* value = inst->GetParameterInstanceByName(s.name);
         if (!value || !value->SetValue(s.value)) {
-            std::fprintf(stderr, "%s: %s has no parameter \"%s\" taking \"%s\"\n", example, spec.name, s.name,
+            std::fprintf(stderr, "%s: %s has no parameter \"%s\" taking \"%s\"\n", example, wanted.name, s.name,
                          s.value);
             return false;
         }
@@ -409,8 +409,8 @@ int main(int argc, char** argv)
         Gemvane_File_ObjectInstance* file = doc.GetObjectOfType(1)->GetInstance(1);
         file->GetParameterInstanceByName("Title")->SetValue(example.title);
         file->GetParameterInstanceByName("Author")->SetValue("Gemvane");
-        for (const Instance& spec : example.instances)
-            if (!Apply(doc, spec, example.file))
+        for (const Instance& wanted : example.instances)
+            if (!Apply(doc, wanted, example.file))
                 return 1;
         KxString text;
         if (!doc.GetShareTextString(&text)) {
