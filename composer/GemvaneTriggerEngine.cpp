@@ -41,8 +41,3 @@ IZnTriggerEngine* GemvaneCreateTriggerEngine(Gemvane_File* document, ZnRuntimeCl
 }
 
 void GemvaneInstallTriggerEngines() { ZnSetTriggerEngineFactory(GemvaneCreateTriggerEngine); }
-
-namespace {
-// The factory pointer is constant-initialised, so setting it during start-up is safe.
-const bool g_installed = (GemvaneInstallTriggerEngines(), true);
-} // namespace

@@ -24,6 +24,6 @@ private:
 
 // The factory the runtime uses (null when no state can be made).
 IZnTriggerEngine* GemvaneCreateTriggerEngine(Gemvane_File* document, ZnRuntimeClass* owner);
-// Installs GemvaneCreateTriggerEngine as the runtime's factory. Programs that link this
-// file get it installed at start-up as well; calling it again is harmless.
+// Installs GemvaneCreateTriggerEngine as the runtime's factory. Programs that link the
+// script engine (KxLuaEngine.cpp) get it installed at start-up; calling it again is harmless.
 void GemvaneInstallTriggerEngines();

@@ -9,6 +9,7 @@
 
 #include "base/KxRandom.h"
 #include "base/KxString.h"
+#include "composer/GemvaneTriggerEngine.h"
 #include "composer/Gemvane_File.h"
 
 namespace {
@@ -18,6 +19,10 @@ namespace {
 constexpr int kHookEvery = 1000;
 
 std::atomic<bool> g_echo{false};
+
+// Every program that links the script engine plays trigger scripts: the runtime's factory
+// pointer is constant-initialised, so setting it during start-up is safe.
+const bool g_triggersInstalled = (GemvaneInstallTriggerEngines(), true);
 std::atomic<int64_t> g_engineSerial{0};
 
 // Sets t[name] = value on the globals without metamethods (a script may have given the
