@@ -1,6 +1,7 @@
 #include "base/KxFile.h"
 #include "base/KxMemory.h"
 #include "base/KxStream.h"
+#include "tests/common/CommaLocale.h"
 #include "tests/common/TempFolder.h"
 
 #include <clocale>
@@ -241,13 +242,12 @@ TEST(KxStreamFile, WriteReadSizeAndFailures)
 
 TEST(KxStream, PrintfIgnoresTheProcessLocale)
 {
-    const char* old = setlocale(LC_NUMERIC, nullptr);
-    std::string saved = old ? old : "C";
-    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8") && !setlocale(LC_NUMERIC, "de_DE"))
-        GTEST_SKIP() << "no German locale installed";
+    CommaLocale comma;
+    if (comma.LocaledefMissing())
+        GTEST_SKIP() << CommaLocale::kSkipReason;
+    ASSERT_TRUE(comma.FormatsDecimalComma());
     KxStream_ReadWrite_Memory* m = KxCreateMemoryStream(0);
     m->Printf("%.1f", 0.5);
-    setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ("0.5", Contents(m));
     m->Release();
 }

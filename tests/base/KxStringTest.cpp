@@ -10,6 +10,7 @@
 #include "base/KxMemory.h"
 #include "base/KxString.h"
 #include "base/KxWcharToMultibyte.h"
+#include "tests/common/CommaLocale.h"
 
 namespace {
 
@@ -262,52 +263,13 @@ TEST(KxStringTest, AppendFormat)
     EXPECT_EQ(s.GetLength(), 51);
 }
 
-// Numbers print and parse with '.' whatever the process locale says. A locale
-// with a decimal comma is compiled into a temporary folder when none is installed.
-class KxStringLocaleTest : public ::testing::Test
+// Numbers print and parse with '.' whatever the process locale says.
+TEST(KxStringLocaleTest, DecimalPointIsAlwaysDot)
 {
-protected:
-    void SetUp() override
-    {
-        if (TrySwitch())
-            return;
-        char dir[] = "/tmp/kxlocaleXXXXXX";
-        if (!mkdtemp(dir))
-            return;
-        m_dir = dir;
-        std::string cmd = "localedef -i de_DE -f UTF-8 " + m_dir + "/de_DE.UTF-8 >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) == 0) {
-            setenv("LOCPATH", m_dir.c_str(), 1);
-            TrySwitch();
-        }
-    }
-    void TearDown() override
-    {
-        std::setlocale(LC_NUMERIC, "C");
-        if (!m_dir.empty()) {
-            unsetenv("LOCPATH");
-            std::string cmd = "rm -rf " + m_dir;
-            (void)std::system(cmd.c_str());
-        }
-    }
-    bool TrySwitch()
-    {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
-            if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point[0] == ',')
-                return m_switched = true;
-        return false;
-    }
-    bool m_switched = false;
-    std::string m_dir;
-};
-
-TEST_F(KxStringLocaleTest, DecimalPointIsAlwaysDot)
-{
-    if (!m_switched)
-        GTEST_SKIP() << "no locale with a decimal comma could be had";
-    char native[16];
-    std::snprintf(native, sizeof native, "%.1f", 0.5);
-    EXPECT_STREQ(native, "0,5");  // the process locale really is switched
+    CommaLocale comma;
+    if (comma.LocaledefMissing())
+        GTEST_SKIP() << CommaLocale::kSkipReason;
+    ASSERT_TRUE(comma.FormatsDecimalComma());
 
     KxString s;
     EXPECT_EQ(s.Format("%.2f", 0.5), 4);

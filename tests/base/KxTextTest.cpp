@@ -8,6 +8,8 @@
 #include "base/KxStream.h"
 #include "base/KxWriteStreamToFile.h"
 #include "base/KxXml.h"
+#include "tests/common/CommaLocale.h"
+#include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -249,13 +251,12 @@ TEST(KxTextNumbers, FormatDecimalTrimmed)
 
 TEST(KxTextNumbers, IndependentOfLocale)
 {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+    CommaLocale comma;
+    if (comma.LocaledefMissing())
+        GTEST_SKIP() << CommaLocale::kSkipReason;
+    ASSERT_TRUE(comma.FormatsDecimalComma());
     char buf[32];
     FormatDecimalTrimmed(buf, sizeof buf, 2.5, 2, false);
-    std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_STREQ(buf, "2.5");
 }
 
@@ -330,25 +331,6 @@ TEST(KxBase64, DecodeIntoMemoryBuffer)
     EXPECT_EQ(buffer.GetData()[3], 0);
 }
 
-struct TempFolder
-{
-    TempFolder()
-    {
-        char name[] = "/tmp/kxtext_XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempFolder() { std::system(("rm -rf " + path).c_str()); }
-    std::string path;
-};
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(KxWriteStreamToFile, WritesWholeStreamAndKeepsOldFileOnFailure)
 {
     TempFolder folder;
@@ -357,19 +339,19 @@ TEST(KxWriteStreamToFile, WritesWholeStreamAndKeepsOldFileOnFailure)
     KxStream_ReadWrite_Memory* source = KxCreateMemoryStream(0);
     ASSERT_EQ(source->Write(text.data(), static_cast<int32_t>(text.size())), static_cast<int32_t>(text.size()));
     // The copy starts at the beginning wherever the stream stands.
-    std::string target = folder.path + "/out.txt";
+    std::string target = folder / "out.txt";
     EXPECT_EQ(KxWriteStreamToFile(nullptr, source, target.c_str(), 1000), 0);
-    EXPECT_EQ(ReadText(target), text);
+    EXPECT_EQ(ReadWhole(target), text);
 
     // A folder that does not exist: -999 and nothing written anywhere.
-    std::string missing = folder.path + "/none/out.txt";
+    std::string missing = folder / "none/out.txt";
     EXPECT_EQ(KxWriteStreamToFile(nullptr, source, missing.c_str(), 7), -999);
     // An existing file is replaced whole; no temporary file stays behind.
     KxStream_ReadWrite_Memory* shorter = KxCreateMemoryStream(0);
     shorter->Write("new", 3);
     EXPECT_EQ(KxWriteStreamToFile(nullptr, shorter, target.c_str(), 0), 0);
-    EXPECT_EQ(ReadText(target), "new");
-    EXPECT_EQ(std::system(("test $(ls " + folder.path + " | wc -l) -eq 1").c_str()), 0);
+    EXPECT_EQ(ReadWhole(target), "new");
+    EXPECT_EQ(std::system(("test $(ls " + folder.Path() + " | wc -l) -eq 1").c_str()), 0);
     EXPECT_EQ(KxWriteStreamToFile(nullptr, nullptr, target.c_str(), 8), -999);
     source->Release();
     shorter->Release();

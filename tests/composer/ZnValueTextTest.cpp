@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "composer/ZnValueText.h"
+#include "tests/common/CommaLocale.h"
 
 namespace {
 
@@ -60,13 +61,12 @@ TEST(ZnValueText, NumberReaders)
 // Documents must never read or write "0,5", whatever the process locale.
 TEST(ZnValueText, IndependentOfTheLocale)
 {
-    const char* old = setlocale(LC_NUMERIC, nullptr);
-    std::string saved = old ? old : "C";
-    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8") && !setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no comma locale installed";
+    CommaLocale comma;
+    if (comma.LocaledefMissing())
+        GTEST_SKIP() << CommaLocale::kSkipReason;
+    ASSERT_TRUE(comma.FormatsDecimalComma());
     EXPECT_DOUBLE_EQ(ZnReadDouble("0.5"), 0.5);
     EXPECT_EQ(FormatList({Fixed(0.5)}), ".5");
-    setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(ZnValueText, RuleWeightsParse)
