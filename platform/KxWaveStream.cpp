@@ -44,6 +44,30 @@ std::unique_ptr<Endpoint> OpenEndpoint(const Format& fmt, bool capture, Backend 
     return ep;
 }
 
+// Checks the request and opens a stream in either direction; null with *error
+// set when it is refused.
+std::unique_ptr<Stream> OpenStream(const Format& fmt, bool capture, Callback cb, void* instance, int32_t* error,
+                                   Backend backend, bool startRunning) {
+    int32_t dummy = 0;
+    int32_t& err = error ? *error : dummy;
+    if (!cb) {
+        err = kErrInvalid;
+        return nullptr;
+    }
+    if (!FormatIsValid(fmt)) {
+        err = kErrBadFormat;
+        return nullptr;
+    }
+    Backend used = Backend::Default;
+    std::unique_ptr<Endpoint> ep = OpenEndpoint(fmt, capture, backend, &used);
+    if (!ep) {
+        err = kErrNoDevice;
+        return nullptr;
+    }
+    err = kOk;
+    return std::make_unique<Stream>(std::move(ep), used, capture, cb, instance, startRunning);
+}
+
 }  // namespace
 
 Backend BackendFromEnvironment() {
@@ -216,25 +240,8 @@ void Stream::Run() {
 
 std::unique_ptr<WaveOut> WaveOut::Open(const Format& fmt, Callback cb, void* instance, int32_t* error,
                                        Backend backend) {
-    int32_t dummy = 0;
-    int32_t& err = error ? *error : dummy;
-    if (!cb) {
-        err = kErrInvalid;
-        return nullptr;
-    }
-    if (!FormatIsValid(fmt)) {
-        err = kErrBadFormat;
-        return nullptr;
-    }
-    Backend used = Backend::Default;
-    std::unique_ptr<Endpoint> ep = OpenEndpoint(fmt, false, backend, &used);
-    if (!ep) {
-        err = kErrNoDevice;
-        return nullptr;
-    }
-    err = kOk;
-    return std::unique_ptr<WaveOut>(
-        new WaveOut(std::make_unique<Stream>(std::move(ep), used, false, cb, instance, true)));
+    std::unique_ptr<Stream> s = OpenStream(fmt, false, cb, instance, error, backend, true);
+    return s ? std::unique_ptr<WaveOut>(new WaveOut(std::move(s))) : nullptr;
 }
 
 WaveOut::WaveOut(std::unique_ptr<Stream> s) : m_stream(std::move(s)) {}
@@ -250,25 +257,8 @@ Backend WaveOut::GetBackend() const { return m_stream->GetBackend(); }
 
 std::unique_ptr<WaveIn> WaveIn::Open(const Format& fmt, Callback cb, void* instance, int32_t* error,
                                      Backend backend) {
-    int32_t dummy = 0;
-    int32_t& err = error ? *error : dummy;
-    if (!cb) {
-        err = kErrInvalid;
-        return nullptr;
-    }
-    if (!FormatIsValid(fmt)) {
-        err = kErrBadFormat;
-        return nullptr;
-    }
-    Backend used = Backend::Default;
-    std::unique_ptr<Endpoint> ep = OpenEndpoint(fmt, true, backend, &used);
-    if (!ep) {
-        err = kErrNoDevice;
-        return nullptr;
-    }
-    err = kOk;
-    return std::unique_ptr<WaveIn>(
-        new WaveIn(std::make_unique<Stream>(std::move(ep), used, true, cb, instance, false)));
+    std::unique_ptr<Stream> s = OpenStream(fmt, true, cb, instance, error, backend, false);
+    return s ? std::unique_ptr<WaveIn>(new WaveIn(std::move(s))) : nullptr;
 }
 
 WaveIn::WaveIn(std::unique_ptr<Stream> s) : m_stream(std::move(s)) {}
