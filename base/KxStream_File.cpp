@@ -24,6 +24,39 @@ FILE* F(void* f)
 {
     return static_cast<FILE*>(f);
 }
+
+// Reading and writing fail alike without a file; `move` does the transfer.
+template <typename Move>
+int32_t FileTransfer(void* f, const void* buffer, int32_t count, int32_t& status, Move move)
+{
+    if (!f)
+    {
+        status = -1;
+        return -1;
+    }
+    status = 0;
+    if (count <= 0 || !buffer) return 0;
+    return static_cast<int32_t>(move(static_cast<size_t>(count)));
+}
+
+int32_t FileTell(void* f)
+{
+    if (!f) return -1;
+    long t = std::ftell(F(f));
+    return t > INT32_MAX ? -1 : static_cast<int32_t>(t);
+}
+
+int32_t FileSeek(void* f, int32_t offset, int32_t whence, int32_t& status)
+{
+    if (!f || whence < 0 || whence > 2)
+    {
+        status = -1;
+        return -1;
+    }
+    status = 0;
+    static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    return std::fseek(F(f), offset, kWhence[whence]) == 0 ? 0 : -1;
+}
 } // namespace
 
 // ---- read-only file ----
@@ -44,33 +77,18 @@ bool KxStream_ReadOnly_File::Open(const KxFile& path)
 
 int32_t KxStream_ReadOnly_File::Read(void* buffer, int32_t count)
 {
-    if (!m_file)
-    {
-        m_status = -1;
-        return -1;
-    }
-    m_status = 0;
-    if (count <= 0 || !buffer) return 0;
-    return static_cast<int32_t>(std::fread(buffer, 1, static_cast<size_t>(count), F(m_file)));
+    return FileTransfer(m_file, buffer, count, m_status,
+                        [&](size_t n) { return std::fread(buffer, 1, n, F(m_file)); });
 }
 
 int32_t KxStream_ReadOnly_File::Tell()
 {
-    if (!m_file) return -1;
-    long t = std::ftell(F(m_file));
-    return t > INT32_MAX ? -1 : static_cast<int32_t>(t);
+    return FileTell(m_file);
 }
 
 int32_t KxStream_ReadOnly_File::Seek(int32_t offset, int32_t whence)
 {
-    if (!m_file || whence < 0 || whence > 2)
-    {
-        m_status = -1;
-        return -1;
-    }
-    m_status = 0;
-    static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    return std::fseek(F(m_file), offset, kWhence[whence]) == 0 ? 0 : -1;
+    return FileSeek(m_file, offset, whence, m_status);
 }
 
 KxStream* KxCreateFileReadStream(const KxFile& path)
@@ -109,33 +127,18 @@ bool KxStream_WriteOnly_File::Open(const KxFile& path, bool createFolders)
 
 int32_t KxStream_WriteOnly_File::Write(const void* buffer, int32_t count)
 {
-    if (!m_file)
-    {
-        m_status = -1;
-        return -1;
-    }
-    m_status = 0;
-    if (count <= 0 || !buffer) return 0;
-    return static_cast<int32_t>(std::fwrite(buffer, 1, static_cast<size_t>(count), F(m_file)));
+    return FileTransfer(m_file, buffer, count, m_status,
+                        [&](size_t n) { return std::fwrite(buffer, 1, n, F(m_file)); });
 }
 
 int32_t KxStream_WriteOnly_File::Tell()
 {
-    if (!m_file) return -1;
-    long t = std::ftell(F(m_file));
-    return t > INT32_MAX ? -1 : static_cast<int32_t>(t);
+    return FileTell(m_file);
 }
 
 int32_t KxStream_WriteOnly_File::Seek(int32_t offset, int32_t whence)
 {
-    if (!m_file || whence < 0 || whence > 2)
-    {
-        m_status = -1;
-        return -1;
-    }
-    m_status = 0;
-    static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    return std::fseek(F(m_file), offset, kWhence[whence]) == 0 ? 0 : -1;
+    return FileSeek(m_file, offset, whence, m_status);
 }
 
 int32_t KxStream_WriteOnly_File::Flush()
