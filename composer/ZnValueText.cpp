@@ -10,6 +10,17 @@ namespace {
 bool IsCSpace(int c) { return ZnIsSpace(c) || c == '\f'; }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
+// Both number readers skip C white space and at most one sign before the digits.
+const char* SkipSpaceAndSign(const char* p, bool* negative)
+{
+    while (IsCSpace(static_cast<unsigned char>(*p)))
+        ++p;
+    *negative = false;
+    if (*p == '+' || *p == '-')
+        *negative = *p++ == '-';
+    return p;
+}
+
 // Appends text to a bounded buffer; keeps it NUL-terminated and counts what fitted.
 struct BoundedWriter
 {
@@ -39,12 +50,8 @@ int32_t ZnReadInt(const char* text, const char** end)
         *end = text;
     if (!text)
         return 0;
-    const char* p = text;
-    while (IsCSpace(static_cast<unsigned char>(*p)))
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
+    bool negative;
+    const char* p = SkipSpaceAndSign(text, &negative);
     if (!IsDigit(*p))
         return 0;
     int64_t value = 0;
@@ -70,12 +77,8 @@ double ZnReadDouble(const char* text, const char** end)
         *end = text;
     if (!text)
         return 0.0;
-    const char* p = text;
-    while (IsCSpace(static_cast<unsigned char>(*p)))
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
+    bool negative;
+    const char* p = SkipSpaceAndSign(text, &negative);
     const char* start = p;
     int digits = 0;
     for (; IsDigit(*p); ++p)
