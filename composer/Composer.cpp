@@ -83,6 +83,30 @@ template <class Fn> void ForEachEvent(KxMidiEventList* list, Fn fn)
     }
 }
 
+// Rules of every kind are made alike and kept in their kind's list.
+template <class Rule>
+BaseRule* AddRule(TKxElementList<BaseRule>& rules, Gemvane_File_ObjectInstance* instance, PlayingFile* playingFile)
+{
+    BaseRule* rule = new Rule(instance, playingFile);
+    rules.Insert(rule);
+    return rule;
+}
+
+// Calls fn for every object instance of the document, type by type.
+template <class Fn> void ForEachInstance(Gemvane_File* document, Fn fn)
+{
+    if (!document)
+        return;
+    for (int type = 1; type <= kZnObjectTypeCount; ++type) {
+        TKxElementList<Gemvane_File_ObjectInstance>* instances = document->GetInstanceList(type);
+        if (!instances)
+            continue;
+        TKxElementListIterator<Gemvane_File_ObjectInstance> it(*instances);
+        while (Gemvane_File_ObjectInstance* instance = it.Next())
+            fn(instance);
+    }
+}
+
 } // namespace
 
 Composer::Composer(PlayingFile* playingFile, int64_t start)
@@ -100,16 +124,7 @@ Composer::Composer(PlayingFile* playingFile, int64_t start)
     if (m_playingFile)
         m_playingFile->SetComposer(this);
 
-    if (m_document) {
-        for (int type = 1; type <= kZnObjectTypeCount; ++type) {
-            TKxElementList<Gemvane_File_ObjectInstance>* instances = m_document->GetInstanceList(type);
-            if (!instances)
-                continue;
-            TKxElementListIterator<Gemvane_File_ObjectInstance> it(*instances);
-            while (Gemvane_File_ObjectInstance* instance = it.Next())
-                CreateRuntimeObject(instance);
-        }
-    }
+    ForEachInstance(m_document, [this](Gemvane_File_ObjectInstance* instance) { CreateRuntimeObject(instance); });
 
     TKxElementListIterator<Voice> it(m_voices);
     while (Voice* voice = it.Next()) {
@@ -127,16 +142,8 @@ Composer::Composer(PlayingFile* playingFile, int64_t start)
 Composer::~Composer()
 {
     AllNotesOff(false, true);
-    if (m_document) {
-        for (int type = 1; type <= kZnObjectTypeCount; ++type) {
-            TKxElementList<Gemvane_File_ObjectInstance>* instances = m_document->GetInstanceList(type);
-            if (!instances)
-                continue;
-            TKxElementListIterator<Gemvane_File_ObjectInstance> it(*instances);
-            while (Gemvane_File_ObjectInstance* instance = it.Next())
-                DetachRuntimeObject(instance, true);
-        }
-    }
+    ForEachInstance(m_document,
+                    [this](Gemvane_File_ObjectInstance* instance) { DetachRuntimeObject(instance, true); });
     if (m_playingFile && m_playingFile->GetComposer() == this)
         m_playingFile->SetComposer(nullptr);
 }
@@ -177,30 +184,18 @@ void Composer::CreateRuntimeObject(Gemvane_File_ObjectInstance* instance)
     const int type = instance->GetType();
     ZnRuntimeClass* object = nullptr;
     switch (type) {
-    case kZnObjectFrequencyJumpRule: {
-        BaseRule* rule = new FJRule(instance, m_playingFile);
-        m_nextNoteRules.Insert(rule);
-        object = rule;
+    case kZnObjectFrequencyJumpRule:
+        object = AddRule<FJRule>(m_nextNoteRules, instance, m_playingFile);
         break;
-    }
-    case kZnObjectHarmonyRule: {
-        BaseRule* rule = new HRule(instance, m_playingFile);
-        m_harmonyRules.Insert(rule);
-        object = rule;
+    case kZnObjectHarmonyRule:
+        object = AddRule<HRule>(m_harmonyRules, instance, m_playingFile);
         break;
-    }
-    case kZnObjectRhythmRule: {
-        BaseRule* rule = new RRule(instance, m_playingFile);
-        m_rhythmRules.Insert(rule);
-        object = rule;
+    case kZnObjectRhythmRule:
+        object = AddRule<RRule>(m_rhythmRules, instance, m_playingFile);
         break;
-    }
-    case kZnObjectScaleRule: {
-        BaseRule* rule = new SRule(instance, m_playingFile);
-        m_scaleRules.Insert(rule);
-        object = rule;
+    case kZnObjectScaleRule:
+        object = AddRule<SRule>(m_scaleRules, instance, m_playingFile);
         break;
-    }
     case kZnObjectPiece: {
         Piece* piece = new Piece(this, instance);
         m_piece = piece;
@@ -317,38 +312,23 @@ void Composer::ReapplyRuleLinks(BaseRule* rule)
             return;
         ZnApplyParameterValue(object, instance->GetParameterInstanceById(parameterId));
     };
+    auto unlink = [rule, &reapply](ZnRuntimeClass* object, auto*& link, int32_t parameterId) {
+        if (static_cast<BaseRule*>(link) != rule)
+            return;
+        link = nullptr;
+        reapply(object, parameterId);
+    };
     if (m_piece) {
-        if (m_piece->m_nextNoteRule == rule) {
-            m_piece->m_nextNoteRule = nullptr;
-            reapply(m_piece, 25);
-        }
-        if (m_piece->m_harmonyRule == rule) {
-            m_piece->m_harmonyRule = nullptr;
-            reapply(m_piece, 26);
-        }
-        if (m_piece->m_scaleRule == rule) {
-            m_piece->m_scaleRule = nullptr;
-            reapply(m_piece, 27);
-        }
+        unlink(m_piece, m_piece->m_nextNoteRule, 25);
+        unlink(m_piece, m_piece->m_harmonyRule, 26);
+        unlink(m_piece, m_piece->m_scaleRule, 27);
     }
     TKxElementListIterator<Voice> it(m_voices);
     while (Voice* voice = it.Next()) {
-        if (static_cast<BaseRule*>(voice->m_nextNoteRule) == rule) {
-            voice->m_nextNoteRule = nullptr;
-            reapply(voice, 61);
-        }
-        if (static_cast<BaseRule*>(voice->m_harmonyRule) == rule) {
-            voice->m_harmonyRule = nullptr;
-            reapply(voice, 62);
-        }
-        if (static_cast<BaseRule*>(voice->m_rhythmRule) == rule) {
-            voice->m_rhythmRule = nullptr;
-            reapply(voice, 63);
-        }
-        if (static_cast<BaseRule*>(voice->m_scaleRule) == rule) {
-            voice->m_scaleRule = nullptr;
-            reapply(voice, 64);
-        }
+        unlink(voice, voice->m_nextNoteRule, 61);
+        unlink(voice, voice->m_harmonyRule, 62);
+        unlink(voice, voice->m_rhythmRule, 63);
+        unlink(voice, voice->m_scaleRule, 64);
     }
 }
 
