@@ -15,6 +15,7 @@
 #include "composer/Voice.h"
 #include "composer/VoiceComposedNote.h"
 #include "composer/ZnRandom.h"
+#include "tests/composer/RuntimeTestDocument.h"
 
 struct VoiceTestEvent
 {
@@ -38,12 +39,13 @@ struct VoiceTestSpan
     int64_t off;
 };
 
-class VoiceTestDocument
+// Sets values by parameter name; the document is built and played as in the runtime tests.
+class VoiceTestDocument : public RuntimeTestDocument
 {
 public:
     static constexpr int64_t kBarPulses = 3840; // 4:4 at 960 pulses per beat
 
-    VoiceTestDocument() : doc(nullptr)
+    VoiceTestDocument()
     {
         // A steady piece: 60 bpm, 4:4, 64 bars, no random tempo.
         SetPiece("Tempo", "60");
@@ -54,13 +56,11 @@ public:
         SetPiece("Length Units", "Bars");
         SetPiece("Piece Roots", "C");
     }
-    ~VoiceTestDocument() { Stop(); }
 
-    Gemvane_File_ObjectInstance* First(int type) { return KxElementListGetAt(*doc.GetInstanceList(type), 0); }
     Gemvane_File_ObjectInstance* FirstVoice() { return First(kZnObjectVoice); }
     Gemvane_File_ObjectInstance* AddVoice(const char* name)
     {
-        return doc.GetObjectOfType(kZnObjectVoice)->AddInstance(name, false, true);
+        return Add(kZnObjectVoice, name);
     }
     static void Set(Gemvane_File_ObjectInstance* instance, const char* name, const char* text)
     {
@@ -74,18 +74,7 @@ public:
     {
         ZnEngineRandom().SetSeed(seed);
         doc.SetNoteFeedback(noteFeedback);
-        playing = std::make_unique<PlayingFile>(&doc);
-        doc.SetPlayingFile(playing.get());
-        playing->Start(false, nullptr, nullptr);
-        return playing->GetComposer();
-    }
-    void Stop()
-    {
-        if (!playing)
-            return;
-        playing->Stop(nullptr);
-        doc.SetPlayingFile(nullptr);
-        playing.reset();
+        return RuntimeTestDocument::Start();
     }
 
     static Voice* RuntimeOf(Gemvane_File_ObjectInstance* instance)
@@ -163,9 +152,6 @@ public:
             notes.push_back(*n);
         return notes;
     }
-
-    Gemvane_File doc;
-    std::unique_ptr<PlayingFile> playing;
 
 private:
     int64_t m_position = 0;
