@@ -10,6 +10,7 @@
 #include "base/KxRandom.h"
 #include "base/KxString.h"
 #include "composer/GemvaneTriggerEngine.h"
+#include "composer/KxLuaPatterns.h"
 #include "composer/Gemvane_File.h"
 
 namespace {
@@ -248,20 +249,40 @@ void* KxLuaEngine::Allocate(void* context, void* block, size_t oldSize, size_t n
     return grown;
 }
 
-void KxLuaEngine::CountHook(lua_State* state, lua_Debug*)
+KxLuaEngine* KxLuaEngine::FromState(lua_State* state)
 {
     void* context = nullptr;
-    lua_getallocf(state, &context);
-    KxLuaEngine* engine = static_cast<KxLuaEngine*>(context);
+    if (lua_getallocf(state, &context) != Allocate)
+        return nullptr;
+    return static_cast<KxLuaEngine*>(context);
+}
+
+void KxLuaEngine::StopRun(lua_State* state)
+{
+    m_stopped = true;
+    lua_sethook(state, CountHook, LUA_MASKCOUNT, 1);
+    luaL_error(state, "script stopped: more than %d instructions in one run",
+               static_cast<int>(m_instructionLimit > INT32_MAX ? INT32_MAX : m_instructionLimit));
+}
+
+void KxLuaEngine::CountHook(lua_State* state, lua_Debug*)
+{
+    KxLuaEngine* engine = FromState(state);
     if (!engine || !engine->m_limitActive)
         return;
     engine->m_instructionsUsed += lua_gethookcount(state);
-    if (engine->m_stopped || engine->m_instructionsUsed > engine->m_instructionLimit) {
-        engine->m_stopped = true;
-        lua_sethook(state, CountHook, LUA_MASKCOUNT, 1);
-        luaL_error(state, "script stopped: more than %d instructions in one run",
-                   static_cast<int>(engine->m_instructionLimit > INT32_MAX ? INT32_MAX : engine->m_instructionLimit));
-    }
+    if (engine->m_stopped || engine->m_instructionsUsed > engine->m_instructionLimit)
+        engine->StopRun(state);
+}
+
+void KxLuaEngine::ChargeSteps(lua_State* state, int64_t steps)
+{
+    KxLuaEngine* engine = FromState(state);
+    if (!engine || !engine->m_limitActive)
+        return;
+    engine->m_instructionsUsed += steps;
+    if (engine->m_stopped || engine->m_instructionsUsed > engine->m_instructionLimit)
+        engine->StopRun(state);
 }
 
 bool KxLuaEngine::CreateState()
@@ -310,6 +331,7 @@ void KxLuaEngine::OpenLibraries()
     if (lua_istable(L, -1)) {
         lua_pushcfunction(L, SafeRep);
         lua_setfield(L, -2, "rep");
+        KxLuaInstallPatternFunctions(L);
     }
     lua_pop(L, 1);
     RegisterFunction("print", Print);

@@ -74,6 +74,11 @@ public:
     void SetInstructionLimit(int64_t limit) { m_instructionLimit = limit > 0 ? limit : 1; }
     void SetMemoryLimit(size_t bytes) { m_memoryLimit = bytes; }
     size_t GetMemoryInUse() const { return m_memoryInUse; }
+    // Charges work a host function does for the script (pattern matching, which runs
+    // where the count hook never fires) to the current run's budget; raises the stop
+    // error when the budget runs out. No effect outside a run or on a state not made by
+    // an engine.
+    static void ChargeSteps(lua_State* state, int64_t steps);
 
     // Bound host objects (trigger engines only).
     Gemvane_File* GetDocument() const { return m_document; }
@@ -87,6 +92,8 @@ public:
 private:
     static void* Allocate(void* context, void* block, size_t oldSize, size_t newSize);
     static void CountHook(lua_State* state, struct lua_Debug* debug);
+    static KxLuaEngine* FromState(lua_State* state);
+    void StopRun(lua_State* state);
     void OpenLibraries();
     void SetToken(const char* name, double token);
     void BeginRun();

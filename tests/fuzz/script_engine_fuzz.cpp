@@ -5,10 +5,41 @@
 #include <cstdlib>
 #include <string>
 
+#include <lua5.1/lua.hpp>
+
 #include "composer/KxLuaEngine.h"
 
 namespace {
 void Discard(void*, const char*) {}
+
+// The same bytes as a pattern (up to the first line break) and a subject (the rest)
+// for every matching function: malformed patterns fail with a message, pathological
+// ones stop on the budget.
+void MatchPatterns(const uint8_t* data, size_t size)
+{
+    const char* bytes = reinterpret_cast<const char*>(data);
+    size_t split = 0;
+    while (split < size && bytes[split] != '\n')
+        ++split;
+    KxLuaEngine engine;
+    engine.SetOutputHook(Discard, nullptr);
+    engine.SetInstructionLimit(20000);
+    engine.SetMemoryLimit(2u << 20);
+    lua_State* L = engine.GetState();
+    if (!L)
+        return;
+    lua_pushlstring(L, bytes, split);
+    lua_setglobal(L, "p");
+    lua_pushlstring(L, split < size ? bytes + split + 1 : "", split < size ? size - split - 1 : 0);
+    lua_setglobal(L, "s");
+    engine.RunText("pcall(string.find, s, p) pcall(string.find, s, p, -3) pcall(string.find, s, p, 2, true) "
+                   "pcall(string.match, s, p) pcall(string.match, p, p) "
+                   "pcall(function() for a, b in string.gmatch(s, p) do end end) "
+                   "pcall(string.gsub, s, p, '%1<%0>%') pcall(string.gsub, s, p, {}, 3) "
+                   "pcall(string.gsub, s, p, function(...) return select('#', ...) end)");
+    if (engine.RunText("local ok = string.find('abc', 'b')") != 0)
+        abort();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -26,5 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (engine.RunText("local ok = 1") != 0 && engine.GetMemoryInUse() < (1u << 20))
         abort(); // a fresh run must work whatever the script left behind
+    MatchPatterns(data, size);
     return 0;
 }
