@@ -3,10 +3,63 @@
 #include <cstring>
 
 // ---------------------------------------------------------------------------
+// Shared by both directions
+
+template <typename Wave, typename Byte>
+KxSoundServerWaveBase<Wave, Byte>::KxSoundServerWaveBase(KxDeviceAudioWin32* device, FillFn fill, AfterFn after)
+    : m_device(device), m_fill(fill), m_after(after)
+{
+}
+
+template <typename Wave, typename Byte>
+bool KxSoundServerWaveBase<Wave, Byte>::OpenWave(const kxwave::Format& format, int32_t bufferCount,
+                                                 uint32_t bytesPerBuffer, kxwave::Callback onWave, void* server)
+{
+    m_bufferCount = bufferCount;
+    m_bytesPerBuffer = bytesPerBuffer;
+    m_totalBytes = bytesPerBuffer * static_cast<uint32_t>(bufferCount);
+    m_next = 0;
+    m_wave = Wave::Open(format, onWave, server);
+    if (!m_wave)
+    {
+        m_active = false;
+        return false;
+    }
+    m_active = true;
+    m_headers.assign(static_cast<size_t>(bufferCount), kxwave::Header{});
+    m_buffers.assign(static_cast<size_t>(bufferCount), std::vector<char>(bytesPerBuffer));
+    return true;
+}
+
+template <typename Wave, typename Byte>
+void KxSoundServerWaveBase<Wave, Byte>::CloseWave()
+{
+    if (m_wave)
+    {
+        // Also after a failed open: buffers may be queued.
+        m_active = false;
+        for (;;)
+        {
+            m_wave->Reset();
+            for (auto& h : m_headers)
+                m_wave->Unprepare(&h);
+            if (m_wave->Close() == kxwave::kOk)
+                break;
+        }
+    }
+    m_wave.reset();
+    m_headers.clear();
+    m_buffers.clear();
+}
+
+template class KxSoundServerWaveBase<kxwave::WaveOut, char>;
+template class KxSoundServerWaveBase<kxwave::WaveIn, const char>;
+
+// ---------------------------------------------------------------------------
 // Wave-out
 
 KxSoundServerWaveOut::KxSoundServerWaveOut(KxDeviceAudioWin32* device, FillFn fill, AfterFn after)
-    : m_device(device), m_fill(fill), m_after(after)
+    : KxSoundServerWaveBase(device, fill, after)
 {
 }
 
@@ -22,21 +75,10 @@ kxwave::Backend KxSoundServerWaveOut::GetBackend() const
 
 bool KxSoundServerWaveOut::Open(const kxwave::Format& format, int32_t bufferCount, uint32_t bytesPerBuffer)
 {
-    m_bufferCount = bufferCount;
-    m_bytesPerBuffer = bytesPerBuffer;
-    m_totalBytes = bytesPerBuffer * static_cast<uint32_t>(bufferCount);
-    m_next = 0;
-    m_wave = kxwave::WaveOut::Open(format, &KxSoundServerWaveOut::OnWave, this);
-    if (!m_wave)
-    {
-        m_active = false;
+    if (!OpenWave(format, bufferCount, bytesPerBuffer, &KxSoundServerWaveOut::OnWave, this))
         return false;
-    }
-    m_active = true;
     // Hold the stream while the first buffers are queued.
     m_wave->Pause();
-    m_headers.assign(static_cast<size_t>(bufferCount), kxwave::Header{});
-    m_buffers.assign(static_cast<size_t>(bufferCount), std::vector<char>(bytesPerBuffer));
     for (int32_t i = 0; i < bufferCount; ++i)
         Submit();
     return m_wave->Restart() == kxwave::kOk;
@@ -66,28 +108,14 @@ void KxSoundServerWaveOut::OnWave(void* instance, kxwave::Message msg, kxwave::H
 
 void KxSoundServerWaveOut::Close()
 {
-    if (m_wave)
-    {
-        m_active = false;
-        for (;;)
-        {
-            m_wave->Reset();
-            for (auto& h : m_headers)
-                m_wave->Unprepare(&h);
-            if (m_wave->Close() == kxwave::kOk)
-                break;
-        }
-    }
-    m_wave.reset();
-    m_headers.clear();
-    m_buffers.clear();
+    CloseWave();
 }
 
 // ---------------------------------------------------------------------------
 // Wave-in
 
 KxSoundServerWaveIn::KxSoundServerWaveIn(KxDeviceAudioWin32* device, FillFn fill, AfterFn after)
-    : m_device(device), m_fill(fill), m_after(after)
+    : KxSoundServerWaveBase(device, fill, after)
 {
 }
 
@@ -108,19 +136,8 @@ bool KxSoundServerWaveIn::AddBuffer(int32_t index)
 
 bool KxSoundServerWaveIn::Open(const kxwave::Format& format, int32_t bufferCount, uint32_t bytesPerBuffer)
 {
-    m_bufferCount = bufferCount;
-    m_bytesPerBuffer = bytesPerBuffer;
-    m_totalBytes = bytesPerBuffer * static_cast<uint32_t>(bufferCount);
-    m_next = 0;
-    m_wave = kxwave::WaveIn::Open(format, &KxSoundServerWaveIn::OnWave, this);
-    if (!m_wave)
-    {
-        m_active = false;
+    if (!OpenWave(format, bufferCount, bytesPerBuffer, &KxSoundServerWaveIn::OnWave, this))
         return false;
-    }
-    m_active = true;
-    m_headers.assign(static_cast<size_t>(bufferCount), kxwave::Header{});
-    m_buffers.assign(static_cast<size_t>(bufferCount), std::vector<char>(bytesPerBuffer));
     for (int32_t i = 0; i < bufferCount; ++i)
     {
         if (!AddBuffer(i))
@@ -153,20 +170,5 @@ void KxSoundServerWaveIn::OnWave(void* instance, kxwave::Message msg, kxwave::He
 
 void KxSoundServerWaveIn::Close()
 {
-    if (m_wave)
-    {
-        // Also after a failed open: buffers may be queued.
-        m_active = false;
-        for (;;)
-        {
-            m_wave->Reset();
-            for (auto& h : m_headers)
-                m_wave->Unprepare(&h);
-            if (m_wave->Close() == kxwave::kOk)
-                break;
-        }
-    }
-    m_wave.reset();
-    m_headers.clear();
-    m_buffers.clear();
+    CloseWave();
 }
