@@ -42,6 +42,19 @@ enum ZnParameterKind : int32_t
     kZnKindScript = 20,
 };
 
+// The object type an instance-name kind (11 to 15) refers to; 0 for other kinds.
+constexpr int32_t ZnReferencedObjectType(int32_t kind)
+{
+    switch (kind) {
+    case kZnKindHarmonyRuleName: return kZnObjectHarmonyRule;
+    case kZnKindScaleRuleName: return kZnObjectScaleRule;
+    case kZnKindNextNoteRuleName: return kZnObjectFrequencyJumpRule;
+    case kZnKindRhythmRuleName: return kZnObjectRhythmRule;
+    case kZnKindVoiceName: return kZnObjectVoice;
+    default: return 0;
+    }
+}
+
 struct ZnObjectTypeRow
 {
     int32_t type;

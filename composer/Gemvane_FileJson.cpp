@@ -22,19 +22,6 @@ namespace {
 // Opening bytes of the compact JSON form.
 const char kCompactJsonStart[] = "{\"n\":";
 
-// Object type an instance-name kind refers to; 0 for other kinds.
-int32_t ReferencedType(int32_t kind)
-{
-    switch (kind) {
-    case kZnKindHarmonyRuleName: return kZnObjectHarmonyRule;
-    case kZnKindScaleRuleName: return kZnObjectScaleRule;
-    case kZnKindNextNoteRuleName: return kZnObjectFrequencyJumpRule;
-    case kZnKindRhythmRuleName: return kZnObjectRhythmRule;
-    case kZnKindVoiceName: return kZnObjectVoice;
-    default: return 0;
-    }
-}
-
 // Index of each written instance name within its object (first occurrence wins), so
 // that name references cost one lookup each.
 class InstanceIndex
@@ -101,7 +88,7 @@ void AppendPair(std::string& out, bool& first, const ZnParameterRow* row, const 
     case kZnKindNextNoteRuleName:
     case kZnKindRhythmRuleName:
     case kZnKindVoiceName: {
-        int32_t at = index.Find(ReferencedType(row->kind), text);
+        int32_t at = index.Find(ZnReferencedObjectType(row->kind), text);
         // A name no instance carries is kept as text: an index of -1 would read back
         // as the first instance's name.
         if (at >= 0)

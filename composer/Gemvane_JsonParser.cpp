@@ -17,19 +17,6 @@ int Trampoline(void* context, int32_t type, const KxJsonValue* value)
     return static_cast<Gemvane_JsonParser*>(context)->OnEvent(type, value);
 }
 
-// The object type an instance-name kind refers to; 0 for other kinds.
-int32_t ReferencedType(int32_t kind)
-{
-    switch (kind) {
-    case kZnKindHarmonyRuleName: return kZnObjectHarmonyRule;
-    case kZnKindScaleRuleName: return kZnObjectScaleRule;
-    case kZnKindNextNoteRuleName: return kZnObjectFrequencyJumpRule;
-    case kZnKindRhythmRuleName: return kZnObjectRhythmRule;
-    case kZnKindVoiceName: return kZnObjectVoice;
-    default: return 0;
-    }
-}
-
 } // namespace
 
 ObjectNameParameterLookUp::ObjectNameParameterLookUp(Gemvane_File* document, int32_t objectType,
@@ -217,7 +204,7 @@ int Gemvane_JsonParser::OnInteger(int32_t value)
     default:
         std::snprintf(number, sizeof number, "%d", value);
         text = number;
-        if (int32_t referenced = ReferencedType(m_kind)) {
+        if (int32_t referenced = ZnReferencedObjectType(m_kind)) {
             auto* reference = new ObjectNameParameterLookUp(m_document, referenced, m_parameter, value);
             if (m_references.Insert(reference) != 0) {
                 delete reference;
