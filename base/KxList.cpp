@@ -107,16 +107,8 @@ void KxListRemoveAt(KxListHeader* header, int32_t index, KxListNodeCallback call
 
 KxListHeader* KxListClear(KxListHeader* header, KxListNodeCallback callback)
 {
-    KxListLink* n = header->head;
-    header->head = header->tail = nullptr;
-    while (n != nullptr)
-    {
-        KxListLink* next = n->next;
-        if (callback != nullptr)
-            callback(n);
-        KxFree(n);
-        n = next;
-    }
+    header->tail = nullptr;
+    KxChainClear(&header->head, callback);
     return header;
 }
 
