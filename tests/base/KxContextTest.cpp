@@ -14,41 +14,11 @@
 #include "base/KxMemory.h"
 #include "base/KxSystem.h"
 #include "base/StringResource.h"
+#include "tests/common/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Sets environment variables for one test and puts the old values back.
-class ScopedEnv
-{
-public:
-    void Set(const char* name, const char* value)
-    {
-        if (!m_saved.count(name))
-        {
-            const char* old = std::getenv(name);
-            m_saved[name] = old ? std::make_pair(true, std::string(old)) : std::make_pair(false, std::string());
-        }
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        for (auto& [name, v] : m_saved)
-        {
-            if (v.first)
-                setenv(name.c_str(), v.second.c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::pair<bool, std::string>> m_saved;
-};
 
 void WriteZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& members)
 {

@@ -1,4 +1,5 @@
 #include "platform/KxWave.h"
+#include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -277,20 +278,12 @@ TEST(WaveBackend, ChosenFromTheEnvironment)
         {"alsa", Backend::Alsa}, {"null", Backend::Null}, {"offline", Backend::Offline},
         {"", Backend::Default},  {"ALSA", Backend::Default}, {nullptr, Backend::Default},
     };
-    const char* old = std::getenv("GEMVANE_AUDIO");
-    std::string saved = old ? old : "";
+    ScopedEnv env;
     for (const auto& c : cases)
     {
-        if (c.value)
-            setenv("GEMVANE_AUDIO", c.value, 1);
-        else
-            unsetenv("GEMVANE_AUDIO");
+        env.Set("GEMVANE_AUDIO", c.value);
         EXPECT_EQ(c.want, BackendFromEnvironment()) << (c.value ? c.value : "(unset)");
     }
-    if (old)
-        setenv("GEMVANE_AUDIO", saved.c_str(), 1);
-    else
-        unsetenv("GEMVANE_AUDIO");
 }
 
 TEST(WaveBackend, DefaultFallsBackToNullWithoutADevice)

@@ -1,4 +1,5 @@
 #include "sound/KxDeviceAudioWin32.h"
+#include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,25 +21,10 @@ namespace {
 class ScopedBackend
 {
 public:
-    explicit ScopedBackend(const char* name)
-    {
-        const char* old = std::getenv("GEMVANE_AUDIO");
-        m_had = old != nullptr;
-        if (old)
-            m_old = old;
-        setenv("GEMVANE_AUDIO", name, 1);
-    }
-    ~ScopedBackend()
-    {
-        if (m_had)
-            setenv("GEMVANE_AUDIO", m_old.c_str(), 1);
-        else
-            unsetenv("GEMVANE_AUDIO");
-    }
+    explicit ScopedBackend(const char* name) { m_env.Set("GEMVANE_AUDIO", name); }
 
 private:
-    bool m_had = false;
-    std::string m_old;
+    ScopedEnv m_env;
 };
 
 // A render client: fills every sample of block n with n << 9 (16-bit value n)
