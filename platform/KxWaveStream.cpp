@@ -198,6 +198,15 @@ bool Stream::SleepUntil(std::chrono::steady_clock::time_point t) {
 void Stream::Run() {
     const Message msg = m_capture ? Message::Filled : Message::Done;
     std::unique_lock<std::mutex> lk(m_mutex);
+    // Takes the front buffer `h` off the queue and hands it back outside the lock.
+    auto handBack = [&](Header* h, uint32_t recorded) {
+        m_queue.pop_front();
+        h->flags = (h->flags & ~kFlagInQueue) | kFlagDone;
+        h->bytesRecorded = recorded;
+        lk.unlock();
+        m_callback(m_instance, msg, h);
+        lk.lock();
+    };
     for (;;) {
         m_wake.wait(lk, [this] { return m_closing || m_resetPending || (m_running && !m_queue.empty()); });
         if (m_resetPending) {
@@ -206,15 +215,8 @@ void Stream::Run() {
             lk.lock();
             // Buffers queued by these very callbacks are handed back too, so
             // that nothing is left to play once the reset returns.
-            while (!m_queue.empty()) {
-                Header* h = m_queue.front();
-                m_queue.pop_front();
-                h->flags = (h->flags & ~kFlagInQueue) | kFlagDone;
-                h->bytesRecorded = 0;
-                lk.unlock();
-                m_callback(m_instance, msg, h);
-                lk.lock();
-            }
+            while (!m_queue.empty())
+                handBack(m_queue.front(), 0);
             m_resetPending = false;
             m_abort.store(false, std::memory_order_release);
             m_settled.notify_all();
@@ -227,12 +229,7 @@ void Stream::Run() {
         uint32_t moved = m_endpoint->Transfer(*this, h->data, h->length);
         lk.lock();
         if (m_resetPending || m_closing) continue;  // the reset hands it back
-        m_queue.pop_front();
-        h->flags = (h->flags & ~kFlagInQueue) | kFlagDone;
-        h->bytesRecorded = m_capture ? moved : 0;
-        lk.unlock();
-        m_callback(m_instance, msg, h);
-        lk.lock();
+        handBack(h, m_capture ? moved : 0);
     }
 }
 
