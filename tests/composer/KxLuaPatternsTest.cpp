@@ -310,6 +310,31 @@ TEST_F(KxLuaPatternsTest, ResultsAndErrorsMatchTheStockLibrary)
     }
 }
 
+TEST_F(KxLuaPatternsTest, MalformedPatternsGiveClearMessages)
+{
+    struct
+    {
+        const char* expr;
+        const char* message;
+    } cases[] = {
+        {R"~(string.find("a", "a%"))~", "malformed pattern (ends with '%')"},
+        {R"~(string.match("a", "[a"))~", "malformed pattern (missing ']')"},
+        {R"~(string.gsub("a", "%2", ""))~", "invalid capture index"},
+        {R"~(string.find("aa", "(a%1)"))~", "invalid capture index"},
+        {R"~(string.match("a", "(a"))~", "unfinished capture"},
+        {R"~(string.match("a", "a)"))~", "invalid pattern capture"},
+        {R"~(string.find("a", "%b"))~", "unbalanced pattern"},
+        {R"~(string.find("a", "%fa"))~", "missing '[' after '%f' in pattern"},
+        {R"~(string.find("a", string.rep("()", 33)))~", "too many captures"},
+        {R"~(string.gsub("a", "a", function() return {} end))~", "invalid replacement value (a table)"},
+    };
+    for (const auto& c : cases) {
+        const std::string result = Sandboxed(c.expr);
+        EXPECT_EQ(result.rfind("boolean:false|", 0), 0u) << c.expr << ": " << result;
+        EXPECT_NE(result.find(c.message), std::string::npos) << c.expr << ": " << result;
+    }
+}
+
 TEST_F(KxLuaPatternsTest, HugeNumbersSaturate)
 {
     // The stock library converts these with an undefined cast (a huge limit became 0).
