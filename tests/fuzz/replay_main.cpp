@@ -24,12 +24,15 @@ int main(int argc, char** argv)
                 continue;
             std::ifstream in(entry.path(), std::ios::binary);
             std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+            // Like libFuzzer, never hand a harness a null pointer, even for no bytes.
+            static const uint8_t kNothing = 0;
+            LLVMFuzzerTestOneInput(bytes.empty() ? &kNothing : bytes.data(), bytes.size());
             ++count;
         }
     }
     // The empty input is always part of the corpus.
-    LLVMFuzzerTestOneInput(nullptr, 0);
+    static const uint8_t kEmpty = 0;
+    LLVMFuzzerTestOneInput(&kEmpty, 0);
     std::printf("replayed %zu inputs\n", count + 1);
     return 0;
 }
