@@ -79,53 +79,61 @@ long ResidentKiB()
     return 0;
 }
 
-// Composes `seconds` of music; returns the composed notes.
-long long Compose(Gemvane_File& doc, double seconds, int64_t& blockStart, double& ms, KxMidiEventList& events)
+// One seeded sixteen-voice document playing from time 0.
+struct Session
 {
-    KxTempoSync* sync = doc.GetTempoSync();
-    const double blockMs = 1024.0 * 1000.0 / 44100.0;
-    long long notes = 0;
-    auto count = [](const uint8_t* bytes, void* arg, int64_t) {
-        if ((bytes[0] & 0xF0) == 0x90 && bytes[2])
-            ++*static_cast<long long*>(arg);
-    };
-    const double end = ms + seconds * 1000.0;
-    while (ms < end) {
-        Composer* composer = doc.GetPlayingFile()->GetComposer();
-        if (!composer)
-            break;
-        ms += blockMs;
-        const auto blockEnd = static_cast<int64_t>(ms * double(composer->GetTempoPerMinute()) / 60000.0);
-        doc.RenderBlock(0, blockStart, blockEnd, count, &notes, &events, 0, nullptr, false, true, nullptr, false);
-        // The player drops published notes that have ended, as the mixer does.
-        if (sync)
-            sync->ExpireBefore(blockStart);
-        blockStart = blockEnd;
+    explicit Session(uint32_t seed) : sync(&context), doc(&context)
+    {
+        KxRandomSetSelfSeedHook(CountedSelfSeed);
+        ZnEngineRandom().SetSeed(seed);
+        BuildSixteenVoices(doc);
+        doc.StartPlaying(false);
     }
-    return notes;
-}
+    ~Session() { doc.StopPlaying(&events); }
+
+    // Composes `seconds` more music; returns the composed notes.
+    long long Compose(double seconds)
+    {
+        const double blockMs = 1024.0 * 1000.0 / 44100.0;
+        long long notes = 0;
+        auto count = [](const uint8_t* bytes, void* arg, int64_t) {
+            if ((bytes[0] & 0xF0) == 0x90 && bytes[2])
+                ++*static_cast<long long*>(arg);
+        };
+        const double end = ms + seconds * 1000.0;
+        while (ms < end) {
+            Composer* composer = doc.GetPlayingFile()->GetComposer();
+            if (!composer)
+                break;
+            ms += blockMs;
+            const auto blockEnd = static_cast<int64_t>(ms * double(composer->GetTempoPerMinute()) / 60000.0);
+            doc.RenderBlock(0, blockStart, blockEnd, count, &notes, &events, 0, nullptr, false, true, nullptr, false);
+            // The player drops published notes that have ended, as the mixer does.
+            sync.ExpireBefore(blockStart);
+            blockStart = blockEnd;
+        }
+        return notes;
+    }
+
+    KxContext context{"Gemvane", false};
+    KxTempoSync sync;
+    Gemvane_File doc;
+    KxMidiEventList events;
+    int64_t blockStart = 0;
+    double ms = 0;
+};
 
 void BM_ComposeSixteenVoices(benchmark::State& state)
 {
-    const double seconds = 60;
     long long notes = 0;
     double composed = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        KxRandomSetSelfSeedHook(CountedSelfSeed);
-        ZnEngineRandom().SetSeed(1);
-        KxContext context("Gemvane", false);
-        KxTempoSync sync(&context);
-        Gemvane_File doc(&context);
-        BuildSixteenVoices(doc);
-        KxMidiEventList events;
-        int64_t blockStart = 0;
-        double ms = 0;
+        auto* session = new Session(1);
         state.ResumeTiming();
-        doc.StartPlaying(false);
-        notes += Compose(doc, seconds, blockStart, ms, events);
-        doc.StopPlaying(&events);
-        composed += ms / 1000.0;
+        notes += session->Compose(60);
+        composed += session->ms / 1000.0;
+        delete session;
     }
     state.counters["notes_per_iter"] = benchmark::Counter(double(notes) / double(state.iterations()));
     // Composed seconds per wall-clock second: the real-time factor.
@@ -138,26 +146,16 @@ BENCHMARK(BM_ComposeSixteenVoices)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_ComposeOneHourMemory(benchmark::State& state)
 {
     for (auto _ : state) {
-        KxRandomSetSelfSeedHook(CountedSelfSeed);
-        ZnEngineRandom().SetSeed(2);
-        KxContext context("Gemvane", false);
-        KxTempoSync sync(&context);
-        Gemvane_File doc(&context);
-        BuildSixteenVoices(doc);
-        KxMidiEventList events;
-        int64_t blockStart = 0;
-        double ms = 0;
-        doc.StartPlaying(false);
-        Compose(doc, 600, blockStart, ms, events);
+        Session session(2);
+        session.Compose(600);
         const long after10 = ResidentKiB();
         for (int slice = 1; slice < 6; ++slice)
-            Compose(doc, 600, blockStart, ms, events);
+            session.Compose(600);
         const long after60 = ResidentKiB();
-        doc.StopPlaying(&events);
         state.counters["rss_kib_10min"] = double(after10);
         state.counters["rss_kib_60min"] = double(after60);
         state.counters["rss_growth_kib"] = double(after60 - after10);
-        state.counters["composed_min"] = ms / 60000.0;
+        state.counters["composed_min"] = session.ms / 60000.0;
     }
 }
 BENCHMARK(BM_ComposeOneHourMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
