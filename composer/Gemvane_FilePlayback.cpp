@@ -7,6 +7,7 @@
 #include "composer/BaseRule.h"
 #include "composer/Composer.h"
 #include "composer/Gemvane_File.h"
+#include "composer/GemvaneListening.h"
 #include "composer/NoteEventFeedback.h"
 #include "composer/PlayingFile.h"
 #include "composer/Voice.h"
@@ -28,21 +29,22 @@ public:
 private:
     Gemvane_File* m_doc;
 };
+}  // namespace
 
-// A host pitch mapped into a voice's range and moved up onto its scale.
-int MapListenedPitch(Voice* voice, int pitch)
+int GemvaneMapListenedPitch(int hostPitch, int voicePitch, int pitchRange, int root, const int32_t* scaleWeights,
+                            int weightCount)
 {
-    const int mapped = voice->m_pitch + (pitch - 1) * voice->m_pitchRange / 126;
-    const int root = voice->GetRoot();
-    int pitchClass = ((mapped - root) % 12 + 288) % 12;
-    for (int step = 0; step < 12; ++step) {
-        if (voice->m_scaleRule && voice->m_scaleRule->GetWeight(pitchClass) != 0)
-            return std::clamp(mapped + step, 0, 127);
-        pitchClass = (pitchClass + 1) % 12;
+    const int mapped = voicePitch + (hostPitch - 1) * pitchRange / 126;
+    if (scaleWeights) {
+        int pitchClass = ((mapped - root) % 12 + 288) % 12;
+        for (int step = 0; step < 12; ++step) {
+            if (pitchClass < weightCount && scaleWeights[pitchClass] != 0)
+                return std::clamp(mapped + step, 0, 127);
+            pitchClass = (pitchClass + 1) % 12;
+        }
     }
     return std::clamp(mapped, 0, 127);
 }
-}  // namespace
 
 void Gemvane_File::StartPlaying(bool noteFeedback)
 {
@@ -146,7 +148,10 @@ void Gemvane_File::RenderBlock(int64_t barStart, int64_t blockStart, int64_t blo
                 while (Voice* voice = voices.Next()) {
                     if (voice->GetVoiceType() == kZnVoiceFollows)
                         continue;
-                    const int mapped = MapListenedPitch(voice, pitch);
+                    const int mapped = GemvaneMapListenedPitch(pitch, voice->m_pitch, voice->m_pitchRange,
+                                                               voice->GetRoot(),
+                                                               voice->m_scaleRule ? voice->m_scaleRule->GetElements() : nullptr,
+                                                               voice->m_scaleRule ? voice->m_scaleRule->GetElementCount() : 0);
                     auto* note = new VoiceComposedNote(m_id, e->time, 0, 0, mapped, kZnHeldOpenDuration,
                                                        noteOn && voice->GetChannel() != 9, noteOn, velocity, voice);
                     Voice::InsertComposedNote(voice->m_inputNotes, note);

@@ -133,8 +133,9 @@ TEST_P(ExampleDocument, ComposesFiveMinutesOfValidMusic)
     for (const Message& m : run.output) {
         const int kind = m.bytes[0] & 0xF0, channel = m.bytes[0] & 0x0F;
         ASSERT_GE(m.bytes[0], 0x80);
-        if (kind != 0xC0 && kind != 0xD0)
+        if (kind != 0xC0 && kind != 0xD0) {
             ASSERT_LT(m.bytes[2], 0x80);
+        }
         ASSERT_LT(m.bytes[1], 0x80);
         if (kind == 0xC0)
             program[channel] = m.bytes[1];

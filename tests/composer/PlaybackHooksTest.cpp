@@ -7,6 +7,7 @@
 
 #include "base/KxMidiEventList.h"
 #include "composer/Gemvane_File.h"
+#include "composer/GemvaneListening.h"
 #include "composer/PlayingFile.h"
 #include "composer/ZnTriggerEngine.h"
 
@@ -172,6 +173,32 @@ TEST_F(PlaybackHooks, QueuedInputNeedsAListeningChannelAndAPlayingDocument)
     EXPECT_TRUE(doc.QueueMidiInput(note, 3));
     EXPECT_FALSE(doc.QueueMidiInput(note, 5)) << "longer than a short message";
     doc.StopPlaying(nullptr);
+}
+
+TEST(ListenedPitch, SpreadsOverTheRangeAndMovesUpOntoTheScale)
+{
+    const int32_t cMajor[12] = {1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1};
+    const int32_t onlyC[12] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const int32_t silent[12] = {};
+    struct Case
+    {
+        int host, pitch, range, root;
+        const int32_t* scale;
+        int count;
+        int expected;
+    } cases[] = {
+        {1, 48, 24, 60, nullptr, 0, 48},     // host 1 gives the voice's pitch
+        {127, 48, 24, 60, nullptr, 0, 72},   // host 127 gives pitch + range
+        {64, 48, 24, 60, nullptr, 0, 60},    // (63 * 24) / 126 = 12
+        {2, 60, 126, 60, cMajor, 12, 62},    // C# is out of C major: up to D
+        {2, 60, 126, 60, onlyC, 12, 72},     // up to the next C, 11 semitones
+        {2, 60, 126, 60, silent, 12, 61},    // no pitch class at all: kept
+        {2, 60, 126, 60, cMajor, 1, 72},     // weights past the count weigh 0
+        {127, 120, 127, 60, nullptr, 0, 127}, // clamped to the MIDI range
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, GemvaneMapListenedPitch(c.host, c.pitch, c.range, c.root, c.scale, c.count))
+            << c.host << " " << c.pitch << " " << c.range;
 }
 
 TEST_F(PlaybackHooks, HooksDoNothingWhenNotPlaying)

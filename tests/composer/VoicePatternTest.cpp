@@ -47,8 +47,9 @@ TEST_P(VoiceFixedPattern, PlaysTheNodesBarAfterBar)
             // A slot's first note-on comes one pulse after the composer's start.
             EXPECT_EQ(ons[i], want == 0 ? 1 : want) << c.pattern << " note " << i;
             const int pitch = c.pitches[i % c.pitches.size()];
-            if (pitch != 0)
+            if (pitch != 0) {
                 EXPECT_EQ(pitches[i], pitch) << c.pattern << " note " << i;
+            }
         }
     }
 }
