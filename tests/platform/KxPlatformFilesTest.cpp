@@ -84,7 +84,10 @@ TEST(KxStat, ModeSizeAndCaseFallback)
         if (c.result == 0)
         {
             EXPECT_EQ(c.kind, r.mode & 0xF000);
-            if (c.size >= 0) EXPECT_EQ(c.size, r.size);
+            if (c.size >= 0)
+            {
+                EXPECT_EQ(c.size, r.size);
+            }
         }
     }
     KxStatRecord r;
