@@ -6,7 +6,7 @@
 
 #include "platform/KxLocale.h"
 #include "platform/KxPlatformFiles.h"
-#include "platform/KxSpecialFolders.h"
+#include "platform/KxUserFolders.h"
 
 const char* const kKxIgnoredToolPages[2] = {
     "http://gemvane.org/tools/lyrics.html",

@@ -1,4 +1,4 @@
-#include "platform/KxSpecialFolders.h"
+#include "platform/KxUserFolders.h"
 
 #include <cstdlib>
 #include <fstream>

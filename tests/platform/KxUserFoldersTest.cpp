@@ -1,5 +1,5 @@
 #include "platform/KxLocale.h"
-#include "platform/KxSpecialFolders.h"
+#include "platform/KxUserFolders.h"
 #include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
