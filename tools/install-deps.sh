@@ -16,6 +16,7 @@ PACKAGES=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
   xvfb xauth xdg-utils zip unzip
   timgm6mb-soundfont fluidsynth python3 python3-mido sox locales
+  gigtools libgig-dev fonts-dejavu-core vorbis-tools
 )
 
 missing=()
