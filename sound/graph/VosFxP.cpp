@@ -1,0 +1,223 @@
+#include "sound/graph/VosFxP.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "base/KxFixed.h"
+#include "base/KxMemory.h"
+#include "sound/graph/VosFxParameterText.h"
+
+namespace {
+
+constexpr int32_t kUnity = 0x1000000;
+
+// Block operations on n 8.24 samples; 0 and 1.0 take the paths without a multiply.
+void ScaleInPlace(int32_t* block, int32_t n, int32_t gain)
+{
+    if (gain == kUnity)
+        return;
+    if (gain == 0)
+    {
+        std::memset(block, 0, static_cast<size_t>(n) * sizeof(int32_t));
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i)
+        block[i] = FixedMultiply(block[i], gain);
+}
+
+void CopyScaled(int32_t* destination, const int32_t* source, int32_t n, int32_t gain)
+{
+    if (gain == 0)
+        std::memset(destination, 0, static_cast<size_t>(n) * sizeof(int32_t));
+    else if (gain == kUnity)
+        std::memcpy(destination, source, static_cast<size_t>(n) * sizeof(int32_t));
+    else
+        for (int32_t i = 0; i < n; ++i)
+            destination[i] = FixedMultiply(source[i], gain);
+}
+
+// Wrapping sum, as the fixed-point mix does.
+void AddPlain(int32_t* destination, const int32_t* source, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        destination[i] = static_cast<int32_t>(static_cast<uint32_t>(destination[i]) + static_cast<uint32_t>(source[i]));
+}
+
+int32_t SetParameterTextOf(void* unit, int32_t id, const char* valueText)
+{
+    return static_cast<VosFxP*>(unit)->SetParameterText(id, valueText);
+}
+
+} // namespace
+
+VosFxP::~VosFxP()
+{
+    KxFree(m_dryCopy);
+}
+
+bool VosFxP::Init(const VosFxInitRecord* record)
+{
+    m_format = VosFxFormat{};
+    KxFree(m_dryCopy);
+    m_dryCopy = nullptr;
+    m_dryCopySamples = 0;
+    m_dryLevel = 0;
+    m_wetLevel = kUnity;
+    m_context = nullptr;
+    if (record)
+    {
+        // Only the bytes the record says it has, and never more than 40.
+        VosFxInitRecord copy{};
+        const size_t n = static_cast<size_t>(std::clamp<int32_t>(record->size, 0, 40));
+        std::memcpy(&copy, record, std::min(n, sizeof copy));
+        if (n >= offsetof(VosFxInitRecord, context) + sizeof(VosContext*))
+            m_context = copy.context;
+    }
+    return KxBase::Init();
+}
+
+int32_t VosFxP::BlockSamples() const
+{
+    const int32_t n = m_format.samplesPerBlock;
+    return n > 0 && n <= kVosFxMaxBlockSamples ? n : 0;
+}
+
+bool VosFxP::EnsureDryCopy(int32_t samples)
+{
+    if (samples <= 0)
+        return false;
+    if (m_dryCopy && m_dryCopySamples == samples)
+        return true;
+    KxFree(m_dryCopy);
+    m_dryCopy = nullptr;
+    m_dryCopySamples = 0;
+    try
+    {
+        m_dryCopy = static_cast<int32_t*>(KxMalloc(static_cast<uint64_t>(samples) * sizeof(int32_t)));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    m_dryCopySamples = samples;
+    return true;
+}
+
+int32_t VosFxP::SetFormat(const VosFxFormat* format)
+{
+    if (!format)
+        return 0;
+    VosFxFormat copy{};
+    const size_t n = static_cast<size_t>(std::clamp<int32_t>(format->size, 0, sizeof(VosFxFormat)));
+    std::memcpy(&copy, format, n);
+    m_format = copy;
+    // A missing dry copy stays missing: the dry part is then left out.
+    EnsureDryCopy(BlockSamples());
+    return 0;
+}
+
+int32_t VosFxP::Process(int32_t*, void*)
+{
+    return 0;
+}
+
+int32_t VosFxP::SetParameter(int32_t id, int64_t value)
+{
+    if (id == kVosFxParamDry)
+        m_dryLevel = static_cast<int32_t>(value);
+    else if (id == kVosFxParamWet)
+        m_wetLevel = static_cast<int32_t>(value);
+    return 0;
+}
+
+int32_t VosFxP::SetParameterText(int32_t id, const char* text)
+{
+    return SetParameter(id, ParseFxValue(text, 0));
+}
+
+intptr_t VosFxP::GetInfo(int32_t selector)
+{
+    switch (selector)
+    {
+        case kVosFxInfoDry: return m_dryLevel;
+        case kVosFxInfoWet: return m_wetLevel;
+        case kVosFxInfoContext: return reinterpret_cast<intptr_t>(m_context);
+        default: return 0;
+    }
+}
+
+intptr_t VosFxP::Query(int32_t, void*)
+{
+    return 0;
+}
+
+int32_t VosFxP::BeginWetDry(int32_t* block)
+{
+    const int32_t n = block ? BlockSamples() : 0;
+    if (m_wetLevel == 0)
+    {
+        ScaleInPlace(block, n, m_dryLevel);
+        return 0;
+    }
+    if (m_dryLevel == 0)
+    {
+        ScaleInPlace(block, n, m_wetLevel);
+        return 1;
+    }
+    // Sized by SetFormat; only a unit used without one allocates here.
+    if (EnsureDryCopy(n))
+        CopyScaled(m_dryCopy, block, n, m_dryLevel);
+    ScaleInPlace(block, n, m_wetLevel);
+    return 2;
+}
+
+int32_t VosFxP::EndWetDry(int32_t* block)
+{
+    const int32_t n = block ? BlockSamples() : 0;
+    if (m_dryCopy && m_dryCopySamples == n)
+        AddPlain(block, m_dryCopy, n);
+    return 0;
+}
+
+int32_t VosFxP::SetParametersText(const char* text)
+{
+    return ParseFxParameterText(this, text, SetParameterTextOf);
+}
+
+int32_t VosFxP::SetUnitParametersText(int32_t, const char*)
+{
+    return 0;
+}
+
+void VosFxP::ReleaseNote()
+{
+}
+
+void VosFxP::AddInput(const int32_t*, int32_t)
+{
+}
+
+int32_t VosFxP::SetObserver(void*)
+{
+    return 0;
+}
+
+int32_t VosFxP::IsObserver()
+{
+    return 0;
+}
+
+const char* VosFxP::GetDisplayName()
+{
+    const char* name = reinterpret_cast<const char*>(GetInfo(kVosFxInfoDisplayName));
+    return name ? name : "Unknown";
+}
+
+int32_t VosFxSetObserverOnObserverUnit(VosFxP* unit, void* observerRecord)
+{
+    if (!unit || unit->IsObserver() != 1)
+        return 0;
+    return unit->SetObserver(observerRecord);
+}
