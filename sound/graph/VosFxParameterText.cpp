@@ -1,6 +1,7 @@
 #include "sound/graph/VosFxParameterText.h"
 
 #include <climits>
+#include <cstring>
 
 #include "base/KxFixed.h"
 #include "base/KxNumberText.h"
@@ -111,8 +112,18 @@ int32_t ParseFxParameterText(void* unit, const char* text, VosFxParameterSetter 
 
 int32_t FormatFxFixed(char* out, int32_t outSize, int32_t value, int32_t decimals)
 {
+    if (!out || outSize <= 0)
+        return 0;
     const float real = static_cast<float>(value) / 16777216.0f;
-    return FormatDecimalTrimmed(out, outSize, static_cast<double>(real), decimals, true);
+    int32_t n = FormatDecimalTrimmed(out, outSize, static_cast<double>(real), decimals, true);
+    // With no decimals there is no point to keep, yet a real read back
+    // without one would become an integer.
+    if (std::memchr(out, '.', static_cast<size_t>(n)) == nullptr && n + 1 < outSize)
+    {
+        out[n++] = '.';
+        out[n] = 0;
+    }
+    return n;
 }
 
 void AppendFxParameterInt(KxString* nonDefault, KxString* full, int32_t id, int32_t value, int32_t defaultValue)

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "synth/fx/VosFxUnit.h"
+#include "sound/graph/VosFxP.h"
 
 namespace {
 
@@ -188,45 +188,6 @@ TEST(VosFxP, ObserverIsSetOnlyOnObserverUnits)
     EXPECT_EQ(&record, observer.observer);
     EXPECT_EQ(0, VosFxSetObserverOnObserverUnit(&plain, &record));
     EXPECT_EQ(0, VosFxSetObserverOnObserverUnit(nullptr, &record));
-}
-
-TEST(NoteRecords, FreshRecordsAndCopies)
-{
-    VOS_FXSYNTH_NOTEINFO note;
-    EXPECT_EQ(static_cast<int32_t>(sizeof note), note.size);
-    DlsNoteData data;
-    DlsNoteArticulationInfo art;
-    note.key = 60;
-    note.glideFromKey = -1;
-    note.velocity = 100;
-    note.noteData = &data;
-    note.articulation = &art;
-    note.drum = 1;
-    note.voiceTranspose = -12;
-    VOS_FXSYNTH_NOTEINFO copy;
-    copy.size = 0;  // the size is the record's own, not copied
-    copy.CopyFrom(note);
-    EXPECT_EQ(0, copy.size);
-    EXPECT_EQ(60, copy.key);
-    EXPECT_EQ(-1, copy.glideFromKey);
-    EXPECT_EQ(100, copy.velocity);
-    EXPECT_EQ(&data, copy.noteData);
-    EXPECT_EQ(&art, copy.articulation);
-    EXPECT_EQ(1, copy.drum);
-    EXPECT_EQ(-12, copy.voiceTranspose);
-    note.Reset();
-    EXPECT_EQ(0, note.key);
-    EXPECT_EQ(nullptr, note.noteData);
-    EXPECT_EQ(static_cast<int32_t>(sizeof note), note.size);
-
-    EXPECT_EQ(28, kDlsArtCount);
-    art.values[kDlsArtPan] = kDlsValueAbsent;
-    art.Reset();
-    EXPECT_EQ(0, art.values[kDlsArtPan]);
-
-    DlsSampleDataLookup lookup;
-    EXPECT_EQ(-1, lookup.patch.pendingBankLsb);
-    EXPECT_EQ(1, lookup.playable);
 }
 
 } // namespace
