@@ -11,6 +11,7 @@
 #include "base/KxMidiEventList.h"
 #include "base/KxRandom.h"
 #include "composer/Composer.h"
+#include "composer/GemvaneTriggerEngine.h"
 #include "composer/Gemvane_File.h"
 #include "composer/KxTempoSync.h"
 #include "composer/PlayingFile.h"
@@ -84,6 +85,7 @@ struct Session
 {
     explicit Session(uint32_t seed) : sync(&context), doc(&context)
     {
+        GemvaneInstallTriggerEngines();
         KxRandomSetSelfSeedHook(CountedSelfSeed);
         ZnEngineRandom().SetSeed(seed);
         BuildSixteenVoices(doc);

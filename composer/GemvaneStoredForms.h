@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "composer/GemvaneLimits.h"
+
 class Gemvane_File_ObjectInstance;
 class Gemvane_File_Parameter;
 class Gemvane_File_ParameterInstance;
@@ -14,9 +16,6 @@ extern const char kGemvaneShareTextPrefix[];
 constexpr int32_t kGemvaneShareTextPrefixLength = 24;
 // Name of the one member of a share text's archive.
 extern const char kGemvaneShareTextMember[];
-// Archive members above this size are refused by the loader (a damaged or hostile
-// size would otherwise make it allocate without bound).
-constexpr int32_t kGemvaneMaxStoredDocumentBytes = 64 * 1024 * 1024;
 
 // The text a writer stores for a value: value lists and envelopes formatted from their
 // arrays (into buffer, at least kGemvaneValueBufferSize bytes), the old spelling

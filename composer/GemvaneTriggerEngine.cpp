@@ -2,8 +2,15 @@
 
 #include <lua5.1/lua.hpp>
 
+#include "composer/Gemvane_File.h"
+
 GemvaneTriggerEngine::GemvaneTriggerEngine(Gemvane_File* document, ZnRuntimeClass* owner)
 {
+    // Triggers run inside the render step: a short deadline, and the document's memory
+    // and time shared with its other scripts.
+    m_engine.SetDeadlineMs(kGemvaneScriptTriggerDeadlineMs);
+    if (document)
+        m_engine.SetSharedBudget(&document->GetScriptBudget());
     m_engine.RegisterTriggerApi(document, owner);
     m_engine.SetOutputHook(GemvaneScriptOutputSink, document);
 }

@@ -24,6 +24,7 @@ private:
 
 // The factory the runtime uses (null when no state can be made).
 IZnTriggerEngine* GemvaneCreateTriggerEngine(Gemvane_File* document, ZnRuntimeClass* owner);
-// Installs GemvaneCreateTriggerEngine as the runtime's factory. Programs that link the
-// script engine (KxLuaEngine.cpp) get it installed at start-up; calling it again is harmless.
+// Installs GemvaneCreateTriggerEngine as the runtime's factory. Every program that plays
+// documents calls it in its set-up (nothing installs it by itself: a static initialiser
+// would be dropped from the static library); calling it again is harmless.
 void GemvaneInstallTriggerEngines();

@@ -51,6 +51,14 @@ Gemvane_File::~Gemvane_File()
     m_objects.Clear();
 }
 
+void Gemvane_File::RefuseOverLimit(const char* message)
+{
+    if (!m_loading || m_overLimit)
+        return;
+    m_overLimit = true;
+    m_loadMessage.Assign(message);
+}
+
 void Gemvane_File::Lock()
 {
     if (m_lockHook)

@@ -14,7 +14,9 @@
 #include "base/KxMutex.h"
 #include "base/KxString.h"
 #include "base/KxUndoManager.h"
+#include "composer/GemvaneLimits.h"
 #include "composer/GemvaneParameterTable.h"
+#include "composer/KxLuaBudget.h"
 #include "composer/ZnValueText.h"
 
 class Gemvane_File;
@@ -221,10 +223,13 @@ public:
     // is made unique when asked or when taken. With defaults every parameter gets its
     // default value and a playing composer builds the runtime object (callers hold the
     // document lock while playing); without, the value lists stay empty for a reader.
+    // Null when the instance would pass a limit of GemvaneLimits.h.
     Gemvane_File_ObjectInstance* AddInstance(const char* name, bool makeUnique, bool withDefaults,
                                              Gemvane_File_ObjectInstance* after = nullptr);
     // The instance with exactly this name, else (create) a new one appended with defaults.
     Gemvane_File_ObjectInstance* FindOrAddInstance(const char* name, bool create);
+    // False (and the document told) when another instance would go over a limit.
+    bool HasRoomForInstance();
     // Replaces name by "name k" for the first k above the number of names starting with
     // name that no instance has; the base is shortened so the result fits the limit.
     void MakeUniqueName(KxString& name);
@@ -253,9 +258,20 @@ public:
     Gemvane_File& operator=(const Gemvane_File&) = delete;
 
     // Reads a stored form into the objects: 0 on success or nothing to read, -1 on
-    // failure. The bytes are followed by a NUL byte.
+    // failure. The bytes are followed by a NUL byte. Bytes or content over a limit of
+    // GemvaneLimits.h fail as a whole: every instance read is removed again and
+    // GetLoadMessage says which limit.
     int32_t Load(const char* bytes, int32_t length);
     int32_t GetLoadResult() const { return m_loadResult; }
+    // Why the last load failed on a limit; "" otherwise.
+    const char* GetLoadMessage() const { return m_loadMessage.GetText(); }
+    // Called where content would go over a limit: the addition is refused and a load
+    // under way fails with the message (the first one is kept).
+    void RefuseOverLimit(const char* message);
+    // True once the load under way went over a limit: readers' additions are refused.
+    bool IsLoadOverLimit() const { return m_overLimit; }
+    // Memory cap and script time shared by the trigger scripts of this document.
+    KxLuaBudget& GetScriptBudget() { return m_scriptBudget; }
     int32_t GetId() const { return m_id; }
     KxContext* GetContext() const { return m_context; }
 
@@ -384,6 +400,11 @@ private:
 
     KxContext* m_context;  // not owned
     int32_t m_id;
+    KxString m_loadMessage;
+    bool m_loading = false;
+    bool m_overLimit = false;
+    KxLuaBudget m_scriptBudget{kGemvaneScriptMemoryPerDocument,
+                               int64_t{kGemvaneScriptTimeCreditMs} * 1000000, kGemvaneScriptTimeShare};
     KxUndoManager m_undo;
     IGemvaneUndoManagerChangeListener* m_undoListener = nullptr;
     int32_t m_loadResult = 0;

@@ -281,6 +281,14 @@ bool Gemvane_File::GetShareTextString(KxString* text)
 
 int32_t Gemvane_File::Load(const char* bytes, int32_t length)
 {
+    m_overLimit = false;
+    m_loading = true;
+    m_loadMessage.Assign("");
+    if (length > kGemvaneMaxStoredDocumentBytes) {
+        RefuseOverLimit("the document is larger than 64 MB");
+        length = 0;
+    }
+    const int32_t result = [&]() -> int32_t {
     if (!bytes || length < 4 || bytes[0] == 0)
         return 0;
 
@@ -314,7 +322,9 @@ int32_t Gemvane_File::Load(const char* bytes, int32_t length)
                 member = item;
         }
         int32_t size = 0;
-        if (member && member->GetSize() >= 0 && member->GetSize() <= kGemvaneMaxStoredDocumentBytes)
+        if (member && member->GetSize() > kGemvaneMaxStoredDocumentBytes)
+            RefuseOverLimit("the document is larger than 64 MB");
+        else if (member && member->GetSize() >= 0)
             extracted.bytes = zip->ReadItem(*member, &size);
         zip->Release();
         if (!extracted.bytes)
@@ -331,5 +341,16 @@ int32_t Gemvane_File::Load(const char* bytes, int32_t length)
         return LoadXml(bytes, length);
     if (std::memchr(bytes, '\t', static_cast<size_t>(length)))
         return LoadTabText(bytes, length);
+    return -1;
+    }();
+    m_loading = false;
+    if (!m_overLimit)
+        return result;
+    // Nothing of a document over a limit stays.
+    m_undo.Clear();
+    TKxElementListIterator<Gemvane_File_Object> it(m_objects);
+    while (Gemvane_File_Object* object = it.Next())
+        object->GetInstances().Clear();
+    m_overLimit = false;
     return -1;
 }

@@ -116,6 +116,10 @@ void Gemvane_File::AdvancePlaying(int64_t barStart, int64_t blockStart, int64_t 
             DispatchMidiMessage(kind, e->message);
     }
     KxMidiEventList::DeleteChain(queued);
+    // The block's audio time earns the document's scripts their share of time.
+    if (Composer* composer = m_playing->GetComposer())
+        m_scriptBudget.EarnAudioTime(std::clamp<int64_t>(blockEnd - blockStart, 0, int64_t{1} << 24) *
+                                     60000000000 / composer->GetTempoPerMinute());
     m_playing->Advance(barStart, blockStart, blockEnd, events, rewindAllowed, listening);
 }
 

@@ -77,11 +77,40 @@ void Gemvane_File_Object::MakeUniqueName(KxString& name)
     name = candidate;
 }
 
+bool Gemvane_File_Object::HasRoomForInstance()
+{
+    if (m_document->IsLoadOverLimit())
+        return false;
+    char message[160];
+    if (m_instances.Count() >= kGemvaneMaxInstancesPerType)
+    {
+        snprintf(message, sizeof message, "the document has more %s instances than it may hold (%d)",
+                 m_typeRow->name, static_cast<int>(kGemvaneMaxInstancesPerType));
+        m_document->RefuseOverLimit(message);
+        return false;
+    }
+    int32_t total = 0;
+    TKxElementListIterator<Gemvane_File_Object> it(m_document->GetObjects());
+    while (Gemvane_File_Object* object = it.Next())
+        total += object->GetInstances().Count();
+    if (total >= kGemvaneMaxInstancesTotal)
+    {
+        snprintf(message, sizeof message, "the document has more instances than it may hold (%d)",
+                 static_cast<int>(kGemvaneMaxInstancesTotal));
+        m_document->RefuseOverLimit(message);
+        return false;
+    }
+    return true;
+}
+
 Gemvane_File_ObjectInstance* Gemvane_File_Object::AddInstance(const char* name, bool makeUnique, bool withDefaults,
                                                               Gemvane_File_ObjectInstance* after)
 {
     if (!name)
         name = "";
+    // The hidden live rules are the document's own, not content: no limit applies.
+    if (strcmp(name, kGemvaneLiveRuleName) != 0 && !HasRoomForInstance())
+        return nullptr;
     KxString unique(name, GemvaneCutNameLength(name, kGemvaneMaxNameLength));
     if (makeUnique || !IsInstanceNameFree(unique.GetText()))
         MakeUniqueName(unique);

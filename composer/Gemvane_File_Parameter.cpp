@@ -45,6 +45,9 @@ bool Gemvane_File_ParameterInstance::SetValue(const char* text, int32_t /*mode*/
 {
     if (!text)
         text = "";
+    // A text over the limit (from a script or a paste) leaves the value as it was.
+    if (strnlen(text, kGemvaneMaxValueTextBytes + 1) > kGemvaneMaxValueTextBytes)
+        return false;
     const ZnParameterRow* row = GetRow();
     // The old copy is freed only after the new text is taken: callers may pass the
     // value's own text back in.
@@ -150,6 +153,19 @@ Gemvane_File_ParameterInstance* Gemvane_File_Parameter::GetFirstValue() const
 
 Gemvane_File_ParameterInstance* Gemvane_File_Parameter::AddValue(const char* text)
 {
+    Gemvane_File* document = m_instance->GetDocument();
+    if (document->IsLoadOverLimit())
+        return nullptr;
+    if (m_values.Count() >= kGemvaneMaxValuesPerParameter)
+    {
+        document->RefuseOverLimit("a parameter has more values than a document may hold (64)");
+        return nullptr;
+    }
+    if (text && strnlen(text, kGemvaneMaxValueTextBytes + 1) > kGemvaneMaxValueTextBytes)
+    {
+        document->RefuseOverLimit("a value text is longer than a document may hold (256 KB)");
+        return nullptr;
+    }
     auto* value = new Gemvane_File_ParameterInstance(this, text);
     if (m_values.Insert(value) != 0)
     {

@@ -1,6 +1,8 @@
 #include "composer/KxLuaEngine.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,21 +12,28 @@
 #include "base/KxRandom.h"
 #include "base/KxString.h"
 #include "composer/GemvaneTriggerEngine.h"
+#include "composer/KxLuaBudget.h"
 #include "composer/KxLuaPatterns.h"
 #include "composer/Gemvane_File.h"
 
 namespace {
 
-// The count hook fires every this many instructions; once a run is over budget it fires
-// on every instruction, so a script that catches the error with pcall cannot go on.
-constexpr int kHookEvery = 1000;
+// The count hook fires every this many instructions and reads the clock each time; once a
+// run is over budget it fires on every instruction, so a script that catches the error
+// with pcall cannot go on.
+constexpr int kHookEvery = 128;
+// Host loops that move table entries charge the run and look at the clock this often.
+constexpr int kMovesPerCharge = 4096;
 
 std::atomic<bool> g_echo{false};
-
-// Every program that links the script engine plays trigger scripts: the runtime's factory
-// pointer is constant-initialised, so setting it during start-up is safe.
-const bool g_triggersInstalled = (GemvaneInstallTriggerEngines(), true);
 std::atomic<int64_t> g_engineSerial{0};
+
+int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Sets t[name] = value on the globals without metamethods (a script may have given the
 // globals table a metatable; host code must not run script code unprotected).
@@ -89,31 +98,43 @@ int SafeLoadString(lua_State* L)
     return LoadText(L, s, length, chunkName);
 }
 
-// load(reader [, name]): the pieces are gathered first so the first byte can be checked.
+// Reader of load(): hands each piece straight to the parser (linear in the text), kept
+// alive in stack slot 3, and refuses a chunk whose first byte is 27 (precompiled code).
+const char* ReadPiece(lua_State* L, void* data, size_t* size)
+{
+    bool* first = static_cast<bool*>(data);
+    luaL_checkstack(L, 2, "too many nested functions");
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 1);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        *size = 0;
+        return nullptr;
+    }
+    if (!lua_isstring(L, -1))
+        luaL_error(L, "reader function must return a string");
+    lua_replace(L, 3);
+    const char* piece = lua_tolstring(L, 3, size);
+    if (*first && *size > 0) {
+        *first = false;
+        if (static_cast<unsigned char>(piece[0]) == 27)
+            luaL_error(L, "binary chunks are not accepted; load takes text only");
+    }
+    return piece;
+}
+
+// load(reader [, name]).
 int SafeLoad(lua_State* L)
 {
     const char* chunkName = luaL_optstring(L, 2, "=(load)");
     luaL_checktype(L, 1, LUA_TFUNCTION);
-    lua_settop(L, 2);
-    lua_pushliteral(L, "");
-    for (;;) {
-        lua_pushvalue(L, 1);
-        lua_call(L, 0, 1);
-        if (lua_isnil(L, -1)) {
-            lua_pop(L, 1);
-            break;
-        }
-        if (!lua_isstring(L, -1))
-            return luaL_error(L, "reader function must return a string");
-        if (lua_objlen(L, -1) == 0) {
-            lua_pop(L, 1);
-            break;
-        }
-        lua_concat(L, 2);
-    }
-    size_t length = 0;
-    const char* s = lua_tolstring(L, 3, &length);
-    return LoadText(L, s, length, chunkName);
+    lua_settop(L, 3);
+    bool first = true;
+    if (lua_load(L, ReadPiece, &first, chunkName) == 0)
+        return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
 }
 
 int ObjGetCount(lua_State* L)
@@ -181,7 +202,7 @@ int SafeRep(lua_State* L)
         lua_pushliteral(L, "");
         return 1;
     }
-    if (n * static_cast<lua_Number>(length) > static_cast<lua_Number>(1u << 30))
+    if (n * static_cast<lua_Number>(length) > static_cast<lua_Number>(kGemvaneScriptMaxBlockBytes))
         return luaL_error(L, "not enough memory");
     const size_t count = static_cast<size_t>(n);
     luaL_Buffer b;
@@ -190,6 +211,113 @@ int SafeRep(lua_State* L)
         luaL_addlstring(&b, s, length);
     luaL_pushresult(&b);
     return 1;
+}
+
+int64_t Saturate32(lua_Number n);
+
+int32_t CheckPosition(lua_State* L, int index)
+{
+    return static_cast<int32_t>(Saturate32(luaL_checknumber(L, index)));
+}
+
+// t[to] = t[from] for count entries, upwards (step -1) or downwards (step 1), charging
+// the run as it goes: a shift over a huge table or to a far position stops on the
+// budget or the deadline instead of holding the thread.
+void MoveEntries(lua_State* L, int64_t from, int64_t to, int64_t count, int step)
+{
+    for (int64_t done = 0; done < count; ++done) {
+        if (done % kMovesPerCharge == 0)
+            KxLuaEngine::ChargeSteps(L, std::min<int64_t>(kMovesPerCharge, count - done));
+        lua_rawgeti(L, 1, static_cast<int>(from + done * step));
+        lua_rawseti(L, 1, static_cast<int>(to + done * step));
+    }
+}
+
+// table.insert as Lua 5.1 has it, with the moves charged.
+int SafeInsert(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    int64_t e = static_cast<int64_t>(lua_objlen(L, 1)) + 1;
+    int64_t pos;
+    switch (lua_gettop(L)) {
+    case 2:
+        pos = e;
+        break;
+    case 3:
+        pos = CheckPosition(L, 2);
+        if (pos > e)
+            e = pos;
+        MoveEntries(L, e - 1, e, e - pos, -1); // t[i] = t[i-1] for i = e down to pos+1
+        break;
+    default:
+        return luaL_error(L, "wrong number of arguments to 'insert'");
+    }
+    lua_rawseti(L, 1, static_cast<int>(pos));
+    return 0;
+}
+
+// table.remove as Lua 5.1 has it, with the moves charged.
+int SafeRemove(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const int64_t e = static_cast<int64_t>(lua_objlen(L, 1));
+    const int64_t pos = lua_isnoneornil(L, 2) ? e : CheckPosition(L, 2);
+    if (!(1 <= pos && pos <= e))
+        return 0;
+    lua_rawgeti(L, 1, static_cast<int>(pos));
+    lua_insert(L, 2);
+    lua_settop(L, 2);
+    MoveEntries(L, pos + 1, pos, e - pos, 1); // t[i] = t[i+1] for i = pos up to e-1
+    lua_pushnil(L);
+    lua_rawseti(L, 1, static_cast<int>(e));
+    return 1;
+}
+
+// table.sort, table.concat and collectgarbage run in C without the hook: each is charged
+// what it may cost before it starts (n log n comparisons, n pieces, a walk of the whole
+// heap), then the library's own function (upvalue 1) runs. Sizes are bounded by the
+// largest block a script may allocate.
+int ChargedSort(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const double n = static_cast<double>(lua_objlen(L, 1));
+    KxLuaEngine::ChargeSteps(L, static_cast<int64_t>(n * std::log2(n + 2)));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+int ChargedConcat(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const int64_t i = lua_isnoneornil(L, 3) ? 1 : Saturate32(luaL_checknumber(L, 3));
+    const int64_t j = lua_isnoneornil(L, 4) ? static_cast<int64_t>(lua_objlen(L, 1)) : Saturate32(luaL_checknumber(L, 4));
+    if (j >= i)
+        KxLuaEngine::ChargeSteps(L, j - i + 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+int ChargedCollect(lua_State* L)
+{
+    const char* option = luaL_optstring(L, 1, "collect");
+    if (std::strcmp(option, "collect") == 0 || std::strcmp(option, "step") == 0)
+        KxLuaEngine::ChargeSteps(L, static_cast<int64_t>(lua_gc(L, LUA_GCCOUNT, 0)) / 4 + 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Replaces table[name] (the table on top) by a closure of function over the old value.
+void WrapField(lua_State* L, const char* name, lua_CFunction function)
+{
+    lua_getfield(L, -1, name);
+    lua_pushcclosure(L, function, 1);
+    lua_setfield(L, -2, name);
 }
 
 int64_t Saturate32(lua_Number n)
@@ -235,17 +363,25 @@ void* KxLuaEngine::Allocate(void* context, void* block, size_t oldSize, size_t n
     if (newSize == 0) {
         std::free(block);
         engine->m_memoryInUse -= oldSize;
+        if (engine->m_budget)
+            engine->m_budget->memoryInUse -= oldSize;
         return nullptr;
     }
-    if (newSize > oldSize && engine->m_limitActive &&
-        engine->m_memoryInUse - oldSize + newSize > engine->m_memoryLimit) {
-        engine->m_memoryRefused = true;
-        return nullptr;
+    KxLuaBudget* shared = engine->m_budget;
+    if (newSize > oldSize && engine->m_limitActive) {
+        const size_t grow = newSize - oldSize;
+        if (newSize > kGemvaneScriptMaxBlockBytes || engine->m_memoryInUse + grow > engine->m_memoryLimit ||
+            (shared && shared->memoryInUse + grow > shared->memoryLimit)) {
+            engine->m_memoryRefused = true;
+            return nullptr;
+        }
     }
     void* grown = std::realloc(block, newSize);
     if (!grown)
         return nullptr;
     engine->m_memoryInUse = engine->m_memoryInUse - oldSize + newSize;
+    if (shared)
+        shared->memoryInUse = shared->memoryInUse - oldSize + newSize;
     return grown;
 }
 
@@ -261,8 +397,33 @@ void KxLuaEngine::StopRun(lua_State* state)
 {
     m_stopped = true;
     lua_sethook(state, CountHook, LUA_MASKCOUNT, 1);
-    luaL_error(state, "script stopped: more than %d instructions in one run",
-               static_cast<int>(m_instructionLimit > INT32_MAX ? INT32_MAX : m_instructionLimit));
+    switch (m_stopReason) {
+    case Stop::SharedTime:
+        luaL_error(state, "script stopped: the document's scripts have used up their time");
+        break;
+    case Stop::Deadline:
+        luaL_error(state, "script stopped: more than %d ms in one run", static_cast<int>(m_deadlineNs / 1000000));
+        break;
+    default:
+        luaL_error(state, "script stopped: more than %d instructions in one run",
+                   static_cast<int>(m_instructionLimit > INT32_MAX ? INT32_MAX : m_instructionLimit));
+        break;
+    }
+}
+
+// Stops the run (raising the error) once it is over its instructions or its deadline;
+// a stopped run stays stopped.
+void KxLuaEngine::CheckRun(lua_State* state)
+{
+    if (!m_stopped) {
+        if (m_instructionsUsed > m_instructionLimit)
+            m_stopReason = Stop::Instructions;
+        else if (NowNs() > m_runDeadlineNs)
+            m_stopReason = m_deadlineIsShared ? Stop::SharedTime : Stop::Deadline;
+        else
+            return;
+    }
+    StopRun(state);
 }
 
 void KxLuaEngine::CountHook(lua_State* state, lua_Debug*)
@@ -271,8 +432,7 @@ void KxLuaEngine::CountHook(lua_State* state, lua_Debug*)
     if (!engine || !engine->m_limitActive)
         return;
     engine->m_instructionsUsed += lua_gethookcount(state);
-    if (engine->m_stopped || engine->m_instructionsUsed > engine->m_instructionLimit)
-        engine->StopRun(state);
+    engine->CheckRun(state);
 }
 
 void KxLuaEngine::ChargeSteps(lua_State* state, int64_t steps)
@@ -281,8 +441,16 @@ void KxLuaEngine::ChargeSteps(lua_State* state, int64_t steps)
     if (!engine || !engine->m_limitActive)
         return;
     engine->m_instructionsUsed += steps;
-    if (engine->m_stopped || engine->m_instructionsUsed > engine->m_instructionLimit)
-        engine->StopRun(state);
+    engine->CheckRun(state);
+}
+
+void KxLuaEngine::SetSharedBudget(KxLuaBudget* budget)
+{
+    if (m_budget)
+        m_budget->memoryInUse -= std::min(m_budget->memoryInUse, m_memoryInUse);
+    m_budget = budget;
+    if (m_budget)
+        m_budget->memoryInUse += m_memoryInUse;
 }
 
 bool KxLuaEngine::CreateState()
@@ -334,6 +502,19 @@ void KxLuaEngine::OpenLibraries()
         KxLuaInstallPatternFunctions(L);
     }
     lua_pop(L, 1);
+    lua_getfield(L, LUA_GLOBALSINDEX, LUA_TABLIBNAME);
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, SafeInsert);
+        lua_setfield(L, -2, "insert");
+        lua_pushcfunction(L, SafeRemove);
+        lua_setfield(L, -2, "remove");
+        WrapField(L, "sort", ChargedSort);
+        WrapField(L, "concat", ChargedConcat);
+    }
+    lua_pop(L, 1);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    WrapField(L, "collectgarbage", ChargedCollect);
+    lua_pop(L, 1);
     RegisterFunction("print", Print);
 }
 
@@ -364,7 +545,24 @@ void KxLuaEngine::BeginRun()
         return;
     m_instructionsUsed = 0;
     m_stopped = false;
+    m_stopReason = Stop::None;
     m_memoryRefused = false;
+    m_runStartNs = NowNs();
+    m_runDeadlineNs = m_runStartNs + m_deadlineNs;
+    m_deadlineIsShared = false;
+    if (m_budget && m_budget->creditNs < m_deadlineNs) {
+        m_runDeadlineNs = m_runStartNs + std::max<int64_t>(m_budget->creditNs, 0);
+        m_deadlineIsShared = true;
+    }
+    lua_sethook(m_state, CountHook, LUA_MASKCOUNT, kHookEvery);
+}
+
+void KxLuaEngine::EndRun(bool outer)
+{
+    if (!outer)
+        return;
+    if (m_budget)
+        m_budget->Spend(NowNs() - m_runStartNs);
     lua_sethook(m_state, CountHook, LUA_MASKCOUNT, kHookEvery);
 }
 
@@ -421,8 +619,7 @@ int KxLuaEngine::RunText(const char* text)
         lua_gc(L, LUA_GCCOLLECT, 0);
     status = ReportStatus(status);
     lua_settop(L, top);
-    if (outer)
-        lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookEvery);
+    EndRun(outer);
     return status;
 }
 
@@ -483,8 +680,7 @@ int KxLuaEngine::CallGlobal(const char* name, const int64_t* values, const bool*
             ReportStatus(status);
     }
     lua_settop(L, top);
-    if (outer)
-        lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookEvery);
+    EndRun(outer);
     return status;
 }
 
@@ -550,7 +746,17 @@ void GemvaneScriptOutputSink(void* context, const char* text)
         lines.Clear();
         return;
     }
-    KxString* line = new KxString(text);
+    // The newest lines are kept, each cut short: a printing loop must not fill memory.
+    KxString* line =
+        new KxString(text, GemvaneCutNameLength(text, static_cast<int32_t>(kGemvaneMaxScriptOutputLineBytes)));
     line->Append("\n");
-    lines.Insert(line);
+    lines.Lock();
+    for (int count = lines.Count(); count >= kGemvaneMaxScriptOutputLines; --count) {
+        KxString* oldest = KxElementListGetAt(lines, 0);
+        lines.Remove(oldest);
+        delete oldest;
+    }
+    if (lines.Insert(line) != 0)
+        delete line;
+    lines.Unlock();
 }

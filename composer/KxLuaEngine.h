@@ -3,15 +3,20 @@
 // string and math libraries plus the "gemvane" table. Scripts come inside shared
 // documents, so the state is sandboxed: no dofile or loadfile, load and loadstring take
 // text only, every run stops after an instruction budget and the state's memory is
-// capped. Host objects (engine, document, runtime object, random generator, composed
+// capped, every run stops at a wall-clock deadline checked from the instruction hook, and
+// the engines of one document share one memory cap and one account of time (KxLuaBudget).
+// The bounds come from composer/GemvaneLimits.h. Host objects (engine, document, runtime object, random generator, composed
 // time) live on the C++ side; the "Unsafe..." globals scripts see are opaque tokens that
 // nothing reads back. One thread at a time; allocates: not for a steady-state audio path.
 #include <cstdint>
 #include <memory>
 
+#include "composer/GemvaneLimits.h"
+
 struct lua_State;
 class Gemvane_File;
 class KxRandom;
+struct KxLuaBudget;
 class ZnRuntimeClass;
 
 using KxLuaOutputHook = void (*)(void* context, const char* text);
@@ -21,9 +26,11 @@ class KxLuaEngine
 {
 public:
     // Instructions one run (a text or one trigger call) may execute.
-    static constexpr int64_t kDefaultInstructionLimit = 2000000;
+    static constexpr int64_t kDefaultInstructionLimit = kGemvaneScriptInstructionLimit;
     // Bytes the state may hold.
-    static constexpr size_t kDefaultMemoryLimit = 64u << 20;
+    static constexpr size_t kDefaultMemoryLimit = kGemvaneScriptMemoryPerEngine;
+    // Wall-clock time one run may take; trigger engines use the shorter trigger deadline.
+    static constexpr int32_t kDefaultDeadlineMs = kGemvaneScriptCommandDeadlineMs;
 
     KxLuaEngine();
     virtual ~KxLuaEngine();
@@ -53,8 +60,9 @@ public:
     // True when the global is a function.
     bool IsFunction(const char* name);
     // Protected call of a global function with integer/boolean arguments, no results.
-    // Errors are dropped, except a run stopped by the instruction budget (or memory
-    // cap), which is reported on the output like a failed text. Returns the Lua status.
+    // Errors are dropped, except a run stopped by the sandbox (instructions, deadline,
+    // the document's time or the memory cap), which is reported on the output like a
+    // failed text. Returns the Lua status.
     int CallGlobal(const char* name, const int64_t* values, const bool* isBoolean, int count);
     // Integer global; "UnsafeKxZnTime" also becomes the time the API uses.
     void SetGlobalInteger(const char* name, int64_t value);
@@ -74,10 +82,14 @@ public:
     void SetInstructionLimit(int64_t limit) { m_instructionLimit = limit > 0 ? limit : 1; }
     void SetMemoryLimit(size_t bytes) { m_memoryLimit = bytes; }
     size_t GetMemoryInUse() const { return m_memoryInUse; }
-    // Charges work a host function does for the script (pattern matching, which runs
-    // where the count hook never fires) to the current run's budget; raises the stop
-    // error when the budget runs out. No effect outside a run or on a state not made by
-    // an engine.
+    void SetDeadlineMs(int32_t ms) { m_deadlineNs = int64_t{ms > 0 ? ms : 1} * 1000000; }
+    // Shares the document's memory cap and script time (null: none). The budget must
+    // outlive the state; the state's present memory is counted in it at once.
+    void SetSharedBudget(KxLuaBudget* budget);
+    // Charges work a host function does for the script (pattern matching, table moves,
+    // which run where the count hook never fires) to the current run's budget and checks
+    // the deadline; raises the stop error when either runs out. No effect outside a run
+    // or on a state not made by an engine.
     static void ChargeSteps(lua_State* state, int64_t steps);
 
     // Bound host objects (trigger engines only).
@@ -93,10 +105,12 @@ private:
     static void* Allocate(void* context, void* block, size_t oldSize, size_t newSize);
     static void CountHook(lua_State* state, struct lua_Debug* debug);
     static KxLuaEngine* FromState(lua_State* state);
+    void CheckRun(lua_State* state);
     void StopRun(lua_State* state);
     void OpenLibraries();
     void SetToken(const char* name, double token);
     void BeginRun();
+    void EndRun(bool outer);
     int ReportStatus(int status);
 
     lua_State* m_state = nullptr;
@@ -116,6 +130,12 @@ private:
     size_t m_memoryLimit = kDefaultMemoryLimit;
     size_t m_memoryInUse = 0;
     bool m_memoryRefused = false;
+    int64_t m_deadlineNs = int64_t{kDefaultDeadlineMs} * 1000000;
+    int64_t m_runStartNs = 0;
+    int64_t m_runDeadlineNs = 0;    // steady clock
+    bool m_deadlineIsShared = false; // the document's time runs out before the run's own
+    enum class Stop { None, Instructions, Deadline, SharedTime } m_stopReason = Stop::None;
+    KxLuaBudget* m_budget = nullptr;
 };
 
 // Deletes the engine's random generator and sets "UnsafeKxRandom" to 0.

@@ -154,10 +154,10 @@ TEST_F(KxLuaEngineTest, LoadTakesTextOnly)
     EXPECT_EQ(engine.RunText("\x1bLua\x51"), LUA_ERRSYNTAX);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0], "lua");
-    // A reader that returns something else is an error.
-    out.clear();
-    EXPECT_NE(engine.RunText("load(function() return {} end)"), 0);
-    EXPECT_NE(Joined().find("reader function must return a string"), std::string::npos);
+    // A reader that returns something else fails the load, as in Lua.
+    EXPECT_EQ(Eval("local f, m = load(function() return {} end) "
+                   "r = tostring(f) .. ' ' .. tostring(m:find('reader function must return a string', 1, true) ~= nil)"),
+              "nil true");
 }
 
 struct LoopCase

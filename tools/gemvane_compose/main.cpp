@@ -5,14 +5,18 @@
 //
 // DOCUMENT may be in any stored form (share text, ZIP, compact JSON, XML, tab
 // text); a content path ("quenvar/...") is read through the built-in archives.
-// The same seed gives the same file.
+// The same seed gives the same file. Trigger scripts run as they do wherever the
+// document plays; what they print, and every script the sandbox stopped, goes to
+// standard error.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "base/KxContext.h"
@@ -20,8 +24,13 @@
 #include "base/KxMemory.h"
 #include "base/KxMidiEventList.h"
 #include "base/KxRandom.h"
+#include "base/KxStream.h"
+#include "base/KxWriteStreamToFile.h"
 #include "composer/Composer.h"
+#include "composer/GemvaneLimits.h"
+#include "composer/GemvaneTriggerEngine.h"
 #include "composer/Gemvane_File.h"
+#include "composer/KxLuaEngine.h"
 #include "composer/KxTempoSync.h"
 #include "composer/PlayingFile.h"
 #include "composer/ZnRandom.h"
@@ -51,22 +60,61 @@ void Usage(const char* program)
     std::fprintf(stderr, "usage: %s [--seconds N] [--seed S] [--out FILE.mid] DOCUMENT\n", program);
 }
 
+// Decimal digits with at most one point ("60", "0.5"), read without the locale;
+// false for anything else (a sign, hex, an exponent, spaces, an empty text).
+bool ParseDecimal(const char* text, double& value)
+{
+    double whole = 0, scale = 1;
+    bool point = false, digits = false;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '.' && !point) {
+            point = true;
+        } else if (*p >= '0' && *p <= '9') {
+            digits = true;
+            if (point)
+                whole += (*p - '0') * (scale /= 10);
+            else
+                whole = whole * 10 + (*p - '0');
+        } else {
+            return false;
+        }
+    }
+    value = whole;
+    return digits;
+}
+
+// Decimal digits only, at most 4294967295.
+bool ParseSeed(const char* text, uint32_t& value)
+{
+    uint64_t n = 0;
+    if (!*text)
+        return false;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        n = n * 10 + static_cast<uint64_t>(*p - '0');
+        if (n > UINT32_MAX)
+            return false;
+    }
+    value = static_cast<uint32_t>(n);
+    return true;
+}
+
 bool ParseOptions(int argc, char** argv, Options& o)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if ((a == "--seconds" || a == "--seed" || a == "--out") && i + 1 < argc) {
             const char* v = argv[++i];
-            char* end = nullptr;
             if (a == "--seconds") {
-                o.seconds = std::strtod(v, &end);
-                if (*end != 0 || !(o.seconds > 0) || o.seconds > 48 * 3600.0)
+                if (!ParseDecimal(v, o.seconds) || !(o.seconds > 0) || o.seconds > 48 * 3600.0)
                     return false;
             } else if (a == "--seed") {
-                o.seed = static_cast<uint32_t>(std::strtoul(v, &end, 10));
-                if (*end != 0)
+                if (!ParseSeed(v, o.seed))
                     return false;
             } else {
+                if (!*v)
+                    return false;
                 o.out = v;
             }
         } else if (!a.empty() && a[0] != '-' && o.document.empty()) {
@@ -106,14 +154,51 @@ void CountOutput(const uint8_t* bytes, void* arg, int64_t)
         ++count->notes;
 }
 
-// Reads a file from disk, or a content path through the built-in archives.
-bool ReadDocument(KxContext& context, const std::string& path, std::vector<char>& bytes)
+// Reads a regular file of at most the document size limit: a folder, a FIFO or a
+// device is refused before anything is read (opening does not wait for a writer).
+bool ReadRegularFile(const std::string& path, std::vector<char>& bytes, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return true;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
     }
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0;
+    if (!ok)
+        error = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        error = "not a regular file", ok = false;
+    else if (st.st_size > kGemvaneMaxStoredDocumentBytes)
+        error = "larger than a document may be (64 MB)", ok = false;
+    bytes.clear();
+    while (ok) {
+        char block[65536];
+        const ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = std::strerror(errno), ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        bytes.insert(bytes.end(), block, block + n);
+        // The file may grow while it is read.
+        if (bytes.size() > static_cast<size_t>(kGemvaneMaxStoredDocumentBytes))
+            error = "larger than a document may be (64 MB)", ok = false;
+    }
+    close(fd);
+    return ok;
+}
+
+// Reads a file from disk, or a content path through the built-in archives.
+bool ReadDocument(KxContext& context, const std::string& path, std::vector<char>& bytes, std::string& error)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 || errno != ENOENT)
+        return ReadRegularFile(path, bytes, error);
+    error = "cannot read";
     KxFileSystem* fs = context.GetFileSystem();
     for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i) {
         const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
@@ -123,25 +208,57 @@ bool ReadDocument(KxContext& context, const std::string& path, std::vector<char>
     unsigned char* data = fs->ReadFile(path.c_str(), &size, false);
     if (!data)
         return false;
+    if (size > kGemvaneMaxStoredDocumentBytes) {
+        KxFree(data);
+        error = "larger than a document may be (64 MB)";
+        return false;
+    }
     bytes.assign(data, data + size);
     KxFree(data);
     return true;
 }
 
-// Writes beside the target and renames over it, so a failed write leaves
-// any earlier file intact.
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
+// Script output lines shown before only stop messages are: a printing loop must
+// not flood the terminal.
+constexpr long long kShownScriptLines = 200;
+
+struct ScriptOutput
 {
-    const std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
-    if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
+    long long shown = 0;
+    long long hidden = 0;
+    long long stopped = 0;
+};
+
+// Moves what the document's scripts printed since the last call to standard error.
+void DrainScriptOutput(Gemvane_File& doc, ScriptOutput& out)
+{
+    TKxElementList<KxString>& lines = doc.GetScriptOutput();
+    lines.Lock();
+    TKxElementListIterator<KxString> it(lines);
+    while (KxString* line = it.Next()) {
+        const bool stop = std::strstr(line->GetText(), "script stopped") != nullptr;
+        out.stopped += stop;
+        if (out.shown < kShownScriptLines || (stop && out.stopped <= kShownScriptLines)) {
+            std::fprintf(stderr, "script: %s", line->GetText());
+            ++out.shown;
+        } else {
+            ++out.hidden;
+        }
     }
-    return true;
+    lines.Unlock();
+    lines.Clear();
+}
+
+// Writes beside the target and renames over it (KxWriteStreamToFile), so a
+// failed or killed write leaves any earlier file intact.
+int32_t WriteResult(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    KxStream* source = KxCreateMemoryBlockStream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    if (!source)
+        return -998;
+    const int32_t result = KxWriteStreamToFile(nullptr, source, path.c_str(), 65536);
+    source->Release();
+    return result;
 }
 }  // namespace
 
@@ -152,14 +269,13 @@ int main(int argc, char** argv)
         Usage(argv[0]);
         return 2;
     }
+    GemvaneInstallTriggerEngines();
+    SetScriptEchoEnabled(true);
     KxContext context("Gemvane", false);
     std::vector<char> bytes;
-    if (!ReadDocument(context, o.document, bytes)) {
-        std::fprintf(stderr, "%s: cannot read\n", o.document.c_str());
-        return 1;
-    }
-    if (bytes.size() > 0x7FFFFFF0) {
-        std::fprintf(stderr, "%s: too large\n", o.document.c_str());
+    std::string error;
+    if (!ReadDocument(context, o.document, bytes, error)) {
+        std::fprintf(stderr, "%s: %s\n", o.document.c_str(), error.c_str());
         return 1;
     }
     const auto length = static_cast<int32_t>(bytes.size());
@@ -173,13 +289,18 @@ int main(int argc, char** argv)
 
     Gemvane_File doc(&context, bytes.data(), length);
     if (doc.GetLoadResult() != 0 || length < 4) {
-        std::fprintf(stderr, "%s: not a composer document\n", o.document.c_str());
+        if (*doc.GetLoadMessage())
+            std::fprintf(stderr, "%s: not loaded: %s\n", o.document.c_str(), doc.GetLoadMessage());
+        else
+            std::fprintf(stderr, "%s: not a composer document\n", o.document.c_str());
         return 1;
     }
 
     std::vector<uint8_t> midi;
+    ScriptOutput scriptOutput;
     doc.SetMidiRecording(true, KeepRecording, &midi);
     doc.StartPlaying(false);
+    DrainScriptOutput(doc, scriptOutput);
 
     // Blocks of 1024 frames at 44.1 kHz, as the audio device renders them.
     const double blockMs = 1024.0 * 1000.0 / 44100.0;
@@ -201,19 +322,26 @@ int main(int argc, char** argv)
         // from the tempo-sync board, as the mixer does, so memory stays flat.
         tempoSync.ExpireBefore(blockStart);
         blockStart = blockEnd;
+        DrainScriptOutput(doc, scriptOutput);
     }
     doc.StopPlaying(&events);
     doc.RenderBlock(0, blockStart, blockStart, CountOutput, &count, &events, 0, nullptr, false, false, nullptr,
                     false);
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    DrainScriptOutput(doc, scriptOutput);
+    if (scriptOutput.hidden > 0 || scriptOutput.stopped > 0)
+        std::fprintf(stderr, "scripts: %lld runs stopped, %lld lines of output not shown\n", scriptOutput.stopped,
+                     scriptOutput.hidden);
 
     if (midi.empty()) {
         std::fprintf(stderr, "%s: nothing was recorded\n", o.document.c_str());
         return 1;
     }
-    if (!WriteFileAtomically(o.out, midi)) {
-        std::fprintf(stderr, "%s: cannot write\n", o.out.c_str());
+    const int32_t written = WriteResult(o.out, midi);
+    if (written != 0) {
+        std::fprintf(stderr, "%s: cannot write%s\n", o.out.c_str(),
+                     written == -997 ? " (it exists and is not a regular file)" : "");
         return 1;
     }
     const double composed = ms / 1000.0;

@@ -1,0 +1,12 @@
+// The composer tests' own main: like every program that plays documents, it installs the
+// trigger-script engine before anything plays.
+#include <gtest/gtest.h>
+
+#include "composer/GemvaneTriggerEngine.h"
+
+int main(int argc, char** argv)
+{
+    GemvaneInstallTriggerEngines();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
