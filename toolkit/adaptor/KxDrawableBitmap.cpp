@@ -1,0 +1,5 @@
+#include "toolkit/adaptor/KxDrawableBitmap.h"
+
+#include "toolkit/core/KxGraphicsContext.h"
+
+void KxDrawableBitmap::DeleteGraphicsContext(KxGraphicsContext* ctx) { delete ctx; }

@@ -1,0 +1,201 @@
+#include "toolkit/core/KxHostSurface.h"
+
+#include <algorithm>
+
+#include "platform/KxPlatform.h"
+#include "toolkit/core/KxGuiEvent.h"
+#include "toolkit/core/KxWidget.h"
+
+namespace
+{
+// Heap order: the earliest due time on top, then the earliest posted.
+bool LaterThan(const KxGuiEvent* a, const KxGuiEvent* b)
+{
+    if (a->dueTime != b->dueTime) return a->dueTime > b->dueTime;
+    return a->serial > b->serial;
+}
+
+class TreeLock
+{
+public:
+    explicit TreeLock(KxHostSurface* s) : m_s(s) { m_s->LockTree(); }
+    ~TreeLock() { m_s->UnlockTree(); }
+
+private:
+    KxHostSurface* m_s;
+};
+} // namespace
+
+KxHostSurface::~KxHostSurface()
+{
+    m_closing = true;
+    m_closeState = kClosed;
+    m_eventLock.Lock();
+    for (KxGuiEvent* e : m_immediate) delete e;
+    for (KxGuiEvent* e : m_timed) delete e;
+    m_immediate.clear();
+    m_timed.clear();
+    m_eventLock.Unlock();
+}
+
+bool KxHostSurface::Init(KxGuiAdaptor* adaptor)
+{
+    if (!KxBase::Init()) return false;
+    m_adaptor = adaptor;
+    return true;
+}
+
+void KxHostSurface::FillEllipseCentred(KxGraphicsContext* ctx, int32_t x, int32_t y, uint32_t colour, int32_t w,
+                                       int32_t h)
+{
+    FillEllipse(ctx, static_cast<int32_t>(x - w * 0.5), static_cast<int32_t>(y - h * 0.5), colour, w, h);
+}
+
+void KxHostSurface::Reserved1(KxGraphicsContext*, int32_t, int32_t, uint32_t, int32_t, int32_t, int32_t, int32_t) {}
+void KxHostSurface::Reserved2(KxGraphicsContext*, int32_t, int32_t, uint32_t, int32_t, int32_t, int32_t, int32_t) {}
+
+bool KxHostSurface::TakeRepaintRequest()
+{
+    bool was = m_repaintRequested;
+    m_repaintRequested = false;
+    return was;
+}
+
+KxPoint KxHostSurface::GetSizeValue() const
+{
+    KxPoint p = {0, 0};
+    GetSize(p);
+    return p;
+}
+
+uint64_t KxHostSurface::GetTick() const { return KxGetTickCount(); }
+
+void KxHostSurface::SetRoot(KxWidget* root, int32_t width, int32_t height)
+{
+    {
+        TreeLock lock(this);
+        m_root = root;
+        m_tableStale = true;
+    }
+    if (root) root->SetSize(width, height);
+}
+
+void KxHostSurface::TearDown()
+{
+    TreeLock lock(this);
+    m_tearingDown = true;
+    if (m_root) m_root->Release();
+    m_root = nullptr;
+    m_focus = nullptr;
+    m_capture = nullptr;
+    m_tableStale = true;
+    RebuildTable();
+}
+
+bool KxHostSurface::IsWidgetAlive(const KxWidget* widget)
+{
+    if (!widget || m_closing || !m_root) return false;
+    TreeLock lock(this);
+    return m_root->ContainsWidget(widget);
+}
+
+void KxHostSurface::MarkTreeChanged()
+{
+    TreeLock lock(this);
+    m_tableStale = true;
+}
+
+void KxHostSurface::FillTable(KxWidget* widget)
+{
+    m_table.push_back(widget);
+    for (KxWidget* child : widget->GetChildren()) FillTable(child);
+}
+
+void KxHostSurface::RebuildTable()
+{
+    TreeLock lock(this);
+    if (!m_tableStale) return;
+    m_table.clear();
+    if (m_root) FillTable(m_root);
+    m_tableStale = false;
+}
+
+void KxHostSurface::OnWidgetRemoved(KxWidget* widget, KxWidget* parent)
+{
+    TreeLock lock(this);
+    m_tableStale = true;
+    if (widget && m_focus == widget)
+    {
+        m_focus = nullptr;
+        // A parent that is itself leaving the tree must not take the focus.
+        if (IsWidgetAlive(parent)) SetFocus(parent);
+    }
+    else if (m_focus && !IsWidgetAlive(m_focus))
+    {
+        m_focus = nullptr;
+        SetFocus(m_root);
+    }
+}
+
+void KxHostSurface::ForgetWidget(KxWidget* widget)
+{
+    TreeLock lock(this);
+    std::replace(m_table.begin(), m_table.end(), widget, static_cast<KxWidget*>(nullptr));
+    if (m_focus == widget) m_focus = nullptr;
+    if (m_capture == widget) m_capture = nullptr;
+}
+
+void KxHostSurface::SetFocus(KxWidget* widget)
+{
+    if (widget == m_focus) return;
+    if (widget && !widget->AcceptsFocus()) return;
+    if (m_focus) m_focus->OnFocusLost();
+    m_focus = widget;
+    if (!widget) return;
+    widget->OnFocusGained();
+    // Listeners may add or remove listeners while being told.
+    std::vector<IKxWidgetFocusChangeListener*> listeners = m_listeners;
+    for (IKxWidgetFocusChangeListener* l : listeners) l->OnFocusChanged(widget);
+}
+
+void KxHostSurface::AddListener(IKxWidgetFocusChangeListener* listener)
+{
+    if (listener && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+void KxHostSurface::RemoveListener(IKxWidgetFocusChangeListener* listener)
+{
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+void KxHostSurface::PostEvent(KxGuiEvent* event)
+{
+    if (!event) return;
+    if (m_closeState > kOpen)
+    {
+        delete event;
+        return;
+    }
+    m_eventLock.Lock();
+    if (event->dueTime == 0)
+    {
+        m_immediate.push_back(event);
+    }
+    else
+    {
+        m_timed.push_back(event);
+        std::push_heap(m_timed.begin(), m_timed.end(), LaterThan);
+    }
+    m_eventLock.Unlock();
+}
+
+void KxHostSurface::PostMessage(int32_t code, KxWidget* target, uint64_t parameter)
+{
+    KxKeyEvent* e = new KxKeyEvent();
+    e->kind = KxKeyEvent::kPress;
+    e->code = code;
+    e->target = target;
+    e->parameter = parameter;
+    PostEvent(e);
+}

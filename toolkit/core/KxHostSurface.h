@@ -1,0 +1,177 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "base/KxBase.h"
+#include "base/KxMutex.h"
+#include "toolkit/core/KxGraphics.h"
+
+class KxGraphicsContext;
+class KxGuiAdaptor;
+class KxGuiEvent;
+class KxImage;
+class KxWidget;
+
+// Told when a widget receives the keyboard focus. Not owned by the surface.
+class IKxWidgetFocusChangeListener
+{
+public:
+    virtual ~IKxWidgetFocusChangeListener() = default;
+    virtual void OnFocusChanged(KxWidget* focus) = 0;
+};
+
+// The root object of one widget tree: owns the root widget, knows the focus
+// and the mouse capture, keeps the flattened pre-order table of the tree,
+// queues events and is the drawing back end behind KxGraphicsContext (its
+// primitives are abstract; a platform surface implements them).
+//
+// Threads: everything runs on the JUCE message thread except PostEvent,
+// which any thread may call (it takes only the event lock). The tree lock is
+// re-entrant and guards the table, the tree structure, painting, resizing
+// and focus repair. The two locks are never nested event lock -> tree lock.
+class KxHostSurface : public KxBase
+{
+public:
+    enum : int32_t
+    {
+        kOpen = 0,
+        kExitRequested = 1,  // a widget asked to quit; the pump turns it into kClosed
+        kClosed = 2,         // posting deletes events unread
+    };
+
+    KxHostSurface() = default;
+    // Sets the closing flag, then deletes queued events unread.
+    ~KxHostSurface() override;
+
+    using KxBase::Init;
+    // KxBase::Init and the adaptor.
+    virtual bool Init(KxGuiAdaptor* adaptor);
+
+    // ---- Drawing primitives: coordinates arrive translated; colours are
+    // never invisible (the context filters them).
+    virtual void PushClip(KxGraphicsContext* ctx, int32_t x, int32_t y, int32_t w, int32_t h) = 0;
+    virtual void PopClip(KxGraphicsContext* ctx) = 0;
+    virtual void DrawImagePart(KxGraphicsContext* ctx, KxImage* image, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                               int32_t sx, int32_t sy, int32_t sw, int32_t sh, float alpha) = 0;
+    virtual void DrawImage(KxGraphicsContext* ctx, KxImage* image, int32_t x, int32_t y, int32_t w, int32_t h,
+                           float alpha) = 0;
+    virtual void DrawRectOutline(KxGraphicsContext* ctx, int32_t x, int32_t y, uint32_t colour, int32_t w, int32_t h,
+                                 int32_t thickness) = 0;
+    virtual void FillRect(KxGraphicsContext* ctx, int32_t x, int32_t y, uint32_t colour, int32_t w, int32_t h) = 0;
+    virtual void DrawEllipseOutline(KxGraphicsContext* ctx, int32_t x, int32_t y, uint32_t colour, int32_t w,
+                                    int32_t h, int32_t thickness) = 0;
+    virtual void FillEllipse(KxGraphicsContext* ctx, int32_t x, int32_t y, uint32_t colour, int32_t w, int32_t h) = 0;
+    // Base: FillEllipse with x − w/2, y − h/2 (truncated).
+    virtual void FillEllipseCentred(KxGraphicsContext* ctx, int32_t x, int32_t y, uint32_t colour, int32_t w,
+                                    int32_t h);
+    virtual void DrawLine(KxGraphicsContext* ctx, int32_t x1, int32_t y1, uint32_t colour, int32_t x2, int32_t y2,
+                          int32_t thickness) = 0;
+    // From point 1 through control point 2 to point 3.
+    virtual void DrawCurve(KxGraphicsContext* ctx, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3,
+                           int32_t y3, uint32_t colour, int32_t thickness) = 0;
+    // The segments offset by x, y; the surface closes the path.
+    virtual void FillPath(KxGraphicsContext* ctx, int32_t x, int32_t y, const KxPathSegment* segments, int32_t count,
+                          uint32_t colour) = 0;
+    virtual void StrokePath(KxGraphicsContext* ctx, int32_t x, int32_t y, const KxPathSegment* segments,
+                            int32_t count, uint32_t colour) = 0;
+    virtual void DrawPixel(KxGraphicsContext* ctx, int32_t x, int32_t y, uint32_t colour) = 0;
+    // No drawing defined; the base ignores them.
+    virtual void Reserved1(KxGraphicsContext* ctx, int32_t x, int32_t y, uint32_t colour, int32_t a, int32_t b,
+                           int32_t c, int32_t d);
+    virtual void Reserved2(KxGraphicsContext* ctx, int32_t x, int32_t y, uint32_t colour, int32_t a, int32_t b,
+                           int32_t c, int32_t d);
+    virtual void FillTriangle(KxGraphicsContext* ctx, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3,
+                              int32_t y3, uint32_t colour) = 0;
+
+    // ---- Surface
+    virtual void RequestRepaint() { m_repaintRequested = true; }
+    // True when a repaint was requested since the last call; clears the request.
+    virtual bool TakeRepaintRequest();
+    // The host component's size.
+    virtual void GetSize(KxPoint& size) const = 0;
+    KxPoint GetSizeValue() const;
+    // Whether the host component has the platform keyboard focus; the base
+    // has no component and answers false.
+    virtual bool HostHasKeyboardFocus() const { return false; }
+    // The millisecond tick that due times are counted in.
+    virtual uint64_t GetTick() const;
+
+    KxGuiAdaptor* GetGuiAdaptor() const { return m_adaptor; }
+
+    // ---- Tree
+    // Stores the root (taking over the caller's reference) and sizes it.
+    void SetRoot(KxWidget* root, int32_t width, int32_t height);
+    KxWidget* GetRoot() const { return m_root; }
+    // Releases the root with the tearing-down flag set and empties the table.
+    void TearDown();
+    // False for null, while closing and without a root; else whether the
+    // widget is the root or a descendant (pointer comparison only, so a
+    // dangling pointer is never dereferenced).
+    bool IsWidgetAlive(const KxWidget* widget);
+    void LockTree() { m_treeLock.Lock(); }
+    void UnlockTree() { m_treeLock.Unlock(); }
+    // Structural change: the table is rebuilt before its next use.
+    void MarkTreeChanged();
+    // Rebuilds the table when stale (pre-order from the root).
+    void RebuildTable();
+    const std::vector<KxWidget*>& GetTable() const { return m_table; }
+    // A widget left the tree (parent: where it hung): stale table; a removed
+    // focus passes to that parent when it is still in the tree, and a focus
+    // left outside the tree goes to the root.
+    void OnWidgetRemoved(KxWidget* widget, KxWidget* parent);
+    // A widget is being destroyed: its table entries become null and neither
+    // the focus nor the capture keeps pointing at it.
+    void ForgetWidget(KxWidget* widget);
+
+    // ---- Focus and capture
+    // Nothing when the widget has the focus already or refuses it; else the
+    // old focus loses it, the new one gains it and the listeners hear of it.
+    void SetFocus(KxWidget* widget);
+    KxWidget* GetFocus() const { return m_focus; }
+    KxWidget* GetCapture() const { return m_capture; }
+    void SetCapture(KxWidget* widget) { m_capture = widget; }
+    void AddListener(IKxWidgetFocusChangeListener* listener);
+    void RemoveListener(IKxWidgetFocusChangeListener* listener);
+
+    // ---- Events (any thread)
+    // Takes ownership. Deleted at once when the close state is above 0;
+    // else queued: due time 0 on the immediate queue, others on the timed one.
+    void PostEvent(KxGuiEvent* event);
+    // A key event (kind 0, due time 0) with this code, target and parameter.
+    void PostMessage(int32_t code, KxWidget* target, uint64_t parameter);
+
+    // ---- State
+    void RequestExit() { m_closeState = kExitRequested; }
+    int32_t GetCloseState() const { return m_closeState; }
+    void SetCloseState(int32_t state) { m_closeState = state; }
+    bool IsClosing() const { return m_closing; }
+    bool IsTearingDown() const { return m_tearingDown; }
+    bool IsStarted() const { return m_started; }
+    void SetStarted(bool started) { m_started = started; }
+    bool GetShowBoundaries() const { return m_showBoundaries; }
+    void SetShowBoundaries(bool show) { m_showBoundaries = show; }
+
+protected:
+    void FillTable(KxWidget* widget);
+
+    KxGuiAdaptor* m_adaptor = nullptr;
+    KxWidget* m_root = nullptr;
+    KxWidget* m_capture = nullptr;
+    KxWidget* m_focus = nullptr;
+    KxMutex m_treeLock;
+    bool m_closing = false;
+    bool m_tearingDown = false;
+    bool m_started = false;
+    std::vector<KxWidget*> m_table;
+    bool m_tableStale = true;
+    KxMutex m_eventLock;
+    std::deque<KxGuiEvent*> m_immediate;
+    // Timed events, kept as a heap by (due time, serial).
+    std::vector<KxGuiEvent*> m_timed;
+    std::atomic<int32_t> m_closeState{kOpen};
+    bool m_showBoundaries = false;
+    bool m_repaintRequested = false;
+    std::vector<IKxWidgetFocusChangeListener*> m_listeners;
+};

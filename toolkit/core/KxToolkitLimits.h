@@ -1,0 +1,10 @@
+#pragma once
+#include <cstdint>
+
+// Bounds on what skins, layouts and content packs can make the toolkit do.
+// Well above any real skin; hostile inputs in the tests show each one.
+
+// Longest resolved resource path in bytes; longer ones are refused, never cut.
+constexpr int32_t kKxMaxResourcePath = 1024;
+// Largest bitmap-font metrics text read, in bytes (a real one is about 2 KB).
+constexpr int32_t kKxMaxFontMetricsBytes = 64 * 1024;
