@@ -1,0 +1,457 @@
+// Converts a General MIDI SoundFont into the system's DLS bank and its
+// description: sf2_to_dls INPUT.sf2 OUTPUT.dls OUTPUT.xml
+//
+// The bank holds bank 0 programs 0-127 and the drum kit (bank 0x80000000,
+// program 0), one region per key and velocity range of each sounding zone.
+// Every region carries its own wave-sample record (root key, tuning,
+// attenuation, loop) and a complete articulation, so nothing falls back to
+// defaults that would never decay or release. Times and levels are written
+// for the system's envelope: it plays sustain as a fraction of the amplitude
+// and falls 48 dB (eight halvings) over a decay or release time, where a
+// SoundFont envelope falls 100 dB; decays and releases are scaled to keep the
+// SoundFont's slope in dB per second.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tools/sf2_to_dls/Sf2Reader.h"
+
+namespace {
+
+using sf2::Zone;
+
+// SoundFont banks were voiced on hardware that attenuates 0.4 dB per
+// "decibel" of initialAttenuation; players follow it, and so do we.
+constexpr double kAttenuationFactor = 0.4;
+// Our envelope falls 48.16 dB over its decay or release time; a SoundFont's 100 dB.
+const double kEnvelopeTimeScaleTc = 1200.0 * std::log2(48.16 / 100.0);
+
+class Riff
+{
+public:
+    void Begin(const char* id, const char* type = nullptr)
+    {
+        m_open.push_back(m_bytes.size());
+        Put(id);
+        U32(0);
+        if (type)
+            Put(type);
+    }
+    void End()
+    {
+        const size_t start = m_open.back();
+        m_open.pop_back();
+        const uint32_t size = static_cast<uint32_t>(m_bytes.size() - start - 8);
+        std::memcpy(&m_bytes[start + 4], &size, 4);
+        if (size & 1)
+            m_bytes.push_back(0);
+    }
+    void Put(const char* four) { m_bytes.insert(m_bytes.end(), four, four + 4); }
+    void U16(uint16_t v) { m_bytes.push_back(v & 0xFF); m_bytes.push_back(v >> 8); }
+    void U32(uint32_t v) { for (int i = 0; i < 4; ++i) m_bytes.push_back((v >> (8 * i)) & 0xFF); }
+    void Bytes(const void* p, size_t n)
+    {
+        const auto* b = static_cast<const uint8_t*>(p);
+        m_bytes.insert(m_bytes.end(), b, b + n);
+    }
+    size_t Size() const { return m_bytes.size(); }
+    const std::vector<uint8_t>& Data() const { return m_bytes; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    std::vector<size_t> m_open;
+};
+
+struct Connection
+{
+    uint16_t source, control, destination, transform;
+    int32_t scale;
+};
+
+struct WaveSample
+{
+    uint16_t unity;
+    int16_t fine;
+    int32_t attenuation;
+    bool loop;
+    uint32_t loopType, loopStart, loopLength;
+};
+
+struct Region
+{
+    int keyLow, keyHigh, velLow, velHigh;
+    uint16_t keyGroup;
+    uint32_t wave;
+    WaveSample wsmp;
+    std::vector<Connection> art;
+};
+
+struct Instrument
+{
+    std::string name;
+    uint32_t bank, program;
+    std::vector<Region> regions;
+};
+
+struct Wave
+{
+    uint32_t start, end, rate;
+    WaveSample wsmp;
+    std::string name;
+};
+
+int32_t Fixed(double v) { return static_cast<int32_t>(std::lround(v * 65536.0)); }
+int32_t Units(double v) { return static_cast<int32_t>(std::lround(v * 655360.0)); }
+
+// Timecents below -12000 mean "instant" in SoundFont; keep 1 ms as the floor.
+int32_t Tc(double timecents) { return Fixed(std::max(timecents, -12000.0)); }
+
+void Add(std::vector<Connection>& art, uint16_t source, uint16_t control, uint16_t destination, int32_t scale,
+         uint16_t transform = 0)
+{
+    art.push_back({source, control, destination, transform, scale});
+}
+
+std::vector<Connection> Articulation(const Zone& z)
+{
+    const int* g = z.gen;
+    std::vector<Connection> a;
+    // Volume envelope, complete.
+    Add(a, 0, 0, 0x20B, Tc(g[sf2::kDelayVolEnv]));
+    Add(a, 0, 0, 0x206, Tc(g[sf2::kAttackVolEnv]));
+    // Key scaling: SoundFont adds k x (60 - key) timecents; the DLS block adds
+    // key / 127 x scale, so the base moves by 60 k and the scale is -127 k.
+    const int holdKey = g[sf2::kKeynumToVolEnvHold];
+    const int decayKey = g[sf2::kKeynumToVolEnvDecay];
+    Add(a, 0, 0, 0x20C, Tc(g[sf2::kHoldVolEnv] + 60.0 * holdKey));
+    Add(a, 0, 0, 0x207, Tc(g[sf2::kDecayVolEnv] + kEnvelopeTimeScaleTc + 60.0 * decayKey));
+    const int sustainCb = std::max(0, g[sf2::kSustainVolEnv]);
+    const double sustainPercent = sustainCb >= 1000 ? 0.0 : 100.0 * std::pow(10.0, -sustainCb / 200.0);
+    Add(a, 0, 0, 0x20A, Units(sustainPercent));
+    Add(a, 0, 0, 0x209, Tc(g[sf2::kReleaseVolEnv] + kEnvelopeTimeScaleTc));
+    if (holdKey)
+        Add(a, 3, 0, 0x20C, Fixed(-127.0 * holdKey));
+    if (decayKey)
+        Add(a, 3, 0, 0x207, Fixed(-127.0 * decayKey));
+    // Modulation envelope, its pitch and filter depths.
+    Add(a, 0, 0, 0x30F, Tc(g[sf2::kDelayModEnv]));
+    Add(a, 0, 0, 0x30A, Tc(g[sf2::kAttackModEnv]));
+    Add(a, 0, 0, 0x310, Tc(g[sf2::kHoldModEnv]));
+    Add(a, 0, 0, 0x30B, Tc(g[sf2::kDecayModEnv]));
+    Add(a, 0, 0, 0x30E, Units(std::clamp(100.0 - g[sf2::kSustainModEnv] / 10.0, 0.0, 100.0)));
+    Add(a, 0, 0, 0x30D, Tc(g[sf2::kReleaseModEnv]));
+    if (g[sf2::kModEnvToPitch])
+        Add(a, 5, 0, 3, Fixed(g[sf2::kModEnvToPitch]));
+    if (g[sf2::kModEnvToFilterFc])
+        Add(a, 5, 0, 0x500, Fixed(g[sf2::kModEnvToFilterFc]));
+    // LFOs: SoundFont absolute cents and DLS absolute pitch share 6900 = 440 Hz.
+    Add(a, 0, 0, 0x104, Fixed(g[sf2::kFreqModLfo]));
+    Add(a, 0, 0, 0x105, Tc(g[sf2::kDelayModLfo]));
+    Add(a, 0, 0, 0x114, Fixed(g[sf2::kFreqVibLfo]));
+    Add(a, 0, 0, 0x115, Tc(g[sf2::kDelayVibLfo]));
+    if (g[sf2::kModLfoToPitch])
+        Add(a, 1, 0, 3, Fixed(g[sf2::kModLfoToPitch]), 0x4000);
+    if (g[sf2::kVibLfoToPitch])
+        Add(a, 9, 0, 3, Fixed(g[sf2::kVibLfoToPitch]), 0x4000);
+    // The modulation wheel's vibrato (SoundFont's default modulator: 50 cents).
+    Add(a, 9, 0x81, 3, Fixed(50.0), 0x4000);
+    if (g[sf2::kModLfoToVolume])
+        Add(a, 1, 0, 1, Units(-g[sf2::kModLfoToVolume] / 10.0), 0x4000);
+    if (g[sf2::kModLfoToFilterFc])
+        Add(a, 1, 0, 0x500, Fixed(g[sf2::kModLfoToFilterFc]), 0x4000);
+    // Filter: 13500 cents and above is open.
+    const int fc = g[sf2::kInitialFilterFc];
+    Add(a, 0, 0, 0x500, fc >= 13500 ? 0x7FFFFFFF : Fixed(std::max(fc, 1500)));
+    Add(a, 0, 0, 0x501, Units(std::clamp(g[sf2::kInitialFilterQ], 0, 960) / 10.0));
+    Add(a, 0, 0, 4, Units(std::clamp(g[sf2::kPan], -500, 500) / 10.0));
+    Add(a, 0, 0, 0x81, Units(std::clamp(g[sf2::kReverbEffectsSend], 0, 1000) / 10.0));
+    Add(a, 0, 0, 0x80, Units(std::clamp(g[sf2::kChorusEffectsSend], 0, 1000) / 10.0));
+    if (g[sf2::kScaleTuning] != 100)
+        Add(a, 3, 0, 3, Fixed(g[sf2::kScaleTuning] * 128.0));
+    return a;
+}
+
+class Converter
+{
+public:
+    explicit Converter(const sf2::File& file) : m_file(file) {}
+
+    bool AddInstrument(const sf2::Preset& preset, uint32_t bank, uint32_t program, std::string* error)
+    {
+        Instrument instrument{preset.name, bank, program, {}};
+        for (const Zone& z : preset.zones) {
+            const sf2::SampleHeader& s = m_file.samples[z.sample];
+            const int* g = z.gen;
+            const int64_t pool = static_cast<int64_t>(m_file.samples16.size());
+            const int64_t start = s.start + g[sf2::kStartAddrsOffset] + 32768LL * g[sf2::kStartAddrsCoarseOffset];
+            const int64_t end = s.end + g[sf2::kEndAddrsOffset] + 32768LL * g[sf2::kEndAddrsCoarseOffset];
+            if (start < 0 || end > pool || end <= start) {
+                *error = "sample \"" + s.name + "\" lies outside the sample pool";
+                return false;
+            }
+            Region r;
+            r.keyLow = z.keyLow;
+            r.keyHigh = z.keyHigh;
+            r.velLow = z.velLow;
+            r.velHigh = z.velHigh;
+            r.keyGroup = static_cast<uint16_t>(std::clamp(g[sf2::kExclusiveClass], 0, 127));
+            r.wave = WaveIndex(z.sample, static_cast<uint32_t>(start), static_cast<uint32_t>(end));
+            const int root = g[sf2::kOverridingRootKey] >= 0 ? g[sf2::kOverridingRootKey]
+                                                               : (s.originalPitch <= 127 ? s.originalPitch : 60);
+            r.wsmp.unity = static_cast<uint16_t>(std::clamp(root, 0, 127));
+            const int fine = s.pitchCorrection + g[sf2::kFineTune] + 100 * g[sf2::kCoarseTune];
+            r.wsmp.fine = static_cast<int16_t>(std::clamp(fine, -12700, 12700));
+            const double attenuationDb = kAttenuationFactor * std::clamp(g[sf2::kInitialAttenuation], 0, 1440) / 10.0;
+            r.wsmp.attenuation = Units(-attenuationDb);
+            const int mode = g[sf2::kSampleModes] & 3;
+            const int64_t loopStart =
+                s.startLoop + g[sf2::kStartloopAddrsOffset] + 32768LL * g[sf2::kStartloopAddrsCoarseOffset];
+            const int64_t loopEnd =
+                s.endLoop + g[sf2::kEndloopAddrsOffset] + 32768LL * g[sf2::kEndloopAddrsCoarseOffset];
+            r.wsmp.loop = (mode == 1 || mode == 3) && loopStart >= start && loopEnd > loopStart && loopEnd <= end;
+            r.wsmp.loopType = mode == 3 ? 1 : 0;
+            r.wsmp.loopStart = r.wsmp.loop ? static_cast<uint32_t>(loopStart - start) : 0;
+            r.wsmp.loopLength = r.wsmp.loop ? static_cast<uint32_t>(loopEnd - loopStart) : 0;
+            r.art = Articulation(z);
+            instrument.regions.push_back(std::move(r));
+        }
+        if (instrument.regions.empty()) {
+            *error = "preset \"" + preset.name + "\" has no sounding zone";
+            return false;
+        }
+        m_instruments.push_back(std::move(instrument));
+        return true;
+    }
+
+    std::vector<uint8_t> Write() const
+    {
+        Riff f;
+        f.Begin("RIFF", "DLS ");
+        f.Begin("colh");
+        f.U32(static_cast<uint32_t>(m_instruments.size()));
+        f.End();
+        f.Begin("vers");
+        f.U32(0x00010000);
+        f.U32(0x00000000);
+        f.End();
+        f.Begin("LIST", "lins");
+        for (const Instrument& ins : m_instruments) {
+            f.Begin("LIST", "ins ");
+            f.Begin("insh");
+            f.U32(static_cast<uint32_t>(ins.regions.size()));
+            f.U32(ins.bank);
+            f.U32(ins.program);
+            f.End();
+            f.Begin("LIST", "lrgn");
+            for (const Region& r : ins.regions) {
+                f.Begin("LIST", "rgn ");
+                f.Begin("rgnh");
+                f.U16(static_cast<uint16_t>(r.keyLow));
+                f.U16(static_cast<uint16_t>(r.keyHigh));
+                f.U16(static_cast<uint16_t>(r.velLow));
+                f.U16(static_cast<uint16_t>(r.velHigh));
+                f.U16(r.keyGroup ? 1 : 0);  // self-non-exclusive when in a key group
+                f.U16(r.keyGroup);
+                f.End();
+                WriteWsmp(f, r.wsmp);
+                f.Begin("wlnk");
+                f.U16(0);
+                f.U16(0);
+                f.U32(1);  // left channel
+                f.U32(r.wave);
+                f.End();
+                f.Begin("LIST", "lar2");
+                f.Begin("art2");
+                f.U32(8);
+                f.U32(static_cast<uint32_t>(r.art.size()));
+                for (const Connection& c : r.art) {
+                    f.U16(c.source);
+                    f.U16(c.control);
+                    f.U16(c.destination);
+                    f.U16(c.transform);
+                    f.U32(static_cast<uint32_t>(c.scale));
+                }
+                f.End();
+                f.End();
+                f.End();
+            }
+            f.End();
+            f.Begin("LIST", "INFO");
+            WriteText(f, "INAM", ins.name);
+            f.End();
+            f.End();
+        }
+        f.End();
+        // Pool table: offsets of the wave lists from the first byte after "wvpl".
+        Riff pool;
+        std::vector<uint32_t> offsets;
+        for (const Wave& w : m_waves) {
+            offsets.push_back(static_cast<uint32_t>(pool.Size()));
+            pool.Begin("LIST", "wave");
+            pool.Begin("fmt ");
+            pool.U16(1);
+            pool.U16(1);
+            pool.U32(w.rate);
+            pool.U32(w.rate * 2);
+            pool.U16(2);
+            pool.U16(16);
+            pool.End();
+            WriteWsmp(pool, w.wsmp);
+            pool.Begin("data");
+            pool.Bytes(&m_file.samples16[w.start], (w.end - w.start) * 2u);
+            pool.End();
+            pool.Begin("LIST", "INFO");
+            WriteText(pool, "INAM", w.name);
+            pool.End();
+            pool.End();
+        }
+        f.Begin("ptbl");
+        f.U32(8);
+        f.U32(static_cast<uint32_t>(offsets.size()));
+        for (uint32_t o : offsets)
+            f.U32(o);
+        f.End();
+        f.Begin("LIST", "wvpl");
+        f.Bytes(pool.Data().data(), pool.Size());
+        f.End();
+        f.Begin("LIST", "INFO");
+        WriteText(f, "INAM", "General MIDI bank");
+        WriteText(f, "ICOP", "Converted from TimGM6mb.sf2 (GPL-2)");
+        f.End();
+        f.End();
+        return f.Data();
+    }
+
+    size_t RegionCount() const
+    {
+        size_t n = 0;
+        for (const Instrument& i : m_instruments)
+            n += i.regions.size();
+        return n;
+    }
+    size_t WaveCount() const { return m_waves.size(); }
+
+private:
+    static void WriteWsmp(Riff& f, const WaveSample& w)
+    {
+        f.Begin("wsmp");
+        f.U32(20);
+        f.U16(w.unity);
+        f.U16(static_cast<uint16_t>(w.fine));
+        f.U32(static_cast<uint32_t>(w.attenuation));
+        f.U32(0);
+        f.U32(w.loop ? 1 : 0);
+        if (w.loop) {
+            f.U32(16);
+            f.U32(w.loopType);
+            f.U32(w.loopStart);
+            f.U32(w.loopLength);
+        }
+        f.End();
+    }
+
+    static void WriteText(Riff& f, const char* id, const std::string& text)
+    {
+        f.Begin(id);
+        f.Bytes(text.c_str(), text.size() + 1);
+        f.End();
+    }
+
+    uint32_t WaveIndex(int sample, uint32_t start, uint32_t end)
+    {
+        const auto key = std::make_tuple(sample, start, end);
+        auto it = m_waveIndex.find(key);
+        if (it != m_waveIndex.end())
+            return it->second;
+        const sf2::SampleHeader& s = m_file.samples[sample];
+        Wave w{start, end, s.sampleRate, {}, s.name};
+        w.wsmp.unity = static_cast<uint16_t>(s.originalPitch <= 127 ? s.originalPitch : 60);
+        w.wsmp.fine = s.pitchCorrection;
+        w.wsmp.loop = s.startLoop >= start && s.endLoop > s.startLoop && s.endLoop <= end;
+        w.wsmp.loopStart = w.wsmp.loop ? s.startLoop - start : 0;
+        w.wsmp.loopLength = w.wsmp.loop ? s.endLoop - s.startLoop : 0;
+        const uint32_t index = static_cast<uint32_t>(m_waves.size());
+        m_waves.push_back(w);
+        m_waveIndex[key] = index;
+        return index;
+    }
+
+    const sf2::File& m_file;
+    std::vector<Instrument> m_instruments;
+    std::vector<Wave> m_waves;
+    std::map<std::tuple<int, uint32_t, uint32_t>, uint32_t> m_waveIndex;
+};
+
+bool WriteFile(const char* path, const void* data, size_t size)
+{
+    const std::string temp = std::string(path) + ".tmp";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    if (std::fclose(f) != 0 || !ok)
+        return false;
+    return std::rename(temp.c_str(), path) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s INPUT.sf2 OUTPUT.dls OUTPUT.xml\n", argv[0]);
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) {
+        std::fprintf(stderr, "sf2_to_dls: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    sf2::File file;
+    std::string error;
+    if (!sf2::Read(bytes.data(), bytes.size(), &file, &error)) {
+        std::fprintf(stderr, "sf2_to_dls: %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    auto find = [&](int bank, int program) -> const sf2::Preset* {
+        for (const sf2::Preset& p : file.presets)
+            if (p.bank == bank && p.program == program)
+                return &p;
+        return nullptr;
+    };
+    Converter converter(file);
+    for (int program = 0; program < 128; ++program) {
+        const sf2::Preset* p = find(0, program);
+        if (!p) {
+            std::fprintf(stderr, "sf2_to_dls: %s has no bank 0 program %d\n", argv[1], program);
+            return 1;
+        }
+        if (!converter.AddInstrument(*p, 0, static_cast<uint32_t>(program), &error)) {
+            std::fprintf(stderr, "sf2_to_dls: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    const sf2::Preset* kit = find(128, 0);
+    if (!kit || !converter.AddInstrument(*kit, 0x80000000u, 0, &error)) {
+        std::fprintf(stderr, "sf2_to_dls: %s\n", kit ? error.c_str() : "no drum kit at bank 128 program 0");
+        return 1;
+    }
+    const std::vector<uint8_t> dls = converter.Write();
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<kx_gm>\n  <data k=\"0\" r=\"0\" g=\"0\"/>\n</kx_gm>\n";
+    if (!WriteFile(argv[2], dls.data(), dls.size()) || !WriteFile(argv[3], xml.data(), xml.size())) {
+        std::fprintf(stderr, "sf2_to_dls: cannot write the bank\n");
+        return 1;
+    }
+    std::printf("sf2_to_dls: 129 instruments, %zu regions, %zu waves, %zu bytes\n", converter.RegionCount(),
+                converter.WaveCount(), dls.size());
+    return 0;
+}
