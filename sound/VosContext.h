@@ -6,6 +6,7 @@
 #include "base/KxElementList.h"
 #include "base/KxMutex.h"
 
+class AomSession;
 class KxContext;
 class KxDeviceAudio;
 class KxWidget;
@@ -64,6 +65,9 @@ public:
     KxBase* GetInputServer() const { return m_inputServer; }
     void SetOutputServer(KxBase* server) { m_outputServer = server; }
     void SetInputServer(KxBase* server) { m_inputServer = server; }
+    // A new output session; the output server is made on first use. Null
+    // when memory runs out. Allocates: not for the audio thread.
+    AomSession* CreateAudioOutputSession();
 
     // Application and dialog stacks (user-interface thread only).
     void PushApplication(void* application);

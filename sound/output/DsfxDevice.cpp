@@ -1,0 +1,283 @@
+#include "sound/output/DsfxDevice.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "base/KxContext.h"
+#include "base/KxFixed.h"
+#include "sound/VosContext.h"
+#include "sound/dsp/KxDspLibSrconv.h"
+#include "sound/dsp/VosDspTables.h"
+#include "sound/dsp/VosMixKernels.h"
+#include "sound/dsp/VosPcmBlock.h"
+#include "sound/output/AomCBuffer.h"
+#include "sound/output/AomServer.h"
+#include "sound/output/AomSrcg.h"
+
+namespace {
+
+constexpr int32_t kMaxDeviceRate = 1000000;
+constexpr int32_t kMaxDeviceFrames = 65536;
+
+}  // namespace
+
+DsfxDevice::DsfxDevice(AomServer* server) : m_server(server)
+{
+    VosDspTablesWarmUp();  // the mix must never build a table on the audio thread
+}
+
+DsfxDevice::~DsfxDevice()
+{
+    Detach();
+}
+
+void DsfxDevice::Attach(KxDeviceAudio* platform)
+{
+    if (!platform)
+        return;
+    m_platform = platform;
+    m_platform->SetOutputCallbacks(this, &DsfxDevice::OnOpened, &DsfxDevice::OnRender);
+    m_format.bitsPerSample = 32;
+    m_format.sampleRate = platform->GetOutputRate();
+    m_format.channels = platform->GetOutputChannels();
+    m_running = false;
+}
+
+void DsfxDevice::Detach()
+{
+    if (!m_platform)
+        return;
+    // Stopping waits for the callback thread; after it no render can reach us.
+    while (m_platformStarts > 0)
+    {
+        --m_platformStarts;
+        m_platform->StopOutput();
+    }
+    m_platform->SetOutputCallbacks(nullptr, nullptr, nullptr);
+    m_platform = nullptr;
+    m_running = false;
+    m_stopPending = false;
+}
+
+bool DsfxDevice::Configure(int32_t rate, int32_t channels, int32_t framesPerBlock)
+{
+    if (rate <= 0 || rate > kMaxDeviceRate || channels < 1 || channels > 8 || framesPerBlock <= 0 ||
+        framesPerBlock > kMaxDeviceFrames)
+        return false;
+    m_format.one = 1;
+    m_format.bitsPerSample = 32;
+    m_format.sampleRate = rate;
+    m_format.channels = channels;
+    m_format.framesPerBlock = framesPerBlock;
+    m_format.bytesPerFrame = m_format.bitsPerSample / 8 * channels;
+    m_format.bytesPerBlock = framesPerBlock * m_format.bytesPerFrame;
+    m_midiDelta = 1000.0f * static_cast<float>(framesPerBlock);
+    m_midiDeltaInteger = static_cast<int64_t>(m_midiDelta);
+    try
+    {
+        m_mix.assign(static_cast<size_t>(framesPerBlock) * static_cast<size_t>(channels), 0);
+    }
+    catch (const std::bad_alloc&)
+    {
+        m_mix.clear();
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Control
+
+void DsfxDevice::Start()
+{
+    if (!m_platform)
+        return;
+    if (m_stopPending.exchange(false))
+    {
+        // The last stop has not reached the platform yet: it simply plays on.
+        m_running = true;
+        return;
+    }
+    if (m_running)
+        return;
+    m_running = true;
+    ++m_platformStarts;
+    // The first blocks render here, on this thread, inside the caller's lock.
+    m_platform->StartOutput();
+}
+
+void DsfxDevice::MarkStopped()
+{
+    if (m_running.exchange(false))
+        m_stopPending = true;
+}
+
+bool DsfxDevice::TakeStopPending()
+{
+    return m_stopPending.exchange(false);
+}
+
+void DsfxDevice::StopPlatformOutput()
+{
+    if (!m_platform || m_platformStarts <= 0)
+        return;
+    --m_platformStarts;
+    m_platform->StopOutput();
+}
+
+bool DsfxDevice::AnyBufferActive() const
+{
+    for (AomCBuffer* b : SListItems<AomCBuffer>(m_allBuffers))
+        if (b->IsActive())
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Platform callbacks
+
+int32_t DsfxDevice::OnOpened(void* context, const KxDeviceAudioFormat* format)
+{
+    auto* self = static_cast<DsfxDevice*>(context);
+    if (self && format)
+        self->m_reportedBlockBytes = format->bytesPerBlock;
+    return 0;
+}
+
+int32_t DsfxDevice::OnRender(void* context, int32_t* block, KxDeviceAudioStatus*)
+{
+    auto* self = static_cast<DsfxDevice*>(context);
+    if (!self || !block || self->m_stopPending.load(std::memory_order_acquire) ||
+        !self->m_running.load(std::memory_order_acquire))
+        return 0;  // the block stays as the platform prepared it (zeros)
+    VosContext* sound = self->m_server->GetContext();
+    sound->Lock();
+    self->Mix(block);
+    sound->Unlock();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The mix
+
+int32_t DsfxDevice::Mix(int32_t* block)
+{
+    int32_t* aom = m_server->GetAomRecord();
+    if (aom && aom[aom_record::kMasterVolumeRequested] != aom[aom_record::kMasterVolumeApplied])
+        aom[aom_record::kMasterVolumeApplied] = aom[aom_record::kMasterVolumeRequested];
+    if (m_mix.empty())
+        return -998;
+    if (KxContext* app = m_server->GetContext()->GetAppContext())
+        app->AdvanceMidiTime(m_midiDeltaInteger);
+
+    // Volume and pan requests written into the records since the last block.
+    int32_t count = 0;
+    for (AomSrcg* group : SListItems<AomSrcg>(m_groups))
+        for (AomCBuffer* b : SListItems<AomCBuffer>(group->Buffers()))
+        {
+            ++count;
+            int32_t* record = b->GetRecord();
+            if (!record || !b->IsActive())
+                continue;
+            if (record[aom_record::kVolumeChanged] == 1)
+            {
+                b->SetVolume(record[aom_record::kVolume]);
+                record[aom_record::kVolumeChanged] = 0;
+            }
+            if (record[aom_record::kPanChanged] == 1)
+            {
+                b->SetPan(record[aom_record::kPan]);
+                record[aom_record::kPanChanged] = 0;
+            }
+        }
+    if (count == 0)
+        return 0;
+
+    bool any = false;
+    for (AomSrcg* group : SListItems<AomSrcg>(m_groups))
+    {
+        if (!MixGroup(group))
+            continue;
+        group->Converter()->Convert(group->Accumulator(), m_mix.data(), any ? 0 : 1);
+        any = true;
+    }
+
+    const int32_t samples = m_format.framesPerBlock * m_format.channels;
+    size_t bytes = static_cast<size_t>(m_format.bytesPerBlock);
+    if (m_reportedBlockBytes > 0)
+        bytes = std::min(bytes, static_cast<size_t>(m_reportedBlockBytes));  // never past the platform's block
+    if (any)
+    {
+        SoftClip(m_mix.data(), samples);
+        std::memcpy(block, m_mix.data(), bytes);
+    }
+    else
+    {
+        std::memset(block, 0, bytes);
+    }
+    return 0;
+}
+
+bool DsfxDevice::MixGroup(AomSrcg* group)
+{
+    const int32_t* gainTable = GetMidiGainTable();
+    const int32_t* aom = m_server->GetAomRecord();
+    bool contributed = false;
+    for (AomCBuffer* b : SListItems<AomCBuffer>(group->Buffers()))
+    {
+        if (!b->IsActive())
+            continue;
+        const int32_t master = aom ? AomClampMidi(aom[aom_record::kMasterVolumeApplied]) : 127;
+        const int32_t* sessionRecord = b->GetSession() ? b->GetSession()->GetRecord() : nullptr;
+        const int32_t session = sessionRecord ? AomClampMidi(sessionRecord[aom_record::kSessionVolume]) : 0;
+
+        b->Fill(group->InputBuffer());
+
+        const int32_t volume = b->GetVolume();
+        const bool withGain = !(volume == 127 && session == 127 && master == 127);
+        int32_t gain = kVosUnityGain;
+        if (withGain)
+            gain = FixedMultiply(FixedMultiply(gainTable[volume], gainTable[session]), gainTable[master]);
+        if (gain == 0)
+            continue;  // filled, so it keeps its place in time, but silent
+
+        VosPcmBlock source;
+        source.channels = b->GetChannels();
+        source.bits = b->GetBits();
+        source.frames = group->GetFramesPerBlock();
+        source.data = group->InputBuffer();
+        source.sampleRate = group->GetRate();
+        const int32_t pan = b->GetPan();
+        if (pan != kVosPanCentre && m_format.channels != 1)
+        {
+            int32_t right = 0;
+            int32_t left = PanToGains(pan, &right);
+            if (withGain)
+            {
+                left = FixedMultiply(left, gain);
+                right = FixedMultiply(right, gain);
+            }
+            source.channelGainsFlag = 1;
+            source.leftGain = left;
+            source.rightGain = right;
+        }
+        else if (withGain)
+        {
+            source.singleGainFlag = 1;
+            source.gain = gain;
+        }
+
+        VosPcmBlock destination;
+        destination.channels = m_format.channels;
+        destination.frames = group->GetFramesPerBlock();
+        destination.data = group->Accumulator();
+        destination.sampleRate = group->GetRate();
+        if (source.bits == 32)
+            MixFixedBlock(&source, &destination, contributed ? 0 : 1);
+        else
+            MixPcmToFixedPoint(&source, &destination, !contributed);
+        contributed = true;
+    }
+    return contributed;
+}
