@@ -31,8 +31,13 @@ Gemvane_File::Gemvane_File(KxContext* context, const char* bytes, int32_t length
     TKxElementListIterator<Gemvane_File_Object> it(m_objects);
     while (Gemvane_File_Object* object = it.Next())
     {
+        // Inserted directly: completing a document is not content, no limit applies.
         if (object->GetInstances().Count() == 0)
-            object->AddInstance("Default", false, false, nullptr);
+        {
+            auto* instance = new Gemvane_File_ObjectInstance(object, "Default");
+            if (object->GetInstances().Insert(instance) != 0)
+                delete instance;
+        }
     }
     EnsureAllParameterValues();
 }

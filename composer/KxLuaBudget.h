@@ -24,7 +24,7 @@ struct KxLuaBudget
     void EarnAudioTime(int64_t audioNs)
     {
         if (audioNs > 0)
-            creditNs = std::min(creditMaxNs, creditNs + std::min(audioNs, creditMaxNs * share) / share);
+            creditNs = std::min(creditMaxNs, creditNs + std::min(audioNs / share, 2 * creditMaxNs));
     }
     // Script time used (ns); a run that overshot leaves a debt of at most one credit.
     void Spend(int64_t ns) { creditNs = std::max(-creditMaxNs, creditNs - std::max<int64_t>(ns, 0)); }
