@@ -222,26 +222,34 @@ TEST_F(FactoryRow, FailedSetUpLeavesNothing)
     EXPECT_TRUE(VosFxIsError(-998));
 }
 
-// Every identifier answers: a unit named as its row says once its class is
-// registered, -999 before.
+// Every identifier answers: once its class is registered a probe finds it and
+// a unit named as its row says is made; before that -999.
 TEST(VosFxFactory, EveryIdentifierAnswers)
 {
+    VosFxInitRecord probe{};
+    probe.size = sizeof probe;
+    probe.probeOnly = 1;
+    VosFxInitRecord plain{};
+    plain.size = sizeof plain;
     for (const IdentifierCase& c : kIdentifiers)
     {
-        const intptr_t result = CreateFxUnitByClass(c.identifier, nullptr);
         if (!VosFxGetConstructor(c.identifier))
         {
-            EXPECT_EQ(-999, result) << c.identifier;
+            EXPECT_EQ(-999, CreateFxUnitByClass(c.identifier, &probe)) << c.identifier;
+            EXPECT_EQ(-999, CreateFxUnitByClass(c.identifier, &plain)) << c.identifier;
             continue;
         }
-        ASSERT_FALSE(VosFxIsError(result)) << c.identifier;
-        VosFxP* unit = reinterpret_cast<VosFxP*>(result);
+        EXPECT_EQ(0, CreateFxUnitByClass(c.identifier, &probe)) << c.identifier;
+        // Networks and sets need their text, the composer node its context.
         const VosFxClassInfo* info = VosFxFindClass(c.identifier);
         const std::string className = info->className;
-        if (className != "VosFxMS" && className != "FxPGemvane")
-        {
-            EXPECT_STREQ(info->displayName ? info->displayName : "Unknown", unit->GetDisplayName()) << c.identifier;
-        }
+        if (className == "VosFxM" || className == "VosFxMS" || className == "FxPGemvane")
+            continue;
+        const intptr_t result = CreateFxUnitByClass(c.identifier, &plain);
+        ASSERT_FALSE(VosFxIsError(result)) << c.identifier;
+        VosFxP* unit = reinterpret_cast<VosFxP*>(result);
+        EXPECT_STREQ(info->displayName ? info->displayName : "Unknown", unit->GetDisplayName()) << c.identifier;
+        EXPECT_STREQ(info->layout, reinterpret_cast<const char*>(unit->GetInfo(kVosFxInfoLayout))) << c.identifier;
         unit->Release();
     }
 }
