@@ -226,6 +226,27 @@ public:
             *error = "preset \"" + preset.name + "\" has no sounding zone";
             return false;
         }
+        if (!(bank & 0x80000000u)) {
+            // A melodic key that no zone covers would never sound (the
+            // SoundFont has such gaps and ends): the nearest region takes it.
+            for (int key = 0; key < 128; ++key) {
+                Region* nearest = nullptr;
+                int distance = 1000;
+                for (Region& r : instrument.regions) {
+                    const int d = key < r.keyLow ? r.keyLow - key : (key > r.keyHigh ? key - r.keyHigh : 0);
+                    if (d < distance) {
+                        distance = d;
+                        nearest = &r;
+                    }
+                }
+                if (distance == 0)
+                    continue;
+                if (key < nearest->keyLow)
+                    nearest->keyLow = key;
+                else
+                    nearest->keyHigh = key;
+            }
+        }
         m_instruments.push_back(std::move(instrument));
         return true;
     }
