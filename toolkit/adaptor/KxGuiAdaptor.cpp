@@ -29,6 +29,8 @@ void ReplaceAll(std::string& s, const std::string& find, const std::string& with
 bool IsUserPath(const char* path) { return std::strncmp(path, "<user>", 6) == 0; }
 } // namespace
 
+KxGuiAdaptor::KxGuiAdaptor() = default;
+
 KxGuiAdaptor::~KxGuiAdaptor()
 {
     // What is left in the caches has no user any more.

@@ -20,7 +20,8 @@ class KxImage;
 class KxGuiAdaptor : public KxBase
 {
 public:
-    KxGuiAdaptor() = default;
+    // Out of line: the caches' element types stay incomplete here.
+    KxGuiAdaptor();
     // Deletes every font and image still in the caches.
     ~KxGuiAdaptor() override;
 
