@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "sound/codecs/VosG711.h"
-#include "sound/codecs/VosImaAdpcm.h"
 #include "tests/sound/codecs/CodecTestSupport.h"
 #include "tests/sound/codecs/EncodeTestSupport.h"
 
@@ -24,36 +23,6 @@ std::vector<int16_t> Sine(int frames, int channels, double hz, double rate, doub
         for (int c = 0; c < channels; ++c)
             s.push_back(static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * i / rate + c))));
     return s;
-}
-
-// Standard IMA ADPCM decoding of one block (the reference the block layout is checked against).
-std::vector<int16_t> DecodeImaBlock(const std::vector<uint8_t>& block, int channels, int frames)
-{
-    std::vector<int16_t> out(static_cast<size_t>(frames) * channels);
-    for (int c = 0; c < channels; ++c) {
-        int32_t predictor = static_cast<int16_t>(block[4 * c] | (block[4 * c + 1] << 8));
-        int32_t index = block[4 * c + 2];
-        out[c] = static_cast<int16_t>(predictor);
-        for (int i = 1; i < frames; ++i) {
-            const int word = (i - 1) / 8;
-            const int nibble = (i - 1) % 8;
-            const size_t at = 4 * channels + (word * channels + c) * 4 + nibble / 2;
-            const int code = (block[at] >> ((nibble & 1) * 4)) & 0xF;
-            const int32_t step = kVosImaStepTable[index];
-            int32_t delta = step >> 3;
-            if (code & 4)
-                delta += step;
-            if (code & 2)
-                delta += step >> 1;
-            if (code & 1)
-                delta += step >> 2;
-            predictor += (code & 8) ? -delta : delta;
-            predictor = std::max(-32768, std::min(32767, predictor));
-            index = std::max(0, std::min(88, index + kVosImaIndexTable[code]));
-            out[static_cast<size_t>(i) * channels + c] = static_cast<int16_t>(predictor);
-        }
-    }
-    return out;
 }
 
 } // namespace
