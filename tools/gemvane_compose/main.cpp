@@ -249,6 +249,22 @@ void DrainScriptOutput(Gemvane_File& doc, ScriptOutput& out)
     lines.Clear();
 }
 
+// Peak resident memory of this process in KB (the high-water mark of its own
+// address space, so what the parent held before exec does not count); 0 when unknown.
+long PeakMemoryKb()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            kb = std::strtol(line + 6, nullptr, 10);
+    std::fclose(status);
+    return kb;
+}
+
 // Writes beside the target and renames over it (KxWriteStreamToFile), so a
 // failed or killed write leaves any earlier file intact.
 int32_t WriteResult(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -347,7 +363,7 @@ int main(int argc, char** argv)
     const double composed = ms / 1000.0;
     std::printf("composed %.1f s of %s (seed %u) in %.3f s: %.0f times real time\n", composed,
                 o.document.c_str(), o.seed, elapsed, elapsed > 0 ? composed / elapsed : 0.0);
-    std::printf("%lld notes, %lld MIDI messages; wrote %s (%zu bytes)\n", count.notes, count.messages,
-                o.out.c_str(), midi.size());
+    std::printf("%lld notes, %lld MIDI messages; wrote %s (%zu bytes); peak memory %ld KB\n", count.notes,
+                count.messages, o.out.c_str(), midi.size(), PeakMemoryKb());
     return 0;
 }
