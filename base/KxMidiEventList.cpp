@@ -62,6 +62,25 @@ kx_midi_event* KxMidiEventList::AddShortEvent(int64_t time, uint8_t status, uint
     return AddEvent(time, all, length);
 }
 
+kx_midi_event* KxMidiEventList::AddNoteOff(int64_t time, uint8_t status, uint8_t pitch, uint8_t velocity)
+{
+    kx_midi_event* event = new (std::nothrow) kx_midi_event(time, status, pitch & 0x7F, velocity & 0x7F, 3);
+    if (event == nullptr)
+        return nullptr;
+    event->endsEarlierNote = 1;
+    return InsertEvent(time, event);
+}
+
+namespace
+{
+// A note-on of the channel and pitch of `off` at its time.
+bool StruckWhereEnded(const kx_midi_event* n, const kx_midi_event* off)
+{
+    return n->time == off->time && n->length >= 3 && n->message[0] == (0x90 | (off->message[0] & 0x0F)) &&
+           n->message[1] == off->message[1] && n->message[2] != 0;
+}
+} // namespace
+
 kx_midi_event* KxMidiEventList::InsertEvent(int64_t time, kx_midi_event* event)
 {
     if (event == nullptr)
@@ -69,6 +88,9 @@ kx_midi_event* KxMidiEventList::InsertEvent(int64_t time, kx_midi_event* event)
     // The queue orders by the event's own time and owns its links.
     event->time = time;
     event->next = nullptr;
+    const bool beforeStrikes = event->endsEarlierNote != 0 && event->length >= 3 &&
+                               ((event->message[0] & 0xF0) == 0x80 ||
+                                ((event->message[0] & 0xF0) == 0x90 && event->message[2] == 0));
 
     ScopedLock lock(m_lock);
     ++m_count;
@@ -77,7 +99,7 @@ kx_midi_event* KxMidiEventList::InsertEvent(int64_t time, kx_midi_event* event)
         m_head = m_tail = event;
         return event;
     }
-    if (time >= m_tail->time)
+    if (time > m_tail->time || (time == m_tail->time && !beforeStrikes))
     {
         m_tail->next = event;
         m_tail = event;
@@ -85,17 +107,18 @@ kx_midi_event* KxMidiEventList::InsertEvent(int64_t time, kx_midi_event* event)
     }
     kx_midi_event* prev = nullptr;
     kx_midi_event* n = m_head;
-    while (n != nullptr && n->time <= time)
+    while (n != nullptr && n->time <= time && !(beforeStrikes && StruckWhereEnded(n, event)))
     {
         prev = n;
         n = n->next;
     }
-    // n is non-null here: the tail is later than the event.
     event->next = n;
     if (prev != nullptr)
         prev->next = event;
     else
         m_head = event;
+    if (n == nullptr)
+        m_tail = event;
     return event;
 }
 

@@ -33,6 +33,9 @@ public:
     MidiEventDescriptor* feedback = nullptr;  // owned
     int32_t id = 0;                     // the composing voice for a note-on
     uint8_t cancelled = 0;              // a cancelled event is not delivered
+    // A note-off that ends a note struck before its time: queues place it before any
+    // note-on of its channel and pitch at that same time (see AddNoteOff).
+    uint8_t endsEarlierNote = 0;
 };
 
 // Time-ordered queue of MIDI events with its own mutex: one thread adds while
@@ -52,8 +55,14 @@ public:
     kx_midi_event* AddEvent(int64_t time, const uint8_t* bytes, int32_t length);
     // Status and two data bytes (masked to 7 bits) as a message of `length` bytes.
     kx_midi_event* AddShortEvent(int64_t time, uint8_t status, uint8_t data1, uint8_t data2, int32_t length);
+    // Queues a note-off (status 0x80 + channel) that ends a note struck before `time`,
+    // marked as such (endsEarlierNote): it goes before any note-on queued at that same
+    // time on its channel and pitch, so that a re-struck pitch is not cut off where it
+    // starts; otherwise it takes its place as AddShortEvent would. Null without memory.
+    kx_midi_event* AddNoteOff(int64_t time, uint8_t status, uint8_t pitch, uint8_t velocity);
     // Queues an event made elsewhere at `time` (stored as its time) and takes
-    // ownership; its next link is cleared. Returns the event.
+    // ownership; its next link is cleared. Returns the event. A marked note-off goes
+    // before the same-time note-ons of its channel and pitch, as in AddNoteOff.
     kx_midi_event* InsertEvent(int64_t time, kx_midi_event* event);
     // Detaches the events whose time is not after `limit` (-1: all), earliest
     // first, linked through next; null when none is due. The caller owns the chain.

@@ -516,7 +516,9 @@ void Composer::AllNotesOff(bool sendResets, bool single)
     while (Voice* voice = it.Next()) {
         Lock();
         voice->allNotesOff(single);
-        const int64_t t = voice->GetLastNoteTime();
+        // The last strike, not only the last note time: a note delayed past its note
+        // time is ended after it starts.
+        const int64_t t = voice->GetLastStrikeTime();
         if (t > latest)
             latest = t;
         if (sendResets && m_playingFile && MidiChannelPool::IsChannel(voice->m_channel))
@@ -529,7 +531,7 @@ void Composer::AllNotesOff(bool sendResets, bool single)
                 continue;
             if (!m_playingFile)
                 continue;
-            kx_midi_event* e = m_playingFile->EmitMidi(latest + 1, 0x80 | channel, note, 127, 3);
+            kx_midi_event* e = m_playingFile->EmitNoteOff(latest + 1, 0x80 | channel, note, 127);
             if (e && m_playingFile->IsRecording())
                 m_playingFile->RecordEvent(e);
         }
@@ -611,7 +613,7 @@ void Composer::ReleaseChannel(Voice* voice, int channel)
         return;
     m_pool.Release(this, voice, channel);
     if (m_pool.GetCount(channel) == 0 && m_playingFile) {
-        const int64_t t = (voice ? voice->GetLastNoteTime() : m_start) + 1;
+        const int64_t t = (voice ? voice->GetLastStrikeTime() : m_start) + 1;
         m_playingFile->EmitMidi(t, 0xB0 | channel, 123, 0, 3);
         m_playingFile->EmitMidi(t, 0xB0 | channel, 121, 0, 3);
     }

@@ -180,8 +180,15 @@ void Gemvane_File::RenderBlock(int64_t barStart, int64_t blockStart, int64_t blo
     for (kx_midi_event* e = due; e; e = e->next) {
         if (e->cancelled)
             continue;
-        if (m_playing->IsRecording())
+        if (m_playing->IsRecording()) {
+            // A late event (sent for a time already played) sounds at the block start;
+            // recorded at its own time it would land behind later notes of its track.
+            const int64_t time = e->time;
+            if (e->time < blockStart)
+                e->time = blockStart;
             m_playing->RecordEvent(e);
+            e->time = time;
+        }
         const int kind = e->message[0] & 0xF0;
         if (kind == 0x80 || kind == 0x90) {
             if (Composer* composer = m_playing->GetComposer())

@@ -75,7 +75,9 @@ void PlayingFile::Rewind(int64_t barStart, int64_t blockStart, KxMidiEventList* 
     TKxElementListIterator<Voice> it(m_composer->GetVoices());
     while (Voice* voice = it.Next())
         voice->ResetSlotTimes(blockStart - 1, m_composer->GetStartTicks());
+    m_recordingOnDelivery = events != nullptr;
     m_composer->AllNotesOff(true, true);
+    m_recordingOnDelivery = false;
     if (m_outputList && events)
         m_outputList->MoveAllTo(*events);
     delete m_composer;
@@ -133,7 +135,9 @@ void PlayingFile::EndAt(int64_t end, KxMidiEventList* events)
 {
     if (m_document)
         m_document->Lock();
+    m_recordingOnDelivery = events != nullptr;
     m_composer->AllNotesOff(false, true);
+    m_recordingOnDelivery = false;
     // The note-offs go out in this block, and nothing composed sounds past the end:
     // note-ons after it are cancelled and later note-offs are moved to it.
     if (m_outputList && events)
@@ -143,12 +147,12 @@ void PlayingFile::EndAt(int64_t end, KxMidiEventList* events)
         while (chain) {
             kx_midi_event* next = chain->next;
             chain->next = nullptr;
-            if (chain->time > end) {
-                const int kind = chain->message[0] & 0xF0;
-                if (kind == 0x90 && chain->message[2] != 0)
-                    chain->cancelled = 1;
+            const int kind = chain->message[0] & 0xF0;
+            // A note-on at the end itself could only sound past it.
+            if (chain->time >= end && kind == 0x90 && chain->message[2] != 0)
+                chain->cancelled = 1;
+            if (chain->time > end)
                 chain->time = end;
-            }
             events->InsertEvent(chain->time, chain);
             chain = next;
         }
@@ -195,6 +199,14 @@ kx_midi_event* PlayingFile::EmitMidi(int64_t time, int status, int data1, int da
                                        static_cast<uint8_t>(data2 & 0x7F), length);
 }
 
+kx_midi_event* PlayingFile::EmitNoteOff(int64_t time, int status, int pitch, int velocity)
+{
+    if (!m_outputList)
+        return nullptr;
+    return m_outputList->AddNoteOff(time, static_cast<uint8_t>(status), static_cast<uint8_t>(pitch & 0x7F),
+                                    static_cast<uint8_t>(velocity & 0x7F));
+}
+
 void PlayingFile::ComputeTiming()
 {
     if (m_composer)
@@ -235,6 +247,6 @@ bool PlayingFile::IsRecording() const { return m_recording != nullptr && m_write
 
 void PlayingFile::RecordEvent(const kx_midi_event* event)
 {
-    if (IsRecording() && event)
+    if (IsRecording() && event && !m_recordingOnDelivery)
         m_writer->AddEvent(event, -1);
 }

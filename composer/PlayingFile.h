@@ -44,6 +44,9 @@ public:
     void Stop(KxMidiEventList* events);
     // Short message into the output list; null when there is no output list.
     kx_midi_event* EmitMidi(int64_t time, int status, int data1, int data2, int length);
+    // A note-off ending a note struck before `time` into the output list; it stays ahead
+    // of same-time strikes of its pitch (KxMidiEventList::AddNoteOff). Null as EmitMidi.
+    kx_midi_event* EmitNoteOff(int64_t time, int status, int pitch, int velocity);
     void ComputeTiming();
     bool HasListeningEmitter(int channel) const;
     void SetListeningEmitter(int channel);
@@ -83,4 +86,8 @@ private:
     Composer* m_composer = nullptr;
     KxMidiEventList* m_outputList = nullptr;
     bool m_listeningEmitters[16];
+    // Set while notes are sent off into a list whose events are delivered, and recorded,
+    // afterwards: a note-off written at once would go into the file ahead of earlier
+    // events still to come and push them to its time.
+    bool m_recordingOnDelivery = false;
 };

@@ -41,8 +41,9 @@ Voice::~Voice()
         PlayingFile* playing = m_composer->GetPlayingFile();
         if (playing && MidiChannelPool::IsChannel(m_channel)) {
             for (const VoiceComposeState& slot : m_slots)
-                if (slot.lastPitch >= 0)
-                    playing->EmitMidi(slot.noteTime + 1, 0x80 | m_channel, slot.lastPitch & 0x7F, 127, 3);
+                if (slot.lastPitch >= 0) // after the note-on, which a micro delay moves past the note time
+                    playing->EmitNoteOff((slot.noteOnTime > slot.noteTime ? slot.noteOnTime : slot.noteTime) + 1,
+                                         0x80 | m_channel, slot.lastPitch & 0x7F, 127);
         }
         m_composer->ReleaseChannel(this, m_channel);
         m_composer->GetVoices().Remove(this);
@@ -64,6 +65,15 @@ int64_t Voice::GetLastNoteTime() const
     for (const VoiceComposeState& slot : m_slots)
         if (slot.noteTime > latest)
             latest = slot.noteTime;
+    return latest;
+}
+
+int64_t Voice::GetLastStrikeTime() const
+{
+    int64_t latest = GetLastNoteTime();
+    for (const VoiceComposeState& slot : m_slots)
+        if (slot.noteOnTime > latest)
+            latest = slot.noteOnTime;
     return latest;
 }
 

@@ -76,6 +76,9 @@ public:
 
     // Largest note time (pulses) over the slots, at least the composer's start.
     int64_t GetLastNoteTime() const;
+    // Largest note time or note-on time (pulses) over the slots, at least the composer's
+    // start: a note-off after it never comes before, nor at, a strike of the voice.
+    int64_t GetLastStrikeTime() const;
     // The voice meter when set, else the piece meter.
     const ZnMeter& GetMeter() const;
     // Held-open notes of the list that start before the note are ended at its start;

@@ -528,8 +528,8 @@ VoiceComposedNote* Voice::compose(int64_t from, int64_t to, KxMidiEventList* eve
             if (m_ccInsteadOfNotes && m_ccForNoteOff)
                 off = events->AddShortEvent(noteOnTime, Status(0xB0, channel), Data(m_ccNoteOffValue),
                                             Data(previousPitch), 3);
-            else
-                off = events->AddShortEvent(noteOnTime, Status(0x80, channel), Data(previousPitch), 127, 3);
+            else // before any strike of the same pitch here: a chord tone kept is struck again, not cut
+                off = events->AddNoteOff(noteOnTime, Status(0x80, channel), Data(previousPitch), 127);
             if (off != nullptr && noteFeedback)
                 off->feedback = new NoteEventFeedback(*this, m_previousFeedback, previousPitch, 0);
         }
@@ -564,7 +564,7 @@ VoiceComposedNote* Voice::compose(int64_t from, int64_t to, KxMidiEventList* eve
                     last->id = m_voiceId;
                 if (offTime >= 0)
                 {
-                    kx_midi_event* off = events->AddShortEvent(offTime, Status(0x80, channel), Data(pitch), 127, 3);
+                    kx_midi_event* off = events->AddNoteOff(offTime, Status(0x80, channel), Data(pitch), 127);
                     if (off != nullptr)
                         last = off;
                 }
@@ -645,8 +645,10 @@ VoiceComposedNote* Voice::compose(int64_t from, int64_t to, KxMidiEventList* eve
                     VoiceComposeState& chord = m_slots[k];
                     if (chord.lastPitch >= 0 && chord.lastVelocity > 0)
                     {
-                        const int64_t at = chord.noteTime + 1 > from ? chord.noteTime + 1 : from;
-                        events->AddShortEvent(at, Status(0x80, channel), Data(chord.lastPitch), 127, 3);
+                        // After its note-on, which may lie past its note time.
+                        const int64_t struck = chord.noteOnTime > chord.noteTime ? chord.noteOnTime : chord.noteTime;
+                        const int64_t at = struck + 1 > from ? struck + 1 : from;
+                        events->AddNoteOff(at, Status(0x80, channel), Data(chord.lastPitch), 127);
                     }
                 }
                 m_highestChordSlot = -1;

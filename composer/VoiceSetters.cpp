@@ -841,19 +841,21 @@ void Voice::allNotesOff(bool single)
 {
     if (HasChannel(*this) && m_playingFile != nullptr)
     {
-        const int64_t time = GetLastNoteTime() + 1;
+        // After the latest note-on: a note delayed past its note time is ended, not left
+        // sounding or cut where it starts.
+        const int64_t time = GetLastStrikeTime() + 1;
         const int status = 0x80 | m_channel;
         if (!single)
             for (const VoiceComposeState& slot : m_slots)
                 if (slot.lastPitch >= 0)
-                    m_playingFile->EmitMidi(time, status, Data(slot.lastPitch), 127, 3);
+                    m_playingFile->EmitNoteOff(time, status, Data(slot.lastPitch), 127);
         const bool feedback = ZnVoiceNoteFeedbackOn(*this);
         for (int k = 0; k < kZnVoiceSlots; ++k)
         {
             const VoiceComposeState& slot = m_slots[k];
             if (slot.lastPitch < 0)
                 continue;
-            kx_midi_event* off = m_playingFile->EmitMidi(time, status, Data(slot.lastPitch), 127, 3);
+            kx_midi_event* off = m_playingFile->EmitNoteOff(time, status, Data(slot.lastPitch), 127);
             if (off != nullptr && k == 0 && feedback)
                 off->feedback = new NoteEventFeedback(*this, m_previousFeedback, slot.lastPitch, 0);
         }

@@ -195,6 +195,78 @@ TEST(KxMidiEventList, MoveAllToMergesByTime)
     EXPECT_EQ(source.GetCount(), 1);
 }
 
+// What a queue holds, as (time, status, pitch) in queue order.
+struct Message
+{
+    int64_t time;
+    int status, pitch;
+    bool operator==(const Message& o) const { return time == o.time && status == o.status && pitch == o.pitch; }
+};
+std::ostream& operator<<(std::ostream& os, const Message& m)
+{
+    return os << "{" << m.time << "," << std::hex << m.status << std::dec << "," << m.pitch << "}";
+}
+
+std::vector<Message> Messages(KxMidiEventList& list)
+{
+    std::vector<Message> out;
+    kx_midi_event* chain = list.TakeEventsUntil(-1);
+    for (kx_midi_event* e = chain; e != nullptr; e = e->next)
+        out.push_back({e->time, e->message[0], e->message[1]});
+    KxMidiEventList::DeleteChain(chain);
+    return out;
+}
+
+// A note-off that ends an earlier note goes before a strike of its key at its own time,
+// and only before that: other keys, channels, times and kinds keep their order.
+TEST(KxMidiEventList, NoteOffEndingAnEarlierNoteGoesBeforeItsKeysStrikeThere)
+{
+    KxMidiEventList list;
+    list.AddShortEvent(10, 0x90, 60, 100, 3);
+    list.AddShortEvent(20, 0x90, 52, 100, 3); // struck at 20
+    list.AddShortEvent(20, 0xB0, 64, 0, 3);
+    list.AddShortEvent(20, 0x91, 56, 100, 3); // other channel
+    list.AddShortEvent(20, 0x90, 56, 0, 3);   // velocity 0: not a strike
+    list.AddShortEvent(20, 0x90, 56, 90, 3);  // struck at 20
+    list.AddShortEvent(30, 0x90, 59, 100, 3);
+    kx_midi_event* off = list.AddNoteOff(20, 0x80, 56, 127);
+    ASSERT_NE(off, nullptr);
+    EXPECT_EQ(off->endsEarlierNote, 1);
+    list.AddNoteOff(20, 0x80, 52, 127);
+    list.AddNoteOff(20, 0x81, 57, 127); // no strike of its key: in arrival order
+    list.AddNoteOff(30, 0x80, 40, 127);
+    list.AddNoteOff(40, 0x80, 59, 127); // past the tail
+    list.AddShortEvent(20, 0x80, 60, 127, 3); // unmarked: arrival order
+    const std::vector<Message> want = {{10, 0x90, 60}, {20, 0x80, 52}, {20, 0x90, 52}, {20, 0xB0, 64},
+                                       {20, 0x91, 56}, {20, 0x90, 56}, {20, 0x80, 56}, {20, 0x90, 56},
+                                       {20, 0x81, 57}, {20, 0x80, 60}, {30, 0x90, 59}, {30, 0x80, 40},
+                                       {40, 0x80, 59}};
+    EXPECT_EQ(Messages(list), want);
+
+    // Into an empty queue, at its head and at the tail's time.
+    list.AddNoteOff(5, 0x80, 1, 127);
+    list.AddShortEvent(5, 0x90, 1, 100, 3);
+    list.AddNoteOff(5, 0x80, 1, 127);
+    list.AddShortEvent(3, 0x90, 2, 100, 3);
+    EXPECT_EQ(list.GetCount(), 4);
+    EXPECT_EQ(Messages(list), (std::vector<Message>{{3, 0x90, 2}, {5, 0x80, 1}, {5, 0x80, 1}, {5, 0x90, 1}}));
+    // The tail is kept right: what comes after goes last.
+    list.AddNoteOff(7, 0x80, 3, 127);
+    list.AddShortEvent(7, 0x90, 4, 100, 3);
+    EXPECT_EQ(Messages(list), (std::vector<Message>{{7, 0x80, 3}, {7, 0x90, 4}}));
+}
+
+// The mark travels with the event: moving queues keeps the note-off ahead of the strike.
+TEST(KxMidiEventList, MovedNoteOffStaysAheadOfItsKeysStrike)
+{
+    KxMidiEventList played, output;
+    played.AddShortEvent(100, 0x93, 40, 90, 3);
+    output.AddNoteOff(100, 0x83, 40, 127);
+    output.AddShortEvent(100, 0xB3, 121, 0, 3);
+    output.MoveAllTo(played);
+    EXPECT_EQ(Messages(played), (std::vector<Message>{{100, 0x83, 40}, {100, 0x93, 40}, {100, 0xB3, 121}}));
+}
+
 TEST(KxMidiEventList, ProducerAndConsumerThreadsLoseNothing)
 {
     KxMidiEventList list;
