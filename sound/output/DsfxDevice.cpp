@@ -49,11 +49,9 @@ void DsfxDevice::Detach()
     if (!m_platform)
         return;
     // Stopping waits for the callback thread; after it no render can reach us.
-    while (m_platformStarts > 0)
-    {
-        --m_platformStarts;
+    while (m_platformStarts.fetch_sub(1) > 0)
         m_platform->StopOutput();
-    }
+    m_platformStarts = 0;
     m_platform->SetOutputCallbacks(nullptr, nullptr, nullptr);
     m_platform = nullptr;
     m_running = false;
@@ -120,10 +118,12 @@ bool DsfxDevice::TakeStopPending()
 
 void DsfxDevice::StopPlatformOutput()
 {
-    if (!m_platform || m_platformStarts <= 0)
+    if (!m_platform)
         return;
-    --m_platformStarts;
-    m_platform->StopOutput();
+    if (m_platformStarts.fetch_sub(1) > 0)
+        m_platform->StopOutput();
+    else
+        m_platformStarts.fetch_add(1);  // nothing of ours was running
 }
 
 bool DsfxDevice::AnyBufferActive() const

@@ -83,5 +83,7 @@ private:
     std::vector<int32_t> m_mix;
     SList m_allBuffers;
     std::atomic<bool> m_stopPending{false};
-    int32_t m_platformStarts = 0;  // starts of the platform output not yet matched by a stop
+    // Starts of the platform output not yet matched by a stop; a stop runs
+    // outside the sound lock, so this is atomic.
+    std::atomic<int32_t> m_platformStarts{0};
 };
