@@ -260,6 +260,7 @@ intptr_t DlsCollection::BuildInfo(int32_t selector) const
         const uint64_t bytes = sizeof(DlsCollectionInfo) + instrumentCount * sizeof(DlsInstrumentInfo) +
                                regions * sizeof(DlsRegionInfo);
         auto* info = static_cast<DlsCollectionInfo*>(KxCalloc(1, bytes));
+        info->size = static_cast<int32_t>(sizeof(DlsCollectionInfo));  // the record's own; the others stay 0
         info->instruments = reinterpret_cast<DlsInstrumentInfo*>(info + 1);
         info->regions = reinterpret_cast<DlsRegionInfo*>(info->instruments + instrumentCount);
         info->instrumentCount = static_cast<int32_t>(instrumentCount);

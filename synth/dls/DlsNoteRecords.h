@@ -81,3 +81,4 @@ struct DlsCollectionInfo
     int32_t instrumentCount;
     int32_t regionCount;
 };
+static_assert(sizeof(void*) != 8 || sizeof(DlsCollectionInfo) == 32, "description record is 32 bytes");

@@ -301,6 +301,7 @@ TEST(DlsCollection, BuildInfoAndAdjustGain)
     ASSERT_TRUE(l.collection);
     auto* info = reinterpret_cast<DlsCollectionInfo*>(l.collection->BuildInfo(0));
     ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->size, 32);
     EXPECT_EQ(info->instrumentCount, 2);
     EXPECT_EQ(info->regionCount, 3);
     EXPECT_EQ(info->instruments[0].program, 3);
