@@ -382,6 +382,9 @@ VoiceComposedNote* Voice::compose(int64_t from, int64_t to, KxMidiEventList* eve
                 }
                 if (node != nullptr)
                 {
+                    // The mutation draw is made only when a mutation is due (mutate bars set and
+                    // the countdown run out): the condition is read left to right, so a voice
+                    // that cannot mutate draws nothing and the draws after it stay as they were.
                     mutate = m_mutateBars > 0 && m_mutationCountdown < 1 && RandomSigned(1000) < m_mutationFactor;
                     velocity = ZnVoicePatternNodeScaleVelocity(node, ZnClampInt(velocity));
                     const bool keepDuration = !(mutate && m_mutateRhythm);
@@ -454,6 +457,8 @@ VoiceComposedNote* Voice::compose(int64_t from, int64_t to, KxMidiEventList* eve
         // from a listened note stays).
         if (led && sounding)
         {
+            // A percent of 0 rests without a draw: it is a case of its own, tested before
+            // the draw, whose outcome could not change it.
             if (lead.percent == 0 || lead.percent < RandomSigned(100))
                 sounding = false;
             if (chordSlot && slot > m_chordDepthNow)
