@@ -38,15 +38,12 @@ KxWidget::~KxWidget()
         m_surface->ForgetWidget(this);
         m_surface->OnWidgetRemoved(this, m_parent);
     }
-    // During the surface's tear-down only children still in the tree go
-    // (asked before the list is emptied). Children are detached before they
-    // go, so none reaches back into this half-destroyed widget or hands the
-    // focus to it.
-    const bool tearingDown = m_surface && m_surface->IsTearingDown();
+    // Every listed child is released, during the surface's tear-down too: a
+    // destroyed widget always leaves its parent's list (below), so the list
+    // holds no dangling entry. Children are detached before they go, so none
+    // reaches back into this half-destroyed widget or hands the focus to it.
     std::vector<KxWidget*> children;
-    for (KxWidget* child : m_children)
-        if (!tearingDown || m_surface->IsWidgetAlive(child)) children.push_back(child);
-    m_children.clear();
+    children.swap(m_children);
     for (KxWidget* child : children)
     {
         child->m_parent = nullptr;

@@ -148,9 +148,11 @@ TEST(KxGuiAdaptorImages, CachedImagesAreSharedAndFreedAfterTheLastRelease)
     EXPECT_EQ(2, fx.adaptor->GetCachedImageCount());
     EXPECT_EQ(nullptr, fx.adaptor->GetImage("icons/missing.png", true));
     EXPECT_EQ(2, fx.adaptor->GetCachedImageCount());
-    KxImage* held = c;
+    KxImage* held = c;  // c's reference passes to the holder
     EXPECT_TRUE(fx.adaptor->ReplaceImage("icons/x.png", &held, true));
-    EXPECT_EQ(c, held);
+    ASSERT_NE(nullptr, held);
+    EXPECT_STREQ("icons/x.png", held->GetKey());
+    EXPECT_EQ(4, fx.adaptor->loads) << "the held image was the last reference: released first, then loaded again";
     EXPECT_FALSE(fx.adaptor->ReplaceImage("icons/missing.png", &held, true));
     EXPECT_EQ(nullptr, held);
     d->Release();

@@ -17,6 +17,7 @@ public:
         : KxWidget(s), m_tag(std::move(tag)), m_log(log), m_dialog(dialog)
     {
     }
+    ~LogWidget() override { m_log->push_back("gone " + m_tag); }
     bool IsDialog() const override { return m_dialog; }
     void Paint(KxGraphicsContext* ctx) override
     {
@@ -180,6 +181,24 @@ TEST_F(WidgetTest, DestroyingAParentLeavesNoFocusOrTableEntryOnAChild)
     for (KxWidget* w : surface->GetTable()) EXPECT_TRUE(w == nullptr || w == root);
     surface->RebuildTable();
     EXPECT_EQ(std::vector<KxWidget*>{root}, surface->GetTable());
+}
+
+TEST_F(WidgetTest, TearDownReleasesTheWholeTree)
+{
+    LogWidget* root = MakeRoot();
+    LogWidget* a = Make("a");
+    LogWidget* b = Make("b");
+    LogWidget* c = Make("c");
+    root->AddChild(a, 0);
+    a->AddChild(b, 0);
+    b->AddChild(c, 0);
+    c->GrabFocus();
+    log.clear();
+    surface->TearDown();
+    EXPECT_EQ((std::vector<std::string>{"gone root", "gone a", "gone b", "gone c"}), log);
+    EXPECT_EQ(nullptr, surface->GetRoot());
+    EXPECT_EQ(nullptr, surface->GetFocus());
+    EXPECT_TRUE(surface->GetTable().empty());
 }
 
 TEST_F(WidgetTest, RemovingTheFocusedWidgetFocusesItsParentWithoutFocusLost)
