@@ -166,8 +166,9 @@ int32_t VosFxP::BeginWetDry(int32_t* block)
         ScaleInPlace(block, n, m_wetLevel);
         return 1;
     }
-    // Sized by SetFormat; only a unit used without one allocates here.
-    if (EnsureDryCopy(n))
+    // Sized by SetFormat. The audio thread allocates nothing: when that
+    // allocation failed the dry part is left out.
+    if (m_dryCopy && m_dryCopySamples == n)
         CopyScaled(m_dryCopy, block, n, m_dryLevel);
     ScaleInPlace(block, n, m_wetLevel);
     return 2;

@@ -127,7 +127,8 @@ public:
     virtual intptr_t Query(int32_t selector, void* record);
     // First half of the dry/wet protocol: 0 when the block already holds the
     // output (wet 0), 1 when it holds the input x wet, 2 when also a dry copy
-    // was kept for EndWetDry. Audio thread.
+    // was kept for EndWetDry (none when SetFormat could not allocate it; the
+    // audio thread never does). Audio thread.
     virtual int32_t BeginWetDry(int32_t* block);
     // Adds the kept dry copy to the processed block. 0.
     virtual int32_t EndWetDry(int32_t* block);
@@ -158,7 +159,7 @@ protected:
     VosFxFormat m_format{};
     int32_t m_dryLevel = 0;
     int32_t m_wetLevel = 0;
-    int32_t* m_dryCopy = nullptr;  // m_dryCopySamples words from KxMalloc
+    int32_t* m_dryCopy = nullptr;  // m_dryCopySamples words from KxMalloc, made by SetFormat
     int32_t m_dryCopySamples = 0;
     VosContext* m_context = nullptr;
 
