@@ -10,6 +10,16 @@
 #include "sound/output/AomServer.h"
 #include "sound/output/DsfxDevice.h"
 
+namespace {
+
+// A client call made from inside a fill (render thread, under the mix).
+bool MixRunning(AomServer* server)
+{
+    return server && server->GetDevice() && server->GetDevice()->IsMixing();
+}
+
+}  // namespace
+
 void AOMClient::Bind(AomCSession* session, VosContext* context)
 {
     m_session = session;
@@ -84,7 +94,7 @@ int32_t AomSession::Close()
     if (!m_server)
         return -999;
     MyAomBufferGuardLockScoped guard(m_server);
-    if (!m_client)
+    if (!m_client || MixRunning(m_server))
         return -999;
     delete m_client->GetServerSession();
     delete m_client;
@@ -196,6 +206,8 @@ int32_t AomClientDestroyBuffer(AomSession* session, AOMAudioBuffer* buffer)
     if (session)
     {
         MyAomBufferGuardLockScoped guard(session->GetServer());
+        if (MixRunning(session->GetServer()))
+            return -999;  // from inside a fill: the mix is walking these buffers
         if (AOMClient* client = session->GetClient())
         {
             if (AomCBuffer* b = buffer->GetServerBuffer())

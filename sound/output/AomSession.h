@@ -71,7 +71,7 @@ public:
     // Makes the client and its server session; false on failure (closed again).
     bool Init() override;
     // Deletes the server session (and every server buffer still in it) and
-    // the client. 0, or -999 when already closed.
+    // the client. 0, or -999 when already closed or called from inside a fill.
     int32_t Close();
     // A KxMalloc block with one format entry (the caller frees it with
     // KxFree); *count = 1. Null when memory runs out.
@@ -92,5 +92,6 @@ intptr_t AomClientCreateBuffer(AomSession* session, AomBufferDesc* descriptor);
 int32_t AomClientStartBuffer(AomSession* session, AOMAudioBuffer* buffer, const AomBufferStartParams* params);
 // Stopping the last active buffer stops the platform output after the call returns. 0 or -999.
 int32_t AomClientStopBuffer(AomSession* session, AOMAudioBuffer* buffer);
-// Destroys the server buffer (when it is in the session) and deletes the client buffer. 0 or -999.
+// Destroys the server buffer (when it is in the session) and deletes the
+// client buffer. 0, or -999 (nothing deleted when called from inside a fill).
 int32_t AomClientDestroyBuffer(AomSession* session, AOMAudioBuffer* buffer);

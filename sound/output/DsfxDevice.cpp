@@ -195,6 +195,7 @@ int32_t DsfxDevice::Mix(int32_t* block)
         return 0;
 
     bool any = false;
+    m_mixing = true;  // fills may call the client API; nothing may be destroyed meanwhile
     for (AomSrcg* group : SListItems<AomSrcg>(m_groups))
     {
         if (!MixGroup(group))
@@ -202,6 +203,7 @@ int32_t DsfxDevice::Mix(int32_t* block)
         group->Converter()->Convert(group->Accumulator(), m_mix.data(), any ? 0 : 1);
         any = true;
     }
+    m_mixing = false;
 
     const int32_t samples = m_format.framesPerBlock * m_format.channels;
     size_t bytes = static_cast<size_t>(m_format.bytesPerBlock);

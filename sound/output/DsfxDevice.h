@@ -57,6 +57,9 @@ public:
     bool IsAttached() const { return m_platform != nullptr; }
     bool IsRunning() const { return m_running.load(std::memory_order_acquire); }
     bool IsStopPending() const { return m_stopPending.load(std::memory_order_acquire); }
+    // True while a mix runs; only the render thread can see it set (the mix
+    // holds the sound lock), from a client call made inside a fill.
+    bool IsMixing() const { return m_mixing; }
     const AomDeviceFormat& GetFormat() const { return m_format; }
     int32_t GetSampleRate() const { return m_format.sampleRate; }
     int32_t GetChannels() const { return m_format.channels; }
@@ -83,6 +86,7 @@ private:
     std::vector<int32_t> m_mix;
     SList m_allBuffers;
     std::atomic<bool> m_stopPending{false};
+    bool m_mixing = false;
     // Starts of the platform output not yet matched by a stop; a stop runs
     // outside the sound lock, so this is atomic.
     std::atomic<int32_t> m_platformStarts{0};

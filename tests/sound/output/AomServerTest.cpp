@@ -361,3 +361,29 @@ TEST_F(AomMix, BufferOfAnotherSessionIsNotTouched)
     other->Release();
     EXPECT_NE(nullptr, b->GetServerBuffer());
 }
+
+// A client that tries to destroy buffers or close its session from inside a
+// fill is refused: the mix is walking those lists.
+TEST_F(AomMix, NothingIsDestroyedFromInsideAFill)
+{
+    static OutputSession* session;
+    static AOMAudioBuffer* victim;
+    static int32_t results[2];
+    session = &out;
+    Source a, b;
+    a.value = b.value = Fix(0.25);
+    a.onFill = [](Source*) {
+        results[0] = AomClientDestroyBuffer(session->session, victim);
+        results[1] = session->session->Close();
+    };
+    AOMAudioBuffer* ba = out.Create(a);
+    victim = out.Create(b);
+    OutputSession::Activate(ba);
+    OutputSession::Activate(victim);
+    const std::vector<int32_t> block = out.Mix();
+    EXPECT_EQ(-999, results[0]);
+    EXPECT_EQ(-999, results[1]);
+    EXPECT_EQ(Fix(0.5), block[0]);
+    EXPECT_NE(nullptr, victim->GetServerBuffer());
+    EXPECT_NE(nullptr, out.session->GetClient());
+}
