@@ -33,5 +33,6 @@ constexpr const char* kKxSkinNdaName = "skinclass";
 // Copies the first Tell () bytes of the stream into a new sample buffer of
 // n + 9 bytes from the sound context (byte n set to 0); n <= 0 gives {null, 0}.
 // *byteCount and the result are n. The stream is not released; the caller
-// returns the buffer with VosContext::FreeSampleBuffer.
+// returns the buffer with VosContext::FreeSampleBuffer. Defined in sound/, since
+// it needs only the sound context. Allocates: not for the audio thread.
 int32_t VosStreamToSampleBuffer(VosContext* context, KxStream* stream, int32_t* byteCount, VosSampleBuffer* buffer);
