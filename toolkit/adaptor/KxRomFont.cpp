@@ -89,7 +89,7 @@ void KxRomFont::SelectColour(uint32_t colour)
             if (pixel & 0xFFFFFF) copy->SetPixel(px, py, ColourMultiply(pixel, colour));
         }
     // Content may ask for any number of colours; the copies stay bounded.
-    if (m_tinted.Count() >= kMaxTintedCopies)
+    if (m_tinted.Count() >= kKxMaxTintedFontCopies)
     {
         TKxElementListIterator<KxImage_ByColour> old(m_tinted);
         while (KxImage_ByColour* entry = old.Next())

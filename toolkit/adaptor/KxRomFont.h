@@ -19,8 +19,6 @@ public:
     static constexpr int32_t kMinFileSize = 8;
     static constexpr int32_t kMaxFileSize = 24;
     static constexpr int32_t kOversizeFileSize = 18;
-    // Distinct tinted copies kept at once; the oldest unused one makes room.
-    static constexpr int32_t kMaxTintedCopies = 32;
 
     KxRomFont() = default;
     ~KxRomFont() override;

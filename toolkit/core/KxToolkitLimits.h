@@ -8,3 +8,6 @@
 constexpr int32_t kKxMaxResourcePath = 1024;
 // Largest bitmap-font metrics text read, in bytes (a real one is about 2 KB).
 constexpr int32_t kKxMaxFontMetricsBytes = 64 * 1024;
+// Tinted copies of its strip one bitmap font keeps (one per text colour);
+// the oldest unused copy makes room for a new colour.
+constexpr int32_t kKxMaxTintedFontCopies = 32;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/toolkit/ToolkitTestSupport.h"
+#include "toolkit/core/KxToolkitLimits.h"
 
 namespace
 {
@@ -153,7 +154,7 @@ TEST_F(RomFontTest, OneTintedCopyPerColourWhateverItsTransparency)
 TEST_F(RomFontTest, TintedCopiesStayBounded)
 {
     for (uint32_t c = 1; c <= 100; ++c) Rom()->SelectColour(c);
-    EXPECT_EQ(KxRomFont::kMaxTintedCopies, Rom()->GetTintedCount());
+    EXPECT_EQ(kKxMaxTintedFontCopies, Rom()->GetTintedCount());
     KxImage* current = Rom()->GetCurrentImage();
     EXPECT_EQ(0xFF000064u, current->GetPixel(0, 0));
 }
@@ -168,6 +169,9 @@ TEST(KxRomFontInit, FailsWithoutItsFiles)
         {"no metrics", {{KxRomFont::PathFor(12, "png"), "10 10"}}},
         {"no strip", {{KxRomFont::PathFor(12, "txt"), "65,0,0,9,14\n"}}},
         {"no height", {{KxRomFont::PathFor(12, "txt"), "65,0,0,9,0\n"}, {KxRomFont::PathFor(12, "png"), "10 10"}}},
+        {"metrics text over its cap",
+         {{KxRomFont::PathFor(12, "txt"), "65,0,0,9,14\n" + std::string(kKxMaxFontMetricsBytes, '\n')},
+          {KxRomFont::PathFor(12, "png"), "10 10"}}},
         {"negative height",
          {{KxRomFont::PathFor(12, "txt"), "65,0,0,9,-4\n"}, {KxRomFont::PathFor(12, "png"), "10 10"}}},
     };
