@@ -48,3 +48,10 @@ void KxMutex::Unlock()
     if (m_internal != nullptr)
         m_internal->Unlock();
 }
+
+KxCriticalSection& KxGlobalCriticalSection()
+{
+    // A function-local object: made once whichever thread asks first, destroyed at exit.
+    static KxCriticalSection section;
+    return section;
+}

@@ -58,3 +58,7 @@ public:
 private:
     KxMutex m_mutex;
 };
+
+// The one process-wide critical section: made on the first call (safely from any
+// thread; programs call it during set-up) and destroyed at exit. Any thread.
+KxCriticalSection& KxGlobalCriticalSection();

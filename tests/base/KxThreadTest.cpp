@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,28 @@ void ExpectExclusion()
 TEST(KxMutex, Excludes) { ExpectExclusion<KxMutex>(); }
 TEST(KxMutexCriticalSection, Excludes) { ExpectExclusion<KxMutexCriticalSection>(); }
 TEST(KxCriticalSection, Excludes) { ExpectExclusion<KxCriticalSection>(); }
+
+// The process-wide section is one object for every caller and thread, and it excludes.
+TEST(KxCriticalSection, GlobalIsOneSectionThatExcludes)
+{
+    KxCriticalSection* fromOther = nullptr;
+    std::thread([&] { fromOther = &KxGlobalCriticalSection(); }).join();
+    EXPECT_EQ(fromOther, &KxGlobalCriticalSection());
+
+    KxCriticalSection& section = KxGlobalCriticalSection();
+    section.Lock();
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+        KxGlobalCriticalSection().Lock();
+        entered = true;
+        KxGlobalCriticalSection().Unlock();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(entered) << "held here, so the other thread waits";
+    section.Unlock();
+    other.join();
+    EXPECT_TRUE(entered);
+}
 
 TEST(KxThread_Juce, PriorityMap)
 {
