@@ -1,18 +1,15 @@
 #include "base/KxThread_Juce.h"
 
-#include <atomic>
+#include <mutex>
 #include <new>
 
 #include <juce_core/juce_core.h>
 
+#include "platform/KxThreadPriority.h"
+
 namespace
 {
 constexpr int kDefaultStopTimeoutMs = 2000;
-
-juce::Thread::Priority ToJuce(int32_t level)
-{
-    return static_cast<juce::Thread::Priority>(KxThread_Juce::JucePriorityClass(level));
-}
 } // namespace
 
 struct KxThread_Juce::Impl : public juce::Thread
@@ -33,16 +30,35 @@ struct KxThread_Juce::Impl : public juce::Thread
 
     void run() override
     {
-        // Picks up a SetPriority made between Start and this point.
-        setPriority(ToJuce(m_level.load()));
+        {
+            std::lock_guard<std::mutex> lock(m_idLock);
+            m_threadId = KxCurrentThreadId();
+            // Picks up a SetPriority made before the thread ran.
+            if (m_prioritySet)
+                KxSetThreadNice(m_threadId, NiceValue(m_level));
+        }
         m_owner.Run();
+        // Forgotten while the thread still exists, so that its id, which the system
+        // may hand to another thread afterwards, is never reniced.
+        std::lock_guard<std::mutex> lock(m_idLock);
+        m_threadId = 0;
     }
 
-    // JUCE lets a thread change only its own priority.
-    void ApplyPriorityFromSelf(int32_t level) { setPriority(ToJuce(level)); }
+    // From any thread: a running thread takes the new priority at once.
+    void SetLevel(int32_t level)
+    {
+        std::lock_guard<std::mutex> lock(m_idLock);
+        m_level = level;
+        m_prioritySet = true;
+        if (m_threadId > 0)
+            KxSetThreadNice(m_threadId, NiceValue(level));
+    }
 
     KxThread_Juce& m_owner;
-    std::atomic<int32_t> m_level{5};
+    std::mutex m_idLock;     // guards the three fields below
+    int64_t m_threadId = 0;  // while the body runs
+    int32_t m_level = 5;
+    bool m_prioritySet = false;
 };
 
 KxThread* KxThread_Juce::Create(const char* name, KxThreadRunFn run, void* user)
@@ -73,7 +89,9 @@ void KxThread_Juce::Run()
 
 void KxThread_Juce::Sleep(int32_t milliseconds) { juce::Thread::sleep(milliseconds); }
 
-void KxThread_Juce::Start() { m_impl->startThread(ToJuce(m_impl->m_level.load())); }
+// Every thread starts in JUCE's normal class: on Linux the classes do not change the
+// scheduling, the nice value set in run() does.
+void KxThread_Juce::Start() { m_impl->startThread(juce::Thread::Priority::normal); }
 
 bool KxThread_Juce::Stop(int32_t timeoutMs)
 {
@@ -88,14 +106,7 @@ bool KxThread_Juce::Stop(int32_t timeoutMs)
 
 bool KxThread_Juce::ShouldExit() { return m_impl->threadShouldExit(); }
 
-void KxThread_Juce::SetPriority(int32_t priority)
-{
-    const int32_t level = JucePriorityLevel(priority);
-    m_impl->m_level.store(level);
-    // From another thread the new priority applies at the next start.
-    if (juce::Thread::getCurrentThread() == m_impl.get())
-        m_impl->ApplyPriorityFromSelf(level);
-}
+void KxThread_Juce::SetPriority(int32_t priority) { m_impl->SetLevel(JucePriorityLevel(priority)); }
 
 bool KxThread_Juce::IsRunning() { return m_impl->isThreadRunning(); }
 
@@ -105,15 +116,12 @@ int32_t KxThread_Juce::JucePriorityLevel(int32_t priority)
     return priority >= 0 && priority < 8 ? kLevels[priority] : 5;
 }
 
-int32_t KxThread_Juce::JucePriorityClass(int32_t level)
+int32_t KxThread_Juce::NiceValue(int32_t level)
 {
-    if (level >= 9)
-        return static_cast<int32_t>(juce::Thread::Priority::highest);
-    if (level >= 7)
-        return static_cast<int32_t>(juce::Thread::Priority::high);
-    if (level >= 4)
-        return static_cast<int32_t>(juce::Thread::Priority::normal);
-    if (level >= 2)
-        return static_cast<int32_t>(juce::Thread::Priority::low);
-    return static_cast<int32_t>(juce::Thread::Priority::background);
+    // Level 5 is the normal priority, nice 0; each level is two nice steps.
+    if (level < 0)
+        level = 0;
+    if (level > 10)
+        level = 10;
+    return (5 - level) * 2;
 }

@@ -4,7 +4,8 @@
 
 #include "base/KxThread.h"
 
-// KxThread on JUCE's thread class (kept out of this header).
+// KxThread on JUCE's thread class (kept out of this header). Priorities are set as
+// the thread's nice value, from any thread, and take effect at once on a running thread.
 // A thread that does not finish after Stop's timeout is left to finish by
 // itself rather than killed, since it may hold locks (the sound lock among
 // them); the destructor therefore waits for it however long it takes.
@@ -29,9 +30,10 @@ public:
     // The JUCE priority (0 to 10) for a priority of ours: 0..7 give
     // 10, 8, 6, 5, 4, 3, 2, 1; anything else gives 5.
     static int32_t JucePriorityLevel(int32_t priority);
-    // The JUCE 7 Thread::Priority class (-2 background .. 2 highest, as an
-    // integer) used for a JUCE priority level.
-    static int32_t JucePriorityClass(int32_t level);
+    // The nice value a JUCE priority level sets on the thread: 10 gives -10, 5 gives
+    // 0, 1 gives 8. Raising a thread above nice 0, or back up after lowering it, needs
+    // privilege; without it the thread keeps what it has.
+    static int32_t NiceValue(int32_t level);
 
 private:
     struct Impl;

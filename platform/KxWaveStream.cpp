@@ -1,5 +1,7 @@
 #include "platform/KxWaveStream.h"
 
+#include "platform/KxThreadPriority.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -196,6 +198,10 @@ bool Stream::SleepUntil(std::chrono::steady_clock::time_point t) {
 }
 
 void Stream::Run() {
+    // A device played in real time renders on this thread: it asks for real-time
+    // scheduling, and runs on as a normal thread when the system refuses. The offline
+    // device runs as fast as it can and would only starve the rest of the machine.
+    if (m_backend != Backend::Offline) KxRequestRealtimeForCurrentThread();
     const Message msg = m_capture ? Message::Filled : Message::Done;
     std::unique_lock<std::mutex> lk(m_mutex);
     // Takes the front buffer `h` off the queue and hands it back outside the lock.

@@ -1,3 +1,5 @@
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -7,6 +9,7 @@
 
 #include "base/KxMutex.h"
 #include "base/KxThread_Juce.h"
+#include "platform/KxThreadPriority.h"
 
 namespace
 {
@@ -87,14 +90,72 @@ TEST(KxThread_Juce, PriorityMap)
         EXPECT_EQ(KxThread_Juce::JucePriorityLevel(c.ours), c.juceLevel) << c.ours;
 }
 
-TEST(KxThread_Juce, PriorityClassesAreOrdered)
+TEST(KxThread_Juce, NiceValuesOfTheLevels)
 {
-    // JUCE 7 has five classes; higher levels never map lower.
-    EXPECT_EQ(KxThread_Juce::JucePriorityClass(10), 2);
-    EXPECT_EQ(KxThread_Juce::JucePriorityClass(5), 0);
-    EXPECT_EQ(KxThread_Juce::JucePriorityClass(1), -2);
-    for (int level = 1; level < 10; ++level)
-        EXPECT_LE(KxThread_Juce::JucePriorityClass(level), KxThread_Juce::JucePriorityClass(level + 1)) << level;
+    const struct
+    {
+        int32_t level, nice;
+    } cases[] = {{10, -10}, {8, -6}, {6, -2}, {5, 0}, {4, 2}, {3, 4}, {2, 6}, {1, 8}, {0, 10}, {-3, 10}, {99, -10}};
+    for (const auto& c : cases)
+        EXPECT_EQ(KxThread_Juce::NiceValue(c.level), c.nice) << c.level;
+}
+
+// A body that reports the thread's id and its nice value until asked to exit.
+struct NiceWatcher
+{
+    std::atomic<int64_t> id{0};
+    std::atomic<int> niceAtStart{1000};
+
+    static void Body(KxThread* thread, void* user)
+    {
+        auto* w = static_cast<NiceWatcher*>(user);
+        w->niceAtStart = getpriority(PRIO_PROCESS, 0); // the calling thread's own
+        w->id = KxCurrentThreadId();
+        while (!thread->ShouldExit())
+            thread->Sleep(1);
+    }
+    int Nice() const { return getpriority(PRIO_PROCESS, static_cast<id_t>(id.load())); }
+};
+
+// Whether a fresh thread may raise itself above the nice value it started with.
+bool RaisingAllowed()
+{
+    bool allowed = false;
+    std::thread([&] { allowed = setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0) - 1) == 0; }).join();
+    return allowed;
+}
+
+// What the thread actually gets: a priority set before the start applies when it runs,
+// one set from another thread while it runs applies at once.
+TEST(KxThread_Juce, PrioritiesSetFromAnotherThreadTakeEffect)
+{
+    const int inherited = getpriority(PRIO_PROCESS, 0);
+    NiceWatcher w;
+    KxThread* t = KxThread_Juce::Create("Nice", NiceWatcher::Body, &w);
+    ASSERT_NE(t, nullptr);
+    t->SetPriority(5); // level 3: nice 4
+    t->Start();
+    while (w.id == 0)
+        std::this_thread::yield();
+    if (inherited <= 4)
+    {
+        EXPECT_EQ(w.niceAtStart, 4);
+    }
+    t->SetPriority(7); // level 1: nice 8
+    if (inherited <= 8)
+    {
+        EXPECT_EQ(w.Nice(), 8);
+    }
+    // Back up to the normal level needs the privilege to raise a thread; without it
+    // the thread silently keeps what it has.
+    t->SetPriority(3); // level 5: nice 0
+    EXPECT_EQ(w.Nice(), RaisingAllowed() ? 0 : (inherited <= 8 ? 8 : inherited));
+    t->SetPriority(0); // level 10: nice -10
+    if (RaisingAllowed())
+    {
+        EXPECT_EQ(w.Nice(), -10);
+    }
+    delete t;
 }
 
 // A body that waits for ShouldExit, counting its runs.
