@@ -13,10 +13,22 @@
 
 namespace {
 
-std::unique_ptr<DlsCollection> Read(const std::vector<uint8_t>& bytes, const char** reason = nullptr)
+// A collection with the bytes its waves point into.
+struct Loaded
 {
-    return std::unique_ptr<DlsCollection>(
-        LoadDlsCollection(nullptr, bytes.data(), static_cast<uint32_t>(bytes.size()), reason));
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<DlsCollection> collection;
+    explicit operator bool() const { return collection != nullptr; }
+    DlsCollection* operator->() const { return collection.get(); }
+    DlsCollection& operator*() const { return *collection; }
+};
+
+Loaded Read(std::vector<uint8_t> bytes, const char** reason = nullptr)
+{
+    Loaded l;
+    l.bytes = std::move(bytes);
+    l.collection.reset(LoadDlsCollection(nullptr, l.bytes.data(), static_cast<uint32_t>(l.bytes.size()), reason));
+    return l;
 }
 
 // What a listener depends on, in one comparable text.
@@ -241,7 +253,7 @@ TEST(RiffDlsReader, DamagedWavesAndLoopsStaySafe)
         TestBank b = TestSmallBank();
         c.change(b);
         const auto read = Read(b.Build());
-        ASSERT_EQ(read != nullptr, c.loads) << c.what;
+        ASSERT_EQ(static_cast<bool>(read), c.loads) << c.what;
         if (!read)
             continue;
         const DlsWaveClass* w = read->GetCueWave(0);
