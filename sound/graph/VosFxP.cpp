@@ -5,45 +5,13 @@
 #include <cstring>
 #include <new>
 
-#include "base/KxFixed.h"
 #include "base/KxMemory.h"
+#include "sound/dsp/VosMixKernels.h"
 #include "sound/graph/VosFxParameterText.h"
 
 namespace {
 
 constexpr int32_t kUnity = 0x1000000;
-
-// Block operations on n 8.24 samples; 0 and 1.0 take the paths without a multiply.
-void ScaleInPlace(int32_t* block, int32_t n, int32_t gain)
-{
-    if (gain == kUnity)
-        return;
-    if (gain == 0)
-    {
-        std::memset(block, 0, static_cast<size_t>(n) * sizeof(int32_t));
-        return;
-    }
-    for (int32_t i = 0; i < n; ++i)
-        block[i] = FixedMultiply(block[i], gain);
-}
-
-void CopyScaled(int32_t* destination, const int32_t* source, int32_t n, int32_t gain)
-{
-    if (gain == 0)
-        std::memset(destination, 0, static_cast<size_t>(n) * sizeof(int32_t));
-    else if (gain == kUnity)
-        std::memcpy(destination, source, static_cast<size_t>(n) * sizeof(int32_t));
-    else
-        for (int32_t i = 0; i < n; ++i)
-            destination[i] = FixedMultiply(source[i], gain);
-}
-
-// Wrapping sum, as the fixed-point mix does.
-void AddPlain(int32_t* destination, const int32_t* source, int32_t n)
-{
-    for (int32_t i = 0; i < n; ++i)
-        destination[i] = static_cast<int32_t>(static_cast<uint32_t>(destination[i]) + static_cast<uint32_t>(source[i]));
-}
 
 int32_t SetParameterTextOf(void* unit, int32_t id, const char* valueText)
 {
@@ -158,19 +126,19 @@ int32_t VosFxP::BeginWetDry(int32_t* block)
     const int32_t n = block ? BlockSamples() : 0;
     if (m_wetLevel == 0)
     {
-        ScaleInPlace(block, n, m_dryLevel);
+        VosGainApply(n, block, m_dryLevel);
         return 0;
     }
     if (m_dryLevel == 0)
     {
-        ScaleInPlace(block, n, m_wetLevel);
+        VosGainApply(n, block, m_wetLevel);
         return 1;
     }
     // Sized by SetFormat. The audio thread allocates nothing: when that
     // allocation failed the dry part is left out.
     if (m_dryCopy && m_dryCopySamples == n)
-        CopyScaled(m_dryCopy, block, n, m_dryLevel);
-    ScaleInPlace(block, n, m_wetLevel);
+        VosGainCopy(n, m_dryCopy, block, m_dryLevel);
+    VosGainApply(n, block, m_wetLevel);
     return 2;
 }
 
@@ -178,7 +146,7 @@ int32_t VosFxP::EndWetDry(int32_t* block)
 {
     const int32_t n = block ? BlockSamples() : 0;
     if (m_dryCopy && m_dryCopySamples == n)
-        AddPlain(block, m_dryCopy, n);
+        VosMixAdd(n, block, m_dryCopy, kUnity);
     return 0;
 }
 
