@@ -3,11 +3,12 @@
 // 22050, 44100, 48000 and 32000 Hz), summed per rate group, converted to the
 // 44100 Hz stereo device, soft-clipped. The clients' fills do nothing, so the
 // figure is the mix alone: nanoseconds per output sample (1024 stereo frames
-// per block), and the share of the real-time budget of one block.
+// per block), and the share of the real-time budget of one block, both from
+// the thread's CPU time.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "base/KxContext.h"
@@ -19,6 +20,13 @@
 #include "sound/output/DsfxDevice.h"
 
 namespace {
+
+int64_t ThreadCpuNanoseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 int32_t NoFill(AomCBuffer*, AomFillRequest*)
 {
@@ -66,17 +74,17 @@ void MixBuffers(benchmark::State& state, bool fullVolume)
         DsfxDevice* device = static_cast<AomServer*>(sound.GetOutputServer())->GetDevice();
         const int32_t samples = device->GetFramesPerBlock() * device->GetChannels();
         std::vector<int32_t> block(static_cast<size_t>(samples));
-        std::chrono::nanoseconds spent{0};
+        // Thread CPU time, so that a busy machine does not inflate the figure.
+        const int64_t start = ThreadCpuNanoseconds();
         for (auto _ : state)
         {
-            const auto t0 = std::chrono::steady_clock::now();
             sound.Lock();
             device->Mix(block.data());
             sound.Unlock();
-            spent += std::chrono::steady_clock::now() - t0;
             benchmark::DoNotOptimize(block.data());
         }
-        const double perBlock = static_cast<double>(spent.count()) / static_cast<double>(state.iterations());
+        const double perBlock =
+            static_cast<double>(ThreadCpuNanoseconds() - start) / static_cast<double>(state.iterations());
         const double blockNs = 1e9 * device->GetFramesPerBlock() / device->GetSampleRate();
         state.counters["ns_per_sample"] = perBlock / samples;
         state.counters["pct_of_realtime"] = 100.0 * perBlock / blockNs;
