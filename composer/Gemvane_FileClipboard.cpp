@@ -74,9 +74,8 @@ int32_t GemvaneClipboardKind(const char* text, int32_t* type, int32_t* id, char*
         const char* name = TagAttribute(element, "id=\"", &n);
         if (!name || n == 0)
             return kGemvaneClipboardNone;
-        // The name as the user knows it, not its entity-encoded form.
-        KxString decoded = KxXmlDecodeEntities(name, n);
-        CopyName(nameBuffer, nameBufferSize, decoded.GetText(), decoded.GetLength());
+        // The id attribute as it stands (entity-encoded); pasting decodes it.
+        CopyName(nameBuffer, nameBufferSize, name, n);
         return kGemvaneClipboardInstance;
     }
 

@@ -66,9 +66,10 @@ int32_t Gemvane_File::LoadTabText(const char* bytes, int32_t length)
         if (line[0] == 0)
             continue;
         if (line[0] != '\t') {
+            // The current instance stays: parameter lines after a type line still go to
+            // it until an instance line of the new object replaces it.
             int32_t type = 0;
             object = FindObjectByNameNoCase(line, &type);
-            instance = nullptr;
             continue;
         }
         if (!object)

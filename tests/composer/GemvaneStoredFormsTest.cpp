@@ -562,6 +562,10 @@ TEST(GemvaneTabText, Lines)
         {"name must match", "File\n\tx\tMain\n\t\t\t3\tAuthor\tT\n", 0, "?"},
         {"parameter before any instance", "File\n\t\t\t3\tTitle\tT\n", 0, "?"},
         {"unknown type line", "File\nNothing\n\tx\tMain\n\t\t\t3\tTitle\tT\n", 0, "?"},
+        // A type line keeps the current instance: its parameter lines still reach it.
+        {"type line keeps the instance", "File\n\tx\tMain\nFile\n\t\t\t3\tTitle\tT\n", 0, "T"},
+        {"other type line keeps it too", "File\n\tx\tMain\nVoice\n\t\t\t3\tTitle\tT\n", 0, "T"},
+        {"unknown type line ignores it", "File\n\tx\tMain\nNothing\n\t\t\t3\tTitle\tT\n", 0, "?"},
         {"two TABs ignored", "File\n\tx\tMain\n\t\t3\tTitle\tT\n", 0, "?"},
         {"no File", "Voice\n\tx\tA\n", -1, "?"},
     };
@@ -634,7 +638,7 @@ TEST(GemvaneClipboard, InstanceTexts)
     char name[64];
     EXPECT_EQ(GemvaneClipboardKind(text.GetText(), &type, &id, name, sizeof name), kGemvaneClipboardInstance);
     EXPECT_EQ(type, kZnObjectVoice);
-    EXPECT_STREQ(name, "Drums & <Bass>");
+    EXPECT_STREQ(name, "Drums &amp; &lt;Bass&gt;") << "the id attribute as it stands";
     char small[6];
     GemvaneClipboardKind(text.GetText(), &type, &id, small, sizeof small);
     EXPECT_STREQ(small, "Drums");
