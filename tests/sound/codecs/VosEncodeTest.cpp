@@ -257,7 +257,7 @@ TEST(VosEncode, LimitsFromDurationAndSetValue)
     EXPECT_EQ(run.Writer()->SetValue(1, 100), 0);
     EXPECT_EQ(run.Writer()->GetConfig()->maxBytes, 100);
     EXPECT_EQ(run.Writer()->SetValue(9, 100), 9);
-    const std::vector<int16_t> frames(26, 0);
+    const std::vector<int16_t> frames(2 * 26, 0);
     EXPECT_EQ(run.Write(frames.data(), 104), 0);  // 104 >= 100: dropped
     EXPECT_TRUE(run.Writer()->LimitReached());
 
