@@ -194,6 +194,48 @@ TEST_P(VoiceRestrike, NoNoteIsEndedWhereItIsStruck)
     EXPECT_GT(strikes, 100) << c.name;
 }
 
+void Deliver(const uint8_t* bytes, void* data, int64_t time)
+{
+    static_cast<std::vector<VoiceTestEvent>*>(data)->push_back({time, bytes[0], bytes[1], bytes[2], 3});
+}
+
+// A micro note delay moves note-ons past their note time; muting the voice or changing
+// its type sends its notes off after those strikes, never before them (which would leave
+// the delayed notes sounding) nor at them.
+TEST(VoiceNotesOff, ComeAfterDelayedStrikes)
+{
+    const Values changes[] = {{{"Mute", "Yes"}}, {{"Voice Type", "Ambient"}}};
+    for (const Values& change : changes)
+        for (uint32_t seed = 1; seed <= 6; ++seed)
+        {
+            VoiceTestDocument d;
+            Gemvane_File_ObjectInstance* voice = d.FirstVoice();
+            for (const auto& v : Values{{"Chord Depth", "3"},
+                                        {"Micro Note Delay Range", "300"},
+                                        {"Micro Note Delay Change", "50"},
+                                        {"Micro Note Delay Offset", "200"}})
+                VoiceTestDocument::Set(voice, v.first, v.second);
+            d.Start(seed);
+            // One bar as the sound node plays it, then the change, then everything queued.
+            std::vector<VoiceTestEvent> events;
+            KxMidiEventList queue;
+            for (int64_t from = 0; from < VoiceTestDocument::kBarPulses; from += 441)
+            {
+                d.doc.RenderBlock(0, from, from + 441, Deliver, &events, &queue, 0, nullptr, false, true, nullptr,
+                                  false);
+            }
+            VoiceTestDocument::Set(voice, change[0].first, change[0].second);
+            d.playing->GetOutputList()->MoveAllTo(queue);
+            VoiceTestDocument::Drain(queue, events);
+            std::vector<RecordedEvent> played;
+            for (const VoiceTestEvent& e : events)
+                played.push_back({e.time, e.status, e.data1, e.data2});
+            const std::vector<std::string> faults = CutOffStrikes(played);
+            EXPECT_TRUE(faults.empty()) << change[0].first << " seed " << seed << ": " << faults.size()
+                                        << " faults, first " << faults.front();
+        }
+}
+
 const Values kChord3 = {{"Chord Depth", "3"}, {"Phrase Gaps", "0"}, {"Phrase Gaps Range", "0"}};
 
 INSTANTIATE_TEST_SUITE_P(
