@@ -104,6 +104,10 @@ bool VosDecode_Ogg::Open(KxStream* stream, const uint8_t* leading, int32_t leadi
         return Refuse("the Ogg Vorbis stream gives no channels or too many");
     if (info->rate < 1 || info->rate > INT32_MAX)
         return Refuse("the Ogg Vorbis stream gives no sample rate");
+    // With a chained stream Tremor's open leaves the position in the last link:
+    // start again at the first, whose format is the one reported.
+    if (ov_streams(m_file) > 1 && ov_pcm_seek(m_file, 0) != 0)
+        return Refuse("the chained Ogg Vorbis stream cannot be read from its start");
     m_channels = info->channels;
     m_bytesPerFrame = m_channels * 2;
     m_sourceBitsPerFrame = m_bytesPerFrame * 8;

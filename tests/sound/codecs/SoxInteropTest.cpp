@@ -315,6 +315,27 @@ TEST_F(SoxInterop, SeeksInOggencFiles)
     stream->Release();
 }
 
+TEST_F(SoxInterop, ChainedOggStopsWhereTheChannelCountChanges)
+{
+    if (!Have("oggenc"))
+        GTEST_SKIP() << "vorbis-tools is not installed";
+    const std::string mono = m_dir / "m.wav";
+    const std::string stereo = m_dir / "s.wav";
+    ASSERT_EQ(Sh("sox -n -r 22050 -c 1 -b 16 -e signed " + mono + " synth 0.5 sine 440"), 0);
+    ASSERT_EQ(Sh("sox -n -r 22050 -c 2 -b 16 -e signed " + stereo + " synth 0.5 sine 440 sine 660"), 0);
+    ASSERT_EQ(Sh("oggenc -Q -o " + (m_dir / "m.ogg") + " " + mono), 0);
+    ASSERT_EQ(Sh("oggenc -Q -o " + (m_dir / "s.ogg") + " " + stereo), 0);
+    Bytes chained = ReadFile(m_dir / "m.ogg");
+    const Bytes second = ReadFile(m_dir / "s.ogg");
+    chained.insert(chained.end(), second.begin(), second.end());
+    // The stereo link would not fit the mono block layout: decoding ends with the first link.
+    const Decoded d = DecodeAll(chained, 1000);
+    ASSERT_GT(d.result, 0) << d.error;
+    EXPECT_EQ(d.format.channels, 1);
+    EXPECT_EQ(d.frameCount, 11025);
+    EXPECT_EQ(d.frames, 11025);
+}
+
 struct RefusedCase
 {
     const char* name;
