@@ -49,7 +49,7 @@ void ChorusModel::SetSpeed(int32_t milliHertz)
 
 void ChorusModel::SetFeedback(int32_t percent)
 {
-    m_kernel.feedback = static_cast<int32_t>((static_cast<int64_t>(percent) << 24) / 100);
+    m_kernel.feedback = static_cast<int32_t>(static_cast<int64_t>(percent) * 0x1000000 / 100);
 }
 
 void ChorusModel::Reset()

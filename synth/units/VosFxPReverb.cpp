@@ -322,7 +322,7 @@ int32_t VosFxPReverb::SetParameter(int32_t id, int64_t value)
         case kParamGm2Time:
         {
             // A MIDI data value; the time keeps the other path's lower limit.
-            const int64_t x = Mul((static_cast<int64_t>(Clamp(v, 0, 127)) - 40) << 24, kGm2TimeStep);
+            const int64_t x = Mul((static_cast<int64_t>(Clamp(v, 0, 127)) - 40) * kUnity, kGm2TimeStep);
             const int32_t time = Exp2Fixed(static_cast<int32_t>(Mul(x, Log2Fixed(kE))));
             m_time = time < kMinTime ? kMinTime : time;
             m_tuningDirty = 1;

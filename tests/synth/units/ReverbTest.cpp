@@ -281,7 +281,7 @@ TEST_F(Reverb, MonoMatchesTheLeftBank)
         std::vector<int32_t> s(882);
         for (int i = 0; i < 441; ++i)
         {
-            const int32_t x = static_cast<int32_t>(((i * 7919 + b * 104729) % 2001) - 1000) << 12;
+            const int32_t x = static_cast<int32_t>(((i * 7919 + b * 104729) % 2001) - 1000) * 4096;
             m[static_cast<size_t>(i)] = x;
             s[static_cast<size_t>(2 * i)] = s[static_cast<size_t>(2 * i + 1)] = x;
         }
