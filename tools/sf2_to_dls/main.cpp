@@ -149,8 +149,6 @@ std::vector<Connection> Articulation(const Zone& z)
     Add(a, 0, 0, 0x30D, Tc(g[sf2::kReleaseModEnv]));
     if (g[sf2::kModEnvToPitch])
         Add(a, 5, 0, 3, Fixed(g[sf2::kModEnvToPitch]));
-    if (g[sf2::kModEnvToFilterFc])
-        Add(a, 5, 0, 0x500, Fixed(g[sf2::kModEnvToFilterFc]));
     // LFOs: SoundFont absolute cents and DLS absolute pitch share 6900 = 440 Hz.
     Add(a, 0, 0, 0x104, Fixed(g[sf2::kFreqModLfo]));
     Add(a, 0, 0, 0x105, Tc(g[sf2::kDelayModLfo]));
@@ -166,8 +164,11 @@ std::vector<Connection> Articulation(const Zone& z)
         Add(a, 1, 0, 1, Units(-g[sf2::kModLfoToVolume] / 10.0), 0x4000);
     if (g[sf2::kModLfoToFilterFc])
         Add(a, 1, 0, 0x500, Fixed(g[sf2::kModLfoToFilterFc]), 0x4000);
-    // Filter: 13500 cents and above is open.
-    const int fc = g[sf2::kInitialFilterFc];
+    // Filter: 13500 cents and above is open. The synthesizer's channel filter
+    // holds one cutoff per note, so a SoundFont filter that its modulation
+    // envelope opens (the piano's sits at 440 Hz until then) is written at
+    // the envelope's peak, where the attack a listener hears sits.
+    const int fc = g[sf2::kInitialFilterFc] + std::max(0, g[sf2::kModEnvToFilterFc]);
     Add(a, 0, 0, 0x500, fc >= 13500 ? 0x7FFFFFFF : Fixed(std::max(fc, 1500)));
     Add(a, 0, 0, 0x501, Units(std::clamp(g[sf2::kInitialFilterQ], 0, 960) / 10.0));
     Add(a, 0, 0, 4, Units(std::clamp(g[sf2::kPan], -500, 500) / 10.0));
@@ -278,7 +279,7 @@ public:
                 f.U16(static_cast<uint16_t>(r.keyHigh));
                 f.U16(static_cast<uint16_t>(r.velLow));
                 f.U16(static_cast<uint16_t>(r.velHigh));
-                f.U16(r.keyGroup ? 1 : 0);  // self-non-exclusive when in a key group
+                f.U16(0);  // a key group cuts every note of the group, the same key too
                 f.U16(r.keyGroup);
                 f.End();
                 WriteWsmp(f, r.wsmp);
