@@ -42,7 +42,8 @@ public:
     };
 
     KxHostSurface() = default;
-    // Sets the closing flag, then deletes queued events unread.
+    // Sets the closing flag, then deletes queued events unread. The host
+    // runs TearDown first: widgets must not outlive their surface.
     ~KxHostSurface() override;
 
     using KxBase::Init;

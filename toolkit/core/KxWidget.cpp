@@ -100,6 +100,8 @@ void KxWidget::AddChild(KxWidget* child, int32_t layer)
 {
     if (!child || child == this) return;
     TreeLock lock(m_surface);
+    // Listed once: a second entry would be released twice with this widget.
+    m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
     child->m_layer = child->IsDialog() ? kDialogLayer : layer;
     auto at = std::find_if(m_children.begin(), m_children.end(),
                            [&](const KxWidget* c) { return c->m_layer > child->m_layer; });

@@ -81,6 +81,8 @@ TEST_F(WidgetTest, ChildrenAreOrderedByLayerAndDialogsGoToLayer99)
     root->AddChild(top, 200);
     const std::vector<KxWidget*> expected = {b, a, c, dialog, top};
     EXPECT_EQ(expected, root->GetChildren());
+    root->AddChild(a, 5);  // again: moved behind its equals, never listed twice
+    EXPECT_EQ((std::vector<KxWidget*>{b, c, a, dialog, top}), root->GetChildren());
     std::vector<int32_t> layers;
     for (KxWidget* w : root->GetChildren()) layers.push_back(w->GetLayer());
     EXPECT_EQ((std::vector<int32_t>{0, 5, 5, 99, 200}), layers);
