@@ -48,16 +48,14 @@ public:
 
     DlsCollection* GetCollection() const { return m_collection; }
     VosContext* GetContext() const { return m_context; }
+    // Why the last open could not read its data, or null.
+    const char* GetLoadError() const { return m_loadError; }
     const char* GetName() const override { return "VosMomDls"; }
 
 private:
     DlsCollection* m_collection = nullptr;
     VosContext* m_context = nullptr;
     const char* m_loadError = nullptr;
-
-public:
-    // Why the last open failed to read its data, or null.
-    const char* GetLoadError() const { return m_loadError; }
 };
 
 // The same as VosMomDls::CreateAndOpen, under the name the factory uses.

@@ -165,8 +165,9 @@ TEST_F(GmBank, EnvelopesDecayAndRelease)
             EXPECT_GT(v[kDlsArtEg1Sustain], 50) << c.what;
         }
         // The channel filter holds one cutoff per note: it must not muffle the attack.
-        if (v[kDlsArtFilterCutoff] != kDlsValueAbsent)
+        if (v[kDlsArtFilterCutoff] != kDlsValueAbsent) {
             EXPECT_GE(v[kDlsArtFilterCutoff], 1000) << c.what;
+        }
         EXPECT_GT(v[kDlsArtGain], 0) << c.what;
         EXPECT_LE(v[kDlsArtGain], 1 << 24) << c.what;
     }

@@ -264,8 +264,9 @@ TEST(RiffDlsReader, DamagedWavesAndLoopsStaySafe)
         if (c.frames > 0) {
             EXPECT_EQ(s->loopCount, c.loopCount) << c.what;
             EXPECT_EQ(s->loopLength, c.loopLength) << c.what;
-            if (s->loopCount)
+            if (s->loopCount) {
                 EXPECT_LE(s->loopStart + s->loopLength, w->length) << c.what;
+            }
         }
     }
 }
@@ -350,9 +351,10 @@ TEST(RiffDlsReader, FlippedBytesNeverCrash)
                 const uint32_t width = note.waveFormat->bitsPerSample == 16 ? 2 : 1;
                 volatile uint8_t last = static_cast<const uint8_t*>(note.sampleData)[note.lengthFrames * width - 1];
                 (void)last;
-                if (note.waveSample && note.waveSample->loopCount)
+                if (note.waveSample && note.waveSample->loopCount) {
                     EXPECT_LE(note.waveSample->loopStart + note.waveSample->loopLength,
                               static_cast<uint32_t>(note.lengthFrames));
+                }
             }
         }
     }
