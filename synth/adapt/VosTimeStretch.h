@@ -1,0 +1,33 @@
+#pragma once
+// Offline time and pitch stretch of 8.24 audio, for loops that must fit the
+// tempo and key of a mix: the time stretch keeps the pitch by repeating or
+// skipping whole periods of the waveform with crossfades of one period; the
+// pitch change is linear resampling, with the stretch restoring the length.
+//
+// Threads: any but the audio thread. VosTimePitchStretch allocates its working
+// buffers; both cost (longest - shortest + 1) x longest operations per period
+// step, so they run when a loop is loaded or retimed, never per block.
+#include <cstdint>
+
+// Bounds of one call (shared content decides lengths and ratios).
+constexpr int32_t kVosStretchMaxFrames = 1 << 24;      // input or output frames of one call (~6 min at 44.1 kHz)
+constexpr float kVosStretchMaxPitchRatio = 16.0f;      // pitch ratios from 1/16 to 16
+constexpr int32_t kVosStretchMinRate = 100;            // below it the shortest period would be 0 frames
+constexpr int32_t kVosStretchMaxRate = 1000000;
+
+// Stretches inputSamples mono samples by ratio (8.24; 1.0 copies, above 1.0
+// lengthens, below shortens) into output. The target length is ratio x
+// inputSamples (single precision, truncated), and no more than outputCapacity
+// samples are ever written. Periods are searched between shortestPeriod and
+// longestPeriod samples (0 < shortest <= longest); samples before the input
+// and past its end read as silence. Returns the samples written.
+int32_t VosTimeStretch(const int32_t* input, int32_t inputSamples, int32_t* output, int32_t outputCapacity,
+                       int32_t shortestPeriod, int32_t longestPeriod, int32_t ratio);
+
+// Makes outputFrames frames of (1 or 2 interleaved) channels from inputFrames
+// frames: duration scaled by outputFrames / inputFrames, pitch by pitchRatio.
+// Periods between rate / 100 and rate / 50 frames. False, with the output
+// untouched, when an argument is outside the bounds above or a working buffer
+// cannot be allocated. Allocates.
+bool VosTimePitchStretch(const int32_t* input, int32_t inputFrames, int32_t channels, int32_t* output,
+                         int32_t outputFrames, int32_t sampleRate, float pitchRatio);
