@@ -1,11 +1,13 @@
 #include "toolkit/core/KxGuiEvent.h"
 
+#include <atomic>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
 {
-// Events are made on the message thread only, so the counter takes no lock.
-uint64_t g_lastSerial = 0;
+// Atomic rather than locked: other threads may make events to post.
+std::atomic<uint64_t> g_lastSerial{0};
 
 constexpr int kShift = 1, kCtrl = 2, kAlt = 4;
 constexpr int kLeftButton = 16, kRightButton = 32, kMiddleButton = 64;
@@ -31,9 +33,9 @@ int32_t NamedCode(int key, uint32_t typed)
 }
 } // namespace
 
-KxGuiEvent::KxGuiEvent() : serial(++g_lastSerial) {}
+KxGuiEvent::KxGuiEvent() : serial(g_lastSerial.fetch_add(1) + 1) {}
 
-uint64_t KxPeekNextEventSerial() { return g_lastSerial + 1; }
+uint64_t KxPeekNextEventSerial() { return g_lastSerial.load() + 1; }
 
 int KxKeypadDigit(int32_t code)
 {

@@ -6,8 +6,8 @@
 class KxWidget;
 
 // Queued input records of the widget tree. Made on the heap, owned by the host
-// surface's queue once posted and deleted by the dispatcher. Events are made
-// on the JUCE message thread; only posting may come from another thread.
+// surface's queue once posted and deleted by the dispatcher. Any thread may
+// make and post one; the dispatcher runs on the JUCE message thread.
 
 class KxGuiEvent
 {
@@ -30,7 +30,7 @@ public:
     KxWidget* target = nullptr;  // set by the poster or the dispatcher
     uint64_t parameter = 0;      // widget messages only
     uint64_t dueTime = 0;        // millisecond tick; 0 = dispatch at once
-    uint64_t serial = 0;         // process-wide, consecutive across types
+    uint64_t serial = 0;         // process-wide, consecutive across types (atomic counter)
     int32_t kind = 0;            // meaning per type
 };
 

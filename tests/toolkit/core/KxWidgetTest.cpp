@@ -285,6 +285,49 @@ TEST_F(WidgetTest, MessagesAreQueuedForTheWidget)
     EXPECT_EQ(1u, surface->ImmediateCount());
 }
 
+TEST_F(WidgetTest, TimedEventsQueueByDueTimeThenPostingOrder)
+{
+    LogWidget* root = MakeRoot();
+    surface->SetTick(100);
+    root->PostTimedMessage(KX_MSG_FIRST + 1, 50);
+    root->PostTimedMessage(KX_MSG_FIRST + 2, 20);
+    root->PostTimedMessage(KX_MSG_FIRST + 3, 20);
+    EXPECT_EQ(KX_MSG_FIRST + 2, static_cast<KxKeyEvent*>(surface->TimedTop())->code) << "equal due times: first posted";
+    surface->SetTick(0);
+    root->PostTimedMessage(KX_MSG_FIRST + 4, 0);  // due "now" at tick 0: still timed
+    ASSERT_EQ(4u, surface->TimedCount());
+    EXPECT_EQ(0u, surface->ImmediateCount());
+    KxKeyEvent* top = static_cast<KxKeyEvent*>(surface->TimedTop());
+    EXPECT_EQ(KX_MSG_FIRST + 4, top->code);
+    EXPECT_EQ(1u, top->dueTime);
+}
+
+TEST_F(WidgetTest, FocusListenersHearEachNewFocusOnce)
+{
+    struct Listener : IKxWidgetFocusChangeListener
+    {
+        void OnFocusChanged(KxWidget* w) override { seen.push_back(w); }
+        std::vector<KxWidget*> seen;
+    } listener;
+    LogWidget* root = MakeRoot();
+    LogWidget* a = Make("a");
+    LogWidget* refuses = Make("refuses");
+    refuses->SetAcceptsFocus(false);
+    root->AddChild(a, 0);
+    root->AddChild(refuses, 0);
+    surface->AddListener(&listener);
+    surface->AddListener(&listener);
+    a->GrabFocus();
+    a->GrabFocus();
+    refuses->GrabFocus();
+    root->GrabFocus();
+    EXPECT_EQ((std::vector<KxWidget*>{a, root}), listener.seen);
+    EXPECT_EQ((std::vector<std::string>{"gained a", "lost a", "gained root"}), log);
+    surface->RemoveListener(&listener);
+    a->GrabFocus();
+    EXPECT_EQ(2u, listener.seen.size());
+}
+
 TEST_F(WidgetTest, PositionsAreKeptAbsoluteDownTheTree)
 {
     LogWidget* root = MakeRoot();
