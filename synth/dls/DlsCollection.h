@@ -263,3 +263,6 @@ private:
     uint32_t m_poolWaveCount = 0;
     ConvertedBuffer* m_converted = nullptr;
 };
+
+// The 56 default connections of a collection (DlsCollection::SetDefaultConnections).
+int32_t setDefaultConnections(DlsCollection* collection);

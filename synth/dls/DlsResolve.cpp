@@ -135,6 +135,11 @@ int32_t DlsCollection::SetDefaultConnections()
     return KX_OK;
 }
 
+int32_t setDefaultConnections(DlsCollection* collection)
+{
+    return collection ? collection->SetDefaultConnections() : KX_ERR_GENERIC;
+}
+
 const DlsInstrument* DlsCollection::FindInstrument(bool drum, uint32_t bankMsb, uint32_t bankLsb,
                                                    uint32_t program) const
 {

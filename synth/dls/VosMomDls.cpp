@@ -64,6 +64,11 @@ const DlsInstrument* VosMomDls::FindInstrument(const DlsPatchId& patch, bool fal
     return m_collection ? m_collection->FindInstrumentWithFallback(patch, fallback) : nullptr;
 }
 
+const DlsInstrument* FindDlsInstrument(const VosMomDls* bank, const DlsPatchId& patch, bool fallback)
+{
+    return bank ? bank->FindInstrument(patch, fallback) : nullptr;
+}
+
 int32_t VosMomDls::GetNoteData(const DlsInstrument* instrument, int32_t key, int32_t velocity, DlsNoteData* note,
                                uint32_t groups, DlsNoteArticulationInfo* articulation) const
 {

@@ -60,3 +60,6 @@ private:
 
 // The same as VosMomDls::CreateAndOpen, under the name the factory uses.
 VosMomDls* CreateDlsModule(const void* data, int32_t length, const VosMomDlsOptions* options);
+
+// The synthesizer's instrument lookup on a bank module: null without a bank.
+const DlsInstrument* FindDlsInstrument(const VosMomDls* bank, const DlsPatchId& patch, bool fallback);

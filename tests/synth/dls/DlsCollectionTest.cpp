@@ -264,7 +264,7 @@ TEST(DlsCollection, ClearGroupsAreLeftAsTheCallerSetThem)
 TEST(DlsCollection, DefaultConnectionsAreTheFiftySixOfTheTable)
 {
     DlsCollection c(nullptr);
-    ASSERT_EQ(c.SetDefaultConnections(), 0);
+    ASSERT_EQ(setDefaultConnections(&c), 0);
     const DlsConnectionBlock* d = c.defaultConnections;
     EXPECT_EQ(d[0].destination, 0x104);
     EXPECT_EQ(d[8].scale, 65536000);

@@ -430,6 +430,8 @@ TEST(VosMomDls, EmptyBankGainOffsetAndFallback)
     const DlsInstrument* i = m->FindInstrument(wanted, true);
     ASSERT_NE(i, nullptr);
     EXPECT_EQ(m->FindInstrument(wanted, false), nullptr);
+    EXPECT_EQ(FindDlsInstrument(m, wanted, true), i);
+    EXPECT_EQ(FindDlsInstrument(nullptr, wanted, true), nullptr);
     DlsNoteData note;
     DlsNoteArticulationInfo a;
     ASSERT_EQ(m->GetNoteData(i, 60, 100, &note, kDlsGroupsChannel, &a), 0);
