@@ -50,7 +50,7 @@ TEST(BuiltInFonts, EverySizeGivesEveryPrintableCharacterAGlyphInsideItsStrip)
         for (int code = 33; code <= 126; ++code) EXPECT_GT(m.width[code], 0) << "code " << code;
         EXPECT_GT(m.spaceWidth, 0);
         // A proportional font.
-        EXPECT_GT(m.width['W'], m.width['i']);
+        EXPECT_GT(m.width[int('W')], m.width[int('i')]);
     }
 }
 } // namespace
