@@ -10,4 +10,6 @@ secs=${2:-60}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DGEMVANE_FUZZ=ON -DGEMVANE_SANITIZE=ON -DGEMVANE_BENCH=OFF >/dev/null
 cmake --build build-fuzz --target "$name"
 mkdir -p build-fuzz/corpus/"$name"
-./build-fuzz/tests/fuzz/"$name" -max_total_time="$secs" build-fuzz/corpus/"$name" tests/fuzz/corpus/"$name"
+# An input slower than FUZZ_TIMEOUT seconds is reported as a finding.
+./build-fuzz/tests/fuzz/"$name" -max_total_time="$secs" -timeout="${FUZZ_TIMEOUT:-2}" \
+  build-fuzz/corpus/"$name" tests/fuzz/corpus/"$name"

@@ -90,9 +90,8 @@ TEST(KxWriteStreamToFileSafety, KeepsTheModeOfAReplacedFileAndRemovesTheTemporar
         int32_t Tell() override { return 0; }
         int32_t GetStatus() override { return -1; }
     };
-    Broken* broken = new Broken;
-    EXPECT_EQ(KxWriteStreamToFile(nullptr, broken, target.c_str(), 16), -999);
-    broken->Release();
+    Broken broken;
+    EXPECT_EQ(KxWriteStreamToFile(nullptr, &broken, target.c_str(), 16), -999);
     EXPECT_EQ(ReadWhole(target), "new");
     EXPECT_EQ(CountEntries(folder.Path()), 1);
 }

@@ -202,6 +202,15 @@ std::vector<int> ControllerValues(const std::string& midi, int controller)
     return values;
 }
 
+// Peak memory allowed a hostile document's run: the scripts of a document hold at most
+// 64 MB together, the largest document a few tens of MB. AddressSanitizer keeps freed
+// memory in quarantine (256 MB) and adds its shadow.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakMemoryLimitKb = 768 * 1024;
+#else
+constexpr long kPeakMemoryLimitKb = 256 * 1024;
+#endif
+
 class ComposeToolTest : public ::testing::Test
 {
 protected:
@@ -282,7 +291,7 @@ TEST_F(ComposeToolTest, HostileDocumentsComposeAMinuteQuicklyInBoundedMemory)
         EXPECT_EQ(run.exitCode, 0) << run.output.substr(0, 2000);
         EXPECT_NE(run.output.find("composed 60.0 s"), std::string::npos) << run.output.substr(0, 2000);
         EXPECT_GT(run.peakKb, 0);
-        EXPECT_LT(run.peakKb, 400 * 1024);
+        EXPECT_LT(run.peakKb, kPeakMemoryLimitKb);
         if (c.expect == Expect::Stopped) {
             EXPECT_NE(run.output.find("script stopped"), std::string::npos) << run.output.substr(0, 2000);
         }

@@ -236,6 +236,9 @@ void DrainScriptOutput(Gemvane_File& doc, ScriptOutput& out)
     lines.Lock();
     TKxElementListIterator<KxString> it(lines);
     while (KxString* line = it.Next()) {
+        // Each piece a script writes is a line of its own; bare line ends add nothing.
+        if (std::strcmp(line->GetText(), "\n") == 0 || std::strcmp(line->GetText(), "\n\n") == 0)
+            continue;
         const bool stop = std::strstr(line->GetText(), "script stopped") != nullptr;
         out.stopped += stop;
         if (out.shown < kShownScriptLines || (stop && out.stopped <= kShownScriptLines)) {
