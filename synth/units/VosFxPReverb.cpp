@@ -456,7 +456,7 @@ void VosFxPReverb::ClearSignal()
     std::memset(m_blockBuffer, 0, static_cast<size_t>(frames * m_ownFormat.channels) * sizeof(int32_t));
     for (FirstOrder* filter : {&m_dcBlocker, &m_lowPass, &m_highPass})
         filter->previousInput = filter->previousOutput = 0;
-    std::memset(m_preDelayLine, 0, static_cast<size_t>(m_preDelayCapacity) * sizeof(int32_t));
+    std::memset(m_preDelayLine, 0, static_cast<size_t>(m_preDelayLength) * sizeof(int32_t));  // the rest is cleared when taken
     for (int32_t side = 0; side < 2; ++side)
     {
         for (int32_t i = 0; i < kMaxCombs; ++i)
