@@ -321,3 +321,21 @@ TEST(DlsCollection, BuildInfoAndAdjustGain)
     EXPECT_EQ(own->waveSample->attenuation, -6 * 655360);
     EXPECT_EQ(shared->waveSample->attenuation, -655360);
 }
+
+TEST(DlsCollection, CustomDataAndFixedGainReplaceTheWaves)
+{
+    Loaded l = Load(TestSmallBank());
+    ASSERT_TRUE(l.collection);
+    DlsRegion* region = l.collection->instruments[0]->regions[0];
+    const int16_t custom[5] = {1, 2, 3, 4, 5};
+    region->customData = custom;
+    region->customLength = 5;
+    region->fixedGain = 1 << 23;
+    DlsNoteData note;
+    DlsNoteArticulationInfo a;
+    ASSERT_EQ(l.collection->instruments[0]->ResolveNote(60, 100, &note, 0, &a), 0);
+    EXPECT_EQ(note.sampleData, custom);
+    EXPECT_EQ(note.lengthFrames, 5);
+    EXPECT_EQ(note.waveFormat, &region->wave->format);
+    EXPECT_EQ(a.values[kDlsArtGain], 1 << 23);
+}
