@@ -1,8 +1,13 @@
 #include "sound/output/VosFxAdaptorAom.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/KxPlatform.h"
+#include "sound/VosContext.h"
+#include "sound/VosResult.h"
+#include "sound/output/AomSession.h"
 
 namespace {
 
@@ -12,13 +17,90 @@ std::atomic<VosFxAdaptorAom::Clock> g_clock{&KxGetTickCount};
 
 }  // namespace
 
+VosFxAdaptorAom::~VosFxAdaptorAom()
+{
+    if (m_session)
+    {
+        if (m_buffer)
+        {
+            AomClientStopBuffer(m_session, m_buffer);
+            AomClientDestroyBuffer(m_session, m_buffer);
+        }
+        m_session->Release();
+    }
+}
+
+bool VosFxAdaptorAom::Init(VosContext* context, const VosFxAdaptorAomDesc* descriptor)
+{
+    if (!KxBase::Init())
+        return false;
+    if (!context || !descriptor || descriptor->size < static_cast<int32_t>(sizeof(VosFxAdaptorAomDesc)) ||
+        !descriptor->buffer || !descriptor->node || m_session)
+        return false;
+    m_session = context->CreateAudioOutputSession();
+    if (!m_session)
+        return false;
+    AomBufferDesc* d = descriptor->buffer;
+    d->bitsPerSample = 32;
+    d->fill = &VosFxAdaptorAom::FillCallback;
+    d->context = this;
+    const intptr_t created = AomClientCreateBuffer(m_session, d);
+    if (VosFailed(created) || created == 0)
+    {
+        m_session->Release();
+        m_session = nullptr;
+        return false;
+    }
+    m_buffer = reinterpret_cast<AOMAudioBuffer*>(created);
+    m_format.size = sizeof(VosFxFormat);
+    m_format.sampleRate = d->sampleRate;
+    m_format.channels = d->channels;
+    m_format.framesPerBlock = d->framesPerBlock;
+    m_format.samplesPerBlock = d->framesPerBlock * d->channels;
+    m_format.bytesPerBlock = m_format.samplesPerBlock * 4;
+    SetNode(descriptor->node, m_format);
+    return true;
+}
+
+int32_t VosFxAdaptorAom::Start()
+{
+    if (!m_session || !m_buffer)
+        return -999;
+    m_process = VosFxBlockInfo{};
+    m_process.size = sizeof(VosFxBlockInfo);
+    AomClientStopBuffer(m_session, m_buffer);
+    ClearSkipCount();
+    return AomClientStartBuffer(m_session, m_buffer, nullptr);
+}
+
+int32_t VosFxAdaptorAom::Stop()
+{
+    if (!m_session || !m_buffer)
+        return -999;
+    return AomClientStopBuffer(m_session, m_buffer);
+}
+
+VosFxAdaptorAom* VosFxAdaptorAomCreate(VosContext* context, const VosFxAdaptorAomDesc* descriptor)
+{
+    auto* adaptor = new (std::nothrow) VosFxAdaptorAom;
+    if (!adaptor)
+        return nullptr;
+    if (!adaptor->Init(context, descriptor))
+    {
+        adaptor->Release();
+        return nullptr;
+    }
+    return adaptor;
+}
+
 void VosFxAdaptorAom::SetNode(VosFxP* node, const VosFxFormat& format)
 {
     m_node = node;
     m_blockBytes = format.framesPerBlock * format.channels * 4;
-    m_blockMilliseconds = format.sampleRate > 0
-                              ? static_cast<int32_t>(1000.0f * static_cast<float>(format.framesPerBlock) /
-                                                     static_cast<float>(format.sampleRate))
+    // Microseconds: a millisecond unit is 0 for blocks under 1 ms and would switch the guard off.
+    m_blockMicroseconds = format.sampleRate > 0 && format.framesPerBlock > 0
+                              ? std::max<int64_t>(1, static_cast<int64_t>(format.framesPerBlock) * 1000000 /
+                                                         format.sampleRate)
                               : 0;
     m_process = VosFxBlockInfo{};
     m_process.size = sizeof(VosFxBlockInfo);
@@ -53,10 +135,12 @@ int32_t VosFxAdaptorAom::Fill(int32_t* block)
         m_process.outputEvents = nullptr;
     }
     const uint32_t elapsed = clock() - t0;  // unsigned: the tick count may wrap
-    if (m_blockMilliseconds > 0 && elapsed > static_cast<uint32_t>(m_blockMilliseconds))
+    const int64_t elapsedMicroseconds = static_cast<int64_t>(elapsed) * 1000;
+    if (m_blockMicroseconds > 0 && elapsedMicroseconds > m_blockMicroseconds)
     {
         if (g_slowRender.exchange(false))
-            m_skipCount = static_cast<int32_t>(elapsed / static_cast<uint32_t>(m_blockMilliseconds)) + 1;
+            m_skipCount = static_cast<int32_t>(
+                std::min<int64_t>(elapsedMicroseconds / m_blockMicroseconds + 1, INT32_MAX));
         else
             g_slowRender = true;
     }
