@@ -1,6 +1,7 @@
 #include "synth/fx/VosFxSetUp.h"
 
 #include "sound/VosFxServices.h"
+#include "synth/adapt/VosFxPObserver.h"
 #include "synth/fx/VosFxFactory.h"
 #include "synth/units/VosFxPAmplifier.h"
 #include "synth/units/VosFxPCEnvelope.h"
@@ -10,6 +11,7 @@
 
 // Each unit class adds one line here as it is built, for example
 //     VosFxRegisterClass("reverb", VosFxPReverb::Construct);
+    VosFxRegisterClass("vos/fx/p/observer/class", VosFxPObserver::Construct);
 // A class not listed answers -999 from the factory.
 static void RegisterBuiltUnits()
 {
