@@ -8,10 +8,15 @@
 #include "synth/units/VosFxPCRandom.h"
 #include "synth/units/VosFxPChorus.h"
 #include "synth/units/VosFxPReverb.h"
+#include "synth/units/VosFxPCompressor.h"
+#include "synth/units/VosFxPDelay.h"
+#include "synth/units/VosFxPDistortion.h"
+#include "synth/units/VosFxPEqualiser.h"
+#include "synth/units/VosFxPFastReverb.h"
+#include "synth/units/VosFxPOverdrive.h"
 
 // Each unit class adds one line here as it is built, for example
 //     VosFxRegisterClass("reverb", VosFxPReverb::Construct);
-    VosFxRegisterClass("vos/fx/p/observer/class", VosFxPObserver::Construct);
 // A class not listed answers -999 from the factory.
 static void RegisterBuiltUnits()
 {
@@ -21,6 +26,13 @@ static void RegisterBuiltUnits()
     VosFxRegisterClass("c/random", VosFxPCRandom::Construct);
     VosFxRegisterClass("chorus", VosFxPChorus::Construct);
     VosFxRegisterClass("reverb", VosFxPReverb::Construct);
+    VosFxRegisterClass("vos/fx/p/observer/class", VosFxPObserver::Construct);
+    VosFxRegisterClass("compressor", VosFxPCompressor::Construct);
+    VosFxRegisterClass("delay", VosFxPDelay::Construct);
+    VosFxRegisterClass("distortion", VosFxPDistortion::Construct);
+    VosFxRegisterClass("equaliser", VosFxPEqualiser::Construct);
+    VosFxRegisterClass("fastreverb", VosFxPFastReverb::Construct);
+    VosFxRegisterClass("overdrive", VosFxPOverdrive::Construct);
 }
 
 void VosFxSetUp()
