@@ -39,8 +39,9 @@ public:
 };
 
 // Time-ordered queue of MIDI events with its own mutex: one thread adds while
-// another takes the events that are due. Equal times keep their arrival order.
-// Adding allocates: not for the audio thread in steady state.
+// another takes the events that are due. Equal times keep their arrival order,
+// except that a note-off marked as ending an earlier note goes before the note-ons
+// of its key at its time. Adding allocates: not for the audio thread in steady state.
 class KxMidiEventList
 {
 public:
