@@ -2,7 +2,9 @@
 
 #include "sound/VosFxServices.h"
 #include "synth/adapt/VosFxPObserver.h"
+#include "synth/engine/VosDecodeSound.h"
 #include "synth/fx/VosFxFactory.h"
+#include "synth/tonegen/VosFxPTg.h"
 #include "synth/units/VosFxPAmplifier.h"
 #include "synth/units/VosFxPCEnvelope.h"
 #include "synth/units/VosFxPCRandom.h"
@@ -33,10 +35,13 @@ static void RegisterBuiltUnits()
     VosFxRegisterClass("equaliser", VosFxPEqualiser::Construct);
     VosFxRegisterClass("fastreverb", VosFxPFastReverb::Construct);
     VosFxRegisterClass("overdrive", VosFxPOverdrive::Construct);
+    VosFxRegisterClass("tg", VosFxPTg::Construct);
 }
 
 void VosFxSetUp()
 {
     RegisterBuiltUnits();
     VosSetFxUnitFactory(VosFxCreateUnit);
+    // Sound maps decode the read-only stream they are opened on.
+    VosSetSoundDecoder(VosDecodeSoundMapStream);
 }

@@ -1,0 +1,22 @@
+#pragma once
+// Bounds of the synthesizer engine's pieces, held in one place. Values come
+// from configuration records and from shared content (DLS banks, synth
+// documents), so everything that sizes a buffer or indexes a table is held
+// here, far above any real use.
+#include <cstdint>
+
+// Frames of one 10 ms tick: 1,000,000 Hz / 100.
+constexpr int32_t kHvSynthMaxFramesPerTick = 10000;
+// Output rates the tone generator accepts.
+constexpr int32_t kHvSynthMaxSampleRate = 1000000;
+// Frames of one block the tone generator renders.
+constexpr int32_t kHvSynthMaxBlockFrames = 1 << 16;
+// Bytes DecodeSoundToMemory decodes at most from one sound (2 GiB less a margin
+// so frame counts and byte sizes stay inside int32).
+constexpr int64_t kHvSynthMaxDecodedBytes = (int64_t(1) << 31) - (int64_t(1) << 20);
+// Whole samples the wavetable voice may step per output frame (six octaves
+// above the wave's own rate at equal rates): bounds the loop-wrap work per
+// frame that a tiny loop and a huge pitch could cost.
+constexpr int32_t kHvSynthMaxWholeStep = 64;
+// Cents of fine tune a wave-sample record may carry (DLS gives a few tens).
+constexpr int32_t kHvSynthMaxFineTune = 1200;
