@@ -3,6 +3,7 @@
 #include "sound/VosFxServices.h"
 #include "synth/adapt/VosFxPObserver.h"
 #include "synth/engine/VosDecodeSound.h"
+#include "synth/tonegen/VosFxPTgOsc.h"
 #include "synth/fx/VosFxFactory.h"
 #include "synth/tonegen/VosFxPTg.h"
 #include "synth/units/VosFxPAmplifier.h"
@@ -19,6 +20,8 @@
 
 // Each unit class adds one line here as it is built, for example
 //     VosFxRegisterClass("reverb", VosFxPReverb::Construct);
+    VosFxRegisterClass("c/lfo", VosFxPCLfo::Construct);
+    VosFxRegisterClass("tg/osc", VosFxPTgOsc::Construct);
 // A class not listed answers -999 from the factory.
 static void RegisterBuiltUnits()
 {
