@@ -3,8 +3,8 @@
 #include "sound/VosFxServices.h"
 #include "synth/adapt/VosFxPObserver.h"
 #include "synth/engine/VosDecodeSound.h"
-#include "synth/tonegen/VosFxPTgOsc.h"
 #include "synth/fx/VosFxFactory.h"
+#include "synth/tonegen/VosFxPTgOsc.h"
 #include "synth/tonegen/VosFxPTg.h"
 #include "synth/units/VosFxPAmplifier.h"
 #include "synth/units/VosFxPCEnvelope.h"
@@ -20,8 +20,6 @@
 
 // Each unit class adds one line here as it is built, for example
 //     VosFxRegisterClass("reverb", VosFxPReverb::Construct);
-    VosFxRegisterClass("c/lfo", VosFxPCLfo::Construct);
-    VosFxRegisterClass("tg/osc", VosFxPTgOsc::Construct);
 // A class not listed answers -999 from the factory.
 static void RegisterBuiltUnits()
 {
@@ -32,6 +30,8 @@ static void RegisterBuiltUnits()
     VosFxRegisterClass("chorus", VosFxPChorus::Construct);
     VosFxRegisterClass("reverb", VosFxPReverb::Construct);
     VosFxRegisterClass("vos/fx/p/observer/class", VosFxPObserver::Construct);
+    VosFxRegisterClass("tg/osc", VosFxPTgOsc::Construct);
+    VosFxRegisterClass("c/lfo", VosFxPCLfo::Construct);
     VosFxRegisterClass("compressor", VosFxPCompressor::Construct);
     VosFxRegisterClass("delay", VosFxPDelay::Construct);
     VosFxRegisterClass("distortion", VosFxPDistortion::Construct);
