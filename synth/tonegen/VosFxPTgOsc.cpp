@@ -114,9 +114,9 @@ bool VosFxPTgOsc::Init(const VosFxInitRecord* record)
     m_waveform = 0;
     m_dirty = true;
     ComputeShape();
-    if (!VosFxPTgStandIn::Init(record))
+    if (!VosFxPTg::Init(record))
         return false;
-    VosFxPTgStandIn::SetParameter(kParamAccumulate, 1);
+    VosFxPTg::SetParameter(kParamAccumulate, 1);
     return true;
 }
 
@@ -124,7 +124,7 @@ int32_t VosFxPTgOsc::SetFormat(const VosFxFormat* format)
 {
     m_lastTime = -1;
     m_cycleEnd = -1;
-    const int32_t result = VosFxPTgStandIn::SetFormat(format);
+    const int32_t result = VosFxPTg::SetFormat(format);
     FreeRingBuffer();
     if (m_ring)
         EnsureRingBuffer();
@@ -132,7 +132,7 @@ int32_t VosFxPTgOsc::SetFormat(const VosFxFormat* format)
     note.noteData = &m_noteData;
     note.articulation = &m_articulation;
     note.drum = 0;  // natural pitch off
-    VosFxPTgStandIn::SetParameter(kParamDirectSample, reinterpret_cast<intptr_t>(&note));
+    VosFxPTg::SetParameter(kParamDirectSample, reinterpret_cast<intptr_t>(&note));
     return result;
 }
 
@@ -319,12 +319,12 @@ int32_t VosFxPTgOsc::Process(int32_t* block, void* blockContext)
         if (!m_ringBuffer || m_ringSamples < m_format.samplesPerBlock)
             return -998;  // the block keeps its input
         std::memset(m_ringBuffer, 0, static_cast<size_t>(m_format.samplesPerBlock) * sizeof(int32_t));
-        const int32_t result = VosFxPTgStandIn::Process(m_ringBuffer, blockContext);
+        const int32_t result = VosFxPTg::Process(m_ringBuffer, blockContext);
         for (int32_t i = 0; i < m_format.samplesPerBlock; ++i)
             block[i] = Mul24(block[i], m_ringBuffer[i]);
         return result;
     }
-    return VosFxPTgStandIn::Process(block, blockContext);
+    return VosFxPTg::Process(block, blockContext);
 }
 
 int32_t VosFxPTgOsc::SetParameter(int32_t id, int64_t value64)
@@ -340,8 +340,7 @@ int32_t VosFxPTgOsc::SetParameter(int32_t id, int64_t value64)
     {
         case kVosFxParamControlMode:
             m_oscControlMode = value != 0;
-            m_controlMode = m_oscControlMode;
-            return VosFxPTgStandIn::SetParameter(id, value64);
+            return VosFxPTg::SetParameter(id, value64);
         case kVosFxParamNoteOn:
         {
             const auto* note = reinterpret_cast<const VOS_FXSYNTH_NOTEINFO*>(value64);
@@ -351,7 +350,7 @@ int32_t VosFxPTgOsc::SetParameter(int32_t id, int64_t value64)
             copy.CopyFrom(*note);
             copy.noteData = &m_noteData;
             copy.articulation = &m_articulation;
-            return VosFxPTgStandIn::SetParameter(id, reinterpret_cast<intptr_t>(&copy));
+            return VosFxPTg::SetParameter(id, reinterpret_cast<intptr_t>(&copy));
         }
         case 1040: m_articulation.values[kDlsArtEg1Delay] = value; return 0;
         case 1042: m_articulation.values[kDlsArtEg1Attack] = value; return 0;
@@ -371,10 +370,10 @@ int32_t VosFxPTgOsc::SetParameter(int32_t id, int64_t value64)
             return 0;
         case kParamAmplitude:
             m_amplitude = value;
-            return VosFxPTgStandIn::SetParameter(id, value64);
+            return VosFxPTg::SetParameter(id, value64);
         case kParamPhase:
             m_phaseOffset = value >> 12;
-            return VosFxPTgStandIn::SetParameter(id, value64);
+            return VosFxPTg::SetParameter(id, value64);
         case kParamUpDown: m_upDown = value; break;
         case kParamSquare: m_square = value; break;
         case kParamSlant: m_slant = value; break;
@@ -387,7 +386,7 @@ int32_t VosFxPTgOsc::SetParameter(int32_t id, int64_t value64)
         case kParamMaximumInput: controlInput(m_maximumInput); return 0;
         case kParamAmplitudeInput:
             controlInput(m_amplitudeInput);
-            return VosFxPTgStandIn::SetParameter(id, value64);
+            return VosFxPTg::SetParameter(id, value64);
         case kParamRing:
             m_ring = value != 0;
             if (m_ring && m_format.samplesPerBlock > 0)
@@ -396,11 +395,11 @@ int32_t VosFxPTgOsc::SetParameter(int32_t id, int64_t value64)
         case kParamSyncRate:
             m_syncRate = std::clamp(value, 0, kSyncRateCount - 1);
             m_cycleEnd = -1;
-            return VosFxPTgStandIn::SetParameter(id, value64);
+            return VosFxPTg::SetParameter(id, value64);
         case kParamSyncRandom:
             m_syncRandom = value;
-            return VosFxPTgStandIn::SetParameter(id, value64);
-        default: return VosFxPTgStandIn::SetParameter(id, value64);
+            return VosFxPTg::SetParameter(id, value64);
+        default: return VosFxPTg::SetParameter(id, value64);
     }
     // Ratios and levels: new shape, new table.
     ComputeShape();
@@ -417,7 +416,7 @@ intptr_t VosFxPTgOsc::GetInfo(int32_t selector)
         case kVosFxInfoIsControl: return m_oscControlMode ? 1 : 0;
         case kVosFxInfoDisplayName: return reinterpret_cast<intptr_t>("Tone: Osc");
         case 23: return 0;
-        default: return VosFxPTgStandIn::GetInfo(selector);
+        default: return VosFxPTg::GetInfo(selector);
     }
 }
 

@@ -14,11 +14,11 @@
 
 #include "base/KxRandom.h"
 #include "synth/dls/DlsNoteRecords.h"
-#include "synth/tonegen/VosFxPTgStandIn.h"
+#include "synth/tonegen/VosFxPTg.h"
 
 class KxTempoSync;
 
-class VosFxPTgOsc : public VosFxPTgStandIn
+class VosFxPTgOsc : public VosFxPTg
 {
 public:
     static VosFxP* Construct(const VosFxInitRecord* record);
