@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/KxFixed.h"
+#include "sound/dsp/VosDspTables.h"
 #include "sound/dsp/VosMixKernels.h"
 
 namespace {
@@ -56,6 +57,7 @@ bool VosFxPAmplifier::Init(const VosFxInitRecord* record)
     m_swap = 0;
     m_pan = 0;
     m_previousPan = kVosPanCentre;
+    GetDspPanCurve();  // built here, not on the audio thread's first pan
     return VosFxP::Init(record);
 }
 

@@ -66,6 +66,7 @@ bool VosFxPCEnvelope::Init(const VosFxInitRecord* record)
     ClearRelease();
     m_current = m_next = m_finished = m_slope = 0;
     m_curved = 0;
+    GetVelocityCurve();  // built here, not on the audio thread's first shaped ramp
     Recompute();
     return VosFxP::Init(record);
 }
