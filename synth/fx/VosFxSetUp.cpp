@@ -4,6 +4,7 @@
 #include "synth/adapt/VosFxPObserver.h"
 #include "synth/engine/VosDecodeSound.h"
 #include "synth/fx/VosFxFactory.h"
+#include "synth/tonegen/VosFxPTgDsynth.h"
 #include "synth/tonegen/VosFxPTgOsc.h"
 #include "synth/tonegen/VosFxPTg.h"
 #include "synth/units/VosFxPAmplifier.h"
@@ -32,6 +33,7 @@ static void RegisterBuiltUnits()
     VosFxRegisterClass("vos/fx/p/observer/class", VosFxPObserver::Construct);
     VosFxRegisterClass("tg/osc", VosFxPTgOsc::Construct);
     VosFxRegisterClass("c/lfo", VosFxPCLfo::Construct);
+    VosFxRegisterClass("tg/dsynth", VosFxPTgDsynth::Construct);
     VosFxRegisterClass("compressor", VosFxPCompressor::Construct);
     VosFxRegisterClass("delay", VosFxPDelay::Construct);
     VosFxRegisterClass("distortion", VosFxPDistortion::Construct);
