@@ -153,9 +153,11 @@ void VosFxPTg::ComputeStep()
     // the root is never 0.
     int32_t unity = sample->unityNote > 127 ? 127 : sample->unityNote;
     int32_t root = Mul20(kMiddleC, SemitonesToRatio((unity - 60) * kUnity20));
-    const int64_t ratio64 = static_cast<int64_t>(wave->sampleRate) * 1024 / m_outputRate;
-    const int32_t rateRatio = Clamp32(static_cast<__int128>(ratio64 > (INT32_MAX >> 10) ? (INT32_MAX >> 10) : ratio64)
-                                      << 10);
+    // The rate ratio and the key ratio keep 20 fractional bits: with only 10
+    // (and 12) a wave at 8000 Hz played at 44100 Hz was 7 cents flat, and keys
+    // octaves below the root were out by as much. Where those had no
+    // remainder (22050 against 44100, octaves) the steps are the same.
+    const int32_t rateRatio = Clamp32((static_cast<__int128>(wave->sampleRate) << 20) / m_outputRate);
     if (m_naturalPitch) {
         m_targetStep = m_currentStep = rateRatio;
         return;
@@ -170,7 +172,7 @@ void VosFxPTg::ComputeStep()
     if (root < 1)
         root = 1;
     const auto stepFor = [&](int64_t frequency) {
-        const __int128 base = (static_cast<__int128>(frequency) * 4096 / root) << 8;
+        const __int128 base = (static_cast<__int128>(frequency) << 20) / root;
         return Clamp32((base * rateRatio) >> 20);
     };
     if (m_controlRate) {
