@@ -6,6 +6,7 @@
 #include "synth/fx/VosFxFactory.h"
 #include "synth/tonegen/VosFxPTgDsynth.h"
 #include "synth/tonegen/VosFxPTgOsc.h"
+#include "synth/tonegen/VosFxPTgParticle.h"
 #include "synth/tonegen/VosFxPTg.h"
 #include "synth/units/VosFxPAmplifier.h"
 #include "synth/units/VosFxPCEnvelope.h"
@@ -34,6 +35,7 @@ static void RegisterBuiltUnits()
     VosFxRegisterClass("tg/osc", VosFxPTgOsc::Construct);
     VosFxRegisterClass("c/lfo", VosFxPCLfo::Construct);
     VosFxRegisterClass("tg/dsynth", VosFxPTgDsynth::Construct);
+    VosFxRegisterClass("tg/particle", VosFxPTgParticle::Construct);
     VosFxRegisterClass("compressor", VosFxPCompressor::Construct);
     VosFxRegisterClass("delay", VosFxPDelay::Construct);
     VosFxRegisterClass("distortion", VosFxPDistortion::Construct);
