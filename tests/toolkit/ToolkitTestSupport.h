@@ -89,10 +89,11 @@ public:
         Add("triangle", {x1, y1, x2, y2, x3, y3}, c);
     }
     void GetSize(KxPoint& size) const override { size = {m_w, m_h}; }
-    uint64_t GetTick() const override { return m_tick; }
+    uint32_t GetTick32() const override { return static_cast<uint32_t>(m_tick); }
 
     void SetSurfaceSize(int32_t w, int32_t h) { m_w = w; m_h = h; }
     void SetTick(uint64_t t) { m_tick = t; }
+    void AdvanceTick(uint32_t ms) { m_tick += ms; }
     void Clear() { calls.clear(); }
     std::vector<DrawCall> Calls(const std::string& op) const
     {

@@ -68,7 +68,24 @@ KxPoint KxHostSurface::GetSizeValue() const
     return p;
 }
 
-uint64_t KxHostSurface::GetTick() const { return KxGetTickCount(); }
+uint32_t KxHostSurface::GetTick32() const { return m_tickSource ? m_tickSource(m_tickContext) : KxGetTickCount(); }
+
+uint64_t KxHostSurface::GetTick() const
+{
+    const uint32_t now = GetTick32();
+    uint64_t last = m_wideTick.load();
+    for (;;)
+    {
+        // The signed distance from the last tick handed out: a wrap moves
+        // forward, and a thread that read the tick a moment earlier than
+        // another gets a value just below, never one 2^32 away.
+        // The first reading starts the wide count where the tick stands.
+        const int64_t step = last == 0 ? int64_t(now) : int64_t(static_cast<int32_t>(now - static_cast<uint32_t>(last)));
+        if (step <= 0) return uint64_t(-step) > last ? 0 : last - uint64_t(-step);
+        const uint64_t wide = last + uint64_t(step);
+        if (m_wideTick.compare_exchange_weak(last, wide)) return wide;
+    }
+}
 
 void KxHostSurface::SetRoot(KxWidget* root, int32_t width, int32_t height)
 {
@@ -172,12 +189,14 @@ void KxHostSurface::RemoveListener(IKxWidgetFocusChangeListener* listener)
 void KxHostSurface::PostEvent(KxGuiEvent* event)
 {
     if (!event) return;
+    // Only the queue is touched: other threads may post.
+    m_eventLock.Lock();
     if (m_closeState > kOpen)
     {
+        m_eventLock.Unlock();
         delete event;
         return;
     }
-    m_eventLock.Lock();
     if (event->dueTime == 0)
     {
         m_immediate.push_back(event);

@@ -12,6 +12,8 @@ class KxGraphicsContext;
 class KxGuiAdaptor;
 class KxGuiEvent;
 class KxImage;
+class KxKeyEvent;
+class KxMouseEvent;
 class KxWidget;
 
 // Told when a widget receives the keyboard focus. Not owned by the surface.
@@ -26,6 +28,9 @@ public:
 // and the mouse capture, keeps the flattened pre-order table of the tree,
 // queues events and is the drawing back end behind KxGraphicsContext (its
 // primitives are abstract; a platform surface implements them).
+//
+// KxHostSurface.cpp: tree, focus, queues. KxHostSurface_Pump.cpp: the pump,
+// dispatch and hit testing. KxHostSurface_Paint.cpp: painting and resizing.
 //
 // Threads: everything runs on the JUCE message thread except PostEvent,
 // which any thread may call (it takes only the event lock). The tree lock is
@@ -96,8 +101,20 @@ public:
     // Whether the host component has the platform keyboard focus; the base
     // has no component and answers false.
     virtual bool HostHasKeyboardFocus() const { return false; }
-    // The millisecond tick that due times are counted in.
-    virtual uint64_t GetTick() const;
+    // The millisecond tick that due times are counted in: the 32-bit platform
+    // tick (or the tick source) widened to 64 bits, so that due times keep
+    // their order across its wrap. Any thread.
+    uint64_t GetTick() const;
+    // The 32-bit tick: the tick source when set, else the platform tick.
+    virtual uint32_t GetTick32() const;
+    // Replaces the platform tick (tests move time without sleeping); null
+    // restores it. Set before events are posted.
+    using TickSource = uint32_t (*)(void* context);
+    void SetTickSource(TickSource source, void* context)
+    {
+        m_tickSource = source;
+        m_tickContext = context;
+    }
 
     KxGuiAdaptor* GetGuiAdaptor() const { return m_adaptor; }
 
@@ -143,6 +160,38 @@ public:
     // A key event (kind 0, due time 0) with this code, target and parameter.
     void PostMessage(int32_t code, KxWidget* target, uint64_t parameter);
 
+    // ---- Pump and dispatch (JUCE message thread; KxHostSurface_Pump.cpp)
+    // Dispatches every immediate event (those posted meanwhile too), then
+    // every timed event due strictly before the tick. True when one ran.
+    bool ProcessEvents();
+    // Routes one event by type and kind, then deletes it.
+    void DispatchEvent(KxGuiEvent* event);
+    // Each answers whether a widget handled the event.
+    // A drag goes to the focus first, then to the hit widgets; a buttonless move to nobody.
+    virtual bool OnMouseMove(KxMouseEvent* event);
+    // Offered to the hit widgets in hit order; the one that accepts is the capture.
+    virtual bool OnMouseDown(KxMouseEvent* event);
+    // To the capture when alive; the capture stays.
+    virtual bool OnMouseUp(KxMouseEvent* event);
+    // To the first hit widget only.
+    virtual bool OnMouseWheel(KxMouseEvent* event);
+    // Keys to the focus; widget messages (KX_MSG_FIRST and up) to their target.
+    virtual bool OnKey(KxKeyEvent* event);
+    virtual bool OnKeyRelease(KxKeyEvent* event);
+    // The topmost widget under the event's point that is showing and wants
+    // the mouse, after skipping; fills the target and the local point.
+    KxWidget* HitTest(KxMouseEvent* event, size_t& from);
+
+    // ---- Painting and layout (JUCE message thread; KxHostSurface_Paint.cpp)
+    // Under the tree lock: resizes to the context's target when the root's
+    // size differs, paints from the nearest opaque full-window widget above
+    // the focus (else the root), then lets the mixer's overlay draw.
+    virtual void Paint(KxGraphicsContext* ctx);
+    // Under the tree lock: sizes the root, fills full-window widgets and
+    // scales the others by the ratio to the root's old size (skipped while
+    // that size is 0), then tells every dialog.
+    virtual void Resize(const KxPoint& size);
+
     // ---- State
     void RequestExit() { m_closeState = kExitRequested; }
     int32_t GetCloseState() const { return m_closeState; }
@@ -175,4 +224,8 @@ protected:
     bool m_showBoundaries = false;
     bool m_repaintRequested = false;
     std::vector<IKxWidgetFocusChangeListener*> m_listeners;
+    TickSource m_tickSource = nullptr;
+    void* m_tickContext = nullptr;
+    // The last widened tick handed out.
+    mutable std::atomic<uint64_t> m_wideTick{0};
 };

@@ -1,0 +1,147 @@
+#include "toolkit/juce/Kx2dComponent_Juce.h"
+
+#include <string>
+
+#include "platform/KxUserFolders.h"
+#include "toolkit/core/KxGraphicsContext.h"
+#include "toolkit/core/KxGuiEvent.h"
+#include "toolkit/core/KxWidget_AppAdaptor.h"
+#include "toolkit/juce/KxGuiAdaptor_Juce.h"
+#include "toolkit/juce/KxHostSurface_Juce.h"
+
+namespace
+{
+Kx2dComponent_Juce* g_instance = nullptr;
+} // namespace
+
+Kx2dComponent_Juce::Kx2dComponent_Juce(KxContext* context) : m_placeholder("!"), m_context(context)
+{
+    g_instance = this;
+    setWantsKeyboardFocus(true);
+}
+
+Kx2dComponent_Juce::~Kx2dComponent_Juce()
+{
+    g_instance = nullptr;
+    if (m_surface) m_surface->SetCloseState(KxHostSurface::kClosed);
+    stopTimer();
+    if (m_surface)
+    {
+        m_surface->TearDown();
+        m_surface->Release();
+        m_surface = nullptr;
+    }
+    if (m_adaptor)
+    {
+        m_adaptor->SetSurface(nullptr);
+        m_adaptor->Release();
+        m_adaptor = nullptr;
+    }
+    if (m_application) m_application->Release();
+    m_application = nullptr;
+}
+
+Kx2dComponent_Juce* Kx2dComponent_Juce::GetInstance() { return g_instance; }
+
+bool Kx2dComponent_Juce::Start(KxWidget_AppAdaptor* application)
+{
+    if (!m_adaptor)
+    {
+        const std::string documents = KxPlatformDocumentsFolder();
+        const char separator[2] = {static_cast<char>(juce::File::getSeparatorChar()), 0};
+        m_adaptor = KxGuiAdaptor_Juce::Create(m_context, documents.c_str(), separator);
+    }
+    if (m_adaptor && !m_surface) m_surface = static_cast<KxHostSurface_Juce*>(m_adaptor->CreateSurface(this));
+    if (m_surface && application && !m_application)
+    {
+        application->AddRef();
+        m_application = application;
+        if (!m_application->Attach(m_surface, 0, 0, getWidth(), getHeight()))
+        {
+            m_application->Release();
+            m_application = nullptr;
+        }
+    }
+    grabKeyboardFocus();
+    repaint();
+    startTimer(kPumpIntervalMs);
+    return true;
+}
+
+void Kx2dComponent_Juce::Pump()
+{
+    if (!m_surface) return;
+    m_surface->ProcessEvents();
+    if (!m_application) return;
+    if (m_surface->GetCloseState() == KxHostSurface::kExitRequested)
+    {
+        m_surface->SetCloseState(KxHostSurface::kClosed);
+        // A plug-in runs without an application object: nothing to ask.
+        if (juce::JUCEApplicationBase* app = juce::JUCEApplicationBase::getInstance()) app->systemRequestedQuit();
+    }
+    else if (m_surface->TakeRepaintRequest())
+    {
+        repaint();
+    }
+}
+
+void Kx2dComponent_Juce::paint(juce::Graphics& g)
+{
+    if (m_application && m_surface)
+    {
+        KxGraphicsContext ctx(&g, m_surface, getWidth(), getHeight());
+        m_surface->Paint(&ctx);
+        return;
+    }
+    g.fillAll(juce::Colour(kPlaceholderArgb));
+    g.setColour(juce::Colours::black);
+    g.setFont(juce::Font(20.0f, juce::Font::bold));
+    g.drawText(m_placeholder, getLocalBounds(), juce::Justification::centred, false);
+}
+
+void Kx2dComponent_Juce::resized()
+{
+    if (!m_application || !m_surface) return;
+    m_surface->Resize({getWidth(), getHeight()});
+    m_surface->RequestRepaint();
+}
+
+void Kx2dComponent_Juce::PostMouse(int callback, const juce::MouseEvent& e, float wheelDeltaY)
+{
+    if (!m_surface) return;
+    KxMouseEvent* event = new KxMouseEvent();
+    const juce::Point<int> p = e.getEventRelativeTo(this).getPosition();
+    KxTranslateMouse(static_cast<KxMouseCallback>(callback), p.x, p.y, e.mods.getRawFlags(), wheelDeltaY, *event);
+    m_surface->PostEvent(event);
+    Pump();
+}
+
+void Kx2dComponent_Juce::mouseDown(const juce::MouseEvent& e) { PostMouse(int(KxMouseCallback::Down), e, 0.0f); }
+void Kx2dComponent_Juce::mouseDoubleClick(const juce::MouseEvent& e)
+{
+    PostMouse(int(KxMouseCallback::DoubleClick), e, 0.0f);
+}
+void Kx2dComponent_Juce::mouseUp(const juce::MouseEvent& e) { PostMouse(int(KxMouseCallback::Up), e, 0.0f); }
+void Kx2dComponent_Juce::mouseMove(const juce::MouseEvent& e) { PostMouse(int(KxMouseCallback::Move), e, 0.0f); }
+void Kx2dComponent_Juce::mouseDrag(const juce::MouseEvent& e) { PostMouse(int(KxMouseCallback::Drag), e, 0.0f); }
+void Kx2dComponent_Juce::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    PostMouse(int(KxMouseCallback::Wheel), e, wheel.deltaY);
+}
+
+bool Kx2dComponent_Juce::keyPressed(const juce::KeyPress& key)
+{
+    if (!m_surface) return false;
+    KxKeyEvent* event = new KxKeyEvent();
+    const bool consumed = KxTranslateKeyPress(key.getKeyCode(), key.getModifiers().getRawFlags(),
+                                              static_cast<uint32_t>(key.getTextCharacter()), *event);
+    m_surface->PostEvent(event);
+    Pump();
+    return consumed;
+}
+
+void Kx2dComponent_Juce::timerCallback()
+{
+    Pump();
+    startTimer(kPumpIntervalMs);
+}
