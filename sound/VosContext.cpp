@@ -36,8 +36,26 @@ VosContext::~VosContext()
         delete map;  // whatever its reference count
     delete m_hostMenu;
     delete m_strings;
+    SetGmBankModule(nullptr, nullptr);
+    SetGmBankImage(nullptr, 0);
     if (m_application && m_application->GetSoundContext() == this)
         m_application->SetSoundContext(nullptr);
+}
+
+void VosContext::SetGmBankImage(unsigned char* image, int32_t length)
+{
+    if (m_gmBankImage != image)
+        KxFree(m_gmBankImage);
+    m_gmBankImage = image;
+    m_gmBankLength = image ? length : 0;
+}
+
+void VosContext::SetGmBankModule(KxBase* module, VosMomDls* bank)
+{
+    if (m_gmBankModule && m_gmBankModule != module)
+        m_gmBankModule->Release();
+    m_gmBankModule = module;
+    m_gmBank = module ? bank : nullptr;
 }
 
 bool VosContext::Init(KxContext* application)

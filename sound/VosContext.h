@@ -7,6 +7,7 @@
 #include "base/KxMutex.h"
 
 class AomSession;
+class AimSession;
 class KxContext;
 class KxDeviceAudio;
 class KxWidget;
@@ -14,6 +15,7 @@ class MruList;
 class StringResource;
 class VosHostMenuClass;
 class VosSndmap;
+class VosMomDls;
 
 // Memory handed out by the sample-buffer functions.
 struct VosSampleBuffer
@@ -68,6 +70,7 @@ public:
     // A new output session; the output server is made on first use. Null
     // when memory runs out. Allocates: not for the audio thread.
     AomSession* CreateAudioOutputSession();
+    AimSession* CreateAudioInputSession();  // defined in sound/input/AimServer.cpp
 
     // Application and dialog stacks (user-interface thread only).
     void PushApplication(void* application);
@@ -102,6 +105,17 @@ public:
     bool ReleaseSndmap(VosSndmap* map);
     int32_t GetSndmapCount() { return m_sndmaps.Count(); }
 
+    // The General MIDI bank image (KxMalloc, owned) and the shared bank module
+    // over it (owned reference; `bank` is the same object as the synthesizer
+    // sees it), made once by the module factory. Freed with the context, the
+    // module before its image. Controlling thread.
+    void SetGmBankImage(unsigned char* image, int32_t length);
+    unsigned char* GetGmBankImage() const { return m_gmBankImage; }
+    int32_t GetGmBankLength() const { return m_gmBankLength; }
+    void SetGmBankModule(KxBase* module, VosMomDls* bank);
+    KxBase* GetGmBankModule() const { return m_gmBankModule; }
+    VosMomDls* GetGmBank() const { return m_gmBank; }
+
 private:
     using HostMenuHandler = int32_t (*)(void* context, int32_t request, void* arguments);
 
@@ -124,6 +138,10 @@ private:
     int32_t m_blockFrames = 0;
     int32_t m_blockCount = 0;
     StringResource* m_strings = nullptr;
+    unsigned char* m_gmBankImage = nullptr;
+    int32_t m_gmBankLength = 0;
+    KxBase* m_gmBankModule = nullptr;
+    VosMomDls* m_gmBank = nullptr;
 };
 
 // Free-function forms of the sound lock; VosLockContext answers 0.

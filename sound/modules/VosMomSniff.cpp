@@ -1,0 +1,252 @@
+#include "sound/modules/VosMomSniff.h"
+
+#include <cstring>
+
+#include "composer/storedforms/GemvaneStoredForms.h"
+#include "sound/VosContext.h"
+#include "sound/modules/VosMom.h"
+#include "sound/modules/VosMomMidifileMeta.h"
+
+const char kSylbrinShareTextPrefix[] = "http://sylbrin.org/?sbn3";
+const char kSylbrinOldShareTextPrefix[] = "http://sylbrin.org/?sbn2";
+static_assert(sizeof(kSylbrinShareTextPrefix) == kSylbrinShareTextPrefixLength + 1, "24-byte prefix");
+
+namespace {
+
+bool StartsWith(const uint8_t* data, int32_t size, const char* text, int32_t length)
+{
+    return size >= length && std::memcmp(data, text, static_cast<size_t>(length)) == 0;
+}
+
+// The text up to the first NUL or the length, whichever comes first: a buffer
+// without a NUL is never read past its end.
+bool ContainsText(const uint8_t* data, int32_t length, const char* needle)
+{
+    const void* nul = std::memchr(data, 0, static_cast<size_t>(length));
+    const size_t end = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - data) : static_cast<size_t>(length);
+    const size_t n = std::strlen(needle);
+    for (size_t i = 0; i + n <= end; ++i)
+    {
+        if (std::memcmp(data + i, needle, n) == 0)
+            return true;
+    }
+    return false;
+}
+
+VosMomMetaCreator g_creators[10] = {};
+
+}  // namespace
+
+void VosMomRegisterMetaHandler(int32_t kind, VosMomMetaCreator creator)
+{
+    if (kind == VOSMOM_KIND_CONTAINER || kind == VOSMOM_KIND_MOD || kind == VOSMOM_KIND_COMPOSER)
+        g_creators[kind] = creator;
+}
+
+VosMomMetaCreator VosMomGetMetaHandlerCreator(int32_t kind)
+{
+    return kind >= 0 && kind < 10 ? g_creators[kind] : nullptr;
+}
+
+void VosMomMetaAnalyse::Reset()
+{
+    if (handler)
+        handler->Release();
+    replacementSize = 0;
+    replacementData = nullptr;
+    kind = 0;
+    handlerPlays = 0;
+    handler = nullptr;
+    outputObject = nullptr;
+    handlerFlag = 0;
+    openFlags = nullptr;
+    soundContext = nullptr;
+    module = nullptr;
+}
+
+bool IsGemvaneText(const void* data, int32_t length, int32_t* shareFlag)
+{
+    if (shareFlag)
+        *shareFlag = 0;
+    if (!data || length <= 0)
+        return false;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    if (StartsWith(bytes, length, kGemvaneShareTextPrefix, kGemvaneShareTextPrefixLength))
+    {
+        if (shareFlag)
+            *shareFlag = 1;
+        return true;
+    }
+    return StartsWith(bytes, length, "<?xml", 5) && ContainsText(bytes, length, "<gemvane>");
+}
+
+bool IsSylbrinShareText(const void* data, int32_t length, int32_t* flag)
+{
+    if (flag)
+        *flag = 0;
+    if (!data || length <= 0)
+        return false;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    if (StartsWith(bytes, length, kSylbrinShareTextPrefix, kSylbrinShareTextPrefixLength))
+    {
+        if (flag)
+            *flag = 1;
+        return true;
+    }
+    return StartsWith(bytes, length, kSylbrinOldShareTextPrefix, kSylbrinShareTextPrefixLength);
+}
+
+bool IsModFile(int32_t size, const uint8_t* data)
+{
+    static const char* const kTags[] = {"M.K.", "FLT4", "M!K!", "OCTA", "FLT8", "CD81", "TDZ1", "TDZ2",
+                                        "TDZ3", "2CHN", "3CHN", "4CHN", "5CHN", "6CHN", "7CHN", "8CHN",
+                                        "9CHN", "10CH", "11CH", "12CH", "13CH", "14CH", "15CH", "16CH"};
+    if (!data || size < 1084)
+        return false;
+    for (const char* tag : kTags)
+    {
+        if (std::memcmp(data + 1080, tag, 4) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool IsRtttlText(int32_t size, const uint8_t* data)
+{
+    if (!data || size <= 0)
+        return false;
+    int32_t colons = 0;
+    int32_t first = -1;
+    for (int32_t i = 0; i < size; ++i)
+    {
+        if (data[i] == ':')
+        {
+            if (first < 0)
+                first = i;
+            ++colons;
+        }
+    }
+    if (colons != 2)
+        return false;
+    if (first + 1 < size && data[first + 1] == ':')
+        return true;
+    for (int32_t i = first + 1; i < size && data[i] != ':'; ++i)
+    {
+        if (data[i] == '=')
+            return true;
+    }
+    return false;
+}
+
+bool IsIMelodyText(int32_t size, const uint8_t* data)
+{
+    return data && size >= 14 && std::memcmp(data + 6, "IMELODY", 7) == 0;
+}
+
+int32_t VosMomAnalyseFile(VosMomMetaAnalyse* record, int32_t size, const uint8_t* data, VosMom* output,
+                          const VosMomMidifileFlags* flags)
+{
+    if (!record || !data || size < 4)
+        return VOSMOM_BAD_INPUT;
+    record->openFlags = flags;
+    if (StartsWith(data, size, "MThd", 4))
+    {
+        record->kind = VOSMOM_KIND_SMF;
+        return VOSMOM_OK;
+    }
+    if (IsGemvaneText(data, size, nullptr))
+    {
+        record->kind = VOSMOM_KIND_COMPOSER;
+        VosMomSetValue(output, VOSMOM_KEY_HANDLER_FLAG, 0);
+    }
+    else if (StartsWith(data, size, "VRD2", 4) || StartsWith(data, size, "SYL2", 4) ||
+             StartsWith(data, size, kSylbrinShareTextPrefix, kSylbrinShareTextPrefixLength))
+    {
+        record->kind = VOSMOM_KIND_CONTAINER;
+        record->handlerFlag = 0;
+        VosMomSetValue(output, VOSMOM_KEY_HANDLER_FLAG, 0);
+    }
+    else if (StartsWith(data, size, "MMMD", 4))
+        record->kind = VOSMOM_KIND_SMAF;
+    else if (StartsWith(data, size, "melo", 4))
+        record->kind = VOSMOM_KIND_MFI;
+    else if (StartsWith(data, size, "XMF_", 4))
+    {
+        record->kind = size > 4 && data[4] == '1' ? VOSMOM_KIND_XMF1 : VOSMOM_KIND_XMF;
+        record->handlerFlag = 0;
+    }
+    else if (IsModFile(size, data))
+    {
+        record->kind = VOSMOM_KIND_MOD;
+        record->handlerFlag = 0;
+        VosMomSetValue(output, VOSMOM_KEY_HANDLER_FLAG, 0);
+    }
+    else if (IsRtttlText(size, data))
+        record->kind = VOSMOM_KIND_RTTTL;
+    else if (IsIMelodyText(size, data))
+        record->kind = VOSMOM_KIND_IMELODY;
+    else
+        return VOSMOM_UNSUPPORTED;
+
+    const int32_t kind = record->kind;
+    if (kind != VOSMOM_KIND_CONTAINER && kind != VOSMOM_KIND_MOD && kind != VOSMOM_KIND_COMPOSER)
+        return VOSMOM_BAD_INPUT;
+    if (kind != VOSMOM_KIND_CONTAINER)
+        record->handlerPlays = 1;
+    const VosMomMetaCreator creator = VosMomGetMetaHandlerCreator(kind);
+    KxContext* application = record->soundContext ? record->soundContext->GetAppContext() : nullptr;
+    VosMomMidifileMeta* handler = creator ? creator(application) : nullptr;
+    if (!handler)
+        return VOSMOM_BAD_INPUT;
+    if (record->handler)
+        record->handler->Release();
+    record->handler = nullptr;
+    record->outputObject = nullptr;
+    if (!handler->Open(data, size, output, record))
+    {
+        handler->Release();
+        return VOSMOM_BAD_INPUT;
+    }
+    record->handler = handler;
+    if (record->outputObject)
+        record->handlerPlays = 1;
+    return VOSMOM_OK;
+}
+
+void HvSynthNoteState::Init(uint8_t isDrum)
+{
+    program = 0;
+    bankHigh = 0;
+    bankLow = 0;
+    drum = isDrum;
+    pendingMsb = 0;
+    pendingLsb = -1;
+    defaultDrum = isDrum;
+}
+
+void HvSynthNoteState::SetBankMsb(uint8_t value)
+{
+    pendingMsb = value;
+    pendingLsb = -1;
+}
+
+void HvSynthNoteState::SetBankLsb(uint8_t value)
+{
+    pendingLsb = value;
+}
+
+void HvSynthNoteState::SetProgram(uint8_t newProgram)
+{
+    program = newProgram;
+    if (pendingLsb < 0)
+    {
+        bankHigh = 0;
+        bankLow = pendingMsb;
+    }
+    else
+    {
+        bankHigh = pendingMsb;
+        bankLow = static_cast<uint8_t>(pendingLsb);
+    }
+    drum = defaultDrum;
+}
