@@ -4,7 +4,7 @@
 #include <new>
 
 #include "base/KxMemory.h"
-#include "sound/midi/VosMidiLimits.h"
+#include "sound/modules/VosMomLimits.h"
 #include "sound/modules/VosMom.h"
 #include "sound/modules/VosMomMidifileMeta.h"
 

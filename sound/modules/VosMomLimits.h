@@ -1,6 +1,6 @@
 #pragma once
-// Bounds on what one MIDI-like file may cost, well above any real file. The
-// reader refuses a file past them with -999 rather than queueing without end.
+// Bounds on what one MIDI-like file or multi-file container may cost, well above any real file. The
+// readers refuse data past them with -999 rather than queueing without end.
 #include <cstdint>
 
 constexpr int32_t kVosMidiMaxFileBytes = 64 * 1024 * 1024;
@@ -10,3 +10,8 @@ constexpr int32_t kVosMidiMaxEvents = 2 * 1024 * 1024;
 constexpr int32_t kVosMidiMaxTempoSegments = 1024 * 1024;
 // Entries of an SP-MIDI MIP message (one per channel).
 constexpr int32_t kVosMidiMaxMipEntries = 16;
+
+// Members of one multi-file container.
+constexpr int32_t kVosVrdMaxMembers = 4096;
+// Bytes of a container, of its share text and of what that unpacks to.
+constexpr int32_t kVosVrdMaxBytes = 64 * 1024 * 1024;
