@@ -316,7 +316,11 @@ int32_t VosFxPEqualiser::SetParameter(int32_t id, int64_t value)
         {
             SoundLock lock(m_soundContext);
             if (v == 1 || v == 2)
+            {
                 m_step = v;
+                // The bands in use and their widths change with it.
+                m_recompute = 1;
+            }
             return 0;
         }
         default: return VosFxP::SetParameter(id, value);

@@ -234,3 +234,24 @@ TEST(Equaliser, FailedBufferAnswers998)
     EXPECT_EQ(4321, block[9]);
     EXPECT_EQ(0, unit->SetFormat(&format));
 }
+
+// A step of 2 taken up after the first block widens band 2 to two octaves:
+// an octave above its centre it lifts more than the one-octave band does.
+TEST(Equaliser, StepChangeTakesEffectAtTheNextBlock)
+{
+    UnitPtr<VosFxPEqualiser> narrow = Start(44100, 1);
+    UnitPtr<VosFxPEqualiser> wide = Start(44100, 1);
+    ASSERT_TRUE(narrow && wide);
+    std::vector<int32_t> block(kFrames, 0);
+    narrow->Process(block.data(), nullptr);
+    wide->Process(block.data(), nullptr);
+    narrow->SetParameter(1052, 6 << 24);
+    wide->SetParameter(1052, 6 << 24);
+    narrow->Process(block.data(), nullptr);
+    wide->Process(block.data(), nullptr);
+    wide->SetParameter(1028, 2);
+    const double narrowGain = Db(SinePeak({narrow.get()}, 44100, 250.0, 0.25) / 0.25);
+    const double wideGain = Db(SinePeak({wide.get()}, 44100, 250.0, 0.25) / 0.25);
+    EXPECT_GT(wideGain, narrowGain + 0.5);
+    EXPECT_NEAR(6.0, Db(SinePeak({wide.get()}, 44100, 125.0, 0.25) / 0.25), 0.1);
+}
