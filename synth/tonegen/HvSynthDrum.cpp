@@ -13,9 +13,15 @@ constexpr int32_t kOne = 0x1000000;
 
 constexpr int32_t Fix(double v) { return static_cast<int32_t>(v * 16777216.0); }
 
+// 8.24 product held to the int32 range: parameters from texts are unbounded.
 int32_t Mul(int64_t a, int64_t b)
 {
-    return static_cast<int32_t>((a * b) >> 24);
+    return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>((static_cast<__int128>(a) * b) >> 24),
+                                                    INT32_MIN, INT32_MAX));
+}
+int32_t Clamp32(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 int32_t Div(int64_t a, int64_t b)
 {
@@ -194,13 +200,13 @@ int32_t HvSynthDrum::Voice::Envelope(int64_t t)
     }
     if (t > attackEnd)
     {
-        const int32_t e = static_cast<int32_t>((static_cast<int64_t>(envLevel) * (end - t)) / std::max(decay, 1));
+        const int32_t e = Clamp32((static_cast<int64_t>(envLevel) * (end - t)) / std::max(decay, 1));
         envLevel = Mul(envLevel, decayFactor);
         return e;
     }
     if (t > delay)
     {
-        envLevel = static_cast<int32_t>(std::min<int64_t>(Mul(slope, t - delay), INT32_MAX));
+        envLevel = Mul(slope, t - delay);
         return envLevel;
     }
     return 0;
@@ -327,7 +333,7 @@ void HvSynthDrum::Render(int32_t* out, int32_t n)
         v.decay = decay;
         v.delay = delay;
         v.rate = rate;
-        v.decayFactor = kOne - 200 * Mul(Mul(rate, rate), dt);
+        v.decayFactor = Clamp32(kOne - 200LL * Mul(Mul(rate, rate), dt));
         v.slope = Div(level, attack);
     };
     setVoice(m_osc1, at(kLevel1), at(kAttack1), at(kDecay1), at(kDelay1), at(kRate1));
@@ -335,8 +341,8 @@ void HvSynthDrum::Render(int32_t* out, int32_t n)
     setVoice(m_noise, at(kNoiseLevel), at(kNoiseAttack), at(kNoiseDecay), at(kNoiseDelay), at(kNoiseRate));
     const int32_t step1 = FromReal(c / m_rateReal);
     const int32_t step2 = FromReal(c * ratio2 / m_rateReal);
-    const int32_t depth1 = at(kOscMod1) * 5;
-    const int32_t depth2 = at(kOscMod2) * 5;
+    const int32_t depth1 = Clamp32(at(kOscMod1) * 5LL);
+    const int32_t depth2 = Clamp32(at(kOscMod2) * 5LL);
     const int32_t envMod1 = at(kEnvMod1), envMod2 = at(kEnvMod2);
     DesignFilter(m_noiseEnvelope, at(kFilterType), filterFrequency, at(kFilterQ), at(kFilterEnvMod));
     const bool noiseOn = at(kNoiseLevel) > 0;
@@ -349,10 +355,10 @@ void HvSynthDrum::Render(int32_t* out, int32_t n)
         m_noiseEnvelope = en;
 
         const int64_t f1 = kOne + static_cast<int64_t>(Mul(m_osc2.output, depth1)) + Mul(e1, envMod1);
-        m_osc1.phase = (m_osc1.phase + static_cast<uint32_t>(Mul(step1, f1))) & 0xFFFFFF;
+        m_osc1.phase = (m_osc1.phase + static_cast<uint32_t>(Mul(step1, Clamp32(f1)))) & 0xFFFFFF;
         m_osc1.output = Mul(m_sine[m_osc1.phase >> 12], e1);
         const int64_t f2 = kOne + static_cast<int64_t>(Mul(m_osc1.output, depth2)) + Mul(e2, envMod2);
-        m_osc2.phase = (m_osc2.phase + static_cast<uint32_t>(Mul(step2, f2))) & 0xFFFFFF;
+        m_osc2.phase = (m_osc2.phase + static_cast<uint32_t>(Mul(step2, Clamp32(f2)))) & 0xFFFFFF;
         m_osc2.output = Mul(m_sine[m_osc2.phase >> 12], e2);
 
         int32_t noise = 0;
@@ -383,7 +389,7 @@ void HvSynthDrum::Render(int32_t* out, int32_t n)
         const int32_t gStep = kOne / n;
         int32_t g = kOne;
         for (int32_t i = 0; i < n; ++i, g -= gStep)
-            out[i] += Mul(m_lastOutput, g);
+            out[i] = Clamp32(static_cast<int64_t>(out[i]) + Mul(m_lastOutput, g));
         m_declickPending = false;
     }
     if (at(kClick) == 1 && !m_clicked)

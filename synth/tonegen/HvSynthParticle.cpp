@@ -13,9 +13,15 @@ constexpr int32_t kOne = 0x1000000;
 
 constexpr int32_t Fix(double v) { return static_cast<int32_t>(v * 16777216.0); }
 
+// 8.24 product held to the int32 range: parameters from texts are unbounded.
 int32_t Mul(int64_t a, int64_t b)
 {
-    return static_cast<int32_t>(std::clamp<int64_t>((a * b) >> 24, INT32_MIN, INT32_MAX));
+    return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>((static_cast<__int128>(a) * b) >> 24),
+                                                    INT32_MIN, INT32_MAX));
+}
+int32_t Clamp32(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 int64_t Mul64(int64_t a, int64_t b)
 {
@@ -161,16 +167,17 @@ void HvSynthParticle::Render(int32_t* out, int32_t n)
     const int32_t* v = m_input;
     const bool in = m_inputPending;
     // Values for this block, each control input added for this block only.
-    int32_t count = m_elementCount + (in ? static_cast<int32_t>(Mul64(v[8], 10LL * kOne) >> 24) : 0);
-    count = std::clamp(count, 1, kMaxElements);
-    const int32_t harmonics = std::max(Mul(m_harmonics, 10LL * kOne) + (in ? Mul(v[1], 10LL * kOne) : 0), kOne);
-    const int32_t amplitude = std::max(m_amplitude + (in ? v[3] : 0), 0);
-    const int32_t sweep = m_sweep + (in ? v[2] : 0);
+    const int64_t countSum = static_cast<int64_t>(m_elementCount) + (in ? (Mul64(v[8], 10LL * kOne) >> 24) : 0);
+    const int32_t count = static_cast<int32_t>(std::clamp<int64_t>(countSum, 1, kMaxElements));
+    const int32_t harmonics =
+        std::max(Clamp32(static_cast<int64_t>(Mul(m_harmonics, 10LL * kOne)) + (in ? Mul(v[1], 10LL * kOne) : 0)), kOne);
+    const int32_t amplitude = std::max(Clamp32(static_cast<int64_t>(m_amplitude) + (in ? v[3] : 0)), 0);
+    const int32_t sweep = Clamp32(static_cast<int64_t>(m_sweep) + (in ? v[2] : 0));
     const double frequencyFactor = 1.0 + (in ? v[0] / 16777216.0 / 2.0 : 0.0);
-    const int32_t attack = std::max(m_attack + (in ? v[4] : 0), Fix(0.001));
-    const int32_t sustain = std::max(m_sustain + (in ? v[5] : 0), 0);
-    const int32_t decay = std::max(m_decay + (in ? v[6] : 0), Fix(0.001));
-    const int32_t pause = std::max(m_pause + (in ? v[7] : 0), Fix(0.001));
+    const int32_t attack = std::max(Clamp32(static_cast<int64_t>(m_attack) + (in ? v[4] : 0)), Fix(0.001));
+    const int32_t sustain = std::max(Clamp32(static_cast<int64_t>(m_sustain) + (in ? v[5] : 0)), 0);
+    const int32_t decay = std::max(Clamp32(static_cast<int64_t>(m_decay) + (in ? v[6] : 0)), Fix(0.001));
+    const int32_t pause = std::max(Clamp32(static_cast<int64_t>(m_pause) + (in ? v[7] : 0)), Fix(0.001));
     const int64_t cycle = static_cast<int64_t>(attack) + sustain + decay + pause;
 
     const int32_t level = Mul(Mul(kOne / count, m_velocityGain), amplitude);
@@ -220,8 +227,8 @@ void HvSynthParticle::Render(int32_t* out, int32_t n)
             for (int32_t k = 0; k < n; ++k)
             {
                 if (e.sweepFactor != 0)
-                    e.step += Mul(e.step, e.sweepFactor);
-                e.phase = (e.phase + e.step) & 0xFFFFFF;
+                    e.step = Clamp32(static_cast<int64_t>(e.step) + Mul(e.step, e.sweepFactor));
+                e.phase = static_cast<int32_t>((static_cast<int64_t>(e.phase) + e.step) & 0xFFFFFF);
             }
             continue;
         }
@@ -229,11 +236,11 @@ void HvSynthParticle::Render(int32_t* out, int32_t n)
         int32_t a = e0;
         for (int32_t k = 0; k < n; ++k)
         {
-            out[k] += Mul(a, m_sine[(e.phase >> 12) & 0xFFF]);
-            a += slope;
+            out[k] = Clamp32(static_cast<int64_t>(out[k]) + Mul(a, m_sine[(e.phase >> 12) & 0xFFF]));
+            a = Clamp32(static_cast<int64_t>(a) + slope);
             if (e.sweepFactor != 0)
-                e.step += Mul(e.step, e.sweepFactor);
-            e.phase = (e.phase + e.step) & 0xFFFFFF;
+                e.step = Clamp32(static_cast<int64_t>(e.step) + Mul(e.step, e.sweepFactor));
+            e.phase = static_cast<int32_t>((static_cast<int64_t>(e.phase) + e.step) & 0xFFFFFF);
         }
     }
     if (cycle > 0)

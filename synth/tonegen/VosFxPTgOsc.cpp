@@ -6,7 +6,7 @@
 
 #include "base/KxContext.h"
 #include "base/KxMemory.h"
-#include "composer/KxTempoSync.h"
+#include "composer/runtime/KxTempoSync.h"
 #include "sound/VosContext.h"
 #include "sound/dsp/VosDspTables.h"
 
@@ -34,9 +34,15 @@ const SineTable& BuiltInSine()
     return table;
 }
 
+// 8.24 product held to the int32 range: levels and ratios from texts are unbounded.
 int32_t Mul24(int64_t a, int64_t b)
 {
-    return static_cast<int32_t>((a * b) >> 24);
+    return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>((static_cast<__int128>(a) * b) >> 24),
+                                                    INT32_MIN, INT32_MAX));
+}
+int32_t Clamp32(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 int32_t Div24(int64_t x, int64_t y)
 {
@@ -158,25 +164,25 @@ void VosFxPTgOsc::FreeRingBuffer()
 
 void VosFxPTgOsc::ComputeShape()
 {
-    int32_t u = Mul24(m_upDown, kHundredth);
-    int32_t s = Mul24(m_square, kHundredth);
-    int32_t l = Mul24(m_slant, kHundredth);
+    int64_t u = Mul24(m_upDown, kHundredth);
+    int64_t s = Mul24(m_square, kHundredth);
+    int64_t l = Mul24(m_slant, kHundredth);
     if (m_inputPending)
     {
         u += m_upDownInput;
         s += m_squareInput;
         l += m_slantInput;
     }
-    u = std::clamp(u, 0, kOne);
-    s = std::clamp(s, 0, kOne);
+    u = std::clamp<int64_t>(u, 0, kOne);
+    s = std::clamp<int64_t>(s, 0, kOne);
     s = Mul24(s, u);
-    l = std::min(l, kOne);
+    l = std::clamp<int64_t>(l, INT32_MIN, kOne);
     m_riseLength = std::max(Mul24(l, u - s), kHundredth);
-    m_fallLength = std::max(u - (s + m_riseLength), kHundredth);
-    m_pulseWidth = u;
-    m_squarePart = s;
-    m_riseEnd = s + m_riseLength;
-    m_riseEndTwice = 2 * m_riseEnd;
+    m_fallLength = std::max(Clamp32(u - (s + m_riseLength)), kHundredth);
+    m_pulseWidth = static_cast<int32_t>(u);
+    m_squarePart = static_cast<int32_t>(s);
+    m_riseEnd = Clamp32(s + m_riseLength);
+    m_riseEndTwice = Clamp32(2LL * m_riseEnd);
 }
 
 int32_t VosFxPTgOsc::WaveformAt(int32_t a) const
@@ -206,7 +212,7 @@ void VosFxPTgOsc::RebuildTable()
     if (m_waveform < 0 || m_waveform > 5)
         return;
     const int32_t half = static_cast<int32_t>((static_cast<int64_t>(m_maximum) - m_minimum) >> 1);
-    const int32_t middle = m_minimum + half;
+    const int64_t middle = static_cast<int64_t>(m_minimum) + half;
     const int16_t* sine = BuiltInSine().v;
     if (m_waveform == 0)
     {
@@ -217,13 +223,13 @@ void VosFxPTgOsc::RebuildTable()
         }
         for (int32_t i = 0; i < kTableSize; ++i)
             m_table[i] = static_cast<int16_t>(
-                std::clamp((middle + Mul24(static_cast<int64_t>(sine[i]) << 9, half)) / 512, -32768, 32767));
+                std::clamp<int64_t>((middle + Mul24(static_cast<int64_t>(sine[i]) << 9, half)) / 512, -32768, 32767));
         return;
     }
     for (int32_t i = 0; i < kTableSize; ++i)
     {
         const int32_t f = std::min(WaveformAt(i * 0x20000), kOne - 1);
-        m_table[i] = static_cast<int16_t>(std::clamp((middle + Mul24(f, half)) / 512, -32768, 32767));
+        m_table[i] = static_cast<int16_t>(std::clamp<int64_t>((middle + Mul24(f, half)) / 512, -32768, 32767));
     }
 }
 
@@ -260,8 +266,8 @@ int32_t VosFxPTgOsc::TempoSyncedValue()
             const int32_t half = static_cast<int32_t>((static_cast<int64_t>(m_maximum) - m_minimum) >> 1);
             const int32_t r1 = static_cast<int32_t>(m_random.Next() & 0xFFFFFF);
             const int32_t r2 = static_cast<int32_t>(m_random.Next() & 0xFFFFFF);
-            m_cycleLow = m_minimum + Mul24(half, r1);
-            m_cycleHigh = m_minimum + half + Mul24(half, r2);
+            m_cycleLow = Clamp32(static_cast<int64_t>(m_minimum) + Mul24(half, r1));
+            m_cycleHigh = Clamp32(static_cast<int64_t>(m_minimum) + half + Mul24(half, r2));
         }
         else
         {
@@ -301,7 +307,7 @@ int32_t VosFxPTgOsc::Process(int32_t* block, void* blockContext)
         {
             int32_t v = static_cast<int32_t>(m_random.Next() & 0x1FFFFFF) - kOne;
             if (!fullRange)
-                v = m_minimum + half + Mul24(v, half);
+                v = Clamp32(static_cast<int64_t>(m_minimum) + half + Mul24(v, half));
             if (m_amplitude != kOne)
                 v = Mul24(v, m_amplitude);
             block[i] = v;

@@ -9,7 +9,7 @@
 #include "../units/UnitTestSupport.h"
 #include "ToneTestSupport.h"
 #include "base/KxContext.h"
-#include "composer/KxTempoSync.h"
+#include "composer/runtime/KxTempoSync.h"
 #include "sound/VosContext.h"
 
 using namespace unit_test;
@@ -86,10 +86,8 @@ TEST_F(Oscillator, KeySixtyAtTheTableRateStepsOneSamplePerFrame)
     EXPECT_EQ(0x100000, osc->GetCurrentStep());
 }
 
-// At the table's own rate the voice's rate ratio is exact and every key is
-// within a cent. At other output rates the voice keeps its rate ratio to 10
-// bits (33487 x 1024 / 44100 = 777.5 becomes 777), which lowers the
-// oscillator by up to 1.5 cents there.
+// At the table's own rate and beside it (the table's 33487 Hz against 44.1
+// and 48 kHz needs the voice's fine rate ratio).
 TEST_F(Oscillator, NotesHaveTheirPitch)
 {
     const struct
@@ -99,8 +97,8 @@ TEST_F(Oscillator, NotesHaveTheirPitch)
         double hz;
         double toleranceCents;
     } cases[] = {{60, 33487, 261.6256, 1.0}, {69, 33487, 440.0, 1.0},  {81, 33487, 880.0, 1.0},
-                 {45, 33487, 110.0, 1.0},    {69, 44100, 440.0, 2.0},  {81, 48000, 880.0, 2.0},
-                 {45, 22050, 110.0, 2.0}};
+                 {45, 33487, 110.0, 1.0},    {69, 44100, 440.0, 1.0},  {81, 48000, 880.0, 1.0},
+                 {45, 22050, 110.0, 1.0}};
     for (const auto& c : cases)
     {
         const VosFxFormat f = Format(c.rate, 1, 512);
