@@ -61,6 +61,11 @@ const char* BackendName(Backend b);
 void SetCapturePath(const std::string& path);
 std::string GetCapturePath();
 
+// What the null and offline inputs capture: a sine of that frequency and
+// amplitude (0..1 of full scale) on every channel, or silence for a frequency
+// of 0 (the start). Read when an input opens. Any thread.
+void SetInputSignal(double frequencyHz, double amplitude);
+
 class Stream;
 
 class WaveOut {

@@ -2,6 +2,8 @@
 // optionally capturing what it plays to a WAV file).
 #include "platform/KxWaveStream.h"
 
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -9,9 +11,42 @@ namespace kxwave {
 
 namespace {
 
+std::atomic<double> g_inputHz{0.0};
+std::atomic<double> g_inputAmplitude{0.0};
+
+// The test signal of the clock-driven inputs: 16-bit interleaved, phase kept across buffers.
+class InputSignal {
+public:
+    explicit InputSignal(const Format& f)
+        : m_channels(f.channels > 0 ? f.channels : 1),
+          m_step(2.0 * M_PI * g_inputHz.load() / (f.sampleRate > 0 ? f.sampleRate : 1)),
+          m_amplitude(std::fmin(1.0, std::fmax(0.0, g_inputAmplitude.load())) * 32767.0) {}
+    void Fill(char* data, uint32_t bytes) {
+        if (m_step <= 0.0 || m_amplitude <= 0.0) {
+            std::memset(data, 0, bytes);
+            return;
+        }
+        const uint32_t frames = bytes / (2u * static_cast<uint32_t>(m_channels));
+        int16_t* out = reinterpret_cast<int16_t*>(data);
+        for (uint32_t i = 0; i < frames; ++i) {
+            const int16_t v = static_cast<int16_t>(std::lrint(m_amplitude * std::sin(m_phase)));
+            for (int32_t c = 0; c < m_channels; ++c) *out++ = v;
+            m_phase += m_step;
+            if (m_phase >= 2.0 * M_PI) m_phase -= 2.0 * M_PI;
+        }
+        std::memset(out, 0, bytes - frames * 2u * static_cast<uint32_t>(m_channels));
+    }
+
+private:
+    int32_t m_channels;
+    double m_step;
+    double m_amplitude;
+    double m_phase = 0.0;
+};
+
 class NullEndpoint : public Endpoint {
 public:
-    NullEndpoint(const Format& f, bool capture) : m_format(f), m_capture(capture) {}
+    NullEndpoint(const Format& f, bool capture) : m_format(f), m_capture(capture), m_signal(f) {}
 
     uint32_t Transfer(Stream& s, char* data, uint32_t bytes) override {
         using namespace std::chrono;
@@ -27,7 +62,7 @@ public:
             m_started = false;
             return 0;
         }
-        if (m_capture) std::memset(data, 0, bytes);
+        if (m_capture) m_signal.Fill(data, bytes);
         return bytes;
     }
     void Drop() override { m_started = false; }
@@ -35,6 +70,7 @@ public:
 private:
     Format m_format;
     bool m_capture;
+    InputSignal m_signal;
     bool m_started = false;
     std::chrono::steady_clock::time_point m_next;
 };
@@ -93,7 +129,7 @@ private:
 
 class OfflineEndpoint : public Endpoint {
 public:
-    OfflineEndpoint(const Format& f, bool capture) : m_capture(capture) {
+    OfflineEndpoint(const Format& f, bool capture) : m_capture(capture), m_signal(f) {
         if (!capture) {
             std::string path = GetCapturePath();
             if (!path.empty()) m_wav = std::make_unique<WavCapture>(path, f);
@@ -101,7 +137,7 @@ public:
     }
     uint32_t Transfer(Stream&, char* data, uint32_t bytes) override {
         if (m_capture)
-            std::memset(data, 0, bytes);
+            m_signal.Fill(data, bytes);
         else if (m_wav)
             m_wav->Append(data, bytes);
         return bytes;
@@ -109,10 +145,16 @@ public:
 
 private:
     bool m_capture;
+    InputSignal m_signal;
     std::unique_ptr<WavCapture> m_wav;
 };
 
 }  // namespace
+
+void SetInputSignal(double frequencyHz, double amplitude) {
+    g_inputHz = frequencyHz > 0.0 ? frequencyHz : 0.0;
+    g_inputAmplitude = amplitude;
+}
 
 std::unique_ptr<Endpoint> OpenNullEndpoint(const Format& fmt, bool capture) {
     return std::make_unique<NullEndpoint>(fmt, capture);
