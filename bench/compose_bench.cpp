@@ -10,12 +10,12 @@
 #include "base/KxContext.h"
 #include "base/KxMidiEventList.h"
 #include "base/KxRandom.h"
-#include "composer/Composer.h"
-#include "composer/GemvaneTriggerEngine.h"
-#include "composer/Gemvane_File.h"
-#include "composer/KxTempoSync.h"
-#include "composer/PlayingFile.h"
-#include "composer/ZnRandom.h"
+#include "composer/runtime/Composer.h"
+#include "composer/script/GemvaneTriggerEngine.h"
+#include "composer/document/Gemvane_File.h"
+#include "composer/runtime/KxTempoSync.h"
+#include "composer/runtime/PlayingFile.h"
+#include "composer/core/ZnRandom.h"
 
 namespace
 {

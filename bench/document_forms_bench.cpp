@@ -4,7 +4,7 @@
 #include "base/KxMemory.h"
 #include "base/KxStream.h"
 #include "base/KxString.h"
-#include "composer/Gemvane_File.h"
+#include "composer/document/Gemvane_File.h"
 
 #include <benchmark/benchmark.h>
 

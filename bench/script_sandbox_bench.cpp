@@ -6,7 +6,7 @@
 
 #include <lua5.1/lua.hpp>
 
-#include "composer/KxLuaEngine.h"
+#include "composer/script/KxLuaEngine.h"
 
 namespace
 {

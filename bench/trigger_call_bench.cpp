@@ -3,9 +3,9 @@
 // as calls per second.
 #include <benchmark/benchmark.h>
 
-#include "composer/GemvaneTriggerEngine.h"
-#include "composer/Gemvane_File.h"
-#include "composer/ZnTriggerEngine.h"
+#include "composer/script/GemvaneTriggerEngine.h"
+#include "composer/document/Gemvane_File.h"
+#include "composer/runtime/ZnTriggerEngine.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "composer/KxTempoSync.h"
+#include "composer/runtime/KxTempoSync.h"
 #include "sound/dsp/VosDspTables.h"
 #include "synth/units/VosFxEffectLimits.h"
 

@@ -2,7 +2,7 @@
 // trigger-script engine before anything plays.
 #include <gtest/gtest.h>
 
-#include "composer/GemvaneTriggerEngine.h"
+#include "composer/script/GemvaneTriggerEngine.h"
 
 int main(int argc, char** argv)
 {

@@ -3,7 +3,7 @@
 // A document that loads is written again in both forms.
 #include "base/KxMemory.h"
 #include "base/KxString.h"
-#include "composer/Gemvane_File.h"
+#include "composer/document/Gemvane_File.h"
 
 #include <cstddef>
 #include <cstdint>

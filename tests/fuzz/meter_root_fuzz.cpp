@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "composer/ZnMeter.h"
+#include "composer/core/ZnMeter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "composer/NPattern.h"
+#include "composer/patterns/NPattern.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

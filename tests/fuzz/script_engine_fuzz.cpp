@@ -9,9 +9,9 @@
 
 #include <lua5.1/lua.hpp>
 
-#include "composer/GemvaneLimits.h"
-#include "composer/KxLuaBudget.h"
-#include "composer/KxLuaEngine.h"
+#include "composer/document/GemvaneLimits.h"
+#include "composer/document/KxLuaBudget.h"
+#include "composer/script/KxLuaEngine.h"
 
 namespace {
 void Discard(void*, const char*) {}

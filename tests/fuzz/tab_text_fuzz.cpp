@@ -1,5 +1,5 @@
 // Feeds arbitrary text to the tab-text reader of composer documents.
-#include "composer/Gemvane_File.h"
+#include "composer/document/Gemvane_File.h"
 
 #include <cstddef>
 #include <cstdint>

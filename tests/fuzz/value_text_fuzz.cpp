@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "composer/GemvaneParameterTable.h"
-#include "composer/ZnValueText.h"
+#include "composer/document/GemvaneParameterTable.h"
+#include "composer/document/ZnValueText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the tolerant XML reader of composer documents and to the
 // clipboard classifier and paste operations.
-#include "composer/GemvaneStoredForms.h"
-#include "composer/Gemvane_File.h"
+#include "composer/storedforms/GemvaneStoredForms.h"
+#include "composer/document/Gemvane_File.h"
 
 #include <cstddef>
 #include <cstdint>

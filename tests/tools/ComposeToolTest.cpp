@@ -25,7 +25,7 @@
 #include "base/KxStream.h"
 #include "base/KxString.h"
 #include "base/KxZipFile.h"
-#include "composer/GemvaneStoredForms.h"
+#include "composer/storedforms/GemvaneStoredForms.h"
 #include "tests/common/TempFolder.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/KxString.h"
-#include "composer/Gemvane_File.h"
-#include "composer/GemvaneParameterTable.h"
+#include "composer/document/Gemvane_File.h"
+#include "composer/document/GemvaneParameterTable.h"
 
 namespace
 {

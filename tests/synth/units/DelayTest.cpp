@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/KxContext.h"
-#include "composer/KxTempoSync.h"
+#include "composer/runtime/KxTempoSync.h"
 #include "sound/VosContext.h"
 #include "synth/units/VosFxEffectLimits.h"
 #include "synth/units/VosFxPDelay.h"

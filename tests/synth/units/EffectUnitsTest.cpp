@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/KxContext.h"
-#include "composer/KxTempoSync.h"
+#include "composer/runtime/KxTempoSync.h"
 #include "sound/VosContext.h"
 #include "synth/units/VosFxPCompressor.h"
 #include "synth/units/VosFxPDelay.h"

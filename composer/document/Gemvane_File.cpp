@@ -1,0 +1,332 @@
+#include "composer/document/Gemvane_File.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/KxMemory.h"
+#include "base/KxStr.h"
+#include "composer/core/ZnGlobals.h"
+#include "composer/document/GemvaneRuntimeLink.h"
+#include "composer/document/GemvaneUndoActions.h"
+
+const char kGemvaneLiveRuleName[] = {'F', 'R', 1, 0};
+
+Gemvane_File::Gemvane_File(KxContext* context, const char* bytes, int32_t length)
+    : m_context(context), m_id(ZnNextEventId())
+{
+    m_lineBuffer = static_cast<char*>(KxMalloc(2));
+    if (m_lineBuffer)
+    {
+        m_lineBuffer[0] = 0;
+        m_lineBufferSize = 2;
+    }
+    for (const ZnObjectTypeRow* row = ZnObjectTypeTable(); row->name; ++row)
+    {
+        auto* object = new Gemvane_File_Object(this, row);
+        if (m_objects.Insert(object) != 0)
+            delete object;
+    }
+    m_loadResult = Load(bytes, length);
+    // A document is always complete: every object has an instance, every parameter a value.
+    TKxElementListIterator<Gemvane_File_Object> it(m_objects);
+    while (Gemvane_File_Object* object = it.Next())
+    {
+        // Inserted directly: completing a document is not content, no limit applies.
+        if (object->GetInstances().Count() == 0)
+        {
+            auto* instance = new Gemvane_File_ObjectInstance(object, "Default");
+            if (object->GetInstances().Insert(instance) != 0)
+                delete instance;
+        }
+    }
+    EnsureAllParameterValues();
+}
+
+Gemvane_File::~Gemvane_File()
+{
+    if (m_playing)
+    {
+        GemvaneRuntimeDeletePlayingFile(m_playing);
+        m_playing = nullptr;
+    }
+    KxFree(m_lineBuffer);
+    m_lineBuffer = nullptr;
+    // In this order, while the lock and the undo manager still exist.
+    m_scriptOutput.Clear();
+    m_objects.Clear();
+}
+
+void Gemvane_File::RefuseOverLimit(const char* message)
+{
+    if (!m_loading || m_overLimit)
+        return;
+    m_overLimit = true;
+    m_loadMessage.Assign(message);
+}
+
+void Gemvane_File::Lock()
+{
+    if (m_lockHook)
+        m_lockHook->Lock();
+    else
+        m_standInLock.Lock();
+}
+
+void Gemvane_File::Unlock()
+{
+    if (m_lockHook)
+        m_lockHook->Unlock();
+    else
+        m_standInLock.Unlock();
+}
+
+bool Gemvane_File::SetParameterValueWithUndo(Gemvane_File_ParameterInstance* value, const char* text, int32_t mode)
+{
+    if (!value)
+        return false;
+    if (mode == kGemvaneSetValueNoUndo)
+        return value->SetValue(text, mode);
+    KxString name("Set ");
+    name.Append(value->GetDisplayName());
+    return m_undo.Perform(new GemvaneUndoParameterInstanceSetValue(value, text, mode), name.GetText());
+}
+
+void Gemvane_File::SetEnvelopePointWithUndo(Gemvane_File_ParameterInstance* value, int32_t index, double level)
+{
+    if (!value)
+        return;
+    KxString name("Set ");
+    name.Append(value->GetDisplayName());
+    m_undo.Perform(new GemvaneUndoParameterInstanceSetEnvelopeValueAtIndex(value, index, level), name.GetText());
+}
+
+void Gemvane_File::SetRuleElementWithUndo(Gemvane_File_ParameterInstance* value, int32_t index, double weight)
+{
+    if (!value)
+        return;
+    KxString name("Set ");
+    name.Append(value->GetDisplayName());
+    m_undo.Perform(new GemvaneUndoParameterInstanceSetRuleElementValueAtIndex(value, index, weight),
+                   name.GetText());
+}
+
+Gemvane_File_Object* Gemvane_File::GetObjectOfType(int32_t type)
+{
+    TKxElementListIterator<Gemvane_File_Object> it(m_objects);
+    while (Gemvane_File_Object* object = it.Next())
+    {
+        if (object->GetType() == type)
+            return object;
+    }
+    return nullptr;
+}
+
+TKxElementList<Gemvane_File_ObjectInstance>* Gemvane_File::GetInstanceList(int32_t type)
+{
+    Gemvane_File_Object* object = GetObjectOfType(type);
+    return object ? &object->GetInstances() : nullptr;
+}
+
+Gemvane_File_Object* Gemvane_File::FindObjectByName(const char* text)
+{
+    if (!text)
+        return nullptr;
+    TKxElementListIterator<Gemvane_File_Object> it(m_objects);
+    while (Gemvane_File_Object* object = it.Next())
+    {
+        const ZnObjectTypeRow* row = object->GetTypeRow();
+        if (strcmp(row->name, text) == 0 || strcmp(row->label, text) == 0)
+            return object;
+    }
+    return nullptr;
+}
+
+Gemvane_File_Object* Gemvane_File::FindObjectByNameNoCase(const char* text, int32_t* type)
+{
+    if (!text)
+        return nullptr;
+    TKxElementListIterator<Gemvane_File_Object> it(m_objects);
+    while (Gemvane_File_Object* object = it.Next())
+    {
+        if (KxStrICmp(object->GetTypeRow()->name, text) == 0)
+        {
+            if (type)
+                *type = object->GetType();
+            return object;
+        }
+    }
+    return nullptr;
+}
+
+Gemvane_File_Object* Gemvane_File::FindObjectByXmlNameNoCase(const char* text, int32_t* type)
+{
+    if (!text)
+        return nullptr;
+    TKxElementListIterator<Gemvane_File_Object> it(m_objects);
+    while (Gemvane_File_Object* object = it.Next())
+    {
+        if (KxStrICmp(object->GetTypeRow()->xmlName, text) == 0)
+        {
+            if (type)
+                *type = object->GetType();
+            return object;
+        }
+    }
+    return nullptr;
+}
+
+int32_t Gemvane_File::GetInstanceIndex(int32_t type, const char* name)
+{
+    Gemvane_File_Object* object = GetObjectOfType(type);
+    return object ? object->GetInstanceIndex(name) : -1;
+}
+
+bool Gemvane_File::ContainsInstance(int32_t type, Gemvane_File_ObjectInstance* instance)
+{
+    Gemvane_File_Object* object = GetObjectOfType(type);
+    if (!object || !instance)
+        return false;
+    TKxElementListIterator<Gemvane_File_ObjectInstance> it(object->GetInstances());
+    while (Gemvane_File_ObjectInstance* candidate = it.Next())
+    {
+        if (candidate == instance)
+            return true;
+    }
+    return false;
+}
+
+Gemvane_File_ObjectInstance* Gemvane_File::FindOrAddInstance(int32_t type, const char* name, bool create)
+{
+    Gemvane_File_Object* object = GetObjectOfType(type);
+    return object ? object->FindOrAddInstance(name, create) : nullptr;
+}
+
+void Gemvane_File::EnsureAllParameterValues()
+{
+    TKxElementListIterator<Gemvane_File_Object> it(m_objects);
+    while (Gemvane_File_Object* object = it.Next())
+        object->EnsureParameterValues();
+}
+
+bool Gemvane_File::RenameObjectInstance(Gemvane_File_ObjectInstance* instance, const char* name)
+{
+    m_undo.Clear();
+    return instance ? instance->SetName(name, 1) : false;
+}
+
+void Gemvane_File::DeleteObjectInstance(Gemvane_File_ObjectInstance* instance)
+{
+    m_undo.Clear();
+    RemoveInstance(instance);
+}
+
+void Gemvane_File::RemoveInstance(Gemvane_File_ObjectInstance* instance)
+{
+    if (!instance)
+        return;
+    // Only an instance of this document is deleted: one held elsewhere would dangle.
+    Gemvane_File_Object* object = GetObjectOfType(instance->GetType());
+    if (object && object->GetInstances().Remove(instance))
+        delete instance;
+}
+
+Gemvane_File_ObjectInstance* Gemvane_File::ClearUndoAndAddInstance(Gemvane_File_Object* object, const char* name,
+                                                                   Gemvane_File_ObjectInstance* after)
+{
+    m_undo.Clear();
+    return object ? object->AddInstance(name, true, true, after) : nullptr;
+}
+
+void Gemvane_File::SetLiveRule(int32_t ruleType, int32_t ruleParameter, int32_t voiceParameter, bool on,
+                               bool& flag, const char* valueText)
+{
+    if (on)
+    {
+        Gemvane_File_ObjectInstance* rule = FindOrAddInstance(ruleType, kGemvaneLiveRuleName, true);
+        if (Gemvane_File_ParameterInstance* value = rule ? rule->GetParameterInstanceById(ruleParameter) : nullptr)
+            value->SetValue(valueText);
+    }
+    if (on == flag)
+        return;
+    flag = on;
+    // Setting each voice's rule link again makes a playing voice re-apply it.
+    TKxElementList<Gemvane_File_ObjectInstance>* voices = GetInstanceList(kZnObjectVoice);
+    if (!voices)
+        return;
+    TKxElementListIterator<Gemvane_File_ObjectInstance> it(*voices);
+    while (Gemvane_File_ObjectInstance* voice = it.Next())
+    {
+        if (Gemvane_File_ParameterInstance* value = voice->GetParameterInstanceById(voiceParameter))
+        {
+            KxString copy(value->GetValueText());
+            value->SetValue(copy.GetText());
+        }
+    }
+}
+
+void Gemvane_File::SetLiveHarmonyRule(bool on, const char* valueText)
+{
+    SetLiveRule(kZnObjectHarmonyRule, 5, 62, on, m_liveHarmonyOn, valueText);
+}
+
+void Gemvane_File::SetLiveScaleRule(bool on, const char* valueText)
+{
+    if (m_liveScaleBlocked)
+        on = false;
+    SetLiveRule(kZnObjectScaleRule, 7, 64, on, m_liveScaleOn, valueText);
+}
+
+void Gemvane_File::SetMidiRecording(bool on, GemvaneRecordingCallback callback, void* data)
+{
+    m_recordMidi = on;
+    m_recordCallback = on ? callback : nullptr;
+    m_recordData = on ? data : nullptr;
+}
+
+bool Gemvane_File::GrowLineBuffer(int32_t bytes)
+{
+    if (bytes <= m_lineBufferSize)
+        return true;
+    char* grown = static_cast<char*>(KxRealloc(m_lineBuffer, static_cast<uint64_t>(m_lineBufferSize),
+                                               static_cast<uint64_t>(bytes)));
+    if (!grown)
+        return false;
+    m_lineBuffer = grown;
+    m_lineBufferSize = bytes;
+    return true;
+}
+
+void GemvaneDocSetTwoParams(Gemvane_File* document, int32_t tempo)
+{
+    Gemvane_File_Object* pieces = document ? document->GetObjectOfType(kZnObjectPiece) : nullptr;
+    Gemvane_File_ObjectInstance* piece = pieces ? pieces->GetInstance(1) : nullptr;
+    if (!piece)
+        return;
+    char text[16];
+    snprintf(text, sizeof text, "%d", tempo);
+    if (Gemvane_File_ParameterInstance* value = piece->GetParameterInstanceById(10))
+        value->SetValue(text);
+    if (Gemvane_File_ParameterInstance* value = piece->GetParameterInstanceById(11))
+        value->SetValue("0");
+}
+
+void GemvaneDocSetParamAll(Gemvane_File* document, const char* roots)
+{
+    if (!document)
+        return;
+    Gemvane_File_Object* pieces = document->GetObjectOfType(kZnObjectPiece);
+    Gemvane_File_ObjectInstance* piece = pieces ? pieces->GetInstance(1) : nullptr;
+    if (Gemvane_File_ParameterInstance* value = piece ? piece->GetParameterInstanceById(19) : nullptr)
+        value->SetValue(roots);
+    TKxElementList<Gemvane_File_ObjectInstance>* voices = document->GetInstanceList(kZnObjectVoice);
+    if (!voices)
+        return;
+    // Voices whose root is "?" keep following the piece.
+    TKxElementListIterator<Gemvane_File_ObjectInstance> it(*voices);
+    while (Gemvane_File_ObjectInstance* voice = it.Next())
+    {
+        Gemvane_File_ParameterInstance* value = voice->GetParameterInstanceById(303);
+        if (value && strcmp(value->GetValueText(), "?") != 0)
+            value->SetValue(roots);
+    }
+}

@@ -1,0 +1,33 @@
+// The runtime's side of the document model's link to a playing runtime.
+#include "composer/document/GemvaneRuntimeLink.h"
+
+#include "composer/document/Gemvane_File.h"
+#include "composer/runtime/Composer.h"
+#include "composer/runtime/PlayingFile.h"
+#include "composer/runtime/ZnRuntimeClass.h"
+#include "composer/runtime/ZnSetters.h"
+
+void GemvaneRuntimeApplyValue(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* value)
+{
+    ZnApplyParameterValue(object, value);
+}
+
+void GemvaneRuntimeCreateObject(PlayingFile* playing, Gemvane_File_ObjectInstance* instance)
+{
+    if (playing && playing->GetComposer() && instance && !instance->GetRuntimeObject())
+        playing->GetComposer()->CreateRuntimeObject(instance);
+}
+
+void GemvaneRuntimeRemoveObject(PlayingFile* playing, Gemvane_File_ObjectInstance* instance)
+{
+    if (!instance)
+        return;
+    if (playing && playing->GetComposer()) {
+        playing->OnInstanceDeleted(instance);
+    } else {
+        delete instance->GetRuntimeObject();
+        instance->SetRuntimeObject(nullptr);
+    }
+}
+
+void GemvaneRuntimeDeletePlayingFile(PlayingFile* playing) { delete playing; }

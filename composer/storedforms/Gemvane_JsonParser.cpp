@@ -1,0 +1,228 @@
+#include "composer/storedforms/Gemvane_JsonParser.h"
+
+#include "base/KxJsonParser.h"
+#include "composer/document/Gemvane_File.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kDocumentDepth = 19;
+
+int Trampoline(void* context, int32_t type, const KxJsonValue* value)
+{
+    return static_cast<Gemvane_JsonParser*>(context)->OnEvent(type, value);
+}
+
+} // namespace
+
+ObjectNameParameterLookUp::ObjectNameParameterLookUp(Gemvane_File* document, int32_t objectType,
+                                                     Gemvane_File_Parameter* parameter, int32_t index)
+    : m_document(document), m_objectType(objectType), m_parameter(parameter), m_index(index)
+{
+}
+
+bool ObjectNameParameterLookUp::Apply()
+{
+    return Apply(nullptr);
+}
+
+bool ObjectNameParameterLookUp::Apply(const std::vector<Gemvane_File_ObjectInstance*>* instances)
+{
+    Gemvane_File_Object* object = m_document ? m_document->GetObjectOfType(m_objectType) : nullptr;
+    if (!object || !m_parameter)
+        return false;
+    int32_t index = m_index == -1 ? 0 : m_index;
+    Gemvane_File_ObjectInstance* instance = nullptr;
+    if (instances)
+        instance = index >= 0 && static_cast<size_t>(index) < instances->size() ? (*instances)[index] : nullptr;
+    else
+        instance = KxElementListGetAt(object->GetInstances(), index);
+    Gemvane_File_ParameterInstance* value = m_parameter->GetFirstValue();
+    if (!instance || !value)
+        return false;
+    value->SetValue(instance->GetName());
+    return true;
+}
+
+Gemvane_JsonParser::Gemvane_JsonParser(Gemvane_File* document, const char* bytes, int32_t length)
+    : m_document(document)
+{
+    m_references.SetOwnsElements(true);
+    if (!document || !bytes) {
+        m_ok = false;
+        return;
+    }
+    KxJsonConfig config;
+    KxJsonInitConfig(&config);
+    config.callback = &Trampoline;
+    config.callbackContext = this;
+    config.depth = kDocumentDepth;
+    config.allowComments = 1;
+    KxJsonParser* parser = KxJsonParserNew(&config);
+    if (!parser) {
+        m_ok = false;
+        return;
+    }
+    for (int32_t i = 0; i < length && bytes[i] != 0; ++i) {
+        if (!KxJsonParserChar(parser, static_cast<unsigned char>(bytes[i]))) {
+            m_ok = false;
+            break;
+        }
+    }
+    if (m_ok && !KxJsonParserDone(parser))
+        m_ok = false;
+    KxJsonParserDelete(parser);
+    if (m_ok)
+        m_ok = ApplyReferences();
+}
+
+bool Gemvane_JsonParser::ApplyReferences()
+{
+    // Each instance list is walked once, not once per reference.
+    std::vector<Gemvane_File_ObjectInstance*> byType[kZnObjectTypeCount + 1];
+    bool indexed[kZnObjectTypeCount + 1] = {};
+    TKxElementListIterator<ObjectNameParameterLookUp> it(m_references);
+    while (ObjectNameParameterLookUp* reference = it.Next()) {
+        int32_t type = reference->GetObjectType();
+        if (type < 1 || type > kZnObjectTypeCount)
+            return false;
+        if (!indexed[type]) {
+            indexed[type] = true;
+            if (Gemvane_File_Object* object = m_document->GetObjectOfType(type)) {
+                TKxElementListIterator<Gemvane_File_ObjectInstance> instances(object->GetInstances());
+                while (Gemvane_File_ObjectInstance* instance = instances.Next())
+                    byType[type].push_back(instance);
+            }
+        }
+        if (!reference->Apply(&byType[type]))
+            return false;
+    }
+    return true;
+}
+
+int Gemvane_JsonParser::OnEvent(int32_t type, const KxJsonValue* value)
+{
+    switch (type) {
+    case KX_JSON_T_KEY:
+        OnKey(value->text, value->length);
+        return 1;
+    case KX_JSON_T_INTEGER:
+        return m_object ? OnInteger(value->integer) : 1;
+    case KX_JSON_T_STRING:
+        if (m_object)
+            OnString(value->text);
+        return 1;
+    default:
+        // Brackets, floats, booleans and null change nothing.
+        return 1;
+    }
+}
+
+void Gemvane_JsonParser::OnKey(const char* key, int32_t length)
+{
+    if (length == 1 && key[0] == 'n')
+        return; // the document's array
+    int32_t type = 0;
+    switch (length > 0 ? key[0] : 0) {
+    case 'F': type = kZnObjectFile; break;
+    case 'f': type = kZnObjectFrequencyJumpRule; break;
+    case 'h': type = kZnObjectHarmonyRule; break;
+    case 'r': type = kZnObjectRhythmRule; break;
+    case 's': type = kZnObjectScaleRule; break;
+    case 'p': type = kZnObjectPiece; break;
+    case 'v': type = kZnObjectVoice; break;
+    default: break;
+    }
+    m_expectId = true;
+    m_parameterId = 0;
+    m_parameter = nullptr;
+    m_object = type ? m_document->GetObjectOfType(type) : nullptr;
+    if (!m_object) {
+        m_objectType = 0;
+        return;
+    }
+    m_objectType = type;
+    std::string name;
+    if (type == kZnObjectFile)
+        name = "File";
+    else if (type == kZnObjectPiece)
+        name = "Piece";
+    else if (length == 1)
+        name = "Default";
+    else
+        name.assign(key + 1, static_cast<size_t>(length - 1));
+    m_previous = m_instance;
+    // After the last instance is the same as appending, without walking the list.
+    Gemvane_File_ObjectInstance* position = m_previous;
+    if (position && position == m_object->GetInstances().LastItem())
+        position = nullptr;
+    m_instance = m_object->AddInstance(name.c_str(), false, false, position);
+    if (!m_instance)
+        m_object = nullptr;
+}
+
+int Gemvane_JsonParser::OnInteger(int32_t value)
+{
+    if (m_expectId) {
+        m_expectId = false;
+        m_row = ZnFindParameterRow(value);
+        if (!m_row) {
+            m_parameterId = 0; // its value is passed over
+            m_parameter = nullptr;
+            return 1;
+        }
+        m_parameter = m_instance->FindParameterById(value);
+        if (!m_parameter) {
+            // An id of another object type: the text is not a document of ours.
+            return 0;
+        }
+        m_parameterId = value;
+        m_kind = m_row->kind;
+        return 1;
+    }
+    m_expectId = true;
+    if (m_parameterId == 0)
+        return 1;
+    const char* text = nullptr;
+    char number[16];
+    switch (m_kind) {
+    case kZnKindText:
+    case kZnKindValueList:
+    case kZnKindEnvelope:
+        text = GemvaneChoiceText(value);
+        break;
+    case kZnKindChoice:
+    case kZnKindPatch: {
+        int64_t code = static_cast<int64_t>(m_row->minimum) + value;
+        text = code >= INT32_MIN && code <= INT32_MAX ? GemvaneChoiceText(static_cast<int32_t>(code)) : "";
+        break;
+    }
+    default:
+        std::snprintf(number, sizeof number, "%d", value);
+        text = number;
+        if (int32_t referenced = ZnReferencedObjectType(m_kind)) {
+            auto* reference = new ObjectNameParameterLookUp(m_document, referenced, m_parameter, value);
+            if (m_references.Insert(reference) != 0) {
+                delete reference;
+                return 0;
+            }
+        }
+        break;
+    }
+    if (text)
+        m_parameter->AddValue(text);
+    return 1;
+}
+
+void Gemvane_JsonParser::OnString(const char* text)
+{
+    if (m_expectId)
+        return; // a string where an id belongs is passed over
+    m_expectId = true;
+    if (m_parameterId != 0)
+        m_parameter->AddValue(text);
+}
