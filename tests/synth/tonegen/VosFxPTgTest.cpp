@@ -292,6 +292,44 @@ TEST_F(WavetableVoice, PortamentoBoundsAndGlide)
     }
 }
 
+TEST_F(WavetableVoice, ControlInputsActForOneBlockAndVibratoFadesIn)
+{
+    Voice v(Format(44000));
+    v.tg->SetParameter(kVosFxParamNoteOn, reinterpret_cast<intptr_t>(&Note(kProgramLooped16, 69).note));
+    const auto step = [&] {
+        const DspLoopPlayState& st = v.tg->GetPlayState();
+        return (st.stepInteger << 20) | (st.stepFraction >> 4);
+    };
+    v.Render(1);
+    EXPECT_EQ(0x100000, step());
+    v.tg->SetParameter(VosFxPTg::kParamFrequencyInput, 0x2000000);  // x (1 + 2.0 / 2)
+    v.Render(1);
+    EXPECT_EQ(0x200000, step());
+    v.Render(1);
+    EXPECT_EQ(0x100000, step());
+
+    // The vibrato program delays its vibrato by 100 ms (4410 frames): a
+    // semitone of vibrato offset grows in over that time.
+    Voice vib;
+    vib.tg->SetParameter(kVosFxParamNoteOn, reinterpret_cast<intptr_t>(&Note(kProgramVibrato, 69).note));
+    vib.controls.vibratoOffset = 0x100000;
+    const int32_t unity = vib.tg->GetCurrentStep();
+    vib.Render(1);
+    const DspLoopPlayState& st = vib.tg->GetPlayState();
+    EXPECT_EQ(unity, (st.stepInteger << 20) | (st.stepFraction >> 4));  // no vibrato at the note's start
+    // 1764 frames passed before the fifth block: that share of the fade-in.
+    const int32_t delayMs = notes.back()->articulation.values[kDlsArtVibratoDelay];
+    EXPECT_NEAR(100, delayMs, 5);
+    vib.Render(4);
+    const int32_t fifth = (st.stepInteger << 20) | (st.stepFraction >> 4);
+    const double share = 1764.0 / (delayMs * kRate / 1000);
+    // Within a semitone the ratio is linear between the table's entries.
+    EXPECT_NEAR(static_cast<double>(fifth) / unity, 1.0 + share * (std::pow(2.0, 1.0 / 12.0) - 1.0), 2e-4);
+    vib.Render(20);
+    const int32_t full = (st.stepInteger << 20) | (st.stepFraction >> 4);
+    EXPECT_NEAR(static_cast<double>(full) / unity, std::pow(2.0, 1.0 / 12.0), 2e-4);
+}
+
 TEST_F(WavetableVoice, EnvelopeModeZeroGivesAQuarterOfTheLevel)
 {
     // A wave of constant 0.5 (16384 x 512).
