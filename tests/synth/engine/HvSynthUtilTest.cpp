@@ -27,7 +27,7 @@ TEST(SemitonesToRatio, TableOfPitches)
     const Case cases[] = {
         {0, 0x100000},
         {12 << 20, 0x200000},
-        {-12 << 20, 0x80000},
+        {-(12 << 20), 0x80000},
         {7 << 20, 1571088},                        // floor(2^20 x 2^(7/12))
         {0x80000, t0 + MulFixed20(t1 - t0, 0x80000)},  // half a semitone
         {-(1 << 20), 1979447 >> 1},                // one below: t[11] an octave down
