@@ -1,7 +1,7 @@
 #pragma once
-// What the document model needs of the playing runtime. The runtime defines these four;
-// until it does, GemvaneRuntimeLinkStandIn.cpp answers "nothing is playing" (delete that
-// file when the real definitions land). Callers hold the document lock.
+// What the document model needs of the playing runtime: the one header through which
+// composer/document reaches composer/runtime (the runtime defines these four, in
+// GemvaneRuntimeLink.cpp). Callers hold the document lock.
 
 class Gemvane_File_ObjectInstance;
 class Gemvane_File_ParameterInstance;

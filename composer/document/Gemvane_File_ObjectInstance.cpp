@@ -4,7 +4,6 @@
 
 #include "base/KxStr.h"
 #include "composer/document/GemvaneRuntimeLink.h"
-#include "composer/runtime/ZnRuntimeClass.h"
 
 namespace {
 
@@ -59,9 +58,8 @@ Gemvane_File_ObjectInstance::~Gemvane_File_ObjectInstance()
         // The runtime object points into this instance's values: it goes first.
         Gemvane_File* document = GetDocument();
         document->Lock();
+        // Deletes the runtime object and clears m_runtime.
         GemvaneRuntimeRemoveObject(document->GetPlayingFile(), this);
-        delete m_runtime;
-        m_runtime = nullptr;
         document->Unlock();
     }
 }

@@ -6,8 +6,6 @@
 #include "composer/core/ZnRandom.h"
 #include "composer/core/ZnTime.h"
 #include "composer/patterns/VoiceHooks.h"
-#include "composer/runtime/Voice.h"
-#include "composer/runtime/VoiceInternal.h"
 
 namespace {
 
@@ -31,7 +29,6 @@ int64_t Trunc(float x)
 void MicroController::Attach(Voice* voice)
 {
     m_voice = voice;
-    m_composer = voice ? voice->GetComposer() : nullptr;
 }
 
 int64_t MicroController::Step() const { return static_cast<int64_t>(m_change) + RandomSigned(m_changeRange); }
@@ -60,7 +57,7 @@ int64_t MicroController::NextInterval() const
 
 int32_t MicroController::ChannelOrNone() const
 {
-    const int32_t channel = m_voice ? m_voice->GetChannel() : -1;
+    const int32_t channel = m_voice ? ZnVoiceChannel(*m_voice) : -1;
     return (channel >= 0 && channel <= 15) ? channel : -1;
 }
 

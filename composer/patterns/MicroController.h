@@ -5,7 +5,6 @@
 // value changes. Composer thread, under the composer's locks.
 #include <cstdint>
 
-class Composer;
 class KxMidiEventList;
 class Voice;
 
@@ -17,7 +16,7 @@ public:
     MicroController() = default;
     virtual ~MicroController() = default;
 
-    // Stores the voice and its composer (time conversion and channel come from them).
+    // Stores the voice (time conversion and channel come from it).
     void Attach(Voice* voice);
     void SetMode(int32_t mode) { m_mode = mode; }
 
@@ -49,7 +48,6 @@ private:
     int64_t NextInterval() const;
     int32_t ChannelOrNone() const;
 
-    Composer* m_composer = nullptr;
     Voice* m_voice = nullptr;
     int64_t m_lastTime = 0;
     int32_t m_currentValue = -1;

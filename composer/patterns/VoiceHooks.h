@@ -1,8 +1,8 @@
 #pragma once
-// What a voice uses of its sub-patterns and user controllers. The pattern and
-// micro-controller code implements these; until it does, VoiceHooksStandIn.cpp answers
-// "no pattern" and "no controller", so Fixed Pattern voices fall back to the rhythm rule
-// and phrases, and user controllers stay silent. Composer thread, under the document lock.
+// The one header between a voice and its sub-patterns and user controllers, both ways:
+// what the voice uses of them (defined in composer/patterns) and what a controller reads
+// of its voice (defined with the voice in composer/runtime). Composer thread, under the
+// document lock.
 #include <cstdint>
 
 class KxMidiEventList;
@@ -53,3 +53,8 @@ void ZnVoiceMicroControllerSet(MicroController* controller, ZnMicroControllerFie
 // One controller step; a control change, when sent, goes into events at stepPulses.
 void ZnVoiceMicroControllerTick(MicroController* controller, int64_t stepPulses, int64_t stepTicks,
                                 KxMidiEventList* events);
+
+// What a user controller reads of its voice.
+int64_t ZnVoicePulsesPerBeat(const Voice& voice);
+int64_t ZnVoiceTempoPerMinute(const Voice& voice);
+int32_t ZnVoiceChannel(const Voice& voice);

@@ -1,5 +1,6 @@
 // What a voice reads of its document and piece while it plays.
 #include "composer/document/Gemvane_File.h"
+#include "composer/patterns/VoiceHooks.h"
 #include "composer/runtime/Composer.h"
 #include "composer/runtime/Piece.h"
 #include "composer/runtime/Voice.h"
@@ -95,6 +96,8 @@ int64_t ZnVoiceTempoPerMinute(const Voice& voice)
     const int64_t rate = composer != nullptr ? composer->GetTempoPerMinute() : 60 * 960;
     return rate < 1 ? 1 : rate;
 }
+
+int32_t ZnVoiceChannel(const Voice& voice) { return voice.GetChannel(); }
 
 const char* ZnVoiceValueText(Gemvane_File_ParameterInstance* value)
 {

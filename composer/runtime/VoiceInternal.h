@@ -42,7 +42,6 @@ inline int ZnClampRange(int64_t value, int lo, int hi)
 // What the voice reads of its document (defaults when it has none): the id its notes
 // carry, pulses per beat, the mixer cell settings and the live-rule switches.
 int32_t ZnVoiceDocumentId(const Voice& voice);
-int64_t ZnVoicePulsesPerBeat(const Voice& voice);
 int32_t ZnVoicePitchOffset(const Voice& voice);
 int32_t ZnVoiceRootChoice(const Voice& voice);
 bool ZnVoiceNoteFeedbackOn(const Voice& voice);
@@ -59,7 +58,6 @@ KxTempoSync* ZnVoiceTempoSync(const Voice& voice);
 // within a span where octave arithmetic cannot overflow.
 int ZnVoiceLowestPitch(const Voice& voice);
 // Tempo of the piece in pulses per minute (at least 1).
-int64_t ZnVoiceTempoPerMinute(const Voice& voice);
 
 class Gemvane_File_ParameterInstance;
 // A value instance's current text ("" without one), its 101 envelope points (null
