@@ -11,3 +11,5 @@ constexpr int32_t kKxMaxFontMetricsBytes = 64 * 1024;
 // Tinted copies of its strip one bitmap font keeps (one per text colour);
 // the oldest unused copy makes room for a new colour.
 constexpr int32_t kKxMaxTintedFontCopies = 32;
+// Largest decoded image in pixels (width × height, 4 bytes each): 64 MiB.
+constexpr int64_t kKxMaxImagePixels = 16 * 1024 * 1024;

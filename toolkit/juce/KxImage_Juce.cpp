@@ -3,12 +3,13 @@
 #include "base/KxContext.h"
 #include "base/KxMemory.h"
 #include "toolkit/adaptor/KxGuiAdaptor.h"
+#include "toolkit/juce/KxImageDecode.h"
 
 bool KxImage_Juce::InitFromMemory(KxGuiAdaptor* adaptor, const void* data, int32_t size)
 {
     KxImage::InitFromMemory(adaptor, data, size);
     if (!data || size <= 0) return false;
-    m_image = juce::ImageFileFormat::loadFrom(data, static_cast<size_t>(size));
+    m_image = KxDecodeImage(data, static_cast<size_t>(size));
     return m_image.isValid();
 }
 
@@ -20,7 +21,7 @@ bool KxImage_Juce::LoadFile(KxGuiAdaptor* adaptor, const char* path)
     int32_t size = 0;
     unsigned char* data = context->GetFileSystem()->ReadFile(path, &size);
     if (!data) return false;
-    if (size > 0) m_image = juce::ImageFileFormat::loadFrom(data, static_cast<size_t>(size));
+    if (size > 0) m_image = KxDecodeImage(data, static_cast<size_t>(size));
     KxFree(data);
     return m_image.isValid();
 }
