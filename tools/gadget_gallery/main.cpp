@@ -1,0 +1,165 @@
+// A window with one of each gadget the toolkit has, for looking at them and
+// for a snapshot test: --snapshot FILE writes a PNG of the hosting component
+// and exits (0 when the file was written).
+#include <memory>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "base/KxContext.h"
+#include "toolkit/adaptor/KxFont.h"
+#include "toolkit/adaptor/KxGuiAdaptor.h"
+#include "toolkit/core/KxGraphicsContext.h"
+#include "toolkit/core/KxHostSurface.h"
+#include "toolkit/core/KxWidget_AppAdaptor.h"
+#include "toolkit/gadgets/KxGadget_Text.h"
+#include "toolkit/juce/Kx2dComponent_Juce.h"
+
+namespace
+{
+constexpr int kWidth = 640;
+constexpr int kHeight = 920;
+constexpr int kRowHeight = 60;
+
+// The gallery page: a light background, a title and one labelled row per gadget.
+class GalleryRoot : public KxWidget
+{
+public:
+    explicit GalleryRoot(KxHostSurface* surface) : KxWidget(surface) {}
+    ~GalleryRoot() override
+    {
+        if (m_font) m_font->Release();
+    }
+
+    void OnAttached() override
+    {
+        KxGuiAdaptor* adaptor = GetSurface()->GetGuiAdaptor();
+        m_font = adaptor ? adaptor->GetFont(22, true) : nullptr;
+        KxGadgetParams_Text text;
+        text.parent = this;
+        text.text = "Text gadget: static text, middle-left";
+        text.colourFlags = KX_GADGET_C1;
+        text.textColour = 0x202060;
+        text.fontSize = 18;
+        text.x = 180;
+        text.y = 80;
+        text.width = 440;
+        text.height = kRowHeight;
+        KxGadget_Text::Create(GetSurface(), &text);
+        AddRow("KxGadget_Text");
+    }
+
+    void Paint(KxGraphicsContext* ctx) override
+    {
+        ctx->FillRect(0, 0, 0xF2F2F2, GetWidth(), GetHeight());
+        ctx->FillRect(0, 0, 0x30507A, GetWidth(), 60);
+        DrawTextInRect(ctx, m_font, 20, 0, GetWidth() - 40, 60, "Gadget gallery", 14, kAlignMiddle, 0xFFFFFF);
+        for (size_t i = 0; i < m_rows.size(); ++i)
+        {
+            const int32_t y = 80 + static_cast<int32_t>(i) * (kRowHeight + 10);
+            ctx->FillRect(10, y, 0xFFFFFF, GetWidth() - 20, kRowHeight);
+            ctx->DrawRect(10, y, 0xC0C0C0, GetWidth() - 20, kRowHeight, 1);
+            DrawTextInRect(ctx, m_font, 20, y, 150, kRowHeight, m_rows[i], KxFont::CharCount(m_rows[i]),
+                           kAlignMiddle, 0x404040);
+        }
+    }
+
+private:
+    void AddRow(const char* name) { m_rows.push_back(name); }
+
+    KxFont* m_font = nullptr;
+    std::vector<const char*> m_rows;
+};
+
+KxWidget* MakeGalleryRoot(KxHostSurface* surface)
+{
+    GalleryRoot* root = new GalleryRoot(surface);
+    if (!root->Construct())
+    {
+        root->Release();
+        return nullptr;
+    }
+    return root;
+}
+
+class GalleryWindow : public juce::DocumentWindow
+{
+public:
+    explicit GalleryWindow(juce::Component* content)
+        : DocumentWindow("Gadget gallery", juce::Colours::white, DocumentWindow::closeButton)
+    {
+        setUsingNativeTitleBar(true);
+        setContentOwned(content, true);
+        setResizable(true, false);
+        centreWithSize(getWidth(), getHeight());
+        setVisible(true);
+    }
+    void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
+};
+
+class GalleryApp : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "Gadget gallery"; }
+    const juce::String getApplicationVersion() override { return "1.0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise(const juce::String&) override
+    {
+        const juce::StringArray args = getCommandLineParameterArray();
+        const int at = args.indexOf("--snapshot");
+        if (at >= 0)
+        {
+            if (at + 1 >= args.size())
+            {
+                std::fprintf(stderr, "usage: gemvane_gadget_gallery [--snapshot FILE]\n");
+                setApplicationReturnValue(2);
+                quit();
+                return;
+            }
+            m_snapshot = juce::File::getCurrentWorkingDirectory().getChildFile(args[at + 1]);
+        }
+        m_context = std::make_unique<KxContext>("Gemvane", false);
+        m_component = new Kx2dComponent_Juce(m_context.get());
+        m_component->setSize(kWidth, kHeight);
+        m_window = std::make_unique<GalleryWindow>(m_component);
+        m_application = new KxWidget_AppAdaptor(m_context.get());
+        m_application->Init();
+        m_application->SetRootFactory(&MakeGalleryRoot);
+        m_component->Start(m_application);
+        if (m_snapshot != juce::File()) juce::MessageManager::callAsync([this] { WriteSnapshot(); });
+    }
+
+    void shutdown() override
+    {
+        m_window.reset();  // deletes the component
+        if (m_application) m_application->Release();
+        m_application = nullptr;
+        m_context.reset();
+    }
+
+    void systemRequestedQuit() override { quit(); }
+
+private:
+    void WriteSnapshot()
+    {
+        const juce::Image image = m_component->createComponentSnapshot(m_component->getLocalBounds(), true, 1.0f);
+        m_snapshot.deleteFile();
+        bool written = false;
+        {
+            juce::FileOutputStream out(m_snapshot);
+            written = out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
+        }
+        if (!written) std::fprintf(stderr, "cannot write %s\n", m_snapshot.getFullPathName().toRawUTF8());
+        setApplicationReturnValue(written ? 0 : 1);
+        quit();
+    }
+
+    std::unique_ptr<KxContext> m_context;
+    std::unique_ptr<GalleryWindow> m_window;
+    Kx2dComponent_Juce* m_component = nullptr;
+    KxWidget_AppAdaptor* m_application = nullptr;
+    juce::File m_snapshot;
+};
+} // namespace
+
+START_JUCE_APPLICATION(GalleryApp)
