@@ -43,7 +43,8 @@ public:
 // Makes an unopened handler for a file kind (1 container, 3 tracker module,
 // 4 composer document), given the base-library context; null on failure.
 using VosMomMetaCreator = VosMomMidifileMeta* (*)(KxContext* context);
-// Registered in each program's set-up by the subsystem that plays the kind;
-// null removes. Kinds outside 1, 3 and 4 are ignored.
+// Registered in each program's set-up by the subsystem that plays the kind
+// (a tracker module's handler; tests register stand-ins); null removes. Kinds
+// 1 and 4 fall back to the sound system's own handlers. Others are ignored.
 void VosMomRegisterMetaHandler(int32_t kind, VosMomMetaCreator creator);
 VosMomMetaCreator VosMomGetMetaHandlerCreator(int32_t kind);

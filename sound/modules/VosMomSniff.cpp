@@ -6,6 +6,7 @@
 #include "sound/VosContext.h"
 #include "sound/modules/VosMom.h"
 #include "sound/modules/VosMomMidifileMeta.h"
+#include "sound/modules/VosMomMidifileMetaGemvane.h"
 
 const char kSylbrinShareTextPrefix[] = "http://sylbrin.org/?sbn3";
 const char kSylbrinOldShareTextPrefix[] = "http://sylbrin.org/?sbn2";
@@ -45,7 +46,16 @@ void VosMomRegisterMetaHandler(int32_t kind, VosMomMetaCreator creator)
 
 VosMomMetaCreator VosMomGetMetaHandlerCreator(int32_t kind)
 {
-    return kind >= 0 && kind < 10 ? g_creators[kind] : nullptr;
+    if (kind < 0 || kind >= 10)
+        return nullptr;
+    if (g_creators[kind])
+        return g_creators[kind];
+    // The document handlers are the sound system's own.
+    if (kind == VOSMOM_KIND_COMPOSER)
+        return &VosMomMidifileMetaGemvane::Create;
+    if (kind == VOSMOM_KIND_CONTAINER)
+        return &VosMomMidifileMetaVrd::Create;
+    return nullptr;
 }
 
 void VosMomMetaAnalyse::Reset()

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FakeSynthModule.h"
+#include "base/KxContext.h"
+#include "base/KxMemory.h"
+#include "base/KxStream.h"
+#include "composer/document/Gemvane_File.h"
+#include "sound/VosContext.h"
+#include "sound/VosFxServices.h"
+#include "sound/midi/VosMomMidifile.h"
+#include "sound/midi/VosMomMidifilePlayer.h"
+#include "sound/modules/VosMomMidifileMetaGemvane.h"
+#include "sound/modules/VosMomSniff.h"
+
+namespace {
+
+// An output module that keeps every text record it is sent.
+class TextRecorder : public VosMomR
+{
+public:
+    intptr_t SetValue(int32_t key, intptr_t value) override
+    {
+        if (key == 16 || key == 17)
+        {
+            const auto* record = reinterpret_cast<const VosMomTextRecord*>(value);
+            EXPECT_EQ(record->size, 72);
+            texts.push_back({key, std::string(record->text, static_cast<size_t>(record->length))});
+        }
+        return VosMomR::SetValue(key, value);
+    }
+    std::vector<std::pair<int32_t, std::string>> texts;
+};
+
+TEST(ComposerHandler, VoiceNetworksGoOutAsSixteenLines)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<std::pair<int32_t, std::string>> lines;  // lines that carry a block
+    };
+    const Case cases[] = {
+        {"<fxms l=\"3\" p=\"1\"><u/></fxms>", {{3, "<fxms l=\"3\" p=\"1\"><u/></fxms>"}}},
+        {"<fxms l=\"3\">a</fxms><fxms l=\"3\">b</fxms>", {{3, "<fxms l=\"3\">b</fxms>"}}},
+        {"<fxms l=\"16\">x</fxms><fxms p=\"1\">y</fxms><fxms l=\"0\">z</fxms>", {{0, "<fxms l=\"0\">z</fxms>"}}},
+        {"<fxms l=\"15\">open", {}},
+    };
+    for (const Case& c : cases)
+    {
+        TextRecorder* output = new TextRecorder();
+        ASSERT_TRUE(output->Open(nullptr, nullptr));
+        VosMomMidifileMetaGemvane* handler =
+            static_cast<VosMomMidifileMetaGemvane*>(VosMomMidifileMetaGemvane::Create(nullptr));
+        handler->Init(output, nullptr);
+        // Without a node the open fails but keeps the output module it was given.
+        EXPECT_FALSE(handler->Open(reinterpret_cast<const uint8_t*>("x"), 1, output, nullptr));
+        EXPECT_TRUE(handler->SetVoiceNetworks(c.text));
+        ASSERT_EQ(output->texts.size(), 16u) << c.text;
+        for (int32_t line = 0; line < 16; ++line)
+        {
+            std::string expect = "<fxms l=\"" + std::to_string(line) + "\" p=\"0\"> </fxms>";
+            for (const auto& carried : c.lines)
+                if (carried.first == line)
+                    expect = carried.second;
+            EXPECT_EQ(output->texts[static_cast<size_t>(line)].first, 17);
+            EXPECT_EQ(output->texts[static_cast<size_t>(line)].second, expect) << c.text << " line " << line;
+        }
+        handler->Release();
+        output->Release();
+    }
+}
+
+// A composer node stand-in: keeps the document it was loaded with.
+class FakeComposerNode : public VosFxP
+{
+public:
+    static std::string loaded;
+    static int32_t live;
+    FakeComposerNode() { ++live; }
+    ~FakeComposerNode() override { --live; }
+    static intptr_t Factory(const char* classId, const VosFxInitRecord* record)
+    {
+        if (std::strcmp(classId, "vos/fx/p/gemvane/class") != 0)
+            return -999;
+        FakeComposerNode* node = new FakeComposerNode();
+        node->Init(record);
+        return reinterpret_cast<intptr_t>(node);
+    }
+    static int32_t Load(VosFxP*, const char* data, int32_t size, int32_t)
+    {
+        loaded.assign(data, static_cast<size_t>(size));
+        return IsGemvaneText(data, size, nullptr) ? 0 : -999;
+    }
+    static int32_t IsPlaying(VosFxP*) { return 0; }
+};
+std::string FakeComposerNode::loaded;
+int32_t FakeComposerNode::live = 0;
+
+TEST(ContainerHandler, AComposerDocumentPlaysThroughItsContainer)
+{
+    FakeSynthRegistration synth;
+    VosSetFxUnitFactory(&FakeComposerNode::Factory);
+    VosComposerNodeHooks hooks{&FakeComposerNode::Load, &FakeComposerNode::IsPlaying};
+    VosRegisterComposerNode(&hooks);
+    {
+        KxContext app{"Gemvane", false};
+        VosContext context;
+        ASSERT_TRUE(context.Init(&app));
+
+        // The document's own share text, and the container wrapping it.
+        Gemvane_File document(&app);
+        KxStream_ReadWrite_Memory* own = KxCreateMemoryStream(0);
+        ASSERT_TRUE(document.WriteShareText(own));
+        int32_t ownSize = 0;
+        char* ownText = own->CopyContents(&ownSize);
+        own->Release();
+        KxStream_ReadWrite_Memory* wrapped = KxCreateMemoryStream(0);
+        KxString error;
+        ASSERT_TRUE(VosMomVrdWrapDocument(&app, wrapped, &document, &error)) << error.GetText();
+        int32_t size = 0;
+        char* bytes = wrapped->CopyContents(&size);
+        wrapped->Release();
+        ASSERT_EQ(std::string(bytes, 24), "http://sylbrin.org/?sbn3");
+
+        // The container's layout: the index text and the document.
+        VosMomVrdMembers members;
+        ASSERT_EQ(VosMomVrdRead(&members, reinterpret_cast<uint8_t*>(bytes), size, &app), 0);
+        ASSERT_EQ(members.Count(), 2);
+        EXPECT_STREQ(reinterpret_cast<const char*>(members.At(0).data),
+                     "<?xml version=\"1.0\"?>\n<syl>\n  <midi file=\"file.gemvane\"/>\n</syl>");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(members.At(1).data),
+                              static_cast<size_t>(members.At(1).size)),
+                  std::string(ownText, static_cast<size_t>(ownSize)));
+
+        // Opened as music: the composer handler renders and the node has the document.
+        VosMomConfig config{};
+        config.size = sizeof config;
+        config.mode = 1;
+        config.context = &context;
+        VosMomMidifileFlags flags{24, 0, 0, 0, &context};
+        VosMomMidifilePlayer* player =
+            VosMomMidifilePlayer::CreateAndOpen(&config, reinterpret_cast<uint8_t*>(bytes), size, &flags);
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->GetInfo(VOSMOMFILE_INFO_KIND), 1);
+        EXPECT_STREQ(reinterpret_cast<const char*>(player->GetInfo(VOSMOMFILE_INFO_MIME)), "application/vnd.halvo");
+        EXPECT_EQ(FakeComposerNode::loaded, std::string(ownText, static_cast<size_t>(ownSize)));
+        ASSERT_NE(FakeSynthModule::last, nullptr);
+        const auto* renderer = reinterpret_cast<VosMomMidifileMeta*>(FakeSynthModule::last->renderer);
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_STREQ(renderer->GetName(), "VosMomMidifileMetaGemvane");
+        EXPECT_EQ(player->Play(), 0);
+        EXPECT_EQ(player->GetPlayState(), 1);
+        player->Release();
+        EXPECT_EQ(FakeComposerNode::live, 0);
+        KxFree(bytes);
+        KxFree(ownText);
+    }
+    VosRegisterComposerNode(nullptr);
+    VosSetFxUnitFactory(nullptr);
+}
+
+TEST(ContainerHandler, AMidiFileMemberIsPlayedByTheFileModule)
+{
+    const std::vector<uint8_t> smf = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
+                                      'M', 'T', 'r', 'k', 0, 0, 0, 8, 0, 0x90, 60, 100, 0, 0xFF, 0x2F, 0};
+    VosMomVrdMembers members;
+    members.Add("song.mid", smf.data(), static_cast<int32_t>(smf.size()));
+    KxStream_ReadWrite_Memory* stream = KxCreateMemoryStream(0);
+    KxString error;
+    ASSERT_TRUE(VosMomVrdWrite(stream, members, &error, 1, nullptr));
+    int32_t size = 0;
+    char* bytes = stream->CopyContents(&size);
+    stream->Release();
+    VosMomR* output = VosMomR::CreateAndOpen(nullptr, nullptr);
+    VosMomMidifile* file = VosMomMidifile::CreateAndOpen(output, reinterpret_cast<uint8_t*>(bytes), size, nullptr);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetInfo(VOSMOMFILE_INFO_KIND), 1);
+    EXPECT_EQ(file->GetInfo(VOSMOMFILE_INFO_TRACK_COUNT), 1);
+    EXPECT_EQ(file->Sequence(), 0);
+    EXPECT_EQ(output->GetInfo(0), 2);
+    file->Release();
+    output->Release();
+    KxFree(bytes);
+}
+
+}  // namespace
