@@ -1,5 +1,7 @@
 #include "synth/dls/VosMomDls.h"
 
+#include "synth/documents/DlsCustomBank.h"
+
 #include <cstring>
 #include <new>
 
@@ -88,5 +90,5 @@ int32_t VosMomDls::BuildCustom(const void* record)
 {
     if (!m_collection || !record)
         return KX_ERR_GENERIC;
-    return KX_ERR_UNSUPPORTED;
+    return BuildCustomDlsCollection(m_collection, static_cast<const VosMomDlsCustom*>(record));
 }

@@ -42,8 +42,8 @@ public:
     // Kind 0: a new DlsCollectionInfo (KxFree), kind 1: the bank level,
     // others 0; -999 without a collection.
     intptr_t GetDescription(int32_t kind) const;
-    // Builds a custom bank from a record of samples. -999 without a collection
-    // or record; -996 until the custom-bank builder is part of the system.
+    // Builds a custom bank from a VosMomDlsCustom record (DlsCustomBank.h).
+    // -999 without a collection or record.
     int32_t BuildCustom(const void* record);
 
     DlsCollection* GetCollection() const { return m_collection; }
