@@ -25,7 +25,7 @@ int32_t Clamp32(int64_t v)
 }
 int32_t Div(int64_t a, int64_t b)
 {
-    return b != 0 ? static_cast<int32_t>(std::clamp<int64_t>((a << 24) / b, INT32_MIN, INT32_MAX)) : 0;
+    return b != 0 ? static_cast<int32_t>(std::clamp<int64_t>((a * 16777216) / b, INT32_MIN, INT32_MAX)) : 0;
 }
 int32_t FromReal(double v)
 {
@@ -274,7 +274,7 @@ void HvSynthDrum::Render(int32_t* out, int32_t n)
     double c = m_p[kNotes - kClick] == 1 ? m_baseFrequency : m_fixedMillihertz / 1000.0;
     const int32_t d = m_octave * 12 + m_semitone;
     if (d != 0)
-        c = c * SemitonesToRatio(static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(d) << 20, INT32_MIN, INT32_MAX))) /
+        c = c * SemitonesToRatio(static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(d) * 1048576, INT32_MIN, INT32_MAX))) /
             1048576.0;
     if (m_fine != 0)
         c = c * (static_cast<int64_t>(m_fine) * 244 / 100 + 4096) / 4096.0;

@@ -46,7 +46,7 @@ int32_t Clamp32(int64_t v)
 }
 int32_t Div24(int64_t x, int64_t y)
 {
-    return y != 0 ? static_cast<int32_t>((x << 24) / y) : 0;
+    return y != 0 ? static_cast<int32_t>(std::clamp<int64_t>((x * 16777216) / y, INT32_MIN, INT32_MAX)) : 0;
 }
 
 const VosFxControlInput kOscInputs[] = {
@@ -223,7 +223,7 @@ void VosFxPTgOsc::RebuildTable()
         }
         for (int32_t i = 0; i < kTableSize; ++i)
             m_table[i] = static_cast<int16_t>(
-                std::clamp<int64_t>((middle + Mul24(static_cast<int64_t>(sine[i]) << 9, half)) / 512, -32768, 32767));
+                std::clamp<int64_t>((middle + Mul24(static_cast<int64_t>(sine[i]) * 512, half)) / 512, -32768, 32767));
         return;
     }
     for (int32_t i = 0; i < kTableSize; ++i)

@@ -54,7 +54,7 @@ TEST(PcmConvert, EightBitSignedAndUnsigned)
     const int8_t in[] = {127, -128};
     int32_t out[2];
     EXPECT_EQ(out + 2, VosPcm8ToFixed(in, out, 2));
-    EXPECT_EQ(127 << 17, out[0]);
+    EXPECT_EQ(127 * 131072, out[0]);
     EXPECT_EQ(-0x1000000, out[1]);
 }
 
@@ -84,8 +84,8 @@ TEST(PcmConvert, ChannelCountChanges)
     const int8_t pcm8[] = {10, -10, 2, 4};
     const int32_t fixed[] = {1000, -1000, 301, 100};
     const ChannelCase cases[] = {
-        {"same", 2, 2, 4, {1000 << 9, -1000 << 9, 200 << 9, 100 << 9, 99, 99}},
-        {"mono to stereo", 1, 2, 4, {1000 << 9, 1000 << 9, -1000 << 9, -1000 << 9, 99, 99}},
+        {"same", 2, 2, 4, {1000 * 512, -1000 * 512, 200 * 512, 100 * 512, 99, 99}},
+        {"mono to stereo", 1, 2, 4, {1000 * 512, 1000 * 512, -1000 * 512, -1000 * 512, 99, 99}},
         {"stereo to mono", 2, 1, 2, {0, 300 * 256, 99, 99, 99, 99}},
         {"three to two", 3, 2, 0, {99, 99, 99, 99, 99, 99}},
         {"two to three", 2, 3, 0, {99, 99, 99, 99, 99, 99}},
@@ -101,7 +101,7 @@ TEST(PcmConvert, ChannelCountChanges)
     EXPECT_EQ(0, d[0]);
     EXPECT_EQ(6 * 65536, d[1]);
     EXPECT_EQ(4, VosPcm8ToFixedChannels(pcm8, d.data(), 2, 1, 2));
-    EXPECT_EQ((std::vector<int32_t>{10 << 17, 10 << 17, -10 << 17, -10 << 17}), d);
+    EXPECT_EQ((std::vector<int32_t>{10 * 131072, 10 * 131072, -10 * 131072, -10 * 131072}), d);
     EXPECT_EQ(2, VosFixedToFixedChannels(fixed, d.data(), 2, 2, 1));
     EXPECT_EQ(0, d[0]);
     EXPECT_EQ(200, d[1]);  // (301 + 100) >> 1
