@@ -4,6 +4,8 @@
 #include "synth/adapt/VosFxPObserver.h"
 #include "synth/engine/VosDecodeSound.h"
 #include "synth/fx/VosFxFactory.h"
+#include "synth/network/VosFxM.h"
+#include "synth/network/VosFxMS.h"
 #include "synth/tonegen/VosFxPTgDsynth.h"
 #include "synth/tonegen/VosFxPTgOsc.h"
 #include "synth/tonegen/VosFxPTgParticle.h"
@@ -19,6 +21,7 @@
 #include "synth/units/VosFxPEqualiser.h"
 #include "synth/units/VosFxPFastReverb.h"
 #include "synth/units/VosFxPOverdrive.h"
+#include "synth/units/VosFxPFilter.h"
 
 // Each unit class adds one line here as it is built, for example
 //     VosFxRegisterClass("reverb", VosFxPReverb::Construct);
@@ -43,6 +46,11 @@ static void RegisterBuiltUnits()
     VosFxRegisterClass("fastreverb", VosFxPFastReverb::Construct);
     VosFxRegisterClass("overdrive", VosFxPOverdrive::Construct);
     VosFxRegisterClass("tg", VosFxPTg::Construct);
+    VosFxRegisterClass("quenvar/sylbrin/m/class", VosFxM::Construct);
+    VosFxRegisterClass("quenvar/sylbrin/m/j/class", VosFxMJ::Construct);
+    VosFxRegisterClass("quenvar/sylbrin/m/j/c/class", VosFxMJC::Construct);
+    VosFxRegisterClass("quenvar/sylbrin/m/s/class", VosFxMS::Construct);
+    VosFxRegisterClass("filter", VosFxPFilter::Construct);
 }
 
 void VosFxSetUp()
