@@ -7,6 +7,7 @@
 #include "sound/VosResult.h"
 #include "sound/midi/VosMomMidifile.h"
 #include "sound/modules/VosMomMidifileMeta.h"
+#include "sound/modules/VosMomMidifileMetaGemvane.h"
 #include "sound/modules/VosMomP.h"
 #include "sound/modules/VosMomR.h"
 
@@ -135,6 +136,16 @@ void VosMomMidifilePlayer::Poll()
 {
     PlayerLock lock(m_lock);
     HandleEnd();
+}
+
+void VosMomMidifilePlayer::FollowComposerNode()
+{
+    VosFxP* node = m_renderer ? m_renderer->GetNode() : nullptr;
+    const int32_t playing = VosComposerNodeIsPlaying(node);
+    if (playing == 1)
+        m_playState = VOSMOM_PLAY_PLAYING;
+    else if (playing == 0 && m_playState != VOSMOM_PLAY_STOPPED)
+        m_playState = VOSMOM_PLAY_STOPPED;
 }
 
 void VosMomMidifilePlayer::HandleEnd()
@@ -309,6 +320,7 @@ int32_t VosMomMidifilePlayer::Play()
     if (!m_output)
         return VOSMOM_BAD_INPUT;
     HandleEnd();
+    FollowComposerNode();
     m_loop = 0;
     return DoPlay();
 }
@@ -319,6 +331,7 @@ int32_t VosMomMidifilePlayer::PlayWithOptions(const VosMomPlayOptions* options)
     if (!m_output || !options)
         return VOSMOM_BAD_INPUT;
     HandleEnd();
+    FollowComposerNode();
     m_loop = options->loop;
     const int32_t result = DoPlay();
     if (options->size > 11 && options->option != 0)
@@ -332,6 +345,7 @@ int32_t VosMomMidifilePlayer::Stop()
     if (!m_output)
         return VOSMOM_BAD_INPUT;
     HandleEnd();
+    FollowComposerNode();
     return DoStop();
 }
 
@@ -341,6 +355,7 @@ int32_t VosMomMidifilePlayer::Pause()
     if (!m_output)
         return VOSMOM_BAD_INPUT;
     HandleEnd();
+    FollowComposerNode();
     return DoPause();
 }
 
@@ -350,6 +365,7 @@ int32_t VosMomMidifilePlayer::Seek(int32_t ms)
     if (!m_output)
         return VOSMOM_BAD_INPUT;
     HandleEnd();
+    FollowComposerNode();
     return DoSeek(ms);
 }
 

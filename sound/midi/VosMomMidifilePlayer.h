@@ -109,6 +109,8 @@ public:
 private:
     static void OnDrainedCallback(int32_t zero, VosMomCompletionNotice* notice);
     void HandleEnd();
+    // A composer node's own playing flag overrides the state at each transport call.
+    void FollowComposerNode();
     int32_t DoPlay();
     int32_t DoStop();
     int32_t DoPause();

@@ -45,6 +45,11 @@ void VosRegisterComposerNode(const VosComposerNodeHooks* hooks)
     g_nodeHooks = hooks ? *hooks : VosComposerNodeHooks{};
 }
 
+int32_t VosComposerNodeIsPlaying(VosFxP* node)
+{
+    return node && g_nodeHooks.isPlaying ? g_nodeHooks.isPlaying(node) : -1;
+}
+
 VosMomMidifileMetaGemvane::~VosMomMidifileMetaGemvane()
 {
     if (m_node)

@@ -24,6 +24,8 @@ struct VosComposerNodeHooks
     int32_t (*isPlaying)(VosFxP* node);
 };
 void VosRegisterComposerNode(const VosComposerNodeHooks* hooks);
+// The node's playing flag through the hooks; -1 when none are registered.
+int32_t VosComposerNodeIsPlaying(VosFxP* node);
 
 // Record that carries a text to the output module (keys 16 and 17).
 struct VosMomTextRecord
