@@ -73,20 +73,29 @@ int32_t DecodeNode(DlsCollection* collection, int32_t index, const VosMomFileNod
     wave->data = map->GetSamples();
     if ((wave->bits != 8 && wave->bits != 16) || wave->frames <= 0 || !wave->data)
         return KX_ERR_GENERIC;
-    if (wave->channels == 2)
+    if (wave->channels != 1 && wave->channels != 2)
+        return KX_ERR_GENERIC;  // the voice plays mono waves only
+    // Decoders deliver signed samples at both widths; the kernel reads 8-bit
+    // samples unsigned, so those are converted into a buffer of the wave's.
+    const int32_t convention = wave->bits == 8 ? 0 : 1;
+    if (wave->channels == 2 || wave->bits == 8)
     {
-        void* buffer = KxMalloc(static_cast<uint64_t>(wave->frames) * (wave->bits / 8));
+        const uint64_t bytes = static_cast<uint64_t>(wave->frames) * (wave->bits / 8);
+        void* buffer = KxMalloc(bytes);
         if (!buffer)
             return KX_ERR_NO_MEMORY;
-        ExtractLeftChannel(wave->bits, wave->data, buffer, wave->frames, 1);
+        if (wave->channels == 2)
+        {
+            ExtractLeftChannel(wave->bits, wave->data, buffer, wave->frames, convention);
+        }
+        else
+        {
+            std::memcpy(buffer, wave->data, bytes);
+            ConvertPcmForVoice(wave->bits, convention, buffer, wave->frames);
+        }
         wave->data = wave->owned = buffer;
         wave->channels = 1;
     }
-    else if (wave->channels != 1)
-    {
-        return KX_ERR_GENERIC;  // the voice plays mono waves only
-    }
-    // Decoded 8-bit data is unsigned already, which is what the kernel reads.
     return KX_OK;
 }
 
