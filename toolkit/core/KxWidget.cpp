@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/KxContext.h"
+#include "base/KxHostServices.h"
 #include "toolkit/adaptor/KxFont.h"
 #include "toolkit/adaptor/KxGuiAdaptor.h"
 #include "toolkit/adaptor/KxSkin.h"
@@ -268,8 +269,9 @@ KxFileSystem* KxWidget::GetFileSystem() const
 
 VosContext* KxWidget::GetVosContext() const
 {
-    KxContext* context = GetContext();
-    return context ? context->GetSoundContext() : nullptr;
+    // Through the registered sound services: the toolkit does not link the sound system.
+    IKxSoundServices* sound = KxGetSoundServices(GetContext());
+    return sound ? sound->GetVosContext() : nullptr;
 }
 
 void KxWidget::PostMessage(int32_t code, uint64_t parameter)

@@ -168,7 +168,7 @@ public:
     // Surface -> GUI adaptor -> application context; null when any is missing.
     KxContext* GetContext() const;
     KxFileSystem* GetFileSystem() const;
-    // The sound-system context bound to the application context, or null.
+    // The sound-system context of the registered sound services, or null.
     VosContext* GetVosContext() const;
 
     // ---- Messages

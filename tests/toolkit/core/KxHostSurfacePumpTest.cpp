@@ -396,3 +396,28 @@ TEST_F(PumpTest, PaintStartsAtTheOpaqueFullWindowWidgetAboveTheFocusThenTheOverl
     EXPECT_EQ(1280, a->GetWidth());
 }
 }  // namespace
+
+namespace
+{
+class FakeSound : public IKxSoundServices
+{
+public:
+    VosContext* GetVosContext() override { return reinterpret_cast<VosContext*>(this); }
+    void PushDialog(KxWidget*) override {}
+    void PopDialog(KxWidget*) override {}
+    KxWidget* TopDialog() override { return nullptr; }
+    void SetSoftKeys(KxWidget*, const KxSoftKeys&) override {}
+};
+
+TEST_F(PumpTest, WidgetsReachTheSoundContextOnlyThroughRegisteredServices)
+{
+    EXPECT_EQ(nullptr, root->GetVosContext()) << "unset means none";
+    FakeSound sound;
+    KxNda* block = KxRegisterSoundServices(fx.context.get(), &sound);
+    ASSERT_NE(nullptr, block);
+    EXPECT_EQ(reinterpret_cast<VosContext*>(&sound), root->GetVosContext());
+    EXPECT_EQ(nullptr, KxRegisterSoundServices(fx.context.get(), &sound)) << "one registration per context";
+    block->Release();
+    EXPECT_EQ(nullptr, root->GetVosContext());
+}
+}  // namespace
