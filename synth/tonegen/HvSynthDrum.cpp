@@ -272,7 +272,7 @@ void HvSynthDrum::Render(int32_t* out, int32_t n)
     }
     // Frequency.
     double c = m_p[kNotes - kClick] == 1 ? m_baseFrequency : m_fixedMillihertz / 1000.0;
-    const int32_t d = m_octave * 12 + m_semitone;
+    const int64_t d = static_cast<int64_t>(m_octave) * 12 + m_semitone;
     if (d != 0)
         c = c * SemitonesToRatio(static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(d) * 1048576, INT32_MIN, INT32_MAX))) /
             1048576.0;
@@ -297,19 +297,19 @@ void HvSynthDrum::Render(int32_t* out, int32_t n)
             {
                 case kFilterFrequency: filterFrequency = std::clamp(filterFrequency + ToReal(v) * 5000.0, 10.0, 15000.0); break;
                 case kFilterQ: at(id) = FromReal(std::clamp(ToReal(at(id)) + ToReal(v) * 20.0, 0.3, 40.0)); break;
-                case kFilterEnvMod: at(id) = std::clamp(at(id) + v, -2 * kOne, 2 * kOne); break;
+                case kFilterEnvMod: at(id) = Clamp32(std::clamp<int64_t>(static_cast<int64_t>(at(id)) + v, -2LL * kOne, 2LL * kOne)); break;
                 case kNoiseRate:
                 case kOscMod1:
                 case kRate1:
                 case kOscMod2:
-                case kRate2: at(id) = std::clamp(at(id) + v, 0, kOne); break;
+                case kRate2: at(id) = Clamp32(std::clamp<int64_t>(static_cast<int64_t>(at(id)) + v, 0, kOne)); break;
                 case kEnvMod1:
-                case kEnvMod2: at(id) = std::clamp(at(id) + v, -kOne, kOne); break;
+                case kEnvMod2: at(id) = Clamp32(std::clamp<int64_t>(static_cast<int64_t>(at(id)) + v, -kOne, kOne)); break;
                 case kFrequency1: c = std::clamp(c + ToReal(v) * 500.0, 30.0, 16000.0); break;
                 case kRatio2: ratio2 = std::clamp(ratio2 + ToReal(v) * 5.0, 1.0, 10.0); break;
                 case kNoiseLevel:
                 case kLevel1:
-                case kLevel2: at(id) = std::clamp(at(id) + v, 0, kOne); break;
+                case kLevel2: at(id) = Clamp32(std::clamp<int64_t>(static_cast<int64_t>(at(id)) + v, 0, kOne)); break;
                 default: at(id) = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(at(id)) + v, INT32_MIN, INT32_MAX)); break;
             }
         }
