@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,8 @@ TEST(Convert, FormatsChannelsAndBlocks)
     {
         SCOPED_TRACE(c.name);
         Conversion k(Wav(c.channels, 44100, c.frames), c.writer, c.bits, c.askChannels, c.limit);
-        auto* out = new CountingStream();
+        auto owned = std::make_unique<CountingStream>();
+        auto* out = owned.get();
         ASSERT_EQ(0, VosConvertAudio(&k.request, out));
         EXPECT_EQ(44100, k.config.output.sampleRate);
         EXPECT_EQ(c.outChannels, k.config.output.channels);
@@ -136,7 +138,6 @@ TEST(Convert, FormatsChannelsAndBlocks)
         for (size_t i = 0; i < c.writes.size(); ++i)
             EXPECT_EQ(c.writes[i] * q, out->writes[at + i]) << "write " << i;
         EXPECT_EQ((c.frames * q + c.header) / q, k.request.framesConverted);
-        out->Release();
     }
 }
 
@@ -192,13 +193,13 @@ TEST(Convert, RefusalsLeaveNothingBehind)
         {
             Conversion k(c.file, c.writer);
             k.request.framesConverted = 77;
-            auto* out = new CountingStream();
+            auto owned = std::make_unique<CountingStream>();
+            auto* out = owned.get();
             EXPECT_EQ(-999, VosConvertAudio(&k.request, out));
             EXPECT_EQ(77, k.request.framesConverted);  // untouched on failure
             EXPECT_EQ(c.inputFormatFilled ? 16 : 0, k.config.input.bitsPerSample);
             EXPECT_TRUE(out->bytes.empty());
-            out->Release();
-        }
+            }
         {
             Conversion k(c.file, c.writer);
             EXPECT_EQ(nullptr, VosConvertAudioToStream(&k.request));
@@ -220,11 +221,11 @@ TEST(Convert, RefusalsLeaveNothingBehind)
 TEST(Convert, EmptyDataChunk)
 {
     Conversion k(Wav(2, 44100, 0));
-    auto* out = new CountingStream();
+    auto owned = std::make_unique<CountingStream>();
+    auto* out = owned.get();
     EXPECT_EQ(0, VosConvertAudio(&k.request, out));
     EXPECT_EQ(0, k.request.framesConverted);
     EXPECT_TRUE(out->writes.empty());
-    out->Release();
 
     Conversion s(Wav(2, 44100, 0));
     KxStream* stream = VosConvertAudioToStream(&s.request);
@@ -244,7 +245,8 @@ TEST(Convert, EmptyDataChunk)
 TEST(Convert, SecondConversionStartsFromTheFilledConfiguration)
 {
     Conversion k(Wav(1, 22050, 100), "raw", 16, 2, 1);
-    auto* out = new CountingStream();
+    auto owned = std::make_unique<CountingStream>();
+    auto* out = owned.get();
     ASSERT_EQ(0, VosConvertAudio(&k.request, out));
     EXPECT_EQ(1, k.config.output.channels);
     // Same configuration, a stereo source: the output stays mono (1 < 2).
@@ -255,7 +257,6 @@ TEST(Convert, SecondConversionStartsFromTheFilledConfiguration)
     EXPECT_EQ(1, k.config.output.channels);
     EXPECT_EQ(22050, k.config.output.sampleRate);  // kept from the first
     second->Release();
-    out->Release();
 }
 
 } // namespace

@@ -327,6 +327,8 @@ TEST(RecordingOffline, TestSignalReadBackBySox)
         worst = std::max(worst, std::fabs(x[n + 1] + x[n - 1] - c * x[n]));
         peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(x[n])));
     }
+    RecordProperty("recurrence_error", std::to_string(worst));
+    RecordProperty("peak", std::to_string(peak));
     // Linear rate conversion without a filter bends the curve a little.
     EXPECT_LT(worst, 200.0);
     EXPECT_NEAR(16384, peak, 600);
