@@ -63,7 +63,8 @@ std::vector<uint8_t> Container(const std::vector<Entry>& entries, const char* ma
     {
         PutLe32(out, e.field);
         std::vector<uint8_t> field(static_cast<size_t>(std::max(e.field, 0)), 0);
-        memcpy(field.data(), e.name.data(), std::min(e.name.size(), field.size()));
+        if (!field.empty())
+            memcpy(field.data(), e.name.data(), std::min(e.name.size(), field.size()));
         out.insert(out.end(), field.begin(), field.end());
         PutLe32(out, e.size);
     }
