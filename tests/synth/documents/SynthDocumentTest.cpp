@@ -6,7 +6,9 @@
 
 #include "base/KxBase64.h"
 #include "base/KxMemory.h"
+#include "base/KxMemoryBuffer.h"
 #include "base/KxStream.h"
+#include "base/KxZipFile.h"
 #include "base/KxString.h"
 #include "sound/modules/VosMomVrd.h"
 #include "synth/dls/DlsCollection.h"
@@ -40,6 +42,28 @@ std::vector<uint8_t> Container(const std::vector<std::pair<std::string, std::vec
 std::vector<uint8_t> Bytes(const std::string& text)
 {
     return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::vector<uint8_t> Zip(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries)
+{
+    std::vector<const char*> names;
+    std::vector<KxMemoryBufferBase<unsigned char>> buffers(entries.size());
+    std::vector<const KxMemoryBufferBase<unsigned char>*> contents;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        names.push_back(entries[i].first.c_str());
+        buffers[i].Assign(entries[i].second.data(), static_cast<int32_t>(entries[i].second.size()));
+        contents.push_back(&buffers[i]);
+    }
+    KxStream_ReadWrite_Memory* stream = KxCreateMemoryStream(0);
+    EXPECT_TRUE(KxZipWriteArchive(stream, "t.zip", static_cast<int32_t>(entries.size()), names.data(),
+                                  contents.data()));
+    int32_t size = 0;
+    char* bytes = stream->CopyContents(&size);
+    std::vector<uint8_t> out(bytes, bytes + size);
+    KxFree(bytes);
+    stream->Release();
+    return out;
 }
 
 std::string ShareLink(const std::vector<uint8_t>& payload)
@@ -349,6 +373,9 @@ TEST_F(SynthDocument, LoadBufferForms)
     const std::vector<uint8_t> container = TwoSampleFile();
     std::vector<uint8_t> eight = {'S', 'Y', 'L', '2', 0, 0, 0, 0};
     std::vector<uint8_t> seven = {'S', 'Y', 'L', '2', 0, 0, 0};
+    const std::vector<uint8_t> zip = Zip({{"readme.txt", Bytes("hello")}, {"song.sylbrin.bak", container}});
+    const std::vector<uint8_t> noEntry = Zip({{"readme.txt", Bytes("hello")}, {"song.SYLBRIN", container}});
+    const std::vector<uint8_t> zipOfZip = Zip({{"a.sylbrin", zip}});
     struct Case
     {
         const char* what;
@@ -360,6 +387,10 @@ TEST_F(SynthDocument, LoadBufferForms)
         {"7 bytes", std::string(seven.begin(), seven.end()), -1},
         {"VRD2", "VRD2\0\0\0\0" + std::string(), -1},  // 4 bytes as a C string
         {"link to a bare container", ShareLink(container), static_cast<int32_t>(container.size())},
+        {"link to a zip", ShareLink(zip), static_cast<int32_t>(container.size())},
+        {"zip, second entry", std::string(zip.begin(), zip.end()), static_cast<int32_t>(container.size())},
+        {"zip without a matching entry", std::string(noEntry.begin(), noEntry.end()), -1},
+        {"zip of a zip", std::string(zipOfZip.begin(), zipOfZip.end()), -1},
         {"link of 3 bytes", ShareLink({'S', 'Y', 'L'}), -1},
         {"link starting with NUL", ShareLink({0, 'S', 'Y', 'L', '2', 0, 0, 0, 0}), -1},
         {"empty link", kSynthShareLinkPrefix, -1},
@@ -379,7 +410,7 @@ TEST_F(SynthDocument, LoadBufferForms)
         {
             ASSERT_NE(nullptr, out) << c.what;
             EXPECT_EQ(c.length, length) << c.what;
-            EXPECT_EQ(0, std::memcmp(out, c.what[0] == 'l' ? container.data() : reinterpret_cast<const uint8_t*>(
+            EXPECT_EQ(0, std::memcmp(out, c.what[0] == 'l' || c.what[0] == 'z' ? container.data() : reinterpret_cast<const uint8_t*>(
                                                                                       c.data.data()),
                                      static_cast<size_t>(length)))
                 << c.what;
