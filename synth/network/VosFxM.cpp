@@ -70,8 +70,10 @@ bool VosFxM::Init(const VosFxInitRecord* record)
     }
     if (result != 0)
     {
-        // Never used half-built.
+        // Never used half-built; the factory answers -998 for a bad_alloc.
         Clear();
+        if (result == -998)
+            throw std::bad_alloc();
         return false;
     }
     return true;
@@ -121,6 +123,8 @@ int32_t VosFxM::Process(int32_t* block, void* blockContext)
         for (int32_t link : record.outControl)
         {
             const ControlLink& control = m_controlLinks[link];
+            if (!m_records[control.target].unit)
+                continue;
             Accumulator& accumulator = m_records[control.target].accumulators[control.accumulator];
             accumulator.value = static_cast<int32_t>(static_cast<uint32_t>(accumulator.value) +
                                                      static_cast<uint32_t>(Mul24(value, control.scale)));

@@ -106,7 +106,10 @@ bool VosFxMS::Init(const VosFxInitRecord* record)
     }
     if (result != 0)
     {
+        // The factory answers -998 for a bad_alloc.
         Clear();
+        if (result == -998)
+            throw std::bad_alloc();
         return false;
     }
     return true;

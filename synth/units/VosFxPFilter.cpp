@@ -144,7 +144,7 @@ void VosFxPFilter::ComputeCoefficients(int32_t q, int32_t cutoff)
     if (m_sampleRate > 0 && cutoff > m_sampleRate / 2)
         cutoff = m_sampleRate / 2;
     const int64_t invQ = (int64_t(1000) << 24) / q;
-    const int64_t phase = (((static_cast<int64_t>(cutoff) << 12) * m_frequencyScale) >> 24) << 8;
+    const int64_t phase = (((static_cast<int64_t>(cutoff) * 4096) * m_frequencyScale) >> 24) * 256;
     const int64_t s = m_sine[(phase & 0xFFFFFF) >> 12];
     const int64_t k = m_sine[((phase + 0x400000) & 0xFFFFFF) >> 12];
     const int64_t alpha = (s * (invQ >> 1)) >> 24;
@@ -183,8 +183,11 @@ void VosFxPFilter::NoteOn(const VOS_FXSYNTH_NOTEINFO* note)
     {
         const int64_t semitones = static_cast<int64_t>(note->key) + 12 * static_cast<int64_t>(m_octaves) +
                                   m_semitones - 69;
-        const int64_t pitch = semitones * (int64_t(1) << 20) +
-                              (((static_cast<int64_t>(m_cents) << 20) * 10485) >> 20);
+        // (cents x 2^20 x 10485) >> 20 is exactly cents x 10485.
+        int64_t pitch = semitones * (int64_t(1) << 20) + static_cast<int64_t>(m_cents) * 10485;
+        // Far past where the exponential saturates, and inside 64 bits below.
+        const int64_t bound = int64_t(1) << 40;
+        pitch = pitch > bound ? bound : (pitch < -bound ? -bound : pitch);
         int64_t octaves = (pitch * 1398101) >> 20;
         if (octaves > INT32_MAX)
             octaves = INT32_MAX;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,10 @@ TEST(DrumVoiceSet, TwoDrumGeneratorsThroughAJunctionSound)
     Ptr<VosFxMS> set = MakeSet(SetText(2, DrumNetworkText()));
     ASSERT_TRUE(set);
     const std::vector<double> one = Play(set.get(), {36}, 30);
+    std::printf("[ measured ] drum set, key 36: rms of 10 ms blocks");
+    for (size_t b = 0; b < one.size(); b += 3)
+        std::printf(" %.4f", one[b]);
+    std::printf("\n");
     EXPECT_GT(one[0], 0.001);
     // A drum dies away: the last blocks are far quieter than the first.
     EXPECT_LT(one.back(), one[0] * 0.5);

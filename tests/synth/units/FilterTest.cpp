@@ -391,3 +391,32 @@ TEST_F(Filter, UnusableFormatsAreRefused)
     EXPECT_EQ(0, f->SetFormat(&good));
     EXPECT_EQ(0, f->Process(block.data(), nullptr));
 }
+
+TEST_F(Filter, HostileParametersKeepItRunning)
+{
+    // Values a damaged network text may carry: every parameter at both
+    // extremes, a note on, then blocks in stereo.
+    for (const char* text :
+         {"1024=2147483647;1025=2147483647;1026=2147483647;1027=2147483647;1028=2147483647;1029=2147483647;"
+          "1030=2147483647;1031=1;1032=1;1033=1;1042=2147483647;1043=2147483647;1044=2147483647;1050=127.;"
+          "1051=127.;1052=2147483647;",
+          "1024=-2147483648;1025=-2147483648;1026=-2147483648;1027=-2147483648;1028=-2147483648;"
+          "1029=-2147483648;1030=-2147483648;1031=0;1032=1;1042=-2147483648;1043=-2147483648;"
+          "1044=-2147483648;1050=-128.;1051=-128.;1052=-2147483648;"})
+    {
+        UnitPtr<VosFxPFilter> f = Make(44100, 2, 64);
+        f->SetParametersText(text);
+        VOS_FXSYNTH_NOTEINFO note;
+        note.key = 127;
+        f->SetParameter(kVosFxParamNoteOn, reinterpret_cast<intptr_t>(&note));
+        std::vector<int32_t> block(128);
+        for (int b = 0; b < 4; ++b)
+        {
+            for (size_t i = 0; i < block.size(); ++i)
+                block[i] = (i & 1) ? kUnity : -kUnity;
+            EXPECT_EQ(0, f->Process(block.data(), nullptr));
+        }
+        EXPECT_GE(f->GetLastCutoff(), 0);
+        EXPECT_LE(f->GetLastCutoff(), 17640 * 2);
+    }
+}
