@@ -5,6 +5,7 @@
 #include "base/KxStream.h"
 #include "base/KxString.h"
 #include "composer/document/Gemvane_File.h"
+#include "composer/document/GemvaneLimits.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-// A document of n voices, each with a few values of its own and a note of ~150 bytes,
+// A document of n voices, each with a few values of its own and a note of ~4 KB,
 // linked to each other and to a few rules by name.
 std::string MakeDocument(int voices, int form)
 {
@@ -21,10 +22,12 @@ std::string MakeDocument(int voices, int form)
     for (int i = 0; i < 4; ++i)
         harmony->AddInstance(("Rule " + std::to_string(i)).c_str(), false, true, nullptr);
     Gemvane_File_Object* object = doc.GetObjectOfType(kZnObjectVoice);
-    std::string note(150, 'n');
+    std::string note(4000, 'n');
     for (int i = 0; i < voices; ++i) {
         Gemvane_File_ObjectInstance* v = object->AddInstance(("Voice " + std::to_string(i)).c_str(), false, true,
                                                              nullptr);
+        if (!v)
+            break;
         v->GetParameterInstanceById(43)->SetValue(std::to_string(30 + i % 60).c_str());
         v->GetParameterInstanceById(62)->SetValue(("Rule " + std::to_string(i % 4)).c_str());
         v->GetParameterInstanceById(41)->SetValue(("Voice " + std::to_string(i / 2)).c_str());
@@ -85,10 +88,12 @@ void BM_WriteCompactJson(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
-// 4096 voices make about 1 MB of compact JSON.
-BENCHMARK(BM_LoadCompactJson)->RangeMultiplier(2)->Range(512, 8192)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_LoadShareText)->RangeMultiplier(2)->Range(512, 8192)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_LoadXml)->RangeMultiplier(4)->Range(512, 8192)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_WriteCompactJson)->RangeMultiplier(4)->Range(512, 8192)->Unit(benchmark::kMillisecond)->Complexity();
+// A document holds at most kGemvaneMaxInstancesPerType voices (with "Default");
+// 255 voices make about 1 MB of compact JSON.
+constexpr int kMostVoices = kGemvaneMaxInstancesPerType - 1;
+BENCHMARK(BM_LoadCompactJson)->RangeMultiplier(2)->Range(32, kMostVoices)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LoadShareText)->RangeMultiplier(2)->Range(32, kMostVoices)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LoadXml)->RangeMultiplier(4)->Range(32, kMostVoices)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_WriteCompactJson)->RangeMultiplier(4)->Range(32, kMostVoices)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
