@@ -164,11 +164,11 @@ KxDlsWavetableEntry* KxSampleModel::AddDlsWavetable(int32_t position)
     return InsertAfter(m_dlsWavetables, position, std::move(entry));
 }
 
-VosBankAssignment* KxSampleModel::AddLoadItem(KxDlsWavetableEntry* table, int32_t position)
+KxBankAssignment* KxSampleModel::AddLoadItem(KxDlsWavetableEntry* table, int32_t position)
 {
     if (!table)
         return nullptr;
-    auto item = std::make_unique<VosBankAssignment>();
+    auto item = std::make_unique<KxBankAssignment>();
     std::memset(item.get(), 0, sizeof *item);
     item->size = sizeof *item;
     item->kind = VOS_BANK_LOAD_ALL_ITEM;
@@ -218,7 +218,7 @@ int32_t KxSampleModel::SendAssignment(int32_t kind, VosMomDls* bank, int32_t tar
 {
     if (!m_module)
         return -1;
-    VosBankAssignment a{};
+    KxBankAssignment a{};
     a.size = sizeof a;
     a.kind = kind;
     a.bank = bank;

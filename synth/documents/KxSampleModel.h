@@ -46,7 +46,7 @@ struct KxSampleWavetableEntry
 struct KxDlsWavetableEntry
 {
     char name[kSynthDlsNameBytes];
-    std::vector<std::unique_ptr<VosBankAssignment>> items;
+    std::vector<std::unique_ptr<KxBankAssignment>> items;
 };
 
 class KxSampleModel
@@ -67,7 +67,7 @@ public:
                                            const DlsInstrumentInfo* info);
     KxSampleRegionEntry* AddRegion(KxSampleInstrumentEntry* instrument, int32_t position, const DlsRegionInfo* info);
     KxDlsWavetableEntry* AddDlsWavetable(int32_t position);
-    VosBankAssignment* AddLoadItem(KxDlsWavetableEntry* table, int32_t position);
+    KxBankAssignment* AddLoadItem(KxDlsWavetableEntry* table, int32_t position);
     void RemoveSampleWavetable(int32_t position);
     void RemoveInstrument(KxSampleWavetableEntry* table, int32_t position);
     void RemoveRegion(KxSampleInstrumentEntry* instrument, int32_t position);

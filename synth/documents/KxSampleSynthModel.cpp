@@ -155,7 +155,7 @@ int32_t KxSampleSynthModel::ReadDlsWavetable(const char* text, int32_t end, int3
         const int32_t childEnd = SynthFind(text, close, child, "/>");
         if (childEnd < 0 || static_cast<int32_t>(entry->items.size()) >= kSynthMaxLoadItems)
             return kMalformed;
-        VosBankAssignment* item = m_sampleModel.AddLoadItem(entry, static_cast<int32_t>(entry->items.size()));
+        KxBankAssignment* item = m_sampleModel.AddLoadItem(entry, static_cast<int32_t>(entry->items.size()));
         if (SynthStartsNoCase(text, end, child, "<loadall"))
         {
             m_sampleModel.LoadAll(slot);

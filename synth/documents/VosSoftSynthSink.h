@@ -42,11 +42,12 @@ enum : int32_t
     VOS_BANK_ASSIGN_PATCH = 23,
 };
 
-struct VosBankAssignment
+// Laid out as the soft-synth module's own bank-assignment record.
+struct KxBankAssignment
 {
     int32_t size;
-    int32_t kind;
     VosMomDls* bank;        // the module; the receiver takes its own reference while it names it
+    int32_t kind;
     int32_t targetBank;
     int32_t targetProgram;
     int32_t sourceBank;
@@ -60,5 +61,5 @@ public:
     // A keyed line message; the answer is not examined by the documents.
     virtual int32_t SetValue(int32_t key, const VosSoftSynthLineRecord* record) = 0;
     // A bank assignment: 0 accepted, anything else refused.
-    virtual int32_t RegisterBank(const VosBankAssignment* assignment) = 0;
+    virtual int32_t RegisterBank(const KxBankAssignment* assignment) = 0;
 };

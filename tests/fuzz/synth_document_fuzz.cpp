@@ -17,7 +17,7 @@ class NullSink : public VosSoftSynthSink
 {
 public:
     int32_t SetValue(int32_t, const VosSoftSynthLineRecord*) override { return 0; }
-    int32_t RegisterBank(const VosBankAssignment* a) override { return a->bank ? 0 : -1; }
+    int32_t RegisterBank(const KxBankAssignment* a) override { return a->bank ? 0 : -1; }
 };
 
 std::vector<uint8_t> SmallWav()

@@ -33,7 +33,7 @@ public:
                             r->parameters ? r->parameters : "", r->unit, r->connection});
         return 0;
     }
-    int32_t RegisterBank(const VosBankAssignment* a) override
+    int32_t RegisterBank(const KxBankAssignment* a) override
     {
         assignments.push_back(*a);
         if (a->kind == VOS_BANK_UNLOAD_ALL)
@@ -56,7 +56,7 @@ public:
         held.clear();
     }
     std::vector<SentMessage> messages;
-    std::vector<VosBankAssignment> assignments;
+    std::vector<KxBankAssignment> assignments;
     std::vector<VosMomDls*> held;
     bool refuse = false;
 };

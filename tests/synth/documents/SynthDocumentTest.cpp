@@ -257,11 +257,11 @@ TEST_F(SynthDocument, WriterStrings)
     plain->info.loopStart = 4;
     KxDlsWavetableEntry* dls = samples.AddDlsWavetable(-1);
     std::strcpy(dls->name, "bank.dls");
-    VosBankAssignment* a = samples.AddLoadItem(dls, -1);
+    KxBankAssignment* a = samples.AddLoadItem(dls, -1);
     a->kind = VOS_BANK_LOAD_PATCH_ITEM;
     a->sourceBank = 1;
     a->targetProgram = 9;
-    VosBankAssignment* b = samples.AddLoadItem(dls, 0);
+    KxBankAssignment* b = samples.AddLoadItem(dls, 0);
     b->kind = 99;  // writes nothing
     samples.AddLoadItem(dls, 5);  // load all, last
     KxString out;
