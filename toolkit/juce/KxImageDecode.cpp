@@ -3,7 +3,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include <jpeglib.h>
@@ -115,6 +114,11 @@ juce::Image KxDecodeImage(const void* data, size_t size)
     if (b[0] == 0xFF && b[1] == 0xD8) return DecodeJpeg(data, size);
     // GIF: JUCE's own decoder, once the screen size in the header is bounded.
     if (size >= 10 && std::memcmp(b, "GIF8", 4) == 0 && !TooLarge(b[6] | (b[7] << 8), b[8] | (b[9] << 8)))
-        return juce::GIFImageFormat().decodeImage(*std::make_unique<juce::MemoryInputStream>(data, size, false));
+    {
+        juce::MemoryInputStream in(data, size, false);
+        juce::Image image = juce::GIFImageFormat().decodeImage(in);
+        // Its decoder may answer an image of no pixels for a damaged file.
+        if (image.isValid() && !TooLarge(uint64_t(image.getWidth()), uint64_t(image.getHeight()))) return image;
+    }
     return {};
 }
