@@ -1,18 +1,12 @@
 #pragma once
-// Meta handlers of the two document kinds: the composer-document handler runs
-// a composer document through the composer node (made by class through the
-// unit factory), and the container handler opens a multi-file container and
-// plays its music member (a composer document through a composer handler, or
-// a Standard MIDI File handed back to the MIDI file module). Controlling
-// thread; Render and GetInfo of the composer handler run on the audio thread.
+// The composer-document handler: runs a composer document through the
+// composer node (made by class through the unit factory). Controlling thread;
+// Render and GetInfo run on the audio thread.
 #include <cstdint>
 
 #include "base/KxString.h"
 #include "sound/graph/VosFxP.h"
 #include "sound/modules/VosMomMidifileMeta.h"
-#include "sound/modules/VosMomVrd.h"
-
-class Gemvane_File;
 
 // What the handler needs of the composer node beyond the node interface; the
 // subsystem that builds the node registers it at set-up (null removes).
@@ -26,6 +20,8 @@ struct VosComposerNodeHooks
 void VosRegisterComposerNode(const VosComposerNodeHooks* hooks);
 // The node's playing flag through the hooks; -1 when none are registered.
 int32_t VosComposerNodeIsPlaying(VosFxP* node);
+// Loads a document into the node through the hooks; -996 when none are registered.
+int32_t VosComposerNodeLoad(VosFxP* node, const char* data, int32_t size, int32_t value);
 
 // Record that carries a text to the output module (keys 16 and 17).
 struct VosMomTextRecord
@@ -66,38 +62,3 @@ private:
     VosFxP* m_node = nullptr;
     KxString m_emptyText;
 };
-
-class VosMomMidifileMetaVrd : public VosMomMidifileMeta
-{
-public:
-    explicit VosMomMidifileMetaVrd(KxContext* context) : m_context(context) {}
-    ~VosMomMidifileMetaVrd() override;
-    static VosMomMidifileMeta* Create(KxContext* context);
-
-    bool Open(const uint8_t* data, int32_t size, VosMom* output, VosMomMetaAnalyse* record) override;
-    int32_t Sequence() override { return 0; }
-    VosFxP* GetNode() override { return m_node; }
-    bool GetVoiceNetworksText(KxString* text) override;
-    bool GetEffectsText(KxString* text) override;
-    bool GetDocumentText(KxString* text) override;
-    bool SetDocumentText(const char* text, int32_t value) override;
-    int32_t GetKind() override { return 1; }
-    const char* GetName() const override { return "VosMomMidifileMetaVrd"; }
-
-    const VosMomVrdMembers& GetMembers() const { return m_members; }
-
-private:
-    KxContext* m_context;
-    VosMom* m_output = nullptr;
-    VosMomMidifileMeta* m_composer = nullptr;
-    VosMomMetaAnalyse* m_composerRecord = nullptr;
-    VosFxP* m_node = nullptr;
-    KxString m_networks;
-    KxString m_effects;
-    KxString m_document;
-    VosMomVrdMembers m_members;
-};
-
-// A two-member container ("file.xml" pointing at "file.gemvane", and the
-// document's share text) written as synth share text; false on failure.
-bool VosMomVrdWrapDocument(KxContext* context, KxStream* stream, Gemvane_File* document, KxString* error);

@@ -7,6 +7,7 @@
 #include "sound/modules/VosMom.h"
 #include "sound/modules/VosMomMidifileMeta.h"
 #include "sound/modules/VosMomMidifileMetaGemvane.h"
+#include "sound/modules/VosMomMidifileMetaVrd.h"
 
 const char kSylbrinShareTextPrefix[] = "http://sylbrin.org/?sbn3";
 const char kSylbrinOldShareTextPrefix[] = "http://sylbrin.org/?sbn2";

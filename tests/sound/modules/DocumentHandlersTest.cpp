@@ -14,6 +14,7 @@
 #include "sound/midi/VosMomMidifile.h"
 #include "sound/midi/VosMomMidifilePlayer.h"
 #include "sound/modules/VosMomMidifileMetaGemvane.h"
+#include "sound/modules/VosMomMidifileMetaVrd.h"
 #include "sound/modules/VosMomSniff.h"
 
 namespace {
