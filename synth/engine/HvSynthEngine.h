@@ -12,9 +12,56 @@
 
 #include "synth/fx/VosFxUnit.h"
 
+#include "synth/engine/HvSynthUtil.h"
+
 class VosContext;
 class VosMomDls;
 class DlsInstrument;
+class HvSynthInstrument;
+class HvSynthDlsNotePool;
+class VosMomRSoftDls1Mixer;
+class VosFastMem;
+struct VosMomEvent;
+struct HvSynthTickShared;
+
+// Engine flags of the configuration.
+enum : int32_t
+{
+    kHvEngineArticulationFilter = 1,
+    kHvEngineNoSmoothing = 2,
+    kHvEngineNoControllerFilter = 4,
+    kHvEngineReverb = 8,
+    kHvEngineChorus = 16,
+};
+
+// What the engine reads of its configuration (filled by the module's open).
+struct HvSynthEngineConfig
+{
+    int32_t size = sizeof(HvSynthEngineConfig);
+    int32_t mode = 1;  // 1 queued, 2 pulled
+    int32_t sampleRate = 44100;
+    int32_t channels = 2;
+    int32_t framesPerBlock = 1024;
+    int32_t polyphony = 64;
+    int32_t reducedBankMode = 0;
+    int32_t spMidi = 0;
+    VosMomDls* bank = nullptr;
+    int32_t flags = 0;
+    VosContext* context = nullptr;
+};
+
+// The module side the engine's render asks for timed events.
+class IHvSynthEventSource
+{
+public:
+    virtual ~IHvSynthEventSource() = default;
+    // Detaches the events due at or before time (-1: all), in time order.
+    virtual VosMomEvent* FetchEvents(int32_t time) = 0;
+    // Gives a fetched list back (freed).
+    virtual void ReturnEvents(VosMomEvent* events) = 0;
+    // Milliseconds rendered since the start.
+    virtual int32_t GetPlayTime() = 0;
+};
 
 // Patch search record of the owner module's assignment lookup: the patch,
 // then the bank module found (written on success).
@@ -83,8 +130,50 @@ public:
                         DlsNoteData* noteData, DlsNoteArticulationInfo* articulation, VOS_FXSYNTH_NOTEINFO* note,
                         DlsSampleDataLookupControllers* modulation);
 
-    // Stores the bank mode (channels re-resolve their programs once they exist).
-    void SetBankMode(int32_t mode) { m_bankMode = mode; }
+    // Copies the configuration, allocates every buffer, makes the buses, the
+    // note pool and 16 lines. 0, -999 (no record or bank), -998 (memory).
+    int32_t Init(IHvSynthBankAssignments* owner, const HvSynthEngineConfig* config);
+    // Renders exactly frames-per-block frames of interleaved 8.24 audio.
+    // blockEvents (pulled mode) are dispatched by time; add = 1 mixes into
+    // what the output holds. Takes the sound lock; allocates nothing.
+    void Render(IHvSynthEventSource* source, int32_t* output, VosMomEvent* blockEvents, int32_t add);
+    void Reset();
+    int32_t SetChannelCount(int32_t count);
+    void SetMasterVolume(int32_t value);
+    void SetSmoothing(bool on) { m_smoothingOn = on ? 1 : 0; }
+    void SetPolyphony(int32_t voices);
+    void SetLineMute(int32_t line, bool on);
+    void DisableLineSends(int32_t line);
+    void DisableLinePan(int32_t line);
+    int32_t CountPoolVoices(int32_t selector) const;
+    void DropBank(VosMomDls* bank);
+    // Long (meta or SysEx) messages; unrecognised ones are ignored.
+    void HandleConfigMessage(const uint8_t* data, int32_t length);
+    // One short message to its line, as the render dispatches it.
+    void DispatchShort(uint32_t packed);
+    void RefreshPrograms();
+    void RefreshProgramsQuiet();
+    void Lock();
+    void Unlock();
+
+    int32_t GetLineCount() const { return m_lineCount; }
+    HvSynthInstrument* GetLine(int32_t line) const
+    {
+        return line >= 0 && line < m_lineCount ? m_lines[line] : nullptr;
+    }
+    HvSynthDlsNotePool* GetNotePool() const { return m_pool; }
+    int32_t GetMasterGain() const { return m_masterGain; }
+    int32_t GetLeftover() const { return m_leftover; }
+    int32_t GetCurrentTime() const { return m_currentTime; }
+    int32_t GetFramesPerBlock() const { return m_framesPerBlock; }
+    int32_t GetChannels() const { return m_channels; }
+    bool IsReverbOn() const { return m_reverbOn != 0; }
+    bool IsChorusOn() const { return m_chorusOn != 0; }
+    bool IsSmoothingOn() const { return m_smoothingOn != 0; }
+    int32_t GetChorusToReverb() const { return m_chorusToReverb; }
+
+    // Stores the bank mode and re-resolves every line's program.
+    void SetBankMode(int32_t mode);
     void SetKeyOffset(int32_t offset) { m_keyOffset = offset; }
     void SetVoiceTranspose(int32_t semitones) { m_voiceTranspose = semitones; }
 
@@ -110,6 +199,43 @@ public:
     static int32_t ReducedDrumKey(int32_t key);
 
 protected:
+    void ReleaseLines();
+    void RenderPass(bool drums, int32_t* position, int32_t n, bool* chorusUsed);
+    void AddBus(VosMomRSoftDls1Mixer* bus, int32_t* position, int32_t n);
+
+    HvSynthEngineConfig m_settings;
+    const int32_t* m_gainTable = nullptr;
+    int32_t m_framesPerBlock = 0;
+    uint8_t m_smoothingOn = 1;
+    uint8_t m_articulationFilterOn = 0;
+    uint8_t m_controllerFilterOn = 0;
+    uint8_t m_chorusOn = 0;
+    uint8_t m_reverbOn = 0;
+    int32_t m_chorusToReverb = 0;
+    HvSynthSmoothingState m_drySmoothing{};
+    HvSynthSmoothingState m_reverbSmoothing{};
+    HvSynthSmoothingState m_chorusSmoothing{};
+    int32_t* m_accumulation = nullptr;
+    int32_t m_leftover = 0;
+    int32_t m_outputOffset = 0;
+    int32_t m_currentTime = 0;
+    int32_t m_msPerTick = 10;
+    int32_t m_samplesPerTick = 0;
+    int32_t m_channels = 0;
+    int32_t m_maxPolyphony = 0;
+    int32_t m_polyphony = 0;
+    uint8_t m_spMidiOn = 0;
+    int32_t m_masterGain = 0x1000000;
+    int32_t m_lineCount = 0;
+    HvSynthInstrument** m_lines = nullptr;
+    HvSynthDlsNotePool* m_pool = nullptr;
+    HvSynthTickShared* m_shared = nullptr;
+    int32_t* m_monoScratch = nullptr;
+    int32_t* m_stereoScratch = nullptr;
+    VosMomRSoftDls1Mixer* m_reverbBus = nullptr;
+    VosMomRSoftDls1Mixer* m_chorusBus = nullptr;
+    VosFastMem* m_fastMem = nullptr;
+
     int32_t m_sampleRate = 0;
     int32_t m_controlRate = 100;
     int32_t m_framesPerTick = 0;

@@ -55,9 +55,6 @@ int32_t DepthToSemitones(int32_t milliCents)
 
 }  // namespace
 
-HvSynthEngine::HvSynthEngine(VosContext* context) : m_context(context) {}
-
-HvSynthEngine::~HvSynthEngine() = default;
 
 void HvSynthEngine::SetSampleRate(int32_t rate)
 {

@@ -20,3 +20,5 @@ constexpr int64_t kHvSynthMaxDecodedBytes = (int64_t(1) << 31) - (int64_t(1) << 
 constexpr int32_t kHvSynthMaxWholeStep = 64;
 // Cents of fine tune a wave-sample record may carry (DLS gives a few tens).
 constexpr int32_t kHvSynthMaxFineTune = 1200;
+// Lines (channels) an engine may be given; events address 16 x 256 at most.
+constexpr int32_t kHvSynthMaxLines = 256;

@@ -1,0 +1,429 @@
+#include "synth/engine/HvSynthInstrument.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "base/KxFixed.h"
+#include "sound/dsp/DspFixedMath.h"
+#include "sound/dsp/VosDspTables.h"
+#include "sound/graph/VosFxP.h"
+#include "synth/engine/HvSynthEngine.h"
+#include "synth/engine/VosMomRSoftDls1Mixer.h"
+
+namespace {
+
+constexpr int32_t kUnity = 0x1000000;
+constexpr int32_t kNoteOnParameter = 512;
+constexpr int32_t kNoteOffParameter = 513;
+constexpr int32_t kDropBankParameter = 1060;
+constexpr int32_t kKeyInfo = 1024;
+constexpr int32_t kFinished = 2;
+
+struct PanTables
+{
+    int32_t left[128];
+    int32_t right[128];
+    PanTables()
+    {
+        const double pi = 3.14159265358979323846;
+        const double l0 = std::cos(64 * pi / 254), r0 = std::sin(64 * pi / 254);
+        for (int p = 0; p < 128; ++p)
+        {
+            left[p] = static_cast<int32_t>(std::lround(std::cos(p * pi / 254) / l0 * kUnity));
+            right[p] = static_cast<int32_t>(std::lround(std::sin(p * pi / 254) / r0 * kUnity));
+        }
+        left[64] = right[64] = kUnity;
+        left[127] = right[0] = 0;
+    }
+};
+
+const PanTables& Pan()
+{
+    static const PanTables tables;
+    return tables;
+}
+
+int32_t Clamp127(int32_t v) { return v > 127 ? 127 : (v < 0 ? 0 : v); }
+
+// Triangle of a 20-bit phase: +0x80000 at 0, -0x80000 at half a cycle.
+int32_t Triangle(int32_t phase)
+{
+    const int32_t d = phase - 0x80000;
+    return 2 * (d < 0 ? -d : d) - 0x80000;
+}
+
+// Adds a tick: the first split samples at position, the rest at the start of
+// the accumulation buffer (wrapping sums, as hostile gains may overflow).
+void AddSplit(const int32_t* tick, int32_t* position, int32_t split, int32_t* accumulation, int32_t total)
+{
+    for (int32_t i = 0; i < split; ++i)
+        position[i] = static_cast<int32_t>(static_cast<uint32_t>(position[i]) + static_cast<uint32_t>(tick[i]));
+    for (int32_t i = split; i < total; ++i)
+        accumulation[i - split] = static_cast<int32_t>(static_cast<uint32_t>(accumulation[i - split]) +
+                                                       static_cast<uint32_t>(tick[i]));
+}
+
+}  // namespace
+
+const int32_t* HvSynthPanLeft() { return Pan().left; }
+const int32_t* HvSynthPanRight() { return Pan().right; }
+
+HvSynthInstrument::HvSynthInstrument(HvSynthEngine* engine, int32_t line, int32_t sampleRate, int32_t channels,
+                                     int32_t framesPerTick, VosMomDls* bank, int32_t reducedBankMode,
+                                     HvSynthDlsNotePool* pool, int32_t voiceArraySize,
+                                     const HvSynthTickShared* shared)
+    : m_gainTable(GetMidiGainTable()),
+      m_engine(engine),
+      m_bank(bank),
+      m_pool(pool),
+      m_shared(shared),
+      m_line(line),
+      m_sampleRate(sampleRate),
+      m_channels(channels),
+      m_framesPerTick(framesPerTick),
+      m_voiceArraySize(voiceArraySize),
+      m_mipPriority(line),
+      m_reducedBankMode(reducedBankMode)
+{
+    Pan();  // built before the audio thread needs it
+}
+
+HvSynthInstrument::~HvSynthInstrument()
+{
+    AllSoundOff();
+    delete[] m_voices;
+}
+
+int32_t HvSynthInstrument::Init()
+{
+    delete[] m_voices;
+    m_voices = new (std::nothrow) VosFxP*[m_voiceArraySize > 0 ? m_voiceArraySize : 1]();
+    if (!m_voices)
+        return -998;
+    RefreshVoiceList();
+    SetDrum(m_line == 9 ? 1 : 0);
+    m_active = 0;
+    return 0;
+}
+
+void HvSynthInstrument::SetDrum(int32_t drum)
+{
+    m_patch.Reset(drum);
+    m_force = 0;
+    ResolveProgram();
+}
+
+bool HvSynthInstrument::ResolveProgram()
+{
+    if (!m_engine)
+        return false;
+    return m_engine->ResolveProgram(m_patch, m_force, &m_lookup);
+}
+
+void HvSynthInstrument::RefreshVoiceList()
+{
+    m_voiceCount = m_pool && m_voices ? m_pool->CollectVoices(this, m_voices, m_voiceArraySize) : 0;
+    m_refreshNeeded = 0;
+}
+
+uint8_t HvSynthInstrument::HandleChannelMessage(int32_t status, int32_t data1, int32_t data2)
+{
+    data1 &= 0xFF;
+    data2 &= 0xFF;
+    switch ((status >> 4) & 0x0F)
+    {
+    case 0x8:
+    noteOff:
+        if (data1 >= 128)
+            return 1;
+        if (m_sustain >= 64)
+        {
+            m_sustained[data1] = 1;
+            return 1;
+        }
+        return NoteOff(data1);
+    case 0x9:
+        if (data2 == 0)
+            goto noteOff;
+        if (m_spMidiMuted || m_lookup.playable != 1 || data1 >= 128)
+            return 1;
+        return NoteOn(data1, data2 > 127 ? 127 : data2);
+    case 0xB:
+        switch (data1)
+        {
+        case 0: m_patch.SetBankMsb(data2); return 1;
+        case 1: m_modulationWheel = (data2 & 0x7F) << 13; return 1;
+        case 6:
+            if (m_rpnSelected)
+            {
+                m_dataEntryMsb = static_cast<uint8_t>(data2 & 0x7F);
+                ApplyRpn();
+            }
+            return 1;
+        case 7: m_volumeGain = m_gainTable[Clamp127(data2)]; return 1;
+        case 10: m_pan = Clamp127(data2); return 1;
+        case 11: m_expressionGain = (data2 & 0x7F) << 17; return 1;
+        case 32: m_patch.SetBankLsb(data2); return 1;
+        case 38:
+            if (m_rpnSelected)
+            {
+                m_dataEntryLsb = static_cast<uint8_t>(data2 & 0x7F);
+                ApplyRpn();
+            }
+            return 1;
+        case 64:
+            m_sustain = Clamp127(data2);
+            if (m_sustain < 64)
+                ReleaseSustainedNotes();
+            return 1;
+        case 71:
+        case 74:
+            // Taken; the channel filter is not wired into the render yet.
+            return 1;
+        case 91: m_reverbSend = data2 & 0x7F; return 1;
+        case 93: m_chorusSend = data2 & 0x7F; return 1;
+        case 98: m_parameterLsb = static_cast<uint8_t>(data2); m_nrpnSelected = 1; m_rpnSelected = 0; return 1;
+        case 99: m_parameterMsb = static_cast<uint8_t>(data2); m_nrpnSelected = 1; m_rpnSelected = 0; return 1;
+        case 100: m_parameterLsb = static_cast<uint8_t>(data2); m_rpnSelected = 1; m_nrpnSelected = 0; return 1;
+        case 101: m_parameterMsb = static_cast<uint8_t>(data2); m_rpnSelected = 1; m_nrpnSelected = 0; return 1;
+        case 120: AllSoundOff(); return 1;
+        case 121: ResetControllers(); return 1;
+        case 123:
+            if (m_sustain >= 64)
+                std::memset(m_sustained, 1, sizeof m_sustained);
+            else
+                AllNotesOff();
+            return 1;
+        default: return 0;
+        }
+    case 0xC:
+        m_force = data2 == 1 ? 1 : 0;
+        m_patch.SetProgram(data1 & 0x7F);
+        return ResolveProgram() ? 1 : 0;
+    case 0xE:
+    {
+        if (IsDrum())
+            return 1;
+        const int32_t v = (((data2 << 7) & 0x3FFF) | (data1 & 0x7F)) - 8192;
+        m_bendActive = v != 0 ? 1 : 0;
+        m_bendValue = v;
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+void HvSynthInstrument::ApplyRpn()
+{
+    if (m_parameterLsb == 127 && m_parameterMsb == 127)
+    {
+        m_dataEntryMsb = m_dataEntryLsb = 0;
+        m_rpnSelected = m_nrpnSelected = 0;
+    }
+    else if (m_parameterLsb == 0 && m_parameterMsb == 0)
+        m_bendRange = m_dataEntryMsb * 100;
+}
+
+uint8_t HvSynthInstrument::NoteOn(int32_t key, int32_t velocity)
+{
+    m_active = 1;
+    m_lastKey = key;
+    NoteOff(key);
+
+    DlsNoteData noteData;
+    DlsNoteArticulationInfo articulation;
+    VOS_FXSYNTH_NOTEINFO note;
+    const int32_t r = m_engine ? m_engine->PrepareNote(&m_lookup, key, velocity, m_previousKey, &noteData,
+                                                       &articulation, &note, &m_modulation)
+                               : -999;
+    if (r != 0 || !noteData.waveFormat || !noteData.waveSample || !noteData.sampleData || !m_pool)
+        return 0;
+    VosFxP* voice = m_pool->AllocateVoice(this, m_line, m_mipPriority);
+    if (!voice)
+        return 0;
+    ++m_noteCounter;
+    voice->SetParameter(kNoteOnParameter, reinterpret_cast<intptr_t>(&note));
+    RefreshVoiceList();
+    const int32_t p = articulation.values[kDlsArtPan];
+    if (p != kDlsValueAbsent)
+        m_panOffset = p == 0 ? 0 : static_cast<int32_t>((static_cast<int64_t>(p) * 21474836) >> 24);
+    m_previousKey = key;
+    return 1;
+}
+
+uint8_t HvSynthInstrument::NoteOff(int32_t key)
+{
+    if (key >= 0 && key < 128)
+        m_sustained[key] = 0;
+    if (m_refreshNeeded)
+        RefreshVoiceList();
+    VOS_FXSYNTH_NOTEINFO note;
+    note.key = key;
+    uint8_t told = 0;
+    for (int32_t i = 0; i < m_voiceCount; ++i)
+    {
+        VosFxP* voice = m_voices[i];
+        if (voice->GetInfo(kKeyInfo) != key)
+            continue;
+        voice->SetParameter(kNoteOffParameter, reinterpret_cast<intptr_t>(&note));
+        m_pool->MarkReleased(voice);
+        told = 1;
+    }
+    return told;
+}
+
+void HvSynthInstrument::ReleaseSustainedNotes()
+{
+    for (int32_t key = 0; key < 128; ++key)
+        if (m_sustained[key])
+            NoteOff(key);
+    std::memset(m_sustained, 0, sizeof m_sustained);
+}
+
+void HvSynthInstrument::AllNotesOff()
+{
+    if (m_refreshNeeded)
+        RefreshVoiceList();
+    VOS_FXSYNTH_NOTEINFO note;
+    for (int32_t i = 0; i < m_voiceCount; ++i)
+        m_voices[i]->SetParameter(kNoteOffParameter, reinterpret_cast<intptr_t>(&note));
+    std::memset(m_sustained, 0, sizeof m_sustained);
+}
+
+void HvSynthInstrument::AllSoundOff()
+{
+    if (m_pool && m_voices)
+    {
+        RefreshVoiceList();
+        for (int32_t i = 0; i < m_voiceCount; ++i)
+            m_pool->FreeVoice(m_voices[i]);
+        RefreshVoiceList();
+    }
+    std::memset(m_sustained, 0, sizeof m_sustained);
+}
+
+void HvSynthInstrument::ResetControllers()
+{
+    m_bendActive = 0;
+    m_bendValue = 0;
+    m_bendRange = 200;
+    m_volumeGain = m_gainTable[127];
+    m_pan = 64;
+    m_panOffset = 0;
+    m_leftGain = m_rightGain = kUnity;
+    m_sustain = 0;
+    ReleaseSustainedNotes();
+}
+
+void HvSynthInstrument::DropBank(VosMomDls* bank)
+{
+    RefreshVoiceList();
+    for (int32_t i = 0; i < m_voiceCount; ++i)
+        m_voices[i]->SetParameter(kDropBankParameter, reinterpret_cast<intptr_t>(bank));
+}
+
+int32_t HvSynthInstrument::BendOffset() const
+{
+    if (!m_bendActive)
+        return 0;
+    const int64_t scaled = (static_cast<int64_t>(m_bendValue) * 65536) / 8192;
+    return static_cast<int32_t>(scaled * m_bendRange * 16 / 100);
+}
+
+int32_t HvSynthInstrument::Render(int32_t* position, int32_t* accumulation, int32_t n, bool reverbOn,
+                                  bool chorusOn)
+{
+    const int32_t frames = m_framesPerTick;
+    int32_t* mono = m_shared->monoScratch;
+    std::memset(mono, 0, sizeof(int32_t) * frames);
+    if (m_channels == 2)
+        std::memset(m_shared->stereoScratch, 0, sizeof(int32_t) * 2 * frames);
+
+    VoiceBlockControls controls;
+    int32_t* mod = m_modulation.values;
+    for (int32_t lfo = 0; lfo < 2; ++lfo)
+    {
+        int32_t* v = mod + lfo * 5;  // depth, wheel depth, frequency, increment, phase
+        const int32_t depth = v[0] + MulFixed20(m_modulationWheel, v[1]);
+        const int32_t offset = MulFixed20(depth, Triangle(v[4]));
+        v[4] = (v[4] + v[3]) & 0xFFFFF;
+        (lfo == 0 ? controls.vibratoOffset : controls.modulationOffset) = offset;
+    }
+    controls.bendOffset = BendOffset();
+    controls.expressionGain = m_expressionGain;
+
+    if (m_voiceCount > 0)
+    {
+        for (int32_t i = 0; i < m_voiceCount; ++i)
+        {
+            if (m_voices[i]->Process(mono, &controls) == kFinished)
+            {
+                m_pool->FreeVoice(m_voices[i]);
+                m_refreshNeeded = 1;
+            }
+        }
+        if (m_refreshNeeded)
+            RefreshVoiceList();
+    }
+    if (m_mute)
+        std::memset(mono, 0, sizeof(int32_t) * frames);
+
+    int32_t p = m_pan + m_panOffset;
+    p = p < 0 ? 0 : (p > 127 ? 127 : p);
+    m_leftGain = Pan().left[p];
+    m_rightGain = Pan().right[p];
+    Mix(position, accumulation, n, reverbOn && m_reverbSendOn, chorusOn && m_chorusSendOn);
+    return m_chorusSend;
+}
+
+void HvSynthInstrument::Mix(int32_t* position, int32_t* accumulation, int32_t n, bool reverb, bool chorus)
+{
+    const int32_t frames = m_framesPerTick;
+    int32_t* mono = m_shared->monoScratch;
+    const int32_t unityVolume = m_gainTable[127];
+    if (m_channels == 2)
+    {
+        int32_t* stereo = m_shared->stereoScratch;
+        if (m_leftGain == kUnity && m_rightGain == kUnity && m_volumeGain == unityVolume)
+        {
+            for (int32_t i = 0; i < frames; ++i)
+                stereo[2 * i] = stereo[2 * i + 1] = mono[i];
+        }
+        else
+        {
+            int32_t l, r;
+            if (m_panOn)
+            {
+                l = FixedMultiply(m_leftGain, m_volumeGain) >> 17;
+                r = FixedMultiply(m_rightGain, m_volumeGain) >> 17;
+            }
+            else
+                l = r = m_volumeGain >> 17;
+            for (int32_t i = 0; i < frames; ++i)
+            {
+                const int32_t x = mono[i] >> 7;
+                stereo[2 * i] = static_cast<int32_t>(static_cast<uint32_t>(l) * static_cast<uint32_t>(x));
+                stereo[2 * i + 1] = static_cast<int32_t>(static_cast<uint32_t>(r) * static_cast<uint32_t>(x));
+            }
+        }
+        AddSplit(stereo, position, 2 * n, accumulation, 2 * frames);
+        if (reverb && m_shared->reverb)
+            m_shared->reverb->AddSend(stereo, m_reverbSend);
+        if (chorus && m_shared->chorus)
+            m_shared->chorus->AddSend(stereo, m_chorusSend);
+        return;
+    }
+    if (m_volumeGain != unityVolume)
+    {
+        const int32_t g = m_volumeGain >> 17;
+        for (int32_t i = 0; i < frames; ++i)
+            mono[i] = static_cast<int32_t>(static_cast<uint32_t>(g) * static_cast<uint32_t>(mono[i] >> 7));
+    }
+    AddSplit(mono, position, n, accumulation, frames);
+    if (reverb && m_shared->reverb)
+        m_shared->reverb->AddSend(mono, m_reverbSend);
+    if (chorus && m_shared->chorus)
+        m_shared->chorus->AddSend(mono, m_chorusSend);
+}

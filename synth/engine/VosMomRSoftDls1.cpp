@@ -1,0 +1,388 @@
+#include "synth/engine/VosMomRSoftDls1.h"
+
+#include <cstring>
+#include <new>
+
+#include "base/KxContext.h"
+#include "base/KxMemory.h"
+#include "sound/VosContext.h"
+#include "sound/modules/VosMomMidifileMeta.h"
+#include "sound/modules/VosMomRFactory.h"
+#include "synth/dls/VosGmBank.h"
+#include "synth/dls/VosMomDls.h"
+
+int32_t VosMomConfigEngineFlags(const VosMomConfig* config)
+{
+    if (!config || config->size < static_cast<int32_t>(offsetof(VosMomConfig, reserved) + 4))
+        return 0;
+    int32_t flags;
+    std::memcpy(&flags, config->reserved + kVosMomConfigEngineFlagsOffset, 4);
+    return flags;
+}
+
+void VosMomConfigSetEngineFlags(VosMomConfig* config, int32_t flags)
+{
+    std::memcpy(config->reserved + kVosMomConfigEngineFlagsOffset, &flags, 4);
+}
+
+// --- VosMomRSoft -------------------------------------------------------------
+
+VosMomRSoft::~VosMomRSoft()
+{
+    VosBankAssignment all{};
+    all.size = sizeof all;
+    all.kind = 6;
+    VosMomRSoft::RegisterBank(&all);
+}
+
+bool VosMomRSoft::Open(VosContext* context, VosMomConfig* config)
+{
+    m_softContext = context;
+    if (!VosMomR::Open(context, config) || !config)
+        return false;
+    config->format.flags |= 8;
+    m_opened = 1;
+    m_pulled = config->mode == 2 ? 1 : 0;
+    m_format = config->format;
+    m_sampleRate = m_format.sampleRate;
+    m_renderedFrames = 0;
+    if (m_sampleRate <= 0 || m_format.framesPerBlock <= 0)
+        return false;
+    m_blockMs = static_cast<int32_t>(static_cast<int64_t>(m_format.framesPerBlock) * 1000 / m_sampleRate);
+    config->format.blockMs = m_blockMs;
+    return true;
+}
+
+int32_t VosMomRSoft::GetTime()
+{
+    return m_sampleRate > 0 ? static_cast<int32_t>(m_renderedFrames * 1000 / m_sampleRate) : 0;
+}
+
+intptr_t VosMomRSoft::GetInfo(int32_t key)
+{
+    switch (key)
+    {
+    case 1: return m_blockMs;
+    case 3: return 2;
+    case 12: return reinterpret_cast<intptr_t>(m_handler);
+    case 13:
+        if (m_handler)
+            return m_handler->GetInfo(17) == 1 ? 1 : 0;
+        return GetPendingCount() == 0 ? 1 : 0;
+    default: return VosMomR::GetInfo(key);
+    }
+}
+
+intptr_t VosMomRSoft::SetValue(int32_t key, intptr_t value)
+{
+    switch (key)
+    {
+    case 1:
+        m_blockMs = static_cast<int32_t>(value);
+        m_blockMsSet = 1;
+        return 0;
+    case 12:
+        m_handler = reinterpret_cast<VosMomMidifileMeta*>(value);
+        if (m_opened && m_handler)
+        {
+            const int32_t f = m_format.framesPerBlock, c = m_format.channels;
+            const VosFxFormat format{sizeof(VosFxFormat), m_sampleRate, c, f, f * c, f * c * 4};
+            m_handler->SetFormat(&format);
+        }
+        return 0;
+    default: return VosMomR::SetValue(key, value);
+    }
+}
+
+int32_t VosMomRSoft::Start()
+{
+    VosMomRSoft::Stop();
+    m_started = 1;
+    return 0;
+}
+
+void VosMomRSoft::Stop()
+{
+    m_started = 0;
+    m_renderedFrames = 0;
+}
+
+void VosMomRSoft::Render(void* buffer, void* status)
+{
+    ++m_renderCount;
+    int32_t* output = static_cast<int32_t*>(buffer);
+    if (m_handler)
+    {
+        VosFxBlockInfo info{};
+        info.size = sizeof info;
+        const int32_t add = m_handler->Render(buffer, &info);
+        if (add == 0 || add == 1)
+        {
+            if (info.outputEvents)
+                SendEventList(info.outputEvents);
+            RenderBlock(output, nullptr, add);
+        }
+    }
+    else
+    {
+        VosMomEvent* events = nullptr;
+        if (m_pulled && status)
+            events = static_cast<VosFxBlockInfo*>(status)->inputEvents;
+        RenderBlock(output, events, 0);
+    }
+    m_renderedFrames += m_format.framesPerBlock;
+}
+
+int32_t VosMomRSoft::RegisterBank(const VosBankAssignment* record)
+{
+    if (!record)
+        return -999;
+    if (record->kind & 1)
+    {
+        if (!record->bank || record->size <= 0)
+            return -999;
+        AssignmentNode* node = new (std::nothrow) AssignmentNode{};
+        if (!node)
+            return -998;
+        std::memcpy(&node->record, record,
+                    static_cast<size_t>(record->size) < sizeof(VosBankAssignment) ? static_cast<size_t>(record->size)
+                                                                                 : sizeof(VosBankAssignment));
+        node->record.size = sizeof(VosBankAssignment);
+        VosLockContext(m_softContext);
+        AssignmentNode** tail = &m_head;
+        while (*tail)
+            tail = &(*tail)->next;
+        *tail = node;
+        VosUnlockContext(m_softContext);
+        return 0;
+    }
+    if (record->kind & 2)
+    {
+        const bool exact = record->kind == 6 || record->kind == 10 || record->kind == 22;
+        VosLockContext(m_softContext);
+        AssignmentNode** link = &m_head;
+        while (*link)
+        {
+            AssignmentNode* node = *link;
+            if (exact && (!record->bank || record->bank == node->record.bank))
+            {
+                DropBank(&node->record);
+                *link = node->next;
+                delete node;
+            }
+            else
+                link = &node->next;
+        }
+        VosUnlockContext(m_softContext);
+        return 0;
+    }
+    return -1;
+}
+
+const DlsInstrument* VosMomRSoft::FindInstrument(VosPatchSearchRecord* search)
+{
+    if (!search)
+        return nullptr;
+    const int32_t source = search->bankMsb * 128 + search->bankLsb;
+    const DlsInstrument* found = nullptr;
+    VosLockContext(m_softContext);
+    for (AssignmentNode* node = m_head; node && !found; node = node->next)
+    {
+        const VosBankAssignment& a = node->record;
+        DlsPatchId patch;
+        patch.program = search->program;
+        patch.bankMsb = search->bankMsb;
+        patch.bankLsb = search->bankLsb;
+        patch.drum = search->drum;
+        if (a.kind == 9 || a.kind == 23)
+        {
+            if (a.sourceBank != source || (a.kind == 23 && a.sourceProgram != search->program))
+                continue;
+            patch.bankMsb = static_cast<uint8_t>((a.targetBank >> 8) & 0x7F);
+            patch.bankLsb = static_cast<uint8_t>(a.targetBank & 0x7F);
+            if (a.kind == 23)
+                patch.program = static_cast<uint8_t>(a.targetProgram & 0x7F);
+        }
+        else if (a.kind != 5)
+            continue;
+        found = FindDlsInstrument(a.bank, patch, false);
+        if (found)
+            search->bank = a.bank;
+    }
+    VosUnlockContext(m_softContext);
+    return found;
+}
+
+// --- VosMomRSoftDls1 ---------------------------------------------------------
+
+VosMomRSoftDls1::~VosMomRSoftDls1()
+{
+    delete m_engine;
+}
+
+bool VosMomRSoftDls1::Open(VosContext* context, VosMomConfig* config)
+{
+    if (!config)
+        return false;
+    if (!VosMomRSoft::Open(context, config))
+        return false;
+    m_settings = HvSynthEngineConfig();
+    m_settings.mode = config->mode == 2 ? 2 : 1;
+    m_settings.sampleRate = config->format.sampleRate;
+    m_settings.channels = config->format.channels;
+    m_settings.framesPerBlock = config->format.framesPerBlock;
+    m_settings.polyphony = config->polyphony > 0 ? config->polyphony : 64;
+    m_settings.reducedBankMode = config->bankSetting;
+    m_settings.bank = config->bank;
+    m_settings.flags = VosMomConfigEngineFlags(config);
+    m_settings.context = context;
+    config->format.bitsPerSample = 32;
+    m_engine = new (std::nothrow) HvSynthEngine(context);
+    if (!m_engine)
+        return false;
+    if (m_engine->Init(this, &m_settings) != 0)
+    {
+        delete m_engine;
+        m_engine = nullptr;
+        return false;
+    }
+    return true;
+}
+
+intptr_t VosMomRSoftDls1::GetInfo(int32_t key)
+{
+    if (key == 22)
+        return m_engine ? m_engine->CountPoolVoices(519) : 0;
+    if (key == 23)
+        return m_engine ? m_engine->CountPoolVoices(520) : 0;
+    return VosMomRSoft::GetInfo(key);
+}
+
+intptr_t VosMomRSoftDls1::SetValue(int32_t key, intptr_t value)
+{
+    if (m_engine)
+    {
+        switch (key)
+        {
+        case 4: m_engine->SetMasterVolume(static_cast<int32_t>(value)); return 0;
+        case 6:
+            if (value > 16)
+            {
+                m_engine->Lock();
+                const int32_t r = m_engine->SetChannelCount(static_cast<int32_t>(value));
+                m_engine->Unlock();
+                return r;
+            }
+            return 0;
+        case 11: m_engine->SetSmoothing(value == 1); return 0;
+        case 14: m_engine->SetPolyphony(static_cast<int32_t>(value)); return 0;
+        case 20: m_engine->SetVoiceTranspose(static_cast<int32_t>(value)); return 0;
+        case 21: m_engine->SetBankMode(static_cast<int32_t>(value)); return 0;
+        case 32:
+        {
+            const int64_t v = static_cast<int64_t>(value);
+            const bool mute = (v & 0x80000000LL) != 0 || v < 0;
+            m_engine->SetLineMute(static_cast<int32_t>(v & 0x7FFFFFFF), mute);
+            return 0;
+        }
+        case 36: m_engine->SetKeyOffset(static_cast<int32_t>(value)); return 0;
+        case 44:
+            if (value > 1000)
+                SetTempoFactor(static_cast<int32_t>(value));
+            return 0;
+        case 45: ResetTempoBase(); return 0;
+        default: break;
+        }
+    }
+    return VosMomRSoft::SetValue(key, value);
+}
+
+int32_t VosMomRSoftDls1::Start()
+{
+    if (m_engine)
+        m_engine->RefreshProgramsQuiet();
+    return VosMomRSoft::Start();
+}
+
+void VosMomRSoftDls1::Stop()
+{
+    VosMomRSoft::Stop();
+    if (m_engine)
+        m_engine->Reset();
+}
+
+void VosMomRSoftDls1::RenderBlock(int32_t* output, VosMomEvent* events, int32_t add)
+{
+    if (m_engine)
+        m_engine->Render(this, output, events, add);
+}
+
+VosMomEvent* VosMomRSoftDls1::FetchEvents(int32_t time)
+{
+    return TakeDueEvents(time, 0, 0);
+}
+
+void VosMomRSoftDls1::ReturnEvents(VosMomEvent* events)
+{
+    FreeEventList(events);
+}
+
+int32_t VosMomRSoftDls1::RegisterBank(const VosBankAssignment* record)
+{
+    const int32_t r = VosMomRSoft::RegisterBank(record);
+    if (m_engine)
+    {
+        m_engine->Lock();
+        m_engine->RefreshPrograms();
+        m_engine->Unlock();
+    }
+    return r;
+}
+
+int32_t VosMomRSoftDls1::DropBank(const VosBankAssignment* record)
+{
+    if (m_engine && record)
+        m_engine->DropBank(record->bank);
+    return 0;
+}
+
+// --- registration -------------------------------------------------------------
+
+namespace {
+
+unsigned char* ReadBank(VosContext* context, int32_t* length, int32_t* reducedBank, int32_t* gainDb)
+{
+    KxContext* app = context ? context->GetAppContext() : nullptr;
+    if (!app)
+        return nullptr;
+    VosGmBankSettings settings{};
+    unsigned char* image = VosReadGmBank(app->GetFileSystem(), length, &settings);
+    if (reducedBank)
+        *reducedBank = settings.reducedBank;
+    if (gainDb)
+        *gainDb = settings.gainDb;
+    return image;
+}
+
+KxBase* CreateBankModule(const unsigned char* image, int32_t length, int32_t gainDb, VosMomDls** bank)
+{
+    VosGmBankSettings settings{};
+    settings.gainDb = gainDb;
+    VosMomDls* module = VosCreateGmBankModule(image, length, settings);
+    if (bank)
+        *bank = module;
+    return module;
+}
+
+}  // namespace
+
+VosMomR* VosCreateSoftSynthModule()
+{
+    return new (std::nothrow) VosMomRSoftDls1();
+}
+
+void VosSoftSynthSetUp()
+{
+    const VosMomSynthHooks hooks{ReadBank, CreateBankModule, VosCreateSoftSynthModule};
+    VosMomRegisterSynth(&hooks);
+}

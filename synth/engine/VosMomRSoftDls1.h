@@ -1,0 +1,105 @@
+#pragma once
+// The soft-synth MIDI module: a timed-event module (VosMomR) that sounds its
+// events through the DLS engine. VosMomRSoft holds what any software renderer
+// needs (block format, rendered-time clock, attached file handler, registered
+// bank assignments); VosMomRSoftDls1 owns the engine.
+//
+// Threads: Render on the audio thread (the engine takes the sound lock);
+// keys and bank registration from the controlling thread, under the lock
+// where they replace what the render uses.
+#include <cstdint>
+
+#include "sound/modules/VosMomR.h"
+#include "synth/engine/HvSynthEngine.h"
+
+class VosMomMidifileMeta;
+
+// Where the engine flags sit in VosMomConfig's reserved bytes (int32 at offset 0).
+constexpr int32_t kVosMomConfigEngineFlagsOffset = 0;
+// Engine flags in a config record; 0 when the record is short.
+int32_t VosMomConfigEngineFlags(const VosMomConfig* config);
+void VosMomConfigSetEngineFlags(VosMomConfig* config, int32_t flags);
+
+struct VosBankAssignment
+{
+    int32_t size;
+    VosMomDls* bank;
+    int32_t kind;  // 5, 9, 23 register; 6, 10, 22 unregister
+    int32_t targetBank;
+    int32_t targetProgram;
+    int32_t sourceBank;
+    int32_t sourceProgram;
+};
+
+class VosMomRSoft : public VosMomR, public IHvSynthBankAssignments
+{
+public:
+    ~VosMomRSoft() override;
+    bool Open(VosContext* context, VosMomConfig* config) override;
+    int32_t GetTime() override;
+    intptr_t GetInfo(int32_t key) override;
+    intptr_t SetValue(int32_t key, intptr_t value) override;
+    int32_t Start() override;
+    void Stop() override;
+    void Render(void* buffer, void* status) override;
+    virtual void RenderBlock(int32_t*, VosMomEvent*, int32_t) {}
+    virtual int32_t RegisterBank(const VosBankAssignment* record);
+    virtual int32_t DropBank(const VosBankAssignment*) { return 0; }
+    const DlsInstrument* FindInstrument(VosPatchSearchRecord* search) override;
+    const char* GetName() const override { return "VosMomRSoft"; }
+
+    int64_t GetRenderedFrames() const { return m_renderedFrames; }
+    int32_t GetFramesPerBlock() const { return m_format.framesPerBlock; }
+    int32_t GetChannelCount() const { return m_format.channels; }
+
+protected:
+    struct AssignmentNode
+    {
+        VosBankAssignment record;
+        AssignmentNode* next;
+    };
+    int32_t m_blockMs = 0;
+    int32_t m_blockMsSet = 0;
+    int32_t m_started = 0;
+    AssignmentNode* m_head = nullptr;
+    VosMomRenderFormat m_format{};
+    int32_t m_sampleRate = 0;
+    int64_t m_renderedFrames = 0;
+    VosMomMidifileMeta* m_handler = nullptr;
+    int32_t m_opened = 0;
+    int32_t m_pulled = 0;
+    int32_t m_renderCount = 0;
+    VosContext* m_softContext = nullptr;
+};
+
+class VosMomRSoftDls1 : public VosMomRSoft, public IHvSynthEventSource
+{
+public:
+    ~VosMomRSoftDls1() override;
+    bool Open(VosContext* context, VosMomConfig* config) override;
+    intptr_t GetInfo(int32_t key) override;
+    intptr_t SetValue(int32_t key, intptr_t value) override;
+    int32_t Start() override;
+    void Stop() override;
+    void RenderBlock(int32_t* output, VosMomEvent* events, int32_t add) override;
+    int32_t RegisterBank(const VosBankAssignment* record) override;
+    int32_t DropBank(const VosBankAssignment* record) override;
+    const char* GetName() const override { return "VosMomRSoftDls1"; }
+
+    // IHvSynthEventSource
+    VosMomEvent* FetchEvents(int32_t time) override;
+    void ReturnEvents(VosMomEvent* events) override;
+    int32_t GetPlayTime() override { return GetTime(); }
+
+    HvSynthEngine* GetEngine() const { return m_engine; }
+
+private:
+    HvSynthEngine* m_engine = nullptr;
+    HvSynthEngineConfig m_settings;
+};
+
+// A new, unopened soft-synth module (the factory's creator); null without memory.
+VosMomR* VosCreateSoftSynthModule();
+// Registers the General MIDI bank reader and this module with the sound
+// module factory; called in each program's set-up.
+void VosSoftSynthSetUp();
