@@ -110,11 +110,8 @@ int32_t TakeRawNode(const VosMomFileNode* node, WaveWork* wave)
     wave->frames = node->GetSize() / (f.channels * f.bits / 8);
     if (wave->frames <= 0)
         return KX_ERR_GENERIC;
-    if (f.channels == 1 && f.convention == 1)
-    {
-        wave->data = node->GetData();
-        return KX_OK;
-    }
+    // Always a copy: the bank may outlive the node (the engine keeps its
+    // own reference), and a reload replaces the node's bytes.
     const uint64_t bytes = static_cast<uint64_t>(wave->frames) * (f.bits / 8);
     void* buffer = KxMalloc(bytes);
     if (!buffer)

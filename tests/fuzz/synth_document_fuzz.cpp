@@ -9,7 +9,7 @@
 #include "base/KxMemory.h"
 #include "sound/VosContext.h"
 #include "synth/documents/KxSampleSynthModel.h"
-#include "synth/fx/VosFxSetUp.h"
+#include "synth/engine/VosDecodeSound.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ std::vector<uint8_t> SmallWav()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static KxContext* context = [] {
-        VosFxSetUp();
+        VosSetSoundDecoder(VosDecodeSoundMapStream);
         auto* c = new KxContext("Gemvane", false);
         auto* sound = new VosContext();
         sound->Init(c);

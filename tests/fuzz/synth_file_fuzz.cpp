@@ -6,7 +6,7 @@
 #include "base/KxContext.h"
 #include "sound/VosContext.h"
 #include "synth/documents/KxSampleSynthModel.h"
-#include "synth/fx/VosFxSetUp.h"
+#include "synth/engine/VosDecodeSound.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static KxContext* context = [] {
-        VosFxSetUp();
+        VosSetSoundDecoder(VosDecodeSoundMapStream);
         auto* c = new KxContext("Gemvane", false);
         auto* sound = new VosContext();
         sound->Init(c);

@@ -138,7 +138,7 @@ TEST_F(CustomBank, SlicingAndLoopClamps)
 TEST_F(CustomBank, WavesKeepTheKernelsConvention)
 {
     // Stereo 16-bit: the left channel, same frame count; 8-bit mono WAV stays
-    // unsigned; raw signed 8-bit becomes unsigned; raw signed 16-bit in place.
+    // unsigned; raw signed 8-bit becomes unsigned; raw signed 16-bit is copied.
     AddWav("stereo.wav", MakeWav(100, 2, 16, 22050, [](int i, int c) { return c == 0 ? i : -i; }));
     AddWav("eight.wav", MakeWav(50, 1, 8, 11025, [](int i, int) { return 0x80 + (i % 3); }));
     const std::vector<uint8_t> signed8 = {0x00, 0x7F, 0x80};
@@ -159,7 +159,9 @@ TEST_F(CustomBank, WavesKeepTheKernelsConvention)
     EXPECT_EQ(0x80, raw[0]);
     EXPECT_EQ(0xFF, raw[1]);
     EXPECT_EQ(0x00, raw[2]);
-    EXPECT_EQ(static_cast<const void*>(nodes.GetNode(3)->GetData()), collection.cues[3].wave->data);
+    // Copied, not borrowed: the bank may outlive the node's bytes.
+    EXPECT_NE(static_cast<const void*>(nodes.GetNode(3)->GetData()), collection.cues[3].wave->data);
+    EXPECT_EQ(0, std::memcmp(raw16.data(), collection.cues[3].wave->data, raw16.size()));
 }
 
 TEST_F(CustomBank, NameMatchingDrumBankAndFailures)
