@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "../modules/FakeSynthModule.h"
@@ -303,6 +305,51 @@ TEST_F(PlayerTest, EveryEventOfTheFileReachesTheSynthesizerInOrder)
         EXPECT_EQ(played[i].time, expected[i].time) << i;
         EXPECT_TRUE(std::equal(expected[i].bytes.begin(), expected[i].bytes.end(), played[i].bytes.begin())) << i;
     }
+}
+
+TEST_F(PlayerTest, TheAudioThreadOnlyReportsTheEndWhileTheUserInterfaceDrives)
+{
+    // The audio side drains the queue and reports the end again and again
+    // while the controlling side plays, seeks, pauses and polls.
+    ASSERT_EQ(player->Play(), 0);
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        while (!done.load())
+        {
+            synth->FreeEventList(synth->TakeDueEvents(-1, 0, 0));
+            synth->NotifyIfDrained(1);
+        }
+    });
+    for (int32_t i = 0; i < 300; ++i)
+    {
+        switch (i % 5)
+        {
+        case 0:
+            player->Play();
+            break;
+        case 1:
+            player->Seek((i * 97) % 20000);
+            break;
+        case 2:
+            player->Pause();
+            break;
+        case 3:
+            player->Poll();
+            break;
+        default:
+            player->GetPosition();
+            break;
+        }
+        const int32_t state = player->GetPlayState();
+        EXPECT_TRUE(state >= 0 && state <= 2);
+    }
+    done.store(true);
+    audio.join();
+    synth->NotifyIfDrained(1);
+    player->Poll();
+    // A report ends at the length, paused.
+    EXPECT_EQ(player->GetPlayState(), 2);
+    EXPECT_EQ(player->GetPosition(), 20000);
 }
 
 TEST(VosMomMidifilePlayerOpen, FailsWithoutSynthesizerOrWithADamagedFile)
