@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "base/KxMemory.h"
 #include "sound/VosSharedRecord.h"
 #include "sound/graph/VosFxP.h"
 #include "sound/input/SampleRateConversionGroup.h"
@@ -150,6 +151,16 @@ TEST(AimServer, RecordsAndPlatformStartAndStop)
     EXPECT_EQ(0, aim[aim_record::kSessionNumber]);
     EXPECT_EQ(127, aim[aim_record::kServerWord22]);
     EXPECT_EQ(127, s.session->GetClient()->GetRecord()[0]);
+    int32_t count = 0;
+    AomDeviceFormat* formats = s.session->GetFormats(&count);
+    ASSERT_NE(nullptr, formats);
+    EXPECT_EQ(1, count);
+    EXPECT_EQ(32, formats->bitsPerSample);
+    EXPECT_EQ(44100, formats->sampleRate);
+    EXPECT_EQ(2, formats->channels);
+    EXPECT_EQ(1024, formats->framesPerBlock);
+    EXPECT_EQ(8192, formats->bytesPerBlock);
+    KxFree(formats);
 
     Sink x, y;
     AIMAudioBuffer* a = s.Create(x, 16, 44100, 2);
