@@ -12,6 +12,7 @@
 #include "synth/dls/DlsCollection.h"
 #include "synth/dls/DlsLimits.h"
 #include "synth/dls/DlsUnits.h"
+#include "synth/documents/SynthDocumentLimits.h"
 #include "synth/documents/VosMomFileNode.h"
 
 namespace {
@@ -29,9 +30,15 @@ struct WaveWork
     int32_t frames;
 };
 
+int32_t Clamp(int32_t v, int32_t low, int32_t high)
+{
+    return v < low ? low : v > high ? high : v;
+}
+
+// Document values are held where the conversions stay in range.
 int32_t Timecents(int32_t ms)
 {
-    return DlsSecondsToTimecents(ms * kThousandth);
+    return DlsSecondsToTimecents(Clamp(ms, 0, kSynthMaxArticulationMs) * kThousandth);
 }
 
 // A wave whose node name matches the region's file name: whole name ignoring
@@ -236,12 +243,16 @@ void ApplyArticulationInfo(DlsArticulator* articulator, const DlsNoteArticulatio
     auto depth = [&](int32_t index, uint16_t source, uint16_t control) {
         if (v[index] != kAbsent)
             DlsAppendConnection(articulator, source, true, control, kDlsDstPitch,
-                                DlsRealToFixed(v[index] * kThousandth));
+                                DlsRealToFixed(Clamp(v[index], -kSynthMaxArticulationMilliCents,
+                                                     kSynthMaxArticulationMilliCents) *
+                                               kThousandth));
     };
     auto frequency = [&](int32_t index, uint16_t destination) {
         if (v[index] != kAbsent)
             DlsAppendConnection(articulator, kDlsSrcNone, false, kDlsSrcNone, destination,
-                                DlsHzToAbsPitch(v[index] * kThousandth));
+                                DlsHzToAbsPitch(Clamp(v[index], kSynthMinArticulationMilliHz,
+                                                      kSynthMaxArticulationMilliHz) *
+                                                kThousandth));
     };
     time(kDlsArtEg1Delay, kDlsDstEg1Delay);
     time(kDlsArtEg1Attack, kDlsDstEg1Attack);
@@ -249,7 +260,7 @@ void ApplyArticulationInfo(DlsArticulator* articulator, const DlsNoteArticulatio
     time(kDlsArtEg1Decay, kDlsDstEg1Decay);
     if (v[kDlsArtEg1Sustain] != kAbsent)
         DlsAppendConnection(articulator, kDlsSrcNone, false, kDlsSrcNone, kDlsDstEg1Sustain,
-                            DlsDbToGainUnits(v[kDlsArtEg1Sustain]));
+                            DlsDbToGainUnits(Clamp(v[kDlsArtEg1Sustain], 0, kSynthMaxArticulationSustain)));
     time(kDlsArtEg1Release, kDlsDstEg1Release);
     depth(kDlsArtModLfoPitchByWheel, kDlsSrcLfo, kDlsSrcCc1);
     time(kDlsArtModLfoDelay, kDlsDstLfoDelay);

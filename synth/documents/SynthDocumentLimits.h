@@ -17,3 +17,11 @@ constexpr int32_t kSynthMaxPolyphony = 100;
 constexpr int32_t kSynthMaxWavetables = 256;
 // Load items of one DLS wavetable element.
 constexpr int32_t kSynthMaxLoadItems = 4096;
+// Articulation values of a document, held where the DLS conversions stay in
+// range: times in milliseconds, frequencies in thousandths of a hertz, depths
+// in thousandths of a cent, sustain in percent.
+constexpr int32_t kSynthMaxArticulationMs = 1000000;
+constexpr int32_t kSynthMinArticulationMilliHz = 1;
+constexpr int32_t kSynthMaxArticulationMilliHz = 1000000;
+constexpr int32_t kSynthMaxArticulationMilliCents = 12000000;
+constexpr int32_t kSynthMaxArticulationSustain = 100;
