@@ -30,7 +30,7 @@ bool UnitKnown(const char* name, VosContext* context)
     probe.probeOnly = 1;
     probe.context = context;
     const intptr_t r = VosFxCreateUnit(name, &probe);
-    return !VosFxIsError(r) && r != 0;
+    return r == 0;  // a probe answers 0 for a known class
 }
 
 void AddSamples(int32_t* to, const int32_t* from, int32_t count)
