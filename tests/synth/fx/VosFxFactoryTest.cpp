@@ -193,7 +193,7 @@ TEST_F(FactoryRow, CreatesAnInitialisedUnitThroughTheSoundEntryPoint)
         unit->Release();
     }
     EXPECT_EQ(0, LiveUnit::live);
-    EXPECT_EQ(VosFxCreateUnit("tg/dsynth", &record), VosCreateFxUnit("tg/dsynth", &record));
+    EXPECT_EQ(VosFxCreateUnit("no/such/unit", &record), VosCreateFxUnit("no/such/unit", &record));
 }
 
 TEST_F(FactoryRow, ProbeLeavesNoObject)
