@@ -112,13 +112,7 @@ juce::Image KxDecodeImage(const void* data, size_t size)
     const uint8_t* b = static_cast<const uint8_t*>(data);
     if (size >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) return DecodePng(data, size);
     if (b[0] == 0xFF && b[1] == 0xD8) return DecodeJpeg(data, size);
-    // GIF: JUCE's own decoder, once the screen size in the header is bounded.
-    if (size >= 10 && std::memcmp(b, "GIF8", 4) == 0 && !TooLarge(b[6] | (b[7] << 8), b[8] | (b[9] << 8)))
-    {
-        juce::MemoryInputStream in(data, size, false);
-        juce::Image image = juce::GIFImageFormat().decodeImage(in);
-        // Its decoder may answer an image of no pixels for a damaged file.
-        if (image.isValid() && !TooLarge(uint64_t(image.getWidth()), uint64_t(image.getHeight()))) return image;
-    }
+    // Nothing else: JUCE's own GIF decoder does not survive hostile data
+    // (an LZW code size it trusts), and skins use PNG.
     return {};
 }
