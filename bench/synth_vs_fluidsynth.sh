@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Our soft synthesizer against FluidSynth on one dense 16-channel General MIDI
+# file (about 48 notes sounding at once), polyphony 64, reverb and chorus off
+# and on, in one run. FluidSynth's time is its whole run less a run of a
+# one-note file, so loading the SoundFont is not counted; ours is the render
+# loop the tool times itself.
+#   bench/synth_vs_fluidsynth.sh BUILD_DIR [seconds of music, default 60]
+set -euo pipefail
+build=${1:?build folder}
+seconds=${2:-60}
+here=$(cd "$(dirname "$0")" && pwd)
+tool="$build/tools/render_midi/gemvane_render_midi"
+sf2=/usr/share/sounds/sf2/TimGM6mb.sf2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 "$here/make_dense_midi.py" "$work/dense.mid" "$seconds"
+python3 "$here/make_dense_midi.py" "$work/short.mid" 0.5
+
+now() { date +%s.%N; }
+fluid() {  # fx(0|1) midi
+  local start end
+  start=$(now)
+  fluidsynth -ni -q -F "$work/fluid.wav" -r 44100 -o synth.polyphony=64 -o synth.cpu-cores=1 \
+    -o synth.reverb.active="$1" -o synth.chorus.active="$1" "$sf2" "$2" >/dev/null 2>&1
+  end=$(now)
+  echo "$end - $start" | bc -l
+}
+
+printf '%-10s %12s %12s %12s %12s %8s\n' effects audio_s ours_s fluid_s fluid_x ratio
+for fx in 0 1; do
+  line=$(GEMVANE_AUDIO=offline "$tool" "$work/dense.mid" "$work/ours.wav" --fx "$fx" --polyphony 64 --tail 0)
+  audio=$(echo "$line" | sed -E 's/rendered ([0-9.]+) s of audio in ([0-9.]+) s.*/\1/')
+  ours=$(echo "$line" | sed -E 's/rendered ([0-9.]+) s of audio in ([0-9.]+) s.*/\2/')
+  whole=$(fluid "$fx" "$work/dense.mid")
+  load=$(fluid "$fx" "$work/short.mid")
+  theirs=$(echo "$whole - $load" | bc -l)
+  printf '%-10s %12.3f %12.3f %12.3f %12.1f %8.2f\n' "$([ "$fx" = 1 ] && echo on || echo off)" "$audio" "$ours" \
+    "$theirs" "$(echo "$audio / $theirs" | bc -l)" "$(echo "$theirs / $ours" | bc -l)"
+done
+echo "ratio = FluidSynth's render time / ours (above 1: ours is faster); ours_x = audio_s / ours_s"

@@ -1,0 +1,108 @@
+// Nothing on the render path allocates once the first block is done: every
+// malloc, calloc and realloc of the rendering thread is counted while a busy
+// 16-channel stream plays with reverb and chorus, notes stealing voices,
+// program changes, controllers, bends and drums.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "tests/synth/engine/SoftSynthFixture.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define GEMVANE_COUNT_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define GEMVANE_COUNT_ALLOCATIONS 0
+#endif
+#endif
+#ifndef GEMVANE_COUNT_ALLOCATIONS
+#define GEMVANE_COUNT_ALLOCATIONS 1
+#endif
+
+#if GEMVANE_COUNT_ALLOCATIONS
+namespace {
+thread_local bool t_counting = false;
+std::atomic<int64_t> g_allocations{0};
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+
+void* malloc(size_t size)
+{
+    if (t_counting)
+        ++g_allocations;
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size)
+{
+    if (t_counting)
+        ++g_allocations;
+    return __libc_calloc(count, size);
+}
+void* realloc(void* block, size_t size)
+{
+    if (t_counting)
+        ++g_allocations;
+    return __libc_realloc(block, size);
+}
+}
+#endif
+
+namespace {
+
+TEST(RenderAllocation, NoAllocationAfterTheFirstBlock)
+{
+#if !GEMVANE_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "a sanitizer owns malloc";
+#else
+    SoftSynthWorld world;
+    VosMomRSoftDls1* synth = world.MakeSynth(kHvEngineReverb | kHvEngineChorus, 2, 32);
+    ASSERT_NE(synth, nullptr);
+    ASSERT_TRUE(synth->GetEngine()->IsReverbOn());
+    ASSERT_TRUE(synth->GetEngine()->IsChorusOn());
+    synth->Start();
+    // Four seconds of dense traffic, queued before rendering (queuing allocates).
+    for (int32_t t = 0; t < 4000; t += 25)
+    {
+        const int32_t ch = (t / 25) % 16;
+        const int32_t key = 36 + (t / 25 * 7) % 60;
+        synth->SendMessage(0x70u << 16 | uint32_t(key) << 8 | (0x90u | ch), t);
+        synth->SendMessage(uint32_t(key) << 8 | (0x80u | ch), t + 300);
+        if (t % 500 == 0)
+        {
+            synth->SendMessage(uint32_t((t / 500) * 9 % 128) << 8 | (0xC0u | ch), t);
+            synth->SendMessage(0x40u << 16 | 93u << 8 | (0xB0u | ch), t);
+            synth->SendMessage(0x7Fu << 16 | 64u << 8 | (0xB0u | ch), t);
+            synth->SendMessage(0x50u << 16 | 0x30u << 8 | (0xE0u | ch), t + 10);
+            synth->SendMessage(0x00u << 16 | 64u << 8 | (0xB0u | ch), t + 200);
+        }
+    }
+    const int32_t n = synth->GetFramesPerBlock() * synth->GetChannelCount();
+    std::vector<int32_t> block(static_cast<size_t>(n));
+    synth->Render(block.data(), nullptr);
+    g_allocations = 0;
+    t_counting = true;
+    int32_t maxVoices = 0;
+    for (int32_t b = 0; b < 200; ++b)
+    {
+        synth->Render(block.data(), nullptr);
+        maxVoices = std::max(maxVoices, static_cast<int32_t>(synth->GetInfo(22)));
+    }
+    t_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+    // The counter itself sees an allocation of this thread.
+    t_counting = true;
+    void* probe = std::malloc(64);
+    t_counting = false;
+    std::free(probe);
+    EXPECT_EQ(g_allocations.load(), 1);
+    EXPECT_GE(maxVoices, 20) << "the stream should keep many voices busy";
+    synth->Release();
+#endif
+}
+
+}  // namespace
