@@ -17,6 +17,14 @@ int32_t KxSampleSynthModel::LoadContainer(const uint8_t* data, int32_t length, K
     if (!result)
         result = &scratch;
     *result = KxSynthLoadResult();
+    // A model loaded before gives up its banks and texts first, so module
+    // slots count from this file's members.
+    if (m_module)
+        m_sampleModel.UnloadAllBanks();
+    m_synthModel.Clear();
+    m_sampleModel.Clear();
+    m_sampleText.Clear();
+    m_midiElement.Clear();
     m_documentNode = -1;
     int32_t size = length;
     const uint8_t* container = m_nodes.LoadBuffer(data, &size);

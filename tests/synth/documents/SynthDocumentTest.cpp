@@ -361,6 +361,10 @@ TEST_F(SynthDocument, FailedApplyKeepsTheDocumentInForce)
     KxString after;
     model.WriteDocument(nullptr, &after);
     EXPECT_STREQ(before.GetText(), after.GetText());
+    // Loading again into the same model replaces, not adds.
+    ASSERT_EQ(0, model.LoadContainer(file.data(), static_cast<int32_t>(file.size()), nullptr));
+    EXPECT_EQ(1, model.GetSampleModel().GetCustomModuleCount());
+    EXPECT_EQ(1, model.GetSampleModel().GetSampleWavetableCount());
     ASSERT_EQ(1u, sink.held.size());
     EXPECT_EQ(model.GetSampleModel().GetCustomModule(0), sink.held[0]);
     // A good sample text applies.
@@ -477,7 +481,8 @@ TEST_F(SynthDocument, HostileFilesAreRefusedWithoutHarm)
     sink.assignments.clear();
     EXPECT_EQ(0, other.LoadContainer(missing.data(), static_cast<int32_t>(missing.size()), nullptr));
     EXPECT_EQ(nullptr, other.GetSampleModel().GetCustomModule(0));
-    EXPECT_TRUE(sink.assignments.empty());
+    for (const KxBankAssignment& a : sink.assignments)
+        EXPECT_NE(VOS_BANK_ASSIGN_ALL, a.kind);
 }
 
 TEST_F(SynthDocument, RefreshMessagesAndAddedFiles)
