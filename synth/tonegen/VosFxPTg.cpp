@@ -172,6 +172,10 @@ void VosFxPTg::ComputeStep()
     if (root < 1)
         root = 1;
     const auto stepFor = [&](int64_t frequency) {
+        // A hostile fine offset can drive the note frequency below 0: such a
+        // note stands still rather than stepping backwards out of its sample.
+        if (frequency < 0)
+            frequency = 0;
         const __int128 base = (static_cast<__int128>(frequency) << 20) / root;
         return Clamp32((base * rateRatio) >> 20);
     };
