@@ -170,6 +170,8 @@ public:
     bool IsReverbOn() const { return m_reverbOn != 0; }
     bool IsChorusOn() const { return m_chorusOn != 0; }
     bool IsSmoothingOn() const { return m_smoothingOn != 0; }
+    bool IsControllerFilterOn() const { return m_controllerFilterOn != 0; }
+    bool IsArticulationFilterOn() const { return m_articulationFilterOn != 0; }
     int32_t GetChorusToReverb() const { return m_chorusToReverb; }
 
     // Stores the bank mode and re-resolves every line's program.

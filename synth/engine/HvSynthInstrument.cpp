@@ -10,6 +10,7 @@
 #include "sound/graph/VosFxP.h"
 #include "synth/engine/HvSynthEngine.h"
 #include "synth/engine/VosMomRSoftDls1Mixer.h"
+#include "synth/fx/VosFxFactory.h"
 
 namespace {
 
@@ -93,6 +94,58 @@ HvSynthInstrument::~HvSynthInstrument()
 {
     AllSoundOff();
     delete[] m_voices;
+    if (m_filter)
+        m_filter->Release();
+}
+
+void HvSynthInstrument::SetFilter(int32_t id, int32_t value)
+{
+    if (id == 1025)
+        m_filterCutoff = value;
+    else if (id == 1026)
+        m_filterQ = value;
+    m_filter->SetParameter(id, value);
+}
+
+void HvSynthInstrument::CreateFilter()
+{
+    VosFxInitRecord setUp{};
+    setUp.size = sizeof setUp;
+    setUp.context = m_engine ? m_engine->GetContext() : nullptr;
+    const intptr_t made = VosFxCreateUnit("filter", &setUp);
+    if (VosFxIsError(made) || made == 0)
+        return;
+    m_filter = reinterpret_cast<VosFxP*>(made);
+    const VosFxFormat format{sizeof(VosFxFormat), m_sampleRate, 1, m_framesPerTick, m_framesPerTick,
+                             m_framesPerTick * 4};
+    m_filter->SetFormat(&format);
+    m_filter->SetParameter(0, 0);
+    m_filter->SetParameter(1, kUnity);
+    SetFilter(1026, 1000);
+    SetFilter(1031, 0);
+    m_articulationCutoff = -201;
+    m_brightness = 0x100000;
+}
+
+// Resonance (71) and brightness (74): a filter is made on the first value away from the centre.
+void HvSynthInstrument::ControllerFilter(int32_t controller, int32_t value)
+{
+    if (!m_filter && value != 64)
+        CreateFilter();
+    if (!m_filter)
+        return;
+    if (controller == 71)
+    {
+        int32_t q = ((Exp2Interpolated((value - 64) / 24.0) >> 10) * 1000) >> 10;
+        SetFilter(1026, q < 500 ? 500 : q);
+    }
+    else
+    {
+        m_brightness = Exp2Interpolated((value - 64) / 32.0);
+        const int32_t base = m_articulationCutoff == -201 ? 2800 : m_articulationCutoff;
+        SetFilter(1025, static_cast<int32_t>((static_cast<int64_t>(m_brightness >> 10) * base) >> 10));
+    }
+    m_filterFromControllers = 1;
 }
 
 int32_t HvSynthInstrument::Init()
@@ -179,7 +232,8 @@ uint8_t HvSynthInstrument::HandleChannelMessage(int32_t status, int32_t data1, i
             return 1;
         case 71:
         case 74:
-            // Taken; the channel filter is not wired into the render yet.
+            if (m_engine && m_engine->IsControllerFilterOn())
+                ControllerFilter(data1, data2 & 0x7F);
             return 1;
         case 91: m_reverbSend = data2 & 0x7F; return 1;
         case 93: m_chorusSend = data2 & 0x7F; return 1;
@@ -238,6 +292,27 @@ uint8_t HvSynthInstrument::NoteOn(int32_t key, int32_t velocity)
     const int32_t r = m_engine ? m_engine->PrepareNote(&m_lookup, key, velocity, m_previousKey, &noteData,
                                                        &articulation, &note, &m_modulation)
                                : -999;
+    m_filterFromNote = 0;
+    if (m_engine && m_engine->IsArticulationFilterOn())
+    {
+        const int32_t cutoff = articulation.values[kDlsArtFilterCutoff];
+        m_articulationCutoff = cutoff == kDlsValueAbsent ? 0 : cutoff;
+        if (cutoff != kDlsValueAbsent && cutoff > 0)
+        {
+            if (!m_filter)
+            {
+                CreateFilter();
+                m_articulationCutoff = cutoff;
+            }
+            if (m_filter)
+            {
+                SetFilter(1025, static_cast<int32_t>((static_cast<int64_t>(m_brightness >> 10) * cutoff) >> 10));
+                SetFilter(1026, 1000);
+                SetFilter(1031, 0);
+                m_filterFromNote = 1;
+            }
+        }
+    }
     if (r != 0 || !noteData.waveFormat || !noteData.waveSample || !noteData.sampleData || !m_pool)
         return 0;
     VosFxP* voice = m_pool->AllocateVoice(this, m_line, m_mipPriority);
@@ -366,6 +441,8 @@ int32_t HvSynthInstrument::Render(int32_t* position, int32_t* accumulation, int3
         }
         if (m_refreshNeeded)
             RefreshVoiceList();
+        if ((m_filterFromNote || m_filterFromControllers) && m_filter)
+            m_filter->Process(mono, nullptr);
     }
     if (m_mute)
         std::memset(mono, 0, sizeof(int32_t) * frames);

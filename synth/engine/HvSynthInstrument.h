@@ -97,9 +97,17 @@ public:
     int32_t GetMute() const { return m_mute; }
     // The bend offset of this tick, semitones in 12.20.
     int32_t BendOffset() const;
+    VosFxP* GetFilter() const { return m_filter; }
+    int32_t GetBrightnessFactor() const { return m_brightness; }
+    // The cutoff (Hz) and Q x 1000 last handed to the filter; 0 before.
+    int32_t GetFilterCutoff() const { return m_filterCutoff; }
+    int32_t GetFilterQ() const { return m_filterQ; }
 
 private:
     void ApplyRpn();
+    void CreateFilter();
+    void ControllerFilter(int32_t controller, int32_t value);
+    void SetFilter(int32_t id, int32_t value);
     void Mix(int32_t* position, int32_t* accumulation, int32_t n, bool reverb, bool chorus);
 
     const int32_t* m_gainTable = nullptr;
@@ -152,4 +160,11 @@ private:
     int32_t m_active = 0;
     uint8_t m_force = 0;
     int32_t m_mute = 0;
+    uint8_t m_filterFromNote = 0;
+    uint8_t m_filterFromControllers = 0;
+    VosFxP* m_filter = nullptr;
+    int32_t m_articulationCutoff = -201;
+    int32_t m_brightness = 0x100000;
+    int32_t m_filterCutoff = 0;
+    int32_t m_filterQ = 0;
 };

@@ -389,3 +389,43 @@ TEST(SynthBankAssignments, RegisterFindAndUnregister)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SynthChannel, ControllerFilterCases)
+{
+    HvSynthInstrument* line = Line(0);
+    line->HandleChannelMessage(0xB0, 74, 64);
+    EXPECT_EQ(line->GetFilter(), nullptr);  // the centre value makes no filter
+    line->HandleChannelMessage(0xB0, 74, 96);
+    ASSERT_NE(line->GetFilter(), nullptr);
+    EXPECT_EQ(line->GetFilterCutoff(), (((1 << 21) >> 10) * 2800) >> 10);  // 5600 Hz
+    EXPECT_EQ(line->GetFilterCutoff(), 5600);
+    struct Row
+    {
+        int32_t value, q;
+    };
+    const Row rows[] = {{64, 1000}, {0, 500}, {88, 2000}, {127, 6169}};
+    for (const Row& row : rows)
+    {
+        line->HandleChannelMessage(0xB0, 71, row.value);
+        EXPECT_NEAR(line->GetFilterQ(), row.q, 3) << row.value;
+    }
+    // A filtered note still sounds.
+    synth->SendMessage(0x643C90, 0);
+    std::vector<int32_t> out = RenderBlocks(synth, 10);
+    EXPECT_GT(Peak(out), 0.005);
+}
+
+TEST(SynthControllerFilter, OffByFlagTakesTheControllerAndMakesNoFilter)
+{
+    SoftSynthWorld world;
+    VosMomRSoftDls1* synth = world.MakeSynth(kHvEngineNoControllerFilter);
+    ASSERT_NE(synth, nullptr);
+    HvSynthInstrument* line = synth->GetEngine()->GetLine(0);
+    EXPECT_EQ(line->HandleChannelMessage(0xB0, 74, 100), 1);
+    EXPECT_EQ(line->GetFilter(), nullptr);
+    synth->Release();
+}
+
+}  // namespace
