@@ -120,6 +120,10 @@ int32_t VosFxMS::ReadText(VosFxMS* set, const char* text, int32_t length)
     if (!set || !text || length < 1 || length > kVosFxMaxNetworkTextBytes)
         return -999;
     std::string lower(text, static_cast<size_t>(length));
+    // The text ends at its first NUL byte, as a C string would.
+    const size_t nul = lower.find('\0');
+    if (nul != std::string::npos)
+        lower.resize(nul);
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');

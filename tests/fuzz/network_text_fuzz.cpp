@@ -20,8 +20,9 @@ struct FormatChoice
 {
     int32_t rate, channels, frames;
 };
-// Low rates keep the delay lines of a thousand units small.
-const FormatChoice kFormats[] = {{8000, 2, 7}, {8000, 1, 80}, {11025, 2, 32}, {8000, 1, 1}};
+// Low rates keep small the lines that delays and reverbs size for their
+// longest span, so hundreds of units stay quick to set up.
+const FormatChoice kFormats[] = {{1000, 2, 7}, {2000, 1, 20}, {1000, 2, 32}, {1000, 1, 1}};
 
 bool g_setUp = [] {
     VosFxSetUp();

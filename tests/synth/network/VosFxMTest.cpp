@@ -110,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                  false, 0, {}},
         ReadCase{"gain not a number", "<fxm><unit t=\"j\" i=\"0,x\"/></fxm>", false, 0, {}},
         ReadCase{"no text at all", "", false, 0, {}},
+        ReadCase{"the text ends at a NUL byte",
+                 std::string("<fxm><unit t=\"reverb\"/>\0<unit t=\"chorus\"/></fxm>", 48), true, 2, {1}},
         ReadCase{"units up to the bound", "<fxm>" + Repeat("<unit t=\"nothing\"/>", kVosFxMaxNetworkUnits) +
                                               "</fxm>",
                  true, kVosFxMaxNetworkUnits + 1, {}},
