@@ -195,6 +195,8 @@ void HvSynthEngine::SetPolyphony(int32_t voices)
     m_polyphony = voices < m_maxPolyphony ? voices : m_maxPolyphony;
     if (m_pool)
         m_pool->SetLimit(m_polyphony);
+    if (m_spMidiOn)
+        ApplyMipPriorities();
 }
 
 void HvSynthEngine::SetLineMute(int32_t line, bool on)
@@ -285,11 +287,87 @@ void HvSynthEngine::DispatchShort(uint32_t packed)
 
 void HvSynthEngine::HandleConfigMessage(const uint8_t* data, int32_t length)
 {
-    if (!data || length < 6)
+    // Every read below stays inside length: the bytes come from shared files.
+    if (!data || length < 6 || data[0] != 0xF0 || data[2] != 0x7F)
         return;
-    // Universal real-time master volume: F0 7F dev 04 01 lsb msb F7.
-    if (length >= 8 && data[0] == 0xF0 && data[1] == 0x7F && data[3] == 0x04 && data[4] == 0x01)
-        SetMasterVolume(data[6] & 0x7F);
+    if (data[3] == 0x0B && data[4] == 0x01)
+    {
+        if (m_spMidiOn)
+            ReadMip(data, length);
+        return;
+    }
+    static const uint8_t kGm2[] = {0x04, 0x05, 0x01, 0x01, 0x01, 0x01};
+    if (length < 12 || std::memcmp(data + 3, kGm2, sizeof kGm2) != 0)
+        return;
+    const int32_t which = data[9], pp = data[10], vv = data[11] & 0x7F;
+    if (which == 1 && m_reverbOn && (pp == 0 || pp == 1))
+        m_reverbBus->SetUnitParameter(1024 + pp, vv);
+    else if (which == 2 && m_chorusOn)
+    {
+        if (pp >= 0 && pp <= 3)
+            m_chorusBus->SetUnitParameter(1024 + pp, vv);
+        else if (pp == 4)
+            m_chorusToReverb = vv;
+    }
+}
+
+void HvSynthEngine::ReadMip(const uint8_t* data, int32_t length)
+{
+    int32_t channels[16], counts[16], k = 0;
+    for (int32_t i = 0; i < m_lineCount; ++i)
+        m_lines[i]->SetMipPriority(-1);
+    for (int32_t at = 5; k < 16 && at + 1 < length; at += 2)
+    {
+        const int32_t channel = data[at], count = data[at + 1];
+        if (channel == 0xF7 || count == 0xF7 || channel >= m_lineCount)
+            break;
+        channels[k] = channel;
+        counts[k] = count;
+        ++k;
+    }
+    if (k > 0 && counts[k - 1] == counts[0])
+    {
+        const int32_t share = counts[0] / k;
+        for (int32_t i = 0; i < k; ++i)
+            counts[i] = (i + 1) * share;
+    }
+    int32_t max = 0, previous = 0;
+    for (int32_t i = 0; i < k; ++i)
+    {
+        HvSynthInstrument* line = m_lines[channels[i]];
+        max = counts[i] > max ? counts[i] : max;
+        line->SetMipPriority(i);
+        line->SetMipVoices(counts[i] - previous);
+        line->SetMipCumulative(counts[i]);
+        previous = counts[i];
+    }
+    int32_t next = k, cumulative = max;
+    for (int32_t i = 0; i < m_lineCount; ++i)
+    {
+        if (m_lines[i]->GetMipPriority() != -1)
+            continue;
+        m_lines[i]->SetMipPriority(next++);
+        m_lines[i]->SetMipCumulative(cumulative++);
+    }
+    ApplyMipPriorities();
+}
+
+void HvSynthEngine::ApplyMipPriorities()
+{
+    bool any = false;
+    for (int32_t i = 0; i < m_lineCount; ++i)
+    {
+        HvSynthInstrument* line = m_lines[i];
+        line->SetSpMidiMuted(false);
+        if (line->GetMipPriority() != -1)
+        {
+            any = true;
+            if (line->GetMipCumulative() > m_polyphony)
+                line->SetSpMidiMuted(true);
+        }
+    }
+    if (m_pool)
+        m_pool->SetMipMode(any);
 }
 
 void HvSynthEngine::RenderPass(bool drums, int32_t* position, int32_t n, bool* chorusUsed)

@@ -149,6 +149,9 @@ public:
     void DropBank(VosMomDls* bank);
     // Long (meta or SysEx) messages; unrecognised ones are ignored.
     void HandleConfigMessage(const uint8_t* data, int32_t length);
+    // Mutes the lines whose MIP cumulative count exceeds the polyphony.
+    void ApplyMipPriorities();
+    void SetSpMidi(bool on) { m_spMidiOn = on ? 1 : 0; }
     // One short message to its line, as the render dispatches it.
     void DispatchShort(uint32_t packed);
     void RefreshPrograms();
@@ -202,6 +205,7 @@ public:
 
 protected:
     void ReleaseLines();
+    void ReadMip(const uint8_t* data, int32_t length);
     void RenderPass(bool drums, int32_t* position, int32_t n, bool* chorusUsed);
     void AddBus(VosMomRSoftDls1Mixer* bus, int32_t* position, int32_t n);
 

@@ -95,6 +95,8 @@ public:
     int64_t GetNoteCounter() const { return m_noteCounter; }
     int32_t GetSpMidiMuted() const { return m_spMidiMuted; }
     int32_t GetMute() const { return m_mute; }
+    int32_t GetMipCumulative() const { return m_mipCumulative; }
+    int32_t GetMipVoices() const { return m_mipVoices; }
     // The bend offset of this tick, semitones in 12.20.
     int32_t BendOffset() const;
     VosFxP* GetFilter() const { return m_filter; }

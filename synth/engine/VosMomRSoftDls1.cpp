@@ -25,6 +25,20 @@ void VosMomConfigSetEngineFlags(VosMomConfig* config, int32_t flags)
     std::memcpy(config->reserved + kVosMomConfigEngineFlagsOffset, &flags, 4);
 }
 
+int32_t VosMomConfigSpMidi(const VosMomConfig* config)
+{
+    if (!config || config->size < static_cast<int32_t>(offsetof(VosMomConfig, reserved) + 8))
+        return 0;
+    int32_t on;
+    std::memcpy(&on, config->reserved + kVosMomConfigSpMidiOffset, 4);
+    return on;
+}
+
+void VosMomConfigSetSpMidi(VosMomConfig* config, int32_t on)
+{
+    std::memcpy(config->reserved + kVosMomConfigSpMidiOffset, &on, 4);
+}
+
 // --- VosMomRSoft -------------------------------------------------------------
 
 VosMomRSoft::~VosMomRSoft()
@@ -235,6 +249,7 @@ bool VosMomRSoftDls1::Open(VosContext* context, VosMomConfig* config)
     m_settings.reducedBankMode = config->bankSetting;
     m_settings.bank = config->bank;
     m_settings.flags = VosMomConfigEngineFlags(config);
+    m_settings.spMidi = VosMomConfigSpMidi(config);
     m_settings.context = context;
     config->format.bitsPerSample = 32;
     m_engine = new (std::nothrow) HvSynthEngine(context);

@@ -16,6 +16,10 @@ class VosMomMidifileMeta;
 
 // Where the engine flags sit in VosMomConfig's reserved bytes (int32 at offset 0).
 constexpr int32_t kVosMomConfigEngineFlagsOffset = 0;
+// SP-MIDI switch (int32 1 = MIP messages mute lines) at offset 4.
+constexpr int32_t kVosMomConfigSpMidiOffset = 4;
+int32_t VosMomConfigSpMidi(const VosMomConfig* config);
+void VosMomConfigSetSpMidi(VosMomConfig* config, int32_t on);
 // Engine flags in a config record; 0 when the record is short.
 int32_t VosMomConfigEngineFlags(const VosMomConfig* config);
 void VosMomConfigSetEngineFlags(VosMomConfig* config, int32_t flags);

@@ -429,3 +429,96 @@ TEST(SynthControllerFilter, OffByFlagTakesTheControllerAndMakesNoFilter)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> Mip(std::initializer_list<uint8_t> pairs, bool terminated = true)
+{
+    std::vector<uint8_t> m = {0xF0, 0x7F, 0x7F, 0x0B, 0x01};
+    m.insert(m.end(), pairs);
+    if (terminated)
+        m.push_back(0xF7);
+    return m;
+}
+
+class SpMidi : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        synth = world.MakeSynth(kHvEngineReverb | kHvEngineChorus, 2, 8);
+        ASSERT_NE(synth, nullptr);
+        engine = synth->GetEngine();
+        engine->SetSpMidi(true);
+    }
+    void TearDown() override { synth->Release(); }
+    void Send(const std::vector<uint8_t>& m) { engine->HandleConfigMessage(m.data(), int32_t(m.size())); }
+    SoftSynthWorld world;
+    VosMomRSoftDls1* synth = nullptr;
+    HvSynthEngine* engine = nullptr;
+};
+
+TEST_F(SpMidi, MipPrioritiesMuteTheLinesBeyondThePolyphony)
+{
+    Send(Mip({0, 4, 1, 6, 9, 10}));
+    struct Row
+    {
+        int32_t line, priority, voices, cumulative, muted;
+    };
+    const Row rows[] = {{0, 0, 4, 4, 0}, {1, 1, 2, 6, 0}, {9, 2, 4, 10, 1}, {2, 3, 0, 10, 1}, {3, 4, 0, 11, 1},
+                        {15, 15, 0, 22, 1}};
+    for (const Row& r : rows)
+    {
+        HvSynthInstrument* l = engine->GetLine(r.line);
+        EXPECT_EQ(l->GetMipPriority(), r.priority) << r.line;
+        EXPECT_EQ(l->GetMipVoices(), r.voices) << r.line;
+        EXPECT_EQ(l->GetMipCumulative(), r.cumulative) << r.line;
+        EXPECT_EQ(l->GetSpMidiMuted(), r.muted) << r.line;
+    }
+    // A muted line ignores note-ons; raising the polyphony unmutes line 9.
+    EXPECT_EQ(engine->GetLine(9)->HandleChannelMessage(0x99, 36, 100), 1);
+    EXPECT_EQ(engine->GetLine(9)->GetNoteCounter(), 0);
+    synth->SetValue(14, 64);  // held to the configured 8
+    EXPECT_EQ(engine->GetLine(9)->GetSpMidiMuted(), 1);
+
+    Send(Mip({0, 8, 1, 8}));  // even share
+    EXPECT_EQ(engine->GetLine(0)->GetMipCumulative(), 4);
+    EXPECT_EQ(engine->GetLine(1)->GetMipCumulative(), 8);
+    EXPECT_EQ(engine->GetLine(1)->GetSpMidiMuted(), 0);
+}
+
+TEST_F(SpMidi, HostileMipMessagesStayInsideTheirBytes)
+{
+    const std::vector<std::vector<uint8_t>> hostile = {
+        Mip({0, 4, 1}, false),                          // cut inside a pair, no terminator
+        Mip({40, 4, 1, 6}),                             // a channel beyond the lines ends the list
+        Mip({0, 0xF7}),                                 // a count of F7 ends it
+        Mip({0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15,
+             15, 16, 0, 17, 1, 18}),                   // more than 16 pairs
+        {0xF0, 0x7F, 0x7F, 0x0B, 0x01},                 // no pairs
+        {0xF0, 0x7F, 0x7F, 0x04, 0x05, 0x01},           // GM2 form cut short
+        {0xF0, 0x7F, 0x10, 0x0B, 0x01, 0, 4, 0xF7},     // another device id
+    };
+    for (const auto& m : hostile)
+    {
+        Send(m);
+        for (int32_t i = 0; i < 16; ++i)
+            EXPECT_GE(engine->GetLine(i)->GetMipPriority(), -1);
+    }
+    engine->HandleConfigMessage(nullptr, 100);
+    EXPECT_EQ(engine->GetLine(0)->GetMipPriority(), 0);  // from the 16-pair message's first pair
+}
+
+TEST_F(SpMidi, GeneralMidi2ChorusToReverbLevel)
+{
+    const std::vector<uint8_t> chorus4 = {0xF0, 0x7F, 0x7F, 0x04, 0x05, 0x01, 0x01, 0x01, 0x01, 0x02, 4, 64, 0xF7};
+    Send(chorus4);
+    EXPECT_EQ(engine->GetChorusToReverb(), 64);
+    const std::vector<uint8_t> reverbTime = {0xF0, 0x7F, 0x7F, 0x04, 0x05, 0x01, 0x01, 0x01, 0x01, 0x01, 1, 90, 0xF7};
+    Send(reverbTime);
+    const std::vector<uint8_t> other = {0xF0, 0x7F, 0x7F, 0x04, 0x05, 0x01, 0x01, 0x01, 0x01, 0x02, 9, 5, 0xF7};
+    Send(other);
+    EXPECT_EQ(engine->GetChorusToReverb(), 64);
+}
+
+}  // namespace
