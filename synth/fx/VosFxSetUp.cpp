@@ -1,6 +1,7 @@
 #include "synth/fx/VosFxSetUp.h"
 
 #include "sound/VosFxServices.h"
+#include "sound/nodes/FxPGemvane.h"
 #include "synth/adapt/VosFxPObserver.h"
 #include "synth/engine/VosDecodeSound.h"
 #include "synth/fx/VosFxFactory.h"
@@ -51,11 +52,14 @@ static void RegisterBuiltUnits()
     VosFxRegisterClass("quenvar/sylbrin/m/j/c/class", VosFxMJC::Construct);
     VosFxRegisterClass("quenvar/sylbrin/m/s/class", VosFxMS::Construct);
     VosFxRegisterClass("filter", VosFxPFilter::Construct);
+    VosFxRegisterClass("vos/fx/p/gemvane/class", FxPGemvane::Construct);
 }
 
 void VosFxSetUp()
 {
     RegisterBuiltUnits();
+    // The composer-document handler loads documents into the composer node.
+    FxPGemvaneRegister();
     VosSetFxUnitFactory(VosFxCreateUnit);
     // Sound maps decode the read-only stream they are opened on.
     VosSetSoundDecoder(VosDecodeSoundMapStream);

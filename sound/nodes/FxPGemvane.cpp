@@ -1,0 +1,489 @@
+#include "sound/nodes/FxPGemvane.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "base/KxContext.h"
+#include "composer/core/ZnTime.h"
+#include "composer/runtime/Composer.h"
+#include "composer/runtime/KxTempoSync.h"
+#include "composer/runtime/Piece.h"
+#include "composer/runtime/PlayingFile.h"
+#include "sound/VosContext.h"
+#include "sound/modules/VosMomMidifileMetaGemvane.h"
+#include "sound/modules/VosMomR.h"
+#include "sound/modules/VosMomTypes.h"
+
+namespace {
+
+constexpr int32_t kPieceType = 6;
+constexpr int32_t kPieceLengthParameter = 15;
+
+Composer* ComposerOf(Gemvane_File* document)
+{
+    PlayingFile* playing = document ? document->GetPlayingFile() : nullptr;
+    return playing ? playing->GetComposer() : nullptr;
+}
+
+}  // namespace
+
+void FxPGemvane::SoundLock::Lock()
+{
+    if (m_context)
+        m_context->Lock();
+}
+
+void FxPGemvane::SoundLock::Unlock()
+{
+    if (m_context)
+        m_context->Unlock();
+}
+
+FxPGemvane::FxPGemvane(KxContext* application)
+    : m_application(application),
+      m_sound(application ? application->GetSoundContext() : nullptr),
+      m_soundLock(m_sound)
+{
+}
+
+FxPGemvane::~FxPGemvane()
+{
+    if (m_queue)
+        m_queue->Release();
+    delete m_events;
+    if (m_document)
+    {
+        // The playing state is deleted without locking: stop it under the lock first.
+        LockSound();
+        delete m_document;
+        UnlockSound();
+    }
+    m_feedback.Clear();
+}
+
+VosFxP* FxPGemvane::Construct(const VosFxInitRecord* record)
+{
+    VosContext* sound = record && record->size >= static_cast<int32_t>(sizeof(VosFxInitRecord)) ? record->context
+                                                                                                 : nullptr;
+    return new FxPGemvane(sound ? sound->GetAppContext() : nullptr);
+}
+
+void FxPGemvane::LockSound()
+{
+    if (m_sound)
+        m_sound->Lock();
+}
+
+void FxPGemvane::UnlockSound()
+{
+    if (m_sound)
+        m_sound->Unlock();
+}
+
+bool FxPGemvane::Init(const VosFxInitRecord* record)
+{
+    m_initRecord = VosFxInitRecord{};
+    m_format = VosFxFormat{};
+    if (m_document)
+    {
+        LockSound();
+        delete m_document;
+        m_document = nullptr;
+        UnlockSound();
+    }
+    m_pieceLength = 0;
+    m_ended = 0;
+    m_playing = 0;
+    if (!VosFxP::Init(record))
+        return false;
+    if (record)
+    {
+        int32_t size = record->size;
+        if (size < 0)
+            size = 0;
+        if (size > static_cast<int32_t>(sizeof m_initRecord))
+            size = sizeof m_initRecord;
+        std::memcpy(&m_initRecord, record, static_cast<size_t>(size));
+    }
+    if (!m_sound && m_initRecord.context)
+    {
+        // Made without an application context: the record's sound context holds it.
+        m_sound = m_initRecord.context;
+        m_soundLock = SoundLock(m_sound);
+        if (!m_application)
+            m_application = m_sound->GetAppContext();
+    }
+    if (m_queue)
+        m_queue->Release();
+    m_queue = VosMomR::CreateAndOpen(m_initRecord.context, nullptr);
+    if (!m_queue)
+        return false;
+    if (!m_events)
+        m_events = new (std::nothrow) KxMidiEventList();
+    return m_events != nullptr;
+}
+
+void FxPGemvane::TakePieceEnd()
+{
+    Composer* composer = ComposerOf(m_document);
+    if (composer)
+        m_pieceLength = composer->GetPieceEndMs();
+}
+
+int32_t FxPGemvane::SetFormat(const VosFxFormat* format)
+{
+    if (format)
+    {
+        int32_t size = format->size;
+        if (size < 0)
+            size = 0;
+        if (size > static_cast<int32_t>(sizeof m_format))
+            size = sizeof m_format;
+        m_format = VosFxFormat{};
+        std::memcpy(&m_format, format, static_cast<size_t>(size));
+    }
+    m_blockMs = m_format.sampleRate > 0 ? 1000.0 * m_format.framesPerBlock / m_format.sampleRate : 0.0;
+    m_elapsedMs = 0;
+    if (m_document)
+    {
+        m_document->StartPlaying(m_feedbackWanted);
+        if (m_document->GetPlayingFile())
+            TakePieceEnd();
+    }
+    return 0;
+}
+
+int32_t FxPGemvane::SetParameter(int32_t id, int64_t value)
+{
+    switch (id)
+    {
+    case kParamPosition:
+        return 0;
+    case kParamStart:
+        LockSound();
+        if (m_playing == 0 && m_document)
+        {
+            m_playing = 1;
+            m_elapsedMs = 0;
+            m_document->StartPlaying(m_feedbackWanted);
+            if (m_document->GetPlayingFile())
+                TakePieceEnd();
+        }
+        m_ended = 0;
+        UnlockSound();
+        return 0;
+    case kParamStop:
+        LockSound();
+        if (m_document)
+            m_document->StopPlaying(nullptr);
+        if (m_events)
+            m_events->Clear();
+        m_ended = 0;
+        m_playing = 0;
+        UnlockSound();
+        return 0;
+    default:
+        return VosFxP::SetParameter(id, value);
+    }
+}
+
+intptr_t FxPGemvane::GetInfo(int32_t selector)
+{
+    switch (selector)
+    {
+    case kInfoPieceLength:
+    {
+        if (!m_document)
+            return 0;
+        Composer* composer = ComposerOf(m_document);
+        if (composer && composer->GetPieceEndMs() > 0)
+            m_pieceLength = composer->GetPieceEndMs();
+        return static_cast<int32_t>(m_pieceLength);
+    }
+    case kInfoPosition:
+    {
+        if (!m_document || !m_document->GetPlayingFile())
+            return 0;
+        m_document->Lock();
+        Composer* composer = ComposerOf(m_document);
+        const int64_t ms = composer ? composer->GetElapsedMs() : 0;
+        m_document->Unlock();
+        return static_cast<int32_t>(ms);
+    }
+    case kInfoNode:
+        return reinterpret_cast<intptr_t>(this);
+    case kInfoEnded:
+    {
+        if (m_ended == 1)
+            return 1;
+        PlayingFile* playing = m_document ? m_document->GetPlayingFile() : nullptr;
+        if (!playing)
+            return 0;
+        return playing->GetState() == PlayingFile::kPlaying ? 0 : 1;
+    }
+    default:
+        return VosFxP::GetInfo(selector);
+    }
+}
+
+bool FxPGemvane::LoadDocument(const char* bytes, int32_t length)
+{
+    if (!bytes || length < 0)
+        return false;
+    // The stored forms are read with a NUL after the bytes.
+    std::vector<char> copy;
+    try
+    {
+        copy.assign(bytes, bytes + length);
+        copy.push_back(0);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    Gemvane_File* document = new (std::nothrow) Gemvane_File(m_application, copy.data(), length);
+    if (!document)
+        return false;
+    if (document->GetLoadResult() != 0)
+    {
+        delete document;
+        return false;
+    }
+    if (m_sound)
+        document->SetLock(&m_soundLock);
+    LockSound();
+    m_pieceLength = 0;
+    m_ended = 0;
+    m_playing = 0;
+    delete m_document;
+    m_document = document;
+    if (m_events)
+        m_events->Clear();
+    TKxElementList<Gemvane_File_ObjectInstance>* pieces = document->GetInstanceList(kPieceType);
+    Gemvane_File_ObjectInstance* piece = pieces ? KxElementListGetAt(*pieces, 0) : nullptr;
+    Gemvane_File_ParameterInstance* length15 = piece ? piece->GetParameterInstanceById(kPieceLengthParameter)
+                                                     : nullptr;
+    if (length15)
+    {
+        // Leading decimal digits, in 32 bits as the stored value always was.
+        const char* text = length15->GetValueText();
+        int64_t value = 0;
+        while (text && *text >= '0' && *text <= '9' && value < 100000000)
+            value = value * 10 + (*text++ - '0');
+        m_pieceLength = static_cast<int32_t>(static_cast<uint32_t>(value * 1000));
+    }
+    UnlockSound();
+    return true;
+}
+
+void FxPGemvane::ZeroBlock(int32_t* block)
+{
+    if (block && m_format.bytesPerBlock > 0)
+        std::memset(block, 0, static_cast<size_t>(m_format.bytesPerBlock));
+}
+
+int64_t FxPGemvane::TempoPerMinute()
+{
+    Composer* composer = ComposerOf(m_document);
+    return composer ? composer->GetTempoPerMinute() : 1;
+}
+
+int32_t FxPGemvane::Process(int32_t* block, void* blockContext)
+{
+    VosFxBlockInfo* info = static_cast<VosFxBlockInfo*>(blockContext);
+    if (info && info->size < static_cast<int32_t>(sizeof(VosFxBlockInfo)))
+        info = nullptr;
+    LockSound();
+    if (m_playing == 0 || !m_document)
+    {
+        ZeroBlock(block);
+        UnlockSound();
+        return 0;
+    }
+    PlayingFile* playing = m_document->GetPlayingFile();
+    const int state = playing ? playing->GetState() : PlayingFile::kIdle;
+    Composer* composer = playing ? playing->GetComposer() : nullptr;
+    if (state != PlayingFile::kPlaying || !composer)
+    {
+        m_ended = 1;
+        m_playing = 0;
+        ZeroBlock(block);
+        UnlockSound();
+        return 0;
+    }
+
+    m_document->Lock();
+    const int64_t tpm = composer->GetTempoPerMinute();
+    const int64_t bar = composer->GetPieceMeter().barLength;
+    const double bpm = composer->GetPiece() ? composer->GetPiece()->GetTempo() : 60.0;
+    m_document->Unlock();
+    const int64_t ppq = m_document->GetPulsesPerBeat();
+
+    const BlockSpan span = SpanOfBlock(m_elapsedMs, m_blockMs, tpm, ppq, bar);
+    const int64_t start = span.start;
+
+    KxTempoSync* sync = m_application ? m_application->GetTempoSync() : nullptr;
+    if (sync && !sync->IsLocked())
+        sync->Publish(span.tick, static_cast<int32_t>(bpm));
+
+    // Incoming MIDI, copied out of the block record in time order.
+    kx_midi_event* input = nullptr;
+    if (info && info->inputEvents)
+    {
+        KxMidiEventList incoming;
+        for (VosMomEvent* e = info->inputEvents; e; e = e->next)
+            incoming.AddEvent(e->time, e->Bytes(), e->length);
+        input = incoming.TakeEventsUntil(-1);
+    }
+
+    if (m_listener)
+        m_feedback.Clear();
+    m_document->RenderBlock(span.barStart, start, span.end, MidiOutCallback, this, m_events, 0,
+                            m_listener ? &m_feedback : nullptr, false, true, input,
+                            info ? info->listeningInput != 0 : false);
+    if (m_listener)
+        m_listener->OnNoteEventFeedback(&m_feedback);
+
+    // Pitch bends and system messages pass through after the composer's events.
+    for (kx_midi_event* e = input; e; e = e->next)
+        if (e->length <= 4 && (e->message[0] & 0xE0) == 0xE0)
+            SendMidi(e->message, start);
+    KxMidiEventList::DeleteChain(input);
+
+    // Notes that have ended no longer harmonise with anything: keep the board small.
+    if (sync)
+        sync->ExpireBefore(span.tick + m_document->GetPublishOffset());
+
+    m_elapsedMs += m_blockMs;
+
+    if (info)
+    {
+        if (info->outputEvents)
+        {
+            m_queue->FreeEventList(info->outputEvents);
+            info->outputEvents = nullptr;
+        }
+        info->outputEvents = m_queue->TakeDueEvents(-1, 0, 0);
+    }
+    UnlockSound();
+    return 0;
+}
+
+FxPGemvane::BlockSpan FxPGemvane::SpanOfBlock(double elapsedMs, double blockMs, int64_t tempoPerMinute,
+                                              int64_t ppq, int64_t barTicks)
+{
+    if (ppq <= 0)
+        ppq = 960;
+    if (barTicks <= 0)
+        barTicks = 240;
+    BlockSpan span{};
+    span.start = TimeMsToTicks(static_cast<int64_t>(elapsedMs), tempoPerMinute);
+    span.tick = ZnToTicks(ppq, span.start);
+    span.end = TimeMsToTicks(static_cast<int64_t>(elapsedMs + blockMs), tempoPerMinute);
+    span.barStart = ZnFromTicks(ppq, (span.tick / barTicks) * barTicks);
+    return span;
+}
+
+void FxPGemvane::MidiOutCallback(const uint8_t* bytes, void* node, int64_t pulseTime)
+{
+    if (node && bytes)
+        static_cast<FxPGemvane*>(node)->SendMidi(bytes, pulseTime);
+}
+
+void FxPGemvane::SendMidi(const uint8_t* bytes, int64_t pulseTime)
+{
+    if (pulseTime < 0)
+        pulseTime = 0;
+    if (m_document)
+        m_document->Lock();
+    const int64_t tpm = TempoPerMinute();
+    if (m_document)
+        m_document->Unlock();
+    const auto ms = static_cast<int32_t>(ZnPulsesToMs(pulseTime, tpm));
+    if (m_queue)
+        m_queue->SendBytes(bytes[0], bytes[1], bytes[2], bytes[3], ms);
+}
+
+void FxPGemvane::SetNoteFeedbackObserver(NoteEventFeedbackListener* listener)
+{
+    m_listener = listener;
+    m_feedbackWanted = listener != nullptr;
+}
+
+void FxPGemvane::IgnoreLiveScaleRule()
+{
+    if (m_document)
+        m_document->BlockLiveScaleRule();
+}
+
+void FxPGemvane::SetRoot(int32_t root)
+{
+    if (m_document)
+        m_document->SetRootChoice(root);
+}
+
+void FxPGemvane::SetPitchOffset(int32_t semitones)
+{
+    if (m_document)
+        m_document->SetPitchOffset(semitones);
+}
+
+void FxPGemvane::SetHarmonizeWithOthers(bool on)
+{
+    if (m_document)
+        m_document->SetHarmonizeWithOthers(on);
+}
+
+void FxPGemvane::SetOthersHarmonizeWithMe(bool on)
+{
+    if (m_document)
+        m_document->SetOthersHarmonizeWithMe(on);
+}
+
+void FxPGemvane::SetMixPosition(int64_t position)
+{
+    if (m_document)
+        m_document->SetPublishOffset(position);
+}
+
+void FxPGemvane::SetLiveScaleRule(bool on, const char* ruleText)
+{
+    if (m_document)
+        m_document->SetLiveScaleRule(on, ruleText);
+}
+
+void FxPGemvane::SetLiveHarmonyRule(bool on, const char* ruleText)
+{
+    if (m_document)
+        m_document->SetLiveHarmonyRule(on, ruleText);
+}
+
+namespace {
+
+FxPGemvane* AsComposerNode(VosFxP* node)
+{
+    return node && std::strcmp(node->GetName(), "FxPGemvane") == 0 ? static_cast<FxPGemvane*>(node) : nullptr;
+}
+
+int32_t HookLoad(VosFxP* node, const char* data, int32_t size, int32_t)
+{
+    FxPGemvane* composer = AsComposerNode(node);
+    if (!composer)
+        return -999;
+    return composer->LoadDocument(data, size) ? 0 : -999;
+}
+
+int32_t HookIsPlaying(VosFxP* node)
+{
+    FxPGemvane* composer = AsComposerNode(node);
+    return composer ? composer->IsPlaying() : 0;
+}
+
+}  // namespace
+
+void FxPGemvaneRegister()
+{
+    const VosComposerNodeHooks hooks{HookLoad, HookIsPlaying};
+    VosRegisterComposerNode(&hooks);
+}

@@ -1,0 +1,130 @@
+#pragma once
+// FxPGemvane: the node of the sound graph that plays one composer document.
+// It makes no audio: each block becomes a span of pulses at the piece's
+// tempo, the document composes over it, and the MIDI it emits leaves through
+// the block record as events stamped in milliseconds since the start.
+//
+// Threads: Process runs on the audio thread; start, stop and LoadDocument come
+// from the user interface or the player. All of them hold the sound lock of
+// the VosContext, which is also the document's lock. SetFormat, GetInfo and
+// the accessors take no lock.
+#include <cstdint>
+
+#include "base/KxElementList.h"
+#include "base/KxMidiEventList.h"
+#include "composer/document/Gemvane_File.h"
+#include "composer/runtime/NoteEventFeedback.h"
+#include "sound/graph/VosFxP.h"
+
+class KxContext;
+class VosMomR;
+
+// Receives the notes the node emitted in a block, on the audio thread under
+// the sound lock; the list is cleared at the next block, so copy what is kept.
+class NoteEventFeedbackListener
+{
+public:
+    virtual ~NoteEventFeedbackListener() = default;
+    virtual void OnNoteEventFeedback(TKxElementList<NoteEventFeedback>* notes) = 0;
+};
+
+class FxPGemvane : public VosFxP
+{
+public:
+    // Parameter ids of the transport.
+    static constexpr int32_t kParamPosition = 10;
+    static constexpr int32_t kParamStart = 14;
+    static constexpr int32_t kParamStop = 15;
+    // GetInfo selectors.
+    static constexpr int32_t kInfoPieceLength = 9;
+    static constexpr int32_t kInfoPosition = 10;
+    static constexpr int32_t kInfoNode = 16;
+    static constexpr int32_t kInfoEnded = 17;
+
+    explicit FxPGemvane(KxContext* application);
+    ~FxPGemvane() override;
+
+    using VosFxP::Init;
+    bool Init(const VosFxInitRecord* record) override;
+    int32_t SetFormat(const VosFxFormat* format) override;
+    int32_t Process(int32_t* block, void* blockContext) override;
+    int32_t SetParameter(int32_t id, int64_t value) override;
+    intptr_t GetInfo(int32_t selector) override;
+    const char* GetName() const override { return "FxPGemvane"; }
+
+    // Loads a document in any stored form; false (nothing changed) when it
+    // cannot be read. Allocates: not for the audio thread.
+    virtual bool LoadDocument(const char* bytes, int32_t length);
+    virtual int32_t IsPlaying() { return m_playing; }
+
+    // Editor and mixer accessors (no lock; a document must be loaded).
+    void SetNoteFeedbackObserver(NoteEventFeedbackListener* listener);
+    void IgnoreLiveScaleRule();
+    void SetRoot(int32_t root);
+    void SetPitchOffset(int32_t semitones);
+    void SetHarmonizeWithOthers(bool on);
+    void SetOthersHarmonizeWithMe(bool on);
+    void SetMixPosition(int64_t position);
+    void SetLiveScaleRule(bool on, const char* ruleText);
+    void SetLiveHarmonyRule(bool on, const char* ruleText);
+
+    Gemvane_File* GetDocument() const { return m_document; }
+    double GetElapsedMs() const { return m_elapsedMs; }
+    int32_t IsEnded() const { return m_ended; }
+
+    // The composer's output function: forwards to SendMidi on the node.
+    static void MidiOutCallback(const uint8_t* bytes, void* node, int64_t pulseTime);
+    void SendMidi(const uint8_t* bytes, int64_t pulseTime);
+
+    // Pulses one block covers: [start, end) from the elapsed milliseconds at
+    // the tempo in pulses per minute, the tick of its start and the pulse
+    // where the bar holding it starts. Whole milliseconds, multiplication first.
+    struct BlockSpan
+    {
+        int64_t start, end, tick, barStart;
+    };
+    static BlockSpan SpanOfBlock(double elapsedMs, double blockMs, int64_t tempoPerMinute, int64_t ppq,
+                                 int64_t barTicks);
+
+    // Factory constructor (application context from the record's sound context).
+    static VosFxP* Construct(const VosFxInitRecord* record);
+
+private:
+    class SoundLock : public IGemvaneDocumentLock
+    {
+    public:
+        explicit SoundLock(VosContext* context) : m_context(context) {}
+        void Lock() override;
+        void Unlock() override;
+
+    private:
+        VosContext* m_context;
+    };
+
+    void LockSound();
+    void UnlockSound();
+    void ZeroBlock(int32_t* block);
+    // Piece end of the playing state, when there is one, into the piece length.
+    void TakePieceEnd();
+    int64_t TempoPerMinute();
+
+    KxContext* m_application;     // not owned
+    VosContext* m_sound;          // not owned
+    SoundLock m_soundLock;
+    VosFxInitRecord m_initRecord{};
+    Gemvane_File* m_document = nullptr;
+    KxMidiEventList* m_events = nullptr;
+    double m_elapsedMs = 0;
+    VosMomR* m_queue = nullptr;
+    int64_t m_pieceLength = 0;
+    int32_t m_playing = 0;
+    int32_t m_ended = 0;
+    double m_blockMs = 0;
+    NoteEventFeedbackListener* m_listener = nullptr;
+    TKxElementList<NoteEventFeedback> m_feedback;
+    bool m_feedbackWanted = false;
+};
+
+// Registers the node's document hooks with the composer-document handler.
+// Called at set-up by VosFxSetUp, which also registers the class.
+void FxPGemvaneRegister();

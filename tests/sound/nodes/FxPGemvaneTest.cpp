@@ -1,0 +1,429 @@
+// The composer node: block spans in pulses, the transport states, input
+// pass-through, and that the MIDI it hands on is exactly what the composer
+// produces when driven directly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/KxContext.h"
+#include "base/KxMemory.h"
+#include "base/KxRandom.h"
+#include "composer/core/ZnRandom.h"
+#include "composer/core/ZnTime.h"
+#include "composer/document/GemvaneParameterTable.h"
+#include "composer/document/Gemvane_File.h"
+#include "composer/runtime/Composer.h"
+#include "composer/runtime/KxTempoSync.h"
+#include "composer/runtime/Piece.h"
+#include "composer/runtime/PlayingFile.h"
+#include "composer/runtime/VoiceComposedNote.h"
+#include "sound/VosContext.h"
+#include "sound/modules/VosMomMidifileMetaGemvane.h"
+#include "sound/modules/VosMomR.h"
+#include "sound/modules/VosMomTypes.h"
+#include "sound/nodes/FxPGemvane.h"
+
+namespace {
+
+const char kSeedFolder[] = GEMVANE_SOURCE_DIR "/resources/archives/gemvane_seed/quenvar/brevlin/paks/KX_Gemvane_Seed/";
+
+std::vector<char> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+uint32_t g_seedBase = 0;
+uint32_t g_seedCount = 0;
+uint32_t CountedSeed(const void*)
+{
+    return g_seedBase + 2654435761u * ++g_seedCount;
+}
+
+void Seed(uint32_t seed)
+{
+    ZnEngineRandom();
+    g_seedBase = seed;
+    g_seedCount = 0;
+    KxRandomSetSelfSeedHook(CountedSeed);
+    ZnEngineRandom().SetSeed(seed);
+    ZnValueChoiceSeed(seed);
+}
+
+// A steady document: fixed tempo and meter, given piece length in seconds.
+std::string SteadyDocument(KxContext* app, const char* tempo, const char* length)
+{
+    Gemvane_File doc(app);
+    Gemvane_File_ObjectInstance* piece = KxElementListGetAt(*doc.GetInstanceList(kZnObjectPiece), 0);
+    const struct { int id; const char* text; } values[] = {
+        {10, tempo}, {11, "0"}, {14, "4:4"}, {15, length}, {16, "0"}, {17, "0"}, {18, "0"}};
+    for (const auto& v : values)
+        piece->GetParameterInstanceById(v.id)->SetValue(v.text);
+    int32_t size = 0;
+    char* text = doc.GetShareText(&size);
+    std::string out(text ? text : "", text ? static_cast<size_t>(size) : 0);
+    KxFree(text);
+    return out;
+}
+
+struct Event
+{
+    int32_t time;
+    std::vector<uint8_t> bytes;
+    bool operator==(const Event& o) const { return time == o.time && bytes == o.bytes; }
+};
+
+std::vector<Event> Chain(const VosMomEvent* e)
+{
+    std::vector<Event> out;
+    for (; e; e = e->next)
+        out.push_back({e->time, std::vector<uint8_t>(e->Bytes(), e->Bytes() + e->length)});
+    return out;
+}
+
+class ComposerNode : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sound.Init(&app));
+        VosFxInitRecord record{};
+        record.size = sizeof record;
+        record.context = &sound;
+        node = new FxPGemvane(&app);
+        ASSERT_TRUE(node->Init(&record));
+        format = {static_cast<int32_t>(sizeof(VosFxFormat)), 44100, 2, 1024, 2048, 8192};
+        block.assign(2048, 0x1234);
+        info.size = sizeof info;
+    }
+    void TearDown() override
+    {
+        Drop();
+        if (node)
+            node->Release();
+        if (queue)
+            queue->Release();
+    }
+    bool Load(const std::string& text) { return node->LoadDocument(text.data(), static_cast<int32_t>(text.size())); }
+    void Play()
+    {
+        node->SetFormat(&format);
+        node->SetParameter(FxPGemvane::kParamStart, 0);
+    }
+    std::vector<Event> Block()
+    {
+        std::fill(block.begin(), block.end(), 0x1234);
+        node->Process(block.data(), &info);
+        return Chain(info.outputEvents);
+    }
+    void Drop()
+    {
+        if (info.outputEvents && queue)
+            queue->FreeEventList(info.outputEvents);
+        else if (info.outputEvents)
+            node->Process(nullptr, &info);  // never reached with a node that plays
+        info.outputEvents = nullptr;
+    }
+    bool BlockIsZero() const
+    {
+        for (int32_t s : block)
+            if (s != 0)
+                return false;
+        return true;
+    }
+
+    KxContext app{"Gemvane", false};
+    VosContext sound;
+    FxPGemvane* node = nullptr;
+    VosMomR* queue = nullptr;
+    VosFxFormat format{};
+    std::vector<int32_t> block;
+    VosFxBlockInfo info{};
+};
+
+}  // namespace
+
+// 44100 Hz, 1024 frames, 60 bpm (57600 pulses a minute), 960 pulses a beat.
+TEST(ComposerNodeSpan, BlocksCoverWholePulsesFromTheTotalElapsedTime)
+{
+    const double blockMs = 1000.0 * 1024 / 44100;
+    struct Case
+    {
+        const char* what;
+        double elapsed;
+        int64_t tpm;
+        int64_t bar;
+        FxPGemvane::BlockSpan expected;
+    } cases[] = {
+        {"first block 0..23 ms", 0, 57600, 240, {0, 22, 0, 0}},
+        {"second block 23..46 ms", blockMs, 57600, 240, {22, 44, 1, 0}},
+        {"third block 46..69 ms", 2 * blockMs, 57600, 240, {44, 66, 2, 0}},
+        // Start at 4166 ms = pulse 3999 = tick 249: bar 240 ticks starts at pulse 3840.
+        {"bar start of tick 249", 4166.7, 57600, 240, {3999, 4021, 249, 3840}},
+        {"bar start of tick 250", 4167.7, 57600, 240, {4000, 4022, 250, 3840}},
+        {"3/4 bar of 180 ticks", 4167.7, 57600, 180, {4000, 4022, 250, 2880}},
+        // At 120 bpm the same elapsed time is twice the pulses: not the 60 bpm end.
+        {"after a tempo change to 120 bpm", 2 * blockMs, 115200, 240, {88, 132, 5, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        const FxPGemvane::BlockSpan s = FxPGemvane::SpanOfBlock(c.elapsed, blockMs, c.tpm, 960, c.bar);
+        EXPECT_EQ(c.expected.start, s.start) << c.what;
+        EXPECT_EQ(c.expected.end, s.end) << c.what;
+        EXPECT_EQ(c.expected.tick, s.tick) << c.what;
+        EXPECT_EQ(c.expected.barStart, s.barStart) << c.what;
+    }
+    // Consecutive blocks at one tempo join without gap or overlap over an hour.
+    double elapsed = 0;
+    int64_t previousEnd = 0;
+    for (int i = 0; i < 155000; ++i, elapsed += blockMs)
+    {
+        const FxPGemvane::BlockSpan s = FxPGemvane::SpanOfBlock(elapsed, blockMs, 57600, 960, 240);
+        ASSERT_EQ(previousEnd, s.start) << i;
+        // 23.22 ms a block: 23 or 24 whole milliseconds, 22 to 24 pulses.
+        ASSERT_GE(s.end - s.start, 22);
+        ASSERT_LE(s.end - s.start, 24);
+        previousEnd = s.end;
+    }
+}
+
+TEST_F(ComposerNode, StoppedAndFinishedBlocksAreSilentAndEmitNothing)
+{
+    ASSERT_TRUE(Load(SteadyDocument(&app, "60", "300")));
+    node->SetFormat(&format);
+    EXPECT_EQ(0, node->IsPlaying());
+    EXPECT_TRUE(Block().empty());
+    EXPECT_TRUE(BlockIsZero());
+
+    node->SetParameter(FxPGemvane::kParamStart, 0);
+    EXPECT_EQ(1, node->IsPlaying());
+    for (int i = 0; i < 40; ++i)
+        Block();
+    Drop();
+    // Start while playing does not restart: the time goes on.
+    const double elapsed = node->GetElapsedMs();
+    node->SetParameter(FxPGemvane::kParamStart, 0);
+    node->SetParameter(FxPGemvane::kParamPosition, 0);
+    EXPECT_DOUBLE_EQ(elapsed, node->GetElapsedMs());
+
+    // The playing state goes idle: the node finishes.
+    node->GetDocument()->StopPlaying(nullptr);
+    EXPECT_TRUE(Block().empty());
+    EXPECT_TRUE(BlockIsZero());
+    EXPECT_EQ(1, node->IsEnded());
+    EXPECT_EQ(0, node->IsPlaying());
+    EXPECT_EQ(1, node->GetInfo(FxPGemvane::kInfoEnded));
+    EXPECT_TRUE(Block().empty());
+
+    // Start from finished plays again and clears ended; stop makes it silent.
+    node->SetParameter(FxPGemvane::kParamStart, 0);
+    EXPECT_EQ(0, node->IsEnded());
+    EXPECT_EQ(1, node->IsPlaying());
+    EXPECT_EQ(0, node->GetInfo(FxPGemvane::kInfoEnded));
+    Block();
+    Drop();
+    node->SetParameter(FxPGemvane::kParamStop, 0);
+    EXPECT_TRUE(Block().empty());
+    EXPECT_TRUE(BlockIsZero());
+}
+
+TEST_F(ComposerNode, PieceLengthComesFromTheDocumentThenTheComposer)
+{
+    ASSERT_TRUE(Load(SteadyDocument(&app, "60", "300")));
+    EXPECT_EQ(300000, node->GetInfo(FxPGemvane::kInfoPieceLength));
+    EXPECT_EQ(0, node->GetInfo(FxPGemvane::kInfoPosition));
+    node->SetFormat(&format);
+    Composer* composer = node->GetDocument()->GetPlayingFile()->GetComposer();
+    ASSERT_NE(nullptr, composer);
+    EXPECT_EQ(composer->GetPieceEndMs(), node->GetInfo(FxPGemvane::kInfoPieceLength));
+    EXPECT_EQ(reinterpret_cast<intptr_t>(node), node->GetInfo(FxPGemvane::kInfoNode));
+}
+
+TEST_F(ComposerNode, UnreadableDocumentLeavesThePlayingOneAlone)
+{
+    ASSERT_TRUE(Load(SteadyDocument(&app, "60", "300")));
+    Play();
+    Block();
+    Drop();
+    Gemvane_File* before = node->GetDocument();
+    const std::string damaged = "http://sylbrin.org/?sbn3 not base64 at all %%%";
+    EXPECT_FALSE(node->LoadDocument(damaged.data(), static_cast<int32_t>(damaged.size())));
+    EXPECT_FALSE(node->LoadDocument(nullptr, 10));
+    EXPECT_EQ(before, node->GetDocument());
+    EXPECT_EQ(1, node->IsPlaying());
+}
+
+TEST_F(ComposerNode, PitchBendAndSystemInputLeaveAtBlockStartAfterTheComposersEvents)
+{
+    ASSERT_TRUE(Load(SteadyDocument(&app, "60", "300")));
+    Play();
+    for (int i = 0; i < 10; ++i)
+    {
+        Block();
+        Drop();
+    }
+    const FxPGemvane::BlockSpan span =
+        FxPGemvane::SpanOfBlock(node->GetElapsedMs(), 1000.0 * 1024 / 44100, 57600, 960, 240);
+    const int32_t startMs = static_cast<int32_t>(ZnPulsesToMs(span.start, 57600));
+
+    VosMomEvent bend{}, clock{}, note{};
+    bend.time = 0;
+    bend.length = 3;
+    bend.Bytes()[0] = 0xE0;
+    bend.Bytes()[1] = 0x00;
+    bend.Bytes()[2] = 0x50;
+    clock.time = 1;
+    clock.length = 1;
+    clock.Bytes()[0] = 0xF8;
+    note.time = 2;
+    note.length = 3;
+    note.Bytes()[0] = 0x90;
+    note.Bytes()[1] = 60;
+    note.Bytes()[2] = 100;
+    bend.next = &clock;
+    clock.next = &note;
+    info.inputEvents = &bend;
+    const std::vector<Event> out = Block();
+    info.inputEvents = nullptr;
+    ASSERT_GE(out.size(), 2u);
+    const Event& last = out[out.size() - 1];
+    const Event& beforeLast = out[out.size() - 2];
+    EXPECT_EQ(0xE0, beforeLast.bytes[0]);
+    EXPECT_EQ(0x50, beforeLast.bytes[2]);
+    EXPECT_EQ(startMs, beforeLast.time);
+    EXPECT_EQ(0xF8, last.bytes[0]);
+    EXPECT_EQ(startMs, last.time);
+    for (const Event& e : out)
+        EXPECT_FALSE(e.bytes[0] == 0x90 && e.bytes[1] == 60 && e.bytes[2] == 100 && e.time == startMs)
+            << "a note from the input is not passed through";
+}
+
+TEST_F(ComposerNode, EndedNotesLeaveTheTempoSyncBoard)
+{
+    KxTempoSync sync(&app);
+    sync.Begin(false);
+    ASSERT_TRUE(Load(SteadyDocument(&app, "60", "300")));
+    Play();
+    // A note of ticks 0..10 (the board counts in ticks, 16 pulses each).
+    const VoiceComposedNote ended(0, 0, 0, 0, 60, 10, true, true, 100, nullptr);
+    sync.PublishNote(ended, 1 << 30, 0);
+    const size_t published = sync.GetBoard().size();
+    ASSERT_GE(published, 1u);
+    for (int i = 0; i < 20; ++i)
+    {
+        Block();
+        Drop();
+    }
+    for (const VoiceComposedNote& n : sync.GetBoard())
+        EXPECT_GT(n.End(), 10);
+    EXPECT_GT(sync.GetTime(), 0);
+    EXPECT_EQ(60, sync.GetTempo());
+}
+
+// The node's MIDI is what the composer gives when the same blocks are driven
+// directly.
+namespace {
+
+// Stamps each message with milliseconds at the tempo in force when it is emitted.
+struct Reference
+{
+    Gemvane_File* doc;
+    std::vector<Event> events;
+};
+
+void KeepReference(const uint8_t* bytes, void* arg, int64_t position)
+{
+    Reference* out = static_cast<Reference*>(arg);
+    const int64_t tpm = out->doc->GetPlayingFile()->GetComposer()->GetTempoPerMinute();
+    std::vector<uint8_t> message(bytes, bytes + VosMomMessageLength(bytes[0]));
+    out->events.push_back({static_cast<int32_t>((position < 0 ? 0 : position) * 60000 / tpm), message});
+}
+
+}  // namespace
+
+TEST_F(ComposerNode, PublishedMidiEqualsTheComposersOwnOutputForEveryExample)
+{
+    const double blockMs = 1000.0 * 1024 / 44100;
+    const int kBlocks = 1300;   // about 30 s
+    for (const char* name : {"ambient.gemvane", "fixedpattern.gemvane", "follows.gemvane", "repeatbar.gemvane",
+                             "rhythmic.gemvane"})
+    {
+        SCOPED_TRACE(name);
+        std::vector<char> bytes = ReadFile(std::string(kSeedFolder) + name);
+        ASSERT_FALSE(bytes.empty());
+        const auto length = static_cast<int32_t>(bytes.size());
+
+        // Through the node.
+        Seed(7);
+        ASSERT_TRUE(node->LoadDocument(bytes.data(), length));
+        Play();
+        std::vector<Event> viaNode;
+        for (int i = 0; i < kBlocks; ++i)
+        {
+            for (const Event& e : Block())
+                viaNode.push_back(e);
+            Drop();
+        }
+        node->SetParameter(FxPGemvane::kParamStop, 0);
+
+        // Directly, with the blocks worked out here.
+        Seed(7);
+        bytes.push_back(0);
+        Gemvane_File doc(&app, bytes.data(), length);
+        ASSERT_EQ(0, doc.GetLoadResult());
+        // As the node does: the format builds the playing state, the start builds it anew.
+        doc.StartPlaying(false);
+        doc.StartPlaying(false);
+        KxMidiEventList events;
+        Reference out{&doc, {}};
+        double elapsed = 0;
+        for (int i = 0; i < kBlocks; ++i)
+        {
+            const size_t blockFirst = out.events.size();
+            PlayingFile* playing = doc.GetPlayingFile();
+            if (!playing || playing->GetState() != PlayingFile::kPlaying)
+                break;
+            Composer* composer = playing->GetComposer();
+            const int64_t tpm = composer->GetTempoPerMinute();
+            const int64_t start = static_cast<int64_t>(elapsed) * tpm / 60000;
+            const int64_t end = static_cast<int64_t>(elapsed + blockMs) * tpm / 60000;
+            const int64_t tick = start * 60 / 960;
+            const int64_t bar = composer->GetPieceMeter().barLength;
+            doc.RenderBlock(960 * ((tick / bar) * bar) / 60, start, end, KeepReference, &out, &events, 0, nullptr,
+                            false, true, nullptr, false);
+            // The queue hands a block's events on in time order: where a tempo change
+            // set the pulses back, events queued from before sort behind the new ones.
+            std::stable_sort(out.events.begin() + static_cast<std::ptrdiff_t>(blockFirst), out.events.end(),
+                             [](const Event& a, const Event& b) { return a.time < b.time; });
+            elapsed += blockMs;
+        }
+        doc.StopPlaying(nullptr);
+        std::vector<Event> direct = out.events;
+        // Compared up to the end of the last block rendered.
+        const auto lastEnd = static_cast<int32_t>(kBlocks * blockMs);
+        auto late = [lastEnd](const Event& e) { return e.time > lastEnd; };
+        direct.erase(std::remove_if(direct.begin(), direct.end(), late), direct.end());
+        viaNode.erase(std::remove_if(viaNode.begin(), viaNode.end(), late), viaNode.end());
+        ASSERT_GT(direct.size(), 20u);
+        for (size_t i = 0; i < std::min(direct.size(), viaNode.size()); ++i)
+            ASSERT_TRUE(direct[i] == viaNode[i]) << "event " << i << " at " << direct[i].time << " ms, node "
+                                                 << viaNode[i].time << " ms";
+        ASSERT_EQ(direct.size(), viaNode.size());
+    }
+}
+
+TEST_F(ComposerNode, DocumentHooksLoadAndReportPlaying)
+{
+    FxPGemvaneRegister();
+    const std::string text = SteadyDocument(&app, "60", "300");
+    EXPECT_EQ(0, VosComposerNodeLoad(node, text.data(), static_cast<int32_t>(text.size()), 0));
+    EXPECT_EQ(0, VosComposerNodeIsPlaying(node));
+    Play();
+    EXPECT_EQ(1, VosComposerNodeIsPlaying(node));
+    EXPECT_NE(0, VosComposerNodeLoad(node, "garbage", 7, 0));
+    VosRegisterComposerNode(nullptr);
+}
