@@ -56,13 +56,13 @@ KxTextSpan KxScanAttribute(KxTextSpan element, const char* name)
     return out;
 }
 
-int32_t KxScanNumber(const char* begin, const char* end, const char** stop)
+int32_t KxScanNumber(const char* begin, const char* end, const char** stop, bool allowHex)
 {
     const char* p = begin;
     int32_t result = 0;
     if (p && p < end)
     {
-        if (end - p > 2 && p[0] == '0' && p[1] == 'x' && HexDigit(p[2]) >= 0)
+        if (allowHex && end - p > 2 && p[0] == '0' && p[1] == 'x' && HexDigit(p[2]) >= 0)
         {
             p += 2;
             uint64_t v = 0;
@@ -76,7 +76,8 @@ int32_t KxScanNumber(const char* begin, const char* end, const char** stop)
         else
         {
             bool negative = false;
-            if (*p == '-' || *p == '+')
+            while (p < end && (*p == ' ' || *p == '\t')) ++p;
+            if (p < end && (*p == '-' || *p == '+'))
             {
                 negative = *p == '-';
                 ++p;

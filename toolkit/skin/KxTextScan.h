@@ -28,11 +28,11 @@ KxTextSpan KxScanElement(KxTextSpan text, const char* open, const char* close);
 // absent or when its closing quote is missing.
 KxTextSpan KxScanAttribute(KxTextSpan element, const char* name);
 
-// Decimal with an optional sign, or hexadecimal after a small "0x" (digits of
-// either case); reading stops at the first other character, so "0X10" is 0.
-// Decimal saturates at the int32 range; hexadecimal keeps the low 32 bits of
-// at most eight significant digits and saturates past them.
-int32_t KxScanNumber(const char* begin, const char* end, const char** stop = nullptr);
+// Decimal after leading blanks with an optional sign, or (when allowed)
+// hexadecimal after a small "0x" (digits of either case); reading stops at
+// the first other character, so "0X10" is 0. Decimal saturates at the int32
+// range; hexadecimal saturates past eight digits and keeps the bits.
+int32_t KxScanNumber(const char* begin, const char* end, const char** stop = nullptr, bool allowHex = true);
 
 // The attribute as a number, def when absent.
 int32_t KxScanIntAttribute(KxTextSpan element, const char* name, int32_t def);
