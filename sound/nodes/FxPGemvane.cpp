@@ -297,6 +297,9 @@ int32_t FxPGemvane::Process(int32_t* block, void* blockContext)
     LockSound();
     if (m_playing == 0 || !m_document)
     {
+        // A silent block also hands back the previous block's output, so the
+        // next stage never plays the same events twice.
+        GiveBackOutput(info);
         ZeroBlock(block);
         UnlockSound();
         return 0;
@@ -308,6 +311,7 @@ int32_t FxPGemvane::Process(int32_t* block, void* blockContext)
     {
         m_ended = 1;
         m_playing = 0;
+        GiveBackOutput(info);
         ZeroBlock(block);
         UnlockSound();
         return 0;
@@ -359,15 +363,20 @@ int32_t FxPGemvane::Process(int32_t* block, void* blockContext)
 
     if (info)
     {
-        if (info->outputEvents)
-        {
-            m_queue->FreeEventList(info->outputEvents);
-            info->outputEvents = nullptr;
-        }
+        GiveBackOutput(info);
         info->outputEvents = m_queue->TakeDueEvents(-1, 0, 0);
     }
     UnlockSound();
     return 0;
+}
+
+void FxPGemvane::GiveBackOutput(VosFxBlockInfo* info)
+{
+    if (info && info->outputEvents && m_queue)
+    {
+        m_queue->FreeEventList(info->outputEvents);
+        info->outputEvents = nullptr;
+    }
 }
 
 FxPGemvane::BlockSpan FxPGemvane::SpanOfBlock(double elapsedMs, double blockMs, int64_t tempoPerMinute,

@@ -104,6 +104,7 @@ private:
     void LockSound();
     void UnlockSound();
     void ZeroBlock(int32_t* block);
+    void GiveBackOutput(VosFxBlockInfo* info);
     // Piece end of the playing state, when there is one, into the piece length.
     void TakePieceEnd();
     int64_t TempoPerMinute();

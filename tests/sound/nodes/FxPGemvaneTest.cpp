@@ -105,8 +105,6 @@ protected:
         Drop();
         if (node)
             node->Release();
-        if (queue)
-            queue->Release();
     }
     bool Load(const std::string& text) { return node->LoadDocument(text.data(), static_cast<int32_t>(text.size())); }
     void Play()
@@ -120,14 +118,9 @@ protected:
         node->Process(block.data(), &info);
         return Chain(info.outputEvents);
     }
-    void Drop()
-    {
-        if (info.outputEvents && queue)
-            queue->FreeEventList(info.outputEvents);
-        else if (info.outputEvents)
-            node->Process(nullptr, &info);  // never reached with a node that plays
-        info.outputEvents = nullptr;
-    }
+    // The node takes a block's output back at the next block; the queue's own
+    // heap frees what is left with the node.
+    void Drop() {}
     bool BlockIsZero() const
     {
         for (int32_t s : block)
@@ -139,7 +132,6 @@ protected:
     KxContext app{"Gemvane", false};
     VosContext sound;
     FxPGemvane* node = nullptr;
-    VosMomR* queue = nullptr;
     VosFxFormat format{};
     std::vector<int32_t> block;
     VosFxBlockInfo info{};
@@ -325,7 +317,7 @@ TEST_F(ComposerNode, EndedNotesLeaveTheTempoSyncBoard)
 }
 
 // The node's MIDI is what the composer gives when the same blocks are driven
-// directly.
+// directly, through a tempo change halfway.
 namespace {
 
 // Stamps each message with milliseconds at the tempo in force when it is emitted.
@@ -343,12 +335,21 @@ void KeepReference(const uint8_t* bytes, void* arg, int64_t position)
     out->events.push_back({static_cast<int32_t>((position < 0 ? 0 : position) * 60000 / tpm), message});
 }
 
+// A tempo change as the piece makes it: beats and pulses per minute together.
+void SetTempo(Gemvane_File* doc, double bpm)
+{
+    Piece* piece = doc->GetPlayingFile()->GetComposer()->GetPiece();
+    piece->m_tempo = bpm;
+    piece->m_tempoPerMinute = static_cast<int64_t>(bpm * static_cast<double>(doc->GetPulsesPerBeat()));
+}
+
 }  // namespace
 
 TEST_F(ComposerNode, PublishedMidiEqualsTheComposersOwnOutputForEveryExample)
 {
     const double blockMs = 1000.0 * 1024 / 44100;
     const int kBlocks = 1300;   // about 30 s
+    const int kTempoBlock = 650;
     for (const char* name : {"ambient.gemvane", "fixedpattern.gemvane", "follows.gemvane", "repeatbar.gemvane",
                              "rhythmic.gemvane"})
     {
@@ -364,6 +365,8 @@ TEST_F(ComposerNode, PublishedMidiEqualsTheComposersOwnOutputForEveryExample)
         std::vector<Event> viaNode;
         for (int i = 0; i < kBlocks; ++i)
         {
+            if (i == kTempoBlock)
+                SetTempo(node->GetDocument(), 97.0);
             for (const Event& e : Block())
                 viaNode.push_back(e);
             Drop();
@@ -384,6 +387,8 @@ TEST_F(ComposerNode, PublishedMidiEqualsTheComposersOwnOutputForEveryExample)
         for (int i = 0; i < kBlocks; ++i)
         {
             const size_t blockFirst = out.events.size();
+            if (i == kTempoBlock)
+                SetTempo(&doc, 97.0);
             PlayingFile* playing = doc.GetPlayingFile();
             if (!playing || playing->GetState() != PlayingFile::kPlaying)
                 break;
@@ -402,12 +407,7 @@ TEST_F(ComposerNode, PublishedMidiEqualsTheComposersOwnOutputForEveryExample)
             elapsed += blockMs;
         }
         doc.StopPlaying(nullptr);
-        std::vector<Event> direct = out.events;
-        // Compared up to the end of the last block rendered.
-        const auto lastEnd = static_cast<int32_t>(kBlocks * blockMs);
-        auto late = [lastEnd](const Event& e) { return e.time > lastEnd; };
-        direct.erase(std::remove_if(direct.begin(), direct.end(), late), direct.end());
-        viaNode.erase(std::remove_if(viaNode.begin(), viaNode.end(), late), viaNode.end());
+        const std::vector<Event>& direct = out.events;
         ASSERT_GT(direct.size(), 20u);
         for (size_t i = 0; i < std::min(direct.size(), viaNode.size()); ++i)
             ASSERT_TRUE(direct[i] == viaNode[i]) << "event " << i << " at " << direct[i].time << " ms, node "
