@@ -28,6 +28,8 @@ public:
     virtual int32_t SetOption(int32_t option, int64_t value);
     // False: the base holds no text.
     virtual bool SetText(const char* text);
+    // A full click for buttons; nothing in the base.
+    virtual void Press() {}
 
     static void SetListener(KxGadget* gadget, KxWidget* listener);
     // The listener's OnKey answer; false without a listener or when it has
