@@ -102,9 +102,14 @@ protected:
     }
     void TearDown() override
     {
-        Drop();
         if (node)
+        {
+            // A stopped block hands the last output back to the node.
+            node->SetParameter(FxPGemvane::kParamStop, 0);
+            node->Process(block.data(), &info);
+            EXPECT_EQ(nullptr, info.outputEvents);
             node->Release();
+        }
     }
     bool Load(const std::string& text) { return node->LoadDocument(text.data(), static_cast<int32_t>(text.size())); }
     void Play()
