@@ -34,7 +34,10 @@ struct SkinFixture
     {
         char* text = nullptr;
         const int32_t n = skin->ReadSkinXml(path, &text, prefix);
-        if (n > 0) EXPECT_NE(nullptr, text);
+        if (n > 0)
+        {
+            EXPECT_NE(nullptr, text);
+        }
         KxFree(text);
         return n;
     }
