@@ -133,7 +133,14 @@ void VosMomRSoft::Render(void* buffer, void* status)
         if (add == 0 || add == 1)
         {
             if (info.outputEvents)
+            {
+                // The record lives for this block only, so the node never finds
+                // its list again to take it back: the copy is queued and the
+                // list freed here (event nodes come from the same allocator).
                 SendEventList(info.outputEvents);
+                FreeEventList(info.outputEvents);
+                info.outputEvents = nullptr;
+            }
             RenderBlock(output, nullptr, add);
         }
     }
