@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Builds the system and runs its main job: composes an example document for
-# 60 seconds into out/<name>.mid and reports the speed against real time.
+# Builds the system and runs its main job: plays an example composer document
+# through the whole sound path (composer, soft synthesizer with the General
+# MIDI bank, reverb and chorus) for 60 seconds into out/<name>.wav, and reports
+# the render time against real time.
 #   tools/run.sh [DOCUMENT] [SECONDS] [SEED]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash tools/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build --target gemvane_compose -j "${GEMVANE_JOBS:-$(nproc)}"
+cmake --build build --target gemvane_play -j "${GEMVANE_JOBS:-$(nproc)}"
 # The default is a content path, read from the built-in archive.
-doc=${1:-quenvar/brevlin/paks/KX_Gemvane_Seed/rhythmic.gemvane}
+doc=${1:-quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane}
 name=$(basename "$doc"); name=${name%.*}
 mkdir -p out
-./build/tools/gemvane_compose/gemvane_compose --seconds "${2:-60}" --seed "${3:-1}" --out "out/$name.mid" "$doc"
+./build/tools/gemvane_play/gemvane_play --seconds "${2:-60}" --seed "${3:-1}" --out "out/$name.wav" "$doc"
