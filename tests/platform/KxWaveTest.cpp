@@ -11,7 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace kxwave;
@@ -196,7 +198,8 @@ std::vector<unsigned char> ReadAll(const std::string& path)
 
 TEST(WaveOut, OfflineCapturesWhatItPlaysButNotWhatWasReset)
 {
-    std::string path = ::testing::TempDir() + "kxwave_capture.wav";
+    // One file per process: two runs of this program side by side must not share it.
+    std::string path = ::testing::TempDir() + "kxwave_capture_" + std::to_string(getpid()) + ".wav";
     SetCapturePath(path);
     Recorder rec;
     auto out = WaveOut::Open(Format{22050, 2, 16}, &Recorder::Callback, &rec, nullptr, Backend::Offline);
