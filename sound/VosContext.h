@@ -147,3 +147,16 @@ private:
 // Free-function forms of the sound lock; VosLockContext answers 0.
 int32_t VosLockContext(VosContext* context);
 void VosUnlockContext(VosContext* context);
+
+// Holds the sound lock of a context for one scope; a null context holds nothing.
+class VosSoundLockScoped
+{
+public:
+    explicit VosSoundLockScoped(VosContext* context) : m_context(context) { VosLockContext(m_context); }
+    ~VosSoundLockScoped() { VosUnlockContext(m_context); }
+    VosSoundLockScoped(const VosSoundLockScoped&) = delete;
+    VosSoundLockScoped& operator=(const VosSoundLockScoped&) = delete;
+
+private:
+    VosContext* m_context;
+};

@@ -37,22 +37,6 @@ const VosFxControlInput kDrumInputs[] = {
 };
 const VosFxControlInputTable kDrumInputTable = {24, sizeof(VosFxControlInput), kDrumInputs};
 
-// The sound lock of a context, when the unit has one.
-struct SoundLock
-{
-    explicit SoundLock(VosContext* c) : context(c)
-    {
-        if (context)
-            context->Lock();
-    }
-    ~SoundLock()
-    {
-        if (context)
-            context->Unlock();
-    }
-    VosContext* context;
-};
-
 }  // namespace
 
 VosFxP* VosFxPTgDsynth::Construct(const VosFxInitRecord*)
@@ -92,7 +76,7 @@ int32_t VosFxPTgDsynth::Process(int32_t* block, void*)
 {
     if (!block || !m_drum || m_drumFormat.framesPerBlock <= 0)
         return 0;
-    SoundLock lock(m_context);
+    VosSoundLockScoped lock(m_context);
     const int32_t frames = m_drumFormat.framesPerBlock;
     m_drum->Render(block, frames);
     if (m_drumFormat.channels == 2)
@@ -155,7 +139,7 @@ intptr_t VosFxPTgDsynth::GetInfo(int32_t selector)
 
 int32_t VosFxPTgDsynth::SetParametersText(const char* text)
 {
-    SoundLock lock(m_context);
+    VosSoundLockScoped lock(m_context);
     if (m_drum)
         m_drum->ResetParameters();
     return VosFxPTg::SetParametersText(text);

@@ -18,21 +18,6 @@ const VosFxControlInput kParticleInputs[] = {
 };
 const VosFxControlInputTable kParticleInputTable = {9, sizeof(VosFxControlInput), kParticleInputs};
 
-struct SoundLock
-{
-    explicit SoundLock(VosContext* c) : context(c)
-    {
-        if (context)
-            context->Lock();
-    }
-    ~SoundLock()
-    {
-        if (context)
-            context->Unlock();
-    }
-    VosContext* context;
-};
-
 }  // namespace
 
 VosFxP* VosFxPTgParticle::Construct(const VosFxInitRecord*)
@@ -77,7 +62,7 @@ int32_t VosFxPTgParticle::Process(int32_t* block, void*)
         std::memset(block, 0, static_cast<size_t>(m_particleFormat.bytesPerBlock));
     if (!m_particles)
         return 0;
-    SoundLock lock(m_context);
+    VosSoundLockScoped lock(m_context);
     const int32_t frames = m_particleFormat.framesPerBlock;
     m_particles->Render(block, frames);
     if (m_particleFormat.channels == 2)
@@ -131,7 +116,7 @@ intptr_t VosFxPTgParticle::GetInfo(int32_t selector)
 
 int32_t VosFxPTgParticle::SetParametersText(const char* text)
 {
-    SoundLock lock(m_context);
+    VosSoundLockScoped lock(m_context);
     if (m_particles)
         m_particles->ResetParameters();
     return VosFxPTg::SetParametersText(text);
