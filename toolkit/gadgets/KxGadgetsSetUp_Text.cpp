@@ -1,0 +1,3 @@
+#include "toolkit/gadgets/KxGadgetFactory.h"
+
+void KxRegisterTextGadgets() {}
