@@ -21,7 +21,12 @@ class HvSynthInstrument;
 class HvSynthDlsNotePool;
 class VosMomRSoftDls1Mixer;
 class VosFastMem;
+class VosFxM;
+class VosFxMS;
+class IMomMidiEventObserver;
+class HvSynthNetworkBuilder;
 struct VosMomEvent;
+struct VosMomObserverRecord;
 struct HvSynthTickShared;
 
 // Engine flags of the configuration.
@@ -100,6 +105,13 @@ enum HvSynthModulationIndex : int32_t
     kHvModLfoPhase,
 };
 
+// Kinds of SetLineUnit.
+enum : int32_t
+{
+    kHvLineUnitBorrowed = 0,  // the caller keeps the unit; line -1 is the post unit's place
+    kHvLineUnitInsert = 1,    // an effect network the engine owns; line -1 is the global network
+};
+
 // Bank modes of SetBankMode.
 enum : int32_t
 {
@@ -158,6 +170,64 @@ public:
     void RefreshProgramsQuiet();
     void Lock();
     void Unlock();
+
+    // Effect networks, voice-network sets and line units.
+    //
+    // Threads: call these from any thread but the audio thread, without the
+    // sound lock (holding it is allowed, it is re-entrant, but then the audio
+    // thread waits while networks are built). Networks are read, costed
+    // against kHvSynthMaxNetworkBytes and given their block format first; the
+    // sound lock is taken only to swap them in, and what they replace is
+    // released after it. Marker texts met during a render are handed to the
+    // engine's builder thread instead (see WaitForNetworkBuilds).
+    //
+    // kind 1: an effect network the engine takes over (line -1: the global
+    // network); the previous one is released; for a line outside -1..count-1
+    // the new one is released. kind 0: the line's borrowed unit (the caller
+    // keeps it alive until it is replaced or the engine goes); line -1 does
+    // nothing. 0, or -999 (bad line or kind: an insert network is released),
+    // -998 (no memory for its format), -997 (over the memory budget: released).
+    int32_t SetLineUnit(int32_t line, VosFxP* unit, int32_t kind);
+    // Replaces the line's voice-network set (null: the line plays the note
+    // pool again); the engine takes the set over and releases the old one.
+    // A line outside 0..count-1 releases the new set. Result as SetLineUnit.
+    int32_t SetLineVoiceNetwork(int32_t line, VosFxMS* set);
+    // The unit run on the whole output after the global network; not owned
+    // (the caller keeps it alive until it is replaced). 0 or -998.
+    int32_t SetPostUnit(VosFxP* unit);
+    // SetParameter (id 131 audio-connection, 132 controller-connection, 133
+    // unit parameter record) on the line's insert network (line -1: the
+    // global network) or on its voice-network set. Under the sound lock. The
+    // network's answer, or -999 when there is none or the id is not one of
+    // those three.
+    int32_t SetNetworkParameter(int32_t line, int32_t id, const void* record);
+    int32_t SetVoiceNetworkParameter(int32_t line, int32_t id, const void* record);
+    // SetUnitParametersText (unit index, text) under the sound lock: which 1
+    // the line's insert network (line -1: the global network), which 0 the
+    // line's borrowed unit (line -1: the post unit). The unit's answer, or
+    // -999 when there is none.
+    int32_t SetNetworkParameterText(int32_t line, int32_t unitIndex, const char* text, int32_t which);
+    int32_t SetVoiceNetworkParameterText(int32_t line, int32_t unitIndex, const char* text);
+    // "<effects [a="1"]> [<fxm>global</fxm>] <fxline line="n"><fxm>...</fxm></fxline>... </effects>":
+    // the global network and line insert networks. Every search stays inside
+    // the length. 0 or -999 (lines installed before an error stay).
+    int32_t ReadEffectsText(const char* text, int32_t length);
+    // "<fxms l="n" p="voices">...</fxms>": the line's voice-network set;
+    // voices 0 (or no unit) removes it. 0 or -999 (nothing changes).
+    int32_t ReadVoiceNetworkText(const char* text, int32_t length);
+    // Waits (not on the audio thread) until every marker text queued by a
+    // render has been built and installed. True when none is left; false
+    // after timeoutMs. Offline renders and tests call it between blocks.
+    bool WaitForNetworkBuilds(int32_t timeoutMs);
+    // Observers of the events a render dispatches: the block observer gets the
+    // block context's event list once per block, the event observer every
+    // event as it is dispatched. Null (or a null observer) clears. Take the lock.
+    void SetBlockObserver(const VosMomObserverRecord* record);
+    void SetEventObserver(const VosMomObserverRecord* record);
+
+    VosFxP* GetLineUnit(int32_t line, int32_t kind) const;
+    VosFxMS* GetLineVoiceNetwork(int32_t line) const;
+    VosFxP* GetPostUnit() const { return m_postUnit; }
 
     int32_t GetLineCount() const { return m_lineCount; }
     HvSynthInstrument* GetLine(int32_t line) const
@@ -252,4 +322,15 @@ protected:
     int32_t m_bankMode = 0;
     int32_t m_keyOffset = 0;
     VosContext* m_context = nullptr;
+
+    // Per-line units (line count entries each): borrowed units (not owned),
+    // insert networks and voice-network sets (one reference each).
+    VosFxP** m_lineUnits = nullptr;
+    VosFxP** m_lineNetworks = nullptr;
+    VosFxMS** m_lineSets = nullptr;
+    VosFxP* m_globalNetwork = nullptr;  // one reference
+    VosFxP* m_postUnit = nullptr;       // not owned
+    IMomMidiEventObserver* m_blockObserver = nullptr;
+    IMomMidiEventObserver* m_eventObserver = nullptr;
+    HvSynthNetworkBuilder* m_builder = nullptr;  // marker texts met during renders
 };
