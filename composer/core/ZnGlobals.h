@@ -6,7 +6,8 @@
 // built on one thread while another composes, so the counter is atomic.
 int32_t ZnNextEventId();
 
-// Engine-wide switches set by the mixer, read by every voice.
+// Engine-wide switches set by the mixer, read by every voice: the one store of
+// base/KxMixSwitches.h under the composer's names.
 void ZnSetGlobalHarmony(bool on); // initially true
 bool ZnGetGlobalHarmony();
 void ZnSetStrictScale(bool on);   // initially false
