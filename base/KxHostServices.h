@@ -12,6 +12,7 @@ class KxContext;
 class KxGraphicsContext;
 class KxNda;
 class KxWidget;
+class StringResource;
 class VosContext;
 
 // The two host soft keys: labels (long and short forms) and the key codes
@@ -38,6 +39,8 @@ public:
     virtual void PopDialog(KxWidget* dialog) = 0;
     virtual KxWidget* TopDialog() = 0;
     virtual void SetSoftKeys(KxWidget* owner, const KxSoftKeys& keys) = 0;
+    // The application's text catalogue, or null.
+    virtual const StringResource* GetStringResource() { return nullptr; }
 };
 
 // What the mixer application gives the toolkit. User-interface thread.

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/StringResource.h"
+#include "toolkit/adaptor/KxFont.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxHostSurface.h"
 
@@ -21,16 +23,32 @@ KxDialog::KxDialog(KxHostSurface* surface) : KxGadget(surface) {}
 
 KxDialog::~KxDialog()
 {
+    PopFromDialogStack();
     KxHostSurface* surface = GetSurface();
     KxWidget* focus = surface ? surface->GetFocus() : nullptr;
     const bool ownFocus = focus && IndexOf(focus) >= 0;
+    // A focused gadget that already left the tree hands the focus up first.
+    if (ownFocus && surface && !surface->IsWidgetAlive(focus))
+    {
+        KxWidget* parent = GetRealParent();
+        surface->SetFocus(parent && surface->IsWidgetAlive(parent) ? parent : nullptr);
+        focus = surface->GetFocus();
+    }
     ClearGadgets();
+    if (m_font)
+    {
+        m_font->Release();
+        m_font = nullptr;
+    }
     if (!surface) return;
     if ((!focus || ownFocus) && m_focusBeforeBuild && m_focusBeforeBuild != this
         && surface->IsWidgetAlive(m_focusBeforeBuild))
     {
-        surface->SetFocus(m_focusBeforeBuild);
-        m_focusBeforeBuild->Repaint();
+        KxWidget* target = m_focusBeforeBuild;
+        KxWidget* parent = target->GetRealParent();
+        if (!target->IsFocusScope() && parent && parent->IsFocusScope()) target = parent;
+        surface->SetFocus(target);
+        target->Repaint();
     }
 }
 
@@ -291,6 +309,12 @@ bool KxDialog::OnKey(KxKeyEvent* event)
 
 void KxDialog::OnWindowResized()
 {
+    if (m_font && m_fontSize > 0)
+    {
+        m_font = ScaleFont(m_font, m_fontSize);
+        for (KxGadget* g : m_gadgets)
+            if (g && g->HasFixedFontSize() && (!GetSurface() || GetSurface()->IsWidgetAlive(g))) g->SetFont(m_font);
+    }
     if (m_rescale.empty() || m_rescaleDesign.x <= 0 || m_rescaleDesign.y <= 0) return;
     const double fx = double(GetWidth()) / m_rescaleDesign.x;
     const double fy = double(GetHeight()) / m_rescaleDesign.y;

@@ -1,8 +1,15 @@
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "toolkit/dialogs/KxDialogBuildParams.h"
+#include "toolkit/dialogs/KxDialogLayout.h"
 #include "toolkit/gadgets/KxGadget.h"
+
+class KxFont;
+class StringResource;
 
 // Error code of the dialog's focus and table operations.
 constexpr int32_t kKxDialogError = -999;
@@ -11,6 +18,10 @@ constexpr int32_t kKxDialogError = -999;
 // moves keyboard focus among them, answers the navigation keys, rescales
 // them with the surface and gives the focus back when it goes away.
 // Query(1) answering 1 means a gadget accepts focus. JUCE message thread.
+//
+// KxDialog.cpp: the table, focus, keys, finders, rescaling.
+// KxDialog_Build.cpp: the build from a layout file, catalogues, fonts.
+// KxDialog_Place.cpp: opening, placing, sizing, scrolling, the dialog stack.
 class KxDialog : public KxGadget
 {
 public:
@@ -27,8 +38,72 @@ public:
     bool OnMouseUp(KxMouseEvent*) override { return false; }
     void OnFocusGained() override;
     bool OnKey(KxKeyEvent* event) override;
-    // Rescales the recorded gadgets from their bounds at build time.
+    // Re-creates the dialog font for the new height, then rescales the
+    // recorded gadgets from their bounds at build time.
     void OnWindowResized() override;
+    // A dialog container that accepts the dialog imposes its own size.
+    void SetSize(int32_t width, int32_t height) override;
+
+    // ---- Build (KxDialog_Build.cpp)
+    // Reads, parses and scales the layout and creates its gadgets. False
+    // when nothing could be built: the creator releases the dialog. A gadget
+    // that fails to create fails the build after the others were created.
+    static bool Build(KxDialog* dialog, KxWidget* parent, KxDialogBuildParams* params);
+    // The layout text: "[skin]/" + path through the skin first, then the file
+    // system (disk before archives). False when nothing was read.
+    bool LoadLayoutFile(const char* path, std::string& text);
+    // A layout text through the catalogues (null for null): the dialog's
+    // catalogue, then the application's; "" when neither knows the key.
+    // Literal texts ("<…", "[…", "np=…") pass unchanged, with or without a
+    // catalogue. The result lives as long as the catalogue.
+    const char* TranslateText(const char* text) const;
+    // The dialog catalogue's text, else the application's; "" without either.
+    const char* GetMessage(const char* key) const;
+    // Creates one gadget per chosen item through the kind factories.
+    bool CreateGadgets(const KxDialogBuildParams& params);
+    // size × vertical scale, truncated, at least 3.
+    int32_t ScaleFontSize(int32_t size) const;
+    KxFont* GetDialogFont() const { return m_font; }
+    int32_t GetDialogFontSize() const { return m_fontSize; }
+    double GetScaleY() const { return m_scaleY; }
+    KxWidget* GetBuildParent() const { return m_buildParent; }
+    uint32_t GetBackgroundColour() const { return m_background; }
+    KxPoint GetDesignLayoutSize() const { return {m_designW, m_designH}; }
+    const std::vector<KxDialogLayout>& GetLayouts() const { return m_layouts; }
+    const StringResource* GetCatalogue() const { return m_catalogue.get(); }
+    KxGadget* GetCancelButton() const { return m_cancelButton; }
+    KxGadget* GetOkButton() const { return m_okButton; }
+    // Why the last build failed or which items did not create; "" when all went well.
+    const std::string& GetBuildError() const { return m_buildError; }
+
+    // ---- Placing (KxDialog_Place.cpp)
+    // Adds the dialog to the parent (a dialog goes to layer 99); nothing else.
+    static void OpenOn(KxDialog* dialog, KxWidget* parent);
+    // Adds it, gives it focus and centres it.
+    static void OpenCentred(KxDialog* dialog, KxWidget* parent);
+    // Fills its container, else sits in the middle of the surface (never
+    // above or left of its origin).
+    static void Centre(KxDialog* dialog);
+    // The first widget from start (else the widget's parent) up that fills
+    // the surface; null when none does.
+    static KxWidget* FindDialogContainer(KxWidget* widget, KxWidget* start);
+    // The container's size, else the surface's.
+    KxPoint GetAvailableSize(KxWidget* widget);
+    // Brings the gadget inside the surface by moving the scroll target.
+    void ScrollIntoView(KxWidget* gadget);
+    void ScrollBy(int32_t dx, int32_t dy);
+    // Scrolling moves this widget's ancestor `steps` levels up (the dialog
+    // itself when none is set).
+    void SetScrollTarget(KxWidget* widget, int32_t steps)
+    {
+        m_scrollWidget = widget;
+        m_scrollSteps = steps;
+    }
+    KxWidget* GetScrollTarget() const;
+    // The dialog stack of the sound services: the top dialog owns the soft
+    // keys. The destructor pops a pushed dialog.
+    void PushOnDialogStack();
+    void PopFromDialogStack();
 
     // Table: gadgets in build order with their kinds; the dialog becomes
     // their listener. RegisterGadget also records a gadget for rescaling.
@@ -90,6 +165,9 @@ private:
     int32_t IndexOf(const KxWidget* widget) const;
     bool IsEligible(size_t index) const;
     void GiveFocus(KxGadget* gadget, KxWidget* old);
+    bool SetupFont(int32_t fontSize, int32_t skinFontSize, int32_t availW, int32_t availH,
+                   KxDialogBuildParams& params);
+    const StringResource* AppCatalogue() const;
 
     std::vector<KxGadget*> m_gadgets;
     std::vector<int32_t> m_kinds;
@@ -99,4 +177,22 @@ private:
     KxGadget* m_okButton = nullptr;
     KxWidget* m_focusBeforeBuild = nullptr;
     KxGadget* m_rememberedFocus = nullptr;
+
+    std::vector<KxDialogLayout> m_layouts;
+    const std::vector<KxLayoutItem>* m_items = nullptr;
+    std::unique_ptr<StringResource> m_catalogue;
+    KxFont* m_font = nullptr;
+    int32_t m_fontSize = 0;     // the dialog font's size at build time
+    int32_t m_skinFontSize = 0; // skin value 22, "dfs"
+    double m_scaleY = 1.0;
+    double m_scaleX = 1.0;
+    KxWidget* m_buildParent = nullptr;
+    KxPoint m_sizeRecord = {0, 0};
+    KxPoint m_availableRecord = {0, 0};
+    uint32_t m_background = 0xEEEEEE;
+    int32_t m_designW = 0, m_designH = 0;
+    KxWidget* m_scrollWidget = nullptr;
+    int32_t m_scrollSteps = 0;
+    bool m_onDialogStack = false;
+    std::string m_buildError;
 };

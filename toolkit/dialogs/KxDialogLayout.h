@@ -9,6 +9,7 @@ class KxSkin;
 // Bounds on layout files ("gui.xml"), which a skin or the user may replace.
 constexpr int32_t kKxMaxDialogLayouts = 100;   // dialog elements per file
 constexpr size_t kKxMaxCatalogPathBytes = 255; // a dialog's "cat" path
+constexpr size_t kKxMaxLayoutFileBytes = 4u << 20;  // a whole layout file
 
 // A gadget's callback: the gadget and the build's user value.
 typedef void (*KxLayoutCallbackFn)(KxGadget* gadget, void* user);
