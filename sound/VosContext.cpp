@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/KxContext.h"
+#include "base/KxDialogHooks.h"
 #include "base/KxMemory.h"
 #include "base/StringResource.h"
 #include "sound/KxDeviceAudioWin32.h"
@@ -174,14 +175,21 @@ void VosContext::PopDialog(KxWidget* dialog)
     if (m_dialogs.empty())
         m_hostMenu->Clear();
     else
-        m_hostMenu->UpdateHostMenu(m_dialogs.back());
+        KxDialogUpdateHostMenu(m_dialogs.back());
 }
 
-int32_t VosContext::CallHostMenuHandler(int32_t request, void* arguments)
+void VosContext::SetHostMenuHandler(HostMenuHandler handler, void* user)
+{
+    m_hostMenuHandler = handler;
+    m_hostMenuContext = handler ? user : nullptr;
+}
+
+bool VosContext::CallHostMenuHandler(const VosHostMenuKeys& keys)
 {
     if (!m_hostMenuHandler)
-        return 0;
-    return m_hostMenuHandler(m_hostMenuContext, request, arguments);
+        return false;
+    m_hostMenuHandler(this, m_hostMenuContext, keys);
+    return true;
 }
 
 void VosContext::SetStringResource(StringResource* catalogue)

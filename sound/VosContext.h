@@ -14,6 +14,7 @@ class KxWidget;
 class MruList;
 class StringResource;
 class VosHostMenuClass;
+struct VosHostMenuKeys;
 class VosSndmap;
 class VosMomDls;
 
@@ -78,14 +79,19 @@ public:
     void* TopApplication() const;
     void PushDialog(KxWidget* dialog);
     KxWidget* TopDialog() const;
-    // Removes the dialog; the one now on top takes the soft keys back, or the
-    // keys are cleared when none is left.
+    // Removes the dialog; the one now on top sets its soft keys again (through
+    // the toolkit's hook, base/KxDialogHooks.h), or the host menu clears the
+    // keys when none is left.
     void PopDialog(KxWidget* dialog);
 
     VosHostMenuClass* GetHostMenu() const { return m_hostMenu; }
     MruList* GetRecentFiles() const { return m_recentFiles; }
-    // Calls the host's menu handler when one is installed; 0 otherwise.
-    int32_t CallHostMenuHandler(int32_t request, void* arguments);
+    // The host's soft-key handler: called with this context first, the
+    // handler's own pointer, and the keys. Null uninstalls.
+    using HostMenuHandler = void (*)(VosContext* context, void* user, const VosHostMenuKeys& keys);
+    void SetHostMenuHandler(HostMenuHandler handler, void* user);
+    // Calls the installed handler; false (nothing called) when none is installed.
+    bool CallHostMenuHandler(const VosHostMenuKeys& keys);
     // Takes ownership of the catalogue of the sound-system dialogs.
     void SetStringResource(StringResource* catalogue);
     StringResource* GetStringResource() const { return m_strings; }
@@ -117,8 +123,6 @@ public:
     VosMomDls* GetGmBank() const { return m_gmBank; }
 
 private:
-    using HostMenuHandler = int32_t (*)(void* context, int32_t request, void* arguments);
-
     KxContext* m_application = nullptr;
     TKxElementList<VosSndmap> m_sndmaps;
     int32_t m_sampleRate = 22050;

@@ -42,5 +42,8 @@ void VosToolkitServices::SetSoftKeys(KxWidget* owner, const KxSoftKeys& keys)
     m_rightShort = keys.rightShort ? keys.rightShort : "";
     m_leftCode = keys.leftCode;
     m_rightCode = keys.rightCode;
-    if (m_context && m_context->GetHostMenu()) m_context->GetHostMenu()->UpdateHostMenu(owner);
+    (void)owner;  // the owner is the dialog on top, which the menu finds itself on a press
+    if (m_context && m_context->GetHostMenu())
+        m_context->GetHostMenu()->SetSoftKeys(m_left.c_str(), m_leftShort.c_str(), m_leftCode, m_right.c_str(),
+                                              m_rightShort.c_str(), m_rightCode);
 }

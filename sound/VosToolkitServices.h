@@ -28,7 +28,7 @@ public:
     void PushDialog(KxWidget* dialog) override;
     void PopDialog(KxWidget* dialog) override;
     KxWidget* TopDialog() override;
-    // Keeps the labels for the host and gives the menu to the owner.
+    // Keeps the labels and hands the keys to the host soft-key menu.
     void SetSoftKeys(KxWidget* owner, const KxSoftKeys& keys) override;
 
     // What the soft keys show now (set by the last SetSoftKeys).

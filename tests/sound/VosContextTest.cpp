@@ -43,7 +43,8 @@ TEST(VosContext, InitBindsTheApplicationContext)
     ASSERT_NE(nullptr, c.sound.GetRecentFiles());
     EXPECT_STREQ("quenvar/sylbrin/mru.xml", c.sound.GetRecentFiles()->GetPath().GetText());
     ASSERT_NE(nullptr, c.sound.GetHostMenu());
-    EXPECT_EQ(0, c.sound.CallHostMenuHandler(1, nullptr));
+    // No host handler installed: the call reaches nobody.
+    EXPECT_FALSE(c.sound.CallHostMenuHandler(VosHostMenuKeys{nullptr, nullptr, 0, "", 0, ""}));
     c.sound.SetStringResource(new StringResource());  // owned from here on
     EXPECT_NE(nullptr, c.sound.GetStringResource());
 }
@@ -126,27 +127,21 @@ TEST(VosContext, SoundLockDepth)
     EXPECT_EQ(0, c.GetLockDepth());
 }
 
-TEST(VosContext, DialogStackHandsTheSoftKeysBack)
+TEST(VosContext, DialogStackKeepsTheLastPushedOnTop)
 {
+    // How the soft keys follow the stack: tests/sound/VosHostMenuClassTest.cpp.
     Contexts c;
-    VosHostMenuClass* menu = c.sound.GetHostMenu();
-    menu->SetEnabled(true);
     auto* a = reinterpret_cast<KxWidget*>(0x10);
     auto* b = reinterpret_cast<KxWidget*>(0x20);
     EXPECT_EQ(nullptr, c.sound.TopDialog());
     c.sound.PopDialog(a);  // empty stack: nothing happens
-    EXPECT_EQ(0, menu->GetClearCount());
     c.sound.PushDialog(a);
     c.sound.PushDialog(b);
     EXPECT_EQ(b, c.sound.TopDialog());
     c.sound.PopDialog(b);
     EXPECT_EQ(a, c.sound.TopDialog());
-    EXPECT_EQ(a, menu->GetKeyOwner());
-    EXPECT_EQ(0, menu->GetClearCount());
     c.sound.PopDialog(a);
     EXPECT_EQ(nullptr, c.sound.TopDialog());
-    EXPECT_EQ(1, menu->GetClearCount());
-    EXPECT_EQ(nullptr, menu->GetKeyOwner());
 
     int x = 0, y = 0;
     EXPECT_EQ(nullptr, c.sound.TopApplication());

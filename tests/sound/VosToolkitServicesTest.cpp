@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "base/KxContext.h"
 #include "sound/VosContext.h"
 #include "sound/VosHostMenuClass.h"
@@ -38,13 +40,36 @@ TEST(VosToolkitServices, RegistrationIsFoundThroughTheContextAndEndsWithTheObjec
     EXPECT_FALSE(unbound.Register());
 }
 
+namespace {
+
+// What the host handler last received.
+struct HostKeys
+{
+    int calls = 0;
+    int32_t first = -1, second = -1;
+    std::string firstLabel, secondLabel;
+};
+
+void RecordKeys(VosContext*, void* user, const VosHostMenuKeys& keys)
+{
+    auto* r = static_cast<HostKeys*>(user);
+    ++r->calls;
+    r->first = keys.firstCommand;
+    r->second = keys.secondCommand;
+    r->firstLabel = keys.firstLabel;
+    r->secondLabel = keys.secondLabel;
+}
+
+}  // namespace
+
 TEST(VosToolkitServices, DialogStackAndSoftKeysReachTheSoundContext)
 {
     Contexts c;
     VosToolkitServices services(&c.sound);
     ASSERT_TRUE(services.Register());
     IKxSoundServices* s = KxGetSoundServices(&c.app);
-    c.sound.GetHostMenu()->SetEnabled(true);
+    HostKeys host;
+    c.sound.SetHostMenuHandler(RecordKeys, &host);
     s->PushDialog(FakeDialog(1));
     s->PushDialog(FakeDialog(2));
     EXPECT_EQ(FakeDialog(2), c.sound.TopDialog());
@@ -57,12 +82,18 @@ TEST(VosToolkitServices, DialogStackAndSoftKeysReachTheSoundContext)
     EXPECT_EQ("Ok", services.GetLeftLabel());
     EXPECT_EQ("", services.GetRightLabel());
     EXPECT_EQ(0x7FFF831D, services.GetLeftCode());
-    EXPECT_EQ(FakeDialog(2), c.sound.GetHostMenu()->GetKeyOwner());
-    // Popping the top hands the keys back to the dialog below.
+    // The host menu told the host: OK first, no second key.
+    EXPECT_EQ(1, host.calls);
+    EXPECT_EQ(0x7FFF831D, host.first);
+    EXPECT_EQ("Ok", host.firstLabel);
+    EXPECT_EQ(0, host.second);
+    EXPECT_EQ("", host.secondLabel);
     s->PopDialog(FakeDialog(2));
     EXPECT_EQ(FakeDialog(1), s->TopDialog());
-    EXPECT_EQ(FakeDialog(1), c.sound.GetHostMenu()->GetKeyOwner());
     s->PopDialog(FakeDialog(1));
     EXPECT_EQ(nullptr, s->TopDialog());
-    EXPECT_EQ(nullptr, c.sound.GetHostMenu()->GetKeyOwner());
+    // The last dialog gone: the keys are cleared.
+    EXPECT_EQ(0, host.first);
+    EXPECT_EQ("", host.firstLabel);
+    c.sound.SetHostMenuHandler(nullptr, nullptr);
 }

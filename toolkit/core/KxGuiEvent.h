@@ -79,6 +79,9 @@ public:
     uint8_t leftButton = 0;
     uint8_t rightButton = 0;
     uint8_t middleButton = 0;
+    // A key below KX_MSG_FIRST goes to its target instead of the focus (the
+    // host soft keys address the dialog on top of the dialog stack).
+    uint8_t toTarget = 0;
 };
 
 // ---- Translation of JUCE input (pure: the host component posts the result

@@ -175,7 +175,8 @@ public:
     virtual bool OnMouseUp(KxMouseEvent* event);
     // To the first hit widget only.
     virtual bool OnMouseWheel(KxMouseEvent* event);
-    // Keys to the focus; widget messages (KX_MSG_FIRST and up) to their target.
+    // Keys to the focus; widget messages (KX_MSG_FIRST and up) and keys
+    // marked toTarget to their target, when it is still in the tree.
     virtual bool OnKey(KxKeyEvent* event);
     virtual bool OnKeyRelease(KxKeyEvent* event);
     // The topmost widget under the event's point that is showing and wants

@@ -160,7 +160,7 @@ bool KxHostSurface::OnMouseWheel(KxMouseEvent* event)
 bool KxHostSurface::OnKey(KxKeyEvent* event)
 {
     RebuildTable();
-    KxWidget* target = event->code < KX_MSG_FIRST ? m_focus : event->target;
+    KxWidget* target = event->code < KX_MSG_FIRST && !event->toTarget ? m_focus : event->target;
     if (!IsWidgetAlive(target)) return false;
     event->target = target;
     return target->OnKey(event);
