@@ -10,6 +10,7 @@
 #include "base/KxFixed.h"
 #include "sound/VosContext.h"
 #include "sound/dsp/VosDspTables.h"
+#include "sound/midi/VosMomMidifilePlayer.h"
 #include "sound/modules/VosMomTypes.h"
 #include "synth/engine/HvSynthDlsNotePool.h"
 #include "synth/engine/HvSynthInstrument.h"
@@ -45,7 +46,9 @@ HvSynthEngine::HvSynthEngine(VosContext* context) : m_gainTable(GetMidiGainTable
 
 HvSynthEngine::~HvSynthEngine()
 {
+    StopNetworkBuilder();
     ReleaseLines();
+    ReleaseLineUnits();
     delete m_pool;
     if (m_reverbBus)
         m_reverbBus->Release();
@@ -142,7 +145,10 @@ int32_t HvSynthEngine::Init(IHvSynthBankAssignments* owner, const HvSynthEngineC
     if (!m_pool || m_pool->GetSlotCount() == 0)
         return -998;
     m_pool->SetMipMode(m_spMidiOn != 0);
-    return SetChannelCount(16);
+    const int32_t lines = SetChannelCount(16);
+    if (lines != 0)
+        return lines;
+    return StartNetworkBuilder() ? 0 : -998;
 }
 
 void HvSynthEngine::ReleaseLines()
@@ -159,6 +165,8 @@ int32_t HvSynthEngine::SetChannelCount(int32_t count)
     if (count <= 0 || count > kHvSynthMaxLines)
         return -999;
     ReleaseLines();
+    if (!ResizeLineUnits(count))
+        return -998;
     m_lines = new (std::nothrow) HvSynthInstrument*[count]();
     if (!m_lines)
         return -998;
@@ -178,6 +186,8 @@ int32_t HvSynthEngine::SetChannelCount(int32_t count)
             return r;
         }
         m_lines[i] = line;
+        line->SetLineUnits(m_lineUnits[i], m_lineNetworks[i]);
+        line->SetVoiceNetwork(m_lineSets[i]);
     }
     return 0;
 }
@@ -269,6 +279,17 @@ void HvSynthEngine::Reset()
         m_chorusBus->SetUnitParameter(kResetParameter, 0);
     if (m_reverbBus)
         m_reverbBus->SetUnitParameter(kResetParameter, 0);
+    for (int32_t i = 0; i < m_unitArrayCount; ++i)
+    {
+        if (m_lineUnits[i])
+            m_lineUnits[i]->SetParameter(kResetParameter, 0);
+        if (m_lineNetworks[i])
+            m_lineNetworks[i]->SetParameter(kResetParameter, 0);
+    }
+    if (m_postUnit)
+        m_postUnit->SetParameter(kResetParameter, 0);
+    if (m_globalNetwork)
+        m_globalNetwork->SetParameter(kResetParameter, 0);
 }
 
 void HvSynthEngine::DispatchShort(uint32_t packed)
@@ -288,6 +309,11 @@ void HvSynthEngine::DispatchShort(uint32_t packed)
 void HvSynthEngine::HandleConfigMessage(const uint8_t* data, int32_t length)
 {
     // Every read below stays inside length: the bytes come from shared files.
+    if (data && length >= 2 && data[0] == 0xFF && data[1] == 0x06)
+    {
+        HandleMarker(data + 2, length - 2);
+        return;
+    }
     if (!data || length < 6 || data[0] != 0xF0 || data[2] != 0x7F)
         return;
     if (data[3] == 0x0B && data[4] == 0x01)
@@ -387,6 +413,22 @@ void HvSynthEngine::AddBus(VosMomRSoftDls1Mixer* bus, int32_t* position, int32_t
     bus->AddTo(position, n, m_accumulation);
 }
 
+void HvSynthEngine::DispatchEvent(VosMomEvent* event)
+{
+    if (m_eventObserver)
+    {
+        // The observer sees this one event, not the rest of its list.
+        VosMomEvent* next = event->next;
+        event->next = nullptr;
+        m_eventObserver->OnMidiEvents(event);
+        event->next = next;
+    }
+    if (event->length > 4)
+        HandleConfigMessage(event->Bytes(), event->length);
+    else
+        DispatchShort(event->data);
+}
+
 void HvSynthEngine::Render(IHvSynthEventSource* source, int32_t* output, VosMomEvent* blockEvents, int32_t add)
 {
     if (!output || !m_lines || !m_accumulation)
@@ -413,24 +455,19 @@ void HvSynthEngine::Render(IHvSynthEventSource* source, int32_t* output, VosMomE
     const int32_t gain = FixedMultiply(m_masterGain, kOutputGain);
 
     VosMomEvent* pending = blockEvents;
+    if (m_blockObserver && blockEvents)
+        m_blockObserver->OnMidiEvents(blockEvents);
     while (remaining > 0)
     {
         const int32_t next = b + m_msPerTick;
         VosMomEvent* fetched = source ? source->FetchEvents(b) : nullptr;
         for (VosMomEvent* e = fetched; e; e = e->next)
-        {
-            if (e->length > 4)
-                HandleConfigMessage(e->Bytes(), e->length);
-            else
-                DispatchShort(e->data);
-        }
+            DispatchEvent(e);
         while (pending && pending->time <= b)
         {
-            if (pending->length > 4)
-                HandleConfigMessage(pending->Bytes(), pending->length);
-            else
-                DispatchShort(pending->data);
+            VosMomEvent* e = pending;
             pending = pending->next;
+            DispatchEvent(e);
         }
         if (fetched)
             source->ReturnEvents(fetched);
@@ -469,5 +506,10 @@ void HvSynthEngine::Render(IHvSynthEventSource* source, int32_t* output, VosMomE
         output[i] = FixedMultiply(output[i], gain);
     m_leftover = -remaining;
     m_outputOffset = m_leftover * n;
+    // Formats were given when they were installed.
+    if (m_globalNetwork)
+        m_globalNetwork->Process(output, nullptr);
+    if (m_postUnit)
+        m_postUnit->Process(output, nullptr);
     Unlock();
 }

@@ -225,6 +225,16 @@ public:
     void SetBlockObserver(const VosMomObserverRecord* record);
     void SetEventObserver(const VosMomObserverRecord* record);
 
+    // Why the last network was refused for its memory ("" when none was).
+    const char* GetNetworkError() const { return m_networkError; }
+    // A marker text met during a render, on the builder thread: network and
+    // voice-network texts and "<fxm" parameter markers. Takes the lock to swap.
+    void ApplyMarkerText(const char* text, int32_t length);
+    // The network a "<fxm" parameter marker names and its values (the last
+    // one through ParseFxValue); null when the marker does not name one or
+    // holds too few values. Under the sound lock.
+    VosFxP* FindNetworkForMessage(const char* text, int32_t length, int32_t* values, int32_t count);
+
     VosFxP* GetLineUnit(int32_t line, int32_t kind) const;
     VosFxMS* GetLineVoiceNetwork(int32_t line) const;
     VosFxP* GetPostUnit() const { return m_postUnit; }
@@ -278,6 +288,19 @@ protected:
     void ReadMip(const uint8_t* data, int32_t length);
     void RenderPass(bool drums, int32_t* position, int32_t n, bool* chorusUsed);
     void AddBus(VosMomRSoftDls1Mixer* bus, int32_t* position, int32_t n);
+    void HandleMarker(const uint8_t* text, int32_t length);
+    bool StartNetworkBuilder();
+    void StopNetworkBuilder();
+    void DispatchEvent(VosMomEvent* event);
+    // Line unit arrays of count entries, keeping what lines below both counts
+    // hold and releasing the networks of lines dropped. False: no memory.
+    bool ResizeLineUnits(int32_t count);
+    void ReleaseLineUnits();
+    VosFxFormat TickFormat(int32_t channels) const;
+    VosFxFormat BlockFormat() const;
+    // Reads, costs and formats one network text: 0, -999, -998, -997.
+    int32_t BuildNetwork(const char* text, int32_t length, const VosFxFormat& format, VosFxP** network);
+    void RefuseForBudget(const char* what, int64_t bytes);
 
     HvSynthEngineConfig m_settings;
     const int32_t* m_gainTable = nullptr;
@@ -333,4 +356,6 @@ protected:
     IMomMidiEventObserver* m_blockObserver = nullptr;
     IMomMidiEventObserver* m_eventObserver = nullptr;
     HvSynthNetworkBuilder* m_builder = nullptr;  // marker texts met during renders
+    int32_t m_unitArrayCount = 0;                // entries of the three per-line arrays
+    char m_networkError[192] = {};
 };

@@ -1,19 +1,771 @@
-// Effect networks, voice-network sets and line units of the engine.
+// Effect networks, voice-network sets and line units of the engine, and the
+// marker texts that edit them. Networks are read, costed and given their
+// block format on the calling thread; the sound lock is held only to swap
+// them in, and what they replace is released after it. Marker texts met
+// during a render go to a builder thread, so the audio thread never builds.
 #include "synth/engine/HvSynthEngine.h"
 
-#include "synth/network/VosFxMS.h"
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
 
-int32_t HvSynthEngine::SetLineUnit(int32_t, VosFxP*, int32_t) { return -999; }
-int32_t HvSynthEngine::SetLineVoiceNetwork(int32_t, VosFxMS*) { return -999; }
-int32_t HvSynthEngine::SetPostUnit(VosFxP*) { return -999; }
-int32_t HvSynthEngine::SetNetworkParameter(int32_t, int32_t, const void*) { return -999; }
-int32_t HvSynthEngine::SetVoiceNetworkParameter(int32_t, int32_t, const void*) { return -999; }
-int32_t HvSynthEngine::SetNetworkParameterText(int32_t, int32_t, const char*, int32_t) { return -999; }
-int32_t HvSynthEngine::SetVoiceNetworkParameterText(int32_t, int32_t, const char*) { return -999; }
-int32_t HvSynthEngine::ReadEffectsText(const char*, int32_t) { return -999; }
-int32_t HvSynthEngine::ReadVoiceNetworkText(const char*, int32_t) { return -999; }
-bool HvSynthEngine::WaitForNetworkBuilds(int32_t) { return true; }
-void HvSynthEngine::SetBlockObserver(const VosMomObserverRecord*) {}
-void HvSynthEngine::SetEventObserver(const VosMomObserverRecord*) {}
-VosFxP* HvSynthEngine::GetLineUnit(int32_t, int32_t) const { return nullptr; }
-VosFxMS* HvSynthEngine::GetLineVoiceNetwork(int32_t) const { return nullptr; }
+#include "base/KxMemory.h"
+#include "sound/graph/VosFxParameterText.h"
+#include "sound/midi/VosMomMidifilePlayer.h"
+#include "synth/engine/HvSynthInstrument.h"
+#include "synth/engine/HvSynthLimits.h"
+#include "synth/fx/VosFxFactory.h"
+#include "synth/network/VosFxM.h"
+#include "synth/network/VosFxMS.h"
+#include "synth/network/VosFxNetworkLimits.h"
+
+namespace {
+
+constexpr int32_t kNone = -1;
+constexpr int32_t kResetParameter = 514;
+constexpr char kDrumLinePrefix[] = "QuenvarDrumLineAssign:";
+constexpr int32_t kDrumLinePrefixLength = sizeof kDrumLinePrefix - 1;
+// An effects text holds a global network and one per line at most.
+constexpr int64_t kMaxEffectsTextBytes = int64_t(kVosFxMaxNetworkTextBytes) * 4;
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The first case-insensitive occurrence of needle in text[from, end), or kNone.
+int32_t FindNoCase(const char* text, int32_t from, int32_t end, const char* needle)
+{
+    const int32_t n = static_cast<int32_t>(std::strlen(needle));
+    if (from < 0)
+        from = 0;
+    for (int32_t i = from; i + n <= end; ++i)
+    {
+        int32_t k = 0;
+        while (k < n && Lower(text[i + k]) == Lower(needle[k]))
+            ++k;
+        if (k == n)
+            return i;
+    }
+    return kNone;
+}
+
+bool StartsWithNoCase(const char* text, int32_t length, const char* prefix)
+{
+    const int32_t n = static_cast<int32_t>(std::strlen(prefix));
+    if (length < n)
+        return false;
+    for (int32_t i = 0; i < n; ++i)
+        if (Lower(text[i]) != Lower(prefix[i]))
+            return false;
+    return true;
+}
+
+int32_t FindByte(const char* text, int32_t from, int32_t end, char c)
+{
+    for (int32_t i = from < 0 ? 0 : from; i < end; ++i)
+        if (text[i] == c)
+            return i;
+    return kNone;
+}
+
+// A decimal number as atoi reads it (blanks, one sign, digits), held at the
+// int32 limits and never read past end; 0 without digits.
+int32_t ReadDecimal(const char* text, int32_t at, int32_t end)
+{
+    while (at < end && IsBlank(text[at]))
+        ++at;
+    bool negative = false;
+    if (at < end && (text[at] == '-' || text[at] == '+'))
+        negative = text[at++] == '-';
+    int64_t value = 0;
+    while (at < end && text[at] >= '0' && text[at] <= '9')
+    {
+        value = value * 10 + (text[at++] - '0');
+        if (value > int64_t(INT32_MAX) + 1)
+            value = int64_t(INT32_MAX) + 1;
+    }
+    value = negative ? -value : value;
+    return value > INT32_MAX ? INT32_MAX : (value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value));
+}
+
+// A value the way ParseFxValue reads it, from a bounded copy of the text.
+int32_t ReadFxValue(const char* text, int32_t at, int32_t end)
+{
+    char value[64];
+    int32_t n = 0;
+    while (at < end && n < static_cast<int32_t>(sizeof value) - 1 && text[at] != ',' && text[at] != '"')
+        value[n++] = text[at++];
+    value[n] = 0;
+    return ParseFxValue(value, 0);
+}
+
+// Length up to the first NUL byte: markers and key texts end there.
+int32_t TextLength(const char* text, int32_t length)
+{
+    const void* nul = std::memchr(text, 0, static_cast<size_t>(length));
+    return nul ? static_cast<int32_t>(static_cast<const char*>(nul) - text) : length;
+}
+
+}  // namespace
+
+// Marker texts from renders, built on a thread of their own. The render
+// (holding the sound lock) is the only writer of the ring and this thread the
+// only reader, so the ring needs no lock; a wake-up that is missed waits at
+// most one poll.
+class HvSynthNetworkBuilder
+{
+public:
+    explicit HvSynthNetworkBuilder(HvSynthEngine* engine) : m_engine(engine) {}
+    ~HvSynthNetworkBuilder()
+    {
+        m_stop.store(true);
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        KxFree(m_ring);
+    }
+
+    bool Start()
+    {
+        m_ring = static_cast<uint8_t*>(KxMalloc(kHvSynthMarkerQueueBytes));
+        if (!m_ring)
+            return false;
+        try
+        {
+            m_thread = std::thread([this] { Run(); });
+        }
+        catch (...)
+        {
+            return false;
+        }
+        return true;
+    }
+
+    // Audio thread: copies the text into the ring; false when it is full.
+    bool Push(const char* text, int32_t length)
+    {
+        const uint64_t capacity = kHvSynthMarkerQueueBytes;
+        const uint64_t need = 4 + ((static_cast<uint64_t>(length) + 3) & ~uint64_t(3));
+        uint64_t w = m_write.load(std::memory_order_relaxed);
+        const uint64_t r = m_read.load(std::memory_order_acquire);
+        const uint64_t offset = w % capacity;
+        const uint64_t tail = offset + need > capacity ? capacity - offset : 0;
+        if (capacity - (w - r) < tail + need)
+            return false;
+        if (tail)
+        {
+            const int32_t wrap = -1;
+            std::memcpy(m_ring + offset, &wrap, 4);
+            w += tail;
+        }
+        uint8_t* at = m_ring + w % capacity;
+        std::memcpy(at, &length, 4);
+        std::memcpy(at + 4, text, static_cast<size_t>(length));
+        m_write.store(w + need, std::memory_order_release);
+        m_pushed.fetch_add(1);
+        m_wake.notify_one();
+        return true;
+    }
+
+    bool WaitIdle(int32_t timeoutMs)
+    {
+        const uint64_t target = m_pushed.load();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
+                               [&] { return m_done.load() >= target; });
+    }
+
+private:
+    void Run()
+    {
+        std::string text;
+        while (!m_stop.load())
+        {
+            const uint64_t capacity = kHvSynthMarkerQueueBytes;
+            uint64_t r = m_read.load(std::memory_order_relaxed);
+            while (r != m_write.load(std::memory_order_acquire) && !m_stop.load())
+            {
+                const uint64_t offset = r % capacity;
+                int32_t length = 0;
+                std::memcpy(&length, m_ring + offset, 4);
+                if (length < 0)
+                {
+                    r += capacity - offset;
+                    m_read.store(r, std::memory_order_release);
+                    continue;
+                }
+                text.assign(reinterpret_cast<const char*>(m_ring + offset + 4), static_cast<size_t>(length));
+                r += 4 + ((static_cast<uint64_t>(length) + 3) & ~uint64_t(3));
+                m_read.store(r, std::memory_order_release);
+                m_engine->ApplyMarkerText(text.data(), length);
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_done.fetch_add(1);
+                }
+                m_idle.notify_all();
+            }
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait_for(lock, std::chrono::milliseconds(20), [&] {
+                return m_stop.load() || m_read.load() != m_write.load();
+            });
+        }
+    }
+
+    HvSynthEngine* m_engine;
+    uint8_t* m_ring = nullptr;
+    std::atomic<uint64_t> m_write{0};
+    std::atomic<uint64_t> m_read{0};
+    std::atomic<uint64_t> m_pushed{0};
+    std::atomic<uint64_t> m_done{0};
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::thread m_thread;
+};
+
+VosFxFormat HvSynthEngine::TickFormat(int32_t channels) const
+{
+    const int32_t t = m_framesPerTick;
+    return VosFxFormat{sizeof(VosFxFormat), m_sampleRate, channels, t, t * channels, t * channels * 4};
+}
+
+VosFxFormat HvSynthEngine::BlockFormat() const
+{
+    const int32_t f = m_framesPerBlock, n = m_channels;
+    return VosFxFormat{sizeof(VosFxFormat), m_sampleRate, n, f, f * n, f * n * 4};
+}
+
+bool HvSynthEngine::StartNetworkBuilder()
+{
+    if (m_builder)
+        return true;
+    m_builder = new (std::nothrow) HvSynthNetworkBuilder(this);
+    if (m_builder && m_builder->Start())
+        return true;
+    delete m_builder;
+    m_builder = nullptr;
+    return false;
+}
+
+void HvSynthEngine::StopNetworkBuilder()
+{
+    delete m_builder;
+    m_builder = nullptr;
+}
+
+bool HvSynthEngine::ResizeLineUnits(int32_t count)
+{
+    VosFxP** units = new (std::nothrow) VosFxP*[count]();
+    VosFxP** networks = new (std::nothrow) VosFxP*[count]();
+    VosFxMS** sets = new (std::nothrow) VosFxMS*[count]();
+    if (!units || !networks || !sets)
+    {
+        delete[] units;
+        delete[] networks;
+        delete[] sets;
+        return false;
+    }
+    for (int32_t i = 0; i < m_unitArrayCount; ++i)
+    {
+        if (i < count)
+        {
+            units[i] = m_lineUnits[i];
+            networks[i] = m_lineNetworks[i];
+            sets[i] = m_lineSets[i];
+            continue;
+        }
+        if (m_lineNetworks[i])
+            m_lineNetworks[i]->Release();
+        if (m_lineSets[i])
+            m_lineSets[i]->Release();
+    }
+    delete[] m_lineUnits;
+    delete[] m_lineNetworks;
+    delete[] m_lineSets;
+    m_lineUnits = units;
+    m_lineNetworks = networks;
+    m_lineSets = sets;
+    m_unitArrayCount = count;
+    return true;
+}
+
+void HvSynthEngine::ReleaseLineUnits()
+{
+    for (int32_t i = 0; i < m_unitArrayCount; ++i)
+    {
+        if (m_lineNetworks[i])
+            m_lineNetworks[i]->Release();
+        if (m_lineSets[i])
+            m_lineSets[i]->Release();
+    }
+    delete[] m_lineUnits;
+    delete[] m_lineNetworks;
+    delete[] m_lineSets;
+    m_lineUnits = m_lineNetworks = nullptr;
+    m_lineSets = nullptr;
+    m_unitArrayCount = 0;
+    if (m_globalNetwork)
+        m_globalNetwork->Release();
+    m_globalNetwork = nullptr;
+}
+
+void HvSynthEngine::RefuseForBudget(const char* what, int64_t bytes)
+{
+    std::snprintf(m_networkError, sizeof m_networkError,
+                  "%s refused: its units would need %lld MB, more than the %lld MB one network may use", what,
+                  static_cast<long long>(bytes >> 20), static_cast<long long>(kHvSynthMaxNetworkBytes >> 20));
+}
+
+int32_t HvSynthEngine::BuildNetwork(const char* text, int32_t length, const VosFxFormat& format, VosFxP** network)
+{
+    *network = nullptr;
+    int64_t bytes = 0;
+    int32_t units = 0;
+    if (VosFxM::EstimateTextBytes(text, length, format, &bytes, &units) != 0)
+        return -999;
+    if (bytes > kHvSynthMaxNetworkBytes)
+    {
+        RefuseForBudget("effect network", bytes);
+        return -997;
+    }
+    VosFxInitRecord setUp{};
+    setUp.size = sizeof setUp;
+    setUp.unitText = text;
+    setUp.unitTextLength = length;
+    setUp.context = m_context;
+    const intptr_t made = VosFxCreateUnit("quenvar/sylbrin/m/class", &setUp);
+    if (made == -998)
+        return -998;
+    if (VosFxIsError(made) || made == 0)
+        return -999;
+    VosFxP* unit = reinterpret_cast<VosFxP*>(made);
+    unit->SetFormat(&format);
+    *network = unit;
+    return 0;
+}
+
+int32_t HvSynthEngine::SetLineUnit(int32_t line, VosFxP* unit, int32_t kind)
+{
+    if (kind == kHvLineUnitInsert)
+    {
+        if (line < -1 || line >= m_lineCount || !m_lineNetworks)
+        {
+            if (unit)
+                unit->Release();
+            return -999;
+        }
+        // Handed over, so nothing plays it yet: its format is set off the lock.
+        if (unit)
+        {
+            const VosFxFormat format = line == -1 ? BlockFormat() : TickFormat(m_channels);
+            unit->SetFormat(&format);
+        }
+        Lock();
+        VosFxP*& slot = line == -1 ? m_globalNetwork : m_lineNetworks[line];
+        VosFxP* old = slot;
+        slot = unit;
+        if (line >= 0)
+            m_lines[line]->SetLineUnits(m_lineUnits[line], unit);
+        Unlock();
+        if (old)
+            old->Release();
+        return 0;
+    }
+    if (kind != kHvLineUnitBorrowed || line < 0 || line >= m_lineCount || !m_lineUnits)
+        return -999;
+    // A borrowed unit may be playing elsewhere: formatted under the lock.
+    Lock();
+    if (unit && unit != m_lineUnits[line])
+    {
+        const VosFxFormat format = TickFormat(m_channels);
+        unit->SetFormat(&format);
+    }
+    m_lineUnits[line] = unit;
+    m_lines[line]->SetLineUnits(unit, m_lineNetworks[line]);
+    Unlock();
+    return 0;
+}
+
+int32_t HvSynthEngine::SetLineVoiceNetwork(int32_t line, VosFxMS* set)
+{
+    if (line < 0 || line >= m_lineCount || !m_lineSets)
+    {
+        if (set)
+            set->Release();
+        return -999;
+    }
+    if (set)
+    {
+        const VosFxFormat format = TickFormat(1);
+        set->SetFormat(&format);
+    }
+    Lock();
+    VosFxMS* old = m_lineSets[line];
+    m_lineSets[line] = set;
+    m_lines[line]->SetVoiceNetwork(set);
+    Unlock();
+    if (old)
+        old->Release();
+    return 0;
+}
+
+int32_t HvSynthEngine::SetPostUnit(VosFxP* unit)
+{
+    Lock();
+    if (unit && unit != m_postUnit)
+    {
+        const VosFxFormat format = BlockFormat();
+        unit->SetFormat(&format);
+    }
+    m_postUnit = unit;
+    Unlock();
+    return 0;
+}
+
+int32_t HvSynthEngine::SetNetworkParameter(int32_t line, int32_t id, const void* record)
+{
+    if (!record || id < kVosFxParamInputGain || id > kVosFxParamUnitParameter)
+        return -999;
+    Lock();
+    VosFxP* network = line == -1 ? m_globalNetwork
+                      : (line >= 0 && line < m_unitArrayCount) ? m_lineNetworks[line]
+                                                                : nullptr;
+    const int32_t r = network ? network->SetParameter(id, reinterpret_cast<intptr_t>(record)) : -999;
+    Unlock();
+    return r;
+}
+
+int32_t HvSynthEngine::SetVoiceNetworkParameter(int32_t line, int32_t id, const void* record)
+{
+    if (!record || id < kVosFxParamInputGain || id > kVosFxParamUnitParameter)
+        return -999;
+    Lock();
+    VosFxP* set = line >= 0 && line < m_unitArrayCount ? m_lineSets[line] : nullptr;
+    const int32_t r = set ? set->SetParameter(id, reinterpret_cast<intptr_t>(record)) : -999;
+    Unlock();
+    return r;
+}
+
+int32_t HvSynthEngine::SetNetworkParameterText(int32_t line, int32_t unitIndex, const char* text, int32_t which)
+{
+    if (!text)
+        return -999;
+    Lock();
+    VosFxP* unit = nullptr;
+    const bool inRange = line >= 0 && line < m_unitArrayCount;
+    if (which == kHvLineUnitInsert)
+        unit = line == -1 ? m_globalNetwork : inRange ? m_lineNetworks[line] : nullptr;
+    else if (which == kHvLineUnitBorrowed)
+        unit = line == -1 ? m_postUnit : inRange ? m_lineUnits[line] : nullptr;
+    const int32_t r = unit ? unit->SetUnitParametersText(unitIndex, text) : -999;
+    Unlock();
+    return r;
+}
+
+int32_t HvSynthEngine::SetVoiceNetworkParameterText(int32_t line, int32_t unitIndex, const char* text)
+{
+    if (!text)
+        return -999;
+    Lock();
+    VosFxP* set = line >= 0 && line < m_unitArrayCount ? m_lineSets[line] : nullptr;
+    const int32_t r = set ? set->SetUnitParametersText(unitIndex, text) : -999;
+    Unlock();
+    return r;
+}
+
+int32_t HvSynthEngine::ReadEffectsText(const char* text, int32_t length)
+{
+    if (!text || length < 8 || length > kMaxEffectsTextBytes || !m_lineNetworks)
+        return -999;
+    const int32_t end = TextLength(text, length);
+    if (!StartsWithNoCase(text, end, "<effects"))
+        return -999;
+    const int32_t prefix = 8;
+    const int32_t effectsEnd = FindNoCase(text, prefix, end, "</effects>");
+    if (effectsEnd == kNone)
+        return -999;
+    if (FindNoCase(text, prefix, end, " a=\"1\"") != kNone)
+    {
+        VosFxP* old[kHvSynthMaxLines + 1] = {};
+        int32_t count = 0;
+        Lock();
+        old[count++] = m_globalNetwork;
+        m_globalNetwork = nullptr;
+        for (int32_t i = 0; i < m_lineCount; ++i)
+        {
+            old[count++] = m_lineNetworks[i];
+            m_lineNetworks[i] = nullptr;
+            m_lines[i]->SetLineUnits(m_lineUnits[i], nullptr);
+        }
+        Unlock();
+        for (int32_t i = 0; i < count; ++i)
+            if (old[i])
+                old[i]->Release();
+    }
+
+    int32_t global = FindNoCase(text, prefix, end, "<fxm");
+    int32_t globalEnd = kNone;
+    if (global != kNone)
+    {
+        globalEnd = FindNoCase(text, global, end, "/fxm>");
+        if (globalEnd == kNone || globalEnd + 5 > effectsEnd)
+            return -999;
+        globalEnd += 5;
+    }
+    int32_t refused = 0;
+    int32_t pos = prefix;
+    for (;;)
+    {
+        const int32_t block = FindNoCase(text, pos, end, "<fxline");
+        if (block == kNone)
+        {
+            if (global != kNone)
+            {
+                VosFxP* network = nullptr;
+                const int32_t r = BuildNetwork(text + global, globalEnd - global, BlockFormat(), &network);
+                if (r == -997)
+                    refused = r;
+                if (network)
+                    SetLineUnit(-1, network, kHvLineUnitInsert);
+            }
+            return refused;
+        }
+        if (block > effectsEnd)
+            return -999;
+        const int32_t blockEnd = FindNoCase(text, block, end, "</fxline>");
+        if (blockEnd == kNone || blockEnd > effectsEnd)
+            return -999;
+        const int32_t attribute = FindNoCase(text, block, blockEnd, "line=\"");
+        if (attribute == kNone)
+            return -999;
+        const int32_t line = ReadDecimal(text, attribute + 6, blockEnd);
+
+        static const char kEmpty[] = "<fxm></fxm>";
+        const char* networkText = kEmpty;
+        int32_t networkLength = static_cast<int32_t>(sizeof kEmpty - 1);
+        const int32_t start = FindNoCase(text, block, end, "<fxm");
+        if (start != kNone)
+        {
+            if (start > effectsEnd)
+                return -999;
+            const int32_t stop = FindNoCase(text, start, end, "/fxm>");
+            if (stop == kNone || stop + 5 > blockEnd)
+                return -999;
+            if (start == global)
+                global = kNone;
+            networkText = text + start;
+            networkLength = stop + 5 - start;
+        }
+        // A line outside the lines would only be released again.
+        if (line >= 0 && line < m_lineCount)
+        {
+            VosFxP* network = nullptr;
+            const int32_t r = BuildNetwork(networkText, networkLength, TickFormat(m_channels), &network);
+            if (r == -997)
+                refused = r;
+            if (network)
+                SetLineUnit(line, network, kHvLineUnitInsert);
+        }
+        pos = blockEnd + 9;
+    }
+}
+
+int32_t HvSynthEngine::ReadVoiceNetworkText(const char* text, int32_t length)
+{
+    if (!text || length <= 11 || length > kVosFxMaxNetworkTextBytes || !m_lineSets)
+        return -999;
+    const int32_t end = TextLength(text, length);
+    if (end <= 11 || !StartsWithNoCase(text, end, "<fxms") || !IsBlank(text[5]))
+        return -999;
+    int32_t l = FindByte(text, 5, end, 'l');
+    if (l == kNone)
+        l = FindByte(text, 5, end, 'L');
+    if (l == kNone || l + 2 >= end || text[l + 1] != '=' || text[l + 2] != '"')
+        return -999;
+    const int32_t line = ReadDecimal(text, l + 3, end);
+    if (line < 0)
+        return -999;
+    int32_t voices = 0;
+    int32_t p = FindByte(text, 5, end, 'p');
+    if (p == kNone)
+        p = FindByte(text, 5, end, 'P');
+    if (p != kNone)
+        voices = ReadDecimal(text, p + 3 < end ? p + 3 : end, end);
+    if (voices < 0)
+        return -999;
+    if (line >= m_lineCount)
+        return 0;  // the set would only be released again
+    if (voices == 0 || FindNoCase(text, 0, end, "unit t=\"") == kNone)
+    {
+        SetLineVoiceNetwork(line, nullptr);
+        return 0;
+    }
+    const VosFxFormat format = TickFormat(1);
+    int64_t bytes = 0;
+    if (VosFxMS::EstimateTextBytes(text, end, format, &bytes) != 0)
+        return 0;  // a set that cannot be made changes nothing
+    if (bytes > kHvSynthMaxNetworkBytes)
+    {
+        RefuseForBudget("voice-network set", bytes);
+        return -997;
+    }
+    VosFxInitRecord setUp{};
+    setUp.size = sizeof setUp;
+    setUp.unitText = text;
+    setUp.unitTextLength = end;
+    setUp.context = m_context;
+    const intptr_t made = VosFxCreateUnit("quenvar/sylbrin/m/s/class", &setUp);
+    if (VosFxIsError(made) || made == 0)
+        return 0;
+    VosFxMS* set = dynamic_cast<VosFxMS*>(reinterpret_cast<VosFxP*>(made));
+    if (!set)
+    {
+        reinterpret_cast<VosFxP*>(made)->Release();
+        return 0;
+    }
+    SetLineVoiceNetwork(line, set);
+    return 0;
+}
+
+VosFxP* HvSynthEngine::FindNetworkForMessage(const char* text, int32_t length, int32_t* values, int32_t count)
+{
+    if (!text || length < 6 || !values || count < 1)
+        return nullptr;
+    const int32_t v = FindNoCase(text, 0, length, "v=\"");
+    if (v == kNone)
+        return nullptr;
+    const int32_t close = FindNoCase(text, v, length, "/>");
+    if (close == kNone)
+        return nullptr;
+    const int32_t line = ReadDecimal(text, v + 3, close);
+    VosFxP* network = nullptr;
+    const char target = Lower(text[4]);
+    if (target == 'i')
+        network = line == -1 ? m_globalNetwork
+                  : (line >= 0 && line < m_lineCount && line < m_unitArrayCount) ? m_lineNetworks[line]
+                                                                                  : nullptr;
+    else if (target == 's' && line >= 0 && line < m_lineCount && line < m_unitArrayCount)
+        network = m_lineSets[line];
+    if (!network)
+        return nullptr;
+    int32_t pos = v + 3;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t comma = FindByte(text, pos, close, ',');
+        if (comma == kNone)
+            return nullptr;
+        pos = comma + 1;
+        values[i] = i == count - 1 ? ReadFxValue(text, pos, close) : ReadDecimal(text, pos, close);
+    }
+    return network;
+}
+
+void HvSynthEngine::ApplyMarkerText(const char* text, int32_t length)
+{
+    if (!text || length <= 4)
+        return;
+    length = TextLength(text, length);
+    if (StartsWithNoCase(text, length, "<effects"))
+    {
+        if (length > 8)
+            ReadEffectsText(text, length);
+        return;
+    }
+    if (length <= 5 || !StartsWithNoCase(text, length, "<fxm"))
+        return;
+    const char target = Lower(text[4]);
+    const char kind = Lower(text[5]);
+    if (target == 's' && IsBlank(text[5]))
+    {
+        ReadVoiceNetworkText(text, length);
+        return;
+    }
+    if ((target != 'i' && target != 's') || (kind != 'c' && kind != 'i' && kind != 'p'))
+        return;
+    int32_t values[4] = {};
+    Lock();
+    if (kind == 'c')
+    {
+        if (VosFxP* network = FindNetworkForMessage(text, length, values, 4))
+        {
+            VosFxMControlScaleEdit edit{sizeof edit, 0, values[1], 0, values[2], values[3], values[0]};
+            network->SetParameter(kVosFxParamControlScale, reinterpret_cast<intptr_t>(&edit));
+        }
+    }
+    else if (kind == 'i')
+    {
+        if (VosFxP* network = FindNetworkForMessage(text, length, values, 3))
+        {
+            VosFxMInputGainEdit edit{sizeof edit, 0, values[1], 0, values[2], values[0]};
+            network->SetParameter(kVosFxParamInputGain, reinterpret_cast<intptr_t>(&edit));
+        }
+    }
+    else if (VosFxP* network = FindNetworkForMessage(text, length, values, 3))
+    {
+        VosFxMUnitParameterEdit edit{sizeof edit, values[0], values[1], 0, values[2]};
+        network->SetParameter(kVosFxParamUnitParameter, reinterpret_cast<intptr_t>(&edit));
+    }
+    Unlock();
+}
+
+void HvSynthEngine::HandleMarker(const uint8_t* bytes, int32_t length)
+{
+    const char* text = reinterpret_cast<const char*>(bytes);
+    length = TextLength(text, length);
+    if (length >= kDrumLinePrefixLength && StartsWithNoCase(text, length, kDrumLinePrefix))
+    {
+        const int32_t line = ReadDecimal(text, kDrumLinePrefixLength, length);
+        const int32_t comma = FindByte(text, kDrumLinePrefixLength, length, ',');
+        if (comma == kNone)
+            return;
+        const int32_t flag = ReadDecimal(text, comma + 1, length);
+        if (HvSynthInstrument* l = GetLine(line))
+            l->SetDrum(flag == 1 ? 1 : 0);
+        return;
+    }
+    const bool network = (length > 4 && StartsWithNoCase(text, length, "<fxm")) ||
+                         (length > 8 && StartsWithNoCase(text, length, "<effects"));
+    // Built on the builder thread: the render allocates nothing.
+    if (network && length <= kHvSynthMaxMarkerBytes && m_builder)
+        m_builder->Push(text, length);
+}
+
+bool HvSynthEngine::WaitForNetworkBuilds(int32_t timeoutMs)
+{
+    return m_builder ? m_builder->WaitIdle(timeoutMs) : true;
+}
+
+void HvSynthEngine::SetBlockObserver(const VosMomObserverRecord* record)
+{
+    Lock();
+    m_blockObserver = record ? record->observer : nullptr;
+    Unlock();
+}
+
+void HvSynthEngine::SetEventObserver(const VosMomObserverRecord* record)
+{
+    Lock();
+    m_eventObserver = record ? record->observer : nullptr;
+    Unlock();
+}
+
+VosFxP* HvSynthEngine::GetLineUnit(int32_t line, int32_t kind) const
+{
+    if (kind == kHvLineUnitInsert && line == -1)
+        return m_globalNetwork;
+    if (line < 0 || line >= m_unitArrayCount)
+        return nullptr;
+    return kind == kHvLineUnitInsert ? m_lineNetworks[line] : kind == kHvLineUnitBorrowed ? m_lineUnits[line] : nullptr;
+}
+
+VosFxMS* HvSynthEngine::GetLineVoiceNetwork(int32_t line) const
+{
+    return line >= 0 && line < m_unitArrayCount ? m_lineSets[line] : nullptr;
+}

@@ -11,6 +11,7 @@
 #include "synth/engine/HvSynthEngine.h"
 #include "synth/engine/VosMomRSoftDls1Mixer.h"
 #include "synth/fx/VosFxFactory.h"
+#include "synth/network/VosFxMS.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ constexpr int32_t kUnity = 0x1000000;
 constexpr int32_t kNoteOnParameter = 512;
 constexpr int32_t kNoteOffParameter = 513;
 constexpr int32_t kDropBankParameter = 1060;
+constexpr int32_t kReleaseAllParameter = 517;
+constexpr int32_t kResetAllParameter = 518;
 constexpr int32_t kKeyInfo = 1024;
 constexpr int32_t kFinished = 2;
 
@@ -292,6 +295,13 @@ uint8_t HvSynthInstrument::NoteOn(int32_t key, int32_t velocity)
     const int32_t r = m_engine ? m_engine->PrepareNote(&m_lookup, key, velocity, m_previousKey, &noteData,
                                                        &articulation, &note, &m_modulation)
                                : -999;
+    if (m_lineSet)
+    {
+        note.key = key;
+        m_lineSet->SetParameter(kNoteOnParameter, reinterpret_cast<intptr_t>(&note));
+        m_previousKey = key;
+        return 1;
+    }
     m_filterFromNote = 0;
     if (m_engine && m_engine->IsArticulationFilterOn())
     {
@@ -332,6 +342,13 @@ uint8_t HvSynthInstrument::NoteOff(int32_t key)
 {
     if (key >= 0 && key < 128)
         m_sustained[key] = 0;
+    if (m_lineSet)
+    {
+        VOS_FXSYNTH_NOTEINFO off;
+        off.key = key;
+        m_lineSet->SetParameter(kNoteOffParameter, reinterpret_cast<intptr_t>(&off));
+        return 1;
+    }
     if (m_refreshNeeded)
         RefreshVoiceList();
     VOS_FXSYNTH_NOTEINFO note;
@@ -359,6 +376,11 @@ void HvSynthInstrument::ReleaseSustainedNotes()
 
 void HvSynthInstrument::AllNotesOff()
 {
+    if (m_lineSet)
+    {
+        VOS_FXSYNTH_NOTEINFO none;
+        m_lineSet->SetParameter(kReleaseAllParameter, reinterpret_cast<intptr_t>(&none));
+    }
     if (m_refreshNeeded)
         RefreshVoiceList();
     VOS_FXSYNTH_NOTEINFO note;
@@ -369,6 +391,11 @@ void HvSynthInstrument::AllNotesOff()
 
 void HvSynthInstrument::AllSoundOff()
 {
+    if (m_lineSet)
+    {
+        VOS_FXSYNTH_NOTEINFO none;
+        m_lineSet->SetParameter(kResetAllParameter, reinterpret_cast<intptr_t>(&none));
+    }
     if (m_pool && m_voices)
     {
         RefreshVoiceList();
@@ -392,8 +419,23 @@ void HvSynthInstrument::ResetControllers()
     ReleaseSustainedNotes();
 }
 
+void HvSynthInstrument::SetVoiceNetwork(VosFxMS* set)
+{
+    if (set && !m_lineSet && m_pool && m_voices)
+    {
+        // Pool voices would be left unplayed while the set holds the notes.
+        RefreshVoiceList();
+        for (int32_t i = 0; i < m_voiceCount; ++i)
+            m_pool->FreeVoice(m_voices[i]);
+        RefreshVoiceList();
+    }
+    m_lineSet = set;
+}
+
 void HvSynthInstrument::DropBank(VosMomDls* bank)
 {
+    if (m_lineSet)
+        m_lineSet->SetParameter(kDropBankParameter, reinterpret_cast<intptr_t>(bank));
     RefreshVoiceList();
     for (int32_t i = 0; i < m_voiceCount; ++i)
         m_voices[i]->SetParameter(kDropBankParameter, reinterpret_cast<intptr_t>(bank));
@@ -429,7 +471,9 @@ int32_t HvSynthInstrument::Render(int32_t* position, int32_t* accumulation, int3
     controls.bendOffset = BendOffset();
     controls.expressionGain = m_expressionGain;
 
-    if (m_voiceCount > 0)
+    if (m_lineSet)
+        m_lineSet->Process(mono, &controls);
+    else if (m_voiceCount > 0)
     {
         for (int32_t i = 0; i < m_voiceCount; ++i)
         {
@@ -451,11 +495,27 @@ int32_t HvSynthInstrument::Render(int32_t* position, int32_t* accumulation, int3
     p = p < 0 ? 0 : (p > 127 ? 127 : p);
     m_leftGain = Pan().left[p];
     m_rightGain = Pan().right[p];
-    Mix(position, accumulation, n, reverbOn && m_reverbSendOn, chorusOn && m_chorusSendOn);
+    const bool reverb = reverbOn && m_reverbSendOn, chorus = chorusOn && m_chorusSendOn;
+    if (m_lineUnit || m_lineNetwork)
+    {
+        // The line's units work on the whole tick before it is split.
+        int32_t samples = 0;
+        int32_t* tick = ScaleTick(&samples);
+        if (!m_mute)
+        {
+            if (m_lineNetwork)
+                m_lineNetwork->Process(tick, nullptr);
+            if (m_lineUnit)
+                m_lineUnit->Process(tick, nullptr);
+        }
+        AddAndSend(tick, samples, position, accumulation, n, reverb, chorus);
+    }
+    else
+        Mix(position, accumulation, n, reverb, chorus);
     return m_chorusSend;
 }
 
-void HvSynthInstrument::Mix(int32_t* position, int32_t* accumulation, int32_t n, bool reverb, bool chorus)
+int32_t* HvSynthInstrument::ScaleTick(int32_t* samples)
 {
     const int32_t frames = m_framesPerTick;
     int32_t* mono = m_shared->monoScratch;
@@ -485,12 +545,8 @@ void HvSynthInstrument::Mix(int32_t* position, int32_t* accumulation, int32_t n,
                 stereo[2 * i + 1] = static_cast<int32_t>(static_cast<uint32_t>(r) * static_cast<uint32_t>(x));
             }
         }
-        AddSplit(stereo, position, 2 * n, accumulation, 2 * frames);
-        if (reverb && m_shared->reverb)
-            m_shared->reverb->AddSend(stereo, m_reverbSend);
-        if (chorus && m_shared->chorus)
-            m_shared->chorus->AddSend(stereo, m_chorusSend);
-        return;
+        *samples = 2 * frames;
+        return stereo;
     }
     if (m_volumeGain != unityVolume)
     {
@@ -498,9 +554,24 @@ void HvSynthInstrument::Mix(int32_t* position, int32_t* accumulation, int32_t n,
         for (int32_t i = 0; i < frames; ++i)
             mono[i] = static_cast<int32_t>(static_cast<uint32_t>(g) * static_cast<uint32_t>(mono[i] >> 7));
     }
-    AddSplit(mono, position, n, accumulation, frames);
+    *samples = frames;
+    return mono;
+}
+
+void HvSynthInstrument::AddAndSend(const int32_t* tick, int32_t samples, int32_t* position, int32_t* accumulation,
+                                   int32_t n, bool reverb, bool chorus)
+{
+    AddSplit(tick, position, n * m_channels, accumulation, samples);
+    // Sends are taken after volume, pan and the line's units.
     if (reverb && m_shared->reverb)
-        m_shared->reverb->AddSend(mono, m_reverbSend);
+        m_shared->reverb->AddSend(tick, m_reverbSend);
     if (chorus && m_shared->chorus)
-        m_shared->chorus->AddSend(mono, m_chorusSend);
+        m_shared->chorus->AddSend(tick, m_chorusSend);
+}
+
+void HvSynthInstrument::Mix(int32_t* position, int32_t* accumulation, int32_t n, bool reverb, bool chorus)
+{
+    int32_t samples = 0;
+    const int32_t* tick = ScaleTick(&samples);
+    AddAndSend(tick, samples, position, accumulation, n, reverb, chorus);
 }

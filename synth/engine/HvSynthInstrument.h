@@ -14,6 +14,7 @@
 
 class HvSynthEngine;
 class VosFxP;
+class VosFxMS;
 class VosMomDls;
 class VosMomRSoftDls1Mixer;
 
@@ -68,6 +69,16 @@ public:
     void SetMipPriority(int32_t priority) { m_mipPriority = priority; }
     void SetMipVoices(int32_t voices) { m_mipVoices = voices; }
     void SetMipCumulative(int32_t voices) { m_mipCumulative = voices; }
+    // The engine's copies of the line's units (formats already given). With
+    // either, the tick is mixed through them.
+    void SetLineUnits(VosFxP* borrowed, VosFxP* network)
+    {
+        m_lineUnit = borrowed;
+        m_lineNetwork = network;
+    }
+    // With a set, notes go to it instead of the note pool; the line's pool
+    // voices are freed when a set takes over.
+    void SetVoiceNetwork(VosFxMS* set);
 
     // IHvSynthVoiceOwner
     int32_t GetMipVoiceAllotment() const override { return m_mipVoices; }
@@ -111,6 +122,10 @@ private:
     void ControllerFilter(int32_t controller, int32_t value);
     void SetFilter(int32_t id, int32_t value);
     void Mix(int32_t* position, int32_t* accumulation, int32_t n, bool reverb, bool chorus);
+    // Volume and pan applied to the whole tick in a scratch; its samples.
+    int32_t* ScaleTick(int32_t* samples);
+    void AddAndSend(const int32_t* tick, int32_t samples, int32_t* position, int32_t* accumulation, int32_t n,
+                    bool reverb, bool chorus);
 
     const int32_t* m_gainTable = nullptr;
     HvSynthEngine* m_engine = nullptr;
@@ -169,4 +184,7 @@ private:
     int32_t m_brightness = 0x100000;
     int32_t m_filterCutoff = 0;
     int32_t m_filterQ = 0;
+    VosFxP* m_lineUnit = nullptr;     // borrowed, not owned
+    VosFxP* m_lineNetwork = nullptr;  // the engine's
+    VosFxMS* m_lineSet = nullptr;     // the engine's
 };

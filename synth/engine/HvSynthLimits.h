@@ -22,3 +22,14 @@ constexpr int32_t kHvSynthMaxWholeStep = 64;
 constexpr int32_t kHvSynthMaxFineTune = 1200;
 // Lines (channels) an engine may be given; events address 16 x 256 at most.
 constexpr int32_t kHvSynthMaxLines = 256;
+// Memory one effect network or voice-network set may make its units allocate
+// once given its block format (estimated from the text before anything is
+// built). A delay keeps 32 s lines, about 11 MB at 44.1 kHz stereo, so a
+// hostile text of 256 delays would ask for about 2.9 GB; this allows a dozen.
+constexpr int64_t kHvSynthMaxNetworkBytes = int64_t(128) << 20;
+// Bytes of one marker text (meta event 0x06) the engine builds networks from;
+// longer markers are ignored.
+constexpr int32_t kHvSynthMaxMarkerBytes = 256 * 1024;
+// Bytes of marker texts waiting for the engine's builder thread; a marker
+// that does not fit while the builder is behind is dropped.
+constexpr int32_t kHvSynthMarkerQueueBytes = 1024 * 1024;

@@ -145,6 +145,10 @@ public:
     // Reads a network text into an empty network: 0, -999 for a malformed
     // text (what was read stays for the caller to release), -998 no memory.
     static int32_t ReadUnitText(VosFxM* network, const char* text, int32_t length);
+    // What the network a text describes would allocate at format (and its
+    // unit count), read without making a unit. 0, or ReadUnitText's -999.
+    static int32_t EstimateTextBytes(const char* text, int32_t length, const VosFxFormat& format, int64_t* bytes,
+                                     int32_t* units);
 
     // Appends the network in the exact form the network editor writes:
     // "<fxm>", one "<unit .../>" per unit, "</fxm>\n". Allocates.
@@ -205,6 +209,7 @@ private:
     std::vector<AudioLink> m_audioLinks;
     std::vector<int32_t> m_controlOrder;
     std::vector<int32_t> m_audioOrder;
+    bool m_structureOnly = false;  // reading for an estimate: no unit is made
 };
 
 // Audio junction: the weighted sum of the blocks it received replaces the

@@ -115,9 +115,11 @@ bool VosFxMS::Init(const VosFxInitRecord* record)
     return true;
 }
 
-int32_t VosFxMS::ReadText(VosFxMS* set, const char* text, int32_t length)
+// Finds the voice count and the voice network of a set text.
+int32_t VosFxMS::LocateVoiceNetwork(const char* text, int32_t length, int32_t* voices, int32_t* networkStart,
+                                    int32_t* networkLength)
 {
-    if (!set || !text || length < 1 || length > kVosFxMaxNetworkTextBytes)
+    if (!text || length < 1 || length > kVosFxMaxNetworkTextBytes)
         return -999;
     std::string lower(text, static_cast<size_t>(length));
     // The text ends at its first NUL byte, as a C string would.
@@ -135,10 +137,10 @@ int32_t VosFxMS::ReadText(VosFxMS* set, const char* text, int32_t length)
     if (tagEnd == kNone)
         return -999;
     std::string line;
-    std::string voices;
+    std::string voiceText;
     int32_t count = 0;
-    if (!FindTagAttribute(lower, "l=", 5, tagEnd, &line) || !FindTagAttribute(lower, "p=", 5, tagEnd, &voices) ||
-        !ParseCount(voices, &count) || count < 1)
+    if (!FindTagAttribute(lower, "l=", 5, tagEnd, &line) || !FindTagAttribute(lower, "p=", 5, tagEnd, &voiceText) ||
+        !ParseCount(voiceText, &count) || count < 1)
         return -999;
     // From documents and MIDI files: bounded as the synth model bounds it.
     if (count > kVosFxMaxSetVoices)
@@ -146,8 +148,8 @@ int32_t VosFxMS::ReadText(VosFxMS* set, const char* text, int32_t length)
 
     // The first "<fxm>" outside comments and processing instructions.
     size_t pos = tagEnd + 1;
-    size_t networkStart = kNone;
-    while (networkStart == kNone)
+    size_t start = kNone;
+    while (start == kNone)
     {
         const size_t lt = lower.find('<', pos);
         if (lt == kNone)
@@ -167,14 +169,46 @@ int32_t VosFxMS::ReadText(VosFxMS* set, const char* text, int32_t length)
             pos = end + 2;
         }
         else if (lower.compare(lt + 1, 4, "fxm>") == 0)
-            networkStart = lt;
+            start = lt;
         else
             pos = lt + 1;
     }
-    const size_t networkEnd = lower.find("</fxm>", networkStart);
-    if (networkEnd == kNone)
+    const size_t end = lower.find("</fxm>", start);
+    if (end == kNone)
         return -999;
-    const int32_t networkLength = static_cast<int32_t>(networkEnd + 6 - networkStart);
+    *voices = count;
+    *networkStart = static_cast<int32_t>(start);
+    *networkLength = static_cast<int32_t>(end + 6 - start);
+    return 0;
+}
+
+int32_t VosFxMS::EstimateTextBytes(const char* text, int32_t length, const VosFxFormat& format, int64_t* bytes)
+{
+    int32_t count = 0, start = 0, networkLength = 0;
+    const int32_t found = LocateVoiceNetwork(text, length, &count, &start, &networkLength);
+    if (found != 0)
+        return found;
+    int64_t voiceBytes = 0;
+    int32_t units = 0;
+    const int32_t read = VosFxM::EstimateTextBytes(text + start, networkLength, format, &voiceBytes, &units);
+    if (read != 0)
+        return read;
+    // ReadText stops copying at the set's unit bound.
+    if (units > 0 && count > kVosFxMaxSetUnits / units)
+        count = kVosFxMaxSetUnits / units > 0 ? kVosFxMaxSetUnits / units : 1;
+    *bytes = voiceBytes * count + (count > 1 ? static_cast<int64_t>(format.bytesPerBlock) : 0);
+    return 0;
+}
+
+int32_t VosFxMS::ReadText(VosFxMS* set, const char* text, int32_t length)
+{
+    if (!set)
+        return -999;
+    int32_t count = 0, start = 0, networkLength = 0;
+    const int32_t found = LocateVoiceNetwork(text, length, &count, &start, &networkLength);
+    if (found != 0)
+        return found;
+    const size_t networkStart = static_cast<size_t>(start);
 
     VosFxInitRecord setUp{};
     setUp.size = sizeof setUp;

@@ -47,6 +47,9 @@ public:
     // 0, -999 for a malformed text or a voice network that cannot be made,
     // -998 no memory.
     static int32_t ReadText(VosFxMS* set, const char* text, int32_t length);
+    // What the set a text describes would allocate at format, read without
+    // making a unit: 0 (bytes written), or ReadText's -999.
+    static int32_t EstimateTextBytes(const char* text, int32_t length, const VosFxFormat& format, int64_t* bytes);
 
     int32_t GetVoiceCount() const { return static_cast<int32_t>(m_voices.size()); }
     int32_t GetStartStamp(int32_t voice) const { return m_start[voice]; }
@@ -55,6 +58,8 @@ public:
     VosFxM* GetVoice(int32_t voice) const { return m_voices[voice]; }
 
 private:
+    static int32_t LocateVoiceNetwork(const char* text, int32_t length, int32_t* voices, int32_t* networkStart,
+                                      int32_t* networkLength);
     void Clear();
     int32_t NextStamp() const;
     void NoteOn(const VOS_FXSYNTH_NOTEINFO* note);

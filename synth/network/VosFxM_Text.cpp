@@ -6,6 +6,7 @@
 #include "sound/graph/VosFxParameterText.h"
 #include "synth/fx/VosFxFactory.h"
 #include "synth/network/VosFxM.h"
+#include "synth/network/VosFxNetworkCost.h"
 #include "synth/network/VosFxNetworkLimits.h"
 
 namespace {
@@ -298,6 +299,8 @@ int32_t VosFxM::ReadElement(const std::string& text, size_t start, size_t end)
     }
 
     // The unit itself; a kind that makes nothing keeps its number, empty.
+    if (m_structureOnly)
+        return 0;
     VosFxInitRecord setUp{};
     setUp.size = sizeof setUp;
     setUp.context = m_context;
@@ -379,4 +382,22 @@ void VosFxM::WriteText(KxString* out) const
         out->Append("/>");
     }
     out->Append("</fxm>\n");
+}
+
+int32_t VosFxM::EstimateTextBytes(const char* text, int32_t length, const VosFxFormat& format, int64_t* bytes,
+                                  int32_t* units)
+{
+    VosFxM reader;
+    reader.m_structureOnly = true;
+    const int32_t result = ReadUnitText(&reader, text, length);
+    if (result != 0)
+        return result;
+    int64_t total = 0;
+    for (const UnitRecord& record : reader.m_records)
+        if (record.number != 0)
+            total += VosFxUnitCostBytes(record.kind, format);
+    *bytes = total;
+    if (units)
+        *units = reader.GetRecordCount() - 1;
+    return 0;
 }
