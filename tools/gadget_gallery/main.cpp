@@ -11,6 +11,7 @@
 #include "toolkit/core/KxGraphicsContext.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/core/KxWidget_AppAdaptor.h"
+#include "toolkit/gadgets/KxGadgetFactory.h"
 #include "toolkit/gadgets/KxGadget_Text.h"
 #include "toolkit/juce/Kx2dComponent_Juce.h"
 
@@ -118,6 +119,7 @@ public:
             }
             m_snapshot = juce::File::getCurrentWorkingDirectory().getChildFile(args[at + 1]);
         }
+        KxGadgetsSetUp();
         m_context = std::make_unique<KxContext>("Gemvane", false);
         m_component = new Kx2dComponent_Juce(m_context.get());
         m_component->setSize(kWidth, kHeight);
