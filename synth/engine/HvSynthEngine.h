@@ -299,7 +299,15 @@ protected:
     VosFxFormat TickFormat(int32_t channels) const;
     VosFxFormat BlockFormat() const;
     // Reads, costs and formats one network text: 0, -999, -998, -997.
-    int32_t BuildNetwork(const char* text, int32_t length, const VosFxFormat& format, VosFxP** network);
+    // slot: see NetworkBytesBesides; bytes: the estimate the network was built at.
+    int32_t BuildNetwork(const char* text, int32_t length, const VosFxFormat& format, int32_t slot,
+                         VosFxP** network, int64_t* bytes);
+    int32_t InstallNetwork(int32_t line, VosFxP* unit, int64_t bytes, bool formatted);
+    int32_t InstallVoiceNetwork(int32_t line, VosFxMS* set, int64_t bytes);
+    // Estimated bytes of every installed network and set but the one in slot.
+    int64_t NetworkBytesBesides(int32_t slot) const;
+    // False (with the reason kept) when bytes more would pass the engine's budget.
+    bool EngineHasRoom(int32_t slot, int64_t bytes);
     void RefuseForBudget(const char* what, int64_t bytes);
 
     HvSynthEngineConfig m_settings;
@@ -357,5 +365,7 @@ protected:
     IMomMidiEventObserver* m_eventObserver = nullptr;
     HvSynthNetworkBuilder* m_builder = nullptr;  // marker texts met during renders
     int32_t m_unitArrayCount = 0;                // entries of the three per-line arrays
+    int64_t* m_networkCosts = nullptr;           // 2 per line: insert network, set (estimated bytes)
+    int64_t m_globalCost = 0;
     char m_networkError[192] = {};
 };

@@ -265,11 +265,13 @@ bool HvSynthEngine::ResizeLineUnits(int32_t count)
     VosFxP** units = new (std::nothrow) VosFxP*[count]();
     VosFxP** networks = new (std::nothrow) VosFxP*[count]();
     VosFxMS** sets = new (std::nothrow) VosFxMS*[count]();
-    if (!units || !networks || !sets)
+    int64_t* costs = new (std::nothrow) int64_t[2 * static_cast<size_t>(count)]();
+    if (!units || !networks || !sets || !costs)
     {
         delete[] units;
         delete[] networks;
         delete[] sets;
+        delete[] costs;
         return false;
     }
     for (int32_t i = 0; i < m_unitArrayCount; ++i)
@@ -279,6 +281,8 @@ bool HvSynthEngine::ResizeLineUnits(int32_t count)
             units[i] = m_lineUnits[i];
             networks[i] = m_lineNetworks[i];
             sets[i] = m_lineSets[i];
+            costs[2 * i] = m_networkCosts[2 * i];
+            costs[2 * i + 1] = m_networkCosts[2 * i + 1];
             continue;
         }
         if (m_lineNetworks[i])
@@ -289,6 +293,8 @@ bool HvSynthEngine::ResizeLineUnits(int32_t count)
     delete[] m_lineUnits;
     delete[] m_lineNetworks;
     delete[] m_lineSets;
+    delete[] m_networkCosts;
+    m_networkCosts = costs;
     m_lineUnits = units;
     m_lineNetworks = networks;
     m_lineSets = sets;
@@ -308,6 +314,9 @@ void HvSynthEngine::ReleaseLineUnits()
     delete[] m_lineUnits;
     delete[] m_lineNetworks;
     delete[] m_lineSets;
+    delete[] m_networkCosts;
+    m_networkCosts = nullptr;
+    m_globalCost = 0;
     m_lineUnits = m_lineNetworks = nullptr;
     m_lineSets = nullptr;
     m_unitArrayCount = 0;
@@ -323,18 +332,24 @@ void HvSynthEngine::RefuseForBudget(const char* what, int64_t bytes)
                   static_cast<long long>(bytes >> 20), static_cast<long long>(kHvSynthMaxNetworkBytes >> 20));
 }
 
-int32_t HvSynthEngine::BuildNetwork(const char* text, int32_t length, const VosFxFormat& format, VosFxP** network)
+int32_t HvSynthEngine::BuildNetwork(const char* text, int32_t length, const VosFxFormat& format, int32_t slot,
+                                    VosFxP** network, int64_t* bytes)
 {
     *network = nullptr;
-    int64_t bytes = 0;
+    *bytes = 0;
     int32_t units = 0;
-    if (VosFxM::EstimateTextBytes(text, length, format, &bytes, &units) != 0)
+    if (VosFxM::EstimateTextBytes(text, length, format, bytes, &units) != 0)
         return -999;
-    if (bytes > kHvSynthMaxNetworkBytes)
+    if (*bytes > kHvSynthMaxNetworkBytes)
     {
-        RefuseForBudget("effect network", bytes);
+        RefuseForBudget("effect network", *bytes);
         return -997;
     }
+    Lock();
+    const bool room = EngineHasRoom(slot, *bytes);
+    Unlock();
+    if (!room)
+        return -997;
     VosFxInitRecord setUp{};
     setUp.size = sizeof setUp;
     setUp.unitText = text;
@@ -351,33 +366,96 @@ int32_t HvSynthEngine::BuildNetwork(const char* text, int32_t length, const VosF
     return 0;
 }
 
+int64_t HvSynthEngine::NetworkBytesBesides(int32_t slot) const
+{
+    // Slots: 2 x line for its insert network, 2 x line + 1 for its set, -1 the global network.
+    int64_t total = slot == -1 ? 0 : m_globalCost;
+    for (int32_t i = 0; i < 2 * m_unitArrayCount; ++i)
+        if (i != slot)
+            total += m_networkCosts[i];
+    return total;
+}
+
+bool HvSynthEngine::EngineHasRoom(int32_t slot, int64_t bytes)
+{
+    if (bytes <= 0 || NetworkBytesBesides(slot) + bytes <= kHvSynthMaxEngineNetworkBytes)
+        return true;
+    std::snprintf(m_networkError, sizeof m_networkError,
+                  "network refused: with it the engine's networks would need %lld MB, more than the %lld MB they may "
+                  "use together",
+                  static_cast<long long>((NetworkBytesBesides(slot) + bytes) >> 20),
+                  static_cast<long long>(kHvSynthMaxEngineNetworkBytes >> 20));
+    return false;
+}
+
+int32_t HvSynthEngine::InstallNetwork(int32_t line, VosFxP* unit, int64_t bytes, bool formatted)
+{
+    if (line < -1 || line >= m_lineCount || !m_lineNetworks)
+    {
+        if (unit)
+            unit->Release();
+        return -999;
+    }
+    // Handed over, so nothing plays it yet: its format is set off the lock.
+    if (unit && !formatted)
+    {
+        const VosFxFormat format = line == -1 ? BlockFormat() : TickFormat(m_channels);
+        unit->SetFormat(&format);
+    }
+    const int32_t slot = line == -1 ? -1 : 2 * line;
+    Lock();
+    if (unit && !EngineHasRoom(slot, bytes))
+    {
+        Unlock();
+        unit->Release();
+        return -997;
+    }
+    VosFxP*& place = line == -1 ? m_globalNetwork : m_lineNetworks[line];
+    VosFxP* old = place;
+    place = unit;
+    (line == -1 ? m_globalCost : m_networkCosts[slot]) = unit ? bytes : 0;
+    if (line >= 0)
+        m_lines[line]->SetLineUnits(m_lineUnits[line], unit);
+    Unlock();
+    if (old)
+        old->Release();
+    return 0;
+}
+
+int32_t HvSynthEngine::InstallVoiceNetwork(int32_t line, VosFxMS* set, int64_t bytes)
+{
+    if (line < 0 || line >= m_lineCount || !m_lineSets)
+    {
+        if (set)
+            set->Release();
+        return -999;
+    }
+    if (set)
+    {
+        const VosFxFormat format = TickFormat(1);
+        set->SetFormat(&format);
+    }
+    Lock();
+    if (set && !EngineHasRoom(2 * line + 1, bytes))
+    {
+        Unlock();
+        set->Release();
+        return -997;
+    }
+    VosFxMS* old = m_lineSets[line];
+    m_lineSets[line] = set;
+    m_networkCosts[2 * line + 1] = set ? bytes : 0;
+    m_lines[line]->SetVoiceNetwork(set);
+    Unlock();
+    if (old)
+        old->Release();
+    return 0;
+}
+
 int32_t HvSynthEngine::SetLineUnit(int32_t line, VosFxP* unit, int32_t kind)
 {
     if (kind == kHvLineUnitInsert)
-    {
-        if (line < -1 || line >= m_lineCount || !m_lineNetworks)
-        {
-            if (unit)
-                unit->Release();
-            return -999;
-        }
-        // Handed over, so nothing plays it yet: its format is set off the lock.
-        if (unit)
-        {
-            const VosFxFormat format = line == -1 ? BlockFormat() : TickFormat(m_channels);
-            unit->SetFormat(&format);
-        }
-        Lock();
-        VosFxP*& slot = line == -1 ? m_globalNetwork : m_lineNetworks[line];
-        VosFxP* old = slot;
-        slot = unit;
-        if (line >= 0)
-            m_lines[line]->SetLineUnits(m_lineUnits[line], unit);
-        Unlock();
-        if (old)
-            old->Release();
-        return 0;
-    }
+        return InstallNetwork(line, unit, 0, false);
     if (kind != kHvLineUnitBorrowed || line < 0 || line >= m_lineCount || !m_lineUnits)
         return -999;
     // A borrowed unit may be playing elsewhere: formatted under the lock.
@@ -395,25 +473,7 @@ int32_t HvSynthEngine::SetLineUnit(int32_t line, VosFxP* unit, int32_t kind)
 
 int32_t HvSynthEngine::SetLineVoiceNetwork(int32_t line, VosFxMS* set)
 {
-    if (line < 0 || line >= m_lineCount || !m_lineSets)
-    {
-        if (set)
-            set->Release();
-        return -999;
-    }
-    if (set)
-    {
-        const VosFxFormat format = TickFormat(1);
-        set->SetFormat(&format);
-    }
-    Lock();
-    VosFxMS* old = m_lineSets[line];
-    m_lineSets[line] = set;
-    m_lines[line]->SetVoiceNetwork(set);
-    Unlock();
-    if (old)
-        old->Release();
-    return 0;
+    return InstallVoiceNetwork(line, set, 0);
 }
 
 int32_t HvSynthEngine::SetPostUnit(VosFxP* unit)
@@ -498,10 +558,12 @@ int32_t HvSynthEngine::ReadEffectsText(const char* text, int32_t length)
         Lock();
         old[count++] = m_globalNetwork;
         m_globalNetwork = nullptr;
+        m_globalCost = 0;
         for (int32_t i = 0; i < m_lineCount; ++i)
         {
             old[count++] = m_lineNetworks[i];
             m_lineNetworks[i] = nullptr;
+            m_networkCosts[2 * i] = 0;
             m_lines[i]->SetLineUnits(m_lineUnits[i], nullptr);
         }
         Unlock();
@@ -529,11 +591,12 @@ int32_t HvSynthEngine::ReadEffectsText(const char* text, int32_t length)
             if (global != kNone)
             {
                 VosFxP* network = nullptr;
-                const int32_t r = BuildNetwork(text + global, globalEnd - global, BlockFormat(), &network);
+                int64_t bytes = 0;
+                int32_t r = BuildNetwork(text + global, globalEnd - global, BlockFormat(), -1, &network, &bytes);
+                if (network)
+                    r = InstallNetwork(-1, network, bytes, true);
                 if (r == -997)
                     refused = r;
-                if (network)
-                    SetLineUnit(-1, network, kHvLineUnitInsert);
             }
             return refused;
         }
@@ -567,11 +630,12 @@ int32_t HvSynthEngine::ReadEffectsText(const char* text, int32_t length)
         if (line >= 0 && line < m_lineCount)
         {
             VosFxP* network = nullptr;
-            const int32_t r = BuildNetwork(networkText, networkLength, TickFormat(m_channels), &network);
+            int64_t bytes = 0;
+            int32_t r = BuildNetwork(networkText, networkLength, TickFormat(m_channels), 2 * line, &network, &bytes);
+            if (network)
+                r = InstallNetwork(line, network, bytes, true);
             if (r == -997)
                 refused = r;
-            if (network)
-                SetLineUnit(line, network, kHvLineUnitInsert);
         }
         pos = blockEnd + 9;
     }
@@ -616,6 +680,11 @@ int32_t HvSynthEngine::ReadVoiceNetworkText(const char* text, int32_t length)
         RefuseForBudget("voice-network set", bytes);
         return -997;
     }
+    Lock();
+    const bool room = EngineHasRoom(2 * line + 1, bytes);
+    Unlock();
+    if (!room)
+        return -997;
     VosFxInitRecord setUp{};
     setUp.size = sizeof setUp;
     setUp.unitText = text;
@@ -630,8 +699,7 @@ int32_t HvSynthEngine::ReadVoiceNetworkText(const char* text, int32_t length)
         reinterpret_cast<VosFxP*>(made)->Release();
         return 0;
     }
-    SetLineVoiceNetwork(line, set);
-    return 0;
+    return InstallVoiceNetwork(line, set, bytes) == -997 ? -997 : 0;
 }
 
 VosFxP* HvSynthEngine::FindNetworkForMessage(const char* text, int32_t length, int32_t* values, int32_t count)

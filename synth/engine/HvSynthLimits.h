@@ -33,3 +33,6 @@ constexpr int32_t kHvSynthMaxMarkerBytes = 256 * 1024;
 // Bytes of marker texts waiting for the engine's builder thread; a marker
 // that does not fit while the builder is behind is dropped.
 constexpr int32_t kHvSynthMarkerQueueBytes = 1024 * 1024;
+// Memory all the networks and sets of one engine may allocate together (the
+// global network, 16 or more lines each with an insert network and a set).
+constexpr int64_t kHvSynthMaxEngineNetworkBytes = int64_t(512) << 20;
