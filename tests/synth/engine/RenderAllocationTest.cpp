@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "tests/synth/engine/SoftSynthFixture.h"
 
@@ -101,6 +103,69 @@ TEST(RenderAllocation, NoAllocationAfterTheFirstBlock)
     std::free(probe);
     EXPECT_EQ(g_allocations.load(), 1);
     EXPECT_GE(maxVoices, 20) << "the stream should keep many voices busy";
+    synth->Release();
+#endif
+}
+
+
+// Line networks, a voice-network set and a global network play, and marker
+// texts met in the stream are handed to the builder thread: the rendering
+// thread still allocates nothing.
+TEST(RenderAllocation, NetworksAndMarkersAllocateNothingOnTheRenderThread)
+{
+#if !GEMVANE_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "a sanitizer owns malloc";
+#else
+    SoftSynthWorld world;
+    VosMomRSoftDls1* synth = world.MakeSynth(kHvEngineReverb | kHvEngineChorus, 2, 32);
+    ASSERT_NE(synth, nullptr);
+    HvSynthEngine* engine = synth->GetEngine();
+    const std::string effects = "<effects><fxm><unit t=\"compressor\"/></fxm>"
+                                "<fxline line=\"0\"><fxm><unit t=\"reverb\"/><unit t=\"filter\"/></fxm></fxline>"
+                                "</effects>";
+    ASSERT_EQ(0, engine->ReadEffectsText(effects.data(), int32_t(effects.size())));
+    const std::string set = "<fxms l=\"2\" p=\"4\"><fxm><unit t=\"tg/dsynth\"/></fxm></fxms>";
+    ASSERT_EQ(0, engine->ReadVoiceNetworkText(set.data(), int32_t(set.size())));
+    synth->Start();
+    const std::vector<std::string> markers = {
+        "<effects><fxline line=\"1\"><fxm><unit t=\"chorus\"/></fxm></fxline></effects>",
+        "<fxmip v=\"0,2,1025,0.5\"/>",
+        "QuenvarDrumLineAssign:3,1",
+        "<fxms l=\"4\" p=\"2\"><fxm><unit t=\"tg/dsynth\"/></fxm></fxms>",
+    };
+    for (int32_t t = 0; t < 4000; t += 25)
+    {
+        const int32_t ch = (t / 25) % 6;
+        const int32_t key = 36 + (t / 25 * 7) % 40;
+        synth->SendMessage(0x70u << 16 | uint32_t(key) << 8 | (0x90u | ch), t);
+        synth->SendMessage(uint32_t(key) << 8 | (0x80u | ch), t + 200);
+        if (t % 400 == 0)
+        {
+            const std::string& m = markers[(t / 400) % markers.size()];
+            std::vector<uint8_t> bytes = {0xFF, 0x06};
+            bytes.insert(bytes.end(), m.begin(), m.end());
+            synth->SendData(reinterpret_cast<intptr_t>(bytes.data()), int32_t(bytes.size()), t);
+        }
+    }
+    const int32_t n = synth->GetFramesPerBlock() * synth->GetChannelCount();
+    std::vector<int32_t> block(static_cast<size_t>(n));
+    synth->Render(block.data(), nullptr);
+    g_allocations = 0;
+    double peak = 0;
+    for (int32_t b = 0; b < 200; ++b)
+    {
+        t_counting = true;
+        synth->Render(block.data(), nullptr);
+        t_counting = false;
+        for (int32_t v : block)
+            peak = std::max(peak, std::fabs(v / 16777216.0));
+    }
+    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_TRUE(engine->WaitForNetworkBuilds(10000));
+    EXPECT_NE(nullptr, engine->GetLineUnit(1, kHvLineUnitInsert)) << "the marker's network was built";
+    EXPECT_NE(nullptr, engine->GetLineVoiceNetwork(4));
+    EXPECT_TRUE(engine->GetLine(3)->IsDrum());
+    EXPECT_GT(peak, 0.01);
     synth->Release();
 #endif
 }
