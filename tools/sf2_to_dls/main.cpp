@@ -30,6 +30,13 @@ using sf2::Zone;
 // SoundFont banks were voiced on hardware that attenuates 0.4 dB per
 // "decibel" of initialAttenuation; players follow it, and so do we.
 constexpr double kAttenuationFactor = 0.4;
+// SoundFont samples are normalised near full scale and their players leave
+// the headroom for polyphony to a master gain (FluidSynth's default is 0.2,
+// -14 dB); the synthesizer's own output stage keeps none (unity at the
+// centre pan, -3 dB master), so the bank carries it as its gain offset "g",
+// added to every region when the bank is loaded. Without it a dense General
+// MIDI file is about five times louder than FluidSynth's render and clips.
+constexpr int kBankGainDb = -14;
 // Our envelope falls 48.16 dB over its decay or release time; a SoundFont's 100 dB.
 const double kEnvelopeTimeScaleTc = 1200.0 * std::log2(48.16 / 100.0);
 
@@ -468,7 +475,8 @@ int main(int argc, char** argv)
     }
     const std::vector<uint8_t> dls = converter.Write();
     const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                            "<kx_gm>\n  <data k=\"0\" r=\"0\" g=\"0\"/>\n</kx_gm>\n";
+                            "<kx_gm>\n  <data k=\"0\" r=\"0\" g=\"" +
+                            std::to_string(kBankGainDb) + "\"/>\n</kx_gm>\n";
     if (!WriteFile(argv[2], dls.data(), dls.size()) || !WriteFile(argv[3], xml.data(), xml.size())) {
         std::fprintf(stderr, "sf2_to_dls: cannot write the bank\n");
         return 1;
