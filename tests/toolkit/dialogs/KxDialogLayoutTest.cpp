@@ -251,13 +251,24 @@ TEST(KxDialogLayout, TheBuiltInFixture)
     KxFree(data);
     ASSERT_TRUE(ok);
     ASSERT_EQ(3u, layouts.size());
-    EXPECT_EQ(0, KxChooseLayoutVariant(layouts, 640, 920));
-    EXPECT_EQ(1, KxChooseLayoutVariant(layouts, 320, 460));
-    EXPECT_EQ(2, KxChooseLayoutVariant(layouts, 1000, 700));
+    struct Case
+    {
+        int32_t w, h, variant;
+    } cases[] = {
+        {640, 920, 0},
+        {320, 460, 0},  // 780 from 640 x 920 and from 920 x 640: the earlier wins
+        {1280, 720, 1},
+        {1000, 700, 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.variant, KxChooseLayoutVariant(layouts, c.w, c.h)) << c.w << "x" << c.h;
     for (const KxDialogLayout& L : layouts)
     {
-        ASSERT_EQ(5u, L.items.size());
-        EXPECT_EQ(KX_KIND_EDITTEXT, L.items[2].kind);
-        EXPECT_EQ("cancelbutton", L.items[4].name);
+        ASSERT_EQ(8u, L.items.size());
+        EXPECT_EQ(KX_KIND_PICTURE, L.items[0].kind);
+        EXPECT_EQ(KX_KIND_EDITTEXT, L.items[3].kind);
+        EXPECT_EQ(KX_KIND_SLIDER, L.items[5].kind);
+        EXPECT_EQ("cancelbutton", L.items[7].name);
+        EXPECT_EQ("quenvar/gadgets/fixture/messages.asm", L.cat);
     }
 }
+

@@ -1,0 +1,293 @@
+// Draws the images of the built-in generic skin
+// ("quenvar/brevlin/skins/generic/...") with JUCE's software renderer and
+// writes them as PNG files. Nothing depends on the clock, the fonts or the
+// display, so the same program always writes the same bytes.
+//
+//   gemvane_skin_art ROOT          writes ROOT/quenvar/brevlin/skins/generic/...
+//   gemvane_skin_art --check ROOT  answers 1 when a file there differs or is missing
+//
+// One function per family of images; a new family is one more function and
+// one more line in kFamilies.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace
+{
+constexpr const char* kGenericFolder = "quenvar/brevlin/skins/generic/";
+
+struct ArtImage
+{
+    std::string path;  // below the generic skin folder
+    juce::Image image;
+};
+using ArtList = std::vector<ArtImage>;
+
+const juce::Colour kOrange(0xffe07020);
+const juce::Colour kInk(0xff303840);
+const juce::Colour kPaper(0xfff4f4f0);
+const juce::Colour kFrame(0xff8a96a2);
+
+juce::Image NewImage(int w, int h)
+{
+    // A fresh software image starts fully transparent.
+    return juce::Image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+}
+
+// A tick drawn as a stroked path in a box of size s at (x, y).
+juce::Path Tick(float x, float y, float s)
+{
+    juce::Path p;
+    p.startNewSubPath(x + 0.18f * s, y + 0.52f * s);
+    p.lineTo(x + 0.42f * s, y + 0.76f * s);
+    p.lineTo(x + 0.84f * s, y + 0.26f * s);
+    return p;
+}
+
+juce::Path Cross(float x, float y, float s)
+{
+    juce::Path p;
+    p.startNewSubPath(x + 0.25f * s, y + 0.25f * s);
+    p.lineTo(x + 0.75f * s, y + 0.75f * s);
+    p.startNewSubPath(x + 0.75f * s, y + 0.25f * s);
+    p.lineTo(x + 0.25f * s, y + 0.75f * s);
+    return p;
+}
+
+// ---- Families
+
+// Full-size dialog backgrounds (stretched by the picture gadget).
+void DrawBackgrounds(ArtList& out)
+{
+    juce::Image image = NewImage(320, 460);
+    juce::Graphics g(image);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xfff7f8fa), 0.0f, 0.0f, juce::Colour(0xffdfe5ec), 0.0f,
+                                           460.0f, false));
+    g.fillAll();
+    g.setColour(juce::Colour(0xffc8d0d8));
+    g.drawRect(0, 0, 320, 460, 2);
+    out.push_back({"backgrounds/bvl_blank.png", image});
+}
+
+// Check boxes and radio buttons, checked and not.
+void DrawToggles(ArtList& out)
+{
+    const float s = 48.0f;
+    for (bool checked : {false, true})
+    {
+        juce::Image box = NewImage(48, 48);
+        {
+            juce::Graphics g(box);
+            const juce::Rectangle<float> r(4.0f, 4.0f, s - 8.0f, s - 8.0f);
+            g.setColour(kPaper);
+            g.fillRoundedRectangle(r, 6.0f);
+            g.setColour(kFrame);
+            g.drawRoundedRectangle(r, 6.0f, 2.5f);
+            if (checked)
+            {
+                g.setColour(kOrange);
+                g.strokePath(Tick(0.0f, 0.0f, s), juce::PathStrokeType(5.0f, juce::PathStrokeType::curved,
+                                                                          juce::PathStrokeType::rounded));
+            }
+        }
+        out.push_back({checked ? "images/cb_checked.png" : "images/cb_unchecked.png", box});
+
+        juce::Image radio = NewImage(48, 48);
+        {
+            juce::Graphics g(radio);
+            const juce::Rectangle<float> r(4.0f, 4.0f, s - 8.0f, s - 8.0f);
+            g.setColour(kPaper);
+            g.fillEllipse(r);
+            g.setColour(kFrame);
+            g.drawEllipse(r, 2.5f);
+            if (checked)
+            {
+                g.setColour(kOrange);
+                g.fillEllipse(r.reduced(9.0f));
+            }
+        }
+        out.push_back({checked ? "images/rb_checked.png" : "images/rb_unchecked.png", radio});
+    }
+}
+
+// The xy pad's background and the list's drop-down overlay.
+void DrawPadAndList(ArtList& out)
+{
+    juce::Image pad = NewImage(256, 256);
+    {
+        juce::Graphics g(pad);
+        g.fillAll(juce::Colour(0xff283038));
+        g.setColour(juce::Colour(0xff3c4650));
+        for (int i = 32; i < 256; i += 32)
+        {
+            g.fillRect(i, 0, 1, 256);
+            g.fillRect(0, i, 256, 1);
+        }
+        g.setColour(juce::Colour(0xff5a6a7a));
+        g.fillRect(128, 0, 1, 256);
+        g.fillRect(0, 128, 256, 1);
+    }
+    out.push_back({"images/xy_bg.png", pad});
+
+    juce::Image overlay = NewImage(32, 32);
+    {
+        juce::Graphics g(overlay);
+        juce::Path arrow;
+        arrow.addTriangle(8.0f, 12.0f, 24.0f, 12.0f, 16.0f, 22.0f);
+        g.setColour(kInk);
+        g.fillPath(arrow);
+    }
+    out.push_back({"images/bvl_list_droplistoverlay.png", overlay});
+}
+
+// Slider knobs (horizontal and vertical) and the rotary knob.
+void DrawKnobs(ArtList& out)
+{
+    for (bool vertical : {false, true})
+    {
+        juce::Image knob = NewImage(48, 48);
+        juce::Graphics g(knob);
+        const juce::Rectangle<float> r(6.0f, 6.0f, 36.0f, 36.0f);
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xfffafafa), 0.0f, 6.0f, juce::Colour(0xffc0c8d0), 0.0f,
+                                               42.0f, false));
+        g.fillEllipse(r);
+        g.setColour(kFrame);
+        g.drawEllipse(r, 2.0f);
+        g.setColour(kOrange);
+        if (vertical)
+            g.fillRoundedRectangle(14.0f, 22.0f, 20.0f, 4.0f, 2.0f);
+        else
+            g.fillRoundedRectangle(22.0f, 14.0f, 4.0f, 20.0f, 2.0f);
+        out.push_back({vertical ? "knobs/bvl_slider_ver_knob.png" : "knobs/bvl_slider_hor_knob.png", knob});
+    }
+
+    juce::Image rotary = NewImage(96, 96);
+    {
+        juce::Graphics g(rotary);
+        const juce::Rectangle<float> r(8.0f, 8.0f, 80.0f, 80.0f);
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff59636e), 0.0f, 8.0f, juce::Colour(0xff2a3038), 0.0f,
+                                               88.0f, false));
+        g.fillEllipse(r);
+        g.setColour(juce::Colour(0xff1a1e22));
+        g.drawEllipse(r, 3.0f);
+        g.setColour(kOrange);
+        g.fillRoundedRectangle(45.0f, 14.0f, 6.0f, 26.0f, 3.0f);  // the pointer, at 12 o'clock
+    }
+    out.push_back({"knobs/knob.png", rotary});
+}
+
+// The orange dialog icons: ok, cancel, information and question.
+void DrawOrangeIcons(ArtList& out)
+{
+    const float s = 96.0f;
+    const juce::PathStrokeType stroke(10.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    juce::Image ok = NewImage(96, 96);
+    {
+        juce::Graphics g(ok);
+        g.setColour(kOrange);
+        g.strokePath(Tick(0.0f, 0.0f, s), stroke);
+    }
+    out.push_back({"icons/orange/ok.png", ok});
+
+    juce::Image cancel = NewImage(96, 96);
+    {
+        juce::Graphics g(cancel);
+        g.setColour(kOrange);
+        g.strokePath(Cross(0.0f, 0.0f, s), stroke);
+    }
+    out.push_back({"icons/orange/cancel.png", cancel});
+
+    juce::Image info = NewImage(96, 96);
+    {
+        juce::Graphics g(info);
+        g.setColour(kOrange);
+        g.fillEllipse(4.0f, 4.0f, 88.0f, 88.0f);
+        g.setColour(juce::Colours::white);
+        g.fillEllipse(41.0f, 18.0f, 14.0f, 14.0f);
+        g.fillRoundedRectangle(41.0f, 40.0f, 14.0f, 38.0f, 4.0f);
+    }
+    out.push_back({"icons/orange/solid-info.png", info});
+
+    juce::Image question = NewImage(96, 96);
+    {
+        juce::Graphics g(question);
+        g.setColour(kOrange);
+        g.fillEllipse(4.0f, 4.0f, 88.0f, 88.0f);
+        g.setColour(juce::Colours::white);
+        juce::Path hook;
+        hook.addCentredArc(48.0f, 36.0f, 14.0f, 14.0f, 0.0f, -juce::MathConstants<float>::halfPi,
+                           juce::MathConstants<float>::pi * 0.75f, true);
+        hook.lineTo(48.0f, 58.0f);
+        g.strokePath(hook, juce::PathStrokeType(9.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.fillEllipse(42.0f, 66.0f, 12.0f, 12.0f);
+    }
+    out.push_back({"icons/orange/solid-question.png", question});
+}
+
+struct Family
+{
+    const char* name;
+    void (*draw)(ArtList& out);
+};
+
+const Family kFamilies[] = {
+    {"backgrounds", DrawBackgrounds}, {"toggles", DrawToggles}, {"pad and list", DrawPadAndList},
+    {"knobs", DrawKnobs},             {"orange icons", DrawOrangeIcons},
+};
+
+bool Encode(const juce::Image& image, juce::MemoryBlock& bytes)
+{
+    juce::MemoryOutputStream stream(bytes, false);
+    return juce::PNGImageFormat().writeImageToStream(image, stream);
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool check = argc == 3 && std::string(argv[1]) == "--check";
+    if (argc != 2 && !check)
+    {
+        std::fprintf(stderr, "usage: gemvane_skin_art [--check] ROOT\n");
+        return 2;
+    }
+    const juce::File root(juce::File::getCurrentWorkingDirectory().getChildFile(argv[argc - 1]));
+    int problems = 0, count = 0;
+    for (const Family& family : kFamilies)
+    {
+        ArtList images;
+        family.draw(images);
+        for (const ArtImage& art : images)
+        {
+            ++count;
+            juce::MemoryBlock bytes;
+            if (!Encode(art.image, bytes))
+            {
+                std::fprintf(stderr, "%s: cannot encode %s\n", family.name, art.path.c_str());
+                ++problems;
+                continue;
+            }
+            const juce::File file = root.getChildFile(juce::String(kGenericFolder) + art.path);
+            if (check)
+            {
+                juce::MemoryBlock existing;
+                if (!file.loadFileAsData(existing) || existing != bytes)
+                {
+                    std::fprintf(stderr, "%s differs from what gemvane_skin_art draws; run it on %s\n",
+                                 file.getFullPathName().toRawUTF8(), argv[argc - 1]);
+                    ++problems;
+                }
+                continue;
+            }
+            if (!file.getParentDirectory().createDirectory() || !file.replaceWithData(bytes.getData(), bytes.getSize()))
+            {
+                std::fprintf(stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
+                ++problems;
+            }
+        }
+    }
+    if (problems == 0) std::printf("%d images %s\n", count, check ? "match" : "written");
+    return problems == 0 ? 0 : 1;
+}
