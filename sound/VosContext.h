@@ -122,6 +122,11 @@ public:
     KxBase* GetGmBankModule() const { return m_gmBankModule; }
     VosMomDls* GetGmBank() const { return m_gmBank; }
 
+    // External MIDI: soft-synth modules started while it is on play the
+    // application context's incoming MIDI list instead of their own queue.
+    void SetExternalMidi(bool on) { m_externalMidi = on ? 1 : 0; }
+    bool IsExternalMidi() const { return m_externalMidi != 0; }
+
 private:
     KxContext* m_application = nullptr;
     TKxElementList<VosSndmap> m_sndmaps;
@@ -146,6 +151,7 @@ private:
     int32_t m_gmBankLength = 0;
     KxBase* m_gmBankModule = nullptr;
     VosMomDls* m_gmBank = nullptr;
+    uint8_t m_externalMidi = 0;
 };
 
 // Free-function forms of the sound lock; VosLockContext answers 0.

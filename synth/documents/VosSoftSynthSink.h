@@ -6,10 +6,12 @@
 #include <cstdint>
 
 class VosMomDls;
+class VosFxP;
 
 // Keys of line messages.
 enum : int32_t
 {
+    VOS_SOFTSYNTH_KEY_LINE_UNIT = 15,            // a line's borrowed unit, or one of its parameters
     VOS_SOFTSYNTH_KEY_EFFECTS = 16,              // "<effects" text, or a unit of an insert/global network
     VOS_SOFTSYNTH_KEY_VOICE_NETWORK = 17,        // one "<fxms" block, or a unit of a voice-network set
     VOS_SOFTSYNTH_KEY_EFFECTS_CONTROLLER = 28,   // controller scale (parameter 132) of an insert/global network
@@ -28,6 +30,10 @@ struct VosSoftSynthLineRecord
     const char* parameters;   // unit form: a unit parameter text
     int32_t unit;             // unit form: the unit's index in the network
     const void* connection;   // connection form: the caller's connection record
+    // Key 15 only (read when the record's size covers them):
+    uint8_t noPan;            // 1 turns the line's pan off
+    uint8_t noSends;          // 1 turns the line's reverb and chorus sends off
+    VosFxP* lineUnit;         // the borrowed unit (kept alive by the sender)
 };
 
 // Kinds of bank assignments.

@@ -125,33 +125,56 @@ void VosMomRSoft::Render(void* buffer, void* status)
 {
     ++m_renderCount;
     int32_t* output = static_cast<int32_t*>(buffer);
+    int32_t pendingBefore = 0;
     if (m_handler)
     {
         VosFxBlockInfo info{};
         info.size = sizeof info;
         const int32_t add = m_handler->Render(buffer, &info);
+        // The handler's events are this block's events: dispatched by time
+        // (later ones re-queued), seen by the block observer, then given back.
         if (add == 0 || add == 1)
-        {
-            if (info.outputEvents)
-            {
-                // The record lives for this block only, so the node never finds
-                // its list again to take it back: the copy is queued and the
-                // list freed here (event nodes come from the same allocator).
-                SendEventList(info.outputEvents);
-                FreeEventList(info.outputEvents);
-                info.outputEvents = nullptr;
-            }
-            RenderBlock(output, nullptr, add);
-        }
+            RenderBlock(output, info.outputEvents, add);
+        if (info.outputEvents)
+            FreeEventList(info.outputEvents);
+    }
+    else if (m_pulled)
+    {
+        VosMomEvent* events = status ? static_cast<VosFxBlockInfo*>(status)->inputEvents : nullptr;
+        RenderBlock(output, events, 0);
     }
     else
     {
-        VosMomEvent* events = nullptr;
-        if (m_pulled && status)
-            events = static_cast<VosFxBlockInfo*>(status)->inputEvents;
-        RenderBlock(output, events, 0);
+        pendingBefore = GetPendingCount();
+        RenderBlock(output, nullptr, 0);
     }
     m_renderedFrames += m_format.framesPerBlock;
+    if (!m_handler && !m_pulled && pendingBefore >= 1)
+        NotifyIfDrained(0);
+}
+
+int32_t VosMomRSoft::Command(void* record)
+{
+    if (!record)
+        return -999;
+    int32_t size = 0;
+    std::memcpy(&size, record, sizeof size);
+    if (size <= 0)
+        return -999;
+    // Only as many bytes as the caller says it filled, and no more than ours.
+    VosBankAssignment copy{};
+    std::memcpy(&copy, record, static_cast<size_t>(size) < sizeof copy ? static_cast<size_t>(size) : sizeof copy);
+    return RegisterBank(&copy);
+}
+
+int32_t VosMomRSoft::GetAssignmentCount() const
+{
+    VosLockContext(m_softContext);
+    int32_t count = 0;
+    for (const AssignmentNode* node = m_head; node; node = node->next)
+        ++count;
+    VosUnlockContext(m_softContext);
+    return count;
 }
 
 int32_t VosMomRSoft::RegisterBank(const VosBankAssignment* record)
@@ -169,6 +192,7 @@ int32_t VosMomRSoft::RegisterBank(const VosBankAssignment* record)
                     static_cast<size_t>(record->size) < sizeof(VosBankAssignment) ? static_cast<size_t>(record->size)
                                                                                  : sizeof(VosBankAssignment));
         node->record.size = sizeof(VosBankAssignment);
+        node->record.bank->AddRef();
         VosLockContext(m_softContext);
         AssignmentNode** tail = &m_head;
         while (*tail)
@@ -180,21 +204,36 @@ int32_t VosMomRSoft::RegisterBank(const VosBankAssignment* record)
     if (record->kind & 2)
     {
         const bool exact = record->kind == 6 || record->kind == 10 || record->kind == 22;
+        if (!exact)
+            return 0;
+        // Unlinked under the lock, so no lookup finds them any more; the
+        // engine then lets go of each bank before its reference goes.
+        AssignmentNode* removed = nullptr;
+        AssignmentNode** removedTail = &removed;
         VosLockContext(m_softContext);
         AssignmentNode** link = &m_head;
         while (*link)
         {
             AssignmentNode* node = *link;
-            if (exact && (!record->bank || record->bank == node->record.bank))
+            if (!record->bank || record->bank == node->record.bank)
             {
-                DropBank(&node->record);
                 *link = node->next;
-                delete node;
+                node->next = nullptr;
+                *removedTail = node;
+                removedTail = &node->next;
             }
             else
                 link = &node->next;
         }
         VosUnlockContext(m_softContext);
+        while (removed)
+        {
+            AssignmentNode* node = removed;
+            removed = node->next;
+            DropBank(&node->record);
+            node->record.bank->Release();
+            delete node;
+        }
         return 0;
     }
     return -1;
@@ -239,6 +278,8 @@ const DlsInstrument* VosMomRSoft::FindInstrument(VosPatchSearchRecord* search)
 VosMomRSoftDls1::~VosMomRSoftDls1()
 {
     delete m_engine;
+    m_engine = nullptr;
+    ReleaseInnerQueue();
 }
 
 bool VosMomRSoftDls1::Open(VosContext* context, VosMomConfig* config)
@@ -271,56 +312,33 @@ bool VosMomRSoftDls1::Open(VosContext* context, VosMomConfig* config)
     return true;
 }
 
-intptr_t VosMomRSoftDls1::GetInfo(int32_t key)
+void VosMomRSoftDls1::ReleaseInnerQueue()
 {
-    if (key == 22)
-        return m_engine ? m_engine->CountPoolVoices(519) : 0;
-    if (key == 23)
-        return m_engine ? m_engine->CountPoolVoices(520) : 0;
-    return VosMomRSoft::GetInfo(key);
-}
-
-intptr_t VosMomRSoftDls1::SetValue(int32_t key, intptr_t value)
-{
-    if (m_engine)
-    {
-        switch (key)
-        {
-        case 4: m_engine->SetMasterVolume(static_cast<int32_t>(value)); return 0;
-        case 6:
-            if (value > 16)
-            {
-                m_engine->Lock();
-                const int32_t r = m_engine->SetChannelCount(static_cast<int32_t>(value));
-                m_engine->Unlock();
-                return r;
-            }
-            return 0;
-        case 11: m_engine->SetSmoothing(value == 1); return 0;
-        case 14: m_engine->SetPolyphony(static_cast<int32_t>(value)); return 0;
-        case 20: m_engine->SetVoiceTranspose(static_cast<int32_t>(value)); return 0;
-        case 21: m_engine->SetBankMode(static_cast<int32_t>(value)); return 0;
-        case 32:
-        {
-            const int64_t v = static_cast<int64_t>(value);
-            const bool mute = (v & 0x80000000LL) != 0 || v < 0;
-            m_engine->SetLineMute(static_cast<int32_t>(v & 0x7FFFFFFF), mute);
-            return 0;
-        }
-        case 36: m_engine->SetKeyOffset(static_cast<int32_t>(value)); return 0;
-        case 44:
-            if (value > 1000)
-                SetTempoFactor(static_cast<int32_t>(value));
-            return 0;
-        case 45: ResetTempoBase(); return 0;
-        default: break;
-        }
-    }
-    return VosMomRSoft::SetValue(key, value);
+    if (!m_innerQueue)
+        return;
+    // The render reads the inner queue under the sound lock.
+    VosLockContext(m_softContext);
+    VosMomR* queue = m_innerQueue;
+    m_innerQueue = nullptr;
+    VosUnlockContext(m_softContext);
+    queue->Release();
 }
 
 int32_t VosMomRSoftDls1::Start()
 {
+    ReleaseInnerQueue();
+    KxContext* app = m_softContext ? m_softContext->GetAppContext() : nullptr;
+    if (app && m_softContext->IsExternalMidi())
+    {
+        VosMomR* queue = VosMomR::CreateAndOpen(m_softContext, nullptr);
+        if (queue)
+        {
+            VosLockContext(m_softContext);
+            m_timeBase = app->GetMidiTime();
+            m_innerQueue = queue;
+            VosUnlockContext(m_softContext);
+        }
+    }
     if (m_engine)
         m_engine->RefreshProgramsQuiet();
     return VosMomRSoft::Start();
@@ -331,22 +349,89 @@ void VosMomRSoftDls1::Stop()
     VosMomRSoft::Stop();
     if (m_engine)
         m_engine->Reset();
+    m_timeBase = 0;
+}
+
+void VosMomRSoftDls1::QueueExternalEvents()
+{
+    KxContext* app = m_softContext ? m_softContext->GetAppContext() : nullptr;
+    if (!app)
+        return;
+    // Read, not consumed: the context owns the list and frees it at its next advance.
+    int32_t count = 0;
+    for (const kx_midi_event* e = app->GetTakenEvents(); e && count < kVosSoftSynthMaxExternalEventsPerBlock;
+         e = e->next, ++count)
+    {
+        const int64_t at = e->time - m_timeBase;
+        const int32_t time = at < INT32_MIN ? INT32_MIN : (at > INT32_MAX ? INT32_MAX : static_cast<int32_t>(at));
+        if (e->length > 4)
+        {
+            if (e->data && e->length <= kVosSoftSynthMaxExternalEventBytes)
+                m_innerQueue->SendData(reinterpret_cast<intptr_t>(e->data), e->length, time);
+            continue;
+        }
+        uint32_t packed = 0;
+        for (int32_t i = 0; i < 4; ++i)
+            packed |= static_cast<uint32_t>(e->message[i]) << (8 * i);
+        m_innerQueue->SendData(static_cast<intptr_t>(packed), 4, time);
+    }
 }
 
 void VosMomRSoftDls1::RenderBlock(int32_t* output, VosMomEvent* events, int32_t add)
 {
-    if (m_engine)
-        m_engine->Render(this, output, events, add);
+    if (!m_engine)
+        return;
+    if (m_innerQueue)
+        QueueExternalEvents();
+    // The engine dispatches block events up to its last tick of this block
+    // and leaves the rest: the first of them in list order is the first one
+    // later than that tick. Worked out before the render moves the leftover.
+    int32_t lastTick = 0;
+    bool anyTick = false;
+    if (events && m_sampleRate > 0 && m_engine->GetFramesPerTick() > 0)
+    {
+        const int32_t leftover = m_engine->GetLeftover();
+        const int32_t frames = m_format.framesPerBlock - leftover;
+        const int32_t perTick = m_engine->GetFramesPerTick();
+        const int32_t ticks = frames > 0 ? (frames + perTick - 1) / perTick : 0;
+        anyTick = ticks > 0;
+        lastTick = GetTime() + static_cast<int32_t>(static_cast<int64_t>(leftover) * 1000 / m_sampleRate) +
+                   (ticks - 1) * 10;
+    }
+    m_engine->Render(this, output, events, add);
+    if (events)
+    {
+        const VosMomEvent* late = events;
+        while (anyTick && late && late->time <= lastTick)
+            late = late->next;
+        RequeueLateEvents(late);
+    }
+}
+
+void VosMomRSoftDls1::RequeueLateEvents(const VosMomEvent* events)
+{
+    if (!events)
+        return;
+    if (m_innerQueue)
+        m_innerQueue->SendEventList(events);
+    else
+        SendEventList(events);
 }
 
 VosMomEvent* VosMomRSoftDls1::FetchEvents(int32_t time)
 {
+    if (m_innerQueue)
+        return m_innerQueue->TakeDueEvents(time, 0, 0);
     return TakeDueEvents(time, 0, 0);
 }
 
 void VosMomRSoftDls1::ReturnEvents(VosMomEvent* events)
 {
-    FreeEventList(events);
+    // Each queue's short events come from its own node heap.
+    if (m_innerQueue)
+        m_innerQueue->FreeEventList(events);
+    else
+        FreeEventList(events);
 }
 
 int32_t VosMomRSoftDls1::RegisterBank(const VosBankAssignment* record)

@@ -10,9 +10,16 @@
 #include <cstdint>
 
 #include "sound/modules/VosMomR.h"
+#include "synth/documents/VosSoftSynthSink.h"
 #include "synth/engine/HvSynthEngine.h"
 
 class VosMomMidifileMeta;
+
+// External MIDI entries queued per block at most; a flood from outside is
+// cut here rather than growing the inner queue without bound.
+constexpr int32_t kVosSoftSynthMaxExternalEventsPerBlock = 4096;
+// Bytes of one external long message at most (a SysEx dump beyond it is dropped).
+constexpr int32_t kVosSoftSynthMaxExternalEventBytes = 65536;
 
 // Where the engine flags sit in VosMomConfig's reserved bytes (int32 at offset 0).
 constexpr int32_t kVosMomConfigEngineFlagsOffset = 0;
@@ -38,6 +45,7 @@ struct VosBankAssignment
 class VosMomRSoft : public VosMomR, public IHvSynthBankAssignments
 {
 public:
+    // Registered banks are referenced (AddRef) while an assignment names them.
     ~VosMomRSoft() override;
     bool Open(VosContext* context, VosMomConfig* config) override;
     int32_t GetTime() override;
@@ -46,13 +54,22 @@ public:
     int32_t Start() override;
     void Stop() override;
     void Render(void* buffer, void* status) override;
+    // A bank command {size, bank, kind, ...} of up to 40 bytes (a
+    // VosBankAssignment; the tracker's VosMomBankCommand has its layout).
+    int32_t Command(void* record) override;
     virtual void RenderBlock(int32_t*, VosMomEvent*, int32_t) {}
+    // Register (kind bit 0): 0, -999 (no bank or size), -998 (memory); the
+    // bank gains a reference. Unregister (bit 1; only kinds 6, 10 and 22
+    // remove): the matching assignments are dropped and their references
+    // released after the engine let go of the bank. Neither bit: -1.
     virtual int32_t RegisterBank(const VosBankAssignment* record);
     virtual int32_t DropBank(const VosBankAssignment*) { return 0; }
     const DlsInstrument* FindInstrument(VosPatchSearchRecord* search) override;
     const char* GetName() const override { return "VosMomRSoft"; }
 
     int64_t GetRenderedFrames() const { return m_renderedFrames; }
+    int32_t GetAssignmentCount() const;
+    bool IsStarted() const { return m_started != 0; }
     int32_t GetFramesPerBlock() const { return m_format.framesPerBlock; }
     int32_t GetChannelCount() const { return m_format.channels; }
 
@@ -76,6 +93,15 @@ protected:
     VosContext* m_softContext = nullptr;
 };
 
+// Keys of SetValue beyond those of VosMomRSoft and VosMomR (value is a
+// pointer where a record is named):
+//   4 master volume; 6 line count (above 16); 10 post unit (VosFxP*);
+//   11 smoothing (1 on); 14 polyphony; 15, 16, 17, 28-31 a line record
+//   (VosSoftSynthLineRecord, size-prefixed); 19 block observer and 35 event
+//   observer (VosMomObserverRecord, null clears); 20 voice transpose;
+//   21 bank mode; 32 line mute (line | 0x80000000 mutes); 36 key offset;
+//   44 tempo scale (above 1000; 100000 is normal speed); 45 tempo scale
+//   restarted from now.
 class VosMomRSoftDls1 : public VosMomRSoft, public IHvSynthEventSource
 {
 public:
@@ -90,16 +116,30 @@ public:
     int32_t DropBank(const VosBankAssignment* record) override;
     const char* GetName() const override { return "VosMomRSoftDls1"; }
 
-    // IHvSynthEventSource
+    // Keys 15, 16, 17 and 28-31 with a line record: the engine's answer, or
+    // -999 for a record without size, text or payload, or without an engine.
+    // Controlling thread; the engine takes the sound lock for its swaps.
+    int32_t SetLineValue(int32_t key, const VosSoftSynthLineRecord* record);
+
+    // IHvSynthEventSource: the inner queue while fed from external MIDI,
+    // else the module's own queue.
     VosMomEvent* FetchEvents(int32_t time) override;
     void ReturnEvents(VosMomEvent* events) override;
     int32_t GetPlayTime() override { return GetTime(); }
 
     HvSynthEngine* GetEngine() const { return m_engine; }
+    // The queue fed from the external MIDI list since the start, or null.
+    VosMomR* GetInnerQueue() const { return m_innerQueue; }
 
 private:
+    void QueueExternalEvents();
+    void RequeueLateEvents(const VosMomEvent* events);
+    void ReleaseInnerQueue();
+
     HvSynthEngine* m_engine = nullptr;
     HvSynthEngineConfig m_settings;
+    VosMomR* m_innerQueue = nullptr;
+    int64_t m_timeBase = 0;
 };
 
 // A new, unopened soft-synth module (the factory's creator); null without memory.
