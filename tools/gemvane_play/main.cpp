@@ -1,11 +1,17 @@
-// Plays a composer document through the whole sound graph (MIDI file player,
-// composer node, soft synthesizer with reverb and chorus) and writes what it
-// sounds like to a 16-bit WAV file; prints the render time against real time.
+// Plays a document through the whole sound graph: a generic stream client of
+// the output server (MIDI file player, composer node, soft synthesizer with
+// reverb and chorus) mixed by the output server onto the audio device.
 //
 //   gemvane_play [--seconds N] [--seed S] [--out FILE.wav] [DOCUMENT]
 //
-// DOCUMENT is a file in any stored form or a content path ("quenvar/...") read
-// through the built-in archives; without one an example document plays.
+// With --out, or where there is no sound card (or GEMVANE_AUDIO=offline), the
+// offline audio device renders as fast as it can into a 16-bit WAV file and
+// the time taken is printed against real time; otherwise the document plays
+// on the audio device for N seconds. DOCUMENT is a file in any stored form or
+// a content path ("quenvar/...") read through the built-in archives; without
+// one an example document plays.
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "base/KxContext.h"
@@ -22,11 +29,12 @@
 #include "composer/core/ZnRandom.h"
 #include "composer/document/GemvaneLimits.h"
 #include "composer/script/GemvaneTriggerEngine.h"
+#include "platform/KxWave.h"
 #include "resources/GemvaneBuiltInArchives.h"
+#include "sound/KxDeviceAudio.h"
 #include "sound/VosContext.h"
-#include "sound/dsp/VosMixKernels.h"
-#include "sound/midi/VosMomMidifilePlayer.h"
-#include "sound/modules/VosMom.h"
+#include "sound/streams/AudioFilePlayer.h"
+#include "sound/streams/VosAppLibGenericStreamAom.h"
 #include "synth/engine/HvSynthEngine.h"
 #include "synth/engine/VosMomRSoftDls1.h"
 #include "synth/fx/VosFxSetUp.h"
@@ -34,9 +42,8 @@
 namespace {
 
 const char kDefaultDocument[] = "quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane";
-constexpr int32_t kRate = 44100;
-constexpr int32_t kChannels = 2;
-constexpr int32_t kFrames = 1024;
+const char kDefaultOut[] = "gemvane_play.wav";
+constexpr int kWavHeaderBytes = 44;
 
 uint32_t g_seedBase = 0;
 uint32_t g_seedCount = 0;
@@ -115,33 +122,62 @@ bool ReadDocument(KxContext& context, const std::string& path, std::vector<uint8
     return true;
 }
 
-void Put(FILE* f, uint32_t v, int bytes)
+// The document's bytes, handed to the player (which frees them).
+struct LoadedDocument
 {
-    for (int i = 0; i < bytes; ++i)
-        std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
+    std::vector<uint8_t> bytes;
+};
+
+void* LoadDocument(void* context, const char*, int32_t* size)
+{
+    auto* document = static_cast<LoadedDocument*>(context);
+    if (document->bytes.empty())
+        return nullptr;
+    void* data = KxMalloc(document->bytes.size());
+    std::memcpy(data, document->bytes.data(), document->bytes.size());
+    *size = static_cast<int32_t>(document->bytes.size());
+    return data;
 }
 
-bool WriteWav(const std::string& path, const std::vector<int16_t>& samples)
+// An offline render has no deadline to keep: with a clock that stands still
+// the output client's overload guard never trades blocks for silence.
+uint32_t StillClock()
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
+    return 0;
+}
+
+// Whether an ALSA output opens here (a sound card).
+bool HaveSoundCard()
+{
+    int32_t error = 0;
+    auto probe = kxwave::WaveOut::Open(kxwave::Format{}, [](void*, kxwave::Message, kxwave::Header*) {}, nullptr,
+                                       &error, kxwave::Backend::Alsa);
+    return probe != nullptr;
+}
+
+void PutLe32(unsigned char* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// The offline device captured a few blocks more than were asked for (it
+// renders ahead of what it plays): cut the WAV file to `dataBytes`.
+bool CutWav(const std::string& path, uint32_t dataBytes)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || st.st_size < kWavHeaderBytes + static_cast<off_t>(dataBytes))
+        return false;
+    FILE* f = std::fopen(path.c_str(), "r+b");
     if (!f)
         return false;
-    const auto bytes = static_cast<uint32_t>(samples.size() * 2);
-    std::fwrite("RIFF", 1, 4, f);
-    Put(f, 36 + bytes, 4);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    Put(f, 16, 4);
-    Put(f, 1, 2);
-    Put(f, kChannels, 2);
-    Put(f, kRate, 4);
-    Put(f, kRate * kChannels * 2, 4);
-    Put(f, kChannels * 2, 2);
-    Put(f, 16, 2);
-    std::fwrite("data", 1, 4, f);
-    Put(f, bytes, 4);
-    for (int16_t s : samples)
-        Put(f, static_cast<uint16_t>(s), 2);
-    return std::fclose(f) == 0;
+    unsigned char size[4];
+    PutLe32(size, 36 + dataBytes);
+    bool ok = std::fseek(f, 4, SEEK_SET) == 0 && std::fwrite(size, 1, 4, f) == 4;
+    PutLe32(size, dataBytes);
+    ok = ok && std::fseek(f, 40, SEEK_SET) == 0 && std::fwrite(size, 1, 4, f) == 4;
+    ok = std::fclose(f) == 0 && ok;
+    return ok && truncate(path.c_str(), kWavHeaderBytes + static_cast<off_t>(dataBytes)) == 0;
 }
 
 }  // namespace
@@ -150,7 +186,7 @@ int main(int argc, char** argv)
 {
     double seconds = 30;
     uint32_t seed = 1;
-    std::string out = "gemvane_play.wav";
+    std::string out;
     std::string document;
     for (int i = 1; i < argc; ++i)
     {
@@ -190,11 +226,28 @@ int main(int argc, char** argv)
         const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
         app.GetFileSystem()->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
     }
-    std::vector<uint8_t> bytes;
-    if (!ReadDocument(app, document, bytes) || bytes.empty())
+    LoadedDocument loaded;
+    if (!ReadDocument(app, document, loaded.bytes) || loaded.bytes.empty())
     {
         std::fprintf(stderr, "%s: cannot read\n", document.c_str());
         return 1;
+    }
+
+    // Where the sound goes: a WAV file through the offline device, or the audio device.
+    const kxwave::Backend asked = kxwave::BackendFromEnvironment();
+    bool offline = !out.empty() || asked == kxwave::Backend::Offline;
+    if (!offline && asked == kxwave::Backend::Default && !HaveSoundCard())
+    {
+        std::printf("no sound card: rendering to %s instead\n", kDefaultOut);
+        offline = true;
+    }
+    if (offline)
+    {
+        if (out.empty())
+            out = kDefaultOut;
+        setenv("GEMVANE_AUDIO", "offline", 1);
+        kxwave::SetCapturePath(out);
+        VosAppLibGenericStreamAom::SetClock(&StillClock);
     }
 
     ZnEngineRandom();
@@ -211,52 +264,64 @@ int main(int argc, char** argv)
     }
     VosMomConfig config{};
     config.size = sizeof config;
-    config.mode = 1;
-    config.context = sound;
     config.format.size = sizeof config.format;
-    config.format.sampleRate = kRate;
-    config.format.channels = kChannels;
-    config.format.framesPerBlock = kFrames;
     config.polyphony = 64;
     VosMomConfigSetEngineFlags(&config, kHvEngineReverb | kHvEngineChorus);
-    VosMomMidifilePlayer* player =
-        VosMomMidifilePlayer::CreateAndOpen(&config, bytes.data(), static_cast<int32_t>(bytes.size()), nullptr);
-    if (!player)
+    const AudioFilePlayerRecord record{document.c_str(), sound, &LoadDocument, &loaded, &config};
+    auto* player = new AudioFilePlayer(record);
+    VosAppLibGenericStreamAom* client = player->GetClient();
+    if (player->GetStatus() != AudioFilePlayer::kOk || !client)
     {
         std::fprintf(stderr, "%s: not a playable document\n", document.c_str());
+        delete player;
         delete sound;
         return 1;
     }
-    VosMom* output = player->GetOutput();
-    player->Play();
-    const auto totalFrames = static_cast<int64_t>(seconds * kRate);
-    std::vector<int32_t> block(static_cast<size_t>(kFrames) * kChannels);
-    std::vector<int16_t> pcm;
-    pcm.reserve(static_cast<size_t>(totalFrames + kFrames) * kChannels);
+    const VosFxFormat format = client->GetFormat();
+    const auto blocks = static_cast<int64_t>((seconds * format.sampleRate + format.framesPerBlock - 1) /
+                                             format.framesPerBlock);
+    // Blocks the device may have rendered but not yet played when it stops
+    // (rendering on until they are played lets the last ones sound):
+    // its ring, its queued wave buffers (two blocks each) and some slack.
+    const int64_t ahead = 3 * (sound->GetBlockCount() > 0 ? sound->GetBlockCount() : 4) + 4;
+
     const auto t0 = std::chrono::steady_clock::now();
-    for (int64_t done = 0; done < totalFrames; done += kFrames)
+    if (player->Play() != 0)
     {
-        output->Render(block.data(), nullptr);
-        // The mixing device's soft clipper, as on the way to the audio device.
-        SoftClip(block.data(), static_cast<int32_t>(block.size()));
-        for (int32_t s : block)
-        {
-            int32_t v = s >> 9;  // 8.24 to 16 bits
-            v = v > 32767 ? 32767 : (v < -32768 ? -32768 : v);
-            pcm.push_back(static_cast<int16_t>(v));
-        }
-    }
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    player->Stop();
-    player->Release();
-    delete sound;
-    if (!WriteWav(out, pcm))
-    {
-        std::fprintf(stderr, "%s: cannot write\n", out.c_str());
+        std::fprintf(stderr, "the audio device did not start\n");
+        delete player;
+        delete sound;
         return 1;
     }
-    const double audio = static_cast<double>(pcm.size() / kChannels) / kRate;
-    std::printf("played %.1f s of %s in %.3f s: %.1f times real time; wrote %s\n", audio, document.c_str(), elapsed,
-                elapsed > 0 ? audio / elapsed : 0.0, out.c_str());
+    const int64_t wanted = blocks + ahead;
+    while (client->GetFilledBlocks() < wanted)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(offline ? 1 : 20));
+        // The player's end-of-file work happens on this side, not in the render.
+        client->Poll();
+    }
+    client->Stop();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    KxDeviceAudio* device = sound->GetAudioDevice();
+    const int32_t rate = device ? device->GetOutputRate() : format.sampleRate;
+    const int32_t channels = device ? device->GetOutputChannels() : 2;
+    delete player;
+    delete sound;  // stops the device: the capture file is complete
+
+    const double audio = static_cast<double>(blocks * format.framesPerBlock) / format.sampleRate;
+    if (offline)
+    {
+        const auto dataBytes = static_cast<uint64_t>(blocks) * format.framesPerBlock * format.sampleRate / rate *
+                               static_cast<uint64_t>(channels) * 2;
+        if (dataBytes > 0xFFFFFFF0ull - 36 || !CutWav(out, static_cast<uint32_t>(dataBytes)))
+        {
+            std::fprintf(stderr, "%s: cannot write\n", out.c_str());
+            return 1;
+        }
+        std::printf("played %.1f s of %s in %.3f s: %.1f times real time; wrote %s\n", audio, document.c_str(),
+                    elapsed, elapsed > 0 ? audio / elapsed : 0.0, out.c_str());
+    }
+    else
+        std::printf("played %.1f s of %s on the audio device in %.1f s\n", audio, document.c_str(), elapsed);
     return 0;
 }
