@@ -2,7 +2,10 @@
 // The container handler: opens a multi-file container and plays its music
 // member (a composer document through a composer handler, or a Standard MIDI
 // File handed back to the MIDI file module); and the wrapping of a composer
-// document into a container. Controlling thread.
+// document into a container. The synth document model (VosMomSynthDocument.h,
+// registered by the synthesizer at set-up) reads the file's members and
+// texts and writes it back; without it the container is read here alone and
+// the texts stay empty. Controlling thread.
 #include <cstdint>
 
 #include "base/KxString.h"
@@ -10,7 +13,9 @@
 #include "sound/modules/VosMomVrd.h"
 
 class Gemvane_File;
+class VosContext;
 class VosFxP;
+class VosMomSynthDocument;
 
 class VosMomMidifileMetaVrd : public VosMomMidifileMeta
 {
@@ -25,14 +30,33 @@ public:
     bool GetVoiceNetworksText(KxString* text) override;
     bool GetEffectsText(KxString* text) override;
     bool GetDocumentText(KxString* text) override;
+    bool SetVoiceNetworks(const char* text) override;
     bool SetDocumentText(const char* text, int32_t value) override;
+    // The synth file as share text, with the composer document as it is now;
+    // false (nothing written) without a model, a composer document or on failure.
+    bool Save(KxStream* stream) override;
     int32_t GetKind() override { return 1; }
+    void* GetSynthModel() override;
     const char* GetName() const override { return "VosMomMidifileMetaVrd"; }
 
+    // The model's effects reader: 0, or -999 when the text is refused (the
+    // model unchanged) or there is no model.
+    int32_t ReadEffects(const char* text);
+    // Saves into the file at path: the bytes go to a new file in the same
+    // folder that is renamed over the old one, so a failed save leaves the old
+    // file whole. False with a sentence in `error`.
+    bool SaveToFile(const char* path, KxString* error);
+
+    // The members read without a model (empty when a model read them).
     const VosMomVrdMembers& GetMembers() const { return m_members; }
 
 private:
+    bool OpenComposer(const uint8_t* data, int32_t size, VosMom* output, VosMomMetaAnalyse* record);
+    void KeepModelTexts();
+
     KxContext* m_context;
+    VosContext* m_soundContext = nullptr;
+    VosMomSynthDocument* m_model = nullptr;
     VosMom* m_output = nullptr;
     VosMomMidifileMeta* m_composer = nullptr;
     VosMomMetaAnalyse* m_composerRecord = nullptr;

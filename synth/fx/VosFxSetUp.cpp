@@ -3,6 +3,7 @@
 #include "sound/VosFxServices.h"
 #include "sound/nodes/FxPGemvane.h"
 #include "synth/adapt/VosFxPObserver.h"
+#include "synth/documents/VosSynthDocument.h"
 #include "synth/engine/VosDecodeSound.h"
 #include "synth/fx/VosFxFactory.h"
 #include "synth/network/VosFxM.h"
@@ -60,6 +61,8 @@ void VosFxSetUp()
     RegisterBuiltUnits();
     // The composer-document handler loads documents into the composer node.
     FxPGemvaneRegister();
+    // The container handler reads synth files through the synth document model.
+    VosSynthDocumentSetUp();
     VosSetFxUnitFactory(VosFxCreateUnit);
     // Sound maps decode the read-only stream they are opened on.
     VosSetSoundDecoder(VosDecodeSoundMapStream);
