@@ -234,6 +234,12 @@ public:
             *error = "preset \"" + preset.name + "\" has no sounding zone";
             return false;
         }
+        // A SoundFont layers zones over one key; the synthesizer plays the
+        // first region that covers a note, so the loudest layer goes first
+        // (the church organ's main pipes, not its faint octave layer 17 dB
+        // below). Key splits do not overlap, so their order does not matter.
+        std::stable_sort(instrument.regions.begin(), instrument.regions.end(),
+                         [](const Region& a, const Region& b) { return a.wsmp.attenuation > b.wsmp.attenuation; });
         if (!(bank & 0x80000000u)) {
             // A melodic key that no zone covers would never sound (the
             // SoundFont has such gaps and ends): the nearest region takes it.

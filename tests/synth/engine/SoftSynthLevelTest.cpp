@@ -212,7 +212,9 @@ TEST(SoftSynthLevel, SingleNotesKeepAClearLevel)
     {
         int32_t channel, program, key, velocity;
     };
-    const Case cases[] = {{0, 0, 60, 100}, {0, 0, 60, 127}, {0, 48, 60, 100}, {0, 73, 72, 100}, {9, 0, 38, 127}};
+    // The church organ (19) layers a faint octave over its pipes: the pipes must sound.
+    const Case cases[] = {{0, 0, 60, 100},  {0, 0, 60, 127}, {0, 19, 60, 100},
+                          {0, 48, 60, 100}, {0, 73, 72, 100}, {9, 0, 38, 127}};
     for (const Case& c : cases)
     {
         const Level ours = RenderOurs(OneNote(c.channel, c.program, c.key, c.velocity), 2, false);
