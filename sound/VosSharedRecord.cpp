@@ -1,6 +1,7 @@
 #include "sound/VosSharedRecord.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "base/KxContext.h"
 #include "base/KxStr.h"
@@ -45,4 +46,15 @@ void VosReleaseSharedRecord(VosContext* context, const char* name)
     KxNda* block = app ? app->FindNda(name) : nullptr;
     if (block)
         block->Release();
+}
+
+int32_t* VosBindSharedRecord(VosContext* context, const char* recordName, char* name, size_t size, int32_t* fallback)
+{
+    if (!name || size == 0)
+        return fallback;
+    const size_t n = recordName ? strnlen(recordName, size - 1) : 0;
+    std::memcpy(name, recordName ? recordName : "", n);
+    name[n] = 0;
+    auto* record = static_cast<int32_t*>(VosFindSharedRecord(context, name));
+    return record ? record : fallback;
 }

@@ -16,3 +16,7 @@ KxNda* VosRegisterSharedRecord(VosContext* context, void* data, const char* name
 void* VosFindSharedRecord(VosContext* context, const char* name);
 // Releases the registration (the data block stays with its owner).
 void VosReleaseSharedRecord(VosContext* context, const char* name);
+// A client's view of a server record: copies the record's name into `name`
+// (at most size - 1 bytes, then a NUL) and answers the record of that name,
+// or `fallback` (the server's own words) when the context has none.
+int32_t* VosBindSharedRecord(VosContext* context, const char* recordName, char* name, size_t size, int32_t* fallback);

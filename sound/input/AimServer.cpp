@@ -106,14 +106,10 @@ MyAimBufferGuardLockScoped::~MyAimBufferGuardLockScoped()
 {
     if (!m_server)
         return;
-    VosContext* context = m_server->GetContext();
-    DsidDevice* device = m_server->GetDevice();
-    // Only the outermost hold may stop: an inner one would wait for the
-    // capture thread while the lock keeps it waiting.
-    const bool stop = device && context->GetLockDepth() == 1 && device->TakeStopPending();
-    context->Unlock();
-    if (stop)
-        device->StopPlatformInput();
+    if (DsidDevice* device = m_server->GetDevice())
+        device->UnlockAfterClientCall(m_server->GetContext());
+    else
+        m_server->GetContext()->Unlock();
 }
 
 // ---------------------------------------------------------------------------

@@ -39,10 +39,9 @@ void AIMClient::Bind(AimCSession* session, VosContext* context)
 {
     m_session = session;
     m_context = context;
-    std::strncpy(m_recordName, session->GetRecordName(), sizeof m_recordName - 1);
-    m_record = static_cast<int32_t*>(VosFindSharedRecord(context, m_recordName));
-    if (!m_record)
-        m_record = session->GetRecord();
+    // Without an application context the client reads the server's own words.
+    m_record = VosBindSharedRecord(context, session->GetRecordName(), m_recordName, sizeof m_recordName,
+                                   session->GetRecord());
 }
 
 AIMAudioBuffer::~AIMAudioBuffer()
@@ -56,12 +55,8 @@ void AIMAudioBuffer::Bind(AimCBuffer* buffer, AIMClient* client, VosContext* con
     m_buffer = buffer;
     m_client = client;
     m_tag = tag;
-    const size_t n = strnlen(buffer->GetRecordName(), sizeof m_recordName - 1);
-    std::memcpy(m_recordName, buffer->GetRecordName(), n);
-    m_recordName[n] = 0;
-    m_record = static_cast<int32_t*>(VosFindSharedRecord(context, m_recordName));
-    if (!m_record)
-        m_record = buffer->GetRecord();
+    m_record = VosBindSharedRecord(context, buffer->GetRecordName(), m_recordName, sizeof m_recordName,
+                                   buffer->GetRecord());
     buffer->SetClient(this);
 }
 

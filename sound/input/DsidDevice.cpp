@@ -28,7 +28,7 @@ void DsidDevice::Attach(KxDeviceAudio* platform)
     m_format.bitsPerSample = 32;
     m_format.sampleRate = platform->GetOutputRate();
     m_format.channels = platform->GetOutputChannels();
-    m_running = false;
+    m_run.MarkNotRunning();
 }
 
 void DsidDevice::Detach()
@@ -36,13 +36,10 @@ void DsidDevice::Detach()
     if (!m_platform)
         return;
     // Stopping waits for the capture thread; after it no capture reaches us.
-    while (m_platformStarts.fetch_sub(1) > 0)
-        m_platform->StopInput();
-    m_platformStarts = 0;
+    m_run.StopAll(m_platform);
     m_platform->SetInputCallbacks(nullptr, nullptr, nullptr);
     m_platform = nullptr;
-    m_running = false;
-    m_stopPending = false;
+    m_run.Clear();
 }
 
 bool DsidDevice::Configure(int32_t rate, int32_t channels, int32_t framesPerBlock)
@@ -61,39 +58,22 @@ bool DsidDevice::Configure(int32_t rate, int32_t channels, int32_t framesPerBloc
 
 void DsidDevice::Start()
 {
-    if (!m_platform)
-        return;
-    if (m_stopPending.exchange(false))
-    {
-        m_running = true;  // the last stop has not reached the platform: capture goes on
-        return;
-    }
-    if (m_running)
-        return;
-    m_running = true;
-    ++m_platformStarts;
-    m_platform->StartInput();
+    m_run.Start(m_platform);
 }
 
 void DsidDevice::MarkStopped()
 {
-    if (m_running.exchange(false))
-        m_stopPending = true;
+    m_run.MarkStopped();
 }
 
 bool DsidDevice::TakeStopPending()
 {
-    return m_stopPending.exchange(false);
+    return m_run.TakeStopPending();
 }
 
 void DsidDevice::StopPlatformInput()
 {
-    if (!m_platform)
-        return;
-    if (m_platformStarts.fetch_sub(1) > 0)
-        m_platform->StopInput();
-    else
-        m_platformStarts.fetch_add(1);
+    m_run.StopPlatform(m_platform);
 }
 
 bool DsidDevice::AnyBufferActive() const

@@ -13,9 +13,11 @@
 #include <cstdint>
 
 #include "sound/KxDeviceAudio.h"
+#include "sound/VosDeviceRunState.h"
 #include "sound/output/SList.h"
 
 class AimServer;
+class VosContext;
 
 // The device format; bits, rate, channels and the following reserved word
 // are the format key that buffers are compared with.
@@ -53,6 +55,9 @@ public:
     bool TakeStopPending();
     // Stops the platform input once for a stop taken with TakeStopPending.
     void StopPlatformInput();
+    // Ends a client call's hold of the sound lock, stopping the platform input
+    // after it when the outermost hold leaves a stop pending.
+    void UnlockAfterClientCall(VosContext* context) { m_run.UnlockAfterClientCall(context, m_platform); }
 
     // One captured block to every active buffer; the sound lock is held.
     void Deliver(const int32_t* block);
@@ -61,8 +66,8 @@ public:
     static int32_t Capture(void* context, int32_t* block, KxDeviceAudioStatus* status, int32_t position);
 
     bool IsAttached() const { return m_platform != nullptr; }
-    bool IsRunning() const { return m_running.load(std::memory_order_acquire); }
-    bool IsStopPending() const { return m_stopPending.load(std::memory_order_acquire); }
+    bool IsRunning() const { return m_run.IsRunning(); }
+    bool IsStopPending() const { return m_run.IsStopPending(); }
     // True while a delivery runs (only the capture thread can see it set).
     bool IsDelivering() const { return m_delivering; }
     const DsidDeviceFormat& GetFormat() const { return m_format; }
@@ -80,11 +85,9 @@ private:
     char m_name[256] = "Default";
     KxDeviceAudio* m_platform = nullptr;
     int32_t m_reportedBlockBytes = 0;
-    std::atomic<bool> m_running{false};
+    VosDeviceRunState m_run{VosDeviceRunState::Direction::Input};
     DsidDeviceFormat m_format;
     SList m_groups;
     SList m_allBuffers;
-    std::atomic<bool> m_stopPending{false};
     bool m_delivering = false;
-    std::atomic<int32_t> m_platformStarts{0};
 };

@@ -103,16 +103,10 @@ MyAomBufferGuardLockScoped::~MyAomBufferGuardLockScoped()
 {
     if (!m_server)
         return;
-    VosContext* context = m_server->GetContext();
-    DsfxDevice* device = m_server->GetDevice();
-    // Only the outermost hold may stop: an inner one (a call from a fill
-    // callback, or from code that holds the sound lock itself) would wait
-    // for the render thread while the lock keeps it waiting. The pending
-    // stop then stays for a later call; meanwhile the render is silent.
-    const bool stop = device && context->GetLockDepth() == 1 && device->TakeStopPending();
-    context->Unlock();
-    if (stop)
-        device->StopPlatformOutput();
+    if (DsfxDevice* device = m_server->GetDevice())
+        device->UnlockAfterClientCall(m_server->GetContext());
+    else
+        m_server->GetContext()->Unlock();
 }
 
 // ---------------------------------------------------------------------------

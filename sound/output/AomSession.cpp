@@ -24,10 +24,9 @@ void AOMClient::Bind(AomCSession* session, VosContext* context)
 {
     m_session = session;
     m_context = context;
-    std::strncpy(m_recordName, session->GetRecordName(), sizeof m_recordName - 1);
-    m_record = static_cast<int32_t*>(VosFindSharedRecord(context, m_recordName));
-    if (!m_record)
-        m_record = session->GetRecord();  // no application context: the same words
+    // Without an application context the client reads the server's own words.
+    m_record = VosBindSharedRecord(context, session->GetRecordName(), m_recordName, sizeof m_recordName,
+                                   session->GetRecord());
 }
 
 AOMAudioBuffer::~AOMAudioBuffer()
@@ -42,12 +41,8 @@ void AOMAudioBuffer::Bind(AomCBuffer* buffer, AOMClient* client, VosContext* con
     m_client = client;
     m_tag = tag;
     // Record names are at most "AOMBuf" and ten digits.
-    const size_t n = strnlen(buffer->GetRecordName(), sizeof m_recordName - 1);
-    std::memcpy(m_recordName, buffer->GetRecordName(), n);
-    m_recordName[n] = 0;
-    m_record = static_cast<int32_t*>(VosFindSharedRecord(context, m_recordName));
-    if (!m_record)
-        m_record = buffer->GetRecord();
+    m_record = VosBindSharedRecord(context, buffer->GetRecordName(), m_recordName, sizeof m_recordName,
+                                   buffer->GetRecord());
     buffer->SetClient(this);
 }
 

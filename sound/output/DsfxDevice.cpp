@@ -41,7 +41,7 @@ void DsfxDevice::Attach(KxDeviceAudio* platform)
     m_format.bitsPerSample = 32;
     m_format.sampleRate = platform->GetOutputRate();
     m_format.channels = platform->GetOutputChannels();
-    m_running = false;
+    m_run.MarkNotRunning();
 }
 
 void DsfxDevice::Detach()
@@ -49,13 +49,10 @@ void DsfxDevice::Detach()
     if (!m_platform)
         return;
     // Stopping waits for the callback thread; after it no render can reach us.
-    while (m_platformStarts.fetch_sub(1) > 0)
-        m_platform->StopOutput();
-    m_platformStarts = 0;
+    m_run.StopAll(m_platform);
     m_platform->SetOutputCallbacks(nullptr, nullptr, nullptr);
     m_platform = nullptr;
-    m_running = false;
-    m_stopPending = false;
+    m_run.Clear();
 }
 
 bool DsfxDevice::Configure(int32_t rate, int32_t channels, int32_t framesPerBlock)
@@ -89,41 +86,22 @@ bool DsfxDevice::Configure(int32_t rate, int32_t channels, int32_t framesPerBloc
 
 void DsfxDevice::Start()
 {
-    if (!m_platform)
-        return;
-    if (m_stopPending.exchange(false))
-    {
-        // The last stop has not reached the platform yet: it simply plays on.
-        m_running = true;
-        return;
-    }
-    if (m_running)
-        return;
-    m_running = true;
-    ++m_platformStarts;
-    // The first blocks render here, on this thread, inside the caller's lock.
-    m_platform->StartOutput();
+    m_run.Start(m_platform);
 }
 
 void DsfxDevice::MarkStopped()
 {
-    if (m_running.exchange(false))
-        m_stopPending = true;
+    m_run.MarkStopped();
 }
 
 bool DsfxDevice::TakeStopPending()
 {
-    return m_stopPending.exchange(false);
+    return m_run.TakeStopPending();
 }
 
 void DsfxDevice::StopPlatformOutput()
 {
-    if (!m_platform)
-        return;
-    if (m_platformStarts.fetch_sub(1) > 0)
-        m_platform->StopOutput();
-    else
-        m_platformStarts.fetch_add(1);  // nothing of ours was running
+    m_run.StopPlatform(m_platform);
 }
 
 bool DsfxDevice::AnyBufferActive() const
@@ -148,8 +126,7 @@ int32_t DsfxDevice::OnOpened(void* context, const KxDeviceAudioFormat* format)
 int32_t DsfxDevice::OnRender(void* context, int32_t* block, KxDeviceAudioStatus*)
 {
     auto* self = static_cast<DsfxDevice*>(context);
-    if (!self || !block || self->m_stopPending.load(std::memory_order_acquire) ||
-        !self->m_running.load(std::memory_order_acquire))
+    if (!self || !block || self->m_run.IsStopPending() || !self->m_run.IsRunning())
         return 0;  // the block stays as the platform prepared it (zeros)
     VosContext* sound = self->m_server->GetContext();
     sound->Lock();

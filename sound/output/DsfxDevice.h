@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "sound/KxDeviceAudio.h"
+#include "sound/VosDeviceRunState.h"
 #include "sound/output/AomTypes.h"
 #include "sound/output/SList.h"
 
 class AomServer;
+class VosContext;
 class AomSrcg;
 
 class DsfxDevice
@@ -46,6 +48,9 @@ public:
     bool TakeStopPending();
     // Stops the platform output once for a stop taken with TakeStopPending.
     void StopPlatformOutput();
+    // Ends a client call's hold of the sound lock, stopping the platform output
+    // after it when the outermost hold leaves a stop pending.
+    void UnlockAfterClientCall(VosContext* context) { m_run.UnlockAfterClientCall(context, m_platform); }
 
     // One device block into the platform's block; the sound lock is held.
     // -998 without a mix buffer, else 0.
@@ -55,8 +60,8 @@ public:
     static int32_t OnRender(void* context, int32_t* block, KxDeviceAudioStatus* status);
 
     bool IsAttached() const { return m_platform != nullptr; }
-    bool IsRunning() const { return m_running.load(std::memory_order_acquire); }
-    bool IsStopPending() const { return m_stopPending.load(std::memory_order_acquire); }
+    bool IsRunning() const { return m_run.IsRunning(); }
+    bool IsStopPending() const { return m_run.IsStopPending(); }
     // True while a mix runs; only the render thread can see it set (the mix
     // holds the sound lock), from a client call made inside a fill.
     bool IsMixing() const { return m_mixing; }
@@ -78,16 +83,12 @@ private:
     char m_name[256] = "Default";
     KxDeviceAudio* m_platform = nullptr;
     int32_t m_reportedBlockBytes = 0;
-    std::atomic<bool> m_running{false};
+    VosDeviceRunState m_run{VosDeviceRunState::Direction::Output};
     AomDeviceFormat m_format;
     float m_midiDelta = 0.0f;
     int64_t m_midiDeltaInteger = 0;
     SList m_groups;
     std::vector<int32_t> m_mix;
     SList m_allBuffers;
-    std::atomic<bool> m_stopPending{false};
     bool m_mixing = false;
-    // Starts of the platform output not yet matched by a stop; a stop runs
-    // outside the sound lock, so this is atomic.
-    std::atomic<int32_t> m_platformStarts{0};
 };
