@@ -6,6 +6,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "base/KxContext.h"
+#include "base/KxFileSystem.h"
+#include "resources/GemvaneBuiltInArchives.h"
 #include "toolkit/adaptor/KxFont.h"
 #include "toolkit/adaptor/KxGuiAdaptor.h"
 #include "toolkit/core/KxGraphicsContext.h"
@@ -14,6 +16,7 @@
 #include "toolkit/gadgets/KxGadgetFactory.h"
 #include "toolkit/gadgets/KxGadget_Text.h"
 #include "toolkit/juce/Kx2dComponent_Juce.h"
+#include "tools/gadget_gallery/GalleryDisplay.h"
 
 namespace
 {
@@ -47,6 +50,7 @@ public:
         text.height = kRowHeight;
         KxGadget_Text::Create(GetSurface(), &text);
         AddRow("KxGadget_Text");
+        AddDisplayGalleryRows(this, 80, kRowHeight + 10, kRowHeight, m_rows);
     }
 
     void Paint(KxGraphicsContext* ctx) override
@@ -121,6 +125,12 @@ public:
         }
         KxGadgetsSetUp();
         m_context = std::make_unique<KxContext>("Gemvane", false);
+        // The built-in skin images the gadgets draw.
+        for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
+        {
+            const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
+            m_context->GetFileSystem()->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
+        }
         m_component = new Kx2dComponent_Juce(m_context.get());
         m_component->setSize(kWidth, kHeight);
         m_window = std::make_unique<GalleryWindow>(m_component);

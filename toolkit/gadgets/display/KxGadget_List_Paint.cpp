@@ -118,7 +118,8 @@ void KxGadget_List::PaintDropList(KxGraphicsContext* ctx)
         {
             const int32_t count = KxFont::CharCount(text);
             const int32_t tw = m_font->TextWidth(text);
-            ClipToRect(ctx, r, r, bw, bh);
+            // Cut across only: a font taller than the box stays centred on the row.
+            ClipToRect(ctx, r, 0, bw, s);
             if (m_showTextEnd && tw > bw)
                 LayoutTextInRect(ctx, m_font, r + bw - tw, r, tw, bh, text, count, kAlignMiddle, colour);
             else

@@ -1,0 +1,10 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class KxWidget;
+
+// The gallery's rows of display gadgets (pictures, a frame, lists). Each row
+// is placed at top + row index × step on the page, and its name appended.
+void AddDisplayGalleryRows(KxWidget* page, int32_t top, int32_t step, int32_t rowHeight,
+                           std::vector<const char*>& rows);
