@@ -8,11 +8,12 @@
 // a case-insensitive match of each component, so names written on systems
 // that ignore case still resolve. None of these keeps state; any thread.
 
-// The two fields of the status query that the system uses.
+// The fields of the status query that the system uses.
 struct KxStatRecord
 {
     uint16_t mode = 0;  // 0x4000 folder, 0x8000 regular file, plus permission bits (0x80 writable)
     int32_t size = 0;   // bytes, capped at INT32_MAX
+    int64_t modified = 0;  // last modification, seconds since 1970; 0 when unknown (archive entries)
 };
 
 enum : uint16_t

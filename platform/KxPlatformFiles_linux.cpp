@@ -98,6 +98,7 @@ int KxStat(const char* path, KxStatRecord* record)
     }
     record->mode = static_cast<uint16_t>(st.st_mode & 0xFFFF);
     record->size = st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
+    record->modified = static_cast<int64_t>(st.st_mtime);
     return 0;
 }
 

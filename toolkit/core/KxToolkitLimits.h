@@ -13,3 +13,10 @@ constexpr int32_t kKxMaxFontMetricsBytes = 64 * 1024;
 constexpr int32_t kKxMaxTintedFontCopies = 32;
 // Largest decoded image in pixels (width × height, 4 bytes each): 64 MiB.
 constexpr int64_t kKxMaxImagePixels = 16 * 1024 * 1024;
+
+// Media list rows (folder listings and playlists): the longest row text or
+// folder path in bytes (longer names are refused, never cut), the most rows
+// one listing or playlist gives, and the largest playlist file read.
+constexpr int32_t kKxMaxListRowText = 4096;
+constexpr int32_t kKxMaxListRows = 100000;
+constexpr int32_t kKxMaxPlaylistBytes = 8 * 1024 * 1024;
