@@ -3,7 +3,7 @@
 # file (about 48 notes sounding at once), polyphony 64, reverb and chorus off
 # and on, in one run. FluidSynth's time is its whole run less a run of a
 # one-note file, so loading the SoundFont is not counted; ours is the render
-# loop the tool times itself.
+# loop the tool times itself. Then the output levels of both renders.
 #   bench/synth_vs_fluidsynth.sh BUILD_DIR [seconds of music, default 60]
 set -euo pipefail
 build=${1:?build folder}
@@ -26,15 +26,34 @@ fluid() {  # fx(0|1) midi
   echo "$end - $start" | bc -l
 }
 
+# Peak and mean |x| of a 16-bit WAV's first N seconds (1.0 = full scale; 1.000 means it clipped).
+level() {
+  python3 - "$1" "$2" <<'PY'
+import array, sys, wave
+w = wave.open(sys.argv[1])
+frames = min(w.getnframes(), int(float(sys.argv[2]) * w.getframerate()))
+x = array.array('h', w.readframes(frames))
+print('%.3f %.4f' % (max(abs(v) for v in x) / 32768.0, sum(abs(v) for v in x) / len(x) / 32768.0))
+PY
+}
+
+levels=()
 printf '%-10s %12s %12s %12s %12s %8s\n' effects audio_s ours_s fluid_s fluid_x ratio
 for fx in 0 1; do
   line=$(GEMVANE_AUDIO=offline "$tool" "$work/dense.mid" "$work/ours.wav" --fx "$fx" --polyphony 64 --tail 0)
   audio=$(echo "$line" | sed -E 's/rendered ([0-9.]+) s of audio in ([0-9.]+) s.*/\1/')
   ours=$(echo "$line" | sed -E 's/rendered ([0-9.]+) s of audio in ([0-9.]+) s.*/\2/')
   whole=$(fluid "$fx" "$work/dense.mid")
+  levels+=("$([ "$fx" = 1 ] && echo on || echo off) $(level "$work/ours.wav" "$seconds") $(level "$work/fluid.wav" "$seconds")")
   load=$(fluid "$fx" "$work/short.mid")
   theirs=$(echo "$whole - $load" | bc -l)
   printf '%-10s %12.3f %12.3f %12.3f %12.1f %8.2f\n' "$([ "$fx" = 1 ] && echo on || echo off)" "$audio" "$ours" \
     "$theirs" "$(echo "$audio / $theirs" | bc -l)" "$(echo "$theirs / $ours" | bc -l)"
 done
 echo "ratio = FluidSynth's render time / ours (above 1: ours is faster); ours_x = audio_s / ours_s"
+echo
+printf '%-10s %10s %12s %10s %12s\n' effects ours_peak ours_mean fluid_peak fluid_mean
+for l in "${levels[@]}"; do
+  printf '%-10s %10s %12s %10s %12s\n' $l
+done
+echo "levels over the file's first $seconds s; FluidSynth at its default gain (0.2)"
