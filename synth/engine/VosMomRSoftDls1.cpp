@@ -41,6 +41,13 @@ void VosMomConfigSetSpMidi(VosMomConfig* config, int32_t on)
 
 // --- VosMomRSoft -------------------------------------------------------------
 
+namespace {
+
+// Bytes of an assignment record that reach its kind.
+constexpr int32_t kMinAssignmentSize = static_cast<int32_t>(offsetof(VosBankAssignment, kind) + sizeof(int32_t));
+
+}  // namespace
+
 VosMomRSoft::~VosMomRSoft()
 {
     VosBankAssignment all{};
@@ -159,7 +166,7 @@ int32_t VosMomRSoft::Command(void* record)
         return -999;
     int32_t size = 0;
     std::memcpy(&size, record, sizeof size);
-    if (size <= 0)
+    if (size < kMinAssignmentSize)
         return -999;
     // Only as many bytes as the caller says it filled, and no more than ours.
     VosBankAssignment copy{};
@@ -183,7 +190,8 @@ int32_t VosMomRSoft::RegisterBank(const VosBankAssignment* record)
         return -999;
     if (record->kind & 1)
     {
-        if (!record->bank || record->size <= 0)
+        // The size must cover the bank and the kind, or the copy would hold half a pointer.
+        if (!record->bank || record->size < kMinAssignmentSize)
             return -999;
         AssignmentNode* node = new (std::nothrow) AssignmentNode{};
         if (!node)

@@ -448,6 +448,7 @@ TEST_F(SoftSynthModule, BankCommandsHoldTheirBankWhileRegistered)
     };
     const Case cases[] = {
         {"no size", 0, bank, VOSMOM_BANK_REGISTER, -999, 1},
+        {"size short of the kind", 16, bank, VOSMOM_BANK_REGISTER, -999, 1},
         {"no bank", 40, nullptr, VOSMOM_BANK_REGISTER, -999, 1},
         {"neither bit", 40, bank, 4, -1, 1},
         {"unregister that is not 6, 10 or 22", 40, bank, 2, 0, 1},
