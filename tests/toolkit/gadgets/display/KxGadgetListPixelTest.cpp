@@ -3,6 +3,7 @@
 #include "toolkit/gadgets/display/KxGadget_List.h"
 
 #include "tests/toolkit/gadgets/display/DisplayGadgetTestSupport.h"
+#include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/gadgets/KxGadgetFactory.h"
 
 using namespace display_test;
@@ -89,4 +90,110 @@ TEST_F(ListPixelTest, AFileListOfTheSameHeightShowsItsRows)
     // Twenty rows overflow: the thumb (0xD5D5D5) is drawn at the right end.
     EXPECT_GT(CountColour(image, {100 + 400 - 20, 200, 20, 100}, 0xFFD5D5D5), 20);
     EXPECT_EQ(0, CountColour(image, {100, 300, 400, 20}, kWhite)) << "nothing below the list";
+}
+
+namespace
+{
+// Which row bands of a list are drawn highlighted (mostly black).
+std::vector<int> BlackBands(const juce::Image& image, const KxGadget_List* list, int x, int y)
+{
+    std::vector<int> bands;
+    const int rh = list->GetRowHeight();
+    for (int top = 0; top + rh <= list->GetHeight(); top += rh)
+    {
+        int black = 0;
+        for (int yy = top; yy < top + rh; ++yy)
+            for (int xx = 0; xx < 200; ++xx)
+                if (image.getPixelAt(x + xx, y + yy).getARGB() == kBlack) ++black;
+        if (black > 200 * rh / 2) bands.push_back(top / rh);
+    }
+    return bands;
+}
+}  // namespace
+
+// Row operations and keys, seen as the band the highlighted row fills.
+TEST_F(ListPixelTest, OperationsMoveTheHighlightedBand)
+{
+    Start(640, 920);
+    KxDialog* dialog = AddDialog();
+    struct Case
+    {
+        const char* what;
+        void (*act)(KxGadget_List*);
+        std::vector<int> bands;  // visible row slots drawn highlighted
+        int32_t selected;
+    } cases[] = {
+        {"three appended rows", [](KxGadget_List*) {}, {0}, 0},
+        {"a row added at 0 goes below row 0", [](KxGadget_List* l) { EXPECT_EQ(1, l->AddItem("new", 0)); }, {0}, 0},
+        {"deleting the selected row", [](KxGadget_List* l) { l->DeleteItem(0); }, {}, -1},
+        {"deleting a row above: the selection moves up, the highlight keeps its index",
+         [](KxGadget_List* l) {
+             l->AddItem("row d", KxGadget_List::kAppend);
+             l->SetSelectedIndex(2);
+             l->DeleteItem(0);
+         },
+         {2}, 1},
+        {"Page Down three times from row 0 with 30 rows",
+         [](KxGadget_List* l) {
+             for (int i = 3; i < 30; ++i) l->AddItem("more", KxGadget_List::kAppend);
+             KxKeyEvent e;
+             e.code = KX_KEY_PAGEDOWN;
+             for (int i = 0; i < 3; ++i) l->OnKey(&e);
+         },
+         {}, 29},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        KxGadget_List* list = MakeFromLayout(dialog, "filelist", 20 + (n % 2) * 310, 20 + (n / 2) * 300, 300, 280);
+        ++n;
+        for (const char* t : {"row a", "row b", "row c"}) list->AddItem(t, KxGadget_List::kAppend);
+        c.act(list);
+        EXPECT_EQ(c.selected, list->GetSelectedIndex());
+        const juce::Image image = Render();
+        const KxPoint at = list->GetPosition();
+        if (c.selected == 29)
+        {
+            // The last row sits at the bottom of the list.
+            const int rh = list->GetRowHeight();
+            EXPECT_EQ(kBlack, Pixel(image, at.x + 100, at.y + 279 - rh / 2));
+            EXPECT_NE(kBlack, Pixel(image, at.x + 100, at.y + 279 - rh - 2));
+        }
+        else
+            EXPECT_EQ(c.bands, BlackBands(image, list, at.x, at.y));
+        list->Hide();
+    }
+}
+
+// Check images drawn by the standard row painter: tapped on the image a
+// checked row turns unchecked; a dimmed row keeps its state and is faded.
+TEST_F(ListPixelTest, CheckImagesOnTheRows)
+{
+    fx.Mount({{"quenvar/brevlin/skins/generic/images/cb_checked.png", SolidPng(32, 32, juce::Colour(kGreen))},
+              {"quenvar/brevlin/skins/generic/images/cb_unchecked.png", SolidPng(32, 32, juce::Colour(kBlue))}});
+    Start(640, 920);
+    KxDialog* dialog = AddDialog();
+    KxGadget_List* list = MakeFromLayout(dialog, "filelist", 20, 20, 300, 400);
+    for (const char* t : {"checked", "dimmed", "none"}) list->AddItem(t, KxGadget_List::kAppend);
+    list->SetCheckState(0, KxGadget_List::kChecked);
+    list->SetCheckState(1, KxGadget_List::kCheckedDimmed);
+    list->SetSelectedIndex(2);
+    const int rh = list->GetRowHeight();
+    auto imageAt = [&](int row) { return Pixel(Render(), 20 + 2 + 3, 20 + row * rh + rh / 2); };
+    EXPECT_EQ(kGreen, imageAt(0));
+    const juce::Colour faded(imageAt(1));
+    EXPECT_NEAR(77 * 255 / 127, faded.getRed(), 3) << "green at 50/127 over white";
+    EXPECT_EQ(255, faded.getGreen());
+    for (int row : {0, 1})
+    {
+        KxMouseEvent e;
+        e.localX = 3;
+        e.localY = row * rh + rh / 2;
+        list->OnMouseDown(&e);
+        list->OnMouseUp(&e);
+    }
+    EXPECT_EQ(kBlue, imageAt(0)) << "unchecked now";
+    EXPECT_EQ(KxGadget_List::kCheckedDimmed, list->GetCheckState(1));
+    EXPECT_EQ(kWhite, Pixel(Render(), 20 + 5, 20 + 2 * rh + rh / 2)) << "no image without a check state";
 }
