@@ -84,18 +84,20 @@ const char* KxGadget_Button::GetText() const
     return m_overlay[0].IsEmpty() ? m_label[0].GetText() : m_overlay[0].GetText();
 }
 
+// Fonts follow the owner dialog's scale: a plain parent keeps its design
+// size of 1 × 1 unless someone sets it, which would scale by its height.
 void KxGadget_Button::SetSize(int32_t width, int32_t height)
 {
     KxWidget::SetSize(width, height);
-    KxWidget* parent = GetRealParent();
-    if (m_labelFont && parent) m_labelFont = ScaleFontBy(parent, m_labelFont, m_labelFontSize);
+    KxWidget* dialog = GetOwnerDialog();
+    if (m_labelFont && dialog) m_labelFont = ScaleFontBy(dialog, m_labelFont, m_labelFontSize);
 }
 
 KxFont* KxGadget_Button::GetLabelFont()
 {
     if (m_labelFont) return m_labelFont;
-    KxWidget* parent = GetRealParent();
-    if (parent) m_labelFont = ScaleFontBy(parent, nullptr, m_labelFontSize);
+    KxWidget* dialog = GetOwnerDialog();
+    if (dialog) m_labelFont = ScaleFontBy(dialog, nullptr, m_labelFontSize);
     KxGuiAdaptor* adaptor = m_surface ? m_surface->GetGuiAdaptor() : nullptr;
     if (!m_labelFont && adaptor) m_labelFont = adaptor->GetFont(m_labelFontSize, true);
     return m_labelFont;

@@ -42,7 +42,7 @@ public:
 
     // The overlay text of face 0 when not empty, else its label.
     const char* GetText() const override;
-    // Resizes; the label font follows the parent's scale. False without a parent.
+    // Resizes; the label font follows the owner dialog's scale.
     void SetSize(int32_t width, int32_t height) override;
     void Paint(KxGraphicsContext* ctx) override;
     bool OnMouseMove(KxMouseEvent* event) override;
@@ -73,7 +73,7 @@ public:
     void SetMessageText(const char* text);
     // No effect when the button has an icon.
     void SetSecondText(const char* text);
-    // Made on first use from the label font size.
+    // Made on first use from the label font size (scaled by the owner dialog).
     KxFont* GetLabelFont();
     void EnableLongPress(bool enabled = true) { m_longPressEnabled = enabled; }
     // The action of one click (URL, callback or OnButton).

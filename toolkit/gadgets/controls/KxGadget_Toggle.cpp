@@ -73,8 +73,9 @@ void KxGadget_Toggle::SetSize(int32_t width, int32_t height)
 {
     KxWidget::SetSize(width, height);
     if (!m_font) return;
-    KxWidget* scaleBy = m_radio ? GetOwnerDialog() : GetRealParent();
-    if (scaleBy) m_font = ScaleFontBy(scaleBy, m_font, m_fontSize);
+    // Through the owner dialog, as the button does.
+    KxWidget* dialog = GetOwnerDialog();
+    if (dialog) m_font = ScaleFontBy(dialog, m_font, m_fontSize);
 }
 
 int32_t KxGadget_Toggle::Query(int32_t attribute) { return attribute == 1 ? 1 : KxGadget::Query(attribute); }

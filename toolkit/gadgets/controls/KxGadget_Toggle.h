@@ -21,7 +21,7 @@ public:
     ~KxGadget_Toggle() override;
 
     const char* GetText() const override { return m_text.GetText(); }
-    // Resizes; the font follows the parent (check box) or the owner dialog (radio).
+    // Resizes; the font follows the owner dialog's scale.
     void SetSize(int32_t width, int32_t height) override;
     void Paint(KxGraphicsContext* ctx) override;
     bool OnMouseDown(KxMouseEvent* event) override;
