@@ -9,6 +9,8 @@
 #include "base/KxString.h"
 #include "toolkit/core/KxToolkitLimits.h"
 #include "toolkit/core/KxWidget.h"
+#include "toolkit/gadgets/display/KxGadget_List.h"
+#include "toolkit/media/ListListGadgetView.h"
 #include "toolkit/media/ListListView.h"
 
 namespace
@@ -42,6 +44,50 @@ ListList::ListList(int32_t mode, const char* playlistPath, KxWidget* owner, cons
 ListList::~ListList()
 {
     if (m_mode == kModePlaylist) WritePlaylist();
+}
+
+void ListList::SetListView(IListListView* view)
+{
+    if (m_gadgetView && view != m_gadgetView.get()) m_gadgetView.reset();
+    m_view = view;
+}
+
+void ListList::SetListGadget(KxGadget_List* list)
+{
+    m_view = nullptr;
+    m_gadgetView.reset(list ? new ListListGadgetView(list) : nullptr);
+    m_view = m_gadgetView.get();
+}
+
+KxGadget_List* ListList::GetListGadget() const { return m_gadgetView ? m_gadgetView->GetList() : nullptr; }
+
+int32_t ListList::CreateGadget(KxHostSurface* surface, const KxGadgetParams_List* params, int32_t x, int32_t y,
+                               int32_t width, int32_t height)
+{
+    if (!surface || !params) return -998;
+    KxGadgetParams_List record = *params;
+    record.x = x, record.y = y, record.width = width, record.height = height;
+    KxGadget_List* list = KxGadget_List::Create(surface, &record);
+    if (!list) return -998;
+    SetListGadget(list);  // the model's own reference
+    list->SetBounds(x, y, width, height);
+    // A parent took over the creation reference; without one it was ours.
+    if (!list->GetRealParent()) list->Release();
+    return 0;
+}
+
+void ListList::AttachListAndHide(KxWidget* widget)
+{
+    KxGadget_List* list = GetListGadget();
+    if (!list || !widget) return;
+    // The old parent's reference moves with the gadget; a parentless gadget
+    // gets one for its new parent.
+    if (KxWidget* parent = list->GetRealParent())
+        parent->RemoveChild(list);
+    else
+        list->AddRef();
+    widget->AddChild(list, 0);
+    list->Hide();
 }
 
 KxFileSystem* ListList::GetFileSystem() const { return m_owner ? m_owner->GetFileSystem() : nullptr; }

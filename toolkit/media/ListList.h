@@ -1,9 +1,14 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class IListListView;
+class KxGadget_List;
+class KxHostSurface;
+class ListListGadgetView;
+struct KxGadgetParams_List;
 class KxFile;
 class KxFileSystem;
 class KxContext;
@@ -79,8 +84,18 @@ public:
     ListList& operator=(const ListList&) = delete;
 
     // Binds the list the rows are pushed into (not owned; null unbinds).
-    void SetListView(IListListView* view) { m_view = view; }
+    void SetListView(IListListView* view);
     IListListView* GetListView() const { return m_view; }
+    // Creates a list gadget from the record at x, y, width, height and binds
+    // it: 0, or -998 when it cannot be made (nothing bound then).
+    int32_t CreateGadget(KxHostSurface* surface, const KxGadgetParams_List* params, int32_t x, int32_t y,
+                         int32_t width, int32_t height);
+    // Binds an existing list gadget (the model holds a reference while bound).
+    void SetListGadget(KxGadget_List* list);
+    // The bound list gadget, or null.
+    KxGadget_List* GetListGadget() const;
+    // The list gadget becomes the widget's child on layer 0, hidden.
+    void AttachListAndHide(KxWidget* widget);
     // The owner widget's file system; null without one.
     KxFileSystem* GetFileSystem() const;
     KxContext* GetContext() const;
@@ -186,6 +201,7 @@ private:
     std::vector<ListListRow> m_main;
     std::vector<ListListRow> m_scan;
     IListListView* m_view = nullptr;
+    std::unique_ptr<ListListGadgetView> m_gadgetView;  // when bound to a list gadget
     Decorate m_decorate = nullptr;
     void* m_decorateContext = nullptr;
 

@@ -13,6 +13,7 @@
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/core/KxToolkitLimits.h"
 #include "toolkit/core/KxWidget.h"
+#include "toolkit/gadgets/display/KxGadget_List.h"
 #include "toolkit/media/ListListView.h"
 #include "toolkit/media/ListListXspf.h"
 
@@ -463,4 +464,51 @@ TEST(ListListXspf, RowsXmlCannotCarryAreLeftOutOfTheFile)
     Rows rows;
     ListListReadXspf(text.data(), static_cast<int32_t>(text.size()), 10, rows);
     EXPECT_EQ((Rows{"/ok.mid", "/fine.mid"}), rows);
+}
+
+// ---- Bound to a real list gadget
+
+TEST_F(MediaList, RowsReachABoundListGadgetWhichOutlivesTheModelInItsParent)
+{
+    KxGadgetParams_List params;
+    params.mode = KxGadgetParams_List::kModeStandard;
+    params.fontSize = 12;
+    params.parent = owner;
+    KxGadget_List* list = nullptr;
+    {
+        ListList model(0, nullptr, owner, "", "", "");
+        ASSERT_EQ(0, model.CreateGadget(surface, &params, 10, 20, 300, 400));
+        list = model.GetListGadget();
+        ASSERT_NE(nullptr, list);
+        EXPECT_EQ(owner, list->GetRealParent());
+        EXPECT_EQ(20, list->GetPosition().y);
+        model.ScanFolder(music.c_str(), OnlyMid, nullptr, nullptr, 0, nullptr);
+        ASSERT_EQ(4, list->GetCount());
+        EXPECT_STREQ("(b)", list->GetItemText(2));
+        EXPECT_STREQ("x.mid", list->GetItemText(3));
+        EXPECT_EQ(3, list->GetSelectedIndex());
+        EXPECT_EQ(music + "/x.mid", model.GetSelectedItem());
+        list->SetSelectedIndex(1);
+        EXPECT_STREQ("(A)", model.GetSelectedItem());
+
+        // Moved under another widget, hidden.
+        KxWidget* panel = KxWidget::Create(surface);
+        owner->AddChild(panel, 0);
+        model.AttachListAndHide(panel);
+        EXPECT_EQ(panel, list->GetRealParent());
+        EXPECT_FALSE(list->IsVisible());
+        model.ShowAndFocus();
+        EXPECT_TRUE(list->IsVisible());
+    }
+    // The model gave its reference back; the panel still holds the gadget.
+    EXPECT_TRUE(surface->IsWidgetAlive(list));
+    EXPECT_EQ(4, list->GetCount());
+
+    // A record without a parent: the model holds the only reference.
+    KxGadgetParams_List loose;
+    loose.fontSize = 12;
+    ListList model(0, nullptr, owner, "", "", "");
+    ASSERT_EQ(0, model.CreateGadget(surface, &loose, 0, 0, 100, 100));
+    EXPECT_EQ(nullptr, model.GetListGadget()->GetRealParent());
+    EXPECT_EQ(-998, model.CreateGadget(nullptr, &loose, 0, 0, 100, 100));
 }
