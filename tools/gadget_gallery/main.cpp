@@ -16,6 +16,7 @@
 #include "toolkit/gadgets/KxGadgetFactory.h"
 #include "toolkit/gadgets/KxGadget_Text.h"
 #include "toolkit/juce/Kx2dComponent_Juce.h"
+#include "tools/gadget_gallery/GalleryControls.h"
 #include "tools/gadget_gallery/GalleryDisplay.h"
 
 namespace
@@ -51,6 +52,7 @@ public:
         KxGadget_Text::Create(GetSurface(), &text);
         AddRow("KxGadget_Text");
         AddDisplayGalleryRows(this, 80, kRowHeight + 10, kRowHeight, m_rows);
+        AddControlGalleryRows(this, 80, kRowHeight + 10, kRowHeight, m_rows);
     }
 
     void Paint(KxGraphicsContext* ctx) override
