@@ -31,8 +31,10 @@ KxGadget* MakePicture(const KxGadgetBuildItem& build, std::string& error)
     p.fillColour = static_cast<uint32_t>(build.item->c1);
     p.x = build.x;
     p.y = build.y;
-    p.width = build.w;
-    p.height = build.h;
+    // A size of 0 in the file means the image's own; the dialog font's floor
+    // would otherwise turn a height of 0 into one line.
+    p.width = build.item->w == 0 ? 0 : build.w;
+    p.height = build.item->h == 0 ? 0 : build.h;
     KxGadget_Picture* gadget = KxGadget_Picture::Create(build.surface, &p);
     if (!gadget) error = "the picture could not be initialised";
     return gadget;

@@ -72,6 +72,7 @@ TEST_F(DisplayBuildTest, EveryDisplayItemBuildsAtTheLayoutSize)
     EXPECT_TRUE(missing->HasFailedImage());
     EXPECT_EQ(d, missing->GetRealParent()) << "the dialog's tree releases it";
     EXPECT_EQ(40, d->FindGadget("natural")->GetWidth()) << "w = h = 0 takes the image's size";
+    EXPECT_EQ(40, d->FindGadget("natural")->GetHeight()) << "not the font floor's one line";
 
     const juce::Image image = Render();
     EXPECT_EQ(49 * 49, CountColour(image, {35, 10, 49, 49}, kRed)) << "fitted and centred from x = 25";

@@ -194,6 +194,8 @@ TEST_F(PictureTest, TheLayoutFactoryTakesTextColourAndRectangle)
     KxLayoutItem item;
     item.kind = KX_KIND_PICTURE;
     item.c1 = 0x0000FF;
+    item.w = 60;
+    item.h = 10;  // raised by the font floor
     KxGadgetBuildItem build;
     build.surface = Surface();
     build.dialog = dialog;
@@ -208,8 +210,9 @@ TEST_F(PictureTest, TheLayoutFactoryTakesTextColourAndRectangle)
     EXPECT_EQ(dialog, blue->GetListener());
     EXPECT_EQ(60 * 20, CountColour(Render(), {20, 30, 60, 20}, kBlue));
     build.text = "img/red.png";
-    build.w = build.h = 0;
+    item.w = item.h = 0;  // the image's size, whatever the floor made of the height
     KxGadget* red = KxFindGadgetFactory(KX_KIND_PICTURE)(build, error);
     ASSERT_NE(nullptr, red);
     EXPECT_EQ(40, red->GetWidth());
+    EXPECT_EQ(40, red->GetHeight());
 }
