@@ -177,12 +177,17 @@ int32_t HvSynthEngine::SetChannelCount(int32_t count)
         HvSynthInstrument* line = new (std::nothrow)
             HvSynthInstrument(this, i, m_sampleRate, m_channels, m_framesPerTick, m_dlsBank, m_reducedBankMode,
                               m_pool, voiceArraySize, m_shared);
+        // A line that cannot be made leaves the lines made so far, never a gap.
         if (!line)
+        {
+            m_lineCount = i;
             return -998;
+        }
         const int32_t r = line->Init();
         if (r != 0)
         {
             delete line;
+            m_lineCount = i;
             return r;
         }
         m_lines[i] = line;

@@ -159,7 +159,9 @@ public:
     void DisableLinePan(int32_t line);
     int32_t CountPoolVoices(int32_t selector) const;
     void DropBank(VosMomDls* bank);
-    // Long (meta or SysEx) messages; unrecognised ones are ignored.
+    // Long (meta or SysEx) messages; unrecognised ones are ignored. Markers
+    // that build networks are handed to the builder thread (one caller at a
+    // time: the render, or a caller holding the sound lock).
     void HandleConfigMessage(const uint8_t* data, int32_t length);
     // Mutes the lines whose MIP cumulative count exceeds the polyphony.
     void ApplyMipPriorities();
@@ -179,7 +181,8 @@ public:
     // against kHvSynthMaxNetworkBytes and given their block format first; the
     // sound lock is taken only to swap them in, and what they replace is
     // released after it. Marker texts met during a render are handed to the
-    // engine's builder thread instead (see WaitForNetworkBuilds).
+    // engine's builder thread instead (see WaitForNetworkBuilds), which takes
+    // the sound lock to swap: delete the engine without holding that lock.
     //
     // kind 1: an effect network the engine takes over (line -1: the global
     // network); the previous one is released; for a line outside -1..count-1

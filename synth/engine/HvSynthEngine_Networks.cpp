@@ -390,12 +390,6 @@ bool HvSynthEngine::EngineHasRoom(int32_t slot, int64_t bytes)
 
 int32_t HvSynthEngine::InstallNetwork(int32_t line, VosFxP* unit, int64_t bytes, bool formatted)
 {
-    if (line < -1 || line >= m_lineCount || !m_lineNetworks)
-    {
-        if (unit)
-            unit->Release();
-        return -999;
-    }
     // Handed over, so nothing plays it yet: its format is set off the lock.
     if (unit && !formatted)
     {
@@ -403,63 +397,69 @@ int32_t HvSynthEngine::InstallNetwork(int32_t line, VosFxP* unit, int64_t bytes,
         unit->SetFormat(&format);
     }
     const int32_t slot = line == -1 ? -1 : 2 * line;
+    int32_t result = 0;
+    VosFxP* released = unit;
+    // The line count may change under the lock (module key 6): checked there.
     Lock();
-    if (unit && !EngineHasRoom(slot, bytes))
+    if (line < -1 || line >= m_lineCount || line >= m_unitArrayCount || !m_lineNetworks)
+        result = -999;
+    else if (unit && !EngineHasRoom(slot, bytes))
+        result = -997;
+    else
     {
-        Unlock();
-        unit->Release();
-        return -997;
+        VosFxP*& place = line == -1 ? m_globalNetwork : m_lineNetworks[line];
+        released = place;
+        place = unit;
+        (line == -1 ? m_globalCost : m_networkCosts[slot]) = unit ? bytes : 0;
+        if (line >= 0)
+            m_lines[line]->SetLineUnits(m_lineUnits[line], unit);
     }
-    VosFxP*& place = line == -1 ? m_globalNetwork : m_lineNetworks[line];
-    VosFxP* old = place;
-    place = unit;
-    (line == -1 ? m_globalCost : m_networkCosts[slot]) = unit ? bytes : 0;
-    if (line >= 0)
-        m_lines[line]->SetLineUnits(m_lineUnits[line], unit);
     Unlock();
-    if (old)
-        old->Release();
-    return 0;
+    if (released)
+        released->Release();
+    return result;
 }
 
 int32_t HvSynthEngine::InstallVoiceNetwork(int32_t line, VosFxMS* set, int64_t bytes)
 {
-    if (line < 0 || line >= m_lineCount || !m_lineSets)
-    {
-        if (set)
-            set->Release();
-        return -999;
-    }
     if (set)
     {
         const VosFxFormat format = TickFormat(1);
         set->SetFormat(&format);
     }
+    int32_t result = 0;
+    VosFxMS* released = set;
     Lock();
-    if (set && !EngineHasRoom(2 * line + 1, bytes))
+    if (line < 0 || line >= m_lineCount || line >= m_unitArrayCount || !m_lineSets)
+        result = -999;
+    else if (set && !EngineHasRoom(2 * line + 1, bytes))
+        result = -997;
+    else
     {
-        Unlock();
-        set->Release();
-        return -997;
+        released = m_lineSets[line];
+        m_lineSets[line] = set;
+        m_networkCosts[2 * line + 1] = set ? bytes : 0;
+        m_lines[line]->SetVoiceNetwork(set);
     }
-    VosFxMS* old = m_lineSets[line];
-    m_lineSets[line] = set;
-    m_networkCosts[2 * line + 1] = set ? bytes : 0;
-    m_lines[line]->SetVoiceNetwork(set);
     Unlock();
-    if (old)
-        old->Release();
-    return 0;
+    if (released)
+        released->Release();
+    return result;
 }
 
 int32_t HvSynthEngine::SetLineUnit(int32_t line, VosFxP* unit, int32_t kind)
 {
     if (kind == kHvLineUnitInsert)
         return InstallNetwork(line, unit, 0, false);
-    if (kind != kHvLineUnitBorrowed || line < 0 || line >= m_lineCount || !m_lineUnits)
+    if (kind != kHvLineUnitBorrowed)
         return -999;
     // A borrowed unit may be playing elsewhere: formatted under the lock.
     Lock();
+    if (line < 0 || line >= m_lineCount || line >= m_unitArrayCount || !m_lineUnits)
+    {
+        Unlock();
+        return -999;
+    }
     if (unit && unit != m_lineUnits[line])
     {
         const VosFxFormat format = TickFormat(m_channels);

@@ -41,7 +41,7 @@ struct World
         config.context = sound;
         config.format.size = sizeof config.format;
         // A low rate keeps delay lines small, so many networks stay quick.
-        config.format.sampleRate = 8000;
+        config.format.sampleRate = 2000;
         config.format.channels = 2;
         config.format.framesPerBlock = 256;
         config.polyphony = 16;
