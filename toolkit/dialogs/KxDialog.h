@@ -9,6 +9,7 @@
 #include "toolkit/gadgets/KxGadget.h"
 
 class KxFont;
+class KxSkin;
 class StringResource;
 
 // Error code of the dialog's focus and table operations.
@@ -49,6 +50,17 @@ public:
     // when nothing could be built: the creator releases the dialog. A gadget
     // that fails to create fails the build after the others were created.
     static bool Build(KxDialog* dialog, KxWidget* parent, KxDialogBuildParams* params);
+    // KxParseDialogLayouts under the dialog's name for it.
+    static bool ParseLayout(const char* text, size_t length, const KxLayoutCallback* callbacks,
+                            std::vector<KxDialogLayout>& layouts, KxSkin* skin, std::string& error)
+    {
+        return KxParseDialogLayouts(text, length, callbacks, skin, layouts, error);
+    }
+    // Releases the dialog; from its own handlers use ReleaseLater instead.
+    static void Close(KxDialog* dialog)
+    {
+        if (dialog) dialog->Release();
+    }
     // The layout text: "[skin]/" + path through the skin first, then the file
     // system (disk before archives). False when nothing was read.
     bool LoadLayoutFile(const char* path, std::string& text);

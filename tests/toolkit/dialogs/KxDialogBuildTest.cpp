@@ -406,7 +406,7 @@ TEST_F(KxDialogBuildTest, DialogStack)
     b->PushOnDialogStack();  // once only
     EXPECT_EQ(2u, fake.stack.size());
     EXPECT_EQ(b, fake.TopDialog());
-    b->Release();
+    KxDialog::Close(b);
     EXPECT_EQ(a, fake.TopDialog());
     a->Release();
     EXPECT_TRUE(fake.stack.empty());

@@ -90,7 +90,10 @@ TEST(KxDialogLayout, ItemKindsAndValues)
         bool ok = false;
         const KxLayoutItem item = OneItem(c.attrs, &ok);
         EXPECT_EQ(c.ok, ok) << c.attrs;
-        if (ok) EXPECT_EQ(c.kind, item.kind) << c.attrs;
+        if (ok)
+        {
+            EXPECT_EQ(c.kind, item.kind) << c.attrs;
+        }
     }
 
     struct Value
