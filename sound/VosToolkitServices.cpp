@@ -32,6 +32,11 @@ void VosToolkitServices::PopDialog(KxWidget* dialog)
     if (m_context && dialog) m_context->PopDialog(dialog);
 }
 
+const StringResource* VosToolkitServices::GetStringResource()
+{
+    return m_context ? m_context->GetStringResource() : nullptr;
+}
+
 KxWidget* VosToolkitServices::TopDialog() { return m_context ? m_context->TopDialog() : nullptr; }
 
 void VosToolkitServices::SetSoftKeys(KxWidget* owner, const KxSoftKeys& keys)

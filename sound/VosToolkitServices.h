@@ -30,6 +30,8 @@ public:
     KxWidget* TopDialog() override;
     // Keeps the labels and hands the keys to the host soft-key menu.
     void SetSoftKeys(KxWidget* owner, const KxSoftKeys& keys) override;
+    // The sound context's catalogue: the application catalogue of dialogs.
+    const StringResource* GetStringResource() override;
 
     // What the soft keys show now (set by the last SetSoftKeys).
     const std::string& GetLeftLabel() const { return m_left; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/KxContext.h"
+#include "base/StringResource.h"
 #include "sound/VosContext.h"
 #include "sound/VosHostMenuClass.h"
 
@@ -38,6 +39,17 @@ TEST(VosToolkitServices, RegistrationIsFoundThroughTheContextAndEndsWithTheObjec
     EXPECT_EQ(nullptr, KxGetSoundServices(&c.app));
     VosToolkitServices unbound(nullptr);
     EXPECT_FALSE(unbound.Register());
+    EXPECT_EQ(nullptr, unbound.GetStringResource());
+}
+
+TEST(VosToolkitServices, DialogsReadTheSoundContextsCatalogue)
+{
+    Contexts c;
+    VosToolkitServices services(&c.sound);
+    EXPECT_EQ(nullptr, services.GetStringResource());
+    StringResource* catalogue = new StringResource();
+    c.sound.SetStringResource(catalogue);  // the context owns it
+    EXPECT_EQ(catalogue, services.GetStringResource());
 }
 
 namespace {
