@@ -2,6 +2,7 @@
 #include <new>
 
 #include "base/KxMemory.h"
+#include "base/KxNodePool.h"
 #include "base/KxMutex.h"
 
 template <class T> class TKxElementListIterator;
@@ -13,7 +14,8 @@ template <class T> class TKxElementListIterator;
 // elements, so T must be deletable through T* (virtual destructor in its base).
 // Walks with the iterator, LastItem or KxElementListGetAt do not lock: bracket
 // them with Lock/Unlock when another thread shares the list.
-// Every insertion allocates: not for the audio thread in steady state.
+// Nodes come from the node pool (base/KxNodePool.h): once the pool holds as
+// many as were ever live, inserting allocates nothing from the system.
 template <class T>
 class TKxElementList
 {
@@ -86,7 +88,7 @@ public:
             {
                 if (m_cursor == n)
                     m_cursor = next;
-                KxFree(n);
+                KxNodePoolFree(n, sizeof(Node));
                 removed = true;
             }
             else
@@ -123,7 +125,7 @@ public:
             if (m_cursor == n)
                 m_cursor = nullptr;
             element = n->element;
-            KxFree(n);
+            KxNodePoolFree(n, sizeof(Node));
         }
         Unlock();
         return element;
@@ -154,7 +156,7 @@ public:
             Node* next = n->next;
             if (owns)
                 delete n->element;
-            KxFree(n);
+            KxNodePoolFree(n, sizeof(Node));
             n = next;
         }
     }
@@ -215,7 +217,7 @@ private:
         Node* node = nullptr;
         try
         {
-            node = static_cast<Node*>(KxMalloc(sizeof(Node)));
+            node = static_cast<Node*>(KxNodePoolAlloc(sizeof(Node)));
         }
         catch (const std::bad_alloc&)
         {

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <new>
 
 #include "base/KxMutex.h"
+#include "base/KxNodePool.h"
 
 // Base of the records an event may carry to the editor (note feedback);
 // deleted with the event that owns it.
@@ -23,6 +25,9 @@ public:
 
     kx_midi_event(const kx_midi_event&) = delete;
     kx_midi_event& operator=(const kx_midi_event&) = delete;
+
+    // Made and dropped for every composed message on the audio thread.
+    KX_NODE_POOL_ALLOCATION
 
     // Order key of the queue; -1 sorts first and is due at once.
     int64_t time = 0;

@@ -1,6 +1,9 @@
 #pragma once
 // One note (or rest) a voice decided on; also input notes and the tempo-sync board's copies.
 #include <cstdint>
+#include <new>
+
+#include "base/KxNodePool.h"
 
 class Voice;
 
@@ -15,6 +18,9 @@ public:
     VoiceComposedNote(const VoiceComposedNote&) = default;
     VoiceComposedNote& operator=(const VoiceComposedNote&) = default;
     virtual ~VoiceComposedNote();
+
+    // Made for every composed note on the audio thread.
+    KX_NODE_POOL_ALLOCATION
 
     bool IsHeldOpen() const { return duration == kZnHeldOpenDuration; }
     int64_t End() const { return time + duration; }

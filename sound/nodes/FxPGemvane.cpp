@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "base/KxContext.h"
+#include "base/KxNodePool.h"
 #include "composer/core/ZnTime.h"
 #include "composer/runtime/Composer.h"
 #include "composer/runtime/KxTempoSync.h"
 #include "composer/runtime/Piece.h"
+#include "composer/runtime/VoiceComposedNote.h"
 #include "composer/runtime/PlayingFile.h"
 #include "sound/VosContext.h"
 #include "sound/modules/VosMomMidifileMetaGemvane.h"
@@ -18,6 +20,10 @@
 namespace {
 
 constexpr int32_t kPieceType = 6;
+// Composed notes, queued events and list nodes put on hand at set-up, above
+// what a document keeps live (about 1800 of all three together in the
+// examples), so the first blocks do not grow the node pool on the audio thread.
+constexpr int64_t kComposerNodesOnHand = 2048;
 constexpr int32_t kPieceLengthParameter = 15;
 
 Composer* ComposerOf(Gemvane_File* document)
@@ -114,6 +120,9 @@ bool FxPGemvane::Init(const VosFxInitRecord* record)
         if (!m_application)
             m_application = m_sound->GetAppContext();
     }
+    KxNodePoolReserve(sizeof(VoiceComposedNote), kComposerNodesOnHand);
+    KxNodePoolReserve(sizeof(kx_midi_event), kComposerNodesOnHand);
+    KxNodePoolReserve(sizeof(TKxElementList<VoiceComposedNote>::Node), kComposerNodesOnHand);
     if (m_queue)
         m_queue->Release();
     m_queue = VosMomR::CreateAndOpen(m_initRecord.context, nullptr);

@@ -1,0 +1,214 @@
+// A document through the whole sound graph as the play tool drives it: the
+// output server's mix pulls the generic stream client, whose MIDI stream runs
+// the player, the soft synthesizer with reverb and chorus and the composer
+// node. Once the first blocks are done nothing on that path allocates; the
+// event nodes all go back to the shared node pool when the document closes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/KxContext.h"
+#include "base/KxFileSystem.h"
+#include "base/KxMemory.h"
+#include "base/KxRandom.h"
+#include "composer/core/ZnRandom.h"
+#include "composer/script/GemvaneTriggerEngine.h"
+#include "resources/GemvaneBuiltInArchives.h"
+#include "sound/VosContext.h"
+#include "base/KxNodePool.h"
+#include "sound/output/AomCBuffer.h"
+#include "sound/output/AomServer.h"
+#include "sound/output/AomSession.h"
+#include "sound/output/DsfxDevice.h"
+#include "sound/streams/VosAppLibGenericStreamAom.h"
+#include "sound/streams/VosAppLibMidistream.h"
+#include "synth/engine/HvSynthEngine.h"
+#include "synth/engine/VosMomRSoftDls1.h"
+#include "synth/fx/VosFxSetUp.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define GEMVANE_COUNT_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define GEMVANE_COUNT_ALLOCATIONS 0
+#endif
+#endif
+#ifndef GEMVANE_COUNT_ALLOCATIONS
+#define GEMVANE_COUNT_ALLOCATIONS 1
+#endif
+
+#if GEMVANE_COUNT_ALLOCATIONS
+namespace {
+thread_local bool t_counting = false;
+std::atomic<int64_t> g_allocations{0};
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+
+void* malloc(size_t size)
+{
+    if (t_counting)
+        ++g_allocations;
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size)
+{
+    if (t_counting)
+        ++g_allocations;
+    return __libc_calloc(count, size);
+}
+void* realloc(void* block, size_t size)
+{
+    if (t_counting)
+        ++g_allocations;
+    return __libc_realloc(block, size);
+}
+}
+#endif
+
+namespace {
+
+// Composers seed themselves from addresses: count seeds instead, so every run composes the same notes.
+uint32_t g_seeds = 0;
+uint32_t CountedSeed(const void*)
+{
+    return 2654435761u * ++g_seeds;
+}
+
+// The test mixes blocks by hand: no deadline, so the overload guard's clock stands still.
+uint32_t StillClock()
+{
+    return 0;
+}
+
+const char* const kDocuments[] = {"ambient", "fixedpattern", "follows", "repeatbar", "rhythmic"};
+
+// The contexts with the built-in archives, and one document opened as the
+// play tool opens it; the test runs the server's mix by hand.
+class DocumentGraph
+{
+public:
+    explicit DocumentGraph(const std::string& name)
+    {
+        g_seeds = 0;
+        ZnEngineRandom().SetSeed(7);
+        ZnValueChoiceSeed(7);
+        for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
+        {
+            const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
+            app.GetFileSystem()->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
+        }
+        sound.Init(&app);
+        VosMomConfig config{};
+        config.size = sizeof config;
+        config.format.size = sizeof config.format;
+        config.polyphony = 64;
+        VosMomConfigSetEngineFlags(&config, kHvEngineReverb | kHvEngineChorus);
+        const std::string path = "quenvar/brevlin/paks/KX_Gemvane_Seed/" + name + ".gemvane";
+        client = VosAppLibGenericStreamAom::CreateAndOpen(&sound, path.c_str(), &config, nullptr, nullptr, 0);
+        if (!client)
+            return;
+        client->GetStream()->PlayFrom(0);
+        // Active without starting the platform output: the test mixes each block.
+        AomCBuffer* buffer = client->GetBuffer()->GetServerBuffer();
+        buffer->SetVolume(VosAppLibGenericStreamAom::kStartVolume);
+        buffer->SetPan(VosAppLibGenericStreamAom::kStartPan);
+        buffer->SetActive(true);
+        DsfxDevice* device = static_cast<AomServer*>(sound.GetOutputServer())->GetDevice();
+        block.assign(static_cast<size_t>(device->GetFramesPerBlock() * device->GetChannels()), 0);
+    }
+    ~DocumentGraph()
+    {
+        if (client)
+            client->Release();
+    }
+
+    void Mix()
+    {
+        sound.Lock();
+        static_cast<AomServer*>(sound.GetOutputServer())->GetDevice()->Mix(block.data());
+        sound.Unlock();
+    }
+
+    KxContext app{"Gemvane", false};
+    VosContext sound;
+    VosAppLibGenericStreamAom* client = nullptr;
+    std::vector<int32_t> block;
+};
+
+double Rms(const std::vector<int32_t>& block)
+{
+    double sum = 0;
+    for (int32_t s : block)
+        sum += static_cast<double>(s) * s;
+    return std::sqrt(sum / static_cast<double>(block.size())) / 16777216.0;
+}
+
+TEST(PlayGraph, EveryExampleDocumentOpensAsOneMidiStreamAndSounds)
+{
+    for (const char* name : kDocuments)
+    {
+        SCOPED_TRACE(name);
+        DocumentGraph graph(name);
+        ASSERT_NE(nullptr, graph.client);
+        EXPECT_STREQ(".gemvane", graph.client->GetStream()->GetFileExtension());
+        ASSERT_NE(nullptr, graph.client->GetComposerNode());
+        EXPECT_STREQ("FxPGemvane", graph.client->GetComposerNode()->GetName());
+        double loudest = 0;
+        for (int b = 0; b < 431; ++b)  // 10 s
+        {
+            graph.Mix();
+            loudest = std::max(loudest, Rms(graph.block));
+        }
+        EXPECT_GT(loudest, 0.005);
+        EXPECT_EQ(3, graph.client->GetState());
+    }
+}
+
+TEST(PlayGraph, NothingAllocatesAfterTheFirstBlocksAndNoEventNodeIsKept)
+{
+    const int64_t nodesBefore = KxNodePoolBlocksInUse();
+    for (const char* name : kDocuments)
+    {
+        SCOPED_TRACE(name);
+        {
+            DocumentGraph graph(name);
+            ASSERT_NE(nullptr, graph.client);
+            graph.Mix();
+            const int64_t capacity = KxNodePoolBytesHeld();
+#if GEMVANE_COUNT_ALLOCATIONS
+            g_allocations = 0;
+            t_counting = true;
+#endif
+            for (int b = 0; b < 2000; ++b)  // 46 s
+                graph.Mix();
+#if GEMVANE_COUNT_ALLOCATIONS
+            t_counting = false;
+            EXPECT_EQ(0, g_allocations.load());
+#endif
+            EXPECT_EQ(capacity, KxNodePoolBytesHeld()) << "the node pool grew while playing";
+            graph.client->Stop();
+        }
+        EXPECT_EQ(nodesBefore, KxNodePoolBlocksInUse()) << "events, notes or list nodes left behind";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    GemvaneInstallTriggerEngines();
+    VosFxSetUp();
+    VosSoftSynthSetUp();
+    KxRandomSetSelfSeedHook(CountedSeed);
+    VosAppLibGenericStreamAom::SetClock(&StillClock);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
