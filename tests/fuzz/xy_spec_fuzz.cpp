@@ -49,5 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     surface->TearDown();
     fx->adaptor->SetSurface(nullptr);
     surface->Release();
+    fx->adaptor->attempts.clear();  // the fake adaptor's log of loads would only grow
     return 0;
 }
