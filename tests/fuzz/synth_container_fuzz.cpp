@@ -21,9 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         sound->Init(c);
         return c;
     }();
+    // One output for every run: the model sends it line messages only.
+    static VosMomR* output = VosMomR::CreateAndOpen(nullptr, nullptr);
     if (size > 4 << 20)
         return 0;
-    VosMomR* output = VosMomR::CreateAndOpen(nullptr, nullptr);
     {
         VosSynthDocument document(context);
         document.SetOutput(output);
@@ -51,7 +52,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 saved->Release();
         }
     }
-    if (output)
-        output->Release();
     return 0;
 }
