@@ -10,6 +10,7 @@
 #include "base/KxContext.h"
 #include "base/KxMidiEventList.h"
 #include "base/KxRandom.h"
+#include "composer/core/ZnTime.h"
 #include "composer/runtime/Composer.h"
 #include "composer/script/GemvaneTriggerEngine.h"
 #include "composer/document/Gemvane_File.h"
@@ -111,7 +112,8 @@ struct Session
             const auto blockEnd = static_cast<int64_t>(ms * double(composer->GetTempoPerMinute()) / 60000.0);
             doc.RenderBlock(0, blockStart, blockEnd, count, &notes, &events, 0, nullptr, false, true, nullptr, false);
             // The player drops published notes that have ended, as the mixer does.
-            sync.ExpireBefore(blockStart);
+            // The board counts in ticks, shifted by the document's publish offset.
+            sync.ExpireBefore(ZnToTicks(doc.GetPulsesPerBeat(), blockStart) + doc.GetPublishOffset());
             blockStart = blockEnd;
         }
         return notes;

@@ -26,6 +26,7 @@
 #include "base/KxRandom.h"
 #include "base/KxStream.h"
 #include "base/KxWriteStreamToFile.h"
+#include "composer/core/ZnTime.h"
 #include "composer/runtime/Composer.h"
 #include "composer/document/GemvaneLimits.h"
 #include "composer/script/GemvaneTriggerEngine.h"
@@ -339,7 +340,8 @@ int main(int argc, char** argv)
                         false);
         // Notes that have ended no longer harmonise with anything: drop them
         // from the tempo-sync board, as the mixer does, so memory stays flat.
-        tempoSync.ExpireBefore(blockStart);
+        // The board counts in ticks, shifted by the document's publish offset.
+        tempoSync.ExpireBefore(ZnToTicks(doc.GetPulsesPerBeat(), blockStart) + doc.GetPublishOffset());
         blockStart = blockEnd;
         DrainScriptOutput(doc, scriptOutput);
     }

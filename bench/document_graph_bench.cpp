@@ -1,0 +1,281 @@
+// A document through the whole sound graph, as a player hears it: the output
+// server's mix pulls the generic stream client, whose MIDI stream runs the
+// MIDI file player, the composer node and the soft synthesizer with reverb and
+// chorus (blocks of 1024 frames at 44.1 kHz, one thread, no device).
+//
+//   BM_GraphSixteenVoices   the 16-voice document of compose_bench: real-time factor
+//   BM_GraphExample/...     each example document
+//   BM_GraphHoursMemory     a few simulated hours of the 16-voice document with the
+//                           resident memory sampled every 15 minutes and printed
+//                           (GEMVANE_BENCH_HOURS sets the hours, 3 by default)
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/KxContext.h"
+#include "base/KxFileSystem.h"
+#include "base/KxMemory.h"
+#include "base/KxNodePool.h"
+#include "base/KxRandom.h"
+#include "composer/core/ZnRandom.h"
+#include "composer/document/Gemvane_File.h"
+#include "composer/script/GemvaneTriggerEngine.h"
+#include "resources/GemvaneBuiltInArchives.h"
+#include "sound/VosContext.h"
+#include "sound/output/AomCBuffer.h"
+#include "sound/output/AomServer.h"
+#include "sound/output/AomSession.h"
+#include "sound/output/DsfxDevice.h"
+#include "sound/streams/VosAppLibGenericStreamAom.h"
+#include "synth/engine/HvSynthEngine.h"
+#include "synth/engine/VosMomRSoftDls1.h"
+#include "synth/fx/VosFxSetUp.h"
+
+namespace {
+
+uint32_t g_selfSeed = 0;
+uint32_t CountedSelfSeed(const void*)
+{
+    return 2654435761u * ++g_selfSeed;
+}
+
+uint32_t StillClock()
+{
+    return 0;
+}
+
+void SetUpOnce()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    GemvaneInstallTriggerEngines();
+    VosFxSetUp();
+    VosSoftSynthSetUp();
+    KxRandomSetSelfSeedHook(CountedSelfSeed);
+    // Blocks are mixed by hand as fast as they go: no deadline for the overload guard.
+    VosAppLibGenericStreamAom::SetClock(&StillClock);
+}
+
+void Set(Gemvane_File_ObjectInstance* inst, const char* name, const char* value)
+{
+    if (Gemvane_File_ParameterInstance* v = inst->GetParameterInstanceByName(name))
+        v->SetValue(value);
+}
+
+// The 16-voice document of compose_bench (six rhythmic with chords, four
+// fixed pattern, two follows, two repeat bar, one ambient, one drum voice,
+// all but the drums harmonising), in its share text.
+std::vector<uint8_t> SixteenVoiceDocument()
+{
+    SetUpOnce();
+    KxContext context{"Gemvane", false};
+    Gemvane_File doc(&context);
+    Gemvane_File_ObjectInstance* piece = doc.GetObjectOfType(6)->GetInstance(1);
+    Set(piece, "Tempo", "120");
+    Set(piece, "Piece Length", "100000");
+    Set(piece, "Piece Roots", "C");
+    Gemvane_File_Object* voices = doc.GetObjectOfType(7);
+    const char* patches[] = {"001", "005", "012", "025", "033", "041", "049", "057",
+                             "066", "069", "074", "081", "089", "090", "092", "D038"};
+    for (int i = 0; i < 16; ++i)
+    {
+        char name[16];
+        std::snprintf(name, sizeof name, "V%02d", i);
+        Gemvane_File_ObjectInstance* v =
+            i == 0 ? voices->GetInstance(1) : voices->AddInstance(name, true, true, nullptr);
+        if (i == 0)
+            doc.RenameObjectInstance(v, name);
+        const char* type = i < 6    ? "Rhythmic"
+                           : i < 10 ? "Fixed Pattern"
+                           : i < 12 ? "Follows"
+                           : i < 14 ? "Repeat Bar"
+                           : i < 15 ? "Ambient"
+                                    : "Rhythmic";
+        Set(v, "Voice Type", type);
+        Set(v, "Patch", patches[i]);
+        char pitch[8];
+        std::snprintf(pitch, sizeof pitch, "%d", 36 + (i % 6) * 6);
+        Set(v, "Pitch", pitch);
+        Set(v, "Pitch Range", "18");
+        Set(v, "Harmonize?", i == 15 ? "No" : "Yes");
+        if (i < 6)
+            Set(v, "Chord Depth", i % 2 ? "3" : "2");
+        if (i >= 6 && i < 10)
+            Set(v, "Patterns", "<100 B 30 1 30 3 30 5 30 3 60 1 60 5> <50 B 60 1 60 2 60 3 60 5> <30 R 60 60 -60 60>");
+        if (i >= 10 && i < 12)
+            Set(v, "Follow Named Voice", "V00");
+        if (i >= 12 && i < 14)
+            Set(v, "Repeat Bars Percent", "80");
+    }
+    std::vector<uint8_t> bytes;
+    int32_t length = 0;
+    char* text = doc.GetShareText(&length);
+    if (text)
+        bytes.assign(text, text + length);
+    KxFree(text);
+    return bytes;
+}
+
+long ResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// The contexts with the built-in archives (the General MIDI bank) and one
+// document playing through a generic stream client; the mix runs by hand.
+struct Graph
+{
+    Graph(const char* name, const std::vector<uint8_t>& bytes)
+    {
+        SetUpOnce();
+        g_selfSeed = 0;
+        ZnEngineRandom().SetSeed(1);
+        ZnValueChoiceSeed(1);
+        for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
+        {
+            const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
+            app.GetFileSystem()->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
+        }
+        sound.Init(&app);
+        VosMomConfig config{};
+        config.size = sizeof config;
+        config.format.size = sizeof config.format;
+        config.polyphony = 64;
+        VosMomConfigSetEngineFlags(&config, kHvEngineReverb | kHvEngineChorus);
+        client = VosAppLibGenericStreamAom::CreateAndOpen(&sound, name, &config, nullptr,
+                                                          bytes.empty() ? nullptr : bytes.data(),
+                                                          static_cast<int32_t>(bytes.size()));
+        if (!client)
+            return;
+        client->GetStream()->PlayFrom(0);
+        AomCBuffer* buffer = client->GetBuffer()->GetServerBuffer();
+        buffer->SetVolume(VosAppLibGenericStreamAom::kStartVolume);
+        buffer->SetPan(VosAppLibGenericStreamAom::kStartPan);
+        buffer->SetActive(true);
+        device = static_cast<AomServer*>(sound.GetOutputServer())->GetDevice();
+        block.assign(static_cast<size_t>(device->GetFramesPerBlock() * device->GetChannels()), 0);
+    }
+    ~Graph()
+    {
+        if (client)
+            client->Release();
+    }
+    // Plays `seconds` more; answers the seconds played.
+    double Play(double seconds)
+    {
+        const double blockSeconds = static_cast<double>(device->GetFramesPerBlock()) / device->GetSampleRate();
+        double played = 0;
+        while (played < seconds)
+        {
+            sound.Lock();
+            device->Mix(block.data());
+            sound.Unlock();
+            played += blockSeconds;
+        }
+        return played;
+    }
+
+    KxContext app{"Gemvane", false};
+    VosContext sound;
+    VosAppLibGenericStreamAom* client = nullptr;
+    DsfxDevice* device = nullptr;
+    std::vector<int32_t> block;
+};
+
+void RunGraph(benchmark::State& state, const char* name, const std::vector<uint8_t>& bytes)
+{
+    double played = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto* graph = new Graph(name, bytes);
+        if (!graph->client)
+        {
+            delete graph;
+            state.SkipWithError("the document does not open");
+            return;
+        }
+        state.ResumeTiming();
+        played += graph->Play(60);
+        state.PauseTiming();
+        delete graph;
+        state.ResumeTiming();
+    }
+    // Played seconds per second of this thread's processor time: the real-time factor on one core.
+    state.counters["x_realtime"] = benchmark::Counter(played, benchmark::Counter::kIsRate);
+}
+
+void BM_GraphSixteenVoices(benchmark::State& state)
+{
+    static const std::vector<uint8_t> bytes = SixteenVoiceDocument();
+    RunGraph(state, "sixteen.gemvane", bytes);
+}
+BENCHMARK(BM_GraphSixteenVoices)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_GraphExample(benchmark::State& state, const char* path)
+{
+    RunGraph(state, path, {});
+}
+BENCHMARK_CAPTURE(BM_GraphExample, ambient, "quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GraphExample, fixedpattern, "quenvar/brevlin/paks/KX_Gemvane_Seed/fixedpattern.gemvane")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GraphExample, follows, "quenvar/brevlin/paks/KX_Gemvane_Seed/follows.gemvane")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GraphExample, repeatbar, "quenvar/brevlin/paks/KX_Gemvane_Seed/repeatbar.gemvane")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GraphExample, rhythmic, "quenvar/brevlin/paks/KX_Gemvane_Seed/rhythmic.gemvane")
+    ->Unit(benchmark::kMillisecond);
+
+// Hours of playing: the resident memory after the first 15 minutes and at
+// every 15 minutes after that should stay where it is.
+void BM_GraphHoursMemory(benchmark::State& state)
+{
+    const char* env = std::getenv("GEMVANE_BENCH_HOURS");
+    const double hours = env && std::atof(env) > 0 ? std::atof(env) : 3.0;
+    static const std::vector<uint8_t> bytes = SixteenVoiceDocument();
+    for (auto _ : state)
+    {
+        Graph graph("sixteen.gemvane", bytes);
+        if (!graph.client)
+        {
+            state.SkipWithError("the document does not open");
+            return;
+        }
+        std::printf("%8s %10s %12s %12s\n", "minutes", "rss_kib", "pool_kib", "pool_blocks");
+        long first = 0, last = 0, highest = 0;
+        const int slices = static_cast<int>(hours * 4);
+        for (int slice = 1; slice <= slices; ++slice)
+        {
+            graph.Play(15 * 60);
+            last = ResidentKiB();
+            if (slice == 1)
+                first = last;
+            highest = last > highest ? last : highest;
+            std::printf("%8d %10ld %12lld %12lld\n", slice * 15, last,
+                        static_cast<long long>(KxNodePoolBytesHeld() / 1024),
+                        static_cast<long long>(KxNodePoolBlocksInUse()));
+            std::fflush(stdout);
+        }
+        state.counters["hours"] = hours;
+        state.counters["rss_kib_15min"] = double(first);
+        state.counters["rss_kib_end"] = double(last);
+        state.counters["rss_kib_highest"] = double(highest);
+        state.counters["rss_growth_kib"] = double(last - first);
+        state.counters["still_playing"] = graph.client->GetState() == 3 ? 1 : 0;
+    }
+}
+BENCHMARK(BM_GraphHoursMemory)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace

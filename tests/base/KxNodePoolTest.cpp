@@ -1,0 +1,102 @@
+// The node pool: freed blocks come back, the lists stop growing once they
+// hold what is live, sizes share lists in 16-byte steps, larger sizes and
+// the pooled classes go where they should.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "base/KxMidiEventList.h"
+#include "base/KxNodePool.h"
+
+namespace {
+
+TEST(KxNodePool, ChurnAtASteadyLiveCountStopsGrowingAfterTheFirstRound)
+{
+    const int64_t inUse = KxNodePoolBlocksInUse();
+    std::vector<void*> live(3000, nullptr);
+    int64_t heldAfterFirstRound = 0;
+    for (int round = 0; round < 50; ++round)
+    {
+        for (size_t i = 0; i < live.size(); ++i)
+        {
+            KxNodePoolFree(live[i], 40);
+            live[i] = KxNodePoolAlloc(40);
+            std::memset(live[i], 0xA5, 40);
+        }
+        if (round == 0)
+            heldAfterFirstRound = KxNodePoolBytesHeld();
+    }
+    EXPECT_EQ(heldAfterFirstRound, KxNodePoolBytesHeld());
+    EXPECT_EQ(inUse + 3000, KxNodePoolBlocksInUse());
+    for (void* block : live)
+        KxNodePoolFree(block, 40);
+    EXPECT_EQ(inUse, KxNodePoolBlocksInUse());
+}
+
+TEST(KxNodePool, SizesShareListsInSixteenByteStepsAndLargeOnesGoToTheSystem)
+{
+    struct Case
+    {
+        size_t size;
+        bool pooled;
+    };
+    const Case cases[] = {{1, true}, {16, true}, {17, true}, {24, true}, {32, true},
+                          {56, true}, {256, true}, {257, false}, {4096, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        const int64_t inUse = KxNodePoolBlocksInUse();
+        void* block = KxNodePoolAlloc(c.size);
+        ASSERT_NE(nullptr, block);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block) % 16);
+        std::memset(block, 0x5A, c.size);
+        EXPECT_EQ(inUse + (c.pooled ? 1 : 0), KxNodePoolBlocksInUse());
+        KxNodePoolFree(block, c.size);
+        EXPECT_EQ(inUse, KxNodePoolBlocksInUse());
+    }
+    // The last block freed of a size is the next one handed out, for any size in its step.
+    void* a = KxNodePoolAlloc(20);
+    KxNodePoolFree(a, 20);
+    void* b = KxNodePoolAlloc(31);
+    EXPECT_EQ(a, b);
+    KxNodePoolFree(b, 31);
+    KxNodePoolFree(nullptr, 20);
+}
+
+TEST(KxNodePool, ReservedBlocksAreOnHandWithoutGrowing)
+{
+    KxNodePoolReserve(200, 5000);
+    const int64_t held = KxNodePoolBytesHeld();
+    std::vector<void*> blocks;
+    for (int i = 0; i < 5000; ++i)
+        blocks.push_back(KxNodePoolAlloc(200));
+    EXPECT_EQ(held, KxNodePoolBytesHeld());
+    for (void* block : blocks)
+        KxNodePoolFree(block, 200);
+    KxNodePoolReserve(0, 10);
+    KxNodePoolReserve(1000, 10);
+    KxNodePoolReserve(64, -1);
+    EXPECT_EQ(held, KxNodePoolBytesHeld());
+}
+
+TEST(KxNodePool, QueuedMidiEventsComeFromTheLists)
+{
+    const int64_t inUse = KxNodePoolBlocksInUse();
+    auto* event = new kx_midi_event(5, 0x90, 60, 100, 3);
+    auto* quiet = new (std::nothrow) kx_midi_event();
+    ASSERT_NE(nullptr, quiet);
+    EXPECT_EQ(inUse + 2, KxNodePoolBlocksInUse());
+    delete event;
+    delete quiet;
+    {
+        KxMidiEventList list;
+        for (int i = 0; i < 100; ++i)
+            list.AddShortEvent(i, 0x90, 60, 100, 3);
+        EXPECT_EQ(inUse + 100, KxNodePoolBlocksInUse());
+    }
+    EXPECT_EQ(inUse, KxNodePoolBlocksInUse());
+}
+
+}  // namespace
