@@ -113,6 +113,9 @@ bool KxParseDialogLayouts(const char* text, size_t length, const KxLayoutCallbac
         if (!FindItems(whole, dialog, found))
             return Fail(error, layouts, "layout: an item is not closed inside its dialog element");
         if (found.empty()) return Fail(error, layouts, "layout: a dialog element without items");
+        if (found.size() > static_cast<size_t>(kKxMaxLayoutItems))
+            return Fail(error, layouts,
+                        "layout: more than " + std::to_string(kKxMaxLayoutItems) + " items in a dialog element");
         dialogs.push_back(dialog);
         items.push_back(std::move(found));
         p = dialog.end;

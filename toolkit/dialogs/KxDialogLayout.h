@@ -10,6 +10,8 @@ class KxSkin;
 constexpr int32_t kKxMaxDialogLayouts = 100;   // dialog elements per file
 constexpr size_t kKxMaxCatalogPathBytes = 255; // a dialog's "cat" path
 constexpr size_t kKxMaxLayoutFileBytes = 4u << 20;  // a whole layout file
+constexpr int32_t kKxMaxLayoutItems = 1000;     // item elements per dialog element
+constexpr int32_t kKxMaxLayoutFontSize = 500;   // pixels, for the dialog font and every item's
 
 // A gadget's callback: the gadget and the build's user value.
 typedef void (*KxLayoutCallbackFn)(KxGadget* gadget, void* user);

@@ -165,6 +165,7 @@ bool KxDialog::SetupFont(int32_t fontSize, int32_t skinFontSize, int32_t availW,
     m_scaleX = double(availW) / m_designW;
     int32_t size = std::max(3, Truncate(fontSize * m_scaleY));
     if (skinFontSize > 0) size = skinFontSize;
+    size = std::min(size, kKxMaxLayoutFontSize);
     if (m_font) m_font->Release();
     m_font = nullptr;
     KxGuiAdaptor* adaptor = GetSurface() ? GetSurface()->GetGuiAdaptor() : nullptr;
@@ -229,6 +230,7 @@ bool KxDialog::Build(KxDialog* dialog, KxWidget* parent, KxDialogBuildParams* pa
     d.m_designH = variant.dh;
     d.m_items = &variant.items;
     if (variant.df > 8) fontSize = variant.df;
+    fontSize = std::min(fontSize, kKxMaxLayoutFontSize);
     params->flags |= KX_BUILD_SCALE;
     params->variant = chosen;
 
@@ -290,7 +292,7 @@ bool KxDialog::CreateGadgets(const KxDialogBuildParams& params)
         int32_t fontSize = HasFontSizeC2(item.kind) ? item.c2 : 0;
         KxScaleItemRect(build.x, build.y, build.w, build.h, m_designW, m_designH, available.x, available.y,
                         params.scaleX, params.scaleY, HasFontSizeC2(item.kind) ? &fontSize : nullptr);
-        build.fontSize = fontSize;
+        build.fontSize = std::clamp(fontSize, -kKxMaxLayoutFontSize, kKxMaxLayoutFontSize);
         build.scaleY = m_scaleY;
         const bool slider = item.kind == KX_KIND_SLIDER || item.kind == KX_KIND_KNOB;
         build.font = slider ? nullptr : m_font;

@@ -287,6 +287,19 @@ TEST_F(KxDialogBuildTest, SkinDialogFontSizeHoldsAtAnyScale)
     }
 }
 
+TEST_F(KxDialogBuildTest, FontSizesAreBounded)
+{
+    fx.Mount({{"test/huge/gui.xml", "<dialog sw=\"640\" sh=\"920\" dw=\"640\" dh=\"920\" df=\"100000\">"
+                                    "<item type=\"t\" name=\"a\" w=\"10\" h=\"10\" c2=\"2000000000\"></item>"
+                                    "<item type=\"t\" name=\"b\" w=\"10\" h=\"10\" c2=\"-2000000000\"></item>"
+                                    "</dialog>"}});
+    KxDialog* d = Build("test/huge/gui.xml");
+    EXPECT_EQ(kKxMaxLayoutFontSize, d->GetDialogFontSize());
+    EXPECT_EQ(kKxMaxLayoutFontSize, d->FindText("a")->Query(KxGadget_Text::kQueryFontSize));
+    EXPECT_EQ(-kKxMaxLayoutFontSize, d->FindText("b")->Query(KxGadget_Text::kQueryFontSize));
+    d->Release();
+}
+
 TEST_F(KxDialogBuildTest, TheSkinMayReplaceALayout)
 {
     KxDialog* d = Build("test/skinned/gui.xml");

@@ -164,6 +164,8 @@ TEST(KxDialogLayout, DamagedFilesAreRefused)
     for (int i = 0; i < 101; ++i) many += Dialog("dw=\"1\" dh=\"1\"", ok);
     std::string hundred;
     for (int i = 0; i < 100; ++i) hundred += Dialog("dw=\"1\" dh=\"1\"", ok);
+    std::string items;
+    for (int i = 0; i < kKxMaxLayoutItems; ++i) items += ok;
     struct Case
     {
         const char* name;
@@ -182,6 +184,8 @@ TEST(KxDialogLayout, DamagedFilesAreRefused)
         {"cat of 255 bytes", Dialog("dw=\"1\" dh=\"1\" cat=\"" + std::string(255, 'a') + "\"", ok), true},
         {"101 dialogs", many, false},
         {"100 dialogs", hundred, true},
+        {"1000 items", Dialog("dw=\"1\" dh=\"1\"", items), true},
+        {"1001 items", Dialog("dw=\"1\" dh=\"1\"", items + ok), false},
         {"a later item fails the file", Dialog("dw=\"1\" dh=\"1\"", ok + Item("type=\"label\"")), false},
         {"unclosed quote", Dialog("dw=\"1\" dh=\"1\"", Item("type=\"t")), false},
     };
