@@ -26,6 +26,7 @@
 #include "sound/output/DsfxDevice.h"
 #include "sound/streams/VosAppLibGenericStreamAom.h"
 #include "sound/streams/VosAppLibMidistream.h"
+#include "sound/streams/VosGemvaneDocumentPlayer.h"
 #include "synth/engine/HvSynthEngine.h"
 #include "synth/engine/VosMomRSoftDls1.h"
 #include "synth/fx/VosFxSetUp.h"
@@ -198,6 +199,59 @@ TEST(PlayGraph, NothingAllocatesAfterTheFirstBlocksAndNoEventNodeIsKept)
         }
         EXPECT_EQ(nodesBefore, KxNodePoolBlocksInUse()) << "events, notes or list nodes left behind";
     }
+}
+
+// The editor's two ways in: a player for a document in any stored form, and a
+// bare MIDI stream node for its offline renderer.
+TEST(PlayGraph, TheEditorsDocumentPlayerAndOfflineStream)
+{
+    DocumentGraph contexts("ambient");
+    int32_t size = 0;
+    unsigned char* bytes =
+        contexts.app.GetFileSystem()->ReadFile("quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane", &size, false);
+    ASSERT_NE(nullptr, bytes);
+    const std::vector<uint8_t> document(bytes, bytes + size);
+    KxFree(bytes);
+
+    VosAppLibGenericStreamAom* player = VosLoadGemvaneDocument(&contexts.sound, document.data(), size);
+    ASSERT_NE(nullptr, player);
+    EXPECT_STREQ(".sylbrin", player->GetStream()->GetFileExtension()) << "wrapped into a synth container";
+    ASSERT_NE(nullptr, player->GetComposerNode());
+    player->GetStream()->PlayFrom(0);
+    std::vector<int32_t> block(2048);
+    double loudest = 0;
+    for (int b = 0; b < 300; ++b)
+    {
+        player->Fill(block.data());
+        loudest = std::max(loudest, Rms(block));
+    }
+    EXPECT_GT(loudest, 0.005);
+    player->Release();
+
+    const std::string junk = "http://gemvane.org/?gmv2 %%% not a document";
+    EXPECT_EQ(nullptr, VosLoadGemvaneDocument(&contexts.sound, reinterpret_cast<const uint8_t*>(junk.data()),
+                                              static_cast<int32_t>(junk.size())));
+    const uint8_t wav[] = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+                           0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+    EXPECT_EQ(nullptr, VosLoadGemvaneDocument(&contexts.sound, wav, sizeof wav));
+
+    VosFxFormat format{};
+    VosAppLibMidistream* stream = VosMomOpenMidiStream(&contexts.sound, document.data(), size, &format);
+    ASSERT_NE(nullptr, stream);
+    EXPECT_EQ(44100, format.sampleRate);
+    EXPECT_EQ(1024, format.framesPerBlock);
+    EXPECT_EQ(8192, format.bytesPerBlock);
+    EXPECT_STREQ(".gemvane", stream->GetFileExtension());
+    stream->Play(0, 0, 0);
+    VosFxBlockInfo info{64, nullptr, nullptr, 0, nullptr, {}};
+    loudest = 0;
+    for (int b = 0; b < 300; ++b)
+    {
+        stream->Process(block.data(), &info);
+        loudest = std::max(loudest, Rms(block));
+    }
+    EXPECT_GT(loudest, 0.005);
+    stream->Release();
 }
 
 }  // namespace
