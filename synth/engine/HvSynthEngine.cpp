@@ -446,7 +446,10 @@ void HvSynthEngine::Render(IHvSynthEventSource* source, int32_t* output, VosMomE
     int32_t b = t0 + static_cast<int32_t>(static_cast<int64_t>(m_leftover) * 1000 / m_sampleRate);
     m_currentTime = b;
 
-    const int32_t leftoverSamples = m_leftover * n;
+    // A block shorter than a tick takes only its own share of the held tick;
+    // the rest stays for the next block.
+    const int32_t carried = m_leftover < frames ? m_leftover : frames;
+    const int32_t leftoverSamples = carried * n;
     if (add == 1)
         AddSamples(output, m_accumulation, leftoverSamples);
     else
@@ -454,7 +457,14 @@ void HvSynthEngine::Render(IHvSynthEventSource* source, int32_t* output, VosMomE
         std::memset(output, 0, sizeof(int32_t) * static_cast<size_t>(frames) * n);
         std::memcpy(output, m_accumulation, sizeof(int32_t) * static_cast<size_t>(leftoverSamples));
     }
-    std::memset(m_accumulation, 0, sizeof(int32_t) * m_samplesPerTick);
+    if (m_leftover > frames)
+    {
+        const size_t kept = static_cast<size_t>(m_leftover - frames) * n;
+        std::memmove(m_accumulation, m_accumulation + leftoverSamples, sizeof(int32_t) * kept);
+        std::memset(m_accumulation + kept, 0, sizeof(int32_t) * (static_cast<size_t>(m_samplesPerTick) - kept));
+    }
+    else
+        std::memset(m_accumulation, 0, sizeof(int32_t) * m_samplesPerTick);
     int32_t remaining = frames - m_leftover;
     m_outputOffset = leftoverSamples;
     const int32_t gain = FixedMultiply(m_masterGain, kOutputGain);
