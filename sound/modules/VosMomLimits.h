@@ -1,6 +1,7 @@
 #pragma once
-// Bounds on what one MIDI-like file or multi-file container may cost, well above any real file. The
-// readers refuse data past them with -999 rather than queueing without end.
+// Bounds on what one MIDI-like file, multi-file container or decoded sound of shared content may
+// cost, well above any real file. The readers refuse data past them with -999 rather than queueing
+// without end.
 #include <cstdint>
 
 constexpr int32_t kVosMidiMaxFileBytes = 64 * 1024 * 1024;
@@ -15,3 +16,8 @@ constexpr int32_t kVosMidiMaxMipEntries = 16;
 constexpr int32_t kVosVrdMaxMembers = 4096;
 // Bytes of a container, of its share text and of what that unpacks to.
 constexpr int32_t kVosVrdMaxBytes = 64 * 1024 * 1024;
+
+// Bytes one whole-sound decode (DecodeSoundToMemory: a custom bank's sample, a sound map) yields at
+// most; a longer sound is cut there. About 12 minutes of 16-bit stereo at 44.1 kHz: far above any
+// sample a bank plays, while a hostile header cannot make it fill gigabytes for the audio thread.
+constexpr int64_t kVosMaxDecodedSoundBytes = int64_t(128) << 20;

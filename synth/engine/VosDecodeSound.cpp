@@ -6,7 +6,7 @@
 #include "base/KxMemory.h"
 #include "base/KxStream.h"
 #include "sound/codecs/VosDecode.h"
-#include "synth/engine/HvSynthLimits.h"
+#include "sound/modules/VosMomLimits.h"
 
 namespace {
 constexpr int32_t kFramesPerRead = 1000;
@@ -57,14 +57,14 @@ intptr_t VosDecodeSoundStream(KxStream* stream, VosSoundFormat* format, int32_t*
         const int64_t n = got > readSize / bytesPerFrame ? readSize / bytesPerFrame : got;
         const int64_t used = total * bytesPerFrame;
         const int64_t needed = (total + n) * bytesPerFrame + kSpareBytes;
-        if (needed > kHvSynthMaxDecodedBytes)
+        if (needed > kVosMaxDecodedSoundBytes)
             break;
         if (static_cast<uint64_t>(needed) > capacity) {
             uint64_t grown = capacity * 2;
             if (grown < static_cast<uint64_t>(needed))
                 grown = static_cast<uint64_t>(needed);
-            if (grown > static_cast<uint64_t>(kHvSynthMaxDecodedBytes))
-                grown = static_cast<uint64_t>(kHvSynthMaxDecodedBytes);
+            if (grown > static_cast<uint64_t>(kVosMaxDecodedSoundBytes))
+                grown = static_cast<uint64_t>(kVosMaxDecodedSoundBytes);
             void* bigger = KxRealloc(result, static_cast<uint64_t>(used), grown);
             if (!bigger)
                 break;

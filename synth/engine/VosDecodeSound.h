@@ -13,7 +13,8 @@ class KxStream;
 // length bytes of an encoded sound at data: the block, -999 without data or
 // with a length below 1, -998 when no reader takes the data or memory runs
 // out. A read error midway keeps the frames decoded so far; so does a sound
-// beyond kHvSynthMaxDecodedBytes, which is cut there.
+// beyond kVosMaxDecodedSoundBytes (sound/modules/VosMomLimits.h),
+// which is cut there.
 intptr_t DecodeSoundToMemory(const void* data, VosSoundFormat* format, int32_t* frames, int32_t length);
 
 // The same from a read-only stream positioned at the sound's first byte.
