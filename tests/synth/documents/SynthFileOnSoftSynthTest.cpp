@@ -12,6 +12,7 @@
 #include "base/KxMemory.h"
 #include "base/KxStream.h"
 #include "composer/script/GemvaneTriggerEngine.h"
+#include "sound/midi/VosMomMidifilePlayer.h"
 #include "sound/modules/VosMom.h"
 #include "sound/modules/VosMomMidifileMetaVrd.h"
 #include "sound/modules/VosMomSniff.h"
@@ -63,6 +64,19 @@ std::string SynthFile(KxContext* app, const std::string& composer)
     stream->Release();
     return out;
 }
+
+// Counts the note-ons among the block lists it is shown.
+class NoteOnCounter : public IMomMidiEventObserver
+{
+public:
+    void OnMidiEvents(const VosMomEvent* events) override
+    {
+        for (const VosMomEvent* e = events; e; e = e->next)
+            if (e->length <= 4 && (e->data & 0xF0) == 0x90 && ((e->data >> 16) & 0x7F) != 0)
+                ++noteOns;
+    }
+    int32_t noteOns = 0;
+};
 
 // Frequency from rising zero crossings of the left channel between two frames.
 double FrequencyHz(const std::vector<int32_t>& v, size_t fromFrame, size_t toFrame)
@@ -123,13 +137,19 @@ TEST(SynthFileOnSoftSynth, DocumentNetworksBankAndComposerReachTheModule)
     EXPECT_NEAR(kSampleHz, FrequencyHz(note, 4410, 13230), 2.0);
     synth->Stop();
 
-    // The composer member plays through the module once attached (key 12).
+    // The composer member plays through the module once attached (key 12);
+    // its events reach the block observer (key 19) as the MIDI file player's Pump reads them.
+    NoteOnCounter counter;
+    VosMomObserverRecord observer{nullptr, &counter};
+    synth->SetValue(19, reinterpret_cast<intptr_t>(&observer));
     auto* renderer = static_cast<VosMomMidifileMeta*>(record.outputObject);
     synth->SetValue(12, reinterpret_cast<intptr_t>(renderer));
     synth->Start();
     renderer->SetValue(VOSMOM_KEY_START, 1);
     const std::vector<int32_t> music = RenderBlocks(synth, 43 * 8);
     EXPECT_GT(Peak(music), 0.005) << "eight seconds of the document sound";
+    EXPECT_GT(counter.noteOns, 0);
+    synth->SetValue(19, 0);
     renderer->SetValue(VOSMOM_KEY_STOP, 1);
     synth->SetValue(12, 0);
     synth->Stop();
