@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
+#include "base/KxHostServices.h"
+#include "base/StringResource.h"
 #include "tests/toolkit/gadgets/controls/ControlTestSupport.h"
 #include "toolkit/adaptor/KxImage.h"
 #include "toolkit/gadgets/controls/KxButtonSkin.h"
@@ -21,6 +26,19 @@ void CountClick(KxGadget*, void* context)
     auto* c = static_cast<Clicks*>(context);
     ++c->count;
 }
+
+// The application catalogue, as the sound services hand it to the toolkit.
+class CatalogueServices : public IKxSoundServices
+{
+public:
+    VosContext* GetVosContext() override { return nullptr; }
+    void PushDialog(KxWidget*) override {}
+    void PopDialog(KxWidget*) override {}
+    KxWidget* TopDialog() override { return nullptr; }
+    void SetSoftKeys(KxWidget*, const KxSoftKeys&) override {}
+    const StringResource* GetStringResource() override { return &catalogue; }
+    StringResource catalogue;
+};
 
 class ButtonTest : public ControlFixture
 {
@@ -305,4 +323,33 @@ TEST_F(ButtonTest, KeysPressUntilReleasedAndOthersReachTheListener)
     EXPECT_TRUE(Key(' '));
     EXPECT_EQ(3, clicks.count) << "a disabled button ignores keys";
     EXPECT_EQ(0, b->Query(1));
+}
+
+TEST_F(ButtonTest, MessagesGoThroughTheCatalogueAndSizesFollowTheSkin)
+{
+    // Without a catalogue the message stays as written.
+    KxGadget_Button* plain = Make("np=1;m=Paste");
+    EXPECT_STREQ("Paste", plain->GetMessageText());
+
+    CatalogueServices services;
+    const char* xml = "<resources><string name=\"Paste\">Insert</string></resources>";
+    services.catalogue.LoadText(xml, static_cast<int64_t>(std::strlen(xml)), true, "en");
+    KxNda* registration = KxRegisterSoundServices(fx.context.get(), &services);
+    ASSERT_NE(nullptr, registration);
+    EXPECT_STREQ("Insert", Make("np=1;m=Paste")->GetMessageText());
+    KxGadget_Button* unknown = Make("np=1;m=Nobody knows");
+    EXPECT_STREQ("", unknown->GetMessageText());
+    EXPECT_FALSE(unknown->HasMessage());
+    registration->Release();
+
+    // Label sizes scale by the surface against the skin's design height.
+    FakeSkin* skin = new FakeSkin(fx.adaptor, "quenvar/brevlin/skins/640x920", 640, 920);
+    ASSERT_TRUE(skin->Register());
+    EXPECT_EQ(480 * 12 / 920, Make("np=1;m=x;f=12")->GetLabelFontSize());
+    EXPECT_EQ(3, Make("np=1;m=x;f=1")->GetLabelFontSize()) << "at least 3";
+    EXPECT_EQ(-4, Make("np=1;m=x;f=-4")->GetLabelFontSize()) << "others are stored unchanged";
+    KxGadget_Button* ok = Make("OK");
+    EXPECT_NE(nullptr, ok->GetUpImage(0)) << "the generic skin is looked in first";
+    skin->Unregister(true);
+    skin->Release();
 }
