@@ -10,6 +10,8 @@
 
 namespace
 {
+__extension__ typedef __int128 Wide;
+
 int32_t Truncate(double v)
 {
     if (!(v == v)) return 0;
@@ -201,7 +203,8 @@ KxWidget* KxDialog::MoveFocusSpatial(int32_t direction)
 
     KxGadget* best = nullptr;
     bool bestOverlaps = false;
-    int64_t bestDistance = 0, bestEdge = 0;
+    Wide bestDistance = 0;
+    int64_t bestEdge = 0;
     for (size_t i = 0; i < m_gadgets.size(); ++i)
     {
         KxGadget* g = m_gadgets[i];
@@ -239,7 +242,9 @@ KxWidget* KxDialog::MoveFocusSpatial(int32_t direction)
             a0 = G.x, a1 = G.right, b0 = F.x, b1 = F.right;
         const bool overlaps = (a0 >= b0 && a0 <= b1) || (a1 >= b0 && a1 <= b1) || (b0 >= a0 && b0 <= a1)
                               || (b1 >= a0 && b1 <= a1);
-        const int64_t distance = (cx - F.cx) * (cx - F.cx) + (cy - F.cy) * (cy - F.cy);
+        // Layouts may place gadgets billions of pixels apart: square exactly.
+        const Wide dx = static_cast<Wide>(cx - F.cx), dy = static_cast<Wide>(cy - F.cy);
+        const Wide distance = dx * dx + dy * dy;
         if (best && bestOverlaps && !overlaps) continue;
         const int64_t ownEdge = horizontal ? F.y : F.x;
         const int64_t otherEdge = horizontal ? G.y : G.x;

@@ -79,6 +79,20 @@ TEST_F(KxDialogTest, OneGadgetKeepsTheFocus)
     EXPECT_EQ(a, surface->GetFocus());
 }
 
+TEST_F(KxDialogTest, GadgetsFarApartStillCompareByDistance)
+{
+    // Layouts can put gadgets billions of pixels away: squared distances
+    // exceed 64 bits.
+    TestGadget* a = Add("a", -2000000000, 10);
+    TestGadget* b = Add("b", 2000000000, 10);
+    TestGadget* c = Add("c", 0, 2000000000);
+    ASSERT_EQ(0, dialog->FocusGadget(a));
+    EXPECT_TRUE(Key(KX_KEY_RIGHT));
+    EXPECT_EQ(b, surface->GetFocus());
+    EXPECT_TRUE(Key(KX_KEY_DOWN));
+    EXPECT_EQ(c, surface->GetFocus());
+}
+
 TEST_F(KxDialogTest, SpatialAndSequentialMovement)
 {
     TestGadget* a = Add("a", 10, 10);
