@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "base/KxMemory.h"
 
@@ -46,6 +47,9 @@ struct Pools
     SizeClass classes[kClasses];
     std::mutex total;
     int64_t held = 0;
+    // Every chunk, so that they stay reachable (leak checkers see blocks on
+    // the free lists only through other blocks).
+    std::vector<unsigned char*> chunks;
 };
 
 Pools& AllPools()
@@ -73,9 +77,12 @@ bool Grow(SizeClass& c, size_t blockBytes)
     try
     {
         chunk = static_cast<unsigned char*>(KxMalloc(kKxNodePoolChunkBytes));
+        std::lock_guard<std::mutex> hold(pools.total);
+        pools.chunks.push_back(chunk);
     }
     catch (const std::bad_alloc&)
     {
+        KxFree(chunk);
         std::lock_guard<std::mutex> hold(pools.total);
         pools.held -= static_cast<int64_t>(kKxNodePoolChunkBytes);
         throw;
