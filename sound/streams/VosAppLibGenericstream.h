@@ -11,7 +11,9 @@
 // the output client stops its buffer around Play and Stop, and gains, fades
 // and the loop mode are single stores the render reads at its next block
 // (gain changes are ramped across it). The scratch block is made at the
-// first block that needs it, the only allocation of the render path.
+// first block that needs it, the only allocation of the render path in
+// steady state. The end of the source is found by the render, so looping
+// restarts it there, once a pass (a MIDI file is queued again then).
 #include <atomic>
 #include <cstdint>
 

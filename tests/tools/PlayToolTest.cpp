@@ -1,6 +1,7 @@
 // The play tool as a user runs it: every example document plays through the
-// composer node and the soft synthesizer into a WAV file that sounds, without
-// clipping; an unreadable document fails cleanly.
+// output server (generic stream, composer node, soft synthesizer) and the
+// offline audio device into a WAV file of the asked length that sounds,
+// without clipping; an unreadable document fails cleanly.
 #include <gtest/gtest.h>
 
 #include <cmath>
