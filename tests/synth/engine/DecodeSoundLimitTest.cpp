@@ -39,7 +39,6 @@ public:
         for (int i = 0; i < 256; ++i)
             m_pattern[i] = static_cast<uint8_t>(i * 7);
     }
-    bool Init() override { return true; }
     int32_t Read(void* buffer, int32_t count) override
     {
         if (count < 0)
@@ -90,6 +89,7 @@ TEST(DecodeSoundLimit, AHeaderClaimingGigabytesStopsAtTheBound)
     ASSERT_LE(kVosMaxDecodedSoundBytes, int64_t(128) << 20) << "decoding would be allowed to fill gigabytes";
 
     auto* stream = new EndlessWavStream();
+    ASSERT_TRUE(stream->Init());
     VosSoundFormat format{};
     int32_t frames = 0;
     const intptr_t result = VosDecodeSoundStream(stream, &format, &frames);
