@@ -125,7 +125,8 @@ TEST_F(MidiStream, EveryPlayFadesInWithinTheFirstBlockInStepsOfTenFrames)
         EXPECT_EQ(static_cast<int32_t>(static_cast<int64_t>(kLevel) * table[127] >> 24), first[2040]);
         // Frame 500: 524 frames left before its step, index 127 - 524 x 127 / 1024 = 63.
         EXPECT_EQ(static_cast<int32_t>(static_cast<int64_t>(kLevel) * table[63] >> 24), first[1000]);
-        EXPECT_TRUE(std::all_of(Block().begin(), Block().end(), [](int32_t s) { return s == kLevel; }));
+        const std::vector<int32_t> second = Block();
+        EXPECT_TRUE(std::all_of(second.begin(), second.end(), [](int32_t s) { return s == kLevel; }));
         m_node->Stop();
     }
 }
