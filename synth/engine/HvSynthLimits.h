@@ -11,9 +11,6 @@ constexpr int32_t kHvSynthMaxFramesPerTick = 10000;
 constexpr int32_t kHvSynthMaxSampleRate = 1000000;
 // Frames of one block the tone generator renders.
 constexpr int32_t kHvSynthMaxBlockFrames = 1 << 16;
-// Bytes DecodeSoundToMemory decodes at most from one sound (2 GiB less a margin
-// so frame counts and byte sizes stay inside int32).
-constexpr int64_t kHvSynthMaxDecodedBytes = (int64_t(1) << 31) - (int64_t(1) << 20);
 // Whole samples the wavetable voice may step per output frame (six octaves
 // above the wave's own rate at equal rates): bounds the loop-wrap work per
 // frame that a tiny loop and a huge pitch could cost.
