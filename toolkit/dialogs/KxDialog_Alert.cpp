@@ -1,9 +1,33 @@
 #include "toolkit/dialogs/KxDialog_Alert.h"
 
-KxWidget* KxDialog_Alert::Show(KxWidget*, IKxAlertResult*, int32_t, const char*, const char*, const char*, const char*)
+#include <new>
+
+#include "base/KxHostServices.h"
+#include "toolkit/adaptor/KxFont.h"
+#include "toolkit/core/KxGuiEvent.h"
+#include "toolkit/core/KxKeyCodes.h"
+#include "toolkit/dialogs/KxDialogResults.h"
+
+KxWidget* KxDialog_Alert::Show(KxWidget* parent, IKxAlertResult* result, int32_t id, const char* heading,
+                               const char* message, const char* first, const char* second)
 {
-    // The alert dialog is not part of the toolkit yet.
-    return nullptr;
+    if (!parent || !parent->GetSurface()) return nullptr;
+    KxDialog_Alert* alert = new (std::nothrow) KxDialog_Alert(parent->GetSurface());
+    if (!alert) return nullptr;
+    if (!alert->Init(parent, result, id, heading, message, first, second))
+    {
+        // Not shown: nothing is reported and the caller keeps the result object.
+        alert->m_result = nullptr;
+        alert->Release();
+        return nullptr;
+    }
+    OpenOn(alert, parent);
+    return alert;
+}
+
+KxWidget* KxDialog_Alert::ShowMessage(KxWidget* parent, const char* heading, const char* message)
+{
+    return Show(parent, nullptr, 0, heading, message, nullptr, nullptr);
 }
 
 KxWidget* KxDialog_Alert::ShowOk(KxWidget* parent, IKxAlertResult* result, int32_t id, const char* heading,
@@ -22,4 +46,117 @@ KxWidget* KxDialog_Alert::ShowYesNo(KxWidget* parent, IKxAlertResult* result, in
                                     const char* message)
 {
     return Show(parent, result, id, heading, message, "Yes", "No");
+}
+
+bool KxDialog_Alert::Init(KxWidget* parent, IKxAlertResult* result, int32_t id, const char* heading,
+                          const char* message, const char* first, const char* second)
+{
+    m_result = result;
+    m_id = id;
+    static const KxLayoutCallback kCallbacks[] = {
+        {"okbutton", &KxDialog_Alert::OnOkButton},
+        {"cancelbutton", &KxDialog_Alert::OnCancelButton},
+        {nullptr, nullptr},
+    };
+    KxDialogBuildParams params;
+    params.layoutPath = kLayoutPath;
+    params.callbacks = kCallbacks;
+    params.user = this;
+    if (!Build(this, parent, &params)) return false;
+
+    m_fontRef = GetDialogFont();
+    if (m_fontRef) m_fontRef->AddRef();
+    KxGadget* heading_ = FindTextArea("headingtext");
+    KxGadget* ok = FindButton("okbutton");
+    KxGadget* cancel = FindButton("cancelbutton");
+    KxGadget* messageText = FindTextArea("messagetext");
+    KxGadget* question = FindGadget("okcancelbackground");
+    KxGadget* info = FindGadget("alert");
+    (void)ok;
+
+    if (heading_ && heading) heading_->SetText(heading);
+    if (!messageText) return false;
+    if (message) messageText->SetText(message);
+
+    m_question = second != nullptr;
+    if (!m_question)
+    {
+        if (cancel) cancel->Hide();
+        if (question) question->Hide();
+    }
+    else if (info)
+        info->Hide();
+
+    m_first.Assign(first ? first : GetMessage("bv_1"));
+    m_second.Assign(second ? second : GetMessage("bv_2"));
+
+    PushOnDialogStack();
+    UpdateHostMenu();
+    return true;
+}
+
+KxDialog_Alert::~KxDialog_Alert()
+{
+    PopFromDialogStack();
+    if (m_fontRef) m_fontRef->Release();
+    // Gone without an answer (its parent or the surface closed first): the
+    // one-shot object is never called, but it is deleted here, exactly once.
+    IKxAlertResult* result = m_result;
+    m_result = nullptr;
+    delete result;
+}
+
+void KxDialog_Alert::UpdateHostMenu()
+{
+    IKxSoundServices* sound = KxGetSoundServices(GetContext());
+    if (!sound) return;
+    KxSoftKeys keys;
+    keys.left = "OK";
+    keys.leftCode = KX_KEY_SOFTKEY_OK;
+    keys.right = "Cancel";
+    keys.rightCode = KX_KEY_SOFTKEY_CANCEL;
+    sound->SetSoftKeys(this, keys);
+}
+
+bool KxDialog_Alert::OnKey(KxKeyEvent* event)
+{
+    switch (event->code)
+    {
+    case KX_KEY_ESCAPE:
+    case KX_KEY_SOFTKEY_CANCEL: Finish(false); return true;
+    case KX_KEY_SOFTKEY_OK: Finish(true); return true;
+    default: return KxDialog::OnKey(event);
+    }
+}
+
+void KxDialog_Alert::Finish(bool firstButton)
+{
+    if (m_finished) return;
+    m_finished = true;
+    // Everything the report needs, before the alert is destroyed.
+    IKxAlertResult* result = m_result;
+    m_result = nullptr;
+    const int32_t id = m_id;
+    // The parent outlives the report; the reference is taken only now, as a
+    // reference held for the alert's whole life would keep the parent (and
+    // the tree around it) alive when the surface closes first.
+    KxWidget* parent = GetRealParent();
+    if (parent) parent->AddRef();
+    // Off the stack and out of the tree even if someone else still holds
+    // the alert; then the tree's reference goes, which destroys it.
+    PopFromDialogStack();
+    if (parent) parent->RemoveChild(this);
+    Close(this);
+    if (result) result->OnAlertResult(result, id, firstButton);
+    if (parent) parent->Release();
+}
+
+void KxDialog_Alert::OnOkButton(KxGadget*, void* user)
+{
+    if (user) static_cast<KxDialog_Alert*>(user)->Finish(true);
+}
+
+void KxDialog_Alert::OnCancelButton(KxGadget*, void* user)
+{
+    if (user) static_cast<KxDialog_Alert*>(user)->Finish(false);
 }
