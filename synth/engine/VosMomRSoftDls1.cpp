@@ -142,7 +142,13 @@ void VosMomRSoft::Render(void* buffer, void* status)
         // (later ones re-queued), seen by the block observer, then given back.
         if (add == 0 || add == 1)
             RenderBlock(output, info.outputEvents, add);
-        if (info.outputEvents)
+        // A caller with a block record of its own takes the chain (a stream
+        // node keeps a map of what was sent); otherwise it is given back here.
+        auto* caller = static_cast<VosFxBlockInfo*>(status);
+        if (info.outputEvents && caller && caller->size >= static_cast<int32_t>(sizeof(VosFxBlockInfo)) &&
+            !caller->outputEvents)
+            caller->outputEvents = info.outputEvents;
+        else if (info.outputEvents)
             FreeEventList(info.outputEvents);
     }
     else if (m_pulled)

@@ -163,12 +163,20 @@ TEST(PlayGraph, EveryExampleDocumentOpensAsOneMidiStreamAndSounds)
         ASSERT_NE(nullptr, graph.client->GetComposerNode());
         EXPECT_STREQ("FxPGemvane", graph.client->GetComposerNode()->GetName());
         double loudest = 0;
+        int32_t keysHeard = 0;  // block ends at which the stream's map held a sounding key
+        const ListeningMap& map = graph.client->GetStream()->GetMidiNode()->GetListeningMap();
         for (int b = 0; b < 431; ++b)  // 10 s
         {
             graph.Mix();
             loudest = std::max(loudest, Rms(graph.block));
+            bool any = false;
+            for (int c = 0; c < 16 && !any; ++c)
+                for (int k = 0; k < 128 && !any; ++k)
+                    any = map.notes[c][k] != 0;
+            keysHeard += any ? 1 : 0;
         }
         EXPECT_GT(loudest, 0.005);
+        EXPECT_GT(keysHeard, 0) << "the stream's map never saw a note the composer sent";
         EXPECT_EQ(3, graph.client->GetState());
     }
 }
