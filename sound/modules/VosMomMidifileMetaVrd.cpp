@@ -8,6 +8,7 @@
 #include "base/KxStream.h"
 #include "base/KxWriteStreamToFile.h"
 #include "composer/document/Gemvane_File.h"
+#include "sound/streams/VosGemvaneDocumentPlayer.h"
 #include "sound/VosContext.h"
 #include "sound/modules/VosMomMidifileMetaGemvane.h"
 #include "sound/modules/VosMomSniff.h"
@@ -238,4 +239,10 @@ bool VosMomVrdWrapDocument(KxContext* context, KxStream* stream, Gemvane_File* d
     const bool ok = VosMomVrdWrite(stream, members, error, 0, context);
     KxFree(share);
     return ok;
+}
+
+VosAppLibGenericStreamAom* VosMomMidifileMetaVrd::LoadGemvaneDocument(VosContext* context, const uint8_t* data,
+                                                                     int32_t size)
+{
+    return VosLoadGemvaneDocument(context, data, size);
 }

@@ -14,6 +14,7 @@
 
 class Gemvane_File;
 class VosContext;
+class VosAppLibGenericStreamAom;
 class VosFxP;
 class VosMomSynthDocument;
 
@@ -23,6 +24,9 @@ public:
     explicit VosMomMidifileMetaVrd(KxContext* context) : m_context(context) {}
     ~VosMomMidifileMetaVrd() override;
     static VosMomMidifileMeta* Create(KxContext* context);
+    // The editor's player of a composer document in any stored form: see
+    // VosLoadGemvaneDocument.
+    static VosAppLibGenericStreamAom* LoadGemvaneDocument(VosContext* context, const uint8_t* data, int32_t size);
 
     bool Open(const uint8_t* data, int32_t size, VosMom* output, VosMomMetaAnalyse* record) override;
     int32_t Sequence() override { return 0; }
