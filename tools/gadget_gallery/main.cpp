@@ -8,15 +8,20 @@
 #include "base/KxContext.h"
 #include "base/KxFileSystem.h"
 #include "resources/GemvaneBuiltInArchives.h"
+#include "sound/VosContext.h"
+#include "sound/VosToolkitServices.h"
 #include "toolkit/adaptor/KxFont.h"
 #include "toolkit/adaptor/KxGuiAdaptor.h"
 #include "toolkit/core/KxGraphicsContext.h"
 #include "toolkit/core/KxHostSurface.h"
+#include "toolkit/core/KxDialogHooks_Toolkit.h"
 #include "toolkit/core/KxWidget_AppAdaptor.h"
+#include "toolkit/dialogs/KxDialog_ItemSelector.h"
 #include "toolkit/gadgets/KxGadgetFactory.h"
 #include "toolkit/gadgets/KxGadget_Text.h"
 #include "toolkit/juce/Kx2dComponent_Juce.h"
 #include "tools/gadget_gallery/GalleryControls.h"
+#include "tools/gadget_gallery/GalleryDialogs.h"
 #include "tools/gadget_gallery/GalleryDisplay.h"
 
 namespace
@@ -53,6 +58,7 @@ public:
         AddRow("KxGadget_Text");
         AddDisplayGalleryRows(this, 80, kRowHeight + 10, kRowHeight, m_rows);
         AddControlGalleryRows(this, 80, kRowHeight + 10, kRowHeight, m_rows);
+        AddDialogGalleryRow(this, 80, kRowHeight + 10, kRowHeight, m_rows);
     }
 
     void Paint(KxGraphicsContext* ctx) override
@@ -126,7 +132,14 @@ public:
             m_snapshot = juce::File::getCurrentWorkingDirectory().getChildFile(args[at + 1]);
         }
         KxGadgetsSetUp();
+        KxInstallDialogHooks();
+        KxDialog_ItemSelector::InstallDropListHook();
         m_context = std::make_unique<KxContext>("Gemvane", false);
+        // The dialog stack and the soft keys of the stock dialogs.
+        m_sound = std::make_unique<VosContext>();
+        m_sound->Init(m_context.get());
+        m_services = std::make_unique<VosToolkitServices>(m_sound.get());
+        m_services->Register();
         // The built-in skin images the gadgets draw.
         for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
         {
@@ -148,6 +161,8 @@ public:
         m_window.reset();  // deletes the component
         if (m_application) m_application->Release();
         m_application = nullptr;
+        m_services.reset();
+        m_sound.reset();
         m_context.reset();
     }
 
@@ -169,6 +184,8 @@ private:
     }
 
     std::unique_ptr<KxContext> m_context;
+    std::unique_ptr<VosContext> m_sound;
+    std::unique_ptr<VosToolkitServices> m_services;
     std::unique_ptr<GalleryWindow> m_window;
     Kx2dComponent_Juce* m_component = nullptr;
     KxWidget_AppAdaptor* m_application = nullptr;
