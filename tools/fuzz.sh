@@ -10,6 +10,8 @@ secs=${2:-60}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DGEMVANE_FUZZ=ON -DGEMVANE_SANITIZE=ON -DGEMVANE_BENCH=OFF >/dev/null
 cmake --build build-fuzz --target "$name"
 mkdir -p build-fuzz/corpus/"$name"
+# The decoder library's known leaks are suppressed as in the sanitizer test run.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tools/lsan.supp}
 # An input slower than FUZZ_TIMEOUT seconds is reported as a finding.
 ./build-fuzz/tests/fuzz/"$name" -max_total_time="$secs" -timeout="${FUZZ_TIMEOUT:-2}" \
   build-fuzz/corpus/"$name" tests/fuzz/corpus/"$name"

@@ -140,6 +140,11 @@ int main(int argc, char** argv)
     for (int64_t done = 0; done < totalFrames; done += frames)
     {
         output->Render(block.data(), nullptr);
+        // Marker networks are built beside the render; offline, wait for them
+        // so a file renders the same every time.
+        if (auto* soft = dynamic_cast<VosMomRSoftDls1*>(output))
+            if (soft->GetEngine())
+                soft->GetEngine()->WaitForNetworkBuilds(10000);
         for (int32_t s : block)
         {
             int32_t v = s >> 9;  // 8.24 to 16 bits
