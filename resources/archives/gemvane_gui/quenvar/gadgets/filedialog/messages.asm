@@ -1,0 +1,11 @@
+* The stock file dialog's catalogue. 17 is one more favourite folder: the top of the merged view.
+CATALOG_START "en"
+CATALOG_STRING 1, "Files"
+CATALOG_STRING 2, "Home"
+CATALOG_STRING 3, "Up"
+CATALOG_STRING 4, "Refresh"
+CATALOG_STRING 5, "Folder"
+CATALOG_STRING 6, "Name"
+CATALOG_STRING 7, "Types"
+CATALOG_STRING 17, "/"
+CATALOG_END "Unknown"
