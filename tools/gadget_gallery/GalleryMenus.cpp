@@ -1,0 +1,87 @@
+#include "tools/gadget_gallery/GalleryMenus.h"
+
+#include <cstdio>
+
+#include "toolkit/adaptor/KxFont.h"
+#include "toolkit/adaptor/KxGuiAdaptor.h"
+#include "toolkit/core/KxHostSurface.h"
+#include "toolkit/dialogs/KxDialogResults.h"
+#include "toolkit/dialogs/KxDialog_FileDialog.h"
+#include "toolkit/dialogs/KxDialog_PopupMenu.h"
+#include "toolkit/gadgets/controls/KxGadget_Button.h"
+
+namespace
+{
+class PrintResults : public IPopupMenu, public IFileDialogResult
+{
+public:
+    void OnPopupMenuResult(int32_t code, int32_t index, int32_t value, const char* text, int32_t) override
+    {
+        std::printf("popup menu: code %d, row %d, value %d \"%s\"\n", code, index, value, text);
+    }
+    void OnFileDialogResult(int32_t, const char* path) override { std::printf("file dialog: %s\n", path); }
+};
+PrintResults g_results;
+
+// Menu 0 with a submenu 5 (value -5) and a hidden item.
+const KxPopupMenuItem kMenu[] = {
+    {0, 1, "Play", 0, 0, nullptr},
+    {0, -5, "Tempo  >", 0, 0, nullptr},
+    {0, 3, "Never shown", 0, KX_POPUP_ITEM_HIDDEN, nullptr},
+    {0, 4, "Stop", 0, 0, nullptr},
+    {5, 60, "Slow", 0, 0, nullptr},
+    {5, 90, "Medium", 0, KX_POPUP_ITEM_SELECT, nullptr},
+    {5, 140, "Fast", 0, 0, nullptr},
+    {-1, 0, nullptr, 0, 0, nullptr},
+};
+
+KxWidget* PageOf(KxGadget* button) { return button ? button->GetRealParent() : nullptr; }
+
+void OpenMenu(KxGadget* button, void*)
+{
+    KxPopupMenuRequest r;
+    r.items = kMenu;
+    r.flags = KX_POPUP_DIGITS;
+    r.requestId = 1;
+    r.receiver = &g_results;
+    KxDialog_PopupMenu::Show(PageOf(button), r);
+}
+
+void OpenFiles(KxGadget* button, void*)
+{
+    KxFileDialogRequest r;
+    r.types = "*.mid;*.kar;*.gmv";
+    r.noFavouritesFirst = 1;
+    r.requestId = 2;
+    r.receiver = &g_results;
+    r.folder = "/";
+    KxDialog_FileDialog::Show(PageOf(button), r);
+}
+
+void Button(KxWidget* page, KxFont* font, const char* text, int32_t x, int32_t y, int32_t w, int32_t h,
+            KxGadgetCallback callback)
+{
+    KxGadgetParams_Button p;
+    p.parent = page;
+    p.text = text;
+    p.font = font;
+    p.colourFlags = KX_GADGET_C1 | KX_GADGET_C3;
+    p.textColour = 0x202020;
+    p.backgroundColour = 0xE8ECF0;
+    p.x = x, p.y = y, p.width = w, p.height = h;
+    p.callback = callback;
+    KxGadget_Button::Create(page->GetSurface(), &p);
+}
+}  // namespace
+
+void AddMenuDialogGalleryRow(KxWidget* page, int32_t top, int32_t step, int32_t rowHeight,
+                             std::vector<const char*>& rows)
+{
+    const int32_t y = top + static_cast<int32_t>(rows.size()) * step;
+    KxGuiAdaptor* adaptor = page->GetSurface()->GetGuiAdaptor();
+    KxFont* font = adaptor ? adaptor->GetFont(16, true) : nullptr;
+    Button(page, font, "Popup menu", 180, y + 10, 160, rowHeight - 20, &OpenMenu);
+    Button(page, font, "File dialog", 350, y + 10, 160, rowHeight - 20, &OpenFiles);
+    if (font) font->Release();
+    rows.push_back("Menus, files");
+}
