@@ -23,6 +23,7 @@
 #include "tools/gadget_gallery/GalleryControls.h"
 #include "tools/gadget_gallery/GalleryDialogs.h"
 #include "tools/gadget_gallery/GalleryDisplay.h"
+#include "tools/gadget_gallery/GalleryEdit.h"
 
 namespace
 {
@@ -59,6 +60,7 @@ public:
         AddDisplayGalleryRows(this, 80, kRowHeight + 10, kRowHeight, m_rows);
         AddControlGalleryRows(this, 80, kRowHeight + 10, kRowHeight, m_rows);
         AddDialogGalleryRow(this, 80, kRowHeight + 10, kRowHeight, m_rows);
+        AddEditGalleryRows(this, 80, kRowHeight + 10, kRowHeight, m_rows);
     }
 
     void Paint(KxGraphicsContext* ctx) override
