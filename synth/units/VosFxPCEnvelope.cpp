@@ -122,6 +122,7 @@ void VosFxPCEnvelope::ClearRelease()
     m_releaseLength = 0;
     m_releaseHalving = 0;
     m_releaseEnd = 0;
+    m_quickRelease = 0;
 }
 
 int32_t VosFxPCEnvelope::Ramp(int64_t elapsed, int64_t length, int32_t start, int32_t end) const
@@ -157,6 +158,12 @@ int32_t VosFxPCEnvelope::GetValueAt(int64_t t, int32_t* value)
     {
         finished = 1;
     }
+    else if (m_quickRelease)
+    {
+        const int64_t length = m_releaseEnd - m_releaseStart;
+        const int64_t elapsed = t < m_releaseStart ? 0 : t - m_releaseStart;
+        v = ClampToInt32(m_releaseStartLevel - static_cast<int64_t>(m_releaseStartLevel) * elapsed / length);
+    }
     else if (t >= m_postHoldEnd)
     {
         v = ClampToInt32(MulFixed24Wide(Halving(m_releaseHalving, t - m_postHoldEnd), m_releaseLevel));
@@ -189,14 +196,22 @@ void VosFxPCEnvelope::StartRelease()
     m_releaseLength = static_cast<int64_t>(length);
     m_releaseHalving = m_releaseLength / 8;
     m_releaseEnd = m_postHoldEnd + m_releaseLength;
+    m_quickRelease = 0;
     m_releasing = 1;
 }
 
 void VosFxPCEnvelope::ReleaseNote()
 {
+    // A stolen voice falls from its level over one block: dropping to 0 at
+    // once cut the wave mid-cycle, a click at every voice steal. One stopped
+    // before its first block never sounded and stays silent.
+    int32_t level = 0;
+    if (m_time > 0)
+        GetValueAt(m_time, &level);
     m_releasing = 1;
+    m_quickRelease = m_blockFrames > 0 ? 1 : 0;
     m_releaseStart = m_postAttackEnd = m_postHoldEnd = m_time;
-    m_releaseStartLevel = 0;
+    m_releaseStartLevel = m_quickRelease ? level : 0;
     m_releaseLevel = 0;
     m_releaseLength = 0;
     m_releaseHalving = 0;

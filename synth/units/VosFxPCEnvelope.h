@@ -1,7 +1,7 @@
 #pragma once
 // The control envelope ("c/envelope"): a delay, attack, hold, decay, sustain
 // and release contour, one value per block. Note on (512) starts it, note off
-// (513) releases it, 515 ends it after one block. The decay and release fall
+// (513) releases it, 515 fades it out over one block. The decay and release fall
 // along a halving curve (linear between successive halvings). The wavetable
 // voices own one each and read it through GetValueAt and GetInfo 1037..1039.
 //
@@ -32,7 +32,8 @@ public:
     int32_t Process(int32_t* block, void* blockContext) override;
     int32_t SetParameter(int32_t id, int64_t value) override;
     intptr_t GetInfo(int32_t selector) override;
-    // Ends the contour: 0 from now on, finished after one block.
+    // Ends the contour: a straight fall from where it stands to 0 over one
+    // block, finished after it.
     void ReleaseNote() override;
 
     // The contour's value at a time in frames since note on; 1 when the
@@ -102,6 +103,7 @@ private:
     int64_t m_releaseLength = 0;
     int64_t m_releaseHalving = 0;
     int64_t m_releaseEnd = 0;
+    int32_t m_quickRelease = 0;  // the one-block fall of ReleaseNote
     int32_t m_current = 0;
     int32_t m_next = 0;
     int32_t m_finished = 0;

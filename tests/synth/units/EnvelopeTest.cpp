@@ -136,18 +136,29 @@ TEST_F(Envelope, NoteOffDuringTheDelayFinishesAtOnce)
     EXPECT_TRUE(Finished());
 }
 
-TEST_F(Envelope, QuickReleaseEndsAfterOneBlock)
+// The block after a quick release starts where the contour stood and ends at
+// 0 (a fade, not a cut); the contour has finished after it.
+TEST_F(Envelope, QuickReleaseFadesOutOverOneBlock)
 {
     unit->SetParameter(kVosFxParamNoteOn, 0);
     Block();
     Block();
     unit->SetParameter(kVosFxParamRelease, 0);
-    EXPECT_EQ(0, Block());
+    EXPECT_EQ(kFull, At(unit->GetTime()));
+    EXPECT_EQ(kFull - static_cast<int32_t>(int64_t(kFull) * 220 / 441), At(unit->GetTime() + 220));
+    EXPECT_EQ(kFull, Block());
+    EXPECT_EQ(0, unit->GetInfo(VosFxPCEnvelope::kInfoNextValue));
     EXPECT_TRUE(Finished());
-    // The same through ReleaseNote.
+    EXPECT_EQ(0, Block());
+    // The same through ReleaseNote, from the top of the attack ramp.
     unit->SetParameter(kVosFxParamNoteOn, 0);
     Block();
     EXPECT_FALSE(Finished());
+    unit->ReleaseNote();
+    EXPECT_EQ(kFull / 441 * 441, Block());
+    EXPECT_TRUE(Finished());
+    // Before the first block there is nothing to fade.
+    unit->SetParameter(kVosFxParamNoteOn, 0);
     unit->ReleaseNote();
     EXPECT_EQ(0, Block());
     EXPECT_TRUE(Finished());

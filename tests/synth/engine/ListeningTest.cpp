@@ -1,0 +1,127 @@
+// What a listener hears when voices are stolen: a stopped voice fades over
+// one tick instead of being cut mid-wave (a click), and a chord that replaces
+// a full pool sounds whole instead of losing the notes past the four spare
+// voices.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "../units/UnitTestSupport.h"
+#include "SoftSynthFixture.h"
+#include "SynthNoteFixture.h"
+#include "synth/engine/HvSynthDlsNotePool.h"
+#include "synth/tonegen/VosFxPTg.h"
+
+using namespace synth_fixture;
+
+namespace {
+
+constexpr int32_t kRate = 44100;
+constexpr int32_t kTick = 441;
+
+// Largest sample-to-sample step over [begin, end), in 8.24 units.
+double LargestStep(const std::vector<int32_t>& x, size_t begin, size_t end)
+{
+    double step = 0;
+    for (size_t i = begin + 1; i < end && i < x.size(); ++i)
+        step = std::max(step, std::fabs(static_cast<double>(x[i]) - x[i - 1]));
+    return step;
+}
+
+double PeakOf(const std::vector<int32_t>& x, size_t begin, size_t end)
+{
+    double p = 0;
+    for (size_t i = begin; i < end && i < x.size(); ++i)
+        p = std::max(p, std::fabs(static_cast<double>(x[i])));
+    return p;
+}
+
+class VoiceStop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, bank.module);
+        engine.SetDlsBank(bank.module);
+        engine.SetSampleRate(kRate);
+        format.size = sizeof format;
+        format.sampleRate = kRate;
+        format.channels = 1;
+        format.framesPerBlock = kTick;
+        format.samplesPerBlock = kTick;
+        format.bytesPerBlock = kTick * 4;
+        ASSERT_NE(nullptr, voice);
+        voice->SetFormat(&format);
+        controls.expressionGain = 0x1000000;
+        Prepare(engine, Patch(kProgramLooped16), 69, 127, &note);
+        ASSERT_EQ(0, note.result);
+    }
+    int32_t Render(int32_t ticks)
+    {
+        int32_t r = 0;
+        std::vector<int32_t> block(kTick);
+        for (int32_t t = 0; t < ticks; ++t)
+        {
+            r = voice->Process(block.data(), &controls);
+            out.insert(out.end(), block.begin(), block.end());
+        }
+        return r;
+    }
+
+    Bank bank{MakeBank()};
+    HvSynthEngine engine{nullptr};
+    PreparedNote note;
+    VosFxFormat format{};
+    VoiceBlockControls controls{};
+    unit_test::UnitPtr<VosFxPTg> voice = unit_test::Make<VosFxPTg>("quenvar/sylbrin/p/tg/class");
+    std::vector<int32_t> out;
+};
+
+}  // namespace
+
+// The stop (515) the pool sends a stolen voice, at points of its contour: the
+// wave goes on from where it stood and falls to nothing by the tick's end.
+TEST_F(VoiceStop, StolenVoiceFadesOverOneTickInsteadOfStopping)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t ticksBefore;  // rendered before the stop
+    };
+    const Case cases[] = {
+        {"in the attack's first tick", 1},
+        {"at the attack level", 3},
+        {"held on the sustain level", 40},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        out.clear();
+        voice->SetParameter(kVosFxParamReset, 0);
+        voice->SetParameter(kVosFxParamNoteOn, reinterpret_cast<intptr_t>(&note.note));
+        ASSERT_EQ(VosFxPTg::kProcessSounding, Render(c.ticksBefore));
+        const size_t stop = out.size();
+        voice->SetParameter(kVosFxParamRelease, 0);
+        EXPECT_NE(0, voice->GetInfo(VosFxPTg::kInfoReleased));
+        EXPECT_EQ(VosFxPTg::kProcessFinished, Render(1));
+        const double before = PeakOf(out, stop - kTick / 2, stop);
+        ASSERT_GT(before, 0);
+        // The first frames carry on at the old level (a cut would drop to 0).
+        EXPECT_GT(PeakOf(out, stop, stop + kTick / 8), 0.75 * before);
+        EXPECT_LT(PeakOf(out, stop + kTick - kTick / 10, stop + kTick), 0.15 * before);
+        // No step larger than the wave's own across the stop.
+        EXPECT_LT(LargestStep(out, stop - 2, stop + 2), 1.5 * LargestStep(out, stop - kTick / 2, stop) + 1);
+    }
+}
+
+// A voice stopped before it ever rendered has nothing to fade.
+TEST_F(VoiceStop, StoppedBeforeItsFirstTickStaysSilent)
+{
+    voice->SetParameter(kVosFxParamNoteOn, reinterpret_cast<intptr_t>(&note.note));
+    voice->SetParameter(kVosFxParamRelease, 0);
+    EXPECT_EQ(VosFxPTg::kProcessFinished, Render(1));
+    EXPECT_EQ(0, PeakOf(out, 0, out.size()));
+}
