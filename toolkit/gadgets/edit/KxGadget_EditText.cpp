@@ -147,11 +147,13 @@ int32_t KxGadget_EditText::DeleteChar(int32_t direction)
     }
     else if (m_caret >= m_charCount)
         return -999;
+    // One whole character as the counting sees it (a stray continuation
+    // byte is one of its own), never past the text.
     const size_t at = ByteOfChar(m_caret);
-    // One whole character, never past the end of a sequence cut short.
-    const int step = KxUtf8StepLength(m_text.c_str() + at);
-    m_text.erase(at, static_cast<size_t>(step > 0 ? step : 1));
-    --m_charCount;
+    const size_t end = ByteOfChar(m_caret + 1);
+    m_text.erase(at, end > at ? end - at : 1);
+    m_charCount = KxUtf8CharCount(m_text.c_str());
+    if (m_caret > m_charCount) m_caret = m_charCount;
     Repaint();
     return 0;
 }

@@ -60,6 +60,10 @@ TEST_F(EditTextTest, KeysEditTheTextAndTheCaretInWholeCharacters)
         {"typing after a multi-byte letter", "\xC3\xA9", {KX_KEY_END, 'x', KX_KEY_LEFT, KX_KEY_LEFT, 'y'}, "y\xC3\xA9x", 1, 0},
         {"right stops at the end, left at 0", "ab", {KX_KEY_RIGHT, KX_KEY_HOME, KX_KEY_LEFT}, "ab", 0, 0},
         {"end after home", "abc", {KX_KEY_HOME, KX_KEY_END, 'd'}, "abcd", 4, 0},
+        {"a sequence cut short by the end is one character", "ab\xE2\x82", {KX_KEY_END, KX_KEY_BACKSPACE}, "ab", 2,
+         0},
+        {"a stray continuation byte is a character of its own", "a\x80" "b",
+         {KX_KEY_HOME, KX_KEY_RIGHT, KX_KEY_DELETE, 'x'}, "axb", 2, 0},
     };
     for (const KeyCase& c : cases)
     {
