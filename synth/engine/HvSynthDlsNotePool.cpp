@@ -137,7 +137,38 @@ VosFxP* HvSynthDlsNotePool::AllocateVoice(IHvSynthVoiceOwner* owner, int32_t cha
         slot.voice->SetParameter(kVosFxParamReset, 0);
         return slot.voice;
     }
-    return nullptr;
+    // Every spare slot holds a stopped voice still to fade (a chord replacing
+    // a full pool within one tick): rather than drop the note, the oldest
+    // stopped voice takes it. One of the same channel is not reset, so its note
+    // on keeps the stopped note as a one-tick tail; another channel's is reset
+    // (its old note stops at once), as its tail would move to the new
+    // channel's volume and pan.
+    int32_t taken = -1;
+    for (int32_t i = 0; i < m_slotCount; ++i)
+    {
+        const HvSynthVoiceSlot& slot = m_slots[i];
+        if (!slot.owner || !slot.voice || !Finished(slot))
+            continue;
+        if (taken >= 0)
+        {
+            const bool mine = slot.owner == owner, best = m_slots[taken].owner == owner;
+            if (mine != best ? !mine : slot.allocationStamp >= m_slots[taken].allocationStamp)
+                continue;
+        }
+        taken = i;
+    }
+    if (taken < 0)
+        return nullptr;
+    HvSynthVoiceSlot& slot = m_slots[taken];
+    if (slot.owner != owner)
+        slot.voice->SetParameter(kVosFxParamReset, 0);
+    slot.owner->VoiceTakenBack();
+    slot.owner = owner;
+    slot.channel = channel;
+    slot.priority = priority;
+    slot.allocationStamp = m_allocationCounter++;
+    slot.releaseStamp = -1;
+    return slot.voice;
 }
 
 int32_t HvSynthDlsNotePool::FindSlot(const VosFxP* voice) const

@@ -5,7 +5,10 @@
 // earliest released voice first, then the oldest note; with SP-MIDI
 // priorities in force, only voices of channels above their MIP allotment, the
 // least important channel first. The four extra slots let stolen voices die
-// away while their replacements start.
+// away while their replacements start; when more notes than that steal within
+// one tick, a stopped voice is handed on (one of the same channel first, whose
+// old note then fades out as the new note's tail), so no note of a chord is
+// dropped.
 //
 // Threads: the audio thread inside the engine's render, and engine calls
 // under the sound lock. No lock of its own; the constructor allocates, note
@@ -25,6 +28,9 @@ public:
     virtual int32_t GetMipVoiceAllotment() const = 0;
     // Its MIP priority number; a higher number is a less important channel.
     virtual int32_t GetMipPriority() const = 0;
+    // The pool gave one of its stopped voices to another note: the owner
+    // must collect its voices again before it next plays them.
+    virtual void VoiceTakenBack() {}
 };
 
 // Most voices a pool is made for; a larger request is held here.

@@ -471,6 +471,8 @@ int32_t HvSynthInstrument::Render(int32_t* position, int32_t* accumulation, int3
     controls.bendOffset = BendOffset();
     controls.expressionGain = m_expressionGain;
 
+    if (m_refreshNeeded && !m_lineSet)
+        RefreshVoiceList();  // the pool handed one of ours to another note
     if (m_lineSet)
         m_lineSet->Process(mono, &controls);
     else if (m_voiceCount > 0)

@@ -83,6 +83,7 @@ public:
     // IHvSynthVoiceOwner
     int32_t GetMipVoiceAllotment() const override { return m_mipVoices; }
     int32_t GetMipPriority() const override { return m_mipPriority; }
+    void VoiceTakenBack() override { m_refreshNeeded = 1; }
 
     // Read by tests and the engine.
     int32_t GetLine() const { return m_line; }

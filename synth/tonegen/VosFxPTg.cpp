@@ -264,7 +264,8 @@ void VosFxPTg::NoteOn(const VOS_FXSYNTH_NOTEINFO* given)
     }
     const int32_t glideFrom = note->glideFromKey < 0 ? note->key : note->glideFromKey;
 
-    if (m_playData && !m_tailActive && m_envelopeMode == 1 && m_active)
+    // A note not yet played has no level to fade from (its gain is the reset's unity).
+    if (m_playData && !m_tailActive && m_envelopeMode == 1 && m_active && !m_firstBlock)
         MoveToTail();
 
     m_key = note->key;

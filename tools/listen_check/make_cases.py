@@ -5,6 +5,7 @@ exercises one thing a listener would notice going wrong.
     make_cases.py FOLDER        writes FOLDER/<case>.mid for every case below
 
 steal       8-note string and piano chords replacing each other (render at polyphony 8)
+steal1      8-note organ chords on one channel replacing each other (polyphony 8)
 sustain     piano notes released under the sustain pedal, then the pedal lifted
 bend        a held organ note swept by pitch bend down and up over +-2 semitones
 program     program changes while a note sounds, then new notes
@@ -85,6 +86,16 @@ def steal(s):
         for k in keys:
             # Each chord holds past the next one: eight new notes meet eight sounding ones.
             s.note(0 if i % 2 == 0 else 1, k, 90, t, 0.9)
+        t += 0.5
+
+
+def steal1(s):
+    s.program(0, 19, 0)
+    t = 0.2
+    for i in range(12):
+        r = 48 + (i * 5) % 12
+        for k in (r, r + 4, r + 7, r + 12, r + 16, r + 19, r + 24, r + 28):
+            s.note(0, k, 90, t, 0.9)
         t += 0.5
 
 
@@ -195,7 +206,7 @@ def ends(s):
         t += 0.45
 
 
-CASES = {"steal": steal, "sustain": sustain, "bend": bend, "program": program, "alloff": alloff,
+CASES = {"steal": steal, "steal1": steal1, "sustain": sustain, "bend": bend, "program": program, "alloff": alloff,
          "drums": drums, "short": short, "extremes": extremes, "tempo": tempo, "pitch": pitch,
          "ends": ends}
 

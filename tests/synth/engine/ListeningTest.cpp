@@ -125,3 +125,54 @@ TEST_F(VoiceStop, StoppedBeforeItsFirstTickStaysSilent)
     EXPECT_EQ(VosFxPTg::kProcessFinished, Render(1));
     EXPECT_EQ(0, PeakOf(out, 0, out.size()));
 }
+
+// Polyphony 8: eight held string notes, then a chord of eight other keys in one
+// tick. Every key of the new chord gets a sounding voice (past the four spare
+// voices, stopped voices are handed on), and the old notes are gone after it.
+TEST(ChordReplacingAFullPool, EveryNewKeySounds)
+{
+    SoftSynthWorld world;
+    VosMomRSoftDls1* synth = world.MakeSynth(0, 2, 8);
+    ASSERT_NE(nullptr, synth);
+    HvSynthEngine* engine = synth->GetEngine();
+    HvSynthDlsNotePool* pool = engine->GetNotePool();
+    ASSERT_NE(nullptr, pool);
+    struct Case
+    {
+        const char* name;
+        uint32_t program;  // channel 0's program
+        int32_t firstOld, firstNew;
+    };
+    const Case cases[] = {
+        {"strings", 48, 48, 72},
+        {"piano", 0, 40, 60},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        engine->DispatchShort(0x78B0);  // all sound off
+        engine->DispatchShort(0xC0 | (c.program << 8));
+        for (int32_t k = 0; k < 8; ++k)
+            engine->DispatchShort(0x640090u | (static_cast<uint32_t>(c.firstOld + k) << 8));
+        RenderBlocks(synth, 4);
+        ASSERT_EQ(8, pool->CountActiveVoices());
+        for (int32_t k = 0; k < 8; ++k)
+            engine->DispatchShort(0x640090u | (static_cast<uint32_t>(c.firstNew + k) << 8));
+        std::set<intptr_t> sounding;
+        for (int32_t i = 0; i < pool->GetSlotCount(); ++i)
+        {
+            const HvSynthVoiceSlot& slot = pool->GetSlot(i);
+            if (slot.owner && slot.voice && slot.voice->GetInfo(VosFxPTg::kInfoReleased) == 0)
+                sounding.insert(slot.voice->GetInfo(VosFxPTg::kInfoKey));
+        }
+        std::set<intptr_t> expected;
+        for (int32_t k = 0; k < 8; ++k)
+            expected.insert(c.firstNew + k);
+        EXPECT_EQ(expected, sounding);
+        RenderBlocks(synth, 2);
+        EXPECT_EQ(8, pool->CountActiveVoices());
+        EXPECT_EQ(8, pool->GetAssignedCount());
+        EXPECT_EQ(8, engine->GetLine(0)->GetVoiceCount());
+    }
+    synth->Release();
+}

@@ -28,7 +28,7 @@ public:
         switch (id)
         {
             case 13: addMode = static_cast<int32_t>(value); break;
-            case kVosFxParamNoteOn: held = 1; started = 1; break;
+            case kVosFxParamNoteOn: held = 1; started = 1; released = finished = 0; break;
             case kVosFxParamNoteOff: held = 0; released = 1; break;
             case kVosFxParamReset: held = released = started = finished = 0; break;
             case kVosFxParamRelease: finished = 1; break;
@@ -172,9 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
         StealCase{"freed slots are reused from the lowest", 8,
                   Fill(8) + std::vector<Step>{{'f', 4, 0, {}}, {'f', 2, 0, {}}, {'a', 0, 2, {}}, {'a', 0, 4, {}},
                                               {'a', 0, 8, {0}}}},
-        StealCase{"stolen voices keep their slots until freed: the four spare run out", 8,
+        StealCase{"stolen voices keep their slots until freed; past the four spare the oldest stopped one is handed on",
+                  8,
                   Fill(8) + std::vector<Step>{{'a', 0, 8, {0}}, {'a', 0, 9, {1}}, {'a', 0, 10, {2}}, {'a', 0, 11, {3}},
-                                              {'a', 0, -1, {4}}, {'f', 0, 0, {}}, {'a', 0, 0, {}}}},
+                                              {'a', 0, 0, {4}}, {'a', 0, 1, {5}}, {'f', 0, 0, {}}, {'a', 0, 0, {}}}},
         StealCase{"limit 0: no note sounds", 8, std::vector<Step>{{'l', 0, 0, {}}, {'a', 0, -1, {}}, {'a', 0, -1, {}}}},
         StealCase{"polyphony 0", 0, std::vector<Step>{{'a', 0, -1, {}}}},
         StealCase{"a lower limit steals down to it", 8,
