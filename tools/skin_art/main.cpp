@@ -7,12 +7,16 @@
 //   gemvane_skin_art --check ROOT  answers 1 when a file there differs or is missing
 //
 // One function per family of images; a new family is one more function and
-// one more line in kFamilies.
+// one more line in kFamilies. The control gadgets' images come from
+// ControlArt.cpp as one more family.
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <juce_graphics/juce_graphics.h>
+
+#include "tools/skin_art/ControlArt.h"
 
 namespace
 {
@@ -227,6 +231,14 @@ void DrawOrangeIcons(ArtList& out)
     out.push_back({"icons/orange/solid-question.png", question});
 }
 
+// The control gadgets' stock icons, nine-slice button frames and pad handle.
+void DrawControls(ArtList& out)
+{
+    ControlArtList images;
+    DrawControlArt(images);
+    for (auto& art : images) out.push_back({std::move(art.first), art.second});
+}
+
 struct Family
 {
     const char* name;
@@ -235,7 +247,7 @@ struct Family
 
 const Family kFamilies[] = {
     {"backgrounds", DrawBackgrounds}, {"toggles", DrawToggles}, {"pad and list", DrawPadAndList},
-    {"knobs", DrawKnobs},             {"orange icons", DrawOrangeIcons},
+    {"knobs", DrawKnobs},             {"orange icons", DrawOrangeIcons}, {"controls", DrawControls},
 };
 
 bool Encode(const juce::Image& image, juce::MemoryBlock& bytes)

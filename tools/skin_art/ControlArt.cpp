@@ -1,4 +1,4 @@
-#include "tools/control_art/ControlArt.h"
+#include "tools/skin_art/ControlArt.h"
 
 namespace
 {
