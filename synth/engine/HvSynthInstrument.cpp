@@ -522,6 +522,48 @@ int32_t* HvSynthInstrument::ScaleTick(int32_t* samples)
     const int32_t frames = m_framesPerTick;
     int32_t* mono = m_shared->monoScratch;
     const int32_t unityVolume = m_gainTable[127];
+    // The gains in force, 8.24; a change since the last tick is ramped over
+    // this one (a volume or pan jump applied at once clicked).
+    int32_t left = kUnity, right = kUnity;
+    if (m_channels == 2)
+    {
+        if (!(m_leftGain == kUnity && m_rightGain == kUnity && m_volumeGain == unityVolume))
+        {
+            left = (m_panOn ? FixedMultiply(m_leftGain, m_volumeGain) : m_volumeGain) >> 17;
+            right = (m_panOn ? FixedMultiply(m_rightGain, m_volumeGain) : m_volumeGain) >> 17;
+            left = static_cast<int32_t>(static_cast<uint32_t>(left) << 17);
+            right = static_cast<int32_t>(static_cast<uint32_t>(right) << 17);
+        }
+    }
+    else if (m_volumeGain != unityVolume)
+        left = right = static_cast<int32_t>(static_cast<uint32_t>(m_volumeGain >> 17) << 17);
+    const bool ramp = m_tickGainsSet && (left != m_tickLeft || right != m_tickRight) && frames > 0;
+    const int64_t fromLeft = m_tickLeft, fromRight = m_tickRight;
+    m_tickLeft = left;
+    m_tickRight = right;
+    m_tickGainsSet = 1;
+    if (ramp)
+    {
+        const auto gain = [&](int64_t from, int64_t to, int32_t i) { return from + (to - from) * (i + 1) / frames; };
+        const auto scaled = [](int32_t x, int64_t g) {
+            return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>((static_cast<int64_t>(x) * g) >> 24)));
+        };
+        if (m_channels == 2)
+        {
+            int32_t* stereo = m_shared->stereoScratch;
+            for (int32_t i = 0; i < frames; ++i)
+            {
+                stereo[2 * i] = scaled(mono[i], gain(fromLeft, left, i));
+                stereo[2 * i + 1] = scaled(mono[i], gain(fromRight, right, i));
+            }
+            *samples = 2 * frames;
+            return stereo;
+        }
+        for (int32_t i = 0; i < frames; ++i)
+            mono[i] = scaled(mono[i], gain(fromLeft, left, i));
+        *samples = frames;
+        return mono;
+    }
     if (m_channels == 2)
     {
         int32_t* stereo = m_shared->stereoScratch;

@@ -185,6 +185,9 @@ private:
     int32_t m_brightness = 0x100000;
     int32_t m_filterCutoff = 0;
     int32_t m_filterQ = 0;
+    int32_t m_tickLeft = 0;            // gains of the last tick, 8.24
+    int32_t m_tickRight = 0;
+    uint8_t m_tickGainsSet = 0;
     VosFxP* m_lineUnit = nullptr;     // borrowed, not owned
     VosFxP* m_lineNetwork = nullptr;  // the engine's
     VosFxMS* m_lineSet = nullptr;     // the engine's

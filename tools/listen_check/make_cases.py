@@ -16,6 +16,7 @@ extremes    keys 0 and 127 (and 1, 126) at velocities 1 and 127, piano and kit
 tempo       a steady note every beat while the tempo changes every beat (40..400)
 pitch       single notes for pitch against a reference: piano, organ, strings, flute
 ends        flute and organ notes of 200 ms with gaps: note ends
+controls    a held organ chord under volume (7), expression (11) and pan (10) jumps and sweeps
 """
 import os
 import struct
@@ -206,9 +207,20 @@ def ends(s):
         t += 0.45
 
 
+def controls(s):
+    s.program(0, 19, 0)
+    for k in (48, 55, 60, 64):
+        s.note(0, k, 110, 0.2, 7.0)
+    for at, number, value in ((1.0, 7, 30), (1.5, 7, 127), (2.0, 11, 30), (2.5, 11, 127),
+                              (3.0, 10, 0), (3.5, 10, 127), (4.0, 10, 64)):
+        s.cc(0, number, value, at)
+    for i in range(101):  # volume sweep down and up over 2 s
+        s.cc(0, 7, abs(127 - int(254 * i / 100)), 4.5 + 0.02 * i)
+
+
 CASES = {"steal": steal, "steal1": steal1, "sustain": sustain, "bend": bend, "program": program, "alloff": alloff,
          "drums": drums, "short": short, "extremes": extremes, "tempo": tempo, "pitch": pitch,
-         "ends": ends}
+         "ends": ends, "controls": controls}
 
 
 def main():

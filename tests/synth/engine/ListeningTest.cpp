@@ -176,3 +176,57 @@ TEST(ChordReplacingAFullPool, EveryNewKeySounds)
     }
     synth->Release();
 }
+
+namespace {
+
+// Largest error of predicting a frame of one channel of interleaved stereo
+// from the two before it: a step or corner the wave's own slope does not explain.
+double LargestStereoStep(const std::vector<int32_t>& x, size_t fromFrame, size_t toFrame, int channel)
+{
+    double step = 0;
+    for (size_t f = fromFrame + 2; f < toFrame && 2 * f + 1 < x.size(); ++f)
+        step = std::max(step, std::fabs(static_cast<double>(x[2 * f + channel]) - 2.0 * x[2 * (f - 1) + channel] +
+                                        x[2 * (f - 2) + channel]));
+    return step;
+}
+
+}  // namespace
+
+// A held organ chord under volume and pan jumps: the change is ramped over a
+// tick, so no step stands out from the wave's own (it clicked at the tick).
+TEST(LineGainJumps, VolumeAndPanChangesDoNotClick)
+{
+    SoftSynthWorld world;
+    VosMomRSoftDls1* synth = world.MakeSynth(0, 2, 64);
+    ASSERT_NE(nullptr, synth);
+    HvSynthEngine* engine = synth->GetEngine();
+    engine->DispatchShort(0x13C0);  // church organ
+    for (uint32_t key : {48u, 55u, 60u, 64u})
+        engine->DispatchShort(0x6E0090u | (key << 8));
+    RenderBlocks(synth, 20);
+    struct Case
+    {
+        const char* name;
+        uint32_t message;
+    };
+    const Case cases[] = {
+        {"volume 127 to 30", 0x1E07B0}, {"volume 30 to 127", 0x7F07B0}, {"pan centre to left", 0x000AB0},
+        {"pan left to right", 0x7F0AB0}, {"pan back to centre", 0x400AB0},
+    };
+    const size_t frames = static_cast<size_t>(synth->GetFramesPerBlock());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<int32_t> before = RenderBlocks(synth, 2);
+        engine->DispatchShort(c.message);
+        const std::vector<int32_t> after = RenderBlocks(synth, 4);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const double wave = std::max(LargestStereoStep(before, 0, 2 * frames, channel),
+                                         LargestStereoStep(after, 3 * frames, 4 * frames, channel));
+            const double during = LargestStereoStep(after, 0, 3 * frames, channel);
+            EXPECT_LE(during, 1.5 * wave + 2e3) << "channel " << channel << ": " << during / wave;
+        }
+    }
+    synth->Release();
+}
