@@ -92,6 +92,17 @@ TEST_F(EditTextDialogTest, EveryCharacterKeyTypesItsCharacter)
         b->PerformClick();
         EXPECT_EQ(k.second, d->GetField()->GetText());
     }
+    // A message of 'n' and one character types that character; other
+    // longer messages type nothing.
+    KxGadget_Button* key = ButtonOf(d, "hash_button");
+    for (const auto& m : std::vector<std::pair<const char*, const char*>>{{"n%", "%"}, {"x%", ""}, {"n", "n"}, {"abc", ""}})
+    {
+        SCOPED_TRACE(m.first);
+        d->GetField()->SetText("");
+        key->SetMessageText(m.first);
+        key->PerformClick();
+        EXPECT_STREQ(m.second, d->GetField()->GetText());
+    }
     // The cursor and delete keys.
     d->GetField()->SetText("abcd");
     for (const char* n : {"left_button", "left_button", "bs_button", "home_button", "del_button", "end_button"})

@@ -59,7 +59,6 @@ public:
     static KxGadget_EditText* Create(KxHostSurface* surface, const KxGadgetParams_EditText* params);
     bool Init(const KxGadgetParams_EditText& params);
 
-    const char* GetName() const override { return KxGadget::GetName(); }
     const char* GetText() const override { return m_text.c_str(); }
     // Resizes; the font follows the owner dialog's scale.
     void SetSize(int32_t width, int32_t height) override;
