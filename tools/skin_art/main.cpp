@@ -171,13 +171,13 @@ void DrawKnobs(ArtList& out)
     {
         juce::Graphics g(rotary);
         const juce::Rectangle<float> r(8.0f, 8.0f, 80.0f, 80.0f);
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff59636e), 0.0f, 8.0f, juce::Colour(0xff2a3038), 0.0f,
+        // A light face with no pointer: the knob gadget draws its own dark
+        // pointer at the current value, which a dark face would hide.
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xfffafafa), 0.0f, 8.0f, juce::Colour(0xffc0c8d0), 0.0f,
                                                88.0f, false));
         g.fillEllipse(r);
-        g.setColour(juce::Colour(0xff1a1e22));
+        g.setColour(kFrame);
         g.drawEllipse(r, 3.0f);
-        g.setColour(kOrange);
-        g.fillRoundedRectangle(45.0f, 14.0f, 6.0f, 26.0f, 3.0f);  // the pointer, at 12 o'clock
     }
     out.push_back({"knobs/knob.png", rotary});
 }
