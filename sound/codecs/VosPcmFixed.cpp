@@ -60,8 +60,9 @@ void VosFixedToPcm16(const int32_t* samples, int32_t count, int16_t* out)
         out[i] = static_cast<int16_t>(samples[i] >> 9);
 }
 
-void VosFixedToPcm8(const int32_t* samples, int32_t count, int8_t* out)
+const int32_t* VosFixedToPcm8(const int32_t* samples, int32_t count, int8_t* out)
 {
     for (int32_t i = 0; i < count; ++i)
         out[i] = static_cast<int8_t>(samples[i] >> 17);
+    return count > 0 ? samples + count : samples;
 }

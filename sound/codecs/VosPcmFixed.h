@@ -16,4 +16,5 @@ int32_t* VosPcmConvertIn32(const int32_t* source, int32_t* destination, int32_t 
 
 // 8.24 to 16 bits (>> 9) and to signed 8 bits (>> 17); neither clips.
 void VosFixedToPcm16(const int32_t* samples, int32_t count, int16_t* out);
-void VosFixedToPcm8(const int32_t* samples, int32_t count, int8_t* out);
+// The 8-bit form answers the position after the last read sample.
+const int32_t* VosFixedToPcm8(const int32_t* samples, int32_t count, int8_t* out);

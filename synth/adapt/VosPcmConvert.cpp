@@ -76,19 +76,6 @@ int32_t* VosPcm8ToFixed(const int8_t* source, int32_t* destination, int32_t coun
     return count > 0 ? destination + count : destination;
 }
 
-void VosFixedToPcm16(const int32_t* source, int32_t count, int16_t* destination)
-{
-    for (int32_t i = 0; i < count; ++i)
-        destination[i] = static_cast<int16_t>(source[i] >> 9);
-}
-
-const int32_t* VosFixedToPcm8(const int32_t* source, int32_t count, int8_t* destination)
-{
-    for (int32_t i = 0; i < count; ++i)
-        destination[i] = static_cast<int8_t>(source[i] >> 17);
-    return count > 0 ? source + count : source;
-}
-
 const int32_t* VosFixedToPcmU8(const int32_t* source, int32_t count, uint8_t* destination)
 {
     for (int32_t i = 0; i < count; ++i)

@@ -5,14 +5,13 @@
 // not limited. Any thread, audio thread included: no allocation, no state.
 #include <cstdint>
 
+// 8.24 to 16-bit and signed 8-bit, and the block conversions in: the codecs' own.
+#include "sound/codecs/VosPcmFixed.h"
+
 // 16-bit to 8.24 (shifted left 9). Returns the position after the last written sample.
 int32_t* VosPcm16ToFixed(const int16_t* source, int32_t* destination, int32_t count);
 // Signed 8-bit to 8.24 (shifted left 17). Returns the position after the last written sample.
 int32_t* VosPcm8ToFixed(const int8_t* source, int32_t* destination, int32_t count);
-// 8.24 to 16-bit (shifted right 9).
-void VosFixedToPcm16(const int32_t* source, int32_t count, int16_t* destination);
-// 8.24 to signed 8-bit (shifted right 17). Returns the position after the last read sample.
-const int32_t* VosFixedToPcm8(const int32_t* source, int32_t count, int8_t* destination);
 // 8.24 to unsigned 8-bit ((shifted right 17) + 128). Returns the position after the last read sample.
 const int32_t* VosFixedToPcmU8(const int32_t* source, int32_t count, uint8_t* destination);
 // Frame i of the destination is (left[i], right[i]).
