@@ -72,6 +72,11 @@ void DrawBackgrounds(ArtList& out)
     g.fillAll();
     g.setColour(juce::Colour(0xffc8d0d8));
     g.drawRect(0, 0, 320, 460, 2);
+    // The dark top bar the layouts put their white titles and top-left icon
+    // buttons on: 96 of 920 design pixels, where their panels begin.
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff3a4654), 0.0f, 0.0f, juce::Colour(0xff27303a), 0.0f,
+                                           48.0f, false));
+    g.fillRect(0, 0, 320, 48);
     out.push_back({"backgrounds/bvl_blank.png", image});
 }
 

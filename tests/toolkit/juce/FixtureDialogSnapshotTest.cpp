@@ -157,12 +157,14 @@ TEST_P(FixtureDialogSnapshotTest, ItemsSitAtTheirScaledRectangles)
         png.writeImageToStream(image, out);
     }
 
-    // The heading's ink (0x203060) lies inside its rectangle, centred, also
-    // when looking around it; the body's grey lies inside the body's.
+    // The heading's white ink lies inside its rectangle, centred, also when
+    // looking around it within the background's dark top bar (96 of 920);
+    // the body's grey lies inside the body's.
     int count = 0;
     const Rect heading = full ? kItems[1].at640 : kItems[1].at320;
-    const Rect around = {heading.x - 20, heading.y - 20, heading.w + 40, heading.h + 40};
-    const Rect ink = PixelsNear(image, around, juce::Colour(0xff203060), 40, count);
+    const int margin = full ? 10 : 5;
+    const Rect around = {heading.x - 20, heading.y - margin, heading.w + 40, heading.h + 2 * margin};
+    const Rect ink = PixelsNear(image, around, juce::Colours::white, 40, count);
     ASSERT_GT(count, 10);
     EXPECT_GE(ink.x, heading.x);
     EXPECT_GE(ink.y, heading.y);
