@@ -1,7 +1,7 @@
-// What a listener hears when voices are stolen: a stopped voice fades over
-// one tick instead of being cut mid-wave (a click), and a chord that replaces
-// a full pool sounds whole instead of losing the notes past the four spare
-// voices.
+// What a listener hears when voices are stolen or a line's gains change: a
+// stopped voice fades over one tick instead of being cut mid-wave (a click), a
+// chord that replaces a full pool sounds whole instead of losing the notes
+// past the four spare voices, and volume and pan jumps do not click.
 #include <gtest/gtest.h>
 
 #include <cmath>
