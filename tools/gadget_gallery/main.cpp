@@ -22,6 +22,7 @@
 #include "toolkit/juce/Kx2dComponent_Juce.h"
 #include "tools/gadget_gallery/GalleryControls.h"
 #include "tools/gadget_gallery/GalleryDialogs.h"
+#include "tools/gadget_gallery/GalleryMenus.h"
 #include "tools/gadget_gallery/GalleryDisplay.h"
 #include "tools/gadget_gallery/GalleryEdit.h"
 
@@ -61,6 +62,7 @@ public:
         AddControlGalleryRows(this, 80, kRowHeight + 10, kRowHeight, m_rows);
         AddDialogGalleryRow(this, 80, kRowHeight + 10, kRowHeight, m_rows);
         AddEditGalleryRows(this, 80, kRowHeight + 10, kRowHeight, m_rows);
+        AddMenuDialogGalleryRow(this, 80, kRowHeight + 10, kRowHeight, m_rows);
     }
 
     void Paint(KxGraphicsContext* ctx) override
