@@ -1,12 +1,12 @@
 #include "sound/streams/VosAppLibAudiostream.h"
 
 #include <cstring>
-#include <new>
 
 #include "base/KxMemory.h"
 #include "sound/VosResult.h"
 #include "sound/codecs/VosEncode.h"
 #include "sound/modules/VosMomTypes.h"
+#include "sound/streams/VosStreamCreate.h"
 
 namespace {
 
@@ -37,24 +37,7 @@ void VosAppLibAudiostream::Close()
 
 VosAppLibAudiostream* VosAppLibAudiostream::CreateAndOpen(const VosAudiostreamOpen* record)
 {
-    auto* node = new (std::nothrow) VosAppLibAudiostream();
-    if (!node)
-        return nullptr;
-    bool opened = false;
-    try
-    {
-        opened = node->Open(record);
-    }
-    catch (const std::bad_alloc&)
-    {
-        opened = false;
-    }
-    if (!opened)
-    {
-        delete node;
-        return nullptr;
-    }
-    return node;
+    return VosCreateAndOpenStream<VosAppLibAudiostream>(record);
 }
 
 bool VosAppLibAudiostream::Open(const VosAudiostreamOpen* record)

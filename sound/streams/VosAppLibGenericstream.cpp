@@ -14,6 +14,7 @@
 #include "sound/midi/VosMomMidifile.h"
 #include "sound/streams/VosAppLibAudiostream.h"
 #include "sound/streams/VosAppLibMidistream.h"
+#include "sound/streams/VosStreamCreate.h"
 
 namespace {
 
@@ -47,24 +48,7 @@ void VosAppLibGenericstream::CloseInner()
 
 VosAppLibGenericstream* VosAppLibGenericstream::CreateAndOpen(const VosGenericStreamOpen* record)
 {
-    auto* node = new (std::nothrow) VosAppLibGenericstream();
-    if (!node)
-        return nullptr;
-    bool opened = false;
-    try
-    {
-        opened = node->Open(record);
-    }
-    catch (const std::bad_alloc&)
-    {
-        opened = false;
-    }
-    if (!opened)
-    {
-        delete node;
-        return nullptr;
-    }
-    return node;
+    return VosCreateAndOpenStream<VosAppLibGenericstream>(record);
 }
 
 bool VosAppLibGenericstream::Open(const VosGenericStreamOpen* record)

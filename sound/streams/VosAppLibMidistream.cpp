@@ -1,7 +1,6 @@
 #include "sound/streams/VosAppLibMidistream.h"
 
 #include <cstring>
-#include <new>
 
 #include "composer/document/Gemvane_File.h"
 #include "sound/VosResult.h"
@@ -12,6 +11,7 @@
 #include "sound/modules/VosMomMidifileMeta.h"
 #include "sound/modules/VosMomR.h"
 #include "sound/nodes/FxPGemvane.h"
+#include "sound/streams/VosStreamCreate.h"
 
 namespace {
 
@@ -95,24 +95,7 @@ VosAppLibMidistream* VosAppLibMidistream::CreateAndOpen(const VosMidistreamOptio
                                                         const uint8_t* data, int32_t size, VosMomConfig* config,
                                                         const VosMomMidifileFlags* flags)
 {
-    auto* node = new (std::nothrow) VosAppLibMidistream();
-    if (!node)
-        return nullptr;
-    bool opened = false;
-    try
-    {
-        opened = node->Open(options, init, format, data, size, config, flags);
-    }
-    catch (const std::bad_alloc&)
-    {
-        opened = false;
-    }
-    if (!opened)
-    {
-        delete node;
-        return nullptr;
-    }
-    return node;
+    return VosCreateAndOpenStream<VosAppLibMidistream>(options, init, format, data, size, config, flags);
 }
 
 bool VosAppLibMidistream::Open(const VosMidistreamOptions* options, const VosFxInitRecord* init,
