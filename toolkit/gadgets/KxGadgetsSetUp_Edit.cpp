@@ -1,7 +1,5 @@
 // The edit family's factories for dialogs built from layouts.
-#include "toolkit/dialogs/KxDialog.h"
-#include "toolkit/dialogs/KxDialogLayout.h"
-#include "toolkit/gadgets/KxGadgetFactory.h"
+#include "toolkit/gadgets/KxGadgetBuildRecords.h"
 #include "toolkit/gadgets/edit/KxGadget_EditText.h"
 #include "toolkit/gadgets/edit/KxGadget_TextArea.h"
 
@@ -11,26 +9,9 @@ namespace
 // (with its presence bit; invisible otherwise).
 KxGadget* MakeTextArea(const KxGadgetBuildItem& build, std::string& error)
 {
-    if (!build.item)
-    {
-        error = "no layout item";
-        return nullptr;
-    }
-    const KxLayoutItem& item = *build.item;
-    KxGadgetParams_Text p;
-    p.colourFlags = static_cast<uint32_t>(item.presence) & (KX_GADGET_C1 | KX_GADGET_C3);
-    p.parent = build.dialog;
-    p.text = build.text.c_str();
-    p.font = build.font;
-    p.textColour = static_cast<uint32_t>(item.c1);
-    p.x = build.x;
-    p.y = build.y;
-    p.width = build.w;
-    p.height = build.h;
-    p.fontSize = build.fontSize;
-    p.style = item.c5;
-    p.c3 = item.c3;
-    p.c4 = item.c4;
+    const KxLayoutItem* item = KxBuildLayoutItem(build, error);
+    if (!item) return nullptr;
+    KxGadgetParams_Text p = KxTextRecord(build, *item, KX_GADGET_C1 | KX_GADGET_C3);
     KxGadget_TextArea* gadget = KxGadget_TextArea::Create(build.surface, &p);
     if (!gadget) error = "the text area could not be initialised";
     return gadget;
@@ -40,22 +21,10 @@ KxGadget* MakeTextArea(const KxGadgetBuildItem& build, std::string& error)
 // build's user value.
 KxGadget* MakeEditText(const KxGadgetBuildItem& build, std::string& error)
 {
-    if (!build.item)
-    {
-        error = "no layout item";
-        return nullptr;
-    }
-    const KxLayoutItem& item = *build.item;
+    const KxLayoutItem* item = KxBuildLayoutItem(build, error);
+    if (!item) return nullptr;
     KxGadgetParams_EditText p;
-    p.colourFlags = static_cast<uint32_t>(item.presence) & KX_GADGET_C1;
-    p.parent = build.dialog;
-    p.text = build.text.c_str();
-    p.font = build.font;
-    p.textColour = static_cast<uint32_t>(item.c1);
-    p.x = build.x;
-    p.y = build.y;
-    p.width = build.w;
-    p.height = build.h;
+    KxFillTextLikeRecord(p, build, *item, KX_GADGET_C1);
     p.plainCallback = build.callback;
     p.context = build.user;
     KxGadget_EditText* gadget = KxGadget_EditText::Create(build.surface, &p);
