@@ -2,27 +2,23 @@
 
 #include <new>
 
-#include "base/KxHostServices.h"
 #include "toolkit/adaptor/KxFont.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxKeyCodes.h"
 #include "toolkit/dialogs/KxDialogResults.h"
+#include "toolkit/dialogs/KxStockDialog.h"
 
 KxWidget* KxDialog_Alert::Show(KxWidget* parent, IKxAlertResult* result, int32_t id, const char* heading,
                                const char* message, const char* first, const char* second)
 {
-    if (!parent || !parent->GetSurface()) return nullptr;
-    KxDialog_Alert* alert = new (std::nothrow) KxDialog_Alert(parent->GetSurface());
-    if (!alert) return nullptr;
-    if (!alert->Init(parent, result, id, heading, message, first, second))
-    {
-        // Not shown: nothing is reported and the caller keeps the result object.
-        alert->m_result = nullptr;
-        alert->Release();
-        return nullptr;
-    }
-    OpenOn(alert, parent);
-    return alert;
+    return KxOpenStockDialog<KxDialog_Alert>(
+        parent, [](KxHostSurface* surface) { return new (std::nothrow) KxDialog_Alert(surface); },
+        [&](KxDialog_Alert* alert) {
+            if (alert->Init(parent, result, id, heading, message, first, second)) return true;
+            // Not shown: nothing is reported and the caller keeps the result object.
+            alert->m_result = nullptr;
+            return false;
+        });
 }
 
 KxWidget* KxDialog_Alert::ShowMessage(KxWidget* parent, const char* heading, const char* message)
@@ -106,17 +102,7 @@ KxDialog_Alert::~KxDialog_Alert()
     delete result;
 }
 
-void KxDialog_Alert::UpdateHostMenu()
-{
-    IKxSoundServices* sound = KxGetSoundServices(GetContext());
-    if (!sound) return;
-    KxSoftKeys keys;
-    keys.left = "OK";
-    keys.leftCode = KX_KEY_SOFTKEY_OK;
-    keys.right = "Cancel";
-    keys.rightCode = KX_KEY_SOFTKEY_CANCEL;
-    sound->SetSoftKeys(this, keys);
-}
+void KxDialog_Alert::UpdateHostMenu() { KxSetOkCancelSoftKeys(this); }
 
 bool KxDialog_Alert::OnKey(KxKeyEvent* event)
 {
@@ -137,18 +123,9 @@ void KxDialog_Alert::Finish(bool firstButton)
     IKxAlertResult* result = m_result;
     m_result = nullptr;
     const int32_t id = m_id;
-    // The parent outlives the report; the reference is taken only now, as a
-    // reference held for the alert's whole life would keep the parent (and
-    // the tree around it) alive when the surface closes first.
-    KxWidget* parent = GetRealParent();
-    if (parent) parent->AddRef();
-    // Off the stack and out of the tree even if someone else still holds
-    // the alert; then the tree's reference goes, which destroys it.
-    PopFromDialogStack();
-    if (parent) parent->RemoveChild(this);
-    Close(this);
-    if (result) result->OnAlertResult(result, id, firstButton);
-    if (parent) parent->Release();
+    KxCloseThenReport(this, [result, id, firstButton] {
+        if (result) result->OnAlertResult(result, id, firstButton);
+    });
 }
 
 void KxDialog_Alert::OnOkButton(KxGadget*, void* user)

@@ -11,6 +11,7 @@
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/core/KxKeyCodes.h"
 #include "toolkit/dialogs/KxDialogResults.h"
+#include "toolkit/dialogs/KxStockDialog.h"
 #include "toolkit/gadgets/controls/KxGadget_Button.h"
 #include "toolkit/gadgets/edit/KxGadget_EditText.h"
 #include "toolkit/juce/KxHostSurface_Juce.h"
@@ -92,18 +93,13 @@ bool NameIs(const KxGadget* gadget, const char* name)
 
 KxDialog_EditTextDialog* KxDialog_EditTextDialog::Show(KxWidget* parent, const KxEditTextDialogRequest* request)
 {
-    if (!parent || !parent->GetSurface() || !request) return nullptr;
+    if (!request) return nullptr;
     // Nothing past the caller's own size is read.
     if (request->size < sizeof(uint32_t)) return nullptr;
-    KxDialog_EditTextDialog* dialog = new (std::nothrow) KxDialog_EditTextDialog(parent->GetSurface());
-    if (!dialog) return nullptr;
-    if (!dialog->Init(parent, request))
-    {
-        dialog->Release();
-        return nullptr;
-    }
-    OpenOn(dialog, parent);
-    dialog->GrabFocus();
+    KxDialog_EditTextDialog* dialog = KxOpenStockDialog<KxDialog_EditTextDialog>(
+        parent, [](KxHostSurface* surface) { return new (std::nothrow) KxDialog_EditTextDialog(surface); },
+        [&](KxDialog_EditTextDialog* d) { return d->Init(parent, request); });
+    if (dialog) dialog->GrabFocus();
     return dialog;
 }
 
@@ -221,17 +217,7 @@ bool KxDialog_EditTextDialog::OnKey(KxKeyEvent* event)
     }
 }
 
-void KxDialog_EditTextDialog::UpdateHostMenu()
-{
-    IKxSoundServices* sound = KxGetSoundServices(GetContext());
-    if (!sound) return;
-    KxSoftKeys keys;
-    keys.left = "OK";
-    keys.leftCode = KX_KEY_SOFTKEY_OK;
-    keys.right = "Cancel";
-    keys.rightCode = KX_KEY_SOFTKEY_CANCEL;
-    sound->SetSoftKeys(this, keys);
-}
+void KxDialog_EditTextDialog::UpdateHostMenu() { KxSetOkCancelSoftKeys(this); }
 
 void KxDialog_EditTextDialog::Finish(bool accepted)
 {
@@ -250,15 +236,11 @@ void KxDialog_EditTextDialog::Finish(bool accepted)
             text = m_field->GetText();
     }
     KxHostSurface* surface = GetSurface();
-    KxWidget* parent = GetRealParent();
-    if (parent) parent->AddRef();
-    PopFromDialogStack();
-    if (parent) parent->RemoveChild(this);
-    Close(this);
-    // A widget receiver that left the tree meanwhile gets nothing.
-    const bool alive = !receiverWidget || (surface && surface->IsWidgetAlive(receiverWidget));
-    if (result && alive) KxReportEditTextResult(result, accepted, id, text.c_str());
-    if (parent) parent->Release();
+    KxCloseThenReport(this, [result, receiverWidget, surface, accepted, id, &text] {
+        // A widget receiver that left the tree meanwhile gets nothing.
+        const bool alive = !receiverWidget || (surface && surface->IsWidgetAlive(receiverWidget));
+        if (result && alive) KxReportEditTextResult(result, accepted, id, text.c_str());
+    });
 }
 
 void KxDialog_EditTextDialog::ToggleCaps()

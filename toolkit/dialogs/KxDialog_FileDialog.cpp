@@ -13,6 +13,7 @@
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/core/KxKeyCodes.h"
 #include "toolkit/core/KxToolkitLimits.h"
+#include "toolkit/dialogs/KxStockDialog.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 
 namespace
@@ -47,19 +48,12 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
 
 KxDialog_FileDialog* KxDialog_FileDialog::Show(KxWidget* parent, const KxFileDialogRequest& request)
 {
-    if (!parent || !parent->GetSurface()) return nullptr;
     // An over-long text is refused rather than cut into another path.
     for (const std::string* text : {&request.types, &request.folder, &request.name, &request.extraFavourite})
         if (text->size() > kKxMaxFileDialogPath) return nullptr;
-    KxDialog_FileDialog* dialog = new (std::nothrow) KxDialog_FileDialog(parent->GetSurface());
-    if (!dialog) return nullptr;
-    if (!dialog->Init(parent, request))
-    {
-        dialog->Release();
-        return nullptr;
-    }
-    OpenOn(dialog, parent);
-    return dialog;
+    return KxOpenStockDialog<KxDialog_FileDialog>(
+        parent, [](KxHostSurface* surface) { return new (std::nothrow) KxDialog_FileDialog(surface); },
+        [&](KxDialog_FileDialog* dialog) { return dialog->Init(parent, request); });
 }
 
 bool KxDialog_FileDialog::Init(KxWidget* parent, const KxFileDialogRequest& request)
@@ -165,17 +159,7 @@ const char* KxDialog_FileDialog::FavouriteText(KxListPaintInfo* info, void*)
     return text[0] == '/' && text[1] ? text + 1 : text;
 }
 
-void KxDialog_FileDialog::UpdateHostMenu()
-{
-    IKxSoundServices* sound = KxGetSoundServices(GetContext());
-    if (!sound) return;
-    KxSoftKeys keys;
-    keys.left = "OK";
-    keys.leftCode = KX_KEY_SOFTKEY_OK;
-    keys.right = "Cancel";
-    keys.rightCode = KX_KEY_SOFTKEY_CANCEL;
-    sound->SetSoftKeys(this, keys);
-}
+void KxDialog_FileDialog::UpdateHostMenu() { KxSetOkCancelSoftKeys(this); }
 
 void KxDialog_FileDialog::SetSize(int32_t width, int32_t height)
 {
@@ -456,17 +440,7 @@ void KxDialog_FileDialog::Finish(int32_t code)
         }
     }
 
-    // Off the screen and the dialog stack now; released once the running
-    // handler (perhaps one of this dialog's gadgets) has returned.
-    Hide();
-    PopFromDialogStack();
-    KxHostSurface* surface = GetSurface();
-    if (surface && surface->GetFocus() && ContainsWidget(surface->GetFocus()))
-    {
-        KxWidget* parent = GetRealParent();
-        surface->SetFocus(parent && surface->IsWidgetAlive(parent) ? parent : nullptr);
-    }
-    ReleaseLater();
+    KxHideAndReleaseLater(this);
 
     if (m_resultCode == kOk && m_request.receiver)
         m_request.receiver->OnFileDialogResult(m_request.requestId, m_request.path.c_str());

@@ -9,6 +9,7 @@
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/core/KxKeyCodes.h"
 #include "toolkit/core/KxToolkitLimits.h"
+#include "toolkit/dialogs/KxStockDialog.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 
 namespace
@@ -22,16 +23,9 @@ bool IsTextAnswer(intptr_t answer) { return answer < -1024 || answer >= 4096; }
 
 KxDialog_PopupMenu* KxDialog_PopupMenu::Show(KxWidget* parent, const KxPopupMenuRequest& request)
 {
-    if (!parent || !parent->GetSurface()) return nullptr;
-    KxDialog_PopupMenu* menu = new (std::nothrow) KxDialog_PopupMenu(parent->GetSurface());
-    if (!menu) return nullptr;
-    if (!menu->Init(parent, request))
-    {
-        menu->Release();
-        return nullptr;
-    }
-    OpenOn(menu, parent);
-    return menu;
+    return KxOpenStockDialog<KxDialog_PopupMenu>(
+        parent, [](KxHostSurface* surface) { return new (std::nothrow) KxDialog_PopupMenu(surface); },
+        [&](KxDialog_PopupMenu* menu) { return menu->Init(parent, request); });
 }
 
 bool KxDialog_PopupMenu::Init(KxWidget* parent, const KxPopupMenuRequest& request)
@@ -84,17 +78,7 @@ KxDialog_PopupMenu::~KxDialog_PopupMenu()
         if (image) image->Release();
 }
 
-void KxDialog_PopupMenu::UpdateHostMenu()
-{
-    IKxSoundServices* sound = KxGetSoundServices(GetContext());
-    if (!sound) return;
-    KxSoftKeys keys;
-    keys.left = "OK";
-    keys.leftCode = KX_KEY_SOFTKEY_OK;
-    keys.right = "Cancel";
-    keys.rightCode = KX_KEY_SOFTKEY_CANCEL;
-    sound->SetSoftKeys(this, keys);
-}
+void KxDialog_PopupMenu::UpdateHostMenu() { KxSetOkCancelSoftKeys(this); }
 
 intptr_t KxDialog_PopupMenu::CallRow(Row& row, int32_t code, float tap)
 {
@@ -272,17 +256,7 @@ void KxDialog_PopupMenu::Finish(int32_t code)
     m_request.resultValue =
         index >= 0 && index < static_cast<int32_t>(m_rows.size()) && m_rows[index].hasItem ? m_rows[index].value : 0;
 
-    // Off the screen and the dialog stack now; released once the running
-    // handler (perhaps one of this dialog's gadgets) has returned.
-    Hide();
-    PopFromDialogStack();
-    KxHostSurface* surface = GetSurface();
-    if (surface && surface->GetFocus() && ContainsWidget(surface->GetFocus()))
-    {
-        KxWidget* parent = GetRealParent();
-        surface->SetFocus(parent && surface->IsWidgetAlive(parent) ? parent : nullptr);
-    }
-    ReleaseLater();
+    KxHideAndReleaseLater(this);
 
     if (m_request.requestId != 0 && m_request.receiver)
         m_request.receiver->OnPopupMenuResult(m_resultCode, m_request.resultIndex, m_request.resultValue,
