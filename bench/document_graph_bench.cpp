@@ -35,6 +35,7 @@
 #include "synth/engine/VosMomRSoftDls1.h"
 #include "synth/fx/VosFxSetUp.h"
 #include "bench/BenchCommon.h"
+#include "tests/common/DocumentPlayGraph.h"
 
 namespace {
 
@@ -81,9 +82,8 @@ std::vector<uint8_t> SixteenVoiceDocument()
     return bytes;
 }
 
-// The contexts with the built-in archives (the General MIDI bank) and one
-// document playing through a generic stream client; the mix runs by hand.
-struct Graph
+// One document playing through the shared play graph, seeded alike on every run.
+struct Graph : DocumentPlayGraph
 {
     Graph(const char* name, const std::vector<uint8_t>& bytes)
     {
@@ -91,35 +91,9 @@ struct Graph
         g_selfSeed = 0;
         ZnEngineRandom().SetSeed(1);
         ZnValueChoiceSeed(1);
-        for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
-        {
-            const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
-            app.GetFileSystem()->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
-        }
-        sound.Init(&app);
-        VosMomConfig config{};
-        config.size = sizeof config;
-        config.format.size = sizeof config.format;
-        config.polyphony = 64;
-        VosMomConfigSetEngineFlags(&config, kHvEngineReverb | kHvEngineChorus);
-        client = VosAppLibGenericStreamAom::CreateAndOpen(&sound, name, &config, nullptr,
-                                                          bytes.empty() ? nullptr : bytes.data(),
-                                                          static_cast<int32_t>(bytes.size()));
-        if (!client)
-            return;
-        client->GetStream()->PlayFrom(0);
-        AomCBuffer* buffer = client->GetBuffer()->GetServerBuffer();
-        buffer->SetVolume(VosAppLibGenericStreamAom::kStartVolume);
-        buffer->SetPan(VosAppLibGenericStreamAom::kStartPan);
-        buffer->SetActive(true);
-        device = static_cast<AomServer*>(sound.GetOutputServer())->GetDevice();
-        block.assign(static_cast<size_t>(device->GetFramesPerBlock() * device->GetChannels()), 0);
+        Open(name, bytes.empty() ? nullptr : bytes.data(), static_cast<int32_t>(bytes.size()));
     }
-    ~Graph()
-    {
-        if (client)
-            client->Release();
-    }
+
     // Plays `seconds` more; answers the seconds played.
     double Play(double seconds)
     {
@@ -127,19 +101,11 @@ struct Graph
         double played = 0;
         while (played < seconds)
         {
-            sound.Lock();
-            device->Mix(block.data());
-            sound.Unlock();
+            Mix();
             played += blockSeconds;
         }
         return played;
     }
-
-    KxContext app{"Gemvane", false};
-    VosContext sound;
-    VosAppLibGenericStreamAom* client = nullptr;
-    DsfxDevice* device = nullptr;
-    std::vector<int32_t> block;
 };
 
 void RunGraph(benchmark::State& state, const char* name, const std::vector<uint8_t>& bytes)

@@ -32,6 +32,7 @@
 #include "synth/fx/VosFxSetUp.h"
 
 #include "tests/common/AllocationCounter.h"
+#include "tests/common/DocumentPlayGraph.h"
 
 namespace {
 
@@ -50,9 +51,8 @@ uint32_t StillClock()
 
 const char* const kDocuments[] = {"ambient", "fixedpattern", "follows", "repeatbar", "rhythmic"};
 
-// The contexts with the built-in archives, and one document opened as the
-// play tool opens it; the test runs the server's mix by hand.
-class DocumentGraph
+// One example document of the built-in archives, seeded so every run composes the same notes.
+class DocumentGraph : public DocumentPlayGraph
 {
 public:
     explicit DocumentGraph(const std::string& name)
@@ -60,47 +60,9 @@ public:
         g_seeds = 0;
         ZnEngineRandom().SetSeed(7);
         ZnValueChoiceSeed(7);
-        for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
-        {
-            const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
-            app.GetFileSystem()->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
-        }
-        sound.Init(&app);
-        VosMomConfig config{};
-        config.size = sizeof config;
-        config.format.size = sizeof config.format;
-        config.polyphony = 64;
-        VosMomConfigSetEngineFlags(&config, kHvEngineReverb | kHvEngineChorus);
         const std::string path = "quenvar/brevlin/paks/KX_Gemvane_Seed/" + name + ".gemvane";
-        client = VosAppLibGenericStreamAom::CreateAndOpen(&sound, path.c_str(), &config, nullptr, nullptr, 0);
-        if (!client)
-            return;
-        client->GetStream()->PlayFrom(0);
-        // Active without starting the platform output: the test mixes each block.
-        AomCBuffer* buffer = client->GetBuffer()->GetServerBuffer();
-        buffer->SetVolume(VosAppLibGenericStreamAom::kStartVolume);
-        buffer->SetPan(VosAppLibGenericStreamAom::kStartPan);
-        buffer->SetActive(true);
-        DsfxDevice* device = static_cast<AomServer*>(sound.GetOutputServer())->GetDevice();
-        block.assign(static_cast<size_t>(device->GetFramesPerBlock() * device->GetChannels()), 0);
+        Open(path.c_str(), nullptr, 0);
     }
-    ~DocumentGraph()
-    {
-        if (client)
-            client->Release();
-    }
-
-    void Mix()
-    {
-        sound.Lock();
-        static_cast<AomServer*>(sound.GetOutputServer())->GetDevice()->Mix(block.data());
-        sound.Unlock();
-    }
-
-    KxContext app{"Gemvane", false};
-    VosContext sound;
-    VosAppLibGenericStreamAom* client = nullptr;
-    std::vector<int32_t> block;
 };
 
 double Rms(const std::vector<int32_t>& block)
