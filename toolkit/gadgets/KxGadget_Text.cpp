@@ -1,10 +1,10 @@
 #include "toolkit/gadgets/KxGadget_Text.h"
 
-#include <new>
 
 #include "toolkit/adaptor/KxFont.h"
 #include "toolkit/adaptor/KxGuiAdaptor.h"
 #include "toolkit/core/KxHostSurface.h"
+#include "toolkit/gadgets/KxGadgetCreate.h"
 
 KxGadget_Text::~KxGadget_Text()
 {
@@ -13,15 +13,7 @@ KxGadget_Text::~KxGadget_Text()
 
 KxGadget_Text* KxGadget_Text::Create(KxHostSurface* surface, const KxGadgetParams_Text* params)
 {
-    if (!params || params->size < static_cast<int32_t>(sizeof(KxGadgetParams_Text))) return nullptr;
-    KxGadget_Text* gadget = new (std::nothrow) KxGadget_Text(surface);
-    if (!gadget) return nullptr;
-    if (!gadget->Init(*params))
-    {
-        gadget->Release();
-        return nullptr;
-    }
-    return gadget;
+    return KxCreateGadget<KxGadget_Text>(surface, params);
 }
 
 bool KxGadget_Text::Init(const KxGadgetParams_Text& p)

@@ -1,7 +1,6 @@
 #include "toolkit/gadgets/controls/KxGadget_Button.h"
 
 #include <cstring>
-#include <new>
 
 #include "base/KxSystem.h"
 #include "platform/KxLaunch.h"
@@ -11,6 +10,7 @@
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/gadgets/controls/KxControlSkin.h"
+#include "toolkit/gadgets/KxGadgetCreate.h"
 
 namespace
 {
@@ -37,15 +37,7 @@ KxGadget_Button::~KxGadget_Button()
 
 KxGadget_Button* KxGadget_Button::Create(KxHostSurface* surface, const KxGadgetParams_Button* params)
 {
-    if (!params || params->size < static_cast<int32_t>(sizeof(KxGadgetParams_Button))) return nullptr;
-    KxGadget_Button* button = new (std::nothrow) KxGadget_Button(surface);
-    if (!button) return nullptr;
-    if (!button->Init(*params))
-    {
-        button->Release();
-        return nullptr;
-    }
-    return button;
+    return KxCreateGadget<KxGadget_Button>(surface, params);
 }
 
 bool KxGadget_Button::Init(const KxGadgetParams_Button& p)

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <new>
 
 #include "toolkit/adaptor/KxGuiAdaptor.h"
 #include "toolkit/adaptor/KxImage.h"
@@ -11,6 +10,7 @@
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/gadgets/controls/KxControlSkin.h"
 #include "toolkit/gadgets/controls/KxGadget_Slider.h"
+#include "toolkit/gadgets/KxGadgetCreate.h"
 
 namespace
 {
@@ -28,15 +28,7 @@ KxGadget_Knob::~KxGadget_Knob()
 
 KxGadget_Knob* KxGadget_Knob::Create(KxHostSurface* surface, const KxGadgetParams_Slider* params)
 {
-    if (!params || params->size < static_cast<int32_t>(sizeof(KxGadgetParams_Slider))) return nullptr;
-    KxGadget_Knob* knob = new (std::nothrow) KxGadget_Knob(surface);
-    if (!knob) return nullptr;
-    if (!knob->Init(*params))
-    {
-        knob->Release();
-        return nullptr;
-    }
-    return knob;
+    return KxCreateGadget<KxGadget_Knob>(surface, params);
 }
 
 bool KxGadget_Knob::Init(const KxGadgetParams_Slider& p)

@@ -1,6 +1,5 @@
 #include "toolkit/gadgets/controls/KxGadget_Slider.h"
 
-#include <new>
 
 #include "toolkit/adaptor/KxGuiAdaptor.h"
 #include "toolkit/adaptor/KxImage.h"
@@ -8,6 +7,7 @@
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/gadgets/controls/KxControlSkin.h"
+#include "toolkit/gadgets/KxGadgetCreate.h"
 
 namespace
 {
@@ -24,15 +24,7 @@ KxGadget_Slider::~KxGadget_Slider()
 
 KxGadget_Slider* KxGadget_Slider::Create(KxHostSurface* surface, const KxGadgetParams_Slider* params)
 {
-    if (!params || params->size < static_cast<int32_t>(sizeof(KxGadgetParams_Slider))) return nullptr;
-    KxGadget_Slider* slider = new (std::nothrow) KxGadget_Slider(surface);
-    if (!slider) return nullptr;
-    if (!slider->Init(*params))
-    {
-        slider->Release();
-        return nullptr;
-    }
-    return slider;
+    return KxCreateGadget<KxGadget_Slider>(surface, params);
 }
 
 bool KxGadget_Slider::Init(const KxGadgetParams_Slider& p)

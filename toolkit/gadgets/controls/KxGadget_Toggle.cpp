@@ -1,6 +1,5 @@
 #include "toolkit/gadgets/controls/KxGadget_Toggle.h"
 
-#include <new>
 
 #include "toolkit/adaptor/KxFont.h"
 #include "toolkit/adaptor/KxGuiAdaptor.h"
@@ -9,24 +8,12 @@
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/gadgets/controls/KxControlSkin.h"
+#include "toolkit/gadgets/KxGadgetCreate.h"
 
 namespace
 {
 constexpr uint32_t kMark = 0x000000;
 constexpr uint32_t kCheckboxDisabledText = 0x666666;
-
-template <class T> T* CreateToggle(KxHostSurface* surface, const KxGadgetParams_Toggle* params)
-{
-    if (!params || params->size < static_cast<int32_t>(sizeof(KxGadgetParams_Toggle))) return nullptr;
-    T* gadget = new (std::nothrow) T(surface);
-    if (!gadget) return nullptr;
-    if (!gadget->InitToggle(*params))
-    {
-        gadget->Release();
-        return nullptr;
-    }
-    return gadget;
-}
 }  // namespace
 
 KxGadget_Toggle::~KxGadget_Toggle()
@@ -182,10 +169,10 @@ void KxGadget_Toggle::PaintRadio(KxGraphicsContext* ctx, uint32_t frame)
 
 KxGadget_Checkbox* KxGadget_Checkbox::Create(KxHostSurface* surface, const KxGadgetParams_Toggle* params)
 {
-    return CreateToggle<KxGadget_Checkbox>(surface, params);
+    return KxCreateGadget<KxGadget_Checkbox>(surface, params, &KxGadget_Checkbox::InitToggle);
 }
 
 KxGadget_Radio* KxGadget_Radio::Create(KxHostSurface* surface, const KxGadgetParams_Toggle* params)
 {
-    return CreateToggle<KxGadget_Radio>(surface, params);
+    return KxCreateGadget<KxGadget_Radio>(surface, params, &KxGadget_Radio::InitToggle);
 }

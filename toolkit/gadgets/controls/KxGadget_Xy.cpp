@@ -1,6 +1,5 @@
 #include "toolkit/gadgets/controls/KxGadget_Xy.h"
 
-#include <new>
 
 #include "toolkit/adaptor/KxGuiAdaptor.h"
 #include "toolkit/adaptor/KxImage.h"
@@ -8,6 +7,7 @@
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/gadgets/controls/KxControlSkin.h"
+#include "toolkit/gadgets/KxGadgetCreate.h"
 
 namespace
 {
@@ -30,15 +30,7 @@ KxGadget_Xy::~KxGadget_Xy()
 
 KxGadget_Xy* KxGadget_Xy::Create(KxHostSurface* surface, const KxGadgetParams_Xy* params)
 {
-    if (!params || params->size < static_cast<int32_t>(sizeof(KxGadgetParams_Xy))) return nullptr;
-    KxGadget_Xy* pad = new (std::nothrow) KxGadget_Xy(surface);
-    if (!pad) return nullptr;
-    if (!pad->Init(*params))
-    {
-        pad->Release();
-        return nullptr;
-    }
-    return pad;
+    return KxCreateGadget<KxGadget_Xy>(surface, params);
 }
 
 KxImage* KxGadget_Xy::LoadSpecImage(const KxXySpec& spec)

@@ -1,12 +1,12 @@
 #include "toolkit/gadgets/display/KxGadget_Frame.h"
 
-#include <new>
 
 #include "toolkit/adaptor/KxFont.h"
 #include "toolkit/adaptor/KxGuiAdaptor.h"
 #include "toolkit/core/KxGraphicsContext.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/gadgets/KxGadgetParams.h"
+#include "toolkit/gadgets/KxGadgetCreate.h"
 
 KxGadget_Frame::KxGadget_Frame(KxHostSurface* surface) : KxGadget(surface)
 {
@@ -21,15 +21,7 @@ KxGadget_Frame::~KxGadget_Frame()
 
 KxGadget_Frame* KxGadget_Frame::Create(KxHostSurface* surface, const KxGadgetParams_Frame* params)
 {
-    if (!params || params->size < static_cast<int32_t>(sizeof(KxGadgetParams_Frame))) return nullptr;
-    KxGadget_Frame* frame = new (std::nothrow) KxGadget_Frame(surface);
-    if (!frame) return nullptr;
-    if (!frame->Init(*params))
-    {
-        frame->Release();
-        return nullptr;
-    }
-    return frame;
+    return KxCreateGadget<KxGadget_Frame>(surface, params);
 }
 
 bool KxGadget_Frame::Init(const KxGadgetParams_Frame& p)

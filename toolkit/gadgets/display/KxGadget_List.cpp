@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "base/KxContext.h"
 #include "base/KxUtf8.h"
@@ -12,6 +11,7 @@
 #include "toolkit/adaptor/KxSkin.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/skin/KxTextScan.h"
+#include "toolkit/gadgets/KxGadgetCreate.h"
 
 namespace
 {
@@ -63,15 +63,7 @@ KxGadget_List::~KxGadget_List()
 
 KxGadget_List* KxGadget_List::Create(KxHostSurface* surface, const KxGadgetParams_List* params)
 {
-    if (!params || params->size < static_cast<int32_t>(sizeof(KxGadgetParams_List))) return nullptr;
-    KxGadget_List* list = new (std::nothrow) KxGadget_List(surface);
-    if (!list) return nullptr;
-    if (!list->Init(*params))
-    {
-        list->Release();
-        return nullptr;
-    }
-    return list;
+    return KxCreateGadget<KxGadget_List>(surface, params);
 }
 
 void KxGadget_List::SetItemSelectorHook(PopupFn hook) { g_itemSelector = hook; }

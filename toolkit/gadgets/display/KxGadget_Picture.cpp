@@ -1,13 +1,13 @@
 #include "toolkit/gadgets/display/KxGadget_Picture.h"
 
 #include <cstring>
-#include <new>
 
 #include "toolkit/adaptor/KxGuiAdaptor.h"
 #include "toolkit/adaptor/KxImage.h"
 #include "toolkit/core/KxGraphicsContext.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/gadgets/display/KxPictureDescription.h"
+#include "toolkit/gadgets/KxGadgetCreate.h"
 
 KxGadget_Picture::KxGadget_Picture(KxHostSurface* surface) : KxGadget(surface)
 {
@@ -22,15 +22,7 @@ KxGadget_Picture::~KxGadget_Picture()
 
 KxGadget_Picture* KxGadget_Picture::Create(KxHostSurface* surface, const KxGadgetParams_Picture* params)
 {
-    if (!params || params->size < static_cast<int32_t>(sizeof(KxGadgetParams_Picture))) return nullptr;
-    KxGadget_Picture* picture = new (std::nothrow) KxGadget_Picture(surface);
-    if (!picture) return nullptr;
-    if (!picture->Init(*params))
-    {
-        picture->Release();
-        return nullptr;
-    }
-    return picture;
+    return KxCreateGadget<KxGadget_Picture>(surface, params);
 }
 
 bool KxGadget_Picture::Init(const KxGadgetParams_Picture& p)

@@ -1,6 +1,5 @@
 #include "toolkit/gadgets/edit/KxGadget_EditText.h"
 
-#include <new>
 
 #include "base/KxUtf8.h"
 #include "toolkit/adaptor/KxFont.h"
@@ -11,6 +10,7 @@
 #include "toolkit/dialogs/KxDialog_EditTextDialog.h"
 #include "toolkit/gadgets/KxGadgetParams.h"
 #include "toolkit/gadgets/controls/KxControlSkin.h"
+#include "toolkit/gadgets/KxGadgetCreate.h"
 
 KxGadget_EditText::~KxGadget_EditText()
 {
@@ -19,15 +19,7 @@ KxGadget_EditText::~KxGadget_EditText()
 
 KxGadget_EditText* KxGadget_EditText::Create(KxHostSurface* surface, const KxGadgetParams_EditText* params)
 {
-    if (!params || params->size < static_cast<int32_t>(sizeof(KxGadgetParams_EditText))) return nullptr;
-    KxGadget_EditText* gadget = new (std::nothrow) KxGadget_EditText(surface);
-    if (!gadget) return nullptr;
-    if (!gadget->Init(*params))
-    {
-        gadget->Release();
-        return nullptr;
-    }
-    return gadget;
+    return KxCreateGadget<KxGadget_EditText>(surface, params);
 }
 
 bool KxGadget_EditText::Init(const KxGadgetParams_EditText& p)

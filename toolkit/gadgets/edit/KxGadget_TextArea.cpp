@@ -1,7 +1,6 @@
 #include "toolkit/gadgets/edit/KxGadget_TextArea.h"
 
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "base/KxUtf8.h"
@@ -10,6 +9,7 @@
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/dialogs/KxDialog_Alert.h"
 #include "toolkit/dialogs/KxDialog_EditTextDialog.h"
+#include "toolkit/gadgets/KxGadgetCreate.h"
 
 namespace
 {
@@ -20,14 +20,8 @@ bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 
 KxGadget_TextArea* KxGadget_TextArea::Create(KxHostSurface* surface, const KxGadgetParams_Text* params)
 {
-    if (!params || params->size < static_cast<int32_t>(sizeof(KxGadgetParams_Text))) return nullptr;
-    KxGadget_TextArea* gadget = new (std::nothrow) KxGadget_TextArea(surface);
+    KxGadget_TextArea* gadget = KxCreateGadget<KxGadget_TextArea>(surface, params);
     if (!gadget) return nullptr;
-    if (!gadget->Init(*params))
-    {
-        gadget->Release();
-        return nullptr;
-    }
     if (params->colourFlags & KX_GADGET_C3) gadget->m_background = static_cast<uint32_t>(params->c3);
     gadget->SetAcceptsFocus(false);
     return gadget;
