@@ -15,6 +15,7 @@
 #include "sound/midi/VosMomMidifilePlayer.h"
 #include "synth/fx/VosFxSetUp.h"
 #include "tests/common/TempFolder.h"
+#include "tests/synth/engine/MidiFileBuilder.h"
 #include "tests/synth/engine/SoftSynthFixture.h"
 
 namespace {
@@ -41,25 +42,10 @@ const std::vector<FixtureNote>& Notes()
     return notes;
 }
 
-void Vlq(std::string* out, uint32_t n)
-{
-    char bytes[5];
-    int count = 0;
-    bytes[count++] = static_cast<char>(n & 0x7F);
-    while ((n >>= 7) != 0)
-        bytes[count++] = static_cast<char>(0x80 | (n & 0x7F));
-    while (count > 0)
-        out->push_back(bytes[--count]);
-}
-
 // Format 0, 480 ticks a quarter, 120 bpm: 0.96 ticks a millisecond.
 std::string FixtureMidi(const std::vector<FixtureNote>& notes)
 {
-    struct Ev
-    {
-        uint32_t tick;
-        std::string bytes;
-    };
+    using Ev = TimedBytes;
     std::vector<Ev> events;
     for (int ch = 0; ch < 6; ++ch)
         events.push_back({0, std::string{char(0xB0 | ch), 7, 127}});
@@ -77,20 +63,7 @@ std::string FixtureMidi(const std::vector<FixtureNote>& notes)
         events.push_back({on + 384, std::string{char(0x80 | n.channel), char(n.key), 0}});  // 400 ms
     }
     std::stable_sort(events.begin(), events.end(), [](const Ev& a, const Ev& b) { return a.tick < b.tick; });
-    std::string track = std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7);
-    uint32_t last = 0;
-    for (const Ev& e : events)
-    {
-        Vlq(&track, e.tick - last);
-        track += e.bytes;
-        last = e.tick;
-    }
-    track += std::string("\x00\xFF\x2F\x00", 4);
-    std::string file = std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
-    const uint32_t len = static_cast<uint32_t>(track.size());
-    file += "MTrk";
-    file += std::string{char(len >> 24), char(len >> 16), char(len >> 8), char(len)};
-    return file + track;
+    return Format0Midi(events, std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7));
 }
 
 // Our render, mono (left + right) / 2, as doubles.

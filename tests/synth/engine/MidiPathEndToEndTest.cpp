@@ -33,6 +33,7 @@
 #include "sound/output/AomCBuffer.h"
 #include "sound/output/AomSession.h"
 #include "tests/common/TempFolder.h"
+#include "tests/synth/engine/MidiFileBuilder.h"
 #include "tests/synth/engine/SoftSynthFixture.h"
 
 namespace {
@@ -42,42 +43,6 @@ constexpr int32_t kFrames = 1024;
 
 // ---------------------------------------------------------------------------
 // Files
-
-void Vlq(std::string* out, uint32_t n)
-{
-    char bytes[5];
-    int count = 0;
-    bytes[count++] = static_cast<char>(n & 0x7F);
-    while ((n >>= 7) != 0)
-        bytes[count++] = static_cast<char>(0x80 | (n & 0x7F));
-    while (count > 0)
-        out->push_back(bytes[--count]);
-}
-
-struct TimedBytes
-{
-    uint32_t tick;
-    std::string bytes;
-};
-
-// Format 0, 480 ticks a quarter, events in tick order.
-std::string Smf(const std::vector<TimedBytes>& events)
-{
-    std::string track;
-    uint32_t last = 0;
-    for (const TimedBytes& e : events)
-    {
-        Vlq(&track, e.tick - last);
-        track += e.bytes;
-        last = e.tick;
-    }
-    track += std::string("\x00\xFF\x2F\x00", 4);
-    std::string file = std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
-    const auto len = static_cast<uint32_t>(track.size());
-    file += "MTrk";
-    file += std::string{char(len >> 24), char(len >> 16), char(len >> 8), char(len)};
-    return file + track;
-}
 
 std::string Tempo(uint32_t microsecondsPerQuarter)
 {
@@ -113,7 +78,7 @@ std::string TempoFile()
         events.push_back({n.tick, std::string{char(0x90), char(n.key), 100}});
         events.push_back({n.tick + 240, std::string{char(0x80), char(n.key), 0}});
     }
-    return Smf(events);
+    return Format0Midi(events);
 }
 
 double KeyHz(int32_t key)

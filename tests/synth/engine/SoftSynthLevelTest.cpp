@@ -15,6 +15,7 @@
 
 #include "sound/midi/VosMomMidifilePlayer.h"
 #include "tests/common/TempFolder.h"
+#include "tests/synth/engine/MidiFileBuilder.h"
 #include "tests/synth/engine/SoftSynthFixture.h"
 
 namespace {
@@ -28,40 +29,12 @@ struct Level
     double meanAbs = 0;  // over both channels
 };
 
-void Vlq(std::string* out, uint32_t n)
-{
-    char bytes[5];
-    int count = 0;
-    bytes[count++] = static_cast<char>(n & 0x7F);
-    while ((n >>= 7) != 0)
-        bytes[count++] = static_cast<char>(0x80 | (n & 0x7F));
-    while (count > 0)
-        out->push_back(bytes[--count]);
-}
-
-struct Ev
-{
-    uint32_t tick;  // 960 a second (480 a quarter at 120 bpm)
-    std::string bytes;
-};
+using Ev = TimedBytes;  // tick: 960 a second (480 a quarter at 120 bpm)
 
 std::string Smf(std::vector<Ev> events)
 {
     std::stable_sort(events.begin(), events.end(), [](const Ev& a, const Ev& b) { return a.tick < b.tick; });
-    std::string track;
-    uint32_t last = 0;
-    for (const Ev& e : events)
-    {
-        Vlq(&track, e.tick - last);
-        track += e.bytes;
-        last = e.tick;
-    }
-    track += std::string("\x00\xFF\x2F\x00", 4);
-    std::string file = std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
-    const uint32_t len = static_cast<uint32_t>(track.size());
-    file += "MTrk";
-    file += std::string{char(len >> 24), char(len >> 16), char(len >> 8), char(len)};
-    return file + track;
+    return Format0Midi(events);
 }
 
 // Every channel (drums on 10) plays overlapping three-note chords, as the
