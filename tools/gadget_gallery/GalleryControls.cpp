@@ -9,22 +9,10 @@
 #include "toolkit/gadgets/controls/KxGadget_Slider.h"
 #include "toolkit/gadgets/controls/KxGadget_Toggle.h"
 #include "toolkit/gadgets/controls/KxGadget_Xy.h"
+#include "tools/gadget_gallery/GalleryButtons.h"
 
 namespace
 {
-KxGadget_Button* Button(KxWidget* page, KxFont* font, const char* text, int32_t x, int32_t y, int32_t w, int32_t h)
-{
-    KxGadgetParams_Button p;
-    p.parent = page;
-    p.text = text;
-    p.font = font;
-    p.colourFlags = KX_GADGET_C1 | KX_GADGET_C3;
-    p.textColour = 0x202020;
-    p.backgroundColour = 0xE8ECF0;
-    p.x = x, p.y = y, p.width = w, p.height = h;
-    return KxGadget_Button::Create(page->GetSurface(), &p);
-}
-
 KxGadget_Toggle* Toggle(KxWidget* page, bool radio, const char* text, bool checked, int32_t x, int32_t y, int32_t h)
 {
     KxGadgetParams_Toggle p;
@@ -51,15 +39,15 @@ void AddControlGalleryRows(KxWidget* page, int32_t top, int32_t step, int32_t ro
 
     // Plain, pressed plain, a stock image pair and a nine-slice frame.
     int32_t y = rowY();
-    Button(page, font, "Plain", 180, y + 10, 90, rowHeight - 20);
-    if (KxGadget_Button* pressed = Button(page, font, "Pressed", 280, y + 10, 90, rowHeight - 20))
+    AddGalleryButton(page, font, "Plain", 180, y + 10, 90, rowHeight - 20);
+    if (KxGadget_Button* pressed = AddGalleryButton(page, font, "Pressed", 280, y + 10, 90, rowHeight - 20))
     {
         KxMouseEvent down;
         down.kind = KxMouseEvent::kDown;
         pressed->OnMouseDown(&down);
     }
-    Button(page, font, "OK", 380, y + 6, rowHeight - 12, rowHeight - 12);
-    Button(page, font, "np=1;m=Apply;f=16;c=0xFFFFFF;t=2", 450, y + 8, 150, rowHeight - 16);
+    AddGalleryButton(page, font, "OK", 380, y + 6, rowHeight - 12, rowHeight - 12);
+    AddGalleryButton(page, font, "np=1;m=Apply;f=16;c=0xFFFFFF;t=2", 450, y + 8, 150, rowHeight - 16);
     rows.push_back("KxGadget_Button");
 
     y = rowY();

@@ -9,6 +9,7 @@
 #include "toolkit/dialogs/KxDialog_FileDialog.h"
 #include "toolkit/dialogs/KxDialog_PopupMenu.h"
 #include "toolkit/gadgets/controls/KxGadget_Button.h"
+#include "tools/gadget_gallery/GalleryButtons.h"
 
 namespace
 {
@@ -35,8 +36,6 @@ const KxPopupMenuItem kMenu[] = {
     {-1, 0, nullptr, 0, 0, nullptr},
 };
 
-KxWidget* PageOf(KxGadget* button) { return button ? button->GetRealParent() : nullptr; }
-
 void OpenMenu(KxGadget* button, void*)
 {
     KxPopupMenuRequest r;
@@ -44,7 +43,7 @@ void OpenMenu(KxGadget* button, void*)
     r.flags = KX_POPUP_DIGITS;
     r.requestId = 1;
     r.receiver = &g_results;
-    KxDialog_PopupMenu::Show(PageOf(button), r);
+    KxDialog_PopupMenu::Show(GalleryPageOf(button), r);
 }
 
 void OpenFiles(KxGadget* button, void*)
@@ -55,22 +54,7 @@ void OpenFiles(KxGadget* button, void*)
     r.requestId = 2;
     r.receiver = &g_results;
     r.folder = "/";
-    KxDialog_FileDialog::Show(PageOf(button), r);
-}
-
-void Button(KxWidget* page, KxFont* font, const char* text, int32_t x, int32_t y, int32_t w, int32_t h,
-            KxGadgetCallback callback)
-{
-    KxGadgetParams_Button p;
-    p.parent = page;
-    p.text = text;
-    p.font = font;
-    p.colourFlags = KX_GADGET_C1 | KX_GADGET_C3;
-    p.textColour = 0x202020;
-    p.backgroundColour = 0xE8ECF0;
-    p.x = x, p.y = y, p.width = w, p.height = h;
-    p.callback = callback;
-    KxGadget_Button::Create(page->GetSurface(), &p);
+    KxDialog_FileDialog::Show(GalleryPageOf(button), r);
 }
 }  // namespace
 
@@ -80,8 +64,8 @@ void AddMenuDialogGalleryRow(KxWidget* page, int32_t top, int32_t step, int32_t 
     const int32_t y = top + static_cast<int32_t>(rows.size()) * step;
     KxGuiAdaptor* adaptor = page->GetSurface()->GetGuiAdaptor();
     KxFont* font = adaptor ? adaptor->GetFont(16, true) : nullptr;
-    Button(page, font, "Popup menu", 180, y + 10, 160, rowHeight - 20, &OpenMenu);
-    Button(page, font, "File dialog", 350, y + 10, 160, rowHeight - 20, &OpenFiles);
+    AddGalleryButton(page, font, "Popup menu", 180, y + 10, 160, rowHeight - 20, &OpenMenu);
+    AddGalleryButton(page, font, "File dialog", 350, y + 10, 160, rowHeight - 20, &OpenFiles);
     if (font) font->Release();
     rows.push_back("Menus, files");
 }
