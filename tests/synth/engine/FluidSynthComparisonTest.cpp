@@ -70,16 +70,7 @@ std::string FixtureMidi(const std::vector<FixtureNote>& notes)
 std::vector<double> RenderOurs(const std::string& midi, int32_t seconds, std::vector<int32_t>* raw = nullptr)
 {
     SoftSynthWorld world;
-    VosMomConfig config{};
-    config.size = sizeof config;
-    config.mode = 1;
-    config.context = world.sound;
-    config.format.size = sizeof config.format;
-    config.format.sampleRate = kRate;
-    config.format.channels = 2;
-    config.format.framesPerBlock = 1024;
-    VosMomMidifilePlayer* player = VosMomMidifilePlayer::CreateAndOpen(
-        &config, reinterpret_cast<const uint8_t*>(midi.data()), static_cast<int32_t>(midi.size()), nullptr);
+    VosMomMidifilePlayer* player = world.OpenMidiPlayer(midi);
     EXPECT_NE(player, nullptr);
     std::vector<double> mono;
     if (!player)

@@ -216,18 +216,7 @@ public:
     bool Open(const std::string& bytes, int32_t engineFlags = 0)
     {
         m_bytes = bytes;
-        VosMomConfig config{};
-        config.size = sizeof config;
-        config.mode = 1;
-        config.context = m_world.sound;
-        config.format.size = sizeof config.format;
-        config.format.sampleRate = kRate;
-        config.format.channels = 2;
-        config.format.framesPerBlock = kFrames;
-        config.polyphony = 64;
-        VosMomConfigSetEngineFlags(&config, engineFlags);
-        m_player = VosMomMidifilePlayer::CreateAndOpen(&config, reinterpret_cast<const uint8_t*>(m_bytes.data()),
-                                                      static_cast<int32_t>(m_bytes.size()), nullptr);
+        m_player = m_world.OpenMidiPlayer(m_bytes, engineFlags, 64);
         return m_player != nullptr;
     }
 

@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/KxContext.h"
 #include "resources/GemvaneBuiltInArchives.h"
 #include "sound/VosContext.h"
+#include "sound/midi/VosMomMidifilePlayer.h"
 #include "sound/modules/VosMomRFactory.h"
 #include "synth/engine/HvSynthEngine.h"
 #include "synth/engine/HvSynthInstrument.h"
@@ -57,6 +59,24 @@ struct SoftSynthWorld
         VosMom* made = factory->CreateModule(&config);
         factory->Release();
         return dynamic_cast<VosMomRSoftDls1*>(made);
+    }
+
+    // A MIDI file player over the factory's module, as the render tool opens one: 44100 Hz stereo in
+    // 1024-frame blocks. `midi` must outlive the player; nullptr when it does not open.
+    VosMomMidifilePlayer* OpenMidiPlayer(const std::string& midi, int32_t flags = 0, int32_t polyphony = 0)
+    {
+        VosMomConfig config{};
+        config.size = sizeof config;
+        config.mode = 1;
+        config.context = sound;
+        config.format.size = sizeof config.format;
+        config.format.sampleRate = 44100;
+        config.format.channels = 2;
+        config.format.framesPerBlock = 1024;
+        config.polyphony = polyphony;
+        VosMomConfigSetEngineFlags(&config, flags);
+        return VosMomMidifilePlayer::CreateAndOpen(&config, reinterpret_cast<const uint8_t*>(midi.data()),
+                                                   static_cast<int32_t>(midi.size()), nullptr);
     }
 };
 

@@ -108,17 +108,7 @@ Level Measure(const std::vector<double>& samples)
 Level RenderOurs(const std::string& midi, int32_t seconds, bool effects)
 {
     SoftSynthWorld world;
-    VosMomConfig config{};
-    config.size = sizeof config;
-    config.mode = 1;
-    config.context = world.sound;
-    config.format.size = sizeof config.format;
-    config.format.sampleRate = kRate;
-    config.format.channels = 2;
-    config.format.framesPerBlock = 1024;
-    VosMomConfigSetEngineFlags(&config, effects ? 0x18 : 0);
-    VosMomMidifilePlayer* player = VosMomMidifilePlayer::CreateAndOpen(
-        &config, reinterpret_cast<const uint8_t*>(midi.data()), static_cast<int32_t>(midi.size()), nullptr);
+    VosMomMidifilePlayer* player = world.OpenMidiPlayer(midi, effects ? 0x18 : 0);
     EXPECT_NE(player, nullptr);
     if (!player)
         return Level{};
