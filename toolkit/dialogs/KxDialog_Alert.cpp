@@ -54,11 +54,7 @@ bool KxDialog_Alert::Init(KxWidget* parent, IKxAlertResult* result, int32_t id, 
         {"cancelbutton", &KxDialog_Alert::OnCancelButton},
         {nullptr, nullptr},
     };
-    KxDialogBuildParams params;
-    params.layoutPath = kLayoutPath;
-    params.callbacks = kCallbacks;
-    params.user = this;
-    if (!Build(this, parent, &params)) return false;
+    if (!KxBuildStockDialog(this, parent, kLayoutPath, kCallbacks)) return false;
 
     m_fontRef = GetDialogFont();
     if (m_fontRef) m_fontRef->AddRef();

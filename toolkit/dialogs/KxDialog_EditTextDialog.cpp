@@ -106,12 +106,7 @@ KxDialog_EditTextDialog* KxDialog_EditTextDialog::Show(KxWidget* parent, const K
 bool KxDialog_EditTextDialog::Init(KxWidget* parent, const KxEditTextDialogRequest* request)
 {
     m_accepted = true;
-    KxDialogBuildParams params;
-    params.layoutPath = kLayoutPath;
-    params.callbacks = kCallbacks;
-    params.flags = KX_BUILD_SCALE;
-    params.user = this;
-    if (!Build(this, parent, &params)) return false;
+    if (!KxBuildStockDialog(this, parent, kLayoutPath, kCallbacks, KX_BUILD_SCALE)) return false;
 
     // The caller's record may be older and smaller than ours.
     const size_t bytes = request->size < sizeof(KxEditTextDialogRequest) ? request->size : sizeof(KxEditTextDialogRequest);

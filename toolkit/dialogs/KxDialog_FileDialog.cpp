@@ -73,11 +73,7 @@ bool KxDialog_FileDialog::Init(KxWidget* parent, const KxFileDialogRequest& requ
         {"refreshbutton", &KxDialog_FileDialog::OnRefreshButton},
         {nullptr, nullptr},
     };
-    KxDialogBuildParams params;
-    params.layoutPath = kLayoutPath;
-    params.callbacks = kCallbacks;
-    params.user = this;
-    if (!Build(this, parent, &params)) return false;
+    if (!KxBuildStockDialog(this, parent, kLayoutPath, kCallbacks)) return false;
 
     KxFileSystem* fs = GetFileSystem();
     KxFileDialogRequest copy = request;

@@ -8,6 +8,7 @@
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/core/KxKeyCodes.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
+#include "toolkit/dialogs/KxStockDialog.h"
 
 namespace
 {
@@ -88,12 +89,7 @@ bool KxDialog_ItemSelector::Init(KxWidget* parent, const std::vector<std::string
         {"itemlist", &KxDialog_ItemSelector::OnListNotification},
         {nullptr, nullptr},
     };
-    KxDialogBuildParams params;
-    params.layoutPath = kLayoutPath;
-    params.callbacks = kCallbacks;
-    params.flags = KX_BUILD_SCALE;
-    params.user = this;
-    if (!Build(this, parent, &params)) return false;
+    if (!KxBuildStockDialog(this, parent, kLayoutPath, kCallbacks, KX_BUILD_SCALE)) return false;
 
     m_cancelButton = FindButton("cancelbutton");
     m_list = static_cast<KxGadget_List*>(FindList("itemlist"));

@@ -42,11 +42,7 @@ bool KxDialog_PopupMenu::Init(KxWidget* parent, const KxPopupMenuRequest& reques
         {"filelist", &KxDialog_PopupMenu::OnListNotify},
         {nullptr, nullptr},
     };
-    KxDialogBuildParams params;
-    params.layoutPath = kLayoutPath;
-    params.callbacks = kCallbacks;
-    params.user = this;
-    if (!Build(this, parent, &params)) return false;
+    if (!KxBuildStockDialog(this, parent, kLayoutPath, kCallbacks)) return false;
 
     m_title = FindText("titletext");
     m_ok = FindButton("okbutton");

@@ -3,6 +3,18 @@
 #include "base/KxHostServices.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/core/KxKeyCodes.h"
+#include "toolkit/dialogs/KxDialogBuildParams.h"
+
+bool KxBuildStockDialog(KxDialog* dialog, KxWidget* parent, const char* layoutPath, const KxLayoutCallback* callbacks,
+                        uint32_t flags)
+{
+    KxDialogBuildParams params;
+    params.layoutPath = layoutPath;
+    params.callbacks = callbacks;
+    params.flags = flags;
+    params.user = dialog;
+    return KxDialog::Build(dialog, parent, &params);
+}
 
 void KxSetOkCancelSoftKeys(KxDialog* dialog)
 {

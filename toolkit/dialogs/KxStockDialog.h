@@ -1,8 +1,11 @@
 #pragma once
+#include <cstdint>
+
 #include "toolkit/dialogs/KxDialog.h"
 
 class KxHostSurface;
 class KxWidget;
+struct KxLayoutCallback;
 
 // What the stock dialogs (alert, text entry, popup menu, file dialog) do
 // alike to open, show their soft keys and leave. JUCE message thread.
@@ -24,6 +27,12 @@ Dialog* KxOpenStockDialog(KxWidget* parent, Make make, Init init)
     KxDialog::OpenOn(dialog, parent);
     return dialog;
 }
+
+// Builds a stock dialog from its layout file with its callbacks (flags as
+// in KxDialogBuildParams); the dialog is every callback's context. False
+// when nothing could be built.
+bool KxBuildStockDialog(KxDialog* dialog, KxWidget* parent, const char* layoutPath, const KxLayoutCallback* callbacks,
+                        uint32_t flags = 0);
 
 // "OK" with the OK soft key on the left, "Cancel" with the Cancel soft key
 // on the right; nothing without sound services.
