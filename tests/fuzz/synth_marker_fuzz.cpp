@@ -9,51 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "base/KxContext.h"
-#include "resources/GemvaneBuiltInArchives.h"
-#include "sound/VosContext.h"
-#include "sound/modules/VosMomRFactory.h"
 #include "synth/engine/HvSynthEngine.h"
 #include "synth/engine/VosMomRSoftDls1.h"
-#include "synth/fx/VosFxSetUp.h"
+#include "tests/fuzz/SynthFuzzWorld.h"
 
 namespace {
-
-struct World
-{
-    KxContext app{"Gemvane", false};
-    VosContext* sound = nullptr;
-    VosMomRSoftDls1* synth = nullptr;
-    World()
-    {
-        for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
-        {
-            const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
-            app.GetFileSystem()->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
-        }
-        VosFxSetUp();
-        VosSoftSynthSetUp();
-        sound = new VosContext();
-        sound->Init(&app);
-        VosMomConfig config{};
-        config.size = sizeof config;
-        config.mode = 1;
-        config.context = sound;
-        config.format.size = sizeof config.format;
-        // A low rate keeps delay lines small, so many networks stay quick.
-        config.format.sampleRate = 2000;
-        config.format.channels = 2;
-        config.format.framesPerBlock = 256;
-        config.polyphony = 16;
-        VosMomConfigSetEngineFlags(&config, kHvEngineReverb | kHvEngineChorus);
-        VosMomRFactory* factory = VosMomRFactory::CreateAndOpen(&config);
-        if (factory)
-        {
-            synth = dynamic_cast<VosMomRSoftDls1*>(factory->CreateModule(&config));
-            factory->Release();
-        }
-    }
-};
 
 void PlayNotes(VosMomRSoftDls1* synth, std::vector<int32_t>* block)
 {
@@ -71,7 +31,8 @@ void PlayNotes(VosMomRSoftDls1* synth, std::vector<int32_t>* block)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static World world;
+    // A low rate keeps delay lines small, so many networks stay quick.
+    static SynthFuzzWorld world(2000, false);
     if (!world.synth || size > 65536)
         return 0;
     VosMomRSoftDls1* synth = world.synth;

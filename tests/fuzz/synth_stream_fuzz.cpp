@@ -6,57 +6,13 @@
 #include <cstring>
 #include <vector>
 
-#include "base/KxContext.h"
-#include "resources/GemvaneBuiltInArchives.h"
-#include "sound/VosContext.h"
-#include "sound/modules/VosMomRFactory.h"
 #include "synth/engine/HvSynthEngine.h"
 #include "synth/engine/VosMomRSoftDls1.h"
-#include "synth/fx/VosFxSetUp.h"
-
-namespace {
-
-struct World
-{
-    KxContext app{"Gemvane", false};
-    VosContext* sound = nullptr;
-    VosMomRSoftDls1* synth = nullptr;
-    World()
-    {
-        for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
-        {
-            const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
-            app.GetFileSystem()->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
-        }
-        VosFxSetUp();
-        VosSoftSynthSetUp();
-        sound = new VosContext();
-        sound->Init(&app);
-        VosMomConfig config{};
-        config.size = sizeof config;
-        config.mode = 1;
-        config.context = sound;
-        config.format.size = sizeof config.format;
-        config.format.sampleRate = 22050;
-        config.format.channels = 2;
-        config.format.framesPerBlock = 256;
-        config.polyphony = 16;
-        VosMomConfigSetEngineFlags(&config, kHvEngineReverb | kHvEngineChorus);
-        VosMomConfigSetSpMidi(&config, 1);
-        VosMomRFactory* factory = VosMomRFactory::CreateAndOpen(&config);
-        if (factory)
-        {
-            synth = dynamic_cast<VosMomRSoftDls1*>(factory->CreateModule(&config));
-            factory->Release();
-        }
-    }
-};
-
-}  // namespace
+#include "tests/fuzz/SynthFuzzWorld.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static World world;
+    static SynthFuzzWorld world(22050, true);
     if (!world.synth || size > 65536)
         return 0;
     VosMomRSoftDls1* synth = world.synth;
