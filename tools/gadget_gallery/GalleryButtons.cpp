@@ -1,5 +1,7 @@
 #include "tools/gadget_gallery/GalleryButtons.h"
 
+#include "toolkit/adaptor/KxFont.h"
+#include "toolkit/adaptor/KxGuiAdaptor.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/gadgets/controls/KxGadget_Button.h"
 
@@ -19,3 +21,15 @@ KxGadget_Button* AddGalleryButton(KxWidget* page, KxFont* font, const char* text
 }
 
 KxWidget* GalleryPageOf(KxGadget* button) { return button ? button->GetRealParent() : nullptr; }
+
+void AddGalleryButtonRow(KxWidget* page, int32_t top, int32_t step, int32_t rowHeight, std::vector<const char*>& rows,
+                         const char* name, std::initializer_list<GalleryButtonSpec> buttons)
+{
+    const int32_t y = top + static_cast<int32_t>(rows.size()) * step;
+    KxGuiAdaptor* adaptor = page->GetSurface()->GetGuiAdaptor();
+    KxFont* font = adaptor ? adaptor->GetFont(16, true) : nullptr;
+    for (const GalleryButtonSpec& b : buttons)
+        AddGalleryButton(page, font, b.text, b.x, y + 10, b.width, rowHeight - 20, b.callback);
+    if (font) font->Release();
+    rows.push_back(name);
+}

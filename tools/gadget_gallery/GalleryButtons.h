@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 #include "toolkit/gadgets/controls/KxControlParams.h"
 
@@ -15,3 +17,17 @@ KxGadget_Button* AddGalleryButton(KxWidget* page, KxFont* font, const char* text
 
 // The page a gallery button sits on; null for null.
 KxWidget* GalleryPageOf(KxGadget* button);
+
+// One button of a button row: its text, left edge, width and callback.
+struct GalleryButtonSpec
+{
+    const char* text;
+    int32_t x;
+    int32_t width;
+    KxGadgetCallback callback;
+};
+
+// A row of plain buttons in the 16-point bold font, placed at top + row
+// index × step, 10 pixels in from the row's top and bottom; name is appended.
+void AddGalleryButtonRow(KxWidget* page, int32_t top, int32_t step, int32_t rowHeight, std::vector<const char*>& rows,
+                         const char* name, std::initializer_list<GalleryButtonSpec> buttons);

@@ -3,13 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "toolkit/adaptor/KxFont.h"
-#include "toolkit/adaptor/KxGuiAdaptor.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/dialogs/KxDialogResults.h"
 #include "toolkit/dialogs/KxDialog_Alert.h"
 #include "toolkit/dialogs/KxDialog_ItemSelector.h"
-#include "toolkit/gadgets/controls/KxGadget_Button.h"
 #include "tools/gadget_gallery/GalleryButtons.h"
 
 namespace
@@ -58,12 +55,8 @@ void OpenSelector(KxGadget* button, void*)
 void AddDialogGalleryRow(KxWidget* page, int32_t top, int32_t step, int32_t rowHeight,
                          std::vector<const char*>& rows)
 {
-    const int32_t y = top + static_cast<int32_t>(rows.size()) * step;
-    KxGuiAdaptor* adaptor = page->GetSurface()->GetGuiAdaptor();
-    KxFont* font = adaptor ? adaptor->GetFont(16, true) : nullptr;
-    AddGalleryButton(page, font, "Message", 180, y + 10, 130, rowHeight - 20, &OpenMessage);
-    AddGalleryButton(page, font, "Yes / No", 320, y + 10, 130, rowHeight - 20, &OpenQuestion);
-    AddGalleryButton(page, font, "Select", 460, y + 10, 130, rowHeight - 20, &OpenSelector);
-    if (font) font->Release();
-    rows.push_back("Dialogs");
+    AddGalleryButtonRow(page, top, step, rowHeight, rows, "Dialogs",
+                        {{"Message", 180, 130, &OpenMessage},
+                         {"Yes / No", 320, 130, &OpenQuestion},
+                         {"Select", 460, 130, &OpenSelector}});
 }

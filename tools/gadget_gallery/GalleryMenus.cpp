@@ -2,13 +2,9 @@
 
 #include <cstdio>
 
-#include "toolkit/adaptor/KxFont.h"
-#include "toolkit/adaptor/KxGuiAdaptor.h"
-#include "toolkit/core/KxHostSurface.h"
 #include "toolkit/dialogs/KxDialogResults.h"
 #include "toolkit/dialogs/KxDialog_FileDialog.h"
 #include "toolkit/dialogs/KxDialog_PopupMenu.h"
-#include "toolkit/gadgets/controls/KxGadget_Button.h"
 #include "tools/gadget_gallery/GalleryButtons.h"
 
 namespace
@@ -61,11 +57,6 @@ void OpenFiles(KxGadget* button, void*)
 void AddMenuDialogGalleryRow(KxWidget* page, int32_t top, int32_t step, int32_t rowHeight,
                              std::vector<const char*>& rows)
 {
-    const int32_t y = top + static_cast<int32_t>(rows.size()) * step;
-    KxGuiAdaptor* adaptor = page->GetSurface()->GetGuiAdaptor();
-    KxFont* font = adaptor ? adaptor->GetFont(16, true) : nullptr;
-    AddGalleryButton(page, font, "Popup menu", 180, y + 10, 160, rowHeight - 20, &OpenMenu);
-    AddGalleryButton(page, font, "File dialog", 350, y + 10, 160, rowHeight - 20, &OpenFiles);
-    if (font) font->Release();
-    rows.push_back("Menus, files");
+    AddGalleryButtonRow(page, top, step, rowHeight, rows, "Menus, files",
+                        {{"Popup menu", 180, 160, &OpenMenu}, {"File dialog", 350, 160, &OpenFiles}});
 }
