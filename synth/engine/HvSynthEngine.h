@@ -299,6 +299,9 @@ protected:
     // hold and releasing the networks of lines dropped. False: no memory.
     bool ResizeLineUnits(int32_t count);
     void ReleaseLineUnits();
+    // Releases the networks and sets of the lines from `kept` on and frees the four line arrays; the caller
+    // sets the array pointers again.
+    void FreeLineArrays(int32_t kept);
     VosFxFormat TickFormat(int32_t channels) const;
     VosFxFormat BlockFormat() const;
     // Reads, costs and formats one network text: 0, -999, -998, -997.

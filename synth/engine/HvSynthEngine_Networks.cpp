@@ -274,26 +274,15 @@ bool HvSynthEngine::ResizeLineUnits(int32_t count)
         delete[] costs;
         return false;
     }
-    for (int32_t i = 0; i < m_unitArrayCount; ++i)
+    for (int32_t i = 0; i < m_unitArrayCount && i < count; ++i)
     {
-        if (i < count)
-        {
-            units[i] = m_lineUnits[i];
-            networks[i] = m_lineNetworks[i];
-            sets[i] = m_lineSets[i];
-            costs[2 * i] = m_networkCosts[2 * i];
-            costs[2 * i + 1] = m_networkCosts[2 * i + 1];
-            continue;
-        }
-        if (m_lineNetworks[i])
-            m_lineNetworks[i]->Release();
-        if (m_lineSets[i])
-            m_lineSets[i]->Release();
+        units[i] = m_lineUnits[i];
+        networks[i] = m_lineNetworks[i];
+        sets[i] = m_lineSets[i];
+        costs[2 * i] = m_networkCosts[2 * i];
+        costs[2 * i + 1] = m_networkCosts[2 * i + 1];
     }
-    delete[] m_lineUnits;
-    delete[] m_lineNetworks;
-    delete[] m_lineSets;
-    delete[] m_networkCosts;
+    FreeLineArrays(count);
     m_networkCosts = costs;
     m_lineUnits = units;
     m_lineNetworks = networks;
@@ -302,9 +291,9 @@ bool HvSynthEngine::ResizeLineUnits(int32_t count)
     return true;
 }
 
-void HvSynthEngine::ReleaseLineUnits()
+void HvSynthEngine::FreeLineArrays(int32_t kept)
 {
-    for (int32_t i = 0; i < m_unitArrayCount; ++i)
+    for (int32_t i = kept; i < m_unitArrayCount; ++i)
     {
         if (m_lineNetworks[i])
             m_lineNetworks[i]->Release();
@@ -315,6 +304,11 @@ void HvSynthEngine::ReleaseLineUnits()
     delete[] m_lineNetworks;
     delete[] m_lineSets;
     delete[] m_networkCosts;
+}
+
+void HvSynthEngine::ReleaseLineUnits()
+{
+    FreeLineArrays(0);
     m_networkCosts = nullptr;
     m_globalCost = 0;
     m_lineUnits = m_lineNetworks = nullptr;
