@@ -80,6 +80,28 @@ struct SoftSynthWorld
     }
 };
 
+// A started module without effects for each test, released after it.
+class StartedSoftSynthTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        synth = world.MakeSynth(0);
+        ASSERT_NE(synth, nullptr);
+        engine = synth->GetEngine();
+        synth->Start();
+    }
+    void TearDown() override
+    {
+        if (synth)
+            synth->Release();
+    }
+
+    SoftSynthWorld world;
+    VosMomRSoftDls1* synth = nullptr;
+    HvSynthEngine* engine = nullptr;
+};
+
 // Interleaved 8.24 blocks rendered one after the other.
 inline std::vector<int32_t> RenderBlocks(VosMomRSoftDls1* synth, int32_t blocks)
 {

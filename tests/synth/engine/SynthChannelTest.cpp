@@ -12,28 +12,12 @@
 
 namespace {
 
-class SynthChannel : public ::testing::Test
+class SynthChannel : public StartedSoftSynthTest
 {
 protected:
-    void SetUp() override
-    {
-        synth = world.MakeSynth(0);
-        ASSERT_NE(synth, nullptr);
-        engine = synth->GetEngine();
-        synth->Start();
-    }
-    void TearDown() override
-    {
-        if (synth)
-            synth->Release();
-    }
     HvSynthInstrument* Line(int32_t i) { return engine->GetLine(i); }
     // Voices whose key is still held (module info 23).
     int32_t Held() { return static_cast<int32_t>(synth->GetInfo(23)); }
-
-    SoftSynthWorld world;
-    VosMomRSoftDls1* synth = nullptr;
-    HvSynthEngine* engine = nullptr;
 };
 
 struct Message

@@ -21,21 +21,9 @@ using network_test::Fix;
 constexpr char kAmp[] = "<fxm><unit t=\"amplifier\"/></fxm>";
 constexpr char kTwoUnits[] = "<fxm><unit t=\"amplifier\"/><unit t=\"amplifier\"/></fxm>";
 
-class SynthNetworks : public ::testing::Test
+class SynthNetworks : public StartedSoftSynthTest
 {
 protected:
-    void SetUp() override
-    {
-        synth = world.MakeSynth(0);
-        ASSERT_NE(synth, nullptr);
-        engine = synth->GetEngine();
-        synth->Start();
-    }
-    void TearDown() override
-    {
-        if (synth)
-            synth->Release();
-    }
     int32_t Effects(const std::string& text) { return engine->ReadEffectsText(text.data(), int32_t(text.size())); }
     int32_t Voices(const std::string& text)
     {
@@ -55,10 +43,6 @@ protected:
         engine->HandleConfigMessage(m.data(), int32_t(m.size()));
         ASSERT_TRUE(engine->WaitForNetworkBuilds(10000));
     }
-
-    SoftSynthWorld world;
-    VosMomRSoftDls1* synth = nullptr;
-    HvSynthEngine* engine = nullptr;
 };
 
 TEST_F(SynthNetworks, EffectsTextsInstallGlobalAndLineNetworks)
