@@ -304,6 +304,11 @@ protected:
     void FreeLineArrays(int32_t kept);
     VosFxFormat TickFormat(int32_t channels) const;
     VosFxFormat BlockFormat() const;
+    // Makes the unit of class `className` from a network text of `bytes` estimated cost for `slot` (see
+    // NetworkBytesBesides) and answers what the factory gave in *made; false, with the reason in the network
+    // error, when the budgets refuse it.
+    bool CreateNetworkUnit(const char* what, const char* className, const char* text, int32_t length, int32_t slot,
+                           int64_t bytes, intptr_t* made);
     // Reads, costs and formats one network text: 0, -999, -998, -997.
     // slot: see NetworkBytesBesides; bytes: the estimate the network was built at.
     int32_t BuildNetwork(const char* text, int32_t length, const VosFxFormat& format, int32_t slot,

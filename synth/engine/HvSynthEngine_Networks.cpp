@@ -326,6 +326,28 @@ void HvSynthEngine::RefuseForBudget(const char* what, int64_t bytes)
                   static_cast<long long>(bytes >> 20), static_cast<long long>(kHvSynthMaxNetworkBytes >> 20));
 }
 
+bool HvSynthEngine::CreateNetworkUnit(const char* what, const char* className, const char* text, int32_t length,
+                                     int32_t slot, int64_t bytes, intptr_t* made)
+{
+    if (bytes > kHvSynthMaxNetworkBytes)
+    {
+        RefuseForBudget(what, bytes);
+        return false;
+    }
+    Lock();
+    const bool room = EngineHasRoom(slot, bytes);
+    Unlock();
+    if (!room)
+        return false;
+    VosFxInitRecord setUp{};
+    setUp.size = sizeof setUp;
+    setUp.unitText = text;
+    setUp.unitTextLength = length;
+    setUp.context = m_context;
+    *made = VosFxCreateUnit(className, &setUp);
+    return true;
+}
+
 int32_t HvSynthEngine::BuildNetwork(const char* text, int32_t length, const VosFxFormat& format, int32_t slot,
                                     VosFxP** network, int64_t* bytes)
 {
@@ -334,22 +356,9 @@ int32_t HvSynthEngine::BuildNetwork(const char* text, int32_t length, const VosF
     int32_t units = 0;
     if (VosFxM::EstimateTextBytes(text, length, format, bytes, &units) != 0)
         return -999;
-    if (*bytes > kHvSynthMaxNetworkBytes)
-    {
-        RefuseForBudget("effect network", *bytes);
+    intptr_t made = 0;
+    if (!CreateNetworkUnit("effect network", "quenvar/sylbrin/m/class", text, length, slot, *bytes, &made))
         return -997;
-    }
-    Lock();
-    const bool room = EngineHasRoom(slot, *bytes);
-    Unlock();
-    if (!room)
-        return -997;
-    VosFxInitRecord setUp{};
-    setUp.size = sizeof setUp;
-    setUp.unitText = text;
-    setUp.unitTextLength = length;
-    setUp.context = m_context;
-    const intptr_t made = VosFxCreateUnit("quenvar/sylbrin/m/class", &setUp);
     if (made == -998)
         return -998;
     if (VosFxIsError(made) || made == 0)
@@ -669,22 +678,9 @@ int32_t HvSynthEngine::ReadVoiceNetworkText(const char* text, int32_t length)
     int64_t bytes = 0;
     if (VosFxMS::EstimateTextBytes(text, end, format, &bytes) != 0)
         return 0;  // a set that cannot be made changes nothing
-    if (bytes > kHvSynthMaxNetworkBytes)
-    {
-        RefuseForBudget("voice-network set", bytes);
+    intptr_t made = 0;
+    if (!CreateNetworkUnit("voice-network set", "quenvar/sylbrin/m/s/class", text, end, 2 * line + 1, bytes, &made))
         return -997;
-    }
-    Lock();
-    const bool room = EngineHasRoom(2 * line + 1, bytes);
-    Unlock();
-    if (!room)
-        return -997;
-    VosFxInitRecord setUp{};
-    setUp.size = sizeof setUp;
-    setUp.unitText = text;
-    setUp.unitTextLength = end;
-    setUp.context = m_context;
-    const intptr_t made = VosFxCreateUnit("quenvar/sylbrin/m/s/class", &setUp);
     if (VosFxIsError(made) || made == 0)
         return 0;
     VosFxMS* set = dynamic_cast<VosFxMS*>(reinterpret_cast<VosFxP*>(made));
