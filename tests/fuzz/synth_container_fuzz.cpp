@@ -7,20 +7,13 @@
 #include "base/KxContext.h"
 #include "base/KxMemory.h"
 #include "base/KxStream.h"
-#include "sound/VosContext.h"
 #include "sound/modules/VosMomR.h"
 #include "synth/documents/VosSynthDocument.h"
-#include "synth/engine/VosDecodeSound.h"
+#include "tests/fuzz/SynthFuzzContext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static KxContext* context = [] {
-        VosSetSoundDecoder(VosDecodeSoundMapStream);
-        auto* c = new KxContext("Gemvane", false);
-        auto* sound = new VosContext();
-        sound->Init(c);
-        return c;
-    }();
+    KxContext* context = SynthFuzzContext();
     // One output for every run: the model sends it line messages only.
     static VosMomR* output = VosMomR::CreateAndOpen(nullptr, nullptr);
     if (size > 4 << 20)

@@ -7,9 +7,8 @@
 
 #include "base/KxContext.h"
 #include "base/KxMemory.h"
-#include "sound/VosContext.h"
 #include "synth/documents/KxSampleSynthModel.h"
-#include "synth/engine/VosDecodeSound.h"
+#include "tests/fuzz/SynthFuzzContext.h"
 
 namespace {
 
@@ -34,13 +33,7 @@ std::vector<uint8_t> SmallWav()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static KxContext* context = [] {
-        VosSetSoundDecoder(VosDecodeSoundMapStream);
-        auto* c = new KxContext("Gemvane", false);
-        auto* sound = new VosContext();
-        sound->Init(c);
-        return c;
-    }();
+    KxContext* context = SynthFuzzContext();
     static const std::vector<uint8_t> wav = SmallWav();
     if (size > 1 << 20)
         return 0;

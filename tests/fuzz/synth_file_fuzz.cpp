@@ -4,9 +4,8 @@
 #include <cstdint>
 
 #include "base/KxContext.h"
-#include "sound/VosContext.h"
 #include "synth/documents/KxSampleSynthModel.h"
-#include "synth/engine/VosDecodeSound.h"
+#include "tests/fuzz/SynthFuzzContext.h"
 
 namespace {
 
@@ -21,13 +20,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static KxContext* context = [] {
-        VosSetSoundDecoder(VosDecodeSoundMapStream);
-        auto* c = new KxContext("Gemvane", false);
-        auto* sound = new VosContext();
-        sound->Init(c);
-        return c;
-    }();
+    KxContext* context = SynthFuzzContext();
     if (size > 4 << 20)
         return 0;
     NullSink sink;
