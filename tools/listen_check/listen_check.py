@@ -376,14 +376,14 @@ def partial_frequency(a, t0, t1, hz):
         n *= 2
     m = len(x)
     windowed = [v * (0.5 - 0.5 * math.cos(2 * math.pi * i / (m - 1))) for i, v in enumerate(x)]
-    spec = fft([complex(v) for v in windowed] + [0j] * (n - m))
+    spectrum = fft([complex(v) for v in windowed] + [0j] * (n - m))
     lo = int(hz * 2 ** (-70 / 1200) * n / a.rate)
     hi = int(hz * 2 ** (70 / 1200) * n / a.rate) + 1
     lo, hi = max(1, lo), min(n // 2 - 2, hi)
     if hi <= lo:
         return None
-    k = max(range(lo, hi + 1), key=lambda i: abs(spec[i]))
-    mags = [math.log(abs(spec[i]) + 1e-12) for i in (k - 1, k, k + 1)]
+    k = max(range(lo, hi + 1), key=lambda i: abs(spectrum[i]))
+    mags = [math.log(abs(spectrum[i]) + 1e-12) for i in (k - 1, k, k + 1)]
     denom = mags[0] - 2 * mags[1] + mags[2]
     delta = 0.5 * (mags[0] - mags[2]) / denom if denom != 0 else 0.0
     return (k + delta) * a.rate / n

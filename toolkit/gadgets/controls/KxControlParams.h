@@ -18,9 +18,9 @@ constexpr int32_t kKxButtonImageValueMax = 248;
 // Longest nine-slice image path ("[skin]/button_slices/button<set>_...png"):
 // a slice set name that makes a longer path is refused.
 constexpr int32_t kKxButtonSlicePathMax = 255;
-// Longest XY pad image specifications, in bytes; longer ones fail creation.
-constexpr int32_t kKxXyBackgroundSpecMax = 259;
-constexpr int32_t kKxXyHandleSpecMax = 255;
+// Longest XY pad image descriptions, in bytes; longer ones fail creation.
+constexpr int32_t kKxXyBackgroundDescMax = 259;
+constexpr int32_t kKxXyHandleDescMax = 255;
 
 // A click or toggle report: the gadget and its context. Also the layout
 // builder's callback form (the gadget and the build's user value).
@@ -90,7 +90,7 @@ struct KxGadgetParams_Xy
 {
     int32_t size = sizeof(KxGadgetParams_Xy);
     KxWidget* parent = nullptr;
-    const char* background = nullptr;  // image specification; empty fails creation
+    const char* background = nullptr;  // image description; empty fails creation
     const char* handle = nullptr;      // may be null or empty
     uint32_t firstColour = 0;
     int32_t x = 0, y = 0, width = 0, height = 0;

@@ -33,25 +33,25 @@ KxGadget_Xy* KxGadget_Xy::Create(KxHostSurface* surface, const KxGadgetParams_Xy
     return KxCreateGadget<KxGadget_Xy>(surface, params);
 }
 
-KxImage* KxGadget_Xy::LoadSpecImage(const KxXySpec& spec)
+KxImage* KxGadget_Xy::LoadDescImage(const KxXyDesc& desc)
 {
     KxGuiAdaptor* adaptor = m_surface ? m_surface->GetGuiAdaptor() : nullptr;
-    return adaptor ? adaptor->GetImage(spec.path.c_str(), spec.plainPath) : nullptr;
+    return adaptor ? adaptor->GetImage(desc.path.c_str(), desc.plainPath) : nullptr;
 }
 
 bool KxGadget_Xy::Init(const KxGadgetParams_Xy& p)
 {
     if (!Construct()) return false;
     if (p.width < 1 || p.height < 1) return false;
-    if (!KxParseXySpec(p.background, kKxXyBackgroundSpecMax, m_backgroundSpec)) return false;
+    if (!KxParseXyDesc(p.background, kKxXyBackgroundDescMax, m_backgroundDesc)) return false;
     if (p.handle && p.handle[0])
     {
-        if (!KxParseXySpec(p.handle, kKxXyHandleSpecMax, m_handleSpec)) return false;
-        m_hasHandleSpec = true;
+        if (!KxParseXyDesc(p.handle, kKxXyHandleDescMax, m_handleDesc)) return false;
+        m_hasHandleDesc = true;
     }
     if (p.parent && p.parent->IsDialog()) SetListener(this, p.parent);
-    m_background = LoadSpecImage(m_backgroundSpec);
-    if (m_hasHandleSpec) m_handle = LoadSpecImage(m_handleSpec);
+    m_background = LoadDescImage(m_backgroundDesc);
+    if (m_hasHandleDesc) m_handle = LoadDescImage(m_handleDesc);
     if (p.colourFlags & (KX_BUTTON_ALL_COLOURS | KX_GADGET_C1)) m_firstColour = p.firstColour;
     m_callback = p.callback;
     m_plainCallback = p.plainCallback;
@@ -114,7 +114,7 @@ void KxGadget_Xy::Paint(KxGraphicsContext* ctx)
     const int32_t W = GetWidth(), H = GetHeight();
     if (m_background)
     {
-        if (m_backgroundSpec.stretch) ctx->DrawImage(m_background, 0, 0, W, H, 1.0f);
+        if (m_backgroundDesc.stretch) ctx->DrawImage(m_background, 0, 0, W, H, 1.0f);
         else ctx->DrawImage(m_background, 0, 0, m_background->GetWidth(), m_background->GetHeight(), 1.0f);
     }
     const int32_t hx = m_xExtent ? static_cast<int32_t>(int64_t(W) * m_x / m_xExtent) : 0;
@@ -123,7 +123,7 @@ void KxGadget_Xy::Paint(KxGraphicsContext* ctx)
     {
         int32_t w = m_handle->GetWidth(), h = m_handle->GetHeight();
         // A stretched handle follows the background's scale to the pad.
-        if (m_handleSpec.stretch && m_background)
+        if (m_handleDesc.stretch && m_background)
         {
             w = static_cast<int32_t>(int64_t(w) * m_background->GetWidth() / W);
             h = static_cast<int32_t>(int64_t(h) * m_background->GetHeight() / H);

@@ -4,7 +4,7 @@
 
 #include "toolkit/gadgets/KxGadget.h"
 #include "toolkit/gadgets/controls/KxControlParams.h"
-#include "toolkit/gadgets/controls/KxXySpec.h"
+#include "toolkit/gadgets/controls/KxXyDesc.h"
 
 class KxImage;
 
@@ -24,7 +24,7 @@ public:
     ~KxGadget_Xy() override;
 
     // Null (and released) for a width or height below 1, an empty or
-    // too-long background specification, a too-long handle specification,
+    // too-long background description, a too-long handle description,
     // a failed base initialisation or a null or short record.
     static KxGadget_Xy* Create(KxHostSurface* surface, const KxGadgetParams_Xy* params);
     bool Init(const KxGadgetParams_Xy& params);
@@ -50,7 +50,7 @@ public:
     int32_t GetYExtent() const { return m_yExtent; }
     bool IsKeyMode() const { return m_keyMode; }
     bool IsDragging() const { return m_dragging; }
-    const KxXySpec& GetBackgroundSpec() const { return m_backgroundSpec; }
+    const KxXyDesc& GetBackgroundDesc() const { return m_backgroundDesc; }
     KxImage* GetBackgroundImage() const { return m_background; }
     KxImage* GetHandleImage() const { return m_handle; }
     uint32_t GetFirstColour() const { return m_firstColour; }
@@ -66,15 +66,15 @@ public:
 private:
     void Report(int32_t x, int32_t y);
     void PositionFromPointer(const KxMouseEvent* event);
-    KxImage* LoadSpecImage(const KxXySpec& spec);
+    KxImage* LoadDescImage(const KxXyDesc& desc);
 
     uint32_t m_firstColour = 0;
     int32_t m_xExtent = 100, m_yExtent = 100;
     int32_t m_x = 0, m_y = 0;
-    KxXySpec m_backgroundSpec;
+    KxXyDesc m_backgroundDesc;
     KxImage* m_background = nullptr;
-    KxXySpec m_handleSpec;
-    bool m_hasHandleSpec = false;
+    KxXyDesc m_handleDesc;
+    bool m_hasHandleDesc = false;
     KxImage* m_handle = nullptr;
     KxXyCallback m_callback = nullptr;
     KxGadgetCallback m_plainCallback = nullptr;

@@ -166,11 +166,11 @@ TEST_F(ToggleXyTest, PadKeysMoveInKeyModeAndDigitsAlways)
     EXPECT_EQ(99, pad->GetX());
 }
 
-TEST_F(ToggleXyTest, PadSpecificationsAreParsedAndBounded)
+TEST_F(ToggleXyTest, PadDescriptionsAreParsedAndBounded)
 {
     struct Case
     {
-        const char* spec;
+        const char* desc;
         bool ok;
         const char* path;
         bool stretch, plain;
@@ -184,14 +184,14 @@ TEST_F(ToggleXyTest, PadSpecificationsAreParsedAndBounded)
     };
     for (const Case& c : cases)
     {
-        KxXySpec s;
-        EXPECT_EQ(c.ok, KxParseXySpec(c.spec, 259, s)) << c.spec;
-        EXPECT_EQ(c.path, s.path) << c.spec;
-        EXPECT_EQ(c.stretch, s.stretch) << c.spec;
-        EXPECT_EQ(c.plain, s.plainPath) << c.spec;
+        KxXyDesc s;
+        EXPECT_EQ(c.ok, KxParseXyDesc(c.desc, 259, s)) << c.desc;
+        EXPECT_EQ(c.path, s.path) << c.desc;
+        EXPECT_EQ(c.stretch, s.stretch) << c.desc;
+        EXPECT_EQ(c.plain, s.plainPath) << c.desc;
     }
-    KxXySpec s;
-    ASSERT_TRUE(KxParseXySpec("a;transc=0xFF00FF", 259, s));
+    KxXyDesc s;
+    ASSERT_TRUE(KxParseXyDesc("a;transc=0xFF00FF", 259, s));
     EXPECT_EQ(0xFF00FFu, s.transparentColour);
 
     const std::string fits(259, 'p'), tooLong(260, 'p');
@@ -283,7 +283,7 @@ TEST_F(ToggleXyTest, FactoriesMapLayoutItemsOntoTheRecords)
     xy.c1 = 0x00FF00;
     auto* pad = dynamic_cast<KxGadget_Xy*>(build(KX_KIND_XYPAD, xy, "[skin]/images/pad.png;stretch=1"));
     ASSERT_NE(nullptr, pad);
-    EXPECT_TRUE(pad->GetBackgroundSpec().stretch);
+    EXPECT_TRUE(pad->GetBackgroundDesc().stretch);
     EXPECT_EQ(0x00FF00u, pad->GetFirstColour());
     font->Release();
 }

@@ -1,4 +1,4 @@
-#include "toolkit/gadgets/controls/KxXySpec.h"
+#include "toolkit/gadgets/controls/KxXyDesc.h"
 
 #include <cstring>
 
@@ -20,32 +20,32 @@ bool StartsWithNoCase(const std::string& s, size_t at, const char* prefix)
 }
 }  // namespace
 
-bool KxParseXySpec(const char* text, size_t maxBytes, KxXySpec& out)
+bool KxParseXyDesc(const char* text, size_t maxBytes, KxXyDesc& out)
 {
-    out = KxXySpec();
+    out = KxXyDesc();
     if (!text || !text[0]) return false;
     const size_t length = strnlen(text, maxBytes + 1);
     if (length > maxBytes) return false;
-    const std::string spec(text, length);
-    const size_t end = spec.find(';', 1);
-    out.path = spec.substr(0, end);
+    const std::string desc(text, length);
+    const size_t end = desc.find(';', 1);
+    out.path = desc.substr(0, end);
     size_t at = end;
     while (at != std::string::npos)
     {
         ++at;  // past the ';'
-        const size_t next = spec.find(';', at);
-        const size_t stop = next == std::string::npos ? spec.size() : next;
-        if (StartsWithNoCase(spec, at, "stretch=1"))
+        const size_t next = desc.find(';', at);
+        const size_t stop = next == std::string::npos ? desc.size() : next;
+        if (StartsWithNoCase(desc, at, "stretch=1"))
         {
             out.stretch = true;
         }
-        else if (StartsWithNoCase(spec, at, "transc="))
+        else if (StartsWithNoCase(desc, at, "transc="))
         {
-            const char* value = spec.data() + at + 7;
-            out.transparentColour = static_cast<uint32_t>(KxScanNumber(value, spec.data() + stop));
+            const char* value = desc.data() + at + 7;
+            out.transparentColour = static_cast<uint32_t>(KxScanNumber(value, desc.data() + stop));
             out.hasTransparentColour = true;
         }
-        else if (StartsWithNoCase(spec, at, "ap="))
+        else if (StartsWithNoCase(desc, at, "ap="))
         {
             out.plainPath = true;
         }

@@ -1,4 +1,4 @@
-// XY pad image specifications come from layouts: parse them at both bounds
+// XY pad image descriptions come from layouts: parse them at both bounds
 // and make a pad from them as background and handle, then paint and move it.
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/gadgets/controls/KxControlParams.h"
 #include "toolkit/gadgets/controls/KxGadget_Xy.h"
-#include "toolkit/gadgets/controls/KxXySpec.h"
+#include "toolkit/gadgets/controls/KxXyDesc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return f;
     }();
     const std::string text(reinterpret_cast<const char*>(data), size);
-    KxXySpec spec;
-    KxParseXySpec(text.c_str(), kKxXyBackgroundSpecMax, spec);
-    KxParseXySpec(text.c_str(), kKxXyHandleSpecMax, spec);
+    KxXyDesc desc;
+    KxParseXyDesc(text.c_str(), kKxXyBackgroundDescMax, desc);
+    KxParseXyDesc(text.c_str(), kKxXyHandleDescMax, desc);
 
     RecordingSurface* surface = new RecordingSurface(320, 240);
     surface->Init(fx->adaptor);
