@@ -3,8 +3,24 @@
 #include <ctime>
 #include <unistd.h>
 
+#include <atomic>
+
+#include "platform/KxTickHook.h"
+
+namespace
+{
+std::atomic<KxTickCountSource> g_tickSource{nullptr};
+}
+
+void KxSetTickCountSource(KxTickCountSource source)
+{
+    g_tickSource.store(source);
+}
+
 uint32_t KxGetTickCount()
 {
+    if (KxTickCountSource source = g_tickSource.load())
+        return source();
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     // Unsigned arithmetic wraps like the 32-bit system timer it stands in for.

@@ -1,0 +1,165 @@
+#pragma once
+#include <cstdint>
+
+#include "mixer/app/KxTempo.h"
+
+class AomSession;
+class BrevlinSkin;
+class CellVariableData;
+class Codecs;
+class KxBase;
+class KxString;
+class KxWidget;
+class StringResource;
+class VosAppBrevlin;
+class VosAppLibHostinfo;
+class VosContext;
+
+// The block format record handed to stream players.
+struct BrevlinBlockFormat
+{
+    int32_t size = 24;
+    int32_t rate = 0;
+    int32_t channels = 0;
+    int32_t frames = 0;
+    int32_t samples = 0;
+    int32_t bytes = 0;
+};
+
+// The mixer's state block: a plain record embedded in the application,
+// every member zero, false or null until start-up sets it. Message thread;
+// the engine reads single 32-bit values of it once per block.
+struct BrevlinMixerState
+{
+    // ---- Links
+    VosAppBrevlin* app = nullptr;
+    VosContext* vos = nullptr;
+    BrevlinSkin* skin = nullptr;
+    StringResource* strings = nullptr;
+    bool ownsStrings = false;  // the mixer made the catalogue and frees it
+
+    // ---- Engine objects
+    AomSession* output = nullptr;  // the session on the context's output server
+    KxBase* capture = nullptr;     // the audio capture
+    void* captureDevice = nullptr;
+    KxBase* cache = nullptr;       // the audio cache
+    KxBase* server = nullptr;      // the engine server, only while the mix plays
+    VosAppLibHostinfo* hostinfo = nullptr;
+    KxBase* zipMount = nullptr;
+    Codecs* codecs = nullptr;
+    KxBase* equaliser = nullptr;
+    CellVariableData* cellVars = nullptr;
+    KxWidget* visualiser = nullptr;
+    KxBase* editors[4] = {};  // synth, effect network, effects, composer file
+
+    // ---- Audio format
+    int32_t outputRate = 0;
+    int32_t outputChannels = 0;
+    int32_t bytesPerSample = 0;
+    int32_t bytesPerFrame = 0;
+    int32_t captureRate = 0;
+    int32_t captureChannels = 0;
+    int32_t deviceRate = 0;
+    int32_t deviceChannels = 0;
+    BrevlinBlockFormat blockFormat;
+
+    // ---- Transport
+    bool playing = false;
+    uint32_t playStart = 0;
+    uint32_t playElapsed = 0;
+    int32_t pendingTempo = 0;
+    int32_t pendingRoot = 0;
+    KxTempo tempo;
+    KxString* rootName = nullptr;
+    KxString* name2 = nullptr;
+    KxString* name3 = nullptr;
+
+    // ---- Selection and grid modes
+    int32_t selX = 0;
+    int32_t selY = 0;
+    int32_t commandX = 0;
+    int32_t commandY = 0;
+    int32_t pressKind = 0;
+    int32_t pressX = 0;
+    int32_t pressY = 0;
+    uint32_t pressTime = 0;
+    int32_t pressPointerX = 0;
+    int32_t gridMode = 0;  // 0 normal, 1 mix list, 2 effect list, 3 tools list, 4 clear menu
+    int32_t tool = 0;
+    int32_t levelMode = 0;
+    int32_t levelCell = 0;
+    int32_t lockedColumn = 0;
+    int32_t cellButtonMode = 0;
+    KxString* clipboardPath = nullptr;
+    int32_t clipboardKind = 0;
+    int32_t clipboardMode = 0;
+    int32_t globalValue3 = 0;
+    int32_t globalValue4 = 0;
+
+    // ---- Per-track arrays (the skin's track count; effects one more, index 0 global)
+    int32_t trackCount = 0;
+    int32_t columnCount = 0;
+    int32_t* columnState = nullptr;
+    int32_t* volume = nullptr;
+    int32_t* gain = nullptr;  // 8.24
+    int32_t* pan = nullptr;
+    int32_t* queuedCell = nullptr;
+    int32_t* playMode = nullptr;
+    int32_t* muteSolo = nullptr;
+    int32_t* muteSoloStored = nullptr;
+    int32_t* trigger = nullptr;
+    int32_t* playingCell = nullptr;
+    int32_t* playingPhase = nullptr;
+    KxBase** fx = nullptr;
+    uint8_t* fxBypass = nullptr;
+    KxString* fxTitle = nullptr;
+    int32_t launchedColumn = 0;
+    int32_t masterVolume = 0;
+    int32_t masterGain = 0;  // 8.24
+
+    // ---- Paths and names
+    KxString* skinsFolder = nullptr;
+    KxString* forcedSkinFolder = nullptr;
+    KxString* forcedSkinPrefix = nullptr;
+    KxString* forcedFixedOptionsPrefix = nullptr;
+    KxString* mixPath = nullptr;
+    KxString* defaultPakPath = nullptr;
+    KxString* helpPath = nullptr;
+    KxString* pakName = nullptr;
+    KxString* pakHomeLabel = nullptr;
+    KxString* textBuffers[5] = {};
+    char* optionsText = nullptr;  // options.xml kept for the later passes (KxMalloc)
+    int32_t optionsLength = 0;
+
+    // ---- Wavetable settings
+    KxString* dlsPath = nullptr;
+    KxBase* dlsModule = nullptr;
+    int32_t dlsRed = 0;
+    int32_t dlsPoly = 0;
+    int32_t dlsChorus = 0;
+    int32_t dlsReverb = 0;
+    int32_t dlsBoost = 0;
+    int32_t dlsSpmidi = 0;
+
+    // ---- Display state
+    int32_t tickInterval = 0;
+    int32_t ticksPerHalfSecond = 0;
+    int32_t tickCounter = 0;
+    uint32_t startTime = 0;
+    uint32_t splashEnd = 0;
+    uint32_t popupCloseTime = 0;
+    uint32_t helpEnd = 0;
+    bool tickSuspended = false;
+    bool tickForcedRepaint = false;
+    bool repaintRequested = false;
+    bool helpShown = false;
+    int32_t helpLastKind = 0;
+    bool showRoot = false;
+    uint32_t lastToggle = 0;
+    bool panMode = false;
+    bool touchScreen = false;
+    bool keyboard = false;
+    bool hostMenu = false;
+    bool sendMessage = false;
+    int32_t quit = 0;
+};

@@ -1,0 +1,13 @@
+#include "mixer/app/KxAppBrevlin_Engine.h"
+
+KxAppBrevlin_Engine::KxAppBrevlin_Engine(KxHostSurface* surface) : VosAppBrevlin(surface)
+{
+    m_engineOnly = true;
+}
+
+bool KxAppBrevlin_Engine::Init(VosContext* context)
+{
+    const bool result = VosAppBrevlin::Init(context);
+    SetVisible(false);
+    return result;
+}

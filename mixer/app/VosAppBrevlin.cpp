@@ -1,0 +1,143 @@
+#include "mixer/app/VosAppBrevlin.h"
+
+#include "base/KxMemory.h"
+#include "base/StringResource.h"
+#include "composer/runtime/KxTempoSync.h"
+#include "mixer/skin/BrevlinSkin.h"
+#include "sound/codecs/Codecs.h"
+#include "sound/hostinfo/VosAppLibHostinfo.h"
+#include "sound/output/AomSession.h"
+#include "sound/VosContext.h"
+#include "sound/modules/VosMomR.h"
+
+// The one initialised mixer application (message thread).
+VosAppBrevlin* VosAppBrevlin::s_current = nullptr;
+
+VosAppBrevlin* VosAppBrevlin::GetCurrent()
+{
+    return s_current;
+}
+
+VosAppBrevlin::VosAppBrevlin(KxHostSurface* surface) : KxWidget(surface)
+{
+    // The block starts all zero; it points at the application's strings.
+    m_state.rootName = &m_rootName;
+    m_state.name2 = &m_name2;
+    m_state.name3 = &m_name3;
+    m_state.clipboardPath = &m_clipboardPath;
+    m_state.skinsFolder = &m_skinsFolder;
+    m_state.forcedSkinFolder = &m_forcedSkinFolder;
+    m_state.forcedSkinPrefix = &m_forcedSkinPrefix;
+    m_state.forcedFixedOptionsPrefix = &m_forcedFixedOptionsPrefix;
+    m_state.mixPath = &m_mixPath;
+    m_state.defaultPakPath = &m_defaultPakPath;
+    m_state.helpPath = &m_helpPath;
+    m_state.pakName = &m_pakName;
+    m_state.pakHomeLabel = &m_pakHomeLabel;
+    m_state.dlsPath = &m_dlsPath;
+    for (int i = 0; i < 5; ++i)
+        m_state.textBuffers[i] = &m_textBuffers[i];
+
+    // The recording records start from the application's own formats.
+    m_mixdown.format.frequency = 22050;
+    m_mixdown.format.channels = 2;
+    m_mixdown.numberbars2 = 2;
+    m_mixdown.mixdownChannels = 2;
+    m_mixdown.mixdownFrequency = 44100;
+    m_mixdown.mixdownBars = 4;
+    m_mic.format.frequency = 22050;
+    m_mic.format.channels = 1;
+    m_mic.SetRecordBars(2);
+    m_mic.latency = 0;
+    m_mic.countdownbarszero = 0;
+}
+
+VosAppBrevlin::~VosAppBrevlin()
+{
+    StopPlayback(true);
+    WriteAutosave();
+    if (s_current == this)
+        s_current = nullptr;
+    if (m_state.vos)
+    {
+        m_state.vos->RemoveApplication(this);
+        m_state.vos->PopDialog(this);
+    }
+    if (m_releaseSlot)
+    {
+        m_releaseSlot->Release();
+        m_releaseSlot = nullptr;
+    }
+    if (KxWidget* parent = GetRealParent())
+        parent->RemoveChild(this);
+    // The tempo-sync object clears the context's slot as it goes.
+    delete m_ownTempoSync;
+    m_ownTempoSync = nullptr;
+    ReleaseEngineState();
+}
+
+void VosAppBrevlin::ReleaseEngineState()
+{
+    StopPlayback(true);
+    // The options file is written by the options issue; the engine-only
+    // object never writes it.
+    ReleaseTrackArrays();
+    if (m_state.output)
+    {
+        m_state.output->Release();
+        m_state.output = nullptr;
+    }
+    if (m_state.equaliser)
+    {
+        m_state.equaliser->Release();
+        m_state.equaliser = nullptr;
+    }
+    delete m_state.codecs;
+    m_state.codecs = nullptr;
+    if (m_state.skin)
+    {
+        m_state.skin->Release();
+        m_state.skin = nullptr;
+    }
+    if (m_state.hostinfo)
+    {
+        m_state.hostinfo->Release();
+        m_state.hostinfo = nullptr;
+    }
+    delete m_midiOut;
+    m_midiOut = nullptr;
+    if (m_state.ownsStrings && m_state.vos && m_state.vos->GetStringResource() == m_state.strings)
+        m_state.vos->SetStringResource(nullptr);  // the context frees the one it owns
+    else if (m_state.ownsStrings)
+        delete m_state.strings;
+    m_state.strings = nullptr;
+    m_state.ownsStrings = false;
+    KxFree(m_state.optionsText);
+    m_state.optionsText = nullptr;
+    m_rootName.Clear();
+    m_name2.Clear();
+    m_name3.Clear();
+}
+
+void VosAppBrevlin::ReleaseTrackArrays()
+{
+    BrevlinMixerState& s = m_state;
+    for (int32_t** array : {&s.columnState, &s.volume, &s.gain, &s.pan, &s.queuedCell, &s.playMode, &s.muteSolo,
+                            &s.muteSoloStored, &s.trigger, &s.playingCell, &s.playingPhase})
+    {
+        delete[] *array;
+        *array = nullptr;
+    }
+    if (s.fx)
+        for (int32_t i = 0; i <= s.trackCount; ++i)
+            if (s.fx[i])
+                s.fx[i]->Release();
+    delete[] s.fx;
+    s.fx = nullptr;
+    delete[] s.fxBypass;
+    s.fxBypass = nullptr;
+    delete[] s.fxTitle;
+    s.fxTitle = nullptr;
+    s.trackCount = 0;
+    s.columnCount = 0;
+}

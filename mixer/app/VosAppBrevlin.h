@@ -1,0 +1,194 @@
+#pragma once
+// VosAppBrevlin: the mixer application, one widget that owns the whole mixer
+// (its state block, the grid drawn from the mixer skin, the engine server
+// while a mix plays, and the callbacks of the mixer's dialogs).
+// KxAppBrevlin_Engine is its engine-only form, which the composer editor
+// makes to export a document as a mix; it needs no display and never shows.
+//
+// VosAppBrevlin.cpp: construction, destruction, the current application.
+// VosAppBrevlin_Init.cpp: Init, MountContent, StartUp and their helpers.
+// VosAppBrevlin_Cells.cpp: catalogue texts, menu texts, cell kinds and drawing.
+//
+// Message thread only; engine state shared with the audio thread changes
+// under the sound lock of the VosContext.
+#include <cstdint>
+#include <vector>
+
+#include "base/KxString.h"
+#include "mixer/app/BrevlinCallbackInterfaces.h"
+#include "mixer/app/BrevlinMixerState.h"
+#include "mixer/app/BrevlinSettingsRecords.h"
+#include "mixer/app/KxTextMarquee.h"
+#include "toolkit/core/KxWidget.h"
+#include "toolkit/dialogs/KxDialogResults.h"
+
+class KxFont;
+class KxGraphicsContext;
+class KxHostSurface;
+class KxTempoSync;
+class VosMomR;
+struct mm_cellinfo;
+
+// One entry of a menu table: ResolveMenuTexts fills text from number; the
+// table ends with number -1.
+struct BrevlinMenuItem
+{
+    const char* text;
+    int32_t number;
+};
+
+// The mix-wide visual settings written with each mix: visualiser name,
+// particle name, the custom visualiser text and global values 16 to 22.
+struct BrevlinVisualSettings
+{
+    KxString visualiser{"Vortex"};
+    KxString particles{"Rain"};
+    KxString custom;
+    int32_t values[7] = {1, 0, 1, 1, 1, 1, 1};
+};
+
+class VosAppBrevlin : public KxWidget,
+                      public IDialogItemSelector,
+                      public IFileDialogResult,
+                      public ICopyFilesFromNetwork,
+                      public IPopupMenu,
+                      public IGemvaneFileEditor,
+                      public IEditTextDialogResult,
+                      public ISylbrinFxmOpen
+{
+public:
+    explicit VosAppBrevlin(KxHostSurface* surface);
+    // Stops the mix, writes the autosave (not the engine-only object), clears
+    // the current application, leaves the context's stacks, releases the
+    // release slot, leaves its parent, deletes its own tempo-sync object and
+    // tears the state block down.
+    ~VosAppBrevlin() override;
+
+    // ---- Start-up (VosAppBrevlin_Init.cpp)
+    using KxWidget::Init;
+    // Turns the constructed mixer into a working one on the sound-system
+    // context: content mounted, engine objects, options, skin, per-track
+    // state, the tick started. False leaves it constructed; the caller deletes it.
+    virtual bool Init(VosContext* context);
+    // Deletes the auto-delete list's files, mounts the built-in archives and
+    // the content folders on disk.
+    void MountContent();
+    // 0; -999 without host information or output server; -998 when memory
+    // for the catalogue or a per-track array runs out; or the skin's failure.
+    int32_t StartUp();
+    // Reads a small text file of the documents folder into buffer (emptied
+    // first; stays empty when the file is missing), then deletes the file.
+    // 0 when read, -1 when missing or unreadable.
+    int32_t ReadAndDeleteTextFile(const char* name, KxString& buffer);
+    // "quenvar/brevlin/paks/KX_RarAre1_DMaj" once the content paks are
+    // mounted in this context, else "quenvar/brevlin/paks/ZZZ_Rests".
+    const char* DefaultPakFolder() const;
+
+    // ---- Small operations (VosAppBrevlin_Cells.cpp)
+    bool IsEngineOnly() const { return m_engineOnly; }
+    bool IsInitialised() const { return m_initialised; }
+    // Catalogue message number ("bv_%d"); "" when missing. Owned by the catalogue.
+    const char* GetMessageText(int32_t number) const;
+    // Fills each item's text from its number, up to the item numbered -1,
+    // whose text becomes null.
+    void ResolveMenuTexts(BrevlinMenuItem* items) const;
+    mm_cellinfo* GetCellInfo(int32_t column, int32_t row) const;
+    int32_t GetCellKind(const mm_cellinfo* cell) const;
+    int32_t GetCellKindAt(int32_t column, int32_t row) const;
+    int32_t GetSelectedCellKind() const;
+    // The text in the cell's rectangle; kinds 11 and 17 lose 3 pixels each side.
+    void DrawCellText(KxGraphicsContext* ctx, KxFont* font, const mm_cellinfo* cell, const char* text, int32_t length,
+                      uint32_t colour, uint32_t flags) const;
+    // The skin's image of that number fitted into the cell; nothing without one.
+    void DrawCellImage(KxGraphicsContext* ctx, const mm_cellinfo* cell, int32_t image) const;
+
+    // ---- State
+    BrevlinMixerState& GetMixerState() { return m_state; }
+    const BrevlinMixerState& GetMixerState() const { return m_state; }
+    BrevlinNewRandomizeValues& GetNewRandomizeValues() { return m_newRandomize; }
+    BrevlinMixdownRecordValues& GetMixdownValues() { return m_mixdown; }
+    BrevlinMicRecordValues& GetMicValues() { return m_mic; }
+    BrevlinVisualSettings& GetVisualSettings() { return m_visual; }
+    BrevlinVisualSettings& GetNewMixVisualDefaults() { return m_visualDefaults; }
+    const KxString& GetUserContentPath() const { return m_userContentPath; }
+    KxTempoSync* GetOwnTempoSync() const { return m_ownTempoSync; }
+    VosMomR* GetMidiOut() const { return m_midiOut; }
+    // The one initialised mixer application, or null.
+    static VosAppBrevlin* GetCurrent();
+
+    // ---- Steps of later issues, in the smallest form start-up needs
+    void StartPlayback(int32_t column, bool fromStart);
+    void StopPlayback(bool forced);
+    void SetMasterVolume(int32_t volume);
+    void UpdateSoftKeys();
+    void SetSize(int32_t width, int32_t height) override;
+
+    // ---- Callback interfaces (their operations come with the callback issue)
+    void OnItemSelected(int32_t, int32_t, const char*) override {}
+    void OnFileDialogResult(int32_t, const char*) override {}
+    void OnFilesCopied() override {}
+    void OnPopupMenuResult(int32_t, int32_t, int32_t, const char*, int32_t) override {}
+    void OnEditTextResult(bool, int32_t, const char*) override {}
+
+protected:
+    // Creates the session on the context's output server; null when it cannot
+    // be made. Virtual so that a test can stand in an output that fails.
+    virtual AomSession* CreateOutputSession();
+
+    bool m_engineOnly = false;
+
+private:
+    // Start-up helpers (VosAppBrevlin_Init.cpp).
+    int32_t LoadOptionsFile(const char* path);
+    void ReadFixedOptions(const char* path);
+    void ReadOptions();
+    void ReadKitFlags();
+    int32_t LoadSkin();
+    void LoadSkinCellImages();
+    void PrepareContentRoot();
+    void PrepareFolders();
+    void InitPakList();
+    void ScanPaks(bool rescan);
+    bool SelectPak(const char* path);
+    void ChooseNewMixPath();
+    void BuildScreenAtStartup();
+    void RebuildMixList();
+    void InitDialogHostRecords();
+    int32_t AllocateTrackArrays();
+    void WriteAutosave();
+    // Releases every engine object and array of the state block.
+    void ReleaseEngineState();
+    void ReleaseTrackArrays();
+
+    static VosAppBrevlin* s_current;
+
+    bool m_initialised = false;
+    BrevlinMixerState m_state;
+    KxTextMarquee m_marquees[2];
+    KxString m_marqueeText;
+    BrevlinNewRandomizeValues m_newRandomize;
+    KxString m_equaliserSetting;
+    BrevlinVisualSettings m_visual;
+    BrevlinVisualSettings m_visualDefaults;
+    std::vector<KxWidget*> m_trackButtons;
+    std::vector<KxWidget*> m_controlButtons;
+    KxWidget* m_cellButtons[15] = {};
+    KxTempoSync* m_ownTempoSync = nullptr;
+    VosMomR* m_midiOut = nullptr;
+    BrevlinMixdownRecordValues m_mixdown;
+    BrevlinMicRecordValues m_mic;
+    bool m_globalHarmony = true;
+    bool m_strict = true;
+    KxString m_mixScaleRule;
+    bool m_mixScaleRuleOn = false;
+    KxString m_mixHarmonyRule;
+    bool m_mixHarmonyRuleOn = false;
+    KxString m_userContentPath;
+    KxString m_texts[7];
+    KxBase* m_releaseSlot = nullptr;
+    // The strings the state block points at.
+    KxString m_rootName, m_name2, m_name3, m_clipboardPath;
+    KxString m_skinsFolder, m_forcedSkinFolder, m_forcedSkinPrefix, m_forcedFixedOptionsPrefix;
+    KxString m_mixPath, m_defaultPakPath, m_helpPath, m_pakName, m_pakHomeLabel, m_dlsPath;
+    KxString m_textBuffers[5];
+};

@@ -1,0 +1,13 @@
+#pragma once
+// Which mounting call each built-in archive belongs to
+// (resources/GemvaneMountArchives.h), in the order of GemvaneBuiltInArchives.h.
+
+enum class GemvaneArchiveGroup
+{
+    Skin,  // the default mixer skin: mountSkinArchive
+    Data,  // data archives before the content paks: mountBuiltInArchives
+    Paks,  // the content paks and everything after them: mountBuiltInArchives
+};
+
+// The group of archive index; Skin for an index out of range.
+GemvaneArchiveGroup GemvaneGetBuiltInArchiveGroup(int index);

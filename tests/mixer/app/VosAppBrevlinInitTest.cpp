@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "base/StringResource.h"
+#include "composer/runtime/KxTempoSync.h"
+#include "mixer/app/BrevlinStartUp.h"
+#include "mixer/skin/BrevlinSkin.h"
+#include "resources/GemvaneMountArchives.h"
+#include "sound/VosHostMenuClass.h"
+#include "sound/output/AomTypes.h"
+#include "tests/mixer/MixerTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct EngineDeleter
+{
+    void operator()(VosAppBrevlin* app) const { delete app; }
+};
+using AppPtr = std::unique_ptr<VosAppBrevlin, EngineDeleter>;
+
+// An engine whose output server cannot be opened.
+class NoOutputEngine : public KxAppBrevlin_Engine
+{
+public:
+    using KxAppBrevlin_Engine::KxAppBrevlin_Engine;
+
+protected:
+    AomSession* CreateOutputSession() override { return nullptr; }
+};
+
+TEST(MixerInit, EngineInitialisesHeadlessOnTheOfflineDevice)
+{
+    MixerWorld world;
+    AppPtr app(new KxAppBrevlin_Engine(world.surface.get()));
+    EXPECT_TRUE(app->IsEngineOnly());
+    EXPECT_EQ(nullptr, VosAppBrevlin::GetCurrent());
+    ASSERT_TRUE(app->Init(world.sound.get()));
+    EXPECT_TRUE(app->IsInitialised());
+    EXPECT_EQ(app.get(), VosAppBrevlin::GetCurrent());
+    EXPECT_FALSE(app->IsVisible());
+    EXPECT_STREQ("VosAppBrevlin", app->GetName());
+
+    const BrevlinMixerState& s = app->GetMixerState();
+    EXPECT_FALSE(s.playing);
+    EXPECT_EQ(nullptr, s.server);
+    for (int32_t i = 0; i < BrevlinSkin::kImageCount; ++i)
+        EXPECT_EQ(nullptr, s.skin->GetImage(i)) << i;
+    EXPECT_EQ(60, s.tempo.GetBpm());
+    EXPECT_EQ(4, s.tempo.GetBeatsPerBar());
+    EXPECT_EQ(4, s.tempo.GetBeatUnit());
+    EXPECT_EQ(22050, s.outputRate);
+    EXPECT_EQ(2, s.outputChannels);
+    EXPECT_EQ(8, s.bytesPerFrame);
+    EXPECT_EQ(20, s.tickInterval);
+    EXPECT_EQ(25, s.ticksPerHalfSecond);
+    EXPECT_EQ(s.startTime + 4000u, s.splashEnd);
+    EXPECT_EQ(127, s.masterVolume);
+    EXPECT_EQ(0x1000000, s.masterGain);
+    EXPECT_EQ(-1, s.lockedColumn);
+    EXPECT_EQ(15, s.clipboardKind);
+    EXPECT_EQ(3, s.globalValue3);
+    EXPECT_STREQ("quenvar/brevlin/paks/KX_RarAre1_DMaj", s.defaultPakPath->GetText());
+    EXPECT_STREQ("quenvar/brevlin/paks/User_Content", app->GetUserContentPath().GetText());
+    EXPECT_TRUE(fs::is_directory(world.Doc("quenvar/brevlin/paks/User_Content")));
+    EXPECT_TRUE(fs::is_directory(world.Doc("quenvar/brevlin/configuration")));
+    EXPECT_TRUE(fs::is_directory(world.Doc("quenvar/brevlin/fx")));
+    EXPECT_TRUE(fs::is_directory(world.Doc("quenvar/brevlin/tg")));
+    // The skin is the built-in one and is the context's current skin.
+    ASSERT_NE(nullptr, s.skin);
+    EXPECT_EQ(s.skin, world.context->GetSkin());
+    EXPECT_EQ("quenvar/brevlin/skins/640x920", s.skin->GetFolder());
+    // The host soft-key bar carries the catalogue's labels.
+    VosHostMenuClass* menu = world.sound->GetHostMenu();
+    ASSERT_NE(nullptr, menu);
+    EXPECT_STREQ("Back", menu->GetBackLabel().GetText());
+    EXPECT_STREQ("", menu->GetCancelLabel().GetText());
+    EXPECT_STREQ("Done", menu->GetDoneLabel().GetText());
+    EXPECT_STREQ("Menu", menu->GetMenuLabel().GetText());
+    EXPECT_STREQ("Ok", menu->GetOkLabel().GetText());
+    // The context had no tempo-sync object: the mixer made one and deletes it.
+    EXPECT_NE(nullptr, app->GetOwnTempoSync());
+    EXPECT_EQ(app->GetOwnTempoSync(), world.context->GetTempoSync());
+    EXPECT_NE(nullptr, app->GetMidiOut());
+
+    app.reset();
+    EXPECT_EQ(nullptr, VosAppBrevlin::GetCurrent());
+    EXPECT_EQ(nullptr, world.context->GetTempoSync());
+    EXPECT_EQ(nullptr, world.context->GetSkin());
+    EXPECT_FALSE(fs::exists(world.Doc("quenvar/brevlin/configuration/options.xml")));
+}
+
+TEST(MixerInit, AContextTempoSyncIsUsedAndKept)
+{
+    MixerWorld world;
+    KxTempoSync sync(world.context.get());
+    {
+        AppPtr app(new KxAppBrevlin_Engine(world.surface.get()));
+        ASSERT_TRUE(app->Init(world.sound.get()));
+        EXPECT_EQ(nullptr, app->GetOwnTempoSync());
+    }
+    EXPECT_EQ(&sync, world.context->GetTempoSync());
+}
+
+TEST(MixerInit, AnOutputThatCannotOpenFailsInitAndDeletesCleanly)
+{
+    MixerWorld world;
+    AppPtr app(new NoOutputEngine(world.surface.get()));
+    EXPECT_FALSE(app->Init(world.sound.get()));
+    EXPECT_FALSE(app->IsInitialised());
+    EXPECT_EQ(nullptr, VosAppBrevlin::GetCurrent());
+    app.reset();
+    EXPECT_EQ(nullptr, world.context->GetTempoSync());
+    EXPECT_EQ(nullptr, world.sound->TopDialog());
+}
+
+TEST(MixerInit, InitWithoutASoundContextFails)
+{
+    MixerWorld world;
+    AppPtr app(new KxAppBrevlin_Engine(world.surface.get()));
+    EXPECT_FALSE(app->Init(nullptr));
+}
+
+TEST(MixerInit, EmptyRecordingsFolderIsRemovedAFullOneStays)
+{
+    struct Case
+    {
+        const char* name;
+        bool withFile;
+        bool stays;
+    };
+    for (const Case& c : {Case{"empty", false, false}, Case{"holds a recording", true, true}})
+    {
+        MixerWorld world;
+        world.home.MakeFolder("Documents/quenvar/recordings");
+        world.home.MakeFolder("Documents/quenvar/samples");
+        if (c.withFile)
+            world.home.Write("Documents/quenvar/recordings/take1.wav", "RIFF");
+        AppPtr app(new KxAppBrevlin_Engine(world.surface.get()));
+        ASSERT_TRUE(app->Init(world.sound.get())) << c.name;
+        EXPECT_EQ(c.stays, fs::exists(world.Doc("quenvar/recordings"))) << c.name;
+        EXPECT_FALSE(fs::exists(world.Doc("quenvar/samples"))) << c.name;
+    }
+}
+
+TEST(MixerInit, ForcedPrefixFileIsUsedOnceAndGone)
+{
+    MixerWorld world;
+    AppPtr app(new KxAppBrevlin_Engine(world.surface.get()));
+    ASSERT_TRUE(app->Init(world.sound.get()));
+    EXPECT_STREQ("", app->GetMixerState().forcedSkinPrefix->GetText());
+
+    const std::string file = world.home.Write("Documents/mm_forceskinprefix.tmp", "small_");
+    KxString prefix("stale");
+    EXPECT_EQ(0, app->ReadAndDeleteTextFile("mm_forceskinprefix.tmp", prefix));
+    EXPECT_STREQ("small_", prefix.GetText());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(-1, app->ReadAndDeleteTextFile("mm_forceskinprefix.tmp", prefix));
+    EXPECT_STREQ("", prefix.GetText());
+}
+
+TEST(MixerInit, ForcedFixedOptionsPrefixIsConsumedByInit)
+{
+    MixerWorld world;
+    const std::string file = world.home.Write("Documents/mm_forcefixedoptionsprefix.tmp", "test_");
+    AppPtr app(new KxAppBrevlin_Engine(world.surface.get()));
+    ASSERT_TRUE(app->Init(world.sound.get()));
+    EXPECT_STREQ("test_", app->GetMixerState().forcedFixedOptionsPrefix->GetText());
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(MixerInit, DefaultPakFolderFollowsTheContentPaksFlag)
+{
+    MixerWorld world;
+    AppPtr app(new KxAppBrevlin_Engine(world.surface.get()));
+    EXPECT_STREQ("quenvar/brevlin/paks/ZZZ_Rests", app->DefaultPakFolder());
+    mountBuiltInArchives(world.context.get());
+    EXPECT_STREQ("quenvar/brevlin/paks/KX_RarAre1_DMaj", app->DefaultPakFolder());
+}
+
+TEST(MixerInit, AutoDeleteListDeletesListedFilesAndEmptyFolders)
+{
+    MixerWorld world;
+    const std::string a = world.home.Write("Documents/del/a.txt", "a");
+    const std::string b = world.home.Write("Documents/del/sub/b.txt", "b");
+    const std::string last = world.home.Write("Documents/del/last.txt", "c");
+    const std::string kept = world.home.Write("Documents/del/kept.txt", "k");
+    world.home.MakeFolder("Documents/del/emptydir");
+    world.home.Write("Documents/del/fulldir/inside.txt", "x");
+    const std::string list = world.home.Write(
+        "config/brevlin_autodelete.dat",
+        "del/a.txt\n\ndel/sub/b.txt\r\ndel/emptydir\ndel/fulldir\n" + world.Doc("del/last.txt"));
+    BrevlinRunAutoDeleteList(world.context.get());
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_FALSE(fs::exists(b));
+    EXPECT_FALSE(fs::exists(last));  // the last line has no line feed
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_FALSE(fs::exists(world.Doc("del/emptydir")));
+    EXPECT_TRUE(fs::exists(world.Doc("del/fulldir/inside.txt")));
+    EXPECT_FALSE(fs::exists(list));
+    // No list: nothing happens.
+    BrevlinRunAutoDeleteList(world.context.get());
+    EXPECT_TRUE(fs::exists(kept));
+}
+
+TEST(MixerInit, DeviceFormatIsTheHighestRateAbove8000)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> formats;  // rate, channels
+        int32_t rate, channels;
+    };
+    const Case cases[] = {
+        {"none listed", {}, 8000, 0},
+        {"nothing above 8000", {{8000, 2}, {6000, 1}}, 8000, 0},
+        {"highest wins", {{22050, 1}, {44100, 2}, {32000, 2}}, 44100, 2},
+        {"mono device", {{48000, 1}}, 48000, 1},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<AomDeviceFormat> list;
+        for (auto [rate, channels] : c.formats)
+        {
+            AomDeviceFormat f;
+            f.sampleRate = rate;
+            f.channels = channels;
+            list.push_back(f);
+        }
+        int32_t rate = -1, channels = -1;
+        BrevlinChooseDeviceFormat(list.data(), static_cast<int32_t>(list.size()), &rate, &channels);
+        EXPECT_EQ(c.rate, rate) << c.name;
+        EXPECT_EQ(c.channels, channels) << c.name;
+    }
+}
+
+TEST(MixerInit, TheContextsCatalogueIsUsedAndNotFreed)
+{
+    MixerWorld world;
+    StringResource* own = new StringResource();
+    const std::string text = "<resources><string name=\"bv_151\">Zurueck</string></resources>";
+    own->LoadText(text.c_str(), static_cast<int64_t>(text.size()), true, "en");
+    world.sound->SetStringResource(own);
+    {
+        AppPtr app(new KxAppBrevlin_Engine(world.surface.get()));
+        ASSERT_TRUE(app->Init(world.sound.get()));
+        EXPECT_STREQ("Zurueck", app->GetMessageText(151));
+    }
+    EXPECT_EQ(own, world.sound->GetStringResource());
+}
+}  // namespace
