@@ -402,7 +402,7 @@ int32_t VosAppBrevlin::LoadSkin()
     const char* folder = m_skinsFolder.GetText();
     if (m_forcedSkinFolder.IsNotEmpty() && app->GetFileSystem()->Exists(m_forcedSkinFolder.GetText(), 2))
         folder = m_forcedSkinFolder.GetText();
-    const int32_t result = skin->Load(folder, m_forcedSkinPrefix.GetText());
+    const int32_t result = skin->Load(folder, m_forcedSkinPrefix.GetText(), !IsEngineOnly());
     if (result != 0)
     {
         skin->Release();
@@ -502,8 +502,9 @@ void VosAppBrevlin::ReadKitFlags()
 
 void VosAppBrevlin::LoadSkinCellImages()
 {
-    if (IsEngineOnly())
+    if (IsEngineOnly() || !m_state.skin)
         return;
+    m_state.skin->LoadCellImages();
 }
 
 void VosAppBrevlin::InitPakList() {}

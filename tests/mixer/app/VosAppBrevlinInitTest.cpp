@@ -49,7 +49,7 @@ TEST(MixerInit, EngineInitialisesHeadlessOnTheOfflineDevice)
     const BrevlinMixerState& s = app->GetMixerState();
     EXPECT_FALSE(s.playing);
     EXPECT_EQ(nullptr, s.server);
-    for (int32_t i = 0; i < BrevlinSkin::kImageCount; ++i)
+    for (int32_t i = 0; i < BrevlinSkin::kImageSlots; ++i)
         EXPECT_EQ(nullptr, s.skin->GetImage(i)) << i;
     EXPECT_EQ(60, s.tempo.GetBpm());
     EXPECT_EQ(4, s.tempo.GetBeatsPerBar());

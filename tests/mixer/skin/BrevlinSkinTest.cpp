@@ -1,0 +1,326 @@
+#include "mixer/skin/BrevlinSkin.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mixer/skin/BrevlinSkinLimits.h"
+#include "tests/mixer/MixerTestSupport.h"
+#include "toolkit/adaptor/KxImage.h"
+
+namespace
+{
+// A skin text with the required elements; parts can be replaced.
+struct SkinText
+{
+    std::string screen = "640,920";
+    std::string grid = "<grid viscellsx=\"8\" cellsy=\"14\" trackcount=\"12\" cellsintrack=\"4\" firsttrackcellx=\"2\" "
+                       "firsttrackcelly=\"1\" fxcolind=\"7\" tracks=\"0xff000000,_,20,0:0xff00ff00,_\"></grid>";
+    std::string cellList = "0,0,29:2-5,1-12,15:7,0-1,17:7,2-12,17";
+    std::string magic;
+    std::string boundsX = "0,79:80,159:160,239:240,319:320,399:400,479:480,559:560,639";
+    std::string boundsY;
+    std::string ui = "<ui fontcell=\"17\" specialcol=\"0x123456\"></ui>";
+    std::string extra;
+
+    std::string Text() const
+    {
+        std::string by = boundsY;
+        if (by.empty())
+            for (int r = 0; r < 14; ++r)
+                by += (r ? ":" : "") + std::to_string(60 + r * 56) + "," + std::to_string(60 + r * 56 + 55);
+        return "<mmskin><screen size=\"" + screen + "\"></screen>" + grid + "<celllist value=\"" + cellList + "\"" +
+               (magic.empty() ? "" : " magic=\"" + magic + "\"") + "></celllist><cellboundsx value=\"" + boundsX +
+               "\"></cellboundsx><cellboundsy value=\"" + by +
+               "\"></cellboundsy><volcell></volcell><list x=\"10\" w=\"101\"></list><ksplash></ksplash>"
+               "<splash></splash><vis></vis><draw barx=\"17\"></draw>" +
+               ui + extra + "</mmskin>";
+    }
+};
+
+class SkinTest : public ::testing::Test
+{
+protected:
+    // Loads the text as "test/skin/skin.xml" on a surface of that size.
+    int32_t Load(const SkinText& text, int32_t w = 640, int32_t h = 920,
+                 std::vector<std::pair<std::string, std::string>> files = {})
+    {
+        // Each load gets its own folder: an earlier mount would win a lookup.
+        const std::string folder = "test/skin" + std::to_string(++m_loads);
+        for (auto& f : files)
+            if (f.first.rfind("test/skin/", 0) == 0)
+                f.first = folder + f.first.substr(9);
+        files.push_back({folder + "/skin.xml", text.Text()});
+        fx.Mount(files);
+        surface = std::make_unique<RecordingSurface>(w, h);
+        surface->Init(fx.adaptor);
+        skin = std::make_unique<BrevlinSkin>(nullptr, fx.context.get(), surface.get(), "quenvar/brevlin/skins");
+        return skin->Load((folder + "/skin.xml").c_str(), "");
+    }
+    void TearDown() override
+    {
+        skin.reset();
+        surface.reset();
+    }
+    int32_t CountKind(int32_t kind) const
+    {
+        int n = 0;
+        for (int32_t r = 0; r < skin->GetRowCount(); ++r)
+            for (int32_t c = 0; c < skin->GetColumnCount(); ++c)
+                n += skin->GetCell(c, r)->kind == kind ? 1 : 0;
+        return n;
+    }
+
+    ToolkitFixture fx;
+    std::unique_ptr<RecordingSurface> surface;
+    std::unique_ptr<BrevlinSkin> skin;
+    int m_loads = 0;
+};
+
+TEST_F(SkinTest, CellListRangesAndTheirEnds)
+{
+    struct Case
+    {
+        const char* name;
+        const char* list;
+        int32_t kind15, kind29;
+    };
+    const Case cases[] = {
+        {"range", "2-5,1-12,15", 48, 0},
+        {"backwards range ends the list", "0,0,29:5-2,1,15:2,1,15", 0, 1},
+        {"missing value ends the list", "0,0,29:2,1:2,2,15", 0, 1},
+        {"column past the grid changes nothing", "9,1,15:8,1,15", 1, 0},
+        {"later entries override", "2-5,1-12,15:2,1,29", 47, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SkinText t;
+        t.cellList = c.list;
+        ASSERT_EQ(0, Load(t)) << c.name;
+        EXPECT_EQ(c.kind15, CountKind(15)) << c.name;
+        EXPECT_EQ(c.kind29, CountKind(29)) << c.name;
+        EXPECT_EQ(9, skin->GetColumnCount());
+        EXPECT_EQ(nullptr, skin->GetCell(9, 1)) << c.name;
+    }
+}
+
+TEST_F(SkinTest, RequiredElementsAndRefusedGrids)
+{
+    struct Case
+    {
+        const char* name;
+        std::string SkinText::*part;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"self-closing grid", &SkinText::grid, "<grid viscellsx=\"8\" cellsy=\"14\"/>"},
+        {"too many columns", &SkinText::grid, "<grid viscellsx=\"20\" cellsy=\"14\"></grid>"},
+        {"too many rows", &SkinText::grid, "<grid viscellsx=\"8\" cellsy=\"21\"></grid>"},
+        {"tracks past the rows", &SkinText::grid,
+         "<grid viscellsx=\"8\" cellsy=\"14\" trackcount=\"14\" firsttrackcelly=\"1\"></grid>"},
+        {"content cells past the columns", &SkinText::grid,
+         "<grid viscellsx=\"8\" cellsy=\"14\" trackcount=\"12\" cellsintrack=\"8\" firsttrackcellx=\"2\"></grid>"},
+        {"FX column past the table", &SkinText::grid, "<grid viscellsx=\"8\" cellsy=\"14\" fxcolind=\"9\"></grid>"},
+        {"no ui", &SkinText::ui, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SkinText t;
+        t.*(c.part) = c.value;
+        EXPECT_EQ(kBrevlinSkinRefused, Load(t)) << c.name;
+    }
+}
+
+TEST_F(SkinTest, BoundsPastTheLimitAreIgnored)
+{
+    SkinText t;
+    for (int i = 0; i < 30; ++i)
+        t.boundsX += ":1,2";
+    ASSERT_EQ(0, Load(t));
+    EXPECT_EQ(560, skin->GetCell(7, 1)->x);
+    EXPECT_EQ(1, skin->GetCell(8, 1)->x);  // the ninth pair; the ones past the twentieth are never read
+}
+
+TEST_F(SkinTest, RectanglesKeepTheirSizeOnTheDesignScreen)
+{
+    ASSERT_EQ(0, Load(SkinText()));
+    const mm_cellinfo* cell = skin->GetCell(2, 1);
+    EXPECT_EQ(160, cell->x);
+    EXPECT_EQ(80, cell->w);  // last - first + 1
+    EXPECT_EQ(116, cell->y);
+    EXPECT_EQ(56, cell->h);
+    EXPECT_EQ(17, skin->GetSkinValue("draw", "barx"));
+    EXPECT_EQ(17, skin->GetSkinValue("ui", "fontcell"));
+    EXPECT_FLOAT_EQ(1.0f, skin->GetScaleX());
+    // Columns without bounds get 0.
+    EXPECT_EQ(0, skin->GetCell(8, 1)->w);
+}
+
+TEST_F(SkinTest, RescalingHalvesByTruncation)
+{
+    ASSERT_EQ(0, Load(SkinText(), 320, 460));
+    EXPECT_FLOAT_EQ(0.5f, skin->GetScaleX());
+    EXPECT_FLOAT_EQ(0.5f, skin->GetScaleY());
+    EXPECT_EQ(8, skin->GetSkinValue("draw", "barx"));   // 17 -> 8
+    EXPECT_EQ(8, skin->GetSkinValue("ui", "fontcell"));  // 17 -> 8
+    EXPECT_EQ(5, skin->GetSkinValue("list", "x"));
+    EXPECT_EQ(50, skin->GetSkinValue("list", "w"));      // 101 -> 50
+    const mm_cellinfo* cell = skin->GetCell(2, 1);
+    EXPECT_EQ(80, cell->x);
+    EXPECT_EQ(119, cell->lastX);  // 239 -> 119
+    EXPECT_EQ(39, cell->w);       // last - first after rescaling
+    EXPECT_EQ(58, cell->y);
+    EXPECT_EQ(85, cell->lastY);
+    EXPECT_EQ(27, cell->h);
+}
+
+TEST_F(SkinTest, CellLookup)
+{
+    ASSERT_EQ(0, Load(SkinText()));
+    EXPECT_EQ(skin->GetGlobalCell(), skin->GetCell(-1, -1));
+    EXPECT_EQ(skin->GetGlobalCell(), skin->GetCell(3, -1));
+    EXPECT_EQ(18, skin->GetCell(3, -1)->kind);
+    EXPECT_EQ(18, skin->GetCell(3, -1)->advancedKind);
+    EXPECT_EQ(skin->GetCell(1, 2), skin->GetCell(-5, 2));
+    EXPECT_EQ(skin->GetCell(4, 0), skin->GetCell(4, -7));
+    EXPECT_EQ(nullptr, skin->GetCell(0, 14));
+    EXPECT_EQ(nullptr, skin->GetCell(9, 0));
+    EXPECT_EQ(nullptr, skin->GetCell(100, 3));
+    // Kind 17 on rows 0 and 1 of a column records row 1.
+    int32_t column = 0, row = 0;
+    skin->GetSpecialPosition(17, &column, &row);
+    EXPECT_EQ(1, row);
+    skin->GetSpecialPosition(29, &column, &row);  // not recorded
+    EXPECT_EQ(-1, column);
+    skin->GetSpecialPosition(4, &column, &row);
+    EXPECT_EQ(-1, column);
+    EXPECT_EQ(-1, row);
+}
+
+TEST_F(SkinTest, TrackTableAndDefaults)
+{
+    SkinText t;
+    t.extra = "<close tfs=\"42\"></close>";
+    ASSERT_EQ(0, Load(t));
+    ASSERT_EQ(2u, skin->GetTrackTable().size());
+    EXPECT_EQ(0xFF000000u, skin->GetTrackColour(0));
+    EXPECT_EQ(20, skin->GetTrackTable()[0].message);
+    EXPECT_EQ(0, skin->GetTrackTable()[0].alignment);
+    EXPECT_EQ(0xFF00FF00u, skin->GetTrackColour(1));
+    EXPECT_EQ(-1, skin->GetTrackTable()[1].message);
+    EXPECT_EQ(0u, skin->GetTrackColour(2));
+    for (const char* c : {"titletextc", "timetextc", "helptextc", "volbarfillc"})
+        EXPECT_EQ(0x123456, skin->GetSkinValue("colours", c)) << c;
+    EXPECT_EQ(0xFF0000, skin->GetSkinValue("colours", "panbarfillc"));
+    EXPECT_EQ(44, skin->GetSkinValue("close", "ts"));
+    EXPECT_EQ(-1, skin->GetSkinValue("close", "ti1"));
+}
+
+TEST_F(SkinTest, CountsPastTheLimitsAreIgnored)
+{
+    SkinText t;
+    std::string tracks;
+    for (int i = 0; i < 30; ++i)
+        tracks += (i ? ":" : "") + std::string("0x10,_,1,1");
+    t.grid = "<grid viscellsx=\"8\" cellsy=\"14\" tracks=\"" + tracks + "\"></grid>";
+    for (int i = 0; i < 9; ++i)
+        t.magic += (i ? ":" : "") + std::string("1,2,3,4,k");
+    ASSERT_EQ(0, Load(t));
+    EXPECT_EQ(20u, skin->GetTrackTable().size());
+    EXPECT_EQ(5u, skin->GetMagicAreas().size());
+    EXPECT_EQ('k', skin->GetMagicAreas()[0].key);
+}
+
+TEST_F(SkinTest, OverlaysAndInsetsOfTheCellImages)
+{
+    SkinText t;
+    t.extra = "<celloverlays moteicon=\"test/img/mote.png\" trackmute=\"test/img/mute.png;p=0.15\"></celloverlays>"
+              "<fxcell reverb=\"c=0xffffff;Verb\" lfo=\"LFO\" empty=\"FX\"></fxcell>";
+    ASSERT_EQ(0, Load(t, 640, 920, {{"test/img/mote.png", "4 4"}, {"test/img/mute.png", "8 8"}}));
+    std::string path;
+    for (int32_t n = 2; n <= 5; ++n)
+    {
+        ASSERT_NE(nullptr, skin->ResolveImagePath(n, path));
+        EXPECT_EQ("test/img/mote.png", path) << n;
+    }
+    skin->ResolveImagePath(8, path);
+    EXPECT_EQ("[skin]/skipcell/mxr_skip.png", path);
+    EXPECT_EQ(nullptr, skin->ResolveImagePath(14, path));
+    EXPECT_TRUE(skin->LoadCellImages());
+    EXPECT_EQ(26, skin->GetCellImageRowsProcessed());
+    for (int32_t n = 2; n <= 5; ++n)
+    {
+        ASSERT_NE(nullptr, skin->GetImage(n)) << n;
+        EXPECT_EQ(4, skin->GetImageSlotWidth(n));
+    }
+    ASSERT_NE(nullptr, skin->GetImage(6));
+    EXPECT_FLOAT_EQ(0.15f, skin->GetImage(6)->GetInsetFraction());
+    EXPECT_EQ(nullptr, skin->GetImage(8));  // no such file: the slot stays empty
+
+    std::string s;
+    bool empty = true;
+    skin->GetFxCellSkinString("<fxm><u t=\"reverb\"/><u t=\"c/lfo\"/></fxm>", s, &empty);
+    EXPECT_EQ("LFO", s);
+    EXPECT_FALSE(empty);
+    skin->GetFxCellSkinString("", s, &empty);
+    EXPECT_EQ("FX", s);
+    EXPECT_TRUE(empty);
+    skin->GetFxCellSkinString("<fxm><u t=\"filter\"/></fxm>", s, &empty);
+    EXPECT_EQ("", s);
+}
+
+TEST_F(SkinTest, CatalogueIsOptional)
+{
+    ASSERT_EQ(0, Load(SkinText()));
+    EXPECT_FALSE(skin->HasCatalogue());
+    EXPECT_EQ(nullptr, skin->GetMessage(20, nullptr));
+}
+
+TEST_F(SkinTest, ImagesUnderTheSkinFolderAreLoaded)
+{
+    ASSERT_EQ(0, Load(SkinText(), 640, 920,
+                      {{"test/skin/a.png", "2 2"}, {"test/skin/sub/b.PNG", "3 3"}, {"test/skin/.hidden/c.png", "1 1"},
+                       {"test/skin/notes.txt", "1 1"}}));
+    EXPECT_EQ(2u, skin->GetImageList().size());
+}
+
+TEST(BuiltInSkin, TheMixerLoadsTheBuiltInGrid)
+{
+    MixerWorld world;
+    std::unique_ptr<KxAppBrevlin_Engine> app = std::make_unique<KxAppBrevlin_Engine>(world.surface.get());
+    ASSERT_TRUE(app->Init(world.sound.get()));
+    BrevlinSkin* skin = app->GetMixerState().skin;
+    ASSERT_NE(nullptr, skin);
+    EXPECT_EQ(12, skin->GetTrackCount());
+    EXPECT_EQ(4, skin->GetCellsPerTrack());
+    EXPECT_EQ(9, skin->GetColumnCount());
+    EXPECT_EQ(14, skin->GetRowCount());
+    EXPECT_EQ(12, app->GetMixerState().trackCount);
+    const int32_t top[8] = {29, 1, 2, 3, 4, 6, 12, 11};
+    const int32_t track[8] = {13, 14, 15, 15, 15, 15, 16, 17};
+    const int32_t bottom[8] = {28, 19, 20, 20, 20, 20, 10, 5};
+    for (int32_t c = 0; c < 8; ++c)
+    {
+        EXPECT_EQ(top[c], app->GetCellKindAt(c, 0)) << c;
+        for (int32_t r = 1; r <= 12; ++r)
+            EXPECT_EQ(track[c], app->GetCellKindAt(c, r)) << c << "," << r;
+        EXPECT_EQ(bottom[c], app->GetCellKindAt(c, 13)) << c;
+    }
+    EXPECT_STREQ("Drums", skin->GetMessage(20, nullptr));
+    EXPECT_EQ(12u, skin->GetTrackTable().size());
+    for (const char* key : {"amplifier", "c/amplifier", "c/envelope", "c/lfo", "chorus", "compressor", "delay",
+                            "distortion", "equaliser", "fastreverb", "filter", "overdrive", "reverb", "tg/dsynth",
+                            "tg/osc", "tg/particle", "tg", "j/c", "j", "c/random", "empty"})
+        EXPECT_EQ(1u, skin->GetTable("fxcell").count(key)) << key;
+    EXPECT_EQ(26u, skin->GetTable("cellbuttons").size());
+    EXPECT_EQ(13u, skin->GetTable("gemvanecells").size());
+    int32_t column = 0, row = 0;
+    skin->GetSpecialPosition(20, &column, &row);
+    EXPECT_EQ(2, column);
+    EXPECT_EQ(13, row);
+    skin->GetSpecialPosition(17, &column, &row);
+    EXPECT_EQ(1, row);
+}
+}  // namespace
