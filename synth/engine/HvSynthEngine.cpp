@@ -98,7 +98,6 @@ int32_t HvSynthEngine::Init(IHvSynthBankAssignments* owner, const HvSynthEngineC
     if (m_framesPerBlock <= 0 || m_framesPerBlock > kHvSynthMaxBlockFrames)
         return -999;
     SetSampleRate(m_settings.sampleRate);
-    m_msPerTick = 1000 / m_controlRate;
     m_samplesPerTick = m_framesPerTick * m_channels;
 
     m_fastMem = VosFastMem::Create(m_context, 0);
@@ -280,6 +279,7 @@ void HvSynthEngine::Reset()
     if (m_accumulation)
         std::memset(m_accumulation, 0, sizeof(int32_t) * m_samplesPerTick);
     m_leftover = m_outputOffset = m_currentTime = 0;
+    m_ownFrames = 0;
     if (m_chorusBus)
         m_chorusBus->SetUnitParameter(kResetParameter, 0);
     if (m_reverbBus)
@@ -434,6 +434,14 @@ void HvSynthEngine::DispatchEvent(VosMomEvent* event)
         DispatchShort(event->data);
 }
 
+int32_t HvSynthEngine::TickTime(int64_t frame) const
+{
+    if (m_sampleRate <= 0 || frame <= 0)
+        return 0;
+    const int64_t ms = frame * 1000 / m_sampleRate;
+    return ms > INT32_MAX ? INT32_MAX : static_cast<int32_t>(ms);
+}
+
 void HvSynthEngine::Render(IHvSynthEventSource* source, int32_t* output, VosMomEvent* blockEvents, int32_t add)
 {
     if (!output || !m_lines || !m_accumulation)
@@ -442,8 +450,13 @@ void HvSynthEngine::Render(IHvSynthEventSource* source, int32_t* output, VosMomE
     const int32_t frames = m_framesPerBlock;
     const int32_t n = m_channels;
     const int32_t t = m_framesPerTick;
-    const int32_t t0 = source ? source->GetPlayTime() : m_currentTime;
-    int32_t b = t0 + static_cast<int32_t>(static_cast<int64_t>(m_leftover) * 1000 / m_sampleRate);
+    // Each tick is labelled from its first frame with one division: two
+    // truncated parts would label it up to 2 ms early, and an event stamped
+    // exactly on the tick would wait a whole tick.
+    const int64_t blockStart = source ? source->GetPlayFrames() : m_ownFrames;
+    m_ownFrames += frames;
+    int64_t tickFrame = blockStart + m_leftover;
+    int32_t b = TickTime(tickFrame);
     m_currentTime = b;
 
     // A block shorter than a tick takes only its own share of the held tick;
@@ -474,7 +487,6 @@ void HvSynthEngine::Render(IHvSynthEventSource* source, int32_t* output, VosMomE
         m_blockObserver->OnMidiEvents(blockEvents);
     while (remaining > 0)
     {
-        const int32_t next = b + m_msPerTick;
         VosMomEvent* fetched = source ? source->FetchEvents(b) : nullptr;
         for (VosMomEvent* e = fetched; e; e = e->next)
             DispatchEvent(e);
@@ -514,7 +526,8 @@ void HvSynthEngine::Render(IHvSynthEventSource* source, int32_t* output, VosMomE
         }
         remaining -= t;
         m_outputOffset += t * n;
-        b = next;
+        tickFrame += t;
+        b = TickTime(tickFrame);
     }
     const int32_t total = frames * n;
     for (int32_t i = 0; i < total; ++i)

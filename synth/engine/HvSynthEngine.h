@@ -64,8 +64,8 @@ public:
     virtual VosMomEvent* FetchEvents(int32_t time) = 0;
     // Gives a fetched list back (freed).
     virtual void ReturnEvents(VosMomEvent* events) = 0;
-    // Milliseconds rendered since the start.
-    virtual int32_t GetPlayTime() = 0;
+    // Frames rendered since the start (the clock of the events' milliseconds).
+    virtual int64_t GetPlayFrames() = 0;
 };
 
 // Patch search record of the owner module's assignment lookup: the patch,
@@ -251,6 +251,9 @@ public:
     int32_t GetMasterGain() const { return m_masterGain; }
     int32_t GetLeftover() const { return m_leftover; }
     int32_t GetCurrentTime() const { return m_currentTime; }
+    // The label of the tick starting at a frame: its start in whole ms,
+    // rounded down, so an event at or before the tick's start is due in it.
+    int32_t TickTime(int64_t frame) const;
     int32_t GetFramesPerBlock() const { return m_framesPerBlock; }
     int32_t GetChannels() const { return m_channels; }
     bool IsReverbOn() const { return m_reverbOn != 0; }
@@ -337,7 +340,7 @@ protected:
     int32_t m_leftover = 0;
     int32_t m_outputOffset = 0;
     int32_t m_currentTime = 0;
-    int32_t m_msPerTick = 10;
+    int64_t m_ownFrames = 0;  // the clock when rendering without an event source
     int32_t m_samplesPerTick = 0;
     int32_t m_channels = 0;
     int32_t m_maxPolyphony = 0;

@@ -409,8 +409,7 @@ void VosMomRSoftDls1::RenderBlock(int32_t* output, VosMomEvent* events, int32_t 
         const int32_t perTick = m_engine->GetFramesPerTick();
         const int32_t ticks = frames > 0 ? (frames + perTick - 1) / perTick : 0;
         anyTick = ticks > 0;
-        lastTick = GetTime() + static_cast<int32_t>(static_cast<int64_t>(leftover) * 1000 / m_sampleRate) +
-                   (ticks - 1) * 10;
+        lastTick = m_engine->TickTime(GetRenderedFrames() + leftover + static_cast<int64_t>(ticks - 1) * perTick);
     }
     m_engine->Render(this, output, events, add);
     if (events)

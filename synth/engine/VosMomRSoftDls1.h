@@ -125,7 +125,7 @@ public:
     // else the module's own queue.
     VosMomEvent* FetchEvents(int32_t time) override;
     void ReturnEvents(VosMomEvent* events) override;
-    int32_t GetPlayTime() override { return GetTime(); }
+    int64_t GetPlayFrames() override { return GetRenderedFrames(); }
 
     HvSynthEngine* GetEngine() const { return m_engine; }
     // The queue fed from the external MIDI list since the start, or null.

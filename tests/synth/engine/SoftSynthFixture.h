@@ -40,15 +40,16 @@ struct SoftSynthWorld
         delete app;
     }
 
-    // A module opened at 44100 Hz, 1024-frame blocks, the given engine flags.
-    VosMomRSoftDls1* MakeSynth(int32_t flags, int32_t channels = 2, int32_t polyphony = 64, int32_t frames = 1024)
+    // A module opened at 44100 Hz (or rate), 1024-frame blocks, the given engine flags.
+    VosMomRSoftDls1* MakeSynth(int32_t flags, int32_t channels = 2, int32_t polyphony = 64, int32_t frames = 1024,
+                               int32_t rate = 44100)
     {
         VosMomConfig config{};
         config.size = sizeof config;
         config.mode = 0;
         config.context = sound;
         config.format.size = sizeof config.format;
-        config.format.sampleRate = 44100;
+        config.format.sampleRate = rate;
         config.format.channels = channels;
         config.format.framesPerBlock = frames;
         config.polyphony = polyphony;

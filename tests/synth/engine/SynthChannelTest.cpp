@@ -183,7 +183,8 @@ TEST_F(SynthChannel, TicksCarryTheLastTickOverBlocks)
     {
         int32_t block, leftover, currentTime;
     };
-    const Row rows[] = {{1, 299, 0}, {2, 157, 29}, {3, 15, 49}, {4, 314, 69}};
+    // The second block's first tick starts at frame 1323, 30 ms exactly.
+    const Row rows[] = {{1, 299, 0}, {2, 157, 30}, {3, 15, 50}, {4, 314, 70}};
     std::vector<int32_t> out(2048);
     for (const Row& row : rows)
     {
@@ -195,9 +196,10 @@ TEST_F(SynthChannel, TicksCarryTheLastTickOverBlocks)
 
 TEST_F(SynthChannel, AnEventTakesEffectAtTheFirstTickAtOrAfterIt)
 {
-    // The second block's first tick is at 23 + 299 * 1000 / 44100 = 29 ms.
+    // The second block's first tick starts at frame 1024 + 299, 30 ms.
     synth->SendMessage(0x643C90, 29);
     synth->SendMessage(0x643E91, 30);
+    synth->SendMessage(0x643E92, 31);
     std::vector<int32_t> out(2048);
     synth->Render(out.data(), nullptr);
     EXPECT_EQ(Line(0)->GetNoteCounter(), 0);
@@ -205,7 +207,8 @@ TEST_F(SynthChannel, AnEventTakesEffectAtTheFirstTickAtOrAfterIt)
     // whole blocks, so look at which line started by the time the block ends.
     synth->Render(out.data(), nullptr);
     EXPECT_EQ(Line(0)->GetNoteCounter(), 1);
-    EXPECT_EQ(Line(1)->GetNoteCounter(), 1);  // the tick at 39 ms
+    EXPECT_EQ(Line(1)->GetNoteCounter(), 1);  // exactly on the tick: in it
+    EXPECT_EQ(Line(2)->GetNoteCounter(), 1);  // the tick at 40 ms, still in block two
 }
 
 TEST_F(SynthChannel, MasterVolumeToGainAndSilence)
