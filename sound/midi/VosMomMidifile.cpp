@@ -195,15 +195,29 @@ int32_t VosMomMidifile::Parse()
     const uint32_t division = ReadBe16(m_data + 12);
     if (count < 0 || division == 0)
         return VOSMOM_BAD_INPUT;
-    m_division = (division & 0x8000) ? 1 : static_cast<int32_t>(division);
+    m_smpte = (division & 0x8000) != 0;
+    if (m_smpte)
+    {
+        // Negative frames per second and ticks per frame: ticks in true
+        // time, tempo events aside. Drop-frame 29.97 counts as 30 here.
+        int32_t fps = -static_cast<int8_t>(division >> 8);
+        const int32_t perFrame = static_cast<int32_t>(division & 0xFF);
+        if (perFrame == 0)
+            return VOSMOM_BAD_INPUT;
+        if (fps == 29)
+            fps = 30;
+        m_division = fps * perFrame;
+    }
+    else
+        m_division = static_cast<int32_t>(division);
+    m_timeScale = m_division;
     m_tempo = m_tempoOverride > 0 ? 60000000 / m_tempoOverride : 500000;
     if (m_tempo < 1)
         m_tempo = 1;
     std::memset(&m_mip, 0, sizeof m_mip);
     try
     {
-        const int64_t microsPerTick = m_tempo / m_division;
-        m_segments.push_back(VosMomTempoSegment{0, 0, INT32_MAX, microsPerTick * 1024 / 1000});
+        m_segments.push_back(VosMomTempoSegment{0, 0, INT32_MAX, UnitsPerTick()});
         int64_t position = 14;
         for (int32_t i = 0; i < count; ++i)
         {
@@ -250,11 +264,23 @@ void VosMomMidifile::ResetTrack(Track& track)
     track.segment = 0;
 }
 
-int32_t VosMomMidifile::MsAt(const Track& track) const
+int64_t VosMomMidifile::UnitsPerTick() const
+{
+    return m_smpte ? 1000000 : m_tempo;
+}
+
+// Ticks below 2^31 times at most 2^24 units a tick stay far inside 64 bits;
+// only the one division to milliseconds rounds (down).
+int64_t VosMomMidifile::UnitsAt(const Track& track) const
 {
     const VosMomTempoSegment& segment = m_segments[track.segment];
     const int64_t ticks = static_cast<int64_t>(track.tick) - segment.startTick;
-    return ClampToInt32(segment.startMs + ((ticks * segment.msPerTick1024) >> 10));
+    return segment.startUnits + ticks * segment.unitsPerTick;
+}
+
+int32_t VosMomMidifile::MsAt(const Track& track) const
+{
+    return ClampToInt32(UnitsAt(track) / (m_timeScale * 1000));
 }
 
 int32_t VosMomMidifile::AppendTempo(Track& track, int32_t tempo)
@@ -264,11 +290,13 @@ int32_t VosMomMidifile::AppendTempo(Track& track, int32_t tempo)
     m_tempo = m_tempoOverride > 0 ? 60000000 / m_tempoOverride : tempo;
     if (m_tempo < 1)
         m_tempo = 1;
+    if (m_smpte)
+        return VOSMOM_OK;  // SMPTE ticks are true time: tempo does not scale them
+    const int64_t start = UnitsAt(track);
     m_segments.back().endTick = track.tick;
-    const int64_t microsPerTick = m_tempo / m_division;
     try
     {
-        m_segments.push_back(VosMomTempoSegment{track.ms, track.tick, INT32_MAX, microsPerTick * 1024 / 1000});
+        m_segments.push_back(VosMomTempoSegment{start, track.tick, INT32_MAX, UnitsPerTick()});
     }
     catch (const std::bad_alloc&)
     {

@@ -35,13 +35,16 @@ struct VosMomMidifileText
     const char* text;
 };
 
-// Tempo map entry.
+// Tempo map entry. Times are exact integers in units of one microsecond
+// divided by the file's time scale (its division, or frames per second x
+// ticks per frame for SMPTE time), so nothing is truncated until the
+// milliseconds of one event are taken.
 struct VosMomTempoSegment
 {
-    int32_t startMs;
+    int64_t startUnits;
     int32_t startTick;
-    int32_t endTick;         // INT32_MAX while open
-    int64_t msPerTick1024;   // microseconds per tick x 1024 / 1000
+    int32_t endTick;      // INT32_MAX while open
+    int64_t unitsPerTick; // microseconds per quarter note; 1000000 for SMPTE time
 };
 
 // SP-MIDI Maximum Instantaneous Polyphony table.
@@ -104,6 +107,9 @@ public:
     const std::vector<VosMomTempoSegment>& GetTempoMap() const { return m_segments; }
     const VosMomMipTable& GetMip() const { return m_mip; }
     int32_t GetDivision() const { return m_division; }
+    // Units of the tempo map in a microsecond.
+    int64_t GetTimeScale() const { return m_timeScale; }
+    bool IsSmpteTime() const { return m_smpte; }
 
 private:
     struct Track;
@@ -118,6 +124,8 @@ private:
     void StoreText(int32_t kind, int32_t trackIndex, const uint8_t* bytes, int32_t length);
     void FreeTracks();
     int32_t MsAt(const Track& track) const;
+    int64_t UnitsPerTick() const;
+    int64_t UnitsAt(const Track& track) const;
 
     const uint8_t* m_data = nullptr;
     int32_t m_size = 0;
@@ -135,6 +143,8 @@ private:
     int32_t m_trackCount = 0;
     std::vector<Track*> m_tracks;
     int32_t m_division = 1;
+    int64_t m_timeScale = 1;
+    bool m_smpte = false;
     int32_t m_tempo = 500000;
     std::vector<VosMomTempoSegment> m_segments;
     int32_t m_startMs = 0;

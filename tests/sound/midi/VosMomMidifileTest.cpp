@@ -55,19 +55,20 @@ TEST(VosMomMidifileTiming, TicksToMilliseconds)
         int32_t ms;
     };
     const Case cases[] = {
-        // 500000 / 96 = 5208 us per tick, x1024/1000 = 5332; (96 x 5332) >> 10 = 499
-        {"division 96 default tempo", 96, 0, 0, false, 96, 499},
-        {"division 480", 480, 0, 0, false, 480, 499},
-        // 1000000 / 96 = 10416 -> 10665; (96 x 10665) >> 10 = 999
-        {"override 60 bpm", 96, 60, 0, false, 96, 999},
-        // override also replaces tempo events of the file; each segment truncates: 999 + 999
-        {"override beats tempo event", 96, 60, 250000, false, 192, 1998},
-        // 250000 / 96 = 2604 -> 2666; 499 + (96 x 2666) >> 10 = 499 + 249
-        {"tempo change at 96", 96, 0, 250000, false, 192, 748},
-        // SMPTE division counts as 1 tick per quarter: 500000 us per tick -> 512000; 1 tick = 500 ms
-        {"smpte division", 0xE728, 0, 0, false, 1, 500},
-        // a tempo event in another track does not change the map: (192 x 5332) >> 10 = 999
-        {"tempo in a later track ignored", 96, 0, 250000, true, 192, 999},
+        {"division 96 default tempo", 96, 0, 0, false, 96, 500},
+        {"division 480", 480, 0, 0, false, 480, 500},
+        {"override 60 bpm", 96, 60, 0, false, 96, 1000},
+        // the override also replaces tempo events of the file
+        {"override beats tempo event", 96, 60, 250000, false, 192, 2000},
+        {"tempo change at 96", 96, 0, 250000, false, 192, 750},
+        // SMPTE: 25 frames of 40 ticks, a tick is 1 ms; tempo events do not scale it
+        {"smpte 25 fps", 0xE728, 0, 0, false, 500, 500},
+        {"smpte ignores tempo", 0xE728, 0, 250000, false, 1000, 1000},
+        // 29.97 drop-frame counts as 30 frames of 80 ticks
+        {"smpte 29.97 fps", 0xE350, 0, 0, false, 1200, 500},
+        {"smpte 24 fps", 0xE804, 0, 0, false, 96, 1000},
+        // a tempo event in another track does not change the map
+        {"tempo in a later track ignored", 96, 0, 250000, true, 192, 1000},
     };
     for (const Case& c : cases)
     {
@@ -101,6 +102,75 @@ TEST(VosMomMidifileTiming, TicksToMilliseconds)
             EXPECT_EQ(NoteOnTime(opened.Sequence(), 60), c.ms) << c.label << (twoTracks ? " (two tracks)" : "");
         }
     }
+}
+
+// Event times against exact sums of ticks x microseconds per quarter /
+// division: no truncation accumulates over a long file or many tempos.
+TEST(VosMomMidifileTiming, TempoMapsGiveExactTimes)
+{
+    struct Tempo
+    {
+        uint32_t tick, micros;
+    };
+    struct Case
+    {
+        const char* label;
+        int division;
+        std::vector<Tempo> tempos;
+        uint32_t tick;
+        int32_t ms;
+    };
+    const Case cases[] = {
+        {"120 bpm, division 96, 5 minutes", 96, {{0, 500000}}, 57600, 300000},
+        {"120 bpm, division 480, 5 minutes", 480, {{0, 500000}}, 288000, 300000},
+        {"120 bpm, division 960, 5 minutes", 960, {{0, 500000}}, 576000, 300000},
+        {"100 bpm, division 192, 60 s", 192, {{0, 600000}}, 19200, 60000},
+        // 297600 x 483870 / 480 = 299999400 us
+        {"124 bpm, division 480", 480, {{0, 483870}}, 297600, 299999},
+        // 500000 + 2 x 333333 + 714286 = 1880952 us
+        {"three tempos, division 960", 960, {{0, 500000}, {960, 333333}, {2880, 714286}}, 3840, 1880},
+        // the later of two tempos on one tick holds: 500000 + 300000 us
+        {"two tempos on one tick", 480, {{0, 500000}, {480, 400000}, {480, 300000}}, 960, 800},
+        // 7 x 1000001 / 7 + 6993 x 999999 / 7 = 1000001 + 998999001 us
+        {"odd division", 7, {{0, 1000001}, {7, 999999}}, 7000, 999999},
+    };
+    for (const Case& c : cases)
+    {
+        for (bool twoTracks : {false, true})
+        {
+            SmfTrack conductor;
+            uint32_t at = 0;
+            for (const Tempo& t : c.tempos)
+            {
+                conductor.Tempo(t.tick - at, t.micros);
+                at = t.tick;
+            }
+            SmfTrack notes;
+            std::vector<SmfTrack> tracks;
+            if (twoTracks)
+            {
+                conductor.End();
+                notes.Event(c.tick, {0x90, 60, 100}).End();
+                tracks = {conductor, notes};
+            }
+            else
+            {
+                conductor.Event(c.tick - at, {0x90, 60, 100}).End();
+                tracks = {conductor};
+            }
+            Opened opened(MakeSmf(twoTracks ? 1 : 0, c.division, tracks));
+            ASSERT_NE(opened.file, nullptr) << c.label;
+            EXPECT_EQ(NoteOnTime(opened.Sequence(), 60), c.ms) << c.label << (twoTracks ? " (two tracks)" : "");
+        }
+    }
+}
+
+TEST(VosMomMidifileTiming, SmpteWithoutTicksPerFrameIsRefused)
+{
+    SmfTrack notes;
+    notes.Event(0, {0x90, 60, 100}).End();
+    Opened opened(MakeSmf(0, 0xE700, {notes}));
+    EXPECT_EQ(opened.file, nullptr);
 }
 
 TEST(VosMomMidifileMerge, EqualTimesGoOutOnePerTrackInTrackOrder)
