@@ -2,7 +2,8 @@
 # Builds the system and runs its main job: plays an example composer document
 # through the whole sound path (composer, soft synthesizer with the General
 # MIDI bank, reverb and chorus) for 60 seconds into out/<name>.wav, and reports
-# the render time against real time.
+# the render time against real time. The file is normalized to a peak of
+# -1 dBFS (the system's own output level is far quieter).
 #   tools/run.sh [DOCUMENT] [SECONDS] [SEED]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,4 +15,4 @@ cmake --build build --target gemvane_play -j "${GEMVANE_JOBS:-$(nproc)}"
 doc=${1:-quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane}
 name=$(basename "$doc"); name=${name%.*}
 mkdir -p out
-./build/tools/gemvane_play/gemvane_play --seconds "${2:-60}" --seed "${3:-1}" --out "out/$name.wav" "$doc"
+./build/tools/gemvane_play/gemvane_play --seconds "${2:-60}" --seed "${3:-1}" --normalize --out "out/$name.wav" "$doc"

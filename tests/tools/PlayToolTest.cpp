@@ -4,6 +4,7 @@
 // without clipping; an unreadable document fails cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -87,5 +88,22 @@ TEST(PlayTool, UnreadableDocumentsFailCleanly)
     text = RunTool("--seconds -3", &status);
     EXPECT_NE(0, status);
     std::remove(junk.c_str());
+    std::remove(wav.c_str());
+}
+
+TEST(PlayTool, NormalizeBringsThePeakToMinusOneDecibel)
+{
+    const std::string wav = std::string(::testing::TempDir()) + "play_normalized.wav";
+    int status = 0;
+    const std::string text =
+        RunTool("--seconds 5 --normalize --out " + wav + " quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane", &status);
+    ASSERT_EQ(0, status) << text;
+    EXPECT_NE(std::string::npos, text.find("normalized to -1 dBFS")) << text;
+    const std::vector<int16_t> samples = ReadWavSamples(wav);
+    ASSERT_EQ(static_cast<size_t>(5 * 44100 / 1024 + 1) * 1024 * 2, samples.size());
+    int peak = 0;
+    for (int16_t s : samples)
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    EXPECT_NEAR(20 * std::log10(peak / 32768.0), -1.0, 0.01);
     std::remove(wav.c_str());
 }

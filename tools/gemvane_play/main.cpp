@@ -2,7 +2,10 @@
 // the output server (MIDI file player, composer node, soft synthesizer with
 // reverb and chorus) mixed by the output server onto the audio device.
 //
-//   gemvane_play [--seconds N] [--seed S] [--out FILE.wav] [DOCUMENT]
+//   gemvane_play [--seconds N] [--seed S] [--out FILE.wav] [--normalize] [DOCUMENT]
+//
+// --normalize scales the finished WAV file to a peak of -1 dBFS (the system's
+// own level is kept without it).
 //
 // With --out, or where there is no sound card (or GEMVANE_AUDIO=offline), the
 // offline audio device renders as fast as it can into a 16-bit WAV file and
@@ -14,6 +17,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +42,7 @@
 #include "synth/engine/HvSynthEngine.h"
 #include "synth/engine/VosMomRSoftDls1.h"
 #include "synth/fx/VosFxSetUp.h"
+#include "tools/common/WavNormalize.h"
 
 namespace {
 
@@ -188,6 +193,7 @@ int main(int argc, char** argv)
     uint32_t seed = 1;
     std::string out;
     std::string document;
+    bool normalize = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string a = argv[i];
@@ -204,11 +210,14 @@ int main(int argc, char** argv)
             if (a == "--out")
                 out = v;
         }
+        else if (a == "--normalize")
+            normalize = true;
         else if (!a.empty() && a[0] != '-' && document.empty())
             document = a;
         else
         {
-            std::fprintf(stderr, "usage: %s [--seconds N] [--seed S] [--out FILE.wav] [DOCUMENT]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seconds N] [--seed S] [--out FILE.wav] [--normalize] [DOCUMENT]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -266,7 +275,8 @@ int main(int argc, char** argv)
     config.size = sizeof config;
     config.format.size = sizeof config.format;
     config.polyphony = 64;
-    VosMomConfigSetEngineFlags(&config, kHvEngineReverb | kHvEngineChorus);
+    // Each note's filter cutoff from the bank drives its channel's filter.
+    VosMomConfigSetEngineFlags(&config, kHvEngineReverb | kHvEngineChorus | kHvEngineArticulationFilter);
     const AudioFilePlayerRecord record{document.c_str(), sound, &LoadDocument, &loaded, &config};
     auto* player = new AudioFilePlayer(record);
     VosAppLibGenericStreamAom* client = player->GetClient();
@@ -320,6 +330,17 @@ int main(int argc, char** argv)
         }
         std::printf("played %.1f s of %s in %.3f s: %.1f times real time; wrote %s\n", audio, document.c_str(),
                     elapsed, elapsed > 0 ? audio / elapsed : 0.0, out.c_str());
+        if (normalize)
+        {
+            double gain = 1;
+            std::string error;
+            if (!wavnormalize::NormalizeWav(out, -1.0, &gain, &error))
+            {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return 1;
+            }
+            std::printf("normalized to -1 dBFS: gain %+.1f dB\n", 20 * std::log10(gain));
+        }
     }
     else
         std::printf("played %.1f s of %s on the audio device in %.1f s\n", audio, document.c_str(), elapsed);

@@ -2,8 +2,10 @@
 // file player opens) through the soft synthesizer, block by block as the
 // offline audio backend drives it, into a 16-bit WAV file; prints the render
 // time and its ratio to real time.
-//   gemvane_render_midi IN OUT.wav [--rate 44100] [--polyphony 64] [--fx 0|1] [--tail SECONDS]
+//   gemvane_render_midi IN OUT.wav [--rate 44100] [--polyphony 64] [--fx 0|1] [--tail SECONDS] [--normalize]
+// --normalize scales the finished file to a peak of -1 dBFS.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "synth/engine/HvSynthEngine.h"
 #include "synth/engine/VosMomRSoftDls1.h"
 #include "synth/fx/VosFxSetUp.h"
+#include "tools/common/WavNormalize.h"
 
 namespace {
 
@@ -75,20 +78,32 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
     {
-        std::fprintf(stderr, "usage: %s IN OUT.wav [--rate R] [--polyphony N] [--fx 0|1] [--tail S]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s IN OUT.wav [--rate R] [--polyphony N] [--fx 0|1] [--tail S] [--normalize]\n",
+                     argv[0]);
         return 2;
     }
-    int32_t rate = 44100, polyphony = 64, fx = 1;
+    int32_t rate = 44100, polyphony = 64, fx = 1, filter = 1;
     double tail = 2.0;
-    for (int i = 3; i + 1 < argc; i += 2)
+    bool normalize = false;
+    for (int i = 3; i < argc; i += 2)
     {
         const std::string key = argv[i];
+        if (key == "--normalize")
+        {
+            normalize = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc)
+            break;
         if (key == "--rate")
             rate = std::atoi(argv[i + 1]);
         else if (key == "--polyphony")
             polyphony = std::atoi(argv[i + 1]);
         else if (key == "--fx")
             fx = std::atoi(argv[i + 1]);
+        else if (key == "--filter")
+            filter = std::atoi(argv[i + 1]);
         else if (key == "--tail")
             tail = std::strtod(argv[i + 1], nullptr);
     }
@@ -120,7 +135,8 @@ int main(int argc, char** argv)
     config.format.channels = channels;
     config.format.framesPerBlock = frames;
     config.polyphony = polyphony;
-    VosMomConfigSetEngineFlags(&config, fx ? (kHvEngineReverb | kHvEngineChorus) : 0);
+    VosMomConfigSetEngineFlags(&config, (fx ? (kHvEngineReverb | kHvEngineChorus) : 0) |
+                                            (filter ? kHvEngineArticulationFilter : 0));
     VosMomMidifilePlayer* player =
         VosMomMidifilePlayer::CreateAndOpen(&config, input.data(), static_cast<int32_t>(input.size()), nullptr);
     if (!player)
@@ -164,5 +180,16 @@ int main(int argc, char** argv)
     }
     std::printf("rendered %.3f s of audio in %.3f s: %.1f x real time\n", audio, seconds,
                 seconds > 0 ? audio / seconds : 0.0);
+    if (normalize)
+    {
+        double gain = 1;
+        std::string error;
+        if (!wavnormalize::NormalizeWav(argv[2], -1.0, &gain, &error))
+        {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        std::printf("normalized to -1 dBFS: gain %+.1f dB\n", 20 * std::log10(gain));
+    }
     return 0;
 }
