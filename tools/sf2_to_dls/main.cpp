@@ -37,6 +37,11 @@ constexpr double kAttenuationFactor = 0.4;
 // added to every region when the bank is loaded. Without it a dense General
 // MIDI file is about five times louder than FluidSynth's render and clips.
 constexpr int kBankGainDb = -14;
+// The drum kit against the melodic programs: measured side by side with
+// FluidSynth on the same SoundFont, the kit sat this much low.
+constexpr double kDrumKitGainDb = 2.0;
+// The time over which a note's filter cutoff is taken as its mean.
+constexpr double kFilterSettleSeconds = 0.5;
 // Our envelope falls 48.16 dB over its decay or release time; a SoundFont's 100 dB.
 const double kEnvelopeTimeScaleTc = 1200.0 * std::log2(48.16 / 100.0);
 
@@ -126,7 +131,37 @@ void Add(std::vector<Connection>& art, uint16_t source, uint16_t control, uint16
     art.push_back({source, control, destination, transform, scale});
 }
 
-std::vector<Connection> Articulation(const Zone& z)
+double Seconds(int timecents) { return std::pow(2.0, std::max(timecents, -12000) / 1200.0); }
+
+// The SoundFont modulation envelope's mean level (0..1) over its first
+// `seconds`: delay, linear attack, hold, then a linear fall that would take
+// the decay time over the whole range, to the sustain level.
+double MeanModEnvelope(const int* g, double seconds)
+{
+    const double sustain = 1.0 - std::clamp(g[sf2::kSustainModEnv], 0, 1000) / 1000.0;
+    const double delay = Seconds(g[sf2::kDelayModEnv]), attack = Seconds(g[sf2::kAttackModEnv]);
+    const double hold = Seconds(g[sf2::kHoldModEnv]), decay = Seconds(g[sf2::kDecayModEnv]) * (1.0 - sustain);
+    const int steps = 1000;
+    double sum = 0;
+    for (int i = 0; i < steps; ++i) {
+        double t = (i + 0.5) * seconds / steps - delay;
+        double level = 0;
+        if (t < 0)
+            level = 0;
+        else if (t < attack)
+            level = t / attack;
+        else if ((t -= attack) < hold)
+            level = 1;
+        else if ((t -= hold) < decay)
+            level = 1.0 - (1.0 - sustain) * t / decay;
+        else
+            level = sustain;
+        sum += level;
+    }
+    return sum / steps;
+}
+
+std::vector<Connection> Articulation(const Zone& z, int pan)
 {
     const int* g = z.gen;
     std::vector<Connection> a;
@@ -173,12 +208,15 @@ std::vector<Connection> Articulation(const Zone& z)
         Add(a, 1, 0, 0x500, Fixed(g[sf2::kModLfoToFilterFc]), 0x4000);
     // Filter: 13500 cents and above is open. The synthesizer's channel filter
     // holds one cutoff per note, so a SoundFont filter that its modulation
-    // envelope opens (the piano's sits at 440 Hz until then) is written at
-    // the envelope's peak, where the attack a listener hears sits.
-    const int fc = g[sf2::kInitialFilterFc] + std::max(0, g[sf2::kModEnvToFilterFc]);
+    // envelope moves is written at the envelope's mean level over a note's
+    // first half second, where it settles towards its sustain: the peak
+    // made piano, guitar and organ 10-20 dB too bright above 4 kHz, and the
+    // sustain alone (the piano's 440 Hz) too dull while the note rings.
+    const int fc = static_cast<int>(
+        std::lround(g[sf2::kInitialFilterFc] + g[sf2::kModEnvToFilterFc] * MeanModEnvelope(g, kFilterSettleSeconds)));
     Add(a, 0, 0, 0x500, fc >= 13500 ? 0x7FFFFFFF : Fixed(std::max(fc, 1500)));
     Add(a, 0, 0, 0x501, Units(std::clamp(g[sf2::kInitialFilterQ], 0, 960) / 10.0));
-    Add(a, 0, 0, 4, Units(std::clamp(g[sf2::kPan], -500, 500) / 10.0));
+    Add(a, 0, 0, 4, Units(std::clamp(pan, -500, 500) / 10.0));
     Add(a, 0, 0, 0x81, Units(std::clamp(g[sf2::kReverbEffectsSend], 0, 1000) / 10.0));
     Add(a, 0, 0, 0x80, Units(std::clamp(g[sf2::kChorusEffectsSend], 0, 1000) / 10.0));
     if (g[sf2::kScaleTuning] != 100)
@@ -191,76 +229,67 @@ class Converter
 public:
     explicit Converter(const sf2::File& file) : m_file(file) {}
 
+    // One region per key and velocity range. A SoundFont layers zones over
+    // a key (a stereo pair panned apart, a doubled sample, an octave pipe);
+    // the synthesizer plays one region per note, so the loudest layer plays
+    // for all of them, at the level and pan of the whole layer set: layers
+    // of its own sample add in amplitude, other samples in power, and the
+    // pan is the set's balance (a left/right pair sits in the centre rather
+    // than losing a side). Keys no zone covers take the nearest key's set.
     bool AddInstrument(const sf2::Preset& preset, uint32_t bank, uint32_t program, std::string* error)
     {
-        Instrument instrument{preset.name, bank, program, {}};
+        const bool drums = (bank & 0x80000000u) != 0;
+        std::vector<Layer> layers;
         for (const Zone& z : preset.zones) {
-            const sf2::SampleHeader& s = m_file.samples[z.sample];
-            const int* g = z.gen;
-            const int64_t pool = static_cast<int64_t>(m_file.samples16.size());
-            const int64_t start = s.start + g[sf2::kStartAddrsOffset] + 32768LL * g[sf2::kStartAddrsCoarseOffset];
-            const int64_t end = s.end + g[sf2::kEndAddrsOffset] + 32768LL * g[sf2::kEndAddrsCoarseOffset];
-            if (start < 0 || end > pool || end <= start) {
-                *error = "sample \"" + s.name + "\" lies outside the sample pool";
+            Layer layer;
+            if (!MakeLayer(z, &layer, error))
                 return false;
-            }
-            Region r;
-            r.keyLow = z.keyLow;
-            r.keyHigh = z.keyHigh;
-            r.velLow = z.velLow;
-            r.velHigh = z.velHigh;
-            r.keyGroup = static_cast<uint16_t>(std::clamp(g[sf2::kExclusiveClass], 0, 127));
-            r.wave = WaveIndex(z.sample, static_cast<uint32_t>(start), static_cast<uint32_t>(end));
-            const int root = g[sf2::kOverridingRootKey] >= 0 ? g[sf2::kOverridingRootKey]
-                                                               : (s.originalPitch <= 127 ? s.originalPitch : 60);
-            r.wsmp.unity = static_cast<uint16_t>(std::clamp(root, 0, 127));
-            const int fine = s.pitchCorrection + g[sf2::kFineTune] + 100 * g[sf2::kCoarseTune];
-            r.wsmp.fine = static_cast<int16_t>(std::clamp(fine, -12700, 12700));
-            const double attenuationDb = kAttenuationFactor * std::clamp(g[sf2::kInitialAttenuation], 0, 1440) / 10.0;
-            r.wsmp.attenuation = Units(-attenuationDb);
-            const int mode = g[sf2::kSampleModes] & 3;
-            const int64_t loopStart =
-                s.startLoop + g[sf2::kStartloopAddrsOffset] + 32768LL * g[sf2::kStartloopAddrsCoarseOffset];
-            const int64_t loopEnd =
-                s.endLoop + g[sf2::kEndloopAddrsOffset] + 32768LL * g[sf2::kEndloopAddrsCoarseOffset];
-            r.wsmp.loop = (mode == 1 || mode == 3) && loopStart >= start && loopEnd > loopStart && loopEnd <= end;
-            r.wsmp.loopType = mode == 3 ? 1 : 0;
-            r.wsmp.loopStart = r.wsmp.loop ? static_cast<uint32_t>(loopStart - start) : 0;
-            r.wsmp.loopLength = r.wsmp.loop ? static_cast<uint32_t>(loopEnd - loopStart) : 0;
-            r.art = Articulation(z);
-            instrument.regions.push_back(std::move(r));
+            layers.push_back(std::move(layer));
         }
-        if (instrument.regions.empty()) {
+        if (layers.empty()) {
             *error = "preset \"" + preset.name + "\" has no sounding zone";
             return false;
         }
-        // A SoundFont layers zones over one key; the synthesizer plays the
-        // first region that covers a note, so the loudest layer goes first
-        // (the church organ's main pipes, not its faint octave layer 17 dB
-        // below). Key splits do not overlap, so their order does not matter.
-        std::stable_sort(instrument.regions.begin(), instrument.regions.end(),
-                         [](const Region& a, const Region& b) { return a.wsmp.attenuation > b.wsmp.attenuation; });
-        if (!(bank & 0x80000000u)) {
-            // A melodic key that no zone covers would never sound (the
-            // SoundFont has such gaps and ends): the nearest region takes it.
-            for (int key = 0; key < 128; ++key) {
-                Region* nearest = nullptr;
-                int distance = 1000;
-                for (Region& r : instrument.regions) {
-                    const int d = key < r.keyLow ? r.keyLow - key : (key > r.keyHigh ? key - r.keyHigh : 0);
-                    if (d < distance) {
-                        distance = d;
-                        nearest = &r;
-                    }
+        // The key whose layers each key plays: itself, or for melodic
+        // presets the nearest covered key (the SoundFont has gaps and ends).
+        std::vector<int> source(128, -1);
+        for (int key = 0; key < 128; ++key) {
+            int best = -1, distance = 1000;
+            for (const Layer& l : layers) {
+                const int d = key < l.keyLow ? l.keyLow - key : (key > l.keyHigh ? key - l.keyHigh : 0);
+                if (d < distance) {
+                    distance = d;
+                    best = d == 0 ? key : (key < l.keyLow ? l.keyLow : l.keyHigh);
                 }
-                if (distance == 0)
-                    continue;
-                if (key < nearest->keyLow)
-                    nearest->keyLow = key;
-                else
-                    nearest->keyHigh = key;
             }
+            if (distance == 0 || (!drums && best >= 0))
+                source[key] = best;
         }
+        Instrument instrument{preset.name, bank, program, {}};
+        std::vector<Planned> open;  // regions still growing over the keys
+        for (int key = 0; key < 128; ++key) {
+            std::vector<Planned> here;
+            if (source[key] >= 0)
+                here = PlanKey(layers, source[key]);
+            std::vector<Planned> next;
+            for (Planned& p : here) {
+                auto it = std::find_if(open.begin(), open.end(),
+                                       [&](const Planned& o) { return o.SameAs(p) || SameSound(layers, o, p); });
+                if (it != open.end() && it->keyHigh == key - 1) {
+                    it->keyHigh = key;
+                    next.push_back(*it);
+                    open.erase(it);
+                } else {
+                    p.keyLow = p.keyHigh = key;
+                    next.push_back(p);
+                }
+            }
+            for (const Planned& o : open)
+                instrument.regions.push_back(Finish(layers, o, drums));
+            open = std::move(next);
+        }
+        for (const Planned& o : open)
+            instrument.regions.push_back(Finish(layers, o, drums));
         m_instruments.push_back(std::move(instrument));
         return true;
     }
@@ -374,6 +403,180 @@ public:
     size_t WaveCount() const { return m_waves.size(); }
 
 private:
+    struct Layer
+    {
+        Zone zone;
+        Region region;  // as the zone alone would be written
+        int keyLow, keyHigh, velLow, velHigh;
+        double level;   // amplitude: attenuation x the sample's RMS
+        int pan;        // 0.1 % units, -500 left to 500 right
+    };
+
+    // A region decided for a key: which layer plays, its velocities, and
+    // the level (0.1 dB) and pan the whole layer set gives it.
+    struct Planned
+    {
+        size_t played;
+        int velLow, velHigh;
+        int gainTenthsDb, pan;
+        int detune = 0;  // cents: the set's mean tuning against the played layer's
+        int keyLow = 0, keyHigh = 0;
+        bool SameAs(const Planned& o) const
+        {
+            return played == o.played && velLow == o.velLow && velHigh == o.velHigh &&
+                   gainTenthsDb == o.gainTenthsDb && pan == o.pan && detune == o.detune;
+        }
+    };
+
+    bool MakeLayer(const Zone& z, Layer* out, std::string* error)
+    {
+        const sf2::SampleHeader& s = m_file.samples[z.sample];
+        const int* g = z.gen;
+        const int64_t pool = static_cast<int64_t>(m_file.samples16.size());
+        const int64_t start = s.start + g[sf2::kStartAddrsOffset] + 32768LL * g[sf2::kStartAddrsCoarseOffset];
+        const int64_t end = s.end + g[sf2::kEndAddrsOffset] + 32768LL * g[sf2::kEndAddrsCoarseOffset];
+        if (start < 0 || end > pool || end <= start) {
+            *error = "sample \"" + s.name + "\" lies outside the sample pool";
+            return false;
+        }
+        Region& r = out->region;
+        r.keyLow = z.keyLow;
+        r.keyHigh = z.keyHigh;
+        r.velLow = z.velLow;
+        r.velHigh = z.velHigh;
+        r.keyGroup = static_cast<uint16_t>(std::clamp(g[sf2::kExclusiveClass], 0, 127));
+        r.wave = WaveIndex(z.sample, static_cast<uint32_t>(start), static_cast<uint32_t>(end));
+        const int root = g[sf2::kOverridingRootKey] >= 0 ? g[sf2::kOverridingRootKey]
+                                                           : (s.originalPitch <= 127 ? s.originalPitch : 60);
+        r.wsmp.unity = static_cast<uint16_t>(std::clamp(root, 0, 127));
+        const int fine = s.pitchCorrection + g[sf2::kFineTune] + 100 * g[sf2::kCoarseTune];
+        r.wsmp.fine = static_cast<int16_t>(std::clamp(fine, -12700, 12700));
+        const double attenuationDb = kAttenuationFactor * std::clamp(g[sf2::kInitialAttenuation], 0, 1440) / 10.0;
+        r.wsmp.attenuation = Units(-attenuationDb);
+        const int mode = g[sf2::kSampleModes] & 3;
+        const int64_t loopStart =
+            s.startLoop + g[sf2::kStartloopAddrsOffset] + 32768LL * g[sf2::kStartloopAddrsCoarseOffset];
+        const int64_t loopEnd = s.endLoop + g[sf2::kEndloopAddrsOffset] + 32768LL * g[sf2::kEndloopAddrsCoarseOffset];
+        r.wsmp.loop = (mode == 1 || mode == 3) && loopStart >= start && loopEnd > loopStart && loopEnd <= end;
+        r.wsmp.loopType = mode == 3 ? 1 : 0;
+        r.wsmp.loopStart = r.wsmp.loop ? static_cast<uint32_t>(loopStart - start) : 0;
+        r.wsmp.loopLength = r.wsmp.loop ? static_cast<uint32_t>(loopEnd - loopStart) : 0;
+        out->zone = z;
+        out->keyLow = z.keyLow;
+        out->keyHigh = z.keyHigh;
+        out->velLow = z.velLow;
+        out->velHigh = z.velHigh;
+        out->level = std::pow(10.0, -attenuationDb / 20.0) * WaveRms(r.wave);
+        out->pan = std::clamp(g[sf2::kPan], -500, 500);
+        return true;
+    }
+
+    // The layers over one key: the loudest plays, and the others whose
+    // velocities overlap it go into its level and pan; the rest (another
+    // velocity range) make regions of their own.
+    std::vector<Planned> PlanKey(const std::vector<Layer>& layers, int key) const
+    {
+        std::vector<size_t> left;
+        for (size_t i = 0; i < layers.size(); ++i)
+            if (layers[i].keyLow <= key && key <= layers[i].keyHigh)
+                left.push_back(i);
+        std::stable_sort(left.begin(), left.end(),
+                         [&](size_t a, size_t b) { return layers[a].level > layers[b].level; });
+        std::vector<Planned> out;
+        while (!left.empty()) {
+            const Layer& played = layers[left.front()];
+            // Amplitude sums per sample (the same wave at the same pitch adds
+            // coherently), then powers over the samples, per side.
+            std::map<std::tuple<uint32_t, int, int>, std::pair<double, double>> sums;
+            std::vector<size_t> rest;
+            for (size_t i : left) {
+                const Layer& l = layers[i];
+                if (l.velHigh < played.velLow || l.velLow > played.velHigh) {
+                    rest.push_back(i);
+                    continue;
+                }
+                const double angle = (l.pan + 500) / 1000.0 * M_PI / 2;
+                auto& side = sums[std::make_tuple(l.region.wave, int(l.region.wsmp.unity), int(l.region.wsmp.fine))];
+                side.first += l.level * std::cos(angle);
+                side.second += l.level * std::sin(angle);
+            }
+            // Layers detuned against each other (a chorus of one sample) are
+            // heard at their mean pitch, weighted by power; octave and fifth
+            // layers are left out of it.
+            const auto tuning = [](const Layer& l) { return int(l.region.wsmp.fine) - 100 * int(l.region.wsmp.unity); };
+            double detuneSum = 0, detuneWeight = 0;
+            for (size_t i : left) {
+                const Layer& l = layers[i];
+                const int d = tuning(l) - tuning(played);
+                if (l.velHigh < played.velLow || l.velLow > played.velHigh || std::abs(d) >= 50)
+                    continue;
+                detuneSum += d * l.level * l.level;
+                detuneWeight += l.level * l.level;
+            }
+            double leftPower = 0, rightPower = 0;
+            for (const auto& entry : sums) {
+                leftPower += entry.second.first * entry.second.first;
+                rightPower += entry.second.second * entry.second.second;
+            }
+            Planned p;
+            p.played = left.front();
+            p.velLow = played.velLow;
+            p.velHigh = played.velHigh;
+            p.detune = detuneWeight > 0 ? static_cast<int>(std::lround(detuneSum / detuneWeight)) : 0;
+            const double own = played.level * played.level;
+            p.gainTenthsDb = own > 0 ? static_cast<int>(std::lround(100.0 * std::log10((leftPower + rightPower) / own)))
+                                     : 0;
+            const double angle = std::atan2(std::sqrt(rightPower), std::sqrt(leftPower));
+            p.pan = leftPower + rightPower > 0 ? static_cast<int>(std::lround(angle / (M_PI / 2) * 1000.0 - 500.0))
+                                               : played.pan;
+            out.push_back(p);
+            left = std::move(rest);
+        }
+        return out;
+    }
+
+    // Two zones that would write the same region (a key split into zones
+    // that differ only in their keys) make one.
+    static bool SameSound(const std::vector<Layer>& layers, const Planned& a, const Planned& b)
+    {
+        const Layer& x = layers[a.played];
+        const Layer& y = layers[b.played];
+        return a.velLow == b.velLow && a.velHigh == b.velHigh && a.gainTenthsDb == b.gainTenthsDb && a.pan == b.pan &&
+               a.detune == b.detune &&
+               x.zone.sample == y.zone.sample && std::equal(x.zone.gen, x.zone.gen + sf2::kGeneratorCount, y.zone.gen);
+    }
+
+    Region Finish(const std::vector<Layer>& layers, const Planned& p, bool drums) const
+    {
+        const Layer& l = layers[p.played];
+        Region r = l.region;
+        r.keyLow = p.keyLow;
+        r.keyHigh = p.keyHigh;
+        r.velLow = p.velLow;
+        r.velHigh = p.velHigh;
+        const double gainDb = p.gainTenthsDb / 10.0 + (drums ? kDrumKitGainDb : 0.0);
+        r.wsmp.attenuation += Units(gainDb);
+        r.wsmp.fine = static_cast<int16_t>(std::clamp(r.wsmp.fine + p.detune, -12700, 12700));
+        r.art = Articulation(l.zone, p.pan);
+        return r;
+    }
+
+    // RMS of a wave's first half second (full scale 1), where its level is heard.
+    double WaveRms(uint32_t wave)
+    {
+        auto it = m_rms.find(wave);
+        if (it != m_rms.end())
+            return it->second;
+        const Wave& w = m_waves[wave];
+        const uint32_t end = std::min<uint32_t>(w.end, w.start + std::max<uint32_t>(w.rate / 2, 1));
+        double sum = 0;
+        for (uint32_t i = w.start; i < end; ++i)
+            sum += static_cast<double>(m_file.samples16[i]) * m_file.samples16[i];
+        const double rms = end > w.start ? std::sqrt(sum / (end - w.start)) / 32768.0 : 0.0;
+        m_rms[wave] = rms;
+        return rms;
+    }
+
     static void WriteWsmp(Riff& f, const WaveSample& w)
     {
         f.Begin("wsmp");
@@ -422,6 +625,7 @@ private:
     std::vector<Instrument> m_instruments;
     std::vector<Wave> m_waves;
     std::map<std::tuple<int, uint32_t, uint32_t>, uint32_t> m_waveIndex;
+    std::map<uint32_t, double> m_rms;
 };
 
 bool WriteFile(const char* path, const void* data, size_t size)
