@@ -1,0 +1,291 @@
+#!/usr/bin/env python3
+"""Our synthesizer against FluidSynth on probe files of our own making, with
+the same SoundFont (TimGM6mb.sf2, from which our bank is converted):
+
+    probe_check.py BUILD_DIR [--keep FOLDER]
+
+probe      one note (A4, velocity 100, 0.6 s) per program 0..127, one a second
+           on the 10 ms grid, then eight kit notes: per preset the onset
+           against FluidSynth's (within 3 ms), the pitch (within 5 cents), the
+           level (within 1.5 dB, after the two synthesizers' overall gains
+           are matched on the median), and for piano, guitar and organ the
+           energy above 4 kHz against the whole (within 4 dB)
+clicks     a click every beat for 5 minutes at 120 bpm, divisions 96, 480 and
+           960: the last click sounds within 2 ms of 300 s
+smpte      a 25 fps SMPTE-time file (40 ticks a frame) with notes at 0 and
+           0.5 s: they sound there (within 3 ms)
+
+Both synthesizers render without reverb and chorus. Prints a table per check
+and exits 1 when a check fails. Standard library only.
+"""
+import argparse
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import listen_check as lc  # noqa: E402
+
+SF2 = "/usr/share/sounds/sf2/TimGM6mb.sf2"
+RATE = 44100
+NOTE_KEY = 69          # A4, 440 Hz
+NOTE_SECONDS = 0.6
+SPACING = 1.0
+KIT_KEYS = [35, 36, 38, 40, 42, 46, 49, 51]
+BRIGHT = {0: "piano", 24: "nylon guitar", 25: "steel guitar", 16: "drawbar organ", 19: "church organ"}
+ONSET_MS = 3.0
+PITCH_CENTS = 5.0
+LEVEL_DB = 1.5
+BRIGHT_DB = 4.0
+END_MS = 2.0
+
+
+def vlq(n):
+    out = [n & 0x7F]
+    n >>= 7
+    while n:
+        out.append(0x80 | (n & 0x7F))
+        n >>= 7
+    return bytes(reversed(out))
+
+
+def write_smf(path, division, events, tempo=500000):
+    """events: (tick, bytes); one track, tempo at tick 0 (none for SMPTE time)."""
+    track = bytearray()
+    if tempo:
+        track += b"\x00\xFF\x51\x03" + struct.pack(">I", tempo)[1:]
+    last = 0
+    for tick, data in sorted(events, key=lambda e: e[0]):
+        track += vlq(tick - last) + bytes(data)
+        last = tick
+    track += b"\x00\xFF\x2F\x00"
+    with open(path, "wb") as f:
+        f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, division))
+        f.write(b"MTrk" + struct.pack(">I", len(track)) + track)
+
+
+def probe_file(path):
+    """Division 480 at 120 bpm: 960 ticks a second. Returns [(label, program or None, start s)]."""
+    events, notes = [], []
+    for p in range(128):
+        t = int(p * SPACING * 960)
+        events += [(t, [0xC0, p]), (t, [0x90, NOTE_KEY, 100]), (t + int(NOTE_SECONDS * 960), [0x80, NOTE_KEY, 0])]
+        notes.append(("program %3d" % p, p, p * SPACING))
+    for i, key in enumerate(KIT_KEYS):
+        s = (128 + i) * SPACING
+        t = int(s * 960)
+        events += [(t, [0x99, key, 100]), (t + int(NOTE_SECONDS * 960), [0x89, key, 0])]
+        notes.append(("kit key %3d" % key, None, s))
+    write_smf(path, 480, events)
+    return notes
+
+
+def render_ours(build, midi, wav):
+    tool = os.path.join(build, "tools/render_midi/gemvane_render_midi")
+    env = dict(os.environ, GEMVANE_AUDIO="offline")
+    subprocess.run([tool, midi, wav, "--fx", "0", "--tail", "1"], check=True, env=env, stdout=subprocess.DEVNULL)
+
+
+def render_fluid(midi, wav):
+    subprocess.run(["fluidsynth", "-ni", "-q", "-F", wav, "-r", str(RATE), "-o", "synth.reverb.active=0",
+                    "-o", "synth.chorus.active=0", SF2, midi], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def window(mono, t0, t1):
+    return mono[max(0, int(t0 * RATE)):max(0, int(t1 * RATE))]
+
+
+def onset(mono, start, fast_only=False):
+    """First frame (seconds) above a tenth of the note's peak, searched from 50 ms
+    before it; with fast_only, None for a slow attack (from a tenth to half the
+    peak in more than 20 ms), where a threshold time says little."""
+    t0 = max(0.0, start - 0.05)
+    x = window(mono, t0, start + 0.5)
+    peak = max((abs(v) for v in x), default=0)
+    if peak < 30:
+        return None
+    first = next(i for i, v in enumerate(x) if abs(v) >= 0.1 * peak)
+    if fast_only:
+        half = next(i for i, v in enumerate(x) if abs(v) >= 0.5 * peak)
+        if half - first > 0.020 * RATE:
+            return None
+    return t0 + first / RATE
+
+
+def rms_db(x):
+    if not x:
+        return -math.inf
+    return lc.db(math.sqrt(sum(v * v for v in x) / len(x)))
+
+
+def high_share_db(x):
+    """Energy above 4 kHz against the whole (dB), Hann-windowed 8192-point spectrum."""
+    n = 8192
+    x = x[:n]
+    if len(x) < n:
+        return None
+    w = [v * (0.5 - 0.5 * math.cos(2 * math.pi * i / (n - 1))) for i, v in enumerate(x)]
+    spectrum = lc.fft([complex(v) for v in w])
+    cut = int(4000 * n / RATE)
+    power = [abs(c) ** 2 for c in spectrum[1:n // 2]]
+    total = sum(power)
+    high = sum(power[cut:])
+    return 10 * math.log10(high / total) if total > 0 and high > 0 else None
+
+
+class Mono:
+    def __init__(self, path):
+        self.mono = lc.Audio(path).mono()
+
+    def pitch(self, t0, t1, hz):
+        class A:  # the shape listen_check's partial_frequency reads
+            pass
+        a = A()
+        a.rate, a.offset = RATE, int(t0 * RATE)
+        a.frames = int((t1 - t0) * RATE)
+        part = window(self.mono, t0, t1)
+        a.mono = lambda: part
+        return lc.partial_frequency(a, t0, t1, hz)
+
+
+def check_probe(build, work):
+    midi = os.path.join(work, "probe.mid")
+    notes = probe_file(midi)
+    ours_wav, fluid_wav = os.path.join(work, "probe_ours.wav"), os.path.join(work, "probe_fluid.wav")
+    render_ours(build, midi, ours_wav)
+    render_fluid(midi, fluid_wav)
+    ours, fluid = Mono(ours_wav), Mono(fluid_wav)
+    rows = []
+    for label, program, start in notes:
+        a, b = onset(ours.mono, start), onset(fluid.mono, start, fast_only=True)
+        la = rms_db(window(ours.mono, start, start + NOTE_SECONDS))
+        lb = rms_db(window(fluid.mono, start, start + NOTE_SECONDS))
+        row = {"label": label, "program": program, "onset_ours": a, "onset_fluid": b, "level": la - lb
+               if math.isfinite(la) and math.isfinite(lb) else None}
+        if program is not None:
+            pa = ours.pitch(start + 0.1, start + 0.1 + 8192 / RATE, 440.0)
+            pb = fluid.pitch(start + 0.1, start + 0.1 + 8192 / RATE, 440.0)
+            row["cents"] = 1200 * math.log2(pa / pb) if pa and pb else None
+        if program in BRIGHT:
+            ha = high_share_db(window(ours.mono, start + 0.05, start + 0.3))
+            hb = high_share_db(window(fluid.mono, start + 0.05, start + 0.3))
+            row["bright"] = (ha, hb)
+        rows.append(row)
+    levels = sorted(r["level"] for r in rows if r["level"] is not None)
+    offset = levels[len(levels) // 2]
+    failures = 0
+    print("probe: one note per program and kit key; ours against FluidSynth")
+    print("%-14s %9s %9s %9s  %s" % ("", "onset ms", "cents", "level dB", "above 4 kHz (ours / fluid dB)"))
+    for r in rows:
+        marks = []
+        on = None
+        if r["onset_ours"] is None:
+            marks.append("silent")
+        elif r["onset_fluid"] is not None:
+            on = 1000 * (r["onset_ours"] - r["onset_fluid"])
+            if abs(on) > ONSET_MS:
+                marks.append("onset")
+        cents = r.get("cents")
+        if cents is not None and abs(cents) > PITCH_CENTS:
+            marks.append("pitch")
+        level = r["level"] - offset if r["level"] is not None else None
+        if level is not None and abs(level) > LEVEL_DB:
+            marks.append("level")
+        bright = ""
+        if "bright" in r:
+            ha, hb = r["bright"]
+            if ha is not None and hb is not None:
+                bright = "%6.1f / %6.1f  (%s)" % (ha, hb, BRIGHT[r["program"]])
+                if abs(ha - hb) > BRIGHT_DB:
+                    marks.append("bright")
+        failures += bool(marks)
+        print("%-14s %9s %9s %9s  %s%s" % (
+            r["label"], "%.1f" % on if on is not None else "-", "%.1f" % cents if cents is not None else "-",
+            "%+.1f" % level if level is not None else "-", bright, ("  <- " + ", ".join(marks)) if marks else ""))
+    print("overall gain difference (median, ours - FluidSynth at its default gain): %+.1f dB" % offset)
+    print("probe: %d of %d notes outside the bounds (onset %.0f ms, pitch %.0f cents, level %.1f dB, "
+          "above 4 kHz %.0f dB)" % (failures, len(rows), ONSET_MS, PITCH_CENTS, LEVEL_DB, BRIGHT_DB))
+    return failures
+
+
+def last_onset(mono):
+    """The last click's start: its first frame above a tenth of its peak."""
+    loud = max(abs(v) for v in mono[-3 * RATE:])
+    end = max(i for i in range(len(mono) - 3 * RATE, len(mono)) if abs(mono[i]) >= 0.5 * loud)
+    start = max(0.0, end / RATE - 0.1)
+    x = window(mono, start, end / RATE + 0.05)
+    peak = max(abs(v) for v in x)
+    first = next(i for i, v in enumerate(x) if abs(v) >= 0.1 * peak and i >= len(x) - int(0.15 * RATE)
+                 and all(abs(u) < 0.1 * peak for u in x[max(0, i - int(0.02 * RATE)):i]))
+    return start + first / RATE
+
+
+def check_clicks(build, work):
+    failures = 0
+    print("clicks: a side stick every beat at 120 bpm for 300 s; the last one")
+    for division in (96, 480, 960):
+        midi = os.path.join(work, "click_%d.mid" % division)
+        events = []
+        for beat in range(601):
+            t = beat * division
+            events += [(t, [0x99, 37, 110]), (t + division // 4, [0x89, 37, 0])]
+        write_smf(midi, division, events)
+        wav = os.path.join(work, "click_%d.wav" % division)
+        render_ours(build, midi, wav)
+        mono = lc.Audio(wav).mono()
+        first = onset(mono, 0.0)
+        last = last_onset(mono)
+        length = last - first
+        bad = abs(length - 300.0) * 1000 > END_MS
+        failures += bad
+        print("  division %4d: first click at %.1f ms, last %.4f s after it (%+.1f ms)%s" % (
+            division, 1000 * first, length, 1000 * (length - 300.0), "  <- late or early" if bad else ""))
+    return failures
+
+
+def check_smpte(build, work):
+    midi = os.path.join(work, "smpte25.mid")
+    division = (256 - 25) << 8 | 40  # -25 frames a second, 40 ticks a frame: 1 ms a tick
+    write_smf(midi, division, [(0, [0x90, 60, 100]), (200, [0x80, 60, 0]),
+                               (500, [0x90, 60, 100]), (700, [0x80, 60, 0])], tempo=0)
+    wav = os.path.join(work, "smpte25.wav")
+    render_ours(build, midi, wav)
+    mono = lc.Audio(wav).mono()
+    seconds = len(mono) / RATE
+    first, second = onset(mono, 0.0), onset(mono, 0.5)
+    # The same note twice: the second sounds 0.5 s after the first.
+    bad = first is None or second is None or abs(second - first - 0.5) * 1000 > ONSET_MS or first > 0.01
+    print("smpte: 25 fps, 40 ticks a frame; %.2f s rendered" % seconds)
+    print("  notes at 0 and 0.5 s sound at %s and %s%s" % (
+        "%.4f s" % first if first is not None else "never", "%.4f s" % second if second is not None else "never",
+        "  <- wrong" if bad else ""))
+    return int(bad)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("build")
+    ap.add_argument("--keep", help="folder for the probe files and renders (kept)")
+    args = ap.parse_args()
+    if not shutil.which("fluidsynth") or not os.path.exists(SF2):
+        raise SystemExit("needs fluidsynth and %s" % SF2)
+    work = args.keep or tempfile.mkdtemp()
+    os.makedirs(work, exist_ok=True)
+    try:
+        failures = check_probe(args.build, work)
+        failures += check_clicks(args.build, work)
+        failures += check_smpte(args.build, work)
+    finally:
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+    print("probe check: %s" % ("all within bounds" if failures == 0 else "%d outside the bounds" % failures))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
