@@ -33,28 +33,33 @@ int32_t Play(int32_t* output, const Sample* samples, DspLoopPlayState* st)
         st->gain = gain;
     };
 
-    for (int32_t i = 0; i < st->frames; ++i) {
+    // The state's constants in locals: the output may alias the state as far
+    // as the compiler knows, which made it reload them every frame.
+    const int32_t frames = st->frames, stepInteger = st->stepInteger, stepFraction = st->stepFraction;
+    const int32_t gainStep = st->gainStep, loopEnd = st->loopEnd, loopLength = st->loopLength;
+    const bool stops = loopLength < 1 || (st->stopAtEnd && (!st->holdUntilRelease || st->released));
+    for (int32_t i = 0; i < frames; ++i) {
         const int32_t value = before + (difference >> 7) * (fraction >> 17);
         output[i] = static_cast<int32_t>(static_cast<uint32_t>(output[i]) +
                                          static_cast<uint32_t>(FixedMultiply(gain, value)));
-        gain = static_cast<int32_t>(static_cast<uint32_t>(gain) + static_cast<uint32_t>(st->gainStep));
+        gain = static_cast<int32_t>(static_cast<uint32_t>(gain) + static_cast<uint32_t>(gainStep));
 
-        const int32_t sum = st->stepFraction + fraction;
-        const int32_t advance = st->stepInteger + (sum >> 24);
+        const int32_t sum = stepFraction + fraction;
+        const int32_t advance = stepInteger + (sum >> 24);
         fraction = sum & 0xFFFFFF;
         if (advance <= 0)
             continue;
         current += advance;
         previous = current - 1;
-        while (current >= st->loopEnd) {
-            if (st->loopLength < 1 || (st->stopAtEnd && (!st->holdUntilRelease || st->released))) {
+        while (current >= loopEnd) {
+            if (stops) {
                 store();
                 return DSP_LOOP_FINISHED;
             }
-            const bool onEnd = current == st->loopEnd;
-            current -= st->loopLength;
+            const bool onEnd = current == loopEnd;
+            current -= loopLength;
             // Landing exactly on the end joins the loop's last sample to its first.
-            previous = onEnd ? st->loopEnd - 1 : current - 1;
+            previous = onEnd ? loopEnd - 1 : current - 1;
         }
         before = Widen(samples, previous);
         difference = Widen(samples, current) - before;
