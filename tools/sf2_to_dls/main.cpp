@@ -231,8 +231,8 @@ public:
 
     // One region per key and velocity range. A SoundFont layers zones over
     // a key (a stereo pair panned apart, a doubled sample, an octave pipe);
-    // the synthesizer plays one region per note, so the loudest layer plays
-    // for all of them, at the level and pan of the whole layer set: layers
+    // the synthesizer plays one region per note, so one layer plays for
+    // all of them, at the level and pan of the whole layer set: layers
     // of its own sample add in amplitude, other samples in power, and the
     // pan is the set's balance (a left/right pair sits in the centre rather
     // than losing a side). Keys no zone covers take the nearest key's set.
@@ -471,17 +471,21 @@ private:
         return true;
     }
 
-    // The layers over one key: the loudest plays, and the others whose
-    // velocities overlap it go into its level and pan; the rest (another
-    // velocity range) make regions of their own.
+    // The layers over one key: one plays, and the others whose velocities
+    // overlap it go into its level and pan; the rest (another velocity
+    // range) make regions of their own.
     std::vector<Planned> PlanKey(const std::vector<Layer>& layers, int key) const
     {
         std::vector<size_t> left;
         for (size_t i = 0; i < layers.size(); ++i)
             if (layers[i].keyLow <= key && key <= layers[i].keyHigh)
                 left.push_back(i);
-        std::stable_sort(left.begin(), left.end(),
-                         [&](size_t a, size_t b) { return layers[a].level > layers[b].level; });
+        // The least attenuated layer plays (the church organ's main pipes, not
+        // its faint octave; the strings' sustaining pair, not the ensemble
+        // layer that fades under it); the others set its level.
+        std::stable_sort(left.begin(), left.end(), [&](size_t a, size_t b) {
+            return layers[a].region.wsmp.attenuation > layers[b].region.wsmp.attenuation;
+        });
         std::vector<Planned> out;
         while (!left.empty()) {
             const Layer& played = layers[left.front()];
@@ -555,7 +559,9 @@ private:
         r.velLow = p.velLow;
         r.velHigh = p.velHigh;
         const double gainDb = p.gainTenthsDb / 10.0 + (drums ? kDrumKitGainDb : 0.0);
-        r.wsmp.attenuation += Units(gainDb);
+        // A region never gains over its sample (the bank's headroom is its
+        // own gain offset): a layer set over an unattenuated zone keeps 0 dB.
+        r.wsmp.attenuation = std::min(0, r.wsmp.attenuation + Units(gainDb));
         r.wsmp.fine = static_cast<int16_t>(std::clamp(r.wsmp.fine + p.detune, -12700, 12700));
         r.art = Articulation(l.zone, p.pan);
         return r;

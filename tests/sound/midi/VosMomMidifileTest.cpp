@@ -330,8 +330,8 @@ TEST(VosMomMidifileRestart, NotesBeforeTheStartDroppedOtherMessagesSentAtOnce)
     std::vector<std::pair<int32_t, uint8_t>> statuses;
     for (const SentEvent& e : sent)
         statuses.push_back({e.time, e.bytes[0]});
-    // 499 ms is before 600: the controller goes out at 499 - 600, the notes not.
-    const std::vector<std::pair<int32_t, uint8_t>> expect = {{-600, 0xC0}, {-101, 0xB0}, {399, 0x90}, {899, 0xFF}};
+    // 500 ms is before 600: the controller goes out at 500 - 600, the notes not.
+    const std::vector<std::pair<int32_t, uint8_t>> expect = {{-600, 0xC0}, {-100, 0xB0}, {400, 0x90}, {900, 0xFF}};
     EXPECT_EQ(statuses, expect);
 }
 

@@ -40,20 +40,23 @@ TEST(SynthTickTiming, AnEventOnATickSoundsInIt)
     for (int32_t rate : {44100, 48000})
     {
         const int32_t tick = rate / 100;
+        // Where in its tick the note's first sounding frame lies (the sample's
+        // own lead-in), from a note at 0 ms in long blocks.
+        const int64_t lead = Onset(RenderOneNote(world, rate, 1024, 0, 3 * tick));
+        ASSERT_GE(lead, 0) << rate << " Hz: the note must sound";
+        ASSERT_LT(lead, tick) << rate << " Hz";
         for (int32_t frames : {1, 256, 441, 1024})
         {
             // Ticks whose start falls at each place in a block.
             for (int32_t k : {0, 1, 3, 7, 10})
             {
                 const int32_t total = (k + 3) * tick;
-                const int64_t on = Onset(RenderOneNote(world, rate, frames, 10 * k, total));
-                EXPECT_GE(on, int64_t{k} * tick) << rate << " Hz, " << frames << "-frame blocks, tick " << k;
-                EXPECT_LT(on, int64_t{k} * tick + tick / 4)
+                EXPECT_EQ(Onset(RenderOneNote(world, rate, frames, 10 * k, total)), int64_t{k} * tick + lead)
                     << rate << " Hz, " << frames << "-frame blocks: an event at " << 10 * k
                     << " ms must sound in the tick starting then";
-                const int64_t late = Onset(RenderOneNote(world, rate, frames, 10 * k + 1, total));
-                EXPECT_GE(late, int64_t{k + 1} * tick) << rate << " Hz, " << frames << "-frame blocks, tick " << k;
-                EXPECT_LT(late, int64_t{k + 1} * tick + tick / 4) << rate << " Hz, " << frames << "-frame blocks";
+                EXPECT_EQ(Onset(RenderOneNote(world, rate, frames, 10 * k + 1, total)), int64_t{k + 1} * tick + lead)
+                    << rate << " Hz, " << frames << "-frame blocks: an event at " << 10 * k + 1
+                    << " ms waits for the next tick";
             }
         }
     }
