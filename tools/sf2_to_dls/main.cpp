@@ -402,6 +402,22 @@ public:
     }
     size_t WaveCount() const { return m_waves.size(); }
 
+    // A region never gains over its sample: where a layer set lifts a zone
+    // above 0 dB, every region comes down by the whole decibels it takes,
+    // and the bank's gain offset goes up by as much. The decibels moved.
+    int MoveHeadroomToBankGain()
+    {
+        int32_t highest = 0;
+        for (const Instrument& i : m_instruments)
+            for (const Region& r : i.regions)
+                highest = std::max(highest, r.wsmp.attenuation);
+        const int db = static_cast<int>(std::ceil(highest / 655360.0));
+        for (Instrument& i : m_instruments)
+            for (Region& r : i.regions)
+                r.wsmp.attenuation -= Units(db);
+        return db;
+    }
+
 private:
     struct Layer
     {
@@ -482,8 +498,16 @@ private:
                 left.push_back(i);
         // The least attenuated layer plays (the church organ's main pipes, not
         // its faint octave; the strings' sustaining pair, not the ensemble
-        // layer that fades under it); the others set its level.
+        // layer that fades under it), among those within 6 dB of the loudest
+        // sample level (a faint sample would need a lift that is all noise);
+        // the others set its level.
+        double loudest = 0;
+        for (size_t i : left)
+            loudest = std::max(loudest, layers[i].level);
+        const auto near = [&](size_t i) { return layers[i].level >= loudest * 0.5; };
         std::stable_sort(left.begin(), left.end(), [&](size_t a, size_t b) {
+            if (near(a) != near(b))
+                return near(a);
             return layers[a].region.wsmp.attenuation > layers[b].region.wsmp.attenuation;
         });
         std::vector<Planned> out;
@@ -559,9 +583,7 @@ private:
         r.velLow = p.velLow;
         r.velHigh = p.velHigh;
         const double gainDb = p.gainTenthsDb / 10.0 + (drums ? kDrumKitGainDb : 0.0);
-        // A region never gains over its sample (the bank's headroom is its
-        // own gain offset): a layer set over an unattenuated zone keeps 0 dB.
-        r.wsmp.attenuation = std::min(0, r.wsmp.attenuation + Units(gainDb));
+        r.wsmp.attenuation += Units(gainDb);
         r.wsmp.fine = static_cast<int16_t>(std::clamp(r.wsmp.fine + p.detune, -12700, 12700));
         r.art = Articulation(l.zone, p.pan);
         return r;
@@ -689,15 +711,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "sf2_to_dls: %s\n", kit ? error.c_str() : "no drum kit at bank 128 program 0");
         return 1;
     }
+    const int bankGainDb = kBankGainDb + converter.MoveHeadroomToBankGain();
     const std::vector<uint8_t> dls = converter.Write();
     const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                             "<kx_gm>\n  <data k=\"0\" r=\"0\" g=\"" +
-                            std::to_string(kBankGainDb) + "\"/>\n</kx_gm>\n";
+                            std::to_string(bankGainDb) + "\"/>\n</kx_gm>\n";
     if (!WriteFile(argv[2], dls.data(), dls.size()) || !WriteFile(argv[3], xml.data(), xml.size())) {
         std::fprintf(stderr, "sf2_to_dls: cannot write the bank\n");
         return 1;
     }
-    std::printf("sf2_to_dls: 129 instruments, %zu regions, %zu waves, %zu bytes\n", converter.RegionCount(),
-                converter.WaveCount(), dls.size());
+    std::printf("sf2_to_dls: 129 instruments, %zu regions, %zu waves, %zu bytes, bank gain %d dB\n",
+                converter.RegionCount(), converter.WaveCount(), dls.size(), bankGainDb);
     return 0;
 }

@@ -82,8 +82,10 @@ DlsPatchId Patch(uint8_t program, uint8_t drum = 0)
 TEST_F(GmBank, HasEveryProgramAndTheDrumKit)
 {
     EXPECT_EQ(s_settings.reducedBank, 0);
-    // The converter leaves the polyphony headroom to the bank's gain offset.
-    EXPECT_EQ(s_settings.gainDb, -14);
+    // The converter leaves the polyphony headroom to the bank's gain offset
+    // (-14 dB, less what regions lifted by their layers needed moved to it).
+    EXPECT_LE(s_settings.gainDb, 0);
+    EXPECT_GE(s_settings.gainDb, -14);
     EXPECT_EQ(Bank().instrumentCount, 129u);
     for (int program = 0; program < 128; ++program) {
         const DlsInstrument* i = s_module->FindInstrument(Patch(static_cast<uint8_t>(program)), false);
