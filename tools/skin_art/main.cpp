@@ -9,6 +9,7 @@
 // One function per family of images; a new family is one more function and
 // one more line in kFamilies. The control gadgets' images come from
 // ControlArt.cpp as one more family.
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -236,6 +237,36 @@ void DrawOrangeIcons(ArtList& out)
     out.push_back({"icons/orange/solid-question.png", question});
 }
 
+// The product logos: the sound-design dialogs' mark, a wave over three bars
+// on a dark badge (no lettering: nothing here may depend on fonts).
+void DrawLogos(ArtList& out)
+{
+    juce::Image logo = NewImage(384, 128);
+    {
+        juce::Graphics g(logo);
+        g.setColour(juce::Colour(0xff27303a));
+        g.fillRoundedRectangle(4.0f, 4.0f, 376.0f, 120.0f, 24.0f);
+        g.setColour(kOrange);
+        for (int i = 0; i < 3; ++i)
+        {
+            const float h = 30.0f + 22.0f * static_cast<float>(i);
+            g.fillRoundedRectangle(28.0f + 30.0f * static_cast<float>(i), 104.0f - h, 18.0f, h, 6.0f);
+        }
+        juce::Path wave;
+        for (int x = 0; x <= 240; x += 4)
+        {
+            const float px = 124.0f + static_cast<float>(x);
+            const float py = 64.0f - 34.0f * std::sin(static_cast<float>(x) / 240.0f * 2.0f
+                                                      * juce::MathConstants<float>::twoPi);
+            if (x == 0) wave.startNewSubPath(px, py);
+            else wave.lineTo(px, py);
+        }
+        g.setColour(juce::Colours::white);
+        g.strokePath(wave, juce::PathStrokeType(9.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+    out.push_back({"logos/sylbrin.png", logo});
+}
+
 // The control gadgets' stock icons, nine-slice button frames and pad handle.
 void DrawControls(ArtList& out)
 {
@@ -253,6 +284,7 @@ struct Family
 const Family kFamilies[] = {
     {"backgrounds", DrawBackgrounds}, {"toggles", DrawToggles}, {"pad and list", DrawPadAndList},
     {"knobs", DrawKnobs},             {"orange icons", DrawOrangeIcons}, {"controls", DrawControls},
+    {"logos", DrawLogos},
 };
 
 bool Encode(const juce::Image& image, juce::MemoryBlock& bytes)
