@@ -124,6 +124,14 @@ bool VosAddFxDialogRoute(const char* layoutPath, VosFxDialogMaker maker)
     return true;
 }
 
+void VosForEachFxDialogRoute(void (*fn)(const char* layoutPath, void* user), void* user)
+{
+    if (!fn) return;
+    for (const UnitRoute& r : g_units)
+        if (r.maker) fn(r.path, user);
+    for (const auto& added : AddedRoutes()) fn(added.first.c_str(), user);
+}
+
 void VosResetSoundDialogRoutes()
 {
     for (UnitRoute& r : g_units) r.maker = nullptr;

@@ -34,6 +34,9 @@ void VosRegisterFxmEditor(VosFxmEditorOpener opener);
 // Tools and tests: a path of their own, looked up after the tables (null
 // maker removes it). Answers false when the path is already a route.
 bool VosAddFxDialogRoute(const char* layoutPath, VosFxDialogMaker maker);
+// Calls fn with the first path of every unit route that has a maker, in table
+// order, then with every added route (fuzzing and galleries walk the kinds).
+void VosForEachFxDialogRoute(void (*fn)(const char* layoutPath, void* user), void* user);
 // Forgets every registration and added route (tests).
 void VosResetSoundDialogRoutes();
 

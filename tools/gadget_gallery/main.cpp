@@ -1,6 +1,8 @@
 // A window with one of each gadget the toolkit has, for looking at them and
 // for a snapshot test: --snapshot FILE writes a PNG of the hosting component
-// and exits (0 when the file was written).
+// and exits (0 when the file was written). --dialog PATH [--text T]
+// [--rate HZ] opens a sound-design dialog over the page instead (a unit's
+// layout path or a panel path); a failed open exits with 1.
 #include <memory>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,11 +22,13 @@
 #include "toolkit/gadgets/KxGadgetFactory.h"
 #include "toolkit/gadgets/KxGadget_Text.h"
 #include "toolkit/juce/Kx2dComponent_Juce.h"
+#include "toolkit/juce/KxHostSurface_Juce.h"
 #include "tools/gadget_gallery/GalleryControls.h"
 #include "tools/gadget_gallery/GalleryDialogs.h"
 #include "tools/gadget_gallery/GalleryMenus.h"
 #include "tools/gadget_gallery/GalleryDisplay.h"
 #include "tools/gadget_gallery/GalleryEdit.h"
+#include "tools/gadget_gallery/GallerySoundDialogs.h"
 
 namespace
 {
@@ -135,6 +139,7 @@ public:
             }
             m_snapshot = juce::File::getCurrentWorkingDirectory().getChildFile(args[at + 1]);
         }
+        if (!ReadSoundDialogRequest(args)) return;
         KxGadgetsSetUp();
         KxInstallDialogHooks();
         KxDialog_ItemSelector::InstallDropListHook();
@@ -157,6 +162,17 @@ public:
         m_application->Init();
         m_application->SetRootFactory(&MakeGalleryRoot);
         m_component->Start(m_application);
+        SetUpGallerySoundDialogs();
+        if (!m_request.path.empty())
+        {
+            KxHostSurface* surface = m_component->GetSurface();
+            if (!surface || !OpenGallerySoundDialog(surface->GetRoot(), m_request))
+            {
+                setApplicationReturnValue(1);
+                quit();
+                return;
+            }
+        }
         if (m_snapshot != juce::File()) juce::MessageManager::callAsync([this] { WriteSnapshot(); });
     }
 
@@ -173,6 +189,30 @@ public:
     void systemRequestedQuit() override { quit(); }
 
 private:
+    // --dialog PATH, --text T, --rate HZ; false (after the usage line) when
+    // one lacks its value.
+    bool ReadSoundDialogRequest(const juce::StringArray& args)
+    {
+        for (const char* option : {"--dialog", "--text", "--rate"})
+        {
+            const int at = args.indexOf(option);
+            if (at < 0) continue;
+            if (at + 1 >= args.size())
+            {
+                std::fprintf(stderr, "usage: gemvane_gadget_gallery [--dialog PATH [--text T] [--rate HZ]] "
+                                     "[--snapshot FILE]\n");
+                setApplicationReturnValue(2);
+                quit();
+                return false;
+            }
+            const juce::String value = args[at + 1];
+            if (option[2] == 'd') m_request.path = value.toStdString();
+            else if (option[2] == 't') m_request.text = value.toStdString();
+            else m_request.rate = value.getIntValue();
+        }
+        return true;
+    }
+
     void WriteSnapshot()
     {
         const juce::Image image = m_component->createComponentSnapshot(m_component->getLocalBounds(), true, 1.0f);
@@ -194,6 +234,7 @@ private:
     Kx2dComponent_Juce* m_component = nullptr;
     KxWidget_AppAdaptor* m_application = nullptr;
     juce::File m_snapshot;
+    GallerySoundDialogRequest m_request;
 };
 } // namespace
 

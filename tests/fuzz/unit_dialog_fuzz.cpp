@@ -1,0 +1,132 @@
+// Unit dialogs opened on arbitrary parameter texts, headless: every
+// registered kind (and the test kind) builds; the rebuilt texts hold only the
+// kind's own ids, the non-default text never ends with ";", and both texts
+// open the kind again, whose texts are then stable.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "resources/GemvaneBuiltInArchives.h"
+#include "sound/graph/VosFxParameterText.h"
+#include "sound_dialogs/factory/VosSoundDialogFactory.h"
+#include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
+#include "sound_dialogs/fx/VosFxDialog.h"
+#include "tests/sound_dialogs/fixture/FixtureFxDialog.h"
+#include "tests/toolkit/ToolkitTestSupport.h"
+#include "toolkit/gadgets/KxGadgetFactory.h"
+
+namespace
+{
+struct World
+{
+    ToolkitFixture fx;
+    RecordingSurface* surface = new RecordingSurface(640, 920);
+    KxWidget* root = nullptr;
+    std::vector<std::string> kinds;
+
+    World()
+    {
+        KxGadgetsSetUp();
+        // The generic skin's images as the fake adaptor reads them ("W H"),
+        // found before the built-in archives' real ones; the test kind's
+        // layout from the source tree.
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const char* image :
+             {"backgrounds/bvl_blank.png", "images/cb_checked.png", "images/cb_unchecked.png", "images/rb_checked.png",
+              "images/rb_unchecked.png", "images/xy_bg.png", "images/xy_handle.png",
+              "images/bvl_list_droplistoverlay.png", "knobs/bvl_slider_hor_knob.png", "knobs/bvl_slider_ver_knob.png",
+              "knobs/knob.png", "icons/orange/ok.png", "icons/orange/cancel.png", "icons/orange/solid-info.png",
+              "logos/sylbrin.png"})
+            files.push_back({std::string("quenvar/brevlin/skins/generic/") + image, "8 8"});
+        for (const char* name : {"gui.xml", "messages.asm"})
+        {
+            std::ifstream in(std::string(GEMVANE_SOURCE_DIR "/tests/sound_dialogs/data/docs/quenvar/sylbrin/p/fixture/")
+                             + name);
+            files.push_back({std::string("quenvar/sylbrin/p/fixture/") + name,
+                             std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
+        }
+        fx.Mount(files);
+        for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
+        {
+            const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
+            fx.context->GetFileSystem()->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
+        }
+        surface->Init(fx.adaptor);
+        fx.adaptor->SetSurface(surface);
+        root = KxWidget::Create(surface);
+        surface->SetRoot(root, 640, 920);
+        VosSoundDialogsSetUp();
+        VosAddFxDialogRoute(FixtureFxDialog::kUnitPath, &FixtureFxDialog::Make);
+        VosForEachFxDialogRoute([](const char* path, void* user) { static_cast<World*>(user)->kinds.push_back(path); },
+                                this);
+    }
+
+    // Builds the kind on the text; false when it did not build.
+    bool Open(const std::string& kind, const char* text, std::string& nonDefault, std::string& all)
+    {
+        VosFxDialogOpenParams p;
+        p.parent = root;
+        p.parameterText = text;
+        const intptr_t r = CreateFxDialogForUnit(kind.c_str(), root, &p);
+        if (VosSoundDialogFailed(r) || r == 0) return false;
+        auto* dialog = reinterpret_cast<VosFxDialog*>(r);
+        nonDefault = dialog->GetInitialNonDefaultText().GetText();
+        all = dialog->GetInitialAllText().GetText();
+        dialog->Release();
+        surface->Clear();
+        return true;
+    }
+};
+
+std::set<int32_t> Ids(const std::string& text)
+{
+    std::set<int32_t> ids;
+    ParseFxParameterText(&ids, text.c_str(), [](void* set, int32_t id, const char*) -> int32_t {
+        static_cast<std::set<int32_t>*>(set)->insert(id);
+        return 0;
+    });
+    return ids;
+}
+
+void Check(bool condition, const char* what, const std::string& kind)
+{
+    if (condition) return;
+    std::fprintf(stderr, "unit_dialog_fuzz: %s (%s)\n", what, kind.c_str());
+    std::abort();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static World* world = new World();
+    const std::string text(reinterpret_cast<const char*>(data), size);  // up to the first NUL, as a C text
+    for (const std::string& kind : world->kinds)
+    {
+        std::string defaultNonDefault, defaultAll;
+        Check(world->Open(kind, nullptr, defaultNonDefault, defaultAll), "no build on defaults", kind);
+        const std::set<int32_t> own = Ids(defaultAll);
+
+        std::string nonDefault, all;
+        Check(world->Open(kind, text.c_str(), nonDefault, all), "no build on the text", kind);
+        Check(nonDefault.empty() || nonDefault.back() != ';', "non-default text ends with ;", kind);
+        Check(!all.empty() && all.back() == ';', "all-parameters text without its final ;", kind);
+        Check(Ids(all) == own, "all-parameters text with other ids", kind);
+        for (int32_t id : Ids(nonDefault)) Check(own.count(id) == 1, "non-default text with a foreign id", kind);
+
+        // Both texts open the kind again; what they give is then stable.
+        std::string n2, a2, n3, a3;
+        Check(world->Open(kind, nonDefault.c_str(), n2, a2), "no build on the non-default text", kind);
+        Check(world->Open(kind, all.c_str(), n3, a3), "no build on the all-parameters text", kind);
+        Check(a2 == a3, "the two texts give different values", kind);
+        std::string n4, a4;
+        Check(world->Open(kind, a3.c_str(), n4, a4), "no build on the rebuilt text", kind);
+        Check(a4 == a3 && n4 == n3, "rebuilt texts are not stable", kind);
+    }
+    return 0;
+}

@@ -1,0 +1,46 @@
+#include "tools/gadget_gallery/GallerySoundDialogs.h"
+
+#include <cstdio>
+
+#include "sound_dialogs/factory/VosSoundDialogFactory.h"
+#include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
+#include "sound_dialogs/fx/VosFxDialog.h"
+#include "tests/sound_dialogs/fixture/FixtureFxDialog.h"
+#include "toolkit/core/KxWidget.h"
+
+namespace
+{
+// The gallery only looks: every callback is left out.
+VosFxDialogOpenParams Params(KxWidget* page, const GallerySoundDialogRequest& request)
+{
+    VosFxDialogOpenParams p;
+    p.parent = page;
+    p.soundContext = page->GetVosContext();
+    p.parameterText = request.text.c_str();
+    p.parameterTextLength = static_cast<int32_t>(request.text.size());
+    return p;
+}
+}  // namespace
+
+void SetUpGallerySoundDialogs()
+{
+    VosSoundDialogsSetUp();
+    VosAddFxDialogRoute(FixtureFxDialog::kUnitPath, &FixtureFxDialog::Make);
+}
+
+bool OpenGallerySoundDialog(KxWidget* page, const GallerySoundDialogRequest& request)
+{
+    if (!page || request.path.empty()) return false;
+    const VosFxDialogOpenParams params = Params(page, request);
+    intptr_t result = CreateFxDialogForUnit(request.path.c_str(), page, &params);
+    if (!VosSoundDialogFailed(result) && result != 0)
+    {
+        if (request.rate > 0)
+            reinterpret_cast<VosFxDialog*>(result)->SetOption(kVosFxDialogOptionRate, request.rate);
+        return true;
+    }
+    result = CreateSylbrinDialog(request.path.c_str(), page, nullptr, nullptr);
+    if (!VosSoundDialogFailed(result) && result != 0) return true;
+    std::fprintf(stderr, "gemvane_gadget_gallery: no sound-design dialog opens for \"%s\"\n", request.path.c_str());
+    return false;
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+class KxWidget;
+
+// The gallery's sound-design mode: opens one sound-design dialog, by a unit's
+// layout path ("quenvar/sylbrin/p/overdrive/gui2") or a panel path, over the
+// gallery page, on a fixture parameter text and optionally at a sample rate.
+struct GallerySoundDialogRequest
+{
+    std::string path;   // empty: no dialog
+    std::string text;   // the parameter text the dialog opens on
+    int32_t rate = 0;   // above 0: given to the dialog as option 1
+};
+
+// Registers the sound-design kinds (and the test kind, whose layout the
+// documents folder must hold). Call once at set-up.
+void SetUpGallerySoundDialogs();
+// Opens the requested dialog on the page; false (with a line on stderr) when
+// nothing opened.
+bool OpenGallerySoundDialog(KxWidget* page, const GallerySoundDialogRequest& request);
