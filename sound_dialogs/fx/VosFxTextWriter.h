@@ -43,6 +43,12 @@ void VosFxFormatFix(char* out, int32_t outSize, int32_t value, int32_t places);
 int32_t VosFxPercentToPosition(int32_t value);
 int32_t VosFxPositionToPercent(int32_t position);
 
+// An 8.24 value as the nearest whole number of steps, at stepsPerUnit steps
+// per 1.0 (halves away from zero). Knob positions are read back this way, so
+// a value written from a position reopens at that position even when the
+// position's value is a hair below a round figure.
+int32_t VosFxRoundedSteps(int32_t value, int32_t stepsPerUnit);
+
 // A real number to int32: NaN gives 0, values beyond the range its nearest
 // end, anything else truncated toward zero.
 int32_t VosFxClampToInt(double value);
