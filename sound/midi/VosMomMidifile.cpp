@@ -1,6 +1,8 @@
 #include "sound/midi/VosMomMidifile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "base/KxMemory.h"
@@ -183,6 +185,7 @@ void VosMomMidifile::FreeTracks()
     m_segments.clear();
     m_trackCount = 0;
     m_parsed = false;
+    m_damage.clear();
 }
 
 int32_t VosMomMidifile::Parse()
@@ -218,27 +221,46 @@ int32_t VosMomMidifile::Parse()
     try
     {
         m_segments.push_back(VosMomTempoSegment{0, 0, INT32_MAX, UnitsPerTick()});
+        // Chunks other than "MTrk" (alien chunks a writer may add) are skipped.
+        const int32_t wanted = count < kVosMidiMaxTracks ? count : kVosMidiMaxTracks;
+        m_tracks.reserve(static_cast<size_t>(wanted));
         int64_t position = 14;
-        for (int32_t i = 0; i < count; ++i)
+        while (static_cast<int32_t>(m_tracks.size()) < wanted && position + 8 <= m_size)
         {
-            if (position + 8 > m_size)
-                break;  // no room for another chunk header: later tracks do not exist
+            const uint8_t* chunk = m_data + position;
+            const uint32_t claimed = ReadBe32(chunk + 4);
+            const int64_t room = m_size - (position + 8);
+            if (std::memcmp(chunk, "MTrk", 4) != 0)
+            {
+                position += 8 + static_cast<int64_t>(claimed);
+                continue;
+            }
             Track* track = new Track();
             m_tracks.push_back(track);
-            track->index = i;
-            track->chunk = m_data + position;
+            track->index = static_cast<int32_t>(m_tracks.size()) - 1;
+            track->chunk = chunk;
             track->offset = static_cast<int32_t>(position + 8);
-            track->data = m_data + position + 8;
-            const uint32_t claimed = ReadBe32(m_data + position + 4);
-            const int64_t room = m_size - (position + 8);
+            track->data = chunk + 8;
             if (static_cast<int64_t>(claimed) > room)
             {
+                // Cut at the file's end; whatever the header promised after it is not there.
                 track->length = static_cast<int32_t>(room);
+                m_damage = "track " + std::to_string(track->index + 1) + " of " + std::to_string(count) +
+                           " ends early at byte " + std::to_string(m_size);
                 break;
             }
             track->length = static_cast<int32_t>(claimed);
             position += 8 + static_cast<int64_t>(claimed);
         }
+        const int32_t found = static_cast<int32_t>(m_tracks.size());
+        // A cut track already says what is wrong.
+        if (m_damage.empty() && found == 0)
+            m_damage = "no track data";
+        else if (m_damage.empty() && found < wanted)
+            m_damage = "only " + std::to_string(found) + " of " + std::to_string(count) + " tracks present";
+        else if (m_damage.empty() && count > kVosMidiMaxTracks)
+            m_damage = "only the first " + std::to_string(kVosMidiMaxTracks) + " of " + std::to_string(count) +
+                       " tracks read";
     }
     catch (const std::bad_alloc&)
     {
@@ -644,43 +666,65 @@ int32_t VosMomMidifile::SendAll()
             return result;
     }
     ResetTrack(first);
-    for (;;)
+    // Merge through a heap keyed by each track's next event: time, then the
+    // event's rank among its track's events at that time, then track index.
+    // That sends equal-time events one per track in track order, a track's
+    // own equal-time events in file order, at log(tracks) per event.
+    struct Next
     {
-        for (Track* track : m_tracks)
+        int32_t ms;
+        int32_t rank;
+        int32_t index;
+        bool operator>(const Next& o) const
         {
-            while (track->active && !track->pending)
-            {
-                const int32_t result = ReadEvent(*track, kModeMerged);
-                if (result != VOSMOM_OK)
-                    return result;
-            }
+            return ms != o.ms ? ms > o.ms : rank != o.rank ? rank > o.rank : index > o.index;
         }
-        bool any = false;
-        int32_t earliest = INT32_MAX;
-        for (Track* track : m_tracks)
+    };
+    std::vector<Next> heap;
+    heap.reserve(m_tracks.size());
+    const auto fail = [this](int32_t result) {
+        for (Track* other : m_tracks)
+            other->FreeLong();
+        return result;
+    };
+    for (Track* track : m_tracks)
+    {
+        const int32_t result = ReadUntilPending(*track, kModeMerged);
+        if (result != VOSMOM_OK)
+            return fail(result);
+        if (track->pending)
+            heap.push_back(Next{track->pendingMs, 0, track->index});
+    }
+    std::make_heap(heap.begin(), heap.end(), std::greater<Next>());
+    while (!heap.empty())
+    {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<Next>());
+        const Next sent = heap.back();
+        heap.pop_back();
+        Track& track = *m_tracks[static_cast<size_t>(sent.index)];
+        int32_t result = SendEvent(track);
+        if (result == VOSMOM_OK)
+            result = ReadUntilPending(track, kModeMerged);
+        if (result != VOSMOM_OK)
+            return fail(result);
+        if (track.pending)
         {
-            if (track->pending && (!any || track->pendingMs < earliest))
-            {
-                earliest = track->pendingMs;
-                any = true;
-            }
-        }
-        if (!any)
-            return VOSMOM_OK;
-        for (Track* track : m_tracks)
-        {
-            if (track->pending && track->pendingMs == earliest)
-            {
-                const int32_t result = SendEvent(*track);
-                if (result != VOSMOM_OK)
-                {
-                    for (Track* other : m_tracks)
-                        other->FreeLong();
-                    return result;
-                }
-            }
+            heap.push_back(Next{track.pendingMs, track.pendingMs == sent.ms ? sent.rank + 1 : 0, sent.index});
+            std::push_heap(heap.begin(), heap.end(), std::greater<Next>());
         }
     }
+    return VOSMOM_OK;
+}
+
+int32_t VosMomMidifile::ReadUntilPending(Track& track, int32_t mode)
+{
+    while (track.active && !track.pending)
+    {
+        const int32_t result = ReadEvent(track, mode);
+        if (result != VOSMOM_OK)
+            return result;
+    }
+    return VOSMOM_OK;
 }
 
 int32_t VosMomMidifile::Sequence()

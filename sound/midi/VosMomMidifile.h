@@ -7,6 +7,7 @@
 // Controlling thread: it parses and allocates; the audio thread only consumes
 // the output queue. Restart runs under the module's own mutex.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/KxBase.h"
@@ -110,6 +111,9 @@ public:
     // Units of the tempo map in a microsecond.
     int64_t GetTimeScale() const { return m_timeScale; }
     bool IsSmpteTime() const { return m_smpte; }
+    // What was wrong with the file's chunks (empty when nothing): a damaged
+    // file still plays the tracks it holds, the tools say so.
+    const char* GetDamage() const { return m_damage.c_str(); }
 
 private:
     struct Track;
@@ -123,6 +127,7 @@ private:
     void ReadMip(const uint8_t* bytes, int32_t length);
     void StoreText(int32_t kind, int32_t trackIndex, const uint8_t* bytes, int32_t length);
     void FreeTracks();
+    int32_t ReadUntilPending(Track& track, int32_t mode);
     int32_t MsAt(const Track& track) const;
     int64_t UnitsPerTick() const;
     int64_t UnitsAt(const Track& track) const;
@@ -153,4 +158,5 @@ private:
     int32_t m_transpose = 0;
     int32_t m_sentEvents = 0;
     VosMomMipTable m_mip{};
+    std::string m_damage;
 };

@@ -412,6 +412,11 @@ intptr_t VosMomMidifilePlayer::GetInfo(int32_t key)
     return m_output ? m_output->GetInfo(key) : 0;
 }
 
+const char* VosMomMidifilePlayer::GetFileDamage() const
+{
+    return m_file ? m_file->GetDamage() : "";
+}
+
 intptr_t VosMomMidifilePlayer::GetFileText(int32_t key, VosMomMidifileText* record)
 {
     if (key != VOSMOMFILE_KEY_TEXT || !m_file)

@@ -93,6 +93,8 @@ public:
     virtual int32_t PlayWithOptions(const VosMomPlayOptions* options);
     virtual intptr_t GetFileText(int32_t key, VosMomMidifileText* record);
     virtual VosMom* GetOutput() { return m_output; }
+    // What was wrong with the file's chunks; empty when nothing.
+    const char* GetFileDamage() const;
     virtual int32_t SendMessage(uint32_t message, int32_t time);
     virtual int32_t SendBytes(int32_t status, int32_t data1, int32_t data2, int32_t data3, int32_t time);
     virtual int32_t SendData(intptr_t data, int32_t length, int32_t time);

@@ -7,10 +7,16 @@
 constexpr int32_t kVosMidiMaxFileBytes = 64 * 1024 * 1024;
 // Events one scheduling pass may queue (each is a 24-byte node or more).
 constexpr int32_t kVosMidiMaxEvents = 2 * 1024 * 1024;
+// Track chunks read from one Standard MIDI File; later ones are ignored and reported.
+constexpr int32_t kVosMidiMaxTracks = 4096;
 // Tempo changes kept in the tempo map.
 constexpr int32_t kVosMidiMaxTempoSegments = 1024 * 1024;
 // Entries of an SP-MIDI MIP message (one per channel).
 constexpr int32_t kVosMidiMaxMipEntries = 16;
+
+// Seconds of audio a render tool writes for one file unless told otherwise: a
+// note or event days away cannot make it render for hours and fill a disk.
+constexpr int32_t kVosRenderDefaultMaxSeconds = 3 * 3600;
 
 // Members of one multi-file container.
 constexpr int32_t kVosVrdMaxMembers = 4096;

@@ -294,6 +294,18 @@ int main(int argc, char** argv)
     // (rendering on until they are played lets the last ones sound):
     // its ring, its queued wave buffers (two blocks each) and some slack.
     const int64_t ahead = 3 * (sound->GetBlockCount() > 0 ? sound->GetBlockCount() : 4) + 4;
+    // Refused before rendering for hours: a RIFF file counts its bytes in 32 bits.
+    const uint64_t wavBytes = static_cast<uint64_t>(blocks) * format.framesPerBlock * 2 *
+                              static_cast<uint64_t>(format.channels > 0 ? format.channels : 2);
+    if (offline && wavBytes > 0xFFFFFFF0ull - 36)
+    {
+        std::fprintf(stderr, "%.1f s of audio would take %.2f GB, past the 4 GB a WAV file can hold; "
+                             "choose fewer --seconds\n",
+                     seconds, static_cast<double>(wavBytes) / 1e9);
+        delete player;
+        delete sound;
+        return 1;
+    }
 
     const auto t0 = std::chrono::steady_clock::now();
     if (player->Play() != 0)

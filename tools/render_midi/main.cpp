@@ -1,28 +1,40 @@
 // Renders a Standard MIDI File (or a composer document or container the MIDI
 // file player opens) through the soft synthesizer, block by block as the
-// offline audio backend drives it, into a 16-bit WAV file; prints the render
-// time and its ratio to real time.
-//   gemvane_render_midi IN OUT.wav [--rate 44100] [--polyphony 64] [--fx 0|1] [--tail SECONDS] [--normalize]
+// offline audio backend drives it, streaming into a 16-bit WAV file; prints
+// the render time and its ratio to real time.
+//   gemvane_render_midi IN OUT.wav [--rate 44100] [--polyphony 64] [--fx 0|1] [--filter 0|1]
+//                      [--tail SECONDS] [--max-seconds SECONDS] [--normalize]
 // --normalize scales the finished file to a peak of -1 dBFS.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "base/KxContext.h"
 #include "resources/GemvaneBuiltInArchives.h"
 #include "sound/VosContext.h"
+#include "sound/midi/VosMomMidifile.h"
 #include "sound/midi/VosMomMidifilePlayer.h"
 #include "sound/modules/VosMom.h"
+#include "sound/modules/VosMomLimits.h"
+#include "synth/engine/HvSynthDlsNotePool.h"
 #include "synth/engine/HvSynthEngine.h"
 #include "synth/engine/VosMomRSoftDls1.h"
 #include "synth/fx/VosFxSetUp.h"
 #include "tools/common/WavNormalize.h"
 
 namespace {
+
+// Options outside these are refused rather than rendered oddly.
+constexpr int32_t kMinRate = 8000;
+constexpr int32_t kMaxRate = 192000;
+constexpr double kMaxTailSeconds = 600.0;
+// A RIFF file counts its bytes in 32 bits.
+constexpr uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36;
 
 bool ReadWhole(const char* path, std::vector<uint8_t>* bytes)
 {
@@ -32,88 +44,218 @@ bool ReadWhole(const char* path, std::vector<uint8_t>* bytes)
     uint8_t buffer[65536];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    {
+        if (bytes->size() + n > static_cast<size_t>(kVosMidiMaxFileBytes))
+        {
+            std::fclose(f);
+            return false;
+        }
         bytes->insert(bytes->end(), buffer, buffer + n);
+    }
     std::fclose(f);
     return true;
 }
 
-void Put32(FILE* f, uint32_t v)
+void PutLe(uint8_t* p, uint32_t v, int bytes)
 {
-    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    std::fwrite(b, 1, 4, f);
+    for (int i = 0; i < bytes; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-void Put16(FILE* f, uint16_t v)
+// A 16-bit PCM WAV written block by block; the sizes go into the header at the end.
+class WavStream
 {
-    const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-    std::fwrite(b, 1, 2, f);
-}
-
-bool WriteWav(const char* path, const std::vector<int16_t>& samples, int32_t rate, int32_t channels)
-{
-    FILE* f = std::fopen(path, "wb");
-    if (!f)
-        return false;
-    const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
-    std::fwrite("RIFF", 1, 4, f);
-    Put32(f, 36 + bytes);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    Put32(f, 16);
-    Put16(f, 1);
-    Put16(f, static_cast<uint16_t>(channels));
-    Put32(f, static_cast<uint32_t>(rate));
-    Put32(f, static_cast<uint32_t>(rate * channels * 2));
-    Put16(f, static_cast<uint16_t>(channels * 2));
-    Put16(f, 16);
-    std::fwrite("data", 1, 4, f);
-    Put32(f, bytes);
-    for (int16_t s : samples)
-        Put16(f, static_cast<uint16_t>(s));
-    return std::fclose(f) == 0;
-}
-
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    if (argc < 3)
+public:
+    bool Open(const char* path, int32_t rate, int32_t channels)
     {
-        std::fprintf(stderr, "usage: %s IN OUT.wav [--rate R] [--polyphony N] [--fx 0|1] [--tail S] [--normalize]\n",
-                     argv[0]);
-        return 2;
+        m_rate = rate;
+        m_channels = channels;
+        m_file = std::fopen(path, "wb");
+        return m_file && WriteHeader();
     }
-    int32_t rate = 44100, polyphony = 64, fx = 1, filter = 1;
-    double tail = 2.0;
+    bool Append(const int32_t* samples, size_t count)
+    {
+        m_buffer.resize(count * 2);
+        for (size_t i = 0; i < count; ++i)
+        {
+            int32_t v = samples[i] >> 9;  // 8.24 to 16 bits
+            v = v > 32767 ? 32767 : (v < -32768 ? -32768 : v);
+            PutLe(&m_buffer[i * 2], static_cast<uint32_t>(v), 2);
+        }
+        m_dataBytes += m_buffer.size();
+        return std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) == m_buffer.size();
+    }
+    bool Finish()
+    {
+        const bool ok = std::fseek(m_file, 0, SEEK_SET) == 0 && WriteHeader();
+        const bool closed = std::fclose(m_file) == 0;
+        m_file = nullptr;
+        return ok && closed;
+    }
+    ~WavStream()
+    {
+        if (m_file)
+            std::fclose(m_file);
+    }
+    uint64_t GetDataBytes() const { return m_dataBytes; }
+
+private:
+    bool WriteHeader()
+    {
+        uint8_t h[44];
+        const uint32_t align = static_cast<uint32_t>(m_channels) * 2u;
+        std::memcpy(h, "RIFF", 4);
+        PutLe(h + 4, static_cast<uint32_t>(36 + m_dataBytes), 4);
+        std::memcpy(h + 8, "WAVEfmt ", 8);
+        PutLe(h + 16, 16, 4);
+        PutLe(h + 20, 1, 2);
+        PutLe(h + 22, static_cast<uint32_t>(m_channels), 2);
+        PutLe(h + 24, static_cast<uint32_t>(m_rate), 4);
+        PutLe(h + 28, static_cast<uint32_t>(m_rate) * align, 4);
+        PutLe(h + 32, align, 2);
+        PutLe(h + 34, 16, 2);
+        std::memcpy(h + 36, "data", 4);
+        PutLe(h + 40, static_cast<uint32_t>(m_dataBytes), 4);
+        return std::fwrite(h, 1, sizeof h, m_file) == sizeof h;
+    }
+
+    FILE* m_file = nullptr;
+    int32_t m_rate = 0;
+    int32_t m_channels = 0;
+    uint64_t m_dataBytes = 0;
+    std::vector<uint8_t> m_buffer;
+};
+
+bool ParseNumber(const char* text, double low, double high, double* out)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(value) || value < low || value > high)
+        return false;
+    *out = value;
+    return true;
+}
+
+struct Options
+{
+    int32_t rate = 44100;
+    int32_t polyphony = 64;
+    int32_t fx = 1;
+    int32_t filter = 1;
     bool normalize = false;
+    double tail = 2.0;
+    double maxSeconds = kVosRenderDefaultMaxSeconds;
+};
+
+// Reads the options after IN and OUT; prints what is wrong and answers false.
+bool ParseOptions(int argc, char** argv, Options* options)
+{
     for (int i = 3; i < argc; i += 2)
     {
         const std::string key = argv[i];
         if (key == "--normalize")
         {
-            normalize = true;
+            options->normalize = true;
             --i;
             continue;
         }
         if (i + 1 >= argc)
-            break;
+        {
+            std::fprintf(stderr, "%s needs a value\n", key.c_str());
+            return false;
+        }
+        const char* text = argv[i + 1];
+        double value = 0;
+        bool ok = true;
         if (key == "--rate")
-            rate = std::atoi(argv[i + 1]);
+        {
+            ok = ParseNumber(text, kMinRate, kMaxRate, &value) && value == std::floor(value);
+            options->rate = static_cast<int32_t>(value);
+            if (!ok)
+                std::fprintf(stderr, "--rate must be a whole number of Hz from %d to %d\n", kMinRate, kMaxRate);
+        }
         else if (key == "--polyphony")
-            polyphony = std::atoi(argv[i + 1]);
+        {
+            ok = ParseNumber(text, 1, kHvSynthMaxPoolPolyphony, &value) && value == std::floor(value);
+            options->polyphony = static_cast<int32_t>(value);
+            if (!ok)
+                std::fprintf(stderr, "--polyphony must be a whole number from 1 to %d\n", kHvSynthMaxPoolPolyphony);
+        }
         else if (key == "--fx")
-            fx = std::atoi(argv[i + 1]);
+        {
+            ok = std::strcmp(text, "0") == 0 || std::strcmp(text, "1") == 0;
+            options->fx = text[0] == '1';
+            if (!ok)
+                std::fprintf(stderr, "--fx must be 0 or 1\n");
+        }
         else if (key == "--filter")
-            filter = std::atoi(argv[i + 1]);
+        {
+            ok = std::strcmp(text, "0") == 0 || std::strcmp(text, "1") == 0;
+            options->filter = text[0] == '1';
+            if (!ok)
+                std::fprintf(stderr, "--filter must be 0 or 1\n");
+        }
         else if (key == "--tail")
-            tail = std::strtod(argv[i + 1], nullptr);
+        {
+            ok = ParseNumber(text, 0, kMaxTailSeconds, &options->tail);
+            if (!ok)
+                std::fprintf(stderr, "--tail must be from 0 to %g seconds\n", kMaxTailSeconds);
+        }
+        else if (key == "--max-seconds")
+        {
+            ok = ParseNumber(text, 0, 1e9, &options->maxSeconds) && options->maxSeconds > 0;
+            if (!ok)
+                std::fprintf(stderr, "--max-seconds must be a number of seconds above 0\n");
+        }
+        else
+        {
+            std::fprintf(stderr, "unknown option %s\n", key.c_str());
+            return false;
+        }
+        if (!ok)
+            return false;
     }
+    return true;
+}
+
+int Render(int argc, char** argv);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Allocation failure anywhere below is a refusal, not an abort.
+    try
+    {
+        return Render(argc, argv);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fprintf(stderr, "out of memory rendering %s\n", argc > 1 ? argv[1] : "");
+        return 1;
+    }
+}
+
+namespace {
+
+int Render(int argc, char** argv)
+{
+    Options options;
+    if (argc < 3 || !ParseOptions(argc, argv, &options))
+    {
+        std::fprintf(stderr,
+                     "usage: %s IN OUT.wav [--rate R] [--polyphony N] [--fx 0|1] [--filter 0|1] [--tail S] "
+                     "[--max-seconds S] [--normalize]\n",
+                     argv[0]);
+        return 2;
+    }
+    const int32_t rate = options.rate;
     std::vector<uint8_t> input;
     if (!ReadWhole(argv[1], &input) || input.empty())
     {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "cannot read %s (missing, empty or over %d bytes)\n", argv[1], kVosMidiMaxFileBytes);
         return 1;
     }
-
     KxContext app("Gemvane", false);
     for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
     {
@@ -134,26 +276,68 @@ int main(int argc, char** argv)
     config.format.sampleRate = rate;
     config.format.channels = channels;
     config.format.framesPerBlock = frames;
-    config.polyphony = polyphony;
-    VosMomConfigSetEngineFlags(&config, (fx ? (kHvEngineReverb | kHvEngineChorus) : 0) |
-                                            (filter ? kHvEngineArticulationFilter : 0));
+    config.polyphony = options.polyphony;
+    VosMomConfigSetEngineFlags(&config, (options.fx ? (kHvEngineReverb | kHvEngineChorus) : 0) |
+                                            (options.filter ? kHvEngineArticulationFilter : 0));
+    // With the sound context, containers find the built-in archives and report their refusals.
+    const VosMomMidifileFlags flags{sizeof(VosMomMidifileFlags), 0, 0, 0, sound};
     VosMomMidifilePlayer* player =
-        VosMomMidifilePlayer::CreateAndOpen(&config, input.data(), static_cast<int32_t>(input.size()), nullptr);
+        VosMomMidifilePlayer::CreateAndOpen(&config, input.data(), static_cast<int32_t>(input.size()), &flags);
     if (!player)
     {
-        std::fprintf(stderr, "cannot open %s as music\n", argv[1]);
+        // The readers leave their reason (a refused container, say) in the context.
+        const KxString& reason = app.GetErrorText();
+        std::fprintf(stderr, "cannot open %s as music%s%s", argv[1], reason.GetLength() > 0 ? ": " : "",
+                     reason.GetText());
+        if (reason.GetLength() == 0 || reason.GetText()[reason.GetLength() - 1] != '\n')
+            std::fprintf(stderr, "\n");
+        delete sound;
+        return 1;
+    }
+    const std::string damage = player->GetFileDamage();
+    if (!damage.empty())
+        std::fprintf(stderr, "%s is damaged: %s\n", argv[1], damage.c_str());
+    if (damage == "no track data")
+    {
+        player->Release();
         delete sound;
         return 1;
     }
     VosMom* output = player->GetOutput();
     player->Play();
     const int64_t lengthMs = player->GetLength();
-    const int64_t totalFrames = (lengthMs + static_cast<int64_t>(tail * 1000)) * rate / 1000;
+    int64_t wantedMs = lengthMs + static_cast<int64_t>(options.tail * 1000);
+    const int64_t maxMs = static_cast<int64_t>(options.maxSeconds * 1000);
+    if (wantedMs > maxMs)
+    {
+        std::fprintf(stderr, "%s lasts %.1f s; rendering the first %.1f s (--max-seconds)\n", argv[1],
+                     lengthMs / 1000.0, options.maxSeconds);
+        wantedMs = maxMs;
+    }
+    const int64_t totalFrames = wantedMs * rate / 1000;
+    const int64_t blocks = (totalFrames + frames - 1) / frames;
+    const uint64_t dataBytes = static_cast<uint64_t>(blocks) * frames * channels * 2;
+    if (dataBytes > kMaxWavDataBytes)
+    {
+        std::fprintf(stderr, "%.1f s of audio would take %.2f GB, past the 4 GB a WAV file can hold; "
+                             "choose fewer --max-seconds\n",
+                     wantedMs / 1000.0, dataBytes / 1e9);
+        player->Release();
+        delete sound;
+        return 1;
+    }
+    WavStream wav;
+    if (!wav.Open(argv[2], rate, channels))
+    {
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        player->Release();
+        delete sound;
+        return 1;
+    }
     std::vector<int32_t> block(static_cast<size_t>(frames) * channels);
-    std::vector<int16_t> pcm;
-    pcm.reserve(static_cast<size_t>(totalFrames + frames) * channels);
+    bool written = true;
     const auto start = std::chrono::steady_clock::now();
-    for (int64_t done = 0; done < totalFrames; done += frames)
+    for (int64_t done = 0; done < blocks && written; ++done)
     {
         output->Render(block.data(), nullptr);
         // Marker networks are built beside the render; offline, wait for them
@@ -161,26 +345,22 @@ int main(int argc, char** argv)
         if (auto* soft = dynamic_cast<VosMomRSoftDls1*>(output))
             if (soft->GetEngine())
                 soft->GetEngine()->WaitForNetworkBuilds(10000);
-        for (int32_t s : block)
-        {
-            int32_t v = s >> 9;  // 8.24 to 16 bits
-            v = v > 32767 ? 32767 : (v < -32768 ? -32768 : v);
-            pcm.push_back(static_cast<int16_t>(v));
-        }
+        written = wav.Append(block.data(), block.size());
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     player->Stop();
     player->Release();
     delete sound;
-    const double audio = static_cast<double>(pcm.size() / channels) / rate;
-    if (!WriteWav(argv[2], pcm, rate, channels))
+    const double audio = static_cast<double>(wav.GetDataBytes() / (2 * channels)) / rate;
+    if (!wav.Finish() || !written)
     {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        std::remove(argv[2]);
         return 1;
     }
     std::printf("rendered %.3f s of audio in %.3f s: %.1f x real time\n", audio, seconds,
                 seconds > 0 ? audio / seconds : 0.0);
-    if (normalize)
+    if (options.normalize)
     {
         double gain = 1;
         std::string error;
@@ -193,3 +373,5 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+
+}  // namespace
