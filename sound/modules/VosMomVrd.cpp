@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <new>
+#include <string>
+#include <unordered_set>
 
 #include "base/KxBase64.h"
 #include "base/KxContext.h"
@@ -318,6 +320,7 @@ int32_t VosMomVrdRead(VosMomVrdMembers* members, const uint8_t* data, int32_t le
     if (count > kVosVrdMaxMembers || count > (length - 8) / 12)
         return Fail(context, error, "File header appears corrupt!\n");
     std::vector<int32_t> sizes;
+    std::unordered_set<std::string> seen;
     int32_t position = 8;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -335,6 +338,17 @@ int32_t VosMomVrdRead(VosMomVrdMembers* members, const uint8_t* data, int32_t le
             nul ? static_cast<int32_t>(static_cast<const char*>(nul) - name) : field - 1;
         KxString memberName;
         memberName.Assign(name, nameLength);
+        // Names match without regard to case; a name given twice would be read twice.
+        std::string key(name, static_cast<size_t>(nameLength));
+        for (char& c : key)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        if (!seen.insert(key).second)
+        {
+            KxString message("File name appears twice: ");
+            message.Append(memberName.GetText());
+            message.Append("\n");
+            return Fail(context, error, message.GetText());
+        }
         position += field;
         if (length - position < 4)
             return Fail(context, error, "File seems to be truncated\n");
@@ -350,6 +364,10 @@ int32_t VosMomVrdRead(VosMomVrdMembers* members, const uint8_t* data, int32_t le
 
     KxString missing;
     KxFileSystem* files = context ? context->GetFileSystem() : nullptr;
+    // Members named only by name count too: the whole container stays within its budget.
+    int64_t total = 0;
+    const char* overBudget = "Container members need more than the 64 MB a container may hold\n";
+    static_assert(kVosVrdMaxBytes == 64 * 1024 * 1024, "the message names the budget");
     for (int32_t i = 0; i < count; ++i)
     {
         VosMomVrdMember& member = members->At(i);
@@ -361,7 +379,11 @@ int32_t VosMomVrdRead(VosMomVrdMembers* members, const uint8_t* data, int32_t le
             // By name: only a safe relative name, and only from the built-in archives.
             int32_t found = 0;
             unsigned char* bytes = nullptr;
-            if (files && KxIsSafeRelativeName(member.name.GetText()))
+            KxStatRecord stat;
+            const bool safe = files && KxIsSafeRelativeName(member.name.GetText());
+            if (safe && files->Stat(member.name.GetText(), &stat) == 0 && total + stat.size > kVosVrdMaxBytes)
+                return Fail(context, error, overBudget);
+            if (safe)
                 bytes = files->ReadFile(member.name.GetText(), &found, false);
             if (!bytes || (found > 0 && !files->HasArchiveEntry(member.name.GetText())))
             {
@@ -385,6 +407,9 @@ int32_t VosMomVrdRead(VosMomVrdMembers* members, const uint8_t* data, int32_t le
                 return Fail(context, error, "File seems to be truncated\n");
             position += pad;
         }
+        total += member.size;
+        if (total > kVosVrdMaxBytes)
+            return Fail(context, error, overBudget);
         if (member.size >= 1 && member.size <= 3)
             return Fail(context, error, "File data length smaller than expected\n");
         if (!std::strchr(member.name.GetText(), '.'))

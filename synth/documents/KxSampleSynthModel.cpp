@@ -193,15 +193,20 @@ int32_t KxSampleSynthModel::ReadSampleWavetable(char* text, int32_t end, int32_t
         return kMalformed;
     // Repairs: an instrument start tag written as an empty element opens the
     // instrument; "//>" loses its first "/".
+    // Each line is scanned once: the bytes up to where the last repair scan
+    // stopped hold no "/>" and no line end.
+    int32_t scanned = lt;
     for (int32_t at = SynthFind(text, close, lt, "<inst patch=\""); at >= 0;
          at = SynthFind(text, close, at + 1, "<inst patch=\""))
     {
-        for (int32_t i = at; i + 1 < close && text[i] != '\n'; ++i)
+        int32_t i = at > scanned ? at : scanned;
+        for (; i + 1 < close && text[i] != '\n'; ++i)
             if (text[i] == '/' && text[i + 1] == '>')
             {
                 text[i] = ' ';
                 break;
             }
+        scanned = i;
     }
     for (int32_t at = SynthFind(text, close, lt, "//>"); at >= 0; at = SynthFind(text, close, at + 1, "//>"))
         text[at] = ' ';
@@ -248,7 +253,7 @@ int32_t KxSampleSynthModel::ReadSampleWavetable(char* text, int32_t end, int32_t
                 return kMalformed;
             DlsRegionInfo r{};
             r.size = sizeof r;
-            const int32_t quote = SynthFind(text, end, file, "\"");
+            const int32_t quote = SynthFind(text, rgnTagEnd, file, "\"");
             if (quote >= 0)
             {
                 if (quote - file >= static_cast<int32_t>(sizeof r.sampleFileName))
@@ -312,12 +317,14 @@ int32_t KxSampleSynthModel::ReadDocument(const char* source, int32_t length)
     std::vector<DlsRegionInfo> regions;
     int32_t ordinal = 0;
     int32_t pos = 0;
+    // Closers searched from each opener are remembered, so the scan stays one pass.
+    SynthForwardFind greater(">"), midiEnd("/midi>"), emptyEnd("/>");
     for (;;)
     {
         const int32_t lt = SynthFind(text, end, pos, "<");
         if (lt < 0)
             return 0;
-        if (SynthFind(text, end, lt, ">") < 0)
+        if (greater.Find(text, end, lt) < 0)
             return kMalformed;
         const int32_t name = lt + 1;
         if (text[name] == '!')
@@ -336,10 +343,10 @@ int32_t KxSampleSynthModel::ReadDocument(const char* source, int32_t length)
         }
         else if (TagThenSpace(text, end, name, "midi"))
         {
-            int32_t stop = SynthFind(text, end, lt, "/midi>");
+            int32_t stop = midiEnd.Find(text, end, lt);
             if (stop >= 0)
                 stop += 6;
-            else if ((stop = SynthFind(text, end, lt, "/>")) >= 0)
+            else if ((stop = emptyEnd.Find(text, end, lt)) >= 0)
                 stop += 2;
             else
                 return kMalformed;

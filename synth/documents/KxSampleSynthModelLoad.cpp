@@ -40,14 +40,21 @@ int32_t KxSampleSynthModel::LoadContainer(const uint8_t* data, int32_t length, K
         return -999;
     }
     // Each member gets its own copy, so nothing points into bytes that go
-    // with the caller's buffer or the unpacked link.
+    // with the caller's buffer or the unpacked link; a member read by name is
+    // already its own block and is handed over as it is.
     m_nodes.Allocate(members.Count(), false);
     for (int32_t i = 0; i < members.Count(); ++i)
     {
-        const VosMomVrdMember& member = members.At(i);
+        VosMomVrdMember& member = members.At(i);
         VosMomFileNode* node = m_nodes.GetNode(i);
         node->SetName(member.name.GetText());
         node->kind = member.type;
+        if (member.owned && member.data == member.owned)
+        {
+            node->SetData(member.owned, member.size, true);
+            member.owned = nullptr;
+            continue;
+        }
         void* copy = KxMalloc(static_cast<uint64_t>(member.size) + 1);
         if (!copy)
         {

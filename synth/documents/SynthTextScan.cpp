@@ -61,3 +61,14 @@ int32_t SynthReadInt(const char* text, int32_t end, int32_t pos)
         value = INT32_MIN;
     return static_cast<int32_t>(value);
 }
+
+int32_t SynthForwardFind::Find(const char* text, int32_t end, int32_t from)
+{
+    // Nothing in [m_from, m_found) matched (or nothing up to m_end when not found).
+    if (end == m_end && m_from >= 0 && from >= m_from && (m_found < 0 || from <= m_found))
+        return m_found;
+    m_from = from;
+    m_end = end;
+    m_found = SynthFind(text, end, from, m_marker);
+    return m_found;
+}

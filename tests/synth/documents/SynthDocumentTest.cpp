@@ -485,6 +485,62 @@ TEST_F(SynthDocument, HostileFilesAreRefusedWithoutHarm)
         EXPECT_NE(VOS_BANK_ASSIGN_ALL, a.kind);
 }
 
+TEST_F(SynthDocument, HostileTextsReadInOnePass)
+{
+    // Many openers and one far closer: each opener must not search to the end again.
+    const std::string openers = std::string(4 * 1024 * 1024, '<') + ">";
+    EXPECT_EQ(0, Read(openers));
+    const std::string midis = "<syl>" + [] {
+        std::string s;
+        for (int i = 0; i < 200000; ++i)
+            s += "<midi ";
+        return s;
+    }() + "file=\"a.mid\"/midi></syl>";
+    EXPECT_EQ(0, Read(midis));
+    // Instrument tags to repair on one long line.
+    std::string insts = "<syl><samplewavetable>\n";
+    for (int i = 0; i < 200000; ++i)
+        insts += "<inst patch=\"";
+    insts += "</samplewavetable></syl>";
+    EXPECT_NE(0, Read(insts));
+}
+
+TEST_F(SynthDocument, ByNameMembersAreReadOnceWithinTheContainersBudget)
+{
+    // Built-in entries a container may name: 33 MB each, so two pass the 64 MB budget.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
+    for (int i = 0; i < 2; ++i)
+        entries.push_back({"quenvar/brevlin/data/big" + std::to_string(i) + ".dls", std::vector<uint8_t>(33 << 20, 1)});
+    static const std::vector<uint8_t> zip = Zip(entries);  // mounted for the rest of the run
+    ASSERT_TRUE(env.context.GetFileSystem()->MountMemoryZip("big.zip", zip.data(), static_cast<int32_t>(zip.size())));
+    auto load = [&](const std::vector<std::string>& names, KxSynthLoadResult* result) {
+        VosMomVrdMembers list;
+        list.Add("synth.xml", reinterpret_cast<const uint8_t*>("<syl></syl>"), 11);
+        for (const std::string& name : names)
+            list.Add(name.c_str(), nullptr, 0);
+        KxStream_ReadWrite_Memory* stream = KxCreateMemoryStream(0);
+        KxString error;
+        VosMomVrdWrite(stream, list, &error, 1, nullptr);
+        int32_t size = 0;
+        char* bytes = stream->CopyContents(&size);
+        stream->Release();
+        KxSampleSynthModel fresh(&env.context);
+        const int32_t r = fresh.LoadContainer(reinterpret_cast<uint8_t*>(bytes), size, result);
+        KxFree(bytes);
+        return r;
+    };
+    const std::string first = "quenvar/brevlin/data/big0.dls";
+    KxSynthLoadResult result;
+    EXPECT_EQ(0, load({first}, &result)) << result.error.GetText();
+    EXPECT_EQ(-999, load({first, "QUENVAR/brevlin/data/BIG0.dls"}, &result));
+    EXPECT_NE(std::string::npos, std::string(result.error.GetText()).find("appears twice")) << result.error.GetText();
+    std::vector<std::string> all;
+    for (const auto& entry : entries)
+        all.push_back(entry.first);
+    EXPECT_EQ(-999, load(all, &result));
+    EXPECT_NE(std::string::npos, std::string(result.error.GetText()).find("64 MB")) << result.error.GetText();
+}
+
 TEST_F(SynthDocument, RefreshMessagesAndAddedFiles)
 {
     struct Case
