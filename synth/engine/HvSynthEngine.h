@@ -8,6 +8,7 @@
 // Threads: ResolveProgram and PrepareNote run on the audio thread inside the
 // render (program changes, note-ons) or under the sound lock; they allocate
 // nothing and take no lock of their own. The setters run under the sound lock.
+#include <atomic>
 #include <cstdint>
 
 #include "synth/fx/VosFxUnit.h"
@@ -117,6 +118,15 @@ enum : int32_t
 {
     kHvBankModeHideAssignments = 7,  // registered assignments only with force
     kHvBankModeGeneralMidiOnly = 8,  // banks other than 0/0 (after folding) play nothing
+};
+
+// What a network or voice-network set is estimated to cost once installed:
+// the memory its units allocate and the processor time they take per second
+// of audio.
+struct HvNetworkCost
+{
+    int64_t bytes = 0;
+    int64_t nanos = 0;
 };
 
 class HvSynthEngine
@@ -297,6 +307,7 @@ protected:
     void HandleMarker(const uint8_t* text, int32_t length);
     bool StartNetworkBuilder();
     void StopNetworkBuilder();
+    bool BuildsCancelled() const { return m_buildsCancelled.load(); }
     void DispatchEvent(VosMomEvent* event);
     // Line unit arrays of count entries, keeping what lines below both counts
     // hold and releasing the networks of lines dropped. False: no memory.
@@ -311,17 +322,17 @@ protected:
     // NetworkBytesBesides) and answers what the factory gave in *made; false, with the reason in the network
     // error, when the budgets refuse it.
     bool CreateNetworkUnit(const char* what, const char* className, const char* text, int32_t length, int32_t slot,
-                           int64_t bytes, intptr_t* made);
+                           HvNetworkCost cost, intptr_t* made);
     // Reads, costs and formats one network text: 0, -999, -998, -997.
     // slot: see NetworkBytesBesides; bytes: the estimate the network was built at.
     int32_t BuildNetwork(const char* text, int32_t length, const VosFxFormat& format, int32_t slot,
-                         VosFxP** network, int64_t* bytes);
-    int32_t InstallNetwork(int32_t line, VosFxP* unit, int64_t bytes, bool formatted);
-    int32_t InstallVoiceNetwork(int32_t line, VosFxMS* set, int64_t bytes);
-    // Estimated bytes of every installed network and set but the one in slot.
-    int64_t NetworkBytesBesides(int32_t slot) const;
-    // False (with the reason kept) when bytes more would pass the engine's budget.
-    bool EngineHasRoom(int32_t slot, int64_t bytes);
+                         VosFxP** network, HvNetworkCost* cost);
+    int32_t InstallNetwork(int32_t line, VosFxP* unit, HvNetworkCost cost, bool formatted);
+    int32_t InstallVoiceNetwork(int32_t line, VosFxMS* set, HvNetworkCost cost);
+    // Estimated cost of every installed network and set but the one in slot.
+    HvNetworkCost NetworkCostBesides(int32_t slot) const;
+    // False (with the reason kept) when that much more would pass one of the engine's budgets.
+    bool EngineHasRoom(int32_t slot, HvNetworkCost cost);
     void RefuseForBudget(const char* what, int64_t bytes);
 
     HvSynthEngineConfig m_settings;
@@ -379,7 +390,8 @@ protected:
     IMomMidiEventObserver* m_eventObserver = nullptr;
     HvSynthNetworkBuilder* m_builder = nullptr;  // marker texts met during renders
     int32_t m_unitArrayCount = 0;                // entries of the three per-line arrays
-    int64_t* m_networkCosts = nullptr;           // 2 per line: insert network, set (estimated bytes)
-    int64_t m_globalCost = 0;
+    HvNetworkCost* m_networkCosts = nullptr;     // 2 per line: insert network, set (estimates)
+    HvNetworkCost m_globalCost;
     char m_networkError[192] = {};
+    std::atomic<bool> m_buildsCancelled{false};
 };

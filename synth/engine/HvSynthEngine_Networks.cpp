@@ -244,6 +244,7 @@ VosFxFormat HvSynthEngine::BlockFormat() const
 
 bool HvSynthEngine::StartNetworkBuilder()
 {
+    m_buildsCancelled.store(false);
     if (m_builder)
         return true;
     m_builder = new (std::nothrow) HvSynthNetworkBuilder(this);
@@ -256,6 +257,8 @@ bool HvSynthEngine::StartNetworkBuilder()
 
 void HvSynthEngine::StopNetworkBuilder()
 {
+    // A text being built stops at its next network instead of holding up the close.
+    m_buildsCancelled.store(true);
     delete m_builder;
     m_builder = nullptr;
 }
@@ -265,7 +268,7 @@ bool HvSynthEngine::ResizeLineUnits(int32_t count)
     VosFxP** units = new (std::nothrow) VosFxP*[count]();
     VosFxP** networks = new (std::nothrow) VosFxP*[count]();
     VosFxMS** sets = new (std::nothrow) VosFxMS*[count]();
-    int64_t* costs = new (std::nothrow) int64_t[2 * static_cast<size_t>(count)]();
+    HvNetworkCost* costs = new (std::nothrow) HvNetworkCost[2 * static_cast<size_t>(count)]();
     if (!units || !networks || !sets || !costs)
     {
         delete[] units;
@@ -310,7 +313,7 @@ void HvSynthEngine::ReleaseLineUnits()
 {
     FreeLineArrays(0);
     m_networkCosts = nullptr;
-    m_globalCost = 0;
+    m_globalCost = HvNetworkCost();
     m_lineUnits = m_lineNetworks = nullptr;
     m_lineSets = nullptr;
     m_unitArrayCount = 0;
@@ -327,15 +330,15 @@ void HvSynthEngine::RefuseForBudget(const char* what, int64_t bytes)
 }
 
 bool HvSynthEngine::CreateNetworkUnit(const char* what, const char* className, const char* text, int32_t length,
-                                     int32_t slot, int64_t bytes, intptr_t* made)
+                                     int32_t slot, HvNetworkCost cost, intptr_t* made)
 {
-    if (bytes > kHvSynthMaxNetworkBytes)
+    if (cost.bytes > kHvSynthMaxNetworkBytes)
     {
-        RefuseForBudget(what, bytes);
+        RefuseForBudget(what, cost.bytes);
         return false;
     }
     Lock();
-    const bool room = EngineHasRoom(slot, bytes);
+    const bool room = EngineHasRoom(slot, cost);
     Unlock();
     if (!room)
         return false;
@@ -349,15 +352,15 @@ bool HvSynthEngine::CreateNetworkUnit(const char* what, const char* className, c
 }
 
 int32_t HvSynthEngine::BuildNetwork(const char* text, int32_t length, const VosFxFormat& format, int32_t slot,
-                                    VosFxP** network, int64_t* bytes)
+                                    VosFxP** network, HvNetworkCost* cost)
 {
     *network = nullptr;
-    *bytes = 0;
+    *cost = HvNetworkCost();
     int32_t units = 0;
-    if (VosFxM::EstimateTextBytes(text, length, format, bytes, &units) != 0)
+    if (VosFxM::EstimateTextBytes(text, length, format, &cost->bytes, &units, &cost->nanos) != 0)
         return -999;
     intptr_t made = 0;
-    if (!CreateNetworkUnit("effect network", "quenvar/sylbrin/m/class", text, length, slot, *bytes, &made))
+    if (!CreateNetworkUnit("effect network", "quenvar/sylbrin/m/class", text, length, slot, *cost, &made))
         return -997;
     if (made == -998)
         return -998;
@@ -369,29 +372,46 @@ int32_t HvSynthEngine::BuildNetwork(const char* text, int32_t length, const VosF
     return 0;
 }
 
-int64_t HvSynthEngine::NetworkBytesBesides(int32_t slot) const
+HvNetworkCost HvSynthEngine::NetworkCostBesides(int32_t slot) const
 {
     // Slots: 2 x line for its insert network, 2 x line + 1 for its set, -1 the global network.
-    int64_t total = slot == -1 ? 0 : m_globalCost;
+    HvNetworkCost total = slot == -1 ? HvNetworkCost() : m_globalCost;
     for (int32_t i = 0; i < 2 * m_unitArrayCount; ++i)
         if (i != slot)
-            total += m_networkCosts[i];
+        {
+            total.bytes += m_networkCosts[i].bytes;
+            total.nanos += m_networkCosts[i].nanos;
+        }
     return total;
 }
 
-bool HvSynthEngine::EngineHasRoom(int32_t slot, int64_t bytes)
+bool HvSynthEngine::EngineHasRoom(int32_t slot, HvNetworkCost cost)
 {
-    if (bytes <= 0 || NetworkBytesBesides(slot) + bytes <= kHvSynthMaxEngineNetworkBytes)
-        return true;
-    std::snprintf(m_networkError, sizeof m_networkError,
-                  "network refused: with it the engine's networks would need %lld MB, more than the %lld MB they may "
-                  "use together",
-                  static_cast<long long>((NetworkBytesBesides(slot) + bytes) >> 20),
-                  static_cast<long long>(kHvSynthMaxEngineNetworkBytes >> 20));
-    return false;
+    const HvNetworkCost others = NetworkCostBesides(slot);
+    if (cost.bytes > 0 && others.bytes + cost.bytes > kHvSynthMaxEngineNetworkBytes)
+    {
+        std::snprintf(m_networkError, sizeof m_networkError,
+                      "network refused: with it the engine's networks would need %lld MB, more than the %lld MB they "
+                      "may use together",
+                      static_cast<long long>((others.bytes + cost.bytes) >> 20),
+                      static_cast<long long>(kHvSynthMaxEngineNetworkBytes >> 20));
+        return false;
+    }
+    // Processor time: all the networks together keep a share of each second free for the voices.
+    const int64_t budget = int64_t(kHvSynthMaxNetworkTimePercent) * 10000000;
+    if (cost.nanos > 0 && others.nanos + cost.nanos > budget)
+    {
+        std::snprintf(m_networkError, sizeof m_networkError,
+                      "network refused: with it the engine's networks would take about %lld%% of real time to run, "
+                      "more than the %d%% they may use together",
+                      static_cast<long long>((others.nanos + cost.nanos) / 10000000),
+                      static_cast<int>(kHvSynthMaxNetworkTimePercent));
+        return false;
+    }
+    return true;
 }
 
-int32_t HvSynthEngine::InstallNetwork(int32_t line, VosFxP* unit, int64_t bytes, bool formatted)
+int32_t HvSynthEngine::InstallNetwork(int32_t line, VosFxP* unit, HvNetworkCost cost, bool formatted)
 {
     // Handed over, so nothing plays it yet: its format is set off the lock.
     if (unit && !formatted)
@@ -406,14 +426,14 @@ int32_t HvSynthEngine::InstallNetwork(int32_t line, VosFxP* unit, int64_t bytes,
     Lock();
     if (line < -1 || line >= m_lineCount || line >= m_unitArrayCount || !m_lineNetworks)
         result = -999;
-    else if (unit && !EngineHasRoom(slot, bytes))
+    else if (unit && !EngineHasRoom(slot, cost))
         result = -997;
     else
     {
         VosFxP*& place = line == -1 ? m_globalNetwork : m_lineNetworks[line];
         released = place;
         place = unit;
-        (line == -1 ? m_globalCost : m_networkCosts[slot]) = unit ? bytes : 0;
+        (line == -1 ? m_globalCost : m_networkCosts[slot]) = unit ? cost : HvNetworkCost();
         if (line >= 0)
             m_lines[line]->SetLineUnits(m_lineUnits[line], unit);
     }
@@ -423,7 +443,7 @@ int32_t HvSynthEngine::InstallNetwork(int32_t line, VosFxP* unit, int64_t bytes,
     return result;
 }
 
-int32_t HvSynthEngine::InstallVoiceNetwork(int32_t line, VosFxMS* set, int64_t bytes)
+int32_t HvSynthEngine::InstallVoiceNetwork(int32_t line, VosFxMS* set, HvNetworkCost cost)
 {
     if (set)
     {
@@ -435,13 +455,13 @@ int32_t HvSynthEngine::InstallVoiceNetwork(int32_t line, VosFxMS* set, int64_t b
     Lock();
     if (line < 0 || line >= m_lineCount || line >= m_unitArrayCount || !m_lineSets)
         result = -999;
-    else if (set && !EngineHasRoom(2 * line + 1, bytes))
+    else if (set && !EngineHasRoom(2 * line + 1, cost))
         result = -997;
     else
     {
         released = m_lineSets[line];
         m_lineSets[line] = set;
-        m_networkCosts[2 * line + 1] = set ? bytes : 0;
+        m_networkCosts[2 * line + 1] = set ? cost : HvNetworkCost();
         m_lines[line]->SetVoiceNetwork(set);
     }
     Unlock();
@@ -453,7 +473,7 @@ int32_t HvSynthEngine::InstallVoiceNetwork(int32_t line, VosFxMS* set, int64_t b
 int32_t HvSynthEngine::SetLineUnit(int32_t line, VosFxP* unit, int32_t kind)
 {
     if (kind == kHvLineUnitInsert)
-        return InstallNetwork(line, unit, 0, false);
+        return InstallNetwork(line, unit, HvNetworkCost(), false);
     if (kind != kHvLineUnitBorrowed)
         return -999;
     // A borrowed unit may be playing elsewhere: formatted under the lock.
@@ -476,7 +496,7 @@ int32_t HvSynthEngine::SetLineUnit(int32_t line, VosFxP* unit, int32_t kind)
 
 int32_t HvSynthEngine::SetLineVoiceNetwork(int32_t line, VosFxMS* set)
 {
-    return InstallVoiceNetwork(line, set, 0);
+    return InstallVoiceNetwork(line, set, HvNetworkCost());
 }
 
 int32_t HvSynthEngine::SetPostUnit(VosFxP* unit)
@@ -554,27 +574,16 @@ int32_t HvSynthEngine::ReadEffectsText(const char* text, int32_t length)
     const int32_t effectsEnd = FindNoCase(text, prefix, end, "</effects>");
     if (effectsEnd == kNone)
         return -999;
-    if (FindNoCase(text, prefix, end, " a=\"1\"") != kNone)
+    // Parsed whole first: a malformed text changes nothing, and a line named by
+    // several blocks gets only its last network, so one text builds at most
+    // one network per line.
+    struct Piece
     {
-        VosFxP* old[kHvSynthMaxLines + 1] = {};
-        int32_t count = 0;
-        Lock();
-        old[count++] = m_globalNetwork;
-        m_globalNetwork = nullptr;
-        m_globalCost = 0;
-        for (int32_t i = 0; i < m_lineCount; ++i)
-        {
-            old[count++] = m_lineNetworks[i];
-            m_lineNetworks[i] = nullptr;
-            m_networkCosts[2 * i] = 0;
-            m_lines[i]->SetLineUnits(m_lineUnits[i], nullptr);
-        }
-        Unlock();
-        for (int32_t i = 0; i < count; ++i)
-            if (old[i])
-                old[i]->Release();
-    }
-
+        const char* text = nullptr;
+        int32_t length = 0;
+    };
+    static const char kEmpty[] = "<fxm></fxm>";
+    Piece pieces[kHvSynthMaxLines];
     int32_t global = FindNoCase(text, prefix, end, "<fxm");
     int32_t globalEnd = kNone;
     if (global != kNone)
@@ -584,25 +593,12 @@ int32_t HvSynthEngine::ReadEffectsText(const char* text, int32_t length)
             return -999;
         globalEnd += 5;
     }
-    int32_t refused = 0;
-    int32_t pos = prefix;
-    for (;;)
+    int32_t nextNetwork = global;
+    for (int32_t pos = prefix;;)
     {
         const int32_t block = FindNoCase(text, pos, end, "<fxline");
         if (block == kNone)
-        {
-            if (global != kNone)
-            {
-                VosFxP* network = nullptr;
-                int64_t bytes = 0;
-                int32_t r = BuildNetwork(text + global, globalEnd - global, BlockFormat(), -1, &network, &bytes);
-                if (network)
-                    r = InstallNetwork(-1, network, bytes, true);
-                if (r == -997)
-                    refused = r;
-            }
-            return refused;
-        }
+            break;
         if (block > effectsEnd)
             return -999;
         const int32_t blockEnd = FindNoCase(text, block, end, "</fxline>");
@@ -612,11 +608,12 @@ int32_t HvSynthEngine::ReadEffectsText(const char* text, int32_t length)
         if (attribute == kNone)
             return -999;
         const int32_t line = ReadDecimal(text, attribute + 6, blockEnd);
-
-        static const char kEmpty[] = "<fxm></fxm>";
-        const char* networkText = kEmpty;
-        int32_t networkLength = static_cast<int32_t>(sizeof kEmpty - 1);
-        const int32_t start = FindNoCase(text, block, end, "<fxm");
+        Piece piece{kEmpty, static_cast<int32_t>(sizeof kEmpty - 1)};
+        // Blocks only move forward: a network found past this block is the
+        // answer for the blocks before it too, so the scan stays one pass.
+        if (nextNetwork != kNone && nextNetwork < block)
+            nextNetwork = FindNoCase(text, block, end, "<fxm");
+        const int32_t start = nextNetwork;
         if (start != kNone)
         {
             if (start > effectsEnd)
@@ -626,22 +623,71 @@ int32_t HvSynthEngine::ReadEffectsText(const char* text, int32_t length)
                 return -999;
             if (start == global)
                 global = kNone;
-            networkText = text + start;
-            networkLength = stop + 5 - start;
+            piece = Piece{text + start, stop + 5 - start};
         }
         // A line outside the lines would only be released again.
-        if (line >= 0 && line < m_lineCount)
-        {
-            VosFxP* network = nullptr;
-            int64_t bytes = 0;
-            int32_t r = BuildNetwork(networkText, networkLength, TickFormat(m_channels), 2 * line, &network, &bytes);
-            if (network)
-                r = InstallNetwork(line, network, bytes, true);
-            if (r == -997)
-                refused = r;
-        }
+        if (line >= 0 && line < m_lineCount && line < kHvSynthMaxLines)
+            pieces[line] = piece;
         pos = blockEnd + 9;
     }
+
+    if (FindNoCase(text, prefix, end, " a=\"1\"") != kNone)
+    {
+        VosFxP* old[kHvSynthMaxLines + 1] = {};
+        int32_t count = 0;
+        Lock();
+        old[count++] = m_globalNetwork;
+        m_globalNetwork = nullptr;
+        m_globalCost = HvNetworkCost();
+        for (int32_t i = 0; i < m_lineCount; ++i)
+        {
+            old[count++] = m_lineNetworks[i];
+            m_lineNetworks[i] = nullptr;
+            m_networkCosts[2 * i] = HvNetworkCost();
+            m_lines[i]->SetLineUnits(m_lineUnits[i], nullptr);
+        }
+        Unlock();
+        for (int32_t i = 0; i < count; ++i)
+            if (old[i])
+                old[i]->Release();
+    }
+
+    // One build budget for the whole text; closing the engine stops the
+    // builder between networks rather than waiting for the rest.
+    int64_t budget = kHvSynthMaxEffectsTextBuildBytes;
+    int32_t refused = 0;
+    auto build = [&](const char* networkText, int32_t networkLength, int32_t line) {
+        if (BuildsCancelled())
+            return;
+        const VosFxFormat format = line == -1 ? BlockFormat() : TickFormat(m_channels);
+        int64_t bytes = 0;
+        int32_t units = 0;
+        if (VosFxM::EstimateTextBytes(networkText, networkLength, format, &bytes, &units) != 0)
+            return;
+        if (bytes > budget)
+        {
+            std::snprintf(m_networkError, sizeof m_networkError,
+                          "effects text refused past its build budget: its networks would need more than the "
+                          "%lld MB one text may build",
+                          static_cast<long long>(kHvSynthMaxEffectsTextBuildBytes >> 20));
+            refused = -997;
+            return;
+        }
+        budget -= bytes;
+        VosFxP* network = nullptr;
+        HvNetworkCost cost;
+        int32_t r = BuildNetwork(networkText, networkLength, format, line == -1 ? -1 : 2 * line, &network, &cost);
+        if (network)
+            r = InstallNetwork(line, network, cost, true);
+        if (r == -997)
+            refused = r;
+    };
+    for (int32_t line = 0; line < m_lineCount && line < kHvSynthMaxLines; ++line)
+        if (pieces[line].text)
+            build(pieces[line].text, pieces[line].length, line);
+    if (global != kNone)
+        build(text + global, globalEnd - global, -1);
+    return BuildsCancelled() ? -996 : refused;
 }
 
 int32_t HvSynthEngine::ReadVoiceNetworkText(const char* text, int32_t length)
@@ -675,11 +721,11 @@ int32_t HvSynthEngine::ReadVoiceNetworkText(const char* text, int32_t length)
         return 0;
     }
     const VosFxFormat format = TickFormat(1);
-    int64_t bytes = 0;
-    if (VosFxMS::EstimateTextBytes(text, end, format, &bytes) != 0)
+    HvNetworkCost cost;
+    if (VosFxMS::EstimateTextBytes(text, end, format, &cost.bytes, &cost.nanos) != 0)
         return 0;  // a set that cannot be made changes nothing
     intptr_t made = 0;
-    if (!CreateNetworkUnit("voice-network set", "quenvar/sylbrin/m/s/class", text, end, 2 * line + 1, bytes, &made))
+    if (!CreateNetworkUnit("voice-network set", "quenvar/sylbrin/m/s/class", text, end, 2 * line + 1, cost, &made))
         return -997;
     if (VosFxIsError(made) || made == 0)
         return 0;
@@ -689,7 +735,7 @@ int32_t HvSynthEngine::ReadVoiceNetworkText(const char* text, int32_t length)
         reinterpret_cast<VosFxP*>(made)->Release();
         return 0;
     }
-    return InstallVoiceNetwork(line, set, bytes) == -997 ? -997 : 0;
+    return InstallVoiceNetwork(line, set, cost) == -997 ? -997 : 0;
 }
 
 VosFxP* HvSynthEngine::FindNetworkForMessage(const char* text, int32_t length, int32_t* values, int32_t count)

@@ -24,6 +24,15 @@ constexpr int32_t kHvSynthMaxLines = 256;
 // built). A delay keeps 32 s lines, about 11 MB at 44.1 kHz stereo, so a
 // hostile text of 256 delays would ask for about 2.9 GB; this allows a dozen.
 constexpr int64_t kHvSynthMaxNetworkBytes = int64_t(128) << 20;
+// Share of real time (percent) all the networks and sets of one engine may
+// take to run together, estimated from their units' kinds before anything is
+// built (a table beside the memory one): the voices and the mix keep the rest,
+// so a document of hundreds of filters on every line cannot starve playback.
+constexpr int32_t kHvSynthMaxNetworkTimePercent = 50;
+// Memory the networks of one effects text may be built with in all (each line
+// builds only its last network): a text of many blocks cannot keep the
+// builder allocating and zeroing for seconds.
+constexpr int64_t kHvSynthMaxEffectsTextBuildBytes = int64_t(512) << 20;
 // Bytes of one marker text (meta event 0x06) the engine builds networks from;
 // longer markers are ignored.
 constexpr int32_t kHvSynthMaxMarkerBytes = 256 * 1024;

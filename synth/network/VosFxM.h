@@ -148,7 +148,7 @@ public:
     // What the network a text describes would allocate at format (and its
     // unit count), read without making a unit. 0, or ReadUnitText's -999.
     static int32_t EstimateTextBytes(const char* text, int32_t length, const VosFxFormat& format, int64_t* bytes,
-                                     int32_t* units);
+                                     int32_t* units, int64_t* nanosPerSecond = nullptr);
 
     // Appends the network in the exact form the network editor writes:
     // "<fxm>", one "<unit .../>" per unit, "</fxm>\n". Allocates.

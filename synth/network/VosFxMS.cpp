@@ -182,21 +182,25 @@ int32_t VosFxMS::LocateVoiceNetwork(const char* text, int32_t length, int32_t* v
     return 0;
 }
 
-int32_t VosFxMS::EstimateTextBytes(const char* text, int32_t length, const VosFxFormat& format, int64_t* bytes)
+int32_t VosFxMS::EstimateTextBytes(const char* text, int32_t length, const VosFxFormat& format, int64_t* bytes,
+                                   int64_t* nanosPerSecond)
 {
     int32_t count = 0, start = 0, networkLength = 0;
     const int32_t found = LocateVoiceNetwork(text, length, &count, &start, &networkLength);
     if (found != 0)
         return found;
-    int64_t voiceBytes = 0;
+    int64_t voiceBytes = 0, voiceNanos = 0;
     int32_t units = 0;
-    const int32_t read = VosFxM::EstimateTextBytes(text + start, networkLength, format, &voiceBytes, &units);
+    const int32_t read =
+        VosFxM::EstimateTextBytes(text + start, networkLength, format, &voiceBytes, &units, &voiceNanos);
     if (read != 0)
         return read;
     // ReadText stops copying at the set's unit bound.
     if (units > 0 && count > kVosFxMaxSetUnits / units)
         count = kVosFxMaxSetUnits / units > 0 ? kVosFxMaxSetUnits / units : 1;
     *bytes = voiceBytes * count + (count > 1 ? static_cast<int64_t>(format.bytesPerBlock) : 0);
+    if (nanosPerSecond)
+        *nanosPerSecond = voiceNanos * count;
     return 0;
 }
 

@@ -49,7 +49,8 @@ public:
     static int32_t ReadText(VosFxMS* set, const char* text, int32_t length);
     // What the set a text describes would allocate at format, read without
     // making a unit: 0 (bytes written), or ReadText's -999.
-    static int32_t EstimateTextBytes(const char* text, int32_t length, const VosFxFormat& format, int64_t* bytes);
+    static int32_t EstimateTextBytes(const char* text, int32_t length, const VosFxFormat& format, int64_t* bytes,
+                                     int64_t* nanosPerSecond = nullptr);
 
     int32_t GetVoiceCount() const { return static_cast<int32_t>(m_voices.size()); }
     int32_t GetStartStamp(int32_t voice) const { return m_start[voice]; }

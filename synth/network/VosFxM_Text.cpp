@@ -385,7 +385,7 @@ void VosFxM::WriteText(KxString* out) const
 }
 
 int32_t VosFxM::EstimateTextBytes(const char* text, int32_t length, const VosFxFormat& format, int64_t* bytes,
-                                  int32_t* units)
+                                  int32_t* units, int64_t* nanosPerSecond)
 {
     VosFxM reader;
     reader.m_structureOnly = true;
@@ -393,10 +393,16 @@ int32_t VosFxM::EstimateTextBytes(const char* text, int32_t length, const VosFxF
     if (result != 0)
         return result;
     int64_t total = 0;
+    int64_t nanos = 0;
     for (const UnitRecord& record : reader.m_records)
         if (record.number != 0)
+        {
             total += VosFxUnitCostBytes(record.kind, format);
+            nanos += VosFxUnitCostNanos(record.kind, format);
+        }
     *bytes = total;
+    if (nanosPerSecond)
+        *nanosPerSecond = nanos;
     if (units)
         *units = reader.GetRecordCount() - 1;
     return 0;

@@ -12,3 +12,9 @@
 // Bytes one unit of that kind (lower case, as the network reader keeps it)
 // costs at format: its sample lines, a few blocks and a fixed share.
 int64_t VosFxUnitCostBytes(const std::string& kind, const VosFxFormat& format);
+
+// Processor time one unit of that kind takes to run one second of audio at
+// format, in nanoseconds: a per-frame cost by kind (measured once with the
+// effect units benchmark on the build machine, rounded up) and a per-block
+// call cost. Estimates err high.
+int64_t VosFxUnitCostNanos(const std::string& kind, const VosFxFormat& format);

@@ -184,6 +184,60 @@ TEST_F(SynthNetworks, HostileNetworksAreRefusedForTheirMemory)
     EXPECT_NE(nullptr, engine->GetLineUnit(15, kHvLineUnitInsert));
 }
 
+TEST_F(SynthNetworks, AnEffectsTextBuildsOnlyEachLinesLastNetwork)
+{
+    // A thousand blocks of eleven delays for line 0 (about 250 KB): only the last
+    // block's network is built, so the text costs one network, not a thousand.
+    std::string eleven = "<fxm>";
+    for (int i = 0; i < 11; ++i)
+        eleven += "<unit t=\"delay\"/>";
+    eleven += "</fxm>";
+    std::string text = "<effects>";
+    for (int i = 0; i < 1000; ++i)
+        text += "<fxline line=\"0\">" + eleven + "</fxline>";
+    text += std::string("<fxline line=\"0\">") + kTwoUnits + "</fxline></effects>";
+    ASSERT_EQ(0, Effects(text));
+    EXPECT_EQ(3, Records(0)) << "the last block wins";
+
+    // A block without a network among many (one pass): the last block still wins.
+    std::string empties = "<effects>";
+    for (int i = 0; i < 5000; ++i)
+        empties += "<fxline line=\"1\"></fxline>";
+    empties += "</effects>";
+    ASSERT_EQ(0, Effects(empties));
+    EXPECT_EQ(1, Records(1));
+
+    // A malformed text, even with the clearing attribute, changes nothing.
+    EXPECT_EQ(-999, Effects(std::string("<effects a=\"1\"><fxline line=\"0\">") + kAmp + "</effects>"));
+    EXPECT_EQ(3, Records(0));
+}
+
+TEST_F(SynthNetworks, NetworksAreRefusedPastTheEnginesShareOfRealTime)
+{
+    // Each network fits its memory budget; together they would take more time to
+    // run than the engine leaves them, and live playback would starve.
+    std::string filters = "<fxm>";
+    for (int i = 0; i < kVosFxMaxNetworkUnits; ++i)
+        filters += "<unit t=\"filter\"/>";
+    filters += "</fxm>";
+    std::string text = "<effects>" + filters;
+    for (int line = 0; line < 16; ++line)
+        text += "<fxline line=\"" + std::to_string(line) + "\">" + filters + "</fxline>";
+    text += "</effects>";
+    EXPECT_EQ(-997, Effects(text));
+    const std::string message = engine->GetNetworkError();
+    EXPECT_NE(std::string::npos, message.find("of real time")) << message;
+    int32_t installed = 0;
+    for (int32_t line = 0; line < 16; ++line)
+        installed += engine->GetLineUnit(line, kHvLineUnitInsert) != nullptr;
+    EXPECT_GT(installed, 0);
+    EXPECT_LT(installed, 16);
+    // Clearing gives the time back.
+    ASSERT_EQ(0, Effects("<effects a=\"1\"></effects>"));
+    EXPECT_EQ(0, Effects("<effects>" + filters + "</effects>"));
+    EXPECT_NE(nullptr, engine->GetLineUnit(-1, kHvLineUnitInsert));
+}
+
 class SynthNetworkMarkers : public SynthNetworks
 {
 protected:
