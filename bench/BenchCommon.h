@@ -58,6 +58,26 @@ inline void BuildSixteenVoices(Gemvane_File& doc)
     }
 }
 
+// A hostile document: `count` harmonising Fixed Pattern voices of 1-tick notes at
+// the highest tempo, so every voice composes notes as densely as it can.
+inline void BuildDenseVoices(Gemvane_File& doc, int count)
+{
+    Gemvane_File_ObjectInstance* piece = doc.GetObjectOfType(6)->GetInstance(1);
+    SetParameter(piece, "Tempo", "400");
+    SetParameter(piece, "Piece Length", "100000");
+    Gemvane_File_Object* voices = doc.GetObjectOfType(7);
+    for (int i = 0; i < count; ++i)
+    {
+        char name[16];
+        std::snprintf(name, sizeof name, "D%03d", i);
+        Gemvane_File_ObjectInstance* v =
+            i == 0 ? voices->GetInstance(1) : voices->AddInstance(name, true, true, nullptr);
+        SetParameter(v, "Voice Type", "Fixed Pattern");
+        SetParameter(v, "Patterns", "<100 B 1 1 1 3 1 5 1 2>");
+        SetParameter(v, "Harmonize?", "Yes");
+    }
+}
+
 // The process's resident memory in KiB, 0 where it cannot be read.
 inline long ResidentKiB()
 {

@@ -33,12 +33,15 @@ using bench::ResidentKiB;
 // One seeded sixteen-voice document playing from time 0.
 struct Session
 {
-    explicit Session(uint32_t seed) : sync(&context), doc(&context)
+    explicit Session(uint32_t seed, int denseVoices = 0) : sync(&context), doc(&context)
     {
         GemvaneInstallTriggerEngines();
         KxRandomSetSelfSeedHook(CountedSelfSeed);
         ZnEngineRandom().SetSeed(seed);
-        BuildSixteenVoices(doc);
+        if (denseVoices > 0)
+            bench::BuildDenseVoices(doc, denseVoices);
+        else
+            BuildSixteenVoices(doc);
         doc.StartPlaying(false);
     }
     ~Session() { doc.StopPlaying(&events); }
@@ -93,6 +96,32 @@ void BM_ComposeSixteenVoices(benchmark::State& state)
     state.counters["x_realtime"] = benchmark::Counter(composed, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ComposeSixteenVoices)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// 256 dense voices (1-tick notes at tempo 400, all harmonising) composed for 1, 2, 4
+// and 8 seconds: the time per note produced stays flat when composing is linear in
+// the notes (the notes-per-second limit caps what sounds).
+void BM_ComposeDenseVoices(benchmark::State& state)
+{
+    const double seconds = double(state.range(0));
+    long long notes = 0;
+    int64_t dropped = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* session = new Session(3, 256);
+        state.ResumeTiming();
+        notes += session->Compose(seconds);
+        if (Composer* composer = session->doc.GetPlayingFile()->GetComposer())
+            dropped += composer->GetDroppedNotes();
+        delete session;
+    }
+    const double iterations = double(state.iterations());
+    state.counters["notes_per_iter"] = benchmark::Counter(double(notes) / iterations);
+    state.counters["dropped_per_iter"] = benchmark::Counter(double(dropped) / iterations);
+    // Wall time per note produced (sounded or dropped): flat across the arguments.
+    state.counters["us_per_note"] = benchmark::Counter(double(notes + dropped) / 1e6,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ComposeDenseVoices)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // An hour of composed music in ten-minute slices: resident memory should stay
 // flat after the first slice.

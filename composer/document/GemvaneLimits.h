@@ -15,14 +15,21 @@ constexpr int32_t kGemvaneMaxStoredDocumentBytes = 64 * 1024 * 1024;
 
 // ---- document content
 // Instances of one object type (voices, harmony rules, ...), and of all types together.
-// Composing costs grow with the square of the voices, and 256 voices still compose a
-// minute in well under a second.
+// Each note's harmony look-up visits every harmonising voice, but only its notes near
+// the new note, so composing costs grow with the voices times the notes they sound;
+// the notes-per-second limit below bounds the notes.
 constexpr int32_t kGemvaneMaxInstancesPerType = 256;
 constexpr int32_t kGemvaneMaxInstancesTotal = 1024;
 // Values one parameter may hold (the first is the value; readers append the rest).
 constexpr int32_t kGemvaneMaxValuesPerParameter = 64;
 // Bytes of one value text (a script is the longest real one).
 constexpr size_t kGemvaneMaxValueTextBytes = 256 * 1024;
+
+// ---- composing
+// Notes one document may sound per second of music (real documents sound a few dozen;
+// MIDI itself carries about 1000 notes a second per cable). Notes past it become rests,
+// counted, and the tools warn.
+constexpr int64_t kGemvaneMaxNotesPerSecond = 4096;
 
 // ---- trigger scripts
 // Wall-clock time one trigger run (a script text or one trigger call) may take: far

@@ -1,5 +1,7 @@
 #include "composer/runtime/Composer.h"
 
+#include "composer/document/GemvaneLimits.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -380,9 +382,32 @@ void Composer::ComputeTiming()
 
 void Composer::QueueMutedVoice(int32_t voiceId) { m_mutedVoices.push_back(voiceId); }
 
+bool Composer::TakeNoteAllowance()
+{
+    const int64_t cost = GetTempoPerMinute();
+    if (m_noteCredit < 0)
+        m_noteCredit = kGemvaneMaxNotesPerSecond * cost;
+    if (m_noteCredit < cost) {
+        ++m_droppedNotes;
+        return false;
+    }
+    m_noteCredit -= cost;
+    return true;
+}
+
 void Composer::Tick(int64_t from, int64_t to, KxMidiEventList* events, bool listeningInput)
 {
     const int64_t ppq = GetPulsesPerBeat();
+    {
+        // The window's share of the notes-per-second limit.
+        const int64_t cap = kGemvaneMaxNotesPerSecond * GetTempoPerMinute();
+        const int64_t window = to > from ? (to - from < cap ? to - from : cap) : 0;
+        if (m_noteCredit < 0)
+            m_noteCredit = cap;
+        m_noteCredit += window * 60 * kGemvaneMaxNotesPerSecond;
+        if (m_noteCredit > cap)
+            m_noteCredit = cap;
+    }
 
     // 1. Pending note-ons of voices muted since the last tick are cancelled.
     while (!m_mutedVoices.empty()) {

@@ -102,6 +102,11 @@ public:
     int64_t GetTempoPerMinute() const;
     // Piece meter (4:4 without a piece).
     const ZnMeter& GetPieceMeter() const;
+    // Whether one more note may sound within the document's notes-per-second limit;
+    // a refusal is counted.
+    bool TakeNoteAllowance();
+    // Notes that became rests because of that limit.
+    int64_t GetDroppedNotes() const { return m_droppedNotes; }
 
 private:
     void RunBarTriggers();
@@ -112,6 +117,10 @@ private:
     int64_t m_start;
     int64_t m_startTicks;
     int32_t m_elapsedPercent = 0;
+    // Notes the document may still sound, in 1/(tempo per minute) notes: each window
+    // of music earns its share of the notes-per-second limit, up to one second's worth.
+    int64_t m_noteCredit = -1;
+    int64_t m_droppedNotes = 0;
     TKxElementList<BaseRule> m_scaleRules;
     TKxElementList<BaseRule> m_harmonyRules;
     TKxElementList<BaseRule> m_rhythmRules;

@@ -1,5 +1,7 @@
 #include "composer/runtime/Voice.h"
 
+#include <algorithm>
+
 #include "base/KxMidiEventList.h"
 #include "composer/core/ZnGlobals.h"
 #include "composer/core/ZnTime.h"
@@ -26,6 +28,11 @@ Voice::Voice(Composer* composer, Gemvane_File_ObjectInstance* instance)
       m_voiceId(ZnNextEventId())
 {
     m_followers.SetOwnsElements(false);
+    m_expiryScratch.SetOwnsElements(false);
+    // Room for the harmony index of a busy voice, so playing seldom allocates.
+    m_shortHarmonyNotes.reserve(256);
+    m_longHarmonyNotes.reserve(64);
+    m_harmonyMatches.reserve(64);
     const int64_t start = composer ? composer->GetStart() : 0;
     const int64_t startTicks = composer ? composer->GetStartTicks() : 0;
     for (VoiceComposeState& slot : m_slots)
@@ -115,20 +122,77 @@ void Voice::ForgetVoice(Voice* gone)
 
 void Voice::ExpireComposedNotesBefore(int64_t bar)
 {
-    // Expired notes usually lead the list (time order), so each restart is short.
-    for (;;) {
-        VoiceComposedNote* expired = nullptr;
+    const auto expired = [bar](const VoiceComposedNote* note) { return note->bar < bar; };
+    m_shortHarmonyNotes.erase(std::remove_if(m_shortHarmonyNotes.begin(), m_shortHarmonyNotes.end(), expired),
+                              m_shortHarmonyNotes.end());
+    m_longHarmonyNotes.erase(std::remove_if(m_longHarmonyNotes.begin(), m_longHarmonyNotes.end(), expired),
+                             m_longHarmonyNotes.end());
+    // One pass over the history, however many notes go: the kept notes move back
+    // in order through a scratch list.
+    bool any = false;
+    TKxElementListIterator<VoiceComposedNote> it(m_composedNotes);
+    while (VoiceComposedNote* note = it.Next())
+        if (expired(note)) {
+            any = true;
+            break;
+        }
+    if (!any)
+        return;
+    m_composedNotes.MoveAllTo(m_expiryScratch);
+    TKxElementListIterator<VoiceComposedNote> moved(m_expiryScratch);
+    while (VoiceComposedNote* note = moved.Next())
+        if (expired(note) || m_composedNotes.Insert(note) != 0)
+            delete note;
+    m_expiryScratch.Clear();
+}
+
+void Voice::AddComposedNote(VoiceComposedNote* note)
+{
+    if (!note)
+        return;
+    note->order = m_composedCount++;
+    const bool counts = note->sounding && note->pitched;
+    if (note->IsHeldOpen()) {
         TKxElementListIterator<VoiceComposedNote> it(m_composedNotes);
-        while (VoiceComposedNote* note = it.Next())
-            if (note->bar < bar) {
-                expired = note;
-                break;
-            }
-        if (!expired)
-            return;
-        m_composedNotes.Remove(expired);
-        delete expired;
+        while (VoiceComposedNote* other = it.Next())
+            if (other->IsHeldOpen() && other->time < note->time)
+                other->duration = note->time - other->time;
     }
+    if (m_composedNotes.Insert(note) != 0) {
+        delete note;
+        return;
+    }
+    if (!counts)
+        return;
+    // Held-open and other long notes are kept apart; short ones by start time.
+    if (note->duration > kZnHarmonyShortNoteTicks) {
+        m_longHarmonyNotes.push_back(note);
+        return;
+    }
+    auto at = m_shortHarmonyNotes.end();
+    while (at != m_shortHarmonyNotes.begin() && (*(at - 1))->time > note->time)
+        --at;
+    m_shortHarmonyNotes.insert(at, note);
+}
+
+void Voice::CollectHarmonyNotes(int64_t t, int64_t duration, std::vector<VoiceComposedNote*>& out) const
+{
+    const auto overlaps = [&](const VoiceComposedNote* note) {
+        return t < note->End() && note->time < t + duration;
+    };
+    const size_t first = out.size();
+    // A short note starting at or before t - kZnHarmonyShortNoteTicks has ended by t.
+    const int64_t earliest = t - kZnHarmonyShortNoteTicks;
+    auto it = std::upper_bound(m_shortHarmonyNotes.begin(), m_shortHarmonyNotes.end(), earliest,
+                               [](int64_t time, const VoiceComposedNote* note) { return time < note->time; });
+    for (; it != m_shortHarmonyNotes.end() && (*it)->time < t + duration; ++it)
+        if (overlaps(*it))
+            out.push_back(*it);
+    for (VoiceComposedNote* note : m_longHarmonyNotes)
+        if (overlaps(note))
+            out.push_back(note);
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+              [](const VoiceComposedNote* a, const VoiceComposedNote* b) { return a->order < b->order; });
 }
 
 void Voice::ResetSlotTimes(int64_t pulses, int64_t ticks)

@@ -11,6 +11,7 @@
 // Every method runs on the composer's thread under the document lock unless noted.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/KxElementList.h"
 #include "composer/core/ZnMeter.h"
@@ -88,6 +89,13 @@ public:
     void ForgetVoice(Voice* gone);
     // Deletes history notes whose bar is before the given bar.
     void ExpireComposedNotesBefore(int64_t bar);
+    // Appends a composed note to the history and, when it counts for harmony, to the
+    // harmony index.
+    void AddComposedNote(VoiceComposedNote* note);
+    // The history notes that count for harmony (sounding, pitched) overlapping
+    // [t, t + duration), in the order they were composed. Costs the notes near t,
+    // not the whole history.
+    void CollectHarmonyNotes(int64_t t, int64_t duration, std::vector<VoiceComposedNote*>& out) const;
     // Resets the time stamps of all slots for a rewind.
     void ResetSlotTimes(int64_t pulses, int64_t ticks);
     // Piece length in ticks of the composer (at least 1).
@@ -299,6 +307,13 @@ public:
 
     // History and input (owning, time order)
     TKxElementList<VoiceComposedNote> m_composedNotes;
+    // Harmony index of the history (not owning): short notes by start time, long
+    // ones apart (few: they cannot crowd a span), and the order each was composed in.
+    std::vector<VoiceComposedNote*> m_shortHarmonyNotes;
+    std::vector<VoiceComposedNote*> m_longHarmonyNotes;
+    std::vector<VoiceComposedNote*> m_harmonyMatches;  // scratch of one pitch choice
+    int64_t m_composedCount = 0;
+    TKxElementList<VoiceComposedNote> m_expiryScratch;  // empty between expiries
     TKxElementList<VoiceComposedNote> m_inputNotes;
     int32_t m_heldInputPitch = -1;
 

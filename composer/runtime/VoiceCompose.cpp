@@ -512,6 +512,10 @@ VoiceComposedNote* Voice::compose(int64_t from, int64_t to, KxMidiEventList* eve
         // 16. (The first pitch of a slot is only a reference for the rules: it never
         // sounded, so it is not ended below.)
         const int previousPitch = state.lastPitch;
+        // Past the document's notes-per-second limit the note is a rest (and costs no
+        // harmony look-up).
+        if (sounding && m_composer != nullptr && !m_composer->TakeNoteAllowance())
+            sounding = false;
         if (sounding && harmonic)
             pitch = ChoosePitch(t, duration, slot, root, pitch, pitchFixed, hostListening, &sounding);
         // A sounding pitch is a MIDI note, whatever the document or pattern asked for.
@@ -615,7 +619,7 @@ VoiceComposedNote* Voice::compose(int64_t from, int64_t to, KxMidiEventList* eve
         VoiceComposedNote* note =
             new VoiceComposedNote(ZnVoiceDocumentId(*this), t, bar, position, recordPitch, duration, harmonic,
                                   sounding, static_cast<int32_t>(velocity), this);
-        InsertComposedNote(m_composedNotes, note);
+        AddComposedNote(note);
         lastComposed = note;
         if (harmonic && sounding && ZnVoiceOthersHarmonizeWithMe(*this))
             if (KxTempoSync* sync = ZnVoiceTempoSync(*this))

@@ -9,6 +9,9 @@ class Voice;
 
 // Duration of a held-open note: it lasts until a later held-open note ends it.
 constexpr int64_t kZnHeldOpenDuration = 0x1FFFFF;
+// Notes up to this long are found by start time in a voice's harmony index; longer
+// ones are kept apart.
+constexpr int64_t kZnHarmonyShortNoteTicks = 256;
 
 class VoiceComposedNote
 {
@@ -35,4 +38,5 @@ public:
     bool sounding;    // a note, not a rest
     int32_t velocity;
     Voice* voice;     // not owned
+    int64_t order = 0; // rank among the voice's composed notes
 };

@@ -152,11 +152,21 @@ int Voice::ChoosePitch(int64_t t, int64_t duration, int slot, int root, int pitc
         {
             if (!other->m_harmonize || other->m_channel == kZnDrumChannel)
                 continue;
+            if (m_voiceType != kZnVoiceListening)
+            {
+                // Through the other voice's harmony index: the notes near t only.
+                m_harmonyMatches.clear();
+                other->CollectHarmonyNotes(t, duration, m_harmonyMatches);
+                for (const VoiceComposedNote* note : m_harmonyMatches)
+                    AccumulateHarmony(note->pitch, root, flags, candidates);
+                continue;
+            }
+            // A listening voice also ends overlapped history notes where the next begins.
             TKxElementListIterator<VoiceComposedNote> notes(other->m_composedNotes);
             VoiceComposedNote* previous = nullptr;
             while (VoiceComposedNote* note = notes.Next())
             {
-                if (previous != nullptr && note->time < previous->End() && m_voiceType == kZnVoiceListening)
+                if (previous != nullptr && note->time < previous->End())
                 {
                     const int64_t cut = note->time - previous->time;
                     previous->duration = cut < 1 ? 1 : cut;

@@ -328,6 +328,9 @@ int main(int argc, char** argv)
     OutputCount count;
     int64_t blockStart = 0;
     double ms = 0;
+    // Notes past the document's notes-per-second limit, over every composer it made.
+    long long droppedBefore = 0, dropped = 0;
+    const Composer* counted = nullptr;
     const auto t0 = std::chrono::steady_clock::now();
     while (ms < o.seconds * 1000.0) {
         PlayingFile* playing = doc.GetPlayingFile();
@@ -338,6 +341,11 @@ int main(int argc, char** argv)
         const auto blockEnd = static_cast<int64_t>(ms * static_cast<double>(composer->GetTempoPerMinute()) / 60000.0);
         doc.RenderBlock(0, blockStart, blockEnd, CountOutput, &count, &events, 0, nullptr, false, true, nullptr,
                         false);
+        if (composer != counted) {
+            droppedBefore += dropped;
+            counted = composer;
+        }
+        dropped = composer->GetDroppedNotes();
         // Notes that have ended no longer harmonise with anything: drop them
         // from the tempo-sync board, as the mixer does, so memory stays flat.
         // The board counts in ticks, shifted by the document's publish offset.
@@ -368,6 +376,9 @@ int main(int argc, char** argv)
     const double composed = ms / 1000.0;
     std::printf("composed %.1f s of %s (seed %u) in %.3f s: %.0f times real time\n", composed,
                 o.document.c_str(), o.seed, elapsed, elapsed > 0 ? composed / elapsed : 0.0);
+    if (droppedBefore + dropped > 0)
+        std::fprintf(stderr, "warning: %lld notes became rests: the document sounded more than %lld notes a second\n",
+                     droppedBefore + dropped, static_cast<long long>(kGemvaneMaxNotesPerSecond));
     std::printf("%lld notes, %lld MIDI messages; wrote %s (%zu bytes); peak memory %ld KB\n", count.notes,
                 count.messages, o.out.c_str(), midi.size(), PeakMemoryKb());
     return 0;
