@@ -12,6 +12,18 @@ cmake --build build-fuzz --target "$name"
 mkdir -p build-fuzz/corpus/"$name"
 # The decoder library's known leaks are suppressed as in the sanitizer test run.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tools/lsan.supp}
+# Inputs as long as the harness takes (its own size cap), so cost that grows
+# with size shows; small text readers keep libFuzzer's usual lengths.
+case "$name" in
+  dls_reader_fuzz|sf2_reader_fuzz|zip_archive_fuzz) max_len=$((16 << 20)) ;;
+  audio_convert_fuzz|audio_stream_fuzz) max_len=$((1 << 20)) ;;
+  synth_container_fuzz|synth_file_fuzz|dls_voice_fuzz|audio_*_fuzz) max_len=$((4 << 20)) ;;
+  midi_file_fuzz) max_len=$((2 << 20)) ;;
+  synth_document_fuzz|vrd_container_fuzz|document_load_fuzz|xml_reader_fuzz|tab_text_fuzz|base64_fuzz|\
+  mod_fuzz|file_sniff_fuzz) max_len=$((1 << 20)) ;;
+  synth_marker_fuzz|synth_stream_fuzz|utf8_fuzz) max_len=65536 ;;
+  *) max_len=${FUZZ_MAX_LEN:-4096} ;;
+esac
 # An input slower than FUZZ_TIMEOUT seconds is reported as a finding.
-./build-fuzz/tests/fuzz/"$name" -max_total_time="$secs" -timeout="${FUZZ_TIMEOUT:-2}" \
+./build-fuzz/tests/fuzz/"$name" -max_total_time="$secs" -timeout="${FUZZ_TIMEOUT:-2}" -max_len="$max_len" \
   build-fuzz/corpus/"$name" tests/fuzz/corpus/"$name"

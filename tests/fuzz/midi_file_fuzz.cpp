@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 2 || size > 1 << 20)
+    if (size < 2 || size > 2 << 20)
         return 0;
     VosMomMidifileFlags flags{24, data[0] % 4 == 0 ? data[0] : 0, static_cast<int8_t>(data[1]) % 24, 0, nullptr};
     std::vector<uint8_t> bytes(data + 2, data + size);

@@ -1,13 +1,50 @@
 // Replays every file of a corpus folder through a fuzz harness, so the
-// damaged inputs found by fuzzing stay covered by ordinary test runs.
+// damaged inputs found by fuzzing stay covered by ordinary test runs. Each
+// input has the fuzz script's time limit (2 s, GEMVANE_FUZZ_INPUT_SECONDS to
+// change it), counted in processor time so a busy machine does not trip it:
+// a slow input fails the run like a crash.
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <sys/time.h>
+#include <unistd.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace {
+
+char g_current[1024] = "(empty input)";
+unsigned g_limit = 2;
+
+void OnTimeLimit(int)
+{
+    // Only async-signal-safe calls here.
+    const char head[] = "input took longer than the per-input time limit: ";
+    (void)!write(2, head, sizeof head - 1);
+    (void)!write(2, g_current, std::strlen(g_current));
+    (void)!write(2, "\n", 1);
+    _exit(1);
+}
+
+void Run(const char* name, const uint8_t* data, size_t size)
+{
+    std::snprintf(g_current, sizeof g_current, "%s", name);
+    itimerval limit{};
+    limit.it_value.tv_sec = g_limit;
+    setitimer(ITIMER_PROF, &limit, nullptr);
+    LLVMFuzzerTestOneInput(data, size);
+    const itimerval off{};
+    setitimer(ITIMER_PROF, &off, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -15,6 +52,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s corpus-folder\n", argv[0]);
         return 2;
     }
+    if (const char* seconds = std::getenv("GEMVANE_FUZZ_INPUT_SECONDS"))
+        if (std::atoi(seconds) > 0)
+            g_limit = static_cast<unsigned>(std::atoi(seconds));
+    std::signal(SIGPROF, OnTimeLimit);
     namespace fs = std::filesystem;
     size_t count = 0;
     std::error_code ec;
@@ -26,13 +67,13 @@ int main(int argc, char** argv)
             std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             // Like libFuzzer, never hand a harness a null pointer, even for no bytes.
             static const uint8_t kNothing = 0;
-            LLVMFuzzerTestOneInput(bytes.empty() ? &kNothing : bytes.data(), bytes.size());
+            Run(entry.path().c_str(), bytes.empty() ? &kNothing : bytes.data(), bytes.size());
             ++count;
         }
     }
     // The empty input is always part of the corpus.
     static const uint8_t kEmpty = 0;
-    LLVMFuzzerTestOneInput(&kEmpty, 0);
+    Run("(empty input)", &kEmpty, 0);
     std::printf("replayed %zu inputs\n", count + 1);
     return 0;
 }
