@@ -268,7 +268,6 @@ TEST_F(ComposeToolTest, HostileDocumentsComposeAMinuteQuicklyInBoundedMemory)
         {"256 voices spinning in every bar", Document("", 256, PieceScript(316, "function zn_trigger_bar(n) while true do end end")), Expect::Stopped, ""},
         {"256 voices spinning on every note", Document("", 256, PieceScript(322, "function zn_trigger_composed() while true do end end")), Expect::Stopped, ""},
         {"30 voices filling memory", Document("", 30, PieceScript(313, fillMemory)), Expect::Composes, ""},
-        {"256 voices of 1-tick notes at tempo 400", Document("10,\"400\"", 256, "69,\"Fixed Pattern\",51,\"<100 B 1 1 1 3 1 5 1 2>\""), Expect::Composes, ""},
         {"a share text of 40,000 voices", ShareTextOf(Document("", 40000)), Expect::Refused, "more Voice instances"},
         {"tab text of 20,000 voices", [] {
              std::string text = "File\n\tx\tFile\nVoice\n";
@@ -299,6 +298,18 @@ TEST_F(ComposeToolTest, HostileDocumentsComposeAMinuteQuicklyInBoundedMemory)
         // What scripts print is shown only up to a bound.
         EXPECT_LT(run.output.size(), 512u * 1024);
     }
+}
+
+TEST_F(ComposeToolTest, DenseHarmonisingVoicesComposeInLinearTime)
+{
+    // 256 harmonising Fixed Pattern voices of 1-tick notes at the highest tempo: each
+    // note's harmony look-up once walked every note of every voice (8 s took minutes).
+    const std::string dense = Document("10,\"400\"", 256, "69,\"Fixed Pattern\",51,\"<100 B 1 1 1 3 1 5 1 2>\"");
+    const ToolRun run = RunTool({"--seconds", "8", "--out", folder / "dense.mid", Write("dense.json", dense)});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("composed 8.0 s"), std::string::npos) << run.output;
+    EXPECT_LT(run.seconds, 10.0);
+    EXPECT_LT(run.peakKb, kPeakMemoryLimitKb);
 }
 
 TEST_F(ComposeToolTest, ReadsOnlyRegularFilesUpToTheDocumentSize)

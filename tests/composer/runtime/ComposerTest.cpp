@@ -7,6 +7,7 @@
 #include "base/KxMidiEventList.h"
 #include "base/KxRandom.h"
 #include "composer/core/ZnRandom.h"
+#include "composer/document/GemvaneLimits.h"
 #include "composer/runtime/BaseRule.h"
 #include "composer/runtime/MidiChannelPool.h"
 #include "composer/runtime/Voice.h"
@@ -469,3 +470,26 @@ TEST_F(PlayingTest, DeletingARuleRelinksItsUsers)
 }
 
 } // namespace
+
+TEST(ComposerNoteLimit, NotesPastTheLimitPerSecondAreCountedAndEarnedBack)
+{
+    RuntimeTestDocument d;
+    d.Steady("60", "4:4", "100", "Seconds");
+    Composer* composer = d.Start();
+    ASSERT_NE(composer, nullptr);
+    // One second's worth to start with, then each note past it is refused and counted.
+    int64_t allowed = 0;
+    for (int64_t i = 0; i < 2 * kGemvaneMaxNotesPerSecond; ++i)
+        allowed += composer->TakeNoteAllowance();
+    EXPECT_EQ(allowed, kGemvaneMaxNotesPerSecond);
+    EXPECT_EQ(composer->GetDroppedNotes(), kGemvaneMaxNotesPerSecond);
+    // Half a second of music earns half the limit back.
+    KxMidiEventList events;
+    const int64_t halfSecond = composer->GetTempoPerMinute() / 120;
+    composer->Tick(0, halfSecond, &events, false);
+    allowed = 0;
+    for (int64_t i = 0; i < kGemvaneMaxNotesPerSecond; ++i)
+        allowed += composer->TakeNoteAllowance();
+    EXPECT_GE(allowed, kGemvaneMaxNotesPerSecond / 2 - 64);  // less what the voices sounded
+    EXPECT_LE(allowed, kGemvaneMaxNotesPerSecond / 2 + 1);
+}
