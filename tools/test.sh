@@ -2,25 +2,42 @@
 # Installs the dependencies, builds everything and runs the whole test suite.
 #   tools/test.sh              release build in build/
 #   tools/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+#   --only install|build|test  runs one step only (tools/ci-time.sh times them apart)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-bash tools/install-deps.sh
 
 dir=build
 args=()
-if [ "${1:-}" = "--sanitize" ]; then
-  dir=build-asan
-  args+=(-DGEMVANE_SANITIZE=ON -DGEMVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+only=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sanitize) dir=build-asan
+                args+=(-DGEMVANE_SANITIZE=ON -DGEMVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+    --only) only=$2; shift ;;
+    *) echo "usage: $0 [--sanitize] [--only install|build|test]" >&2; exit 2 ;;
+  esac
+  shift
+done
+step() { [ -z "$only" ] || [ "$only" = "$1" ]; }
+
+if step install; then
+  bash tools/install-deps.sh
+fi
+if [ "$dir" = build-asan ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export LSAN_OPTIONS=suppressions=$top/tools/lsan.supp
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 jobs=${GEMVANE_JOBS:-$(nproc)}
-# Let the two builds share compiled objects wherever their commands agree.
-export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
-cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null
-cmake --build "$dir" -j "$jobs"
-# Tests never need a display or a sound card; GUI tests bring their own Xvfb.
-export GEMVANE_AUDIO=${GEMVANE_AUDIO:-offline}
-cd "$dir" && ctest --output-on-failure -j "$jobs"
+if step build; then
+  # Let the two builds share compiled objects wherever their commands agree.
+  export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
+  cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+fi
+if step test; then
+  # Tests never need a display or a sound card; GUI tests bring their own Xvfb.
+  export GEMVANE_AUDIO=${GEMVANE_AUDIO:-offline}
+  cd "$dir" && ctest --output-on-failure -j "$jobs"
+fi
