@@ -26,6 +26,11 @@ if [ "$keep" = 0 ]; then trap 'rm -rf "$work"' EXIT; fi
 
 git clone -q --no-local --no-checkout "$(git -C "$src" rev-parse --path-format=absolute --git-common-dir)" "$work/repo"
 git -C "$work/repo" checkout -q "$rev"
+# Older commits run their steps in one go; their test script is the same
+# apart from that, so this one stands in to time the passes apart.
+if ! grep -q -- '--only' "$work/repo/tools/test.sh"; then
+  cp "$src/tools/test.sh" "$work/repo/tools/test.sh"
+fi
 # An empty compiler cache of its own, so nothing from earlier builds is reused.
 export CCACHE_DIR=$work/ccache
 export GEMVANE_JOBS=$jobs
