@@ -18,6 +18,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "tools/skin_art/ControlArt.h"
+#include "tools/skin_art/MixerArt.h"
 
 namespace
 {
@@ -275,6 +276,14 @@ void DrawControls(ArtList& out)
     for (auto& art : images) out.push_back({std::move(art.first), art.second});
 }
 
+// The mixer skin's fixed images and its grid's button faces.
+void DrawMixer(ArtList& out)
+{
+    ControlArtList images;
+    DrawMixerArt(images);
+    for (auto& art : images) out.push_back({std::move(art.first), art.second});
+}
+
 struct Family
 {
     const char* name;
@@ -285,6 +294,7 @@ const Family kFamilies[] = {
     {"backgrounds", DrawBackgrounds}, {"toggles", DrawToggles}, {"pad and list", DrawPadAndList},
     {"knobs", DrawKnobs},             {"orange icons", DrawOrangeIcons}, {"controls", DrawControls},
     {"logos", DrawLogos},
+    {"mixer", DrawMixer},
 };
 
 bool Encode(const juce::Image& image, juce::MemoryBlock& bytes)

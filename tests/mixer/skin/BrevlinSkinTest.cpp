@@ -324,3 +324,37 @@ TEST(BuiltInSkin, TheMixerLoadsTheBuiltInGrid)
     EXPECT_EQ(1, row);
 }
 }  // namespace
+
+namespace
+{
+// Every image the built-in skin names by default is in the built-in archives
+// ("[skin]/" paths are found in the generic skin), and so is every button face.
+TEST(BuiltInSkin, EveryNamedImageIsShipped)
+{
+    MixerWorld world;
+    std::unique_ptr<KxAppBrevlin_Engine> app = std::make_unique<KxAppBrevlin_Engine>(world.surface.get());
+    ASSERT_TRUE(app->Init(world.sound.get()));
+    BrevlinSkin* skin = app->GetMixerState().skin;
+    KxFileSystem* fs = world.context->GetFileSystem();
+    const std::string generic = "quenvar/brevlin/skins/generic/";
+    int rows = 0;
+    for (int32_t i = 0; BrevlinSkin::GetImageNumber(i) != -1; ++i)
+    {
+        const int32_t number = BrevlinSkin::GetImageNumber(i);
+        std::string path;
+        ASSERT_NE(nullptr, skin->ResolveImagePath(number, path));
+        ++rows;
+        if (number == 30)
+            continue;  // the splash icon: the skin names none
+        ASSERT_EQ(0u, path.rfind("[skin]/", 0)) << number;
+        EXPECT_TRUE(fs->Exists((generic + path.substr(7)).c_str(), 1)) << path;
+    }
+    EXPECT_EQ(26, rows);
+    for (const auto& [key, face] : skin->GetTable("cellbuttons"))
+    {
+        const size_t at = face.find(";bu=[skin]/");
+        ASSERT_NE(std::string::npos, at) << key;
+        EXPECT_TRUE(fs->Exists((generic + face.substr(at + 11)).c_str(), 1)) << key << ": " << face;
+    }
+}
+}  // namespace
