@@ -21,9 +21,9 @@
 #include "base/KxMemory.h"
 #include "base/KxNodePool.h"
 #include "base/KxRandom.h"
+#include "bench/BenchCommon.h"
 #include "composer/core/ZnRandom.h"
 #include "composer/document/Gemvane_File.h"
-#include "composer/script/GemvaneTriggerEngine.h"
 #include "resources/GemvaneBuiltInArchives.h"
 #include "sound/VosContext.h"
 #include "sound/output/AomCBuffer.h"
@@ -31,10 +31,8 @@
 #include "sound/output/AomSession.h"
 #include "sound/output/DsfxDevice.h"
 #include "sound/streams/VosAppLibGenericStreamAom.h"
+#include "synth/VosSynthSetUp.h"
 #include "synth/engine/HvSynthEngine.h"
-#include "synth/engine/VosMomRSoftDls1.h"
-#include "synth/fx/VosFxSetUp.h"
-#include "bench/BenchCommon.h"
 #include "tests/common/DocumentPlayGraph.h"
 
 namespace {
@@ -56,9 +54,7 @@ void SetUpOnce()
     if (done)
         return;
     done = true;
-    GemvaneInstallTriggerEngines();
-    VosFxSetUp();
-    VosSoftSynthSetUp();
+    VosSynthSetUp();
     KxRandomSetSelfSeedHook(CountedSelfSeed);
     // Blocks are mixed by hand as fast as they go: no deadline for the overload guard.
     VosAppLibGenericStreamAom::SetClock(&StillClock);

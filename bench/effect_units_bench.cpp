@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "synth/VosSynthSetUp.h"
 #include "synth/fx/VosFxFactory.h"
-#include "synth/fx/VosFxSetUp.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr int32_t kSamples = kFrames * kChannels;
 
 void RunUnit(benchmark::State& state, const char* id, const char* parameters)
 {
-    VosFxSetUp();
+    VosSynthSetUp();
     VosFxInitRecord record{};
     record.size = sizeof record;
     const intptr_t result = VosFxCreateUnit(id, &record);

@@ -7,8 +7,8 @@
 
 #include <vector>
 
+#include "synth/VosSynthSetUp.h"
 #include "synth/fx/VosFxFactory.h"
-#include "synth/fx/VosFxSetUp.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ struct Unit
 {
     explicit Unit(const char* classId, int32_t channels, const char* text)
     {
-        VosFxSetUp();
+        VosSynthSetUp();
         VosFxInitRecord record{};
         record.size = sizeof record;
         const intptr_t result = VosFxCreateUnit(classId, &record);

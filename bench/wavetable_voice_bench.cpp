@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "sound/dsp/DspLoopPlay.h"
+#include "synth/VosSynthSetUp.h"
 #include "synth/dls/DlsNoteRecords.h"
 #include "synth/fx/VosFxFactory.h"
-#include "synth/fx/VosFxSetUp.h"
 #include "synth/tonegen/VosFxPTg.h"
 
 namespace {
@@ -78,7 +78,7 @@ void Kernel(benchmark::State& state, bool sixteen, int32_t step)
 
 void Voice(benchmark::State& state, bool sixteen, int32_t key)
 {
-    VosFxSetUp();
+    VosSynthSetUp();
     Wave wave(sixteen);
     VosFxInitRecord record{};
     record.size = sizeof record;

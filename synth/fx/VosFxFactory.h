@@ -4,7 +4,7 @@
 // row; the first matching row decides. A row answers only once its class is
 // registered; until then its identifiers answer -999 like unknown ones.
 //
-// Classes register through VosFxRegisterClass from VosFxSetUp (synth/fx/
+// Classes register through VosFxRegisterClass from VosFxSetUp (synth/
 // VosFxSetUp.h), called once in each program's set-up and in the test mains,
 // before any audio runs; never from a static initialiser (the linker drops
 // those from static libraries). Creation: any thread holding the sound lock

@@ -7,9 +7,9 @@
 #include "resources/GemvaneBuiltInArchives.h"
 #include "sound/VosContext.h"
 #include "sound/modules/VosMomRFactory.h"
+#include "synth/VosSynthSetUp.h"
 #include "synth/engine/HvSynthEngine.h"
 #include "synth/engine/VosMomRSoftDls1.h"
-#include "synth/fx/VosFxSetUp.h"
 
 struct SynthFuzzWorld
 {
@@ -24,8 +24,7 @@ struct SynthFuzzWorld
             const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
             app.GetFileSystem()->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
         }
-        VosFxSetUp();
-        VosSoftSynthSetUp();
+        VosSynthSetUp();
         sound = new VosContext();
         sound->Init(&app);
         VosMomConfig config{};

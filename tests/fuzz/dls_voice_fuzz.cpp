@@ -6,15 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "synth/VosSynthSetUp.h"
 #include "synth/dls/VosMomDls.h"
 #include "synth/engine/HvSynthEngine.h"
 #include "synth/fx/VosFxFactory.h"
-#include "synth/fx/VosFxSetUp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The replay program has no initialiser hook: set up once here.
-    static const bool ready = (VosFxSetUp(), true);
+    static const bool ready = (VosSynthSetUp(), true);
     (void)ready;
     if (size < 8 || size > (1u << 22))
         return 0;

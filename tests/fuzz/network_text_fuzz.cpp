@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/KxString.h"
+#include "synth/VosSynthSetUp.h"
 #include "synth/fx/VosFxFactory.h"
-#include "synth/fx/VosFxSetUp.h"
 #include "synth/network/VosFxM.h"
 #include "synth/network/VosFxMS.h"
 
@@ -25,7 +25,7 @@ struct FormatChoice
 const FormatChoice kFormats[] = {{1000, 2, 7}, {2000, 1, 20}, {1000, 2, 32}, {1000, 1, 1}};
 
 bool g_setUp = [] {
-    VosFxSetUp();
+    VosSynthSetUp();
     return true;
 }();
 

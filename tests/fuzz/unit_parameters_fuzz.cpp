@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "synth/VosSynthSetUp.h"
 #include "synth/fx/VosFxFactory.h"
-#include "synth/fx/VosFxSetUp.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ struct FormatChoice
 const FormatChoice kFormats[] = {{44100, 2, 441}, {48000, 1, 64}, {8000, 2, 7}, {22050, 1, 441}};
 
 bool g_setUp = [] {
-    VosFxSetUp();
+    VosSynthSetUp();
     return true;
 }();
 

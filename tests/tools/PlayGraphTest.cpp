@@ -14,12 +14,11 @@
 #include "base/KxContext.h"
 #include "base/KxFileSystem.h"
 #include "base/KxMemory.h"
+#include "base/KxNodePool.h"
 #include "base/KxRandom.h"
 #include "composer/core/ZnRandom.h"
-#include "composer/script/GemvaneTriggerEngine.h"
 #include "resources/GemvaneBuiltInArchives.h"
 #include "sound/VosContext.h"
-#include "base/KxNodePool.h"
 #include "sound/output/AomCBuffer.h"
 #include "sound/output/AomServer.h"
 #include "sound/output/AomSession.h"
@@ -27,9 +26,8 @@
 #include "sound/streams/VosAppLibGenericStreamAom.h"
 #include "sound/streams/VosAppLibMidistream.h"
 #include "sound/streams/VosGemvaneDocumentPlayer.h"
+#include "synth/VosSynthSetUp.h"
 #include "synth/engine/HvSynthEngine.h"
-#include "synth/engine/VosMomRSoftDls1.h"
-#include "synth/fx/VosFxSetUp.h"
 
 #include "tests/common/AllocationCounter.h"
 #include "tests/common/DocumentPlayGraph.h"
@@ -187,9 +185,7 @@ TEST(PlayGraph, TheEditorsDocumentPlayerAndOfflineStream)
 
 int main(int argc, char** argv)
 {
-    GemvaneInstallTriggerEngines();
-    VosFxSetUp();
-    VosSoftSynthSetUp();
+    VosSynthSetUp();
     KxRandomSetSelfSeedHook(CountedSeed);
     VosAppLibGenericStreamAom::SetClock(&StillClock);
     ::testing::InitGoogleTest(&argc, argv);

@@ -32,16 +32,15 @@
 #include "base/KxRandom.h"
 #include "composer/core/ZnRandom.h"
 #include "composer/document/GemvaneLimits.h"
-#include "composer/script/GemvaneTriggerEngine.h"
 #include "platform/KxWave.h"
 #include "resources/GemvaneBuiltInArchives.h"
 #include "sound/KxDeviceAudio.h"
 #include "sound/VosContext.h"
 #include "sound/streams/AudioFilePlayer.h"
 #include "sound/streams/VosAppLibGenericStreamAom.h"
+#include "synth/VosSynthSetUp.h"
 #include "synth/engine/HvSynthEngine.h"
 #include "synth/engine/VosMomRSoftDls1.h"
-#include "synth/fx/VosFxSetUp.h"
 #include "tools/common/WavNormalize.h"
 
 namespace {
@@ -225,9 +224,7 @@ int main(int argc, char** argv)
         document = kDefaultDocument;
 
     // Set-up of every program that plays documents.
-    GemvaneInstallTriggerEngines();
-    VosFxSetUp();
-    VosSoftSynthSetUp();
+    VosSynthSetUp();
 
     KxContext app("Gemvane", false);
     for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)

@@ -21,10 +21,10 @@
 #include "sound/midi/VosMomMidifilePlayer.h"
 #include "sound/modules/VosMom.h"
 #include "sound/modules/VosMomLimits.h"
+#include "synth/VosSynthSetUp.h"
 #include "synth/engine/HvSynthDlsNotePool.h"
 #include "synth/engine/HvSynthEngine.h"
 #include "synth/engine/VosMomRSoftDls1.h"
-#include "synth/fx/VosFxSetUp.h"
 #include "tools/common/WavNormalize.h"
 
 namespace {
@@ -262,8 +262,7 @@ int Render(int argc, char** argv)
         const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
         app.GetFileSystem()->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
     }
-    VosFxSetUp();
-    VosSoftSynthSetUp();
+    VosSynthSetUp();
     VosContext* sound = new VosContext();
     sound->Init(&app);
 

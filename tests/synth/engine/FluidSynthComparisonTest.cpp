@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "sound/midi/VosMomMidifilePlayer.h"
-#include "synth/fx/VosFxSetUp.h"
 #include "tests/common/TempFolder.h"
 #include "tests/synth/engine/MidiFileBuilder.h"
 #include "tests/synth/engine/SoftSynthFixture.h"

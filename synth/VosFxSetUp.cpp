@@ -1,4 +1,4 @@
-#include "synth/fx/VosFxSetUp.h"
+#include "synth/VosFxSetUp.h"
 
 #include "sound/VosFxServices.h"
 #include "sound/nodes/FxPGemvane.h"
@@ -8,22 +8,22 @@
 #include "synth/fx/VosFxFactory.h"
 #include "synth/network/VosFxM.h"
 #include "synth/network/VosFxMS.h"
+#include "synth/tonegen/VosFxPTg.h"
 #include "synth/tonegen/VosFxPTgDsynth.h"
 #include "synth/tonegen/VosFxPTgOsc.h"
 #include "synth/tonegen/VosFxPTgParticle.h"
-#include "synth/tonegen/VosFxPTg.h"
 #include "synth/units/VosFxPAmplifier.h"
 #include "synth/units/VosFxPCEnvelope.h"
 #include "synth/units/VosFxPCRandom.h"
 #include "synth/units/VosFxPChorus.h"
-#include "synth/units/VosFxPReverb.h"
 #include "synth/units/VosFxPCompressor.h"
 #include "synth/units/VosFxPDelay.h"
 #include "synth/units/VosFxPDistortion.h"
 #include "synth/units/VosFxPEqualiser.h"
 #include "synth/units/VosFxPFastReverb.h"
-#include "synth/units/VosFxPOverdrive.h"
 #include "synth/units/VosFxPFilter.h"
+#include "synth/units/VosFxPOverdrive.h"
+#include "synth/units/VosFxPReverb.h"
 
 // Each unit class adds one line here as it is built, for example
 //     VosFxRegisterClass("reverb", VosFxPReverb::Construct);

@@ -1,0 +1,10 @@
+#include "sound/VosSoundSetUp.h"
+
+#include "composer/script/GemvaneTriggerEngine.h"
+#include "sound/dsp/VosDspTables.h"
+
+void VosSoundSetUp()
+{
+    GemvaneInstallTriggerEngines();
+    VosDspTablesWarmUp();
+}
