@@ -141,11 +141,18 @@ void KxHostSurface::OnWidgetRemoved(KxWidget* widget, KxWidget* parent)
 {
     TreeLock lock(this);
     m_tableStale = true;
-    if (widget && m_focus == widget)
+    if (widget && m_focus && (m_focus == widget || widget->ContainsWidget(m_focus)))
     {
+        // The removed widget hears no OnFocusLost; the nearest live ancestor
+        // that accepts the focus takes it, so keys keep reaching somebody. A
+        // parent that is itself leaving the tree is skipped.
         m_focus = nullptr;
-        // A parent that is itself leaving the tree must not take the focus.
-        if (IsWidgetAlive(parent)) SetFocus(parent);
+        if (m_tearingDown) return;
+        KxWidget* heir = IsWidgetAlive(parent) ? parent : nullptr;
+        while (heir && !heir->AcceptsFocus()) heir = heir->GetRealParent();
+        SetFocus(heir);
+        // An heir that passed the focus on into the leaving subtree keeps it.
+        if (m_focus && widget->ContainsWidget(m_focus)) m_focus = heir;
     }
     else if (m_focus && !IsWidgetAlive(m_focus))
     {

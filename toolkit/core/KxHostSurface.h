@@ -135,9 +135,11 @@ public:
     // Rebuilds the table when stale (pre-order from the root).
     void RebuildTable();
     const std::vector<KxWidget*>& GetTable() const { return m_table; }
-    // A widget left the tree (parent: where it hung): stale table; a removed
-    // focus passes to that parent when it is still in the tree, and a focus
-    // left outside the tree goes to the root.
+    // A widget left the tree or is being destroyed (parent: where it hung):
+    // stale table; a focus on it or below it passes, with OnFocusGained, to
+    // the nearest ancestor from that parent on that is still in the tree and
+    // accepts the focus (none while tearing down), and a focus left outside
+    // the tree goes to the root.
     void OnWidgetRemoved(KxWidget* widget, KxWidget* parent);
     // A widget is being destroyed: its table entries become null and neither
     // the focus nor the capture keeps pointing at it.

@@ -36,8 +36,10 @@ KxWidget::~KxWidget()
 {
     if (m_surface)
     {
-        m_surface->ForgetWidget(this);
+        // The focus is handed over before it is forgotten: the other order
+        // leaves the surface without a focus, and keys reach nobody.
         m_surface->OnWidgetRemoved(this, m_parent);
+        m_surface->ForgetWidget(this);
     }
     // Every listed child is released, during the surface's tear-down too: a
     // destroyed widget always leaves its parent's list (below), so the list

@@ -93,6 +93,9 @@ public:
     virtual void OnSliderChanged(KxWidget* gadget, uint64_t parameter, int32_t value);
     virtual void OnListNotify(KxWidget* gadget, uint64_t parameter, int32_t code);
     virtual void OnTextChanged(KxWidget* gadget, uint64_t parameter, int32_t code, const char* text);
+    // A gadget that reports here is being destroyed (the base ignores it; a
+    // dialog drops it from its gadget table).
+    virtual void OnGadgetGone(KxWidget*) {}
     // Kind numbers: KxKeyCodes.h (1 for a plain widget).
     virtual int32_t GetKind() const;
     virtual void SetMark() { m_mark = true; }

@@ -91,6 +91,21 @@ void KxDialog::ClearGadgets()
     m_okButton = nullptr;
 }
 
+void KxDialog::OnGadgetGone(KxWidget* gadget)
+{
+    for (size_t i = m_gadgets.size(); i-- > 0;)
+    {
+        if (m_gadgets[i] != gadget) continue;
+        m_gadgets.erase(m_gadgets.begin() + static_cast<std::ptrdiff_t>(i));
+        m_kinds.erase(m_kinds.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    for (size_t i = m_rescale.size(); i-- > 0;)
+        if (m_rescale[i].gadget == gadget) m_rescale.erase(m_rescale.begin() + static_cast<std::ptrdiff_t>(i));
+    if (m_rememberedFocus == gadget) m_rememberedFocus = nullptr;
+    if (m_cancelButton == gadget) m_cancelButton = nullptr;
+    if (m_okButton == gadget) m_okButton = nullptr;
+}
+
 void KxDialog::RememberFocusBeforeBuild()
 {
     m_focusBeforeBuild = GetSurface() ? GetSurface()->GetFocus() : nullptr;

@@ -125,6 +125,9 @@ public:
     // dialog's current size.
     void RecordRescaleBounds();
     void ClearGadgets();
+    // Drops a gadget that is being destroyed from the table and from every
+    // reference the dialog keeps (rescaling, remembered focus, escape buttons).
+    void OnGadgetGone(KxWidget* gadget) override;
     const std::vector<KxGadget*>& GetGadgets() const { return m_gadgets; }
     // Remembers the surface's focus to give back on destruction.
     void RememberFocusBeforeBuild();
@@ -142,6 +145,7 @@ public:
     // The gadget now focused, the widget itself when nothing else qualifies;
     // null when the dialog has no gadgets or the widget is not one.
     KxWidget* MoveFocus(KxWidget* widget, int32_t step);
+    KxWidget* MoveFocusBy(KxWidget* widget, int32_t step) { return MoveFocus(widget, step); }
     // 0 left, 1 right, 2 up, 3 down; the gadget now focused or null.
     KxWidget* MoveFocusSpatial(int32_t direction);
     void PressEscapeButton();

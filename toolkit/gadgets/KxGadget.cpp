@@ -2,6 +2,17 @@
 
 #include "toolkit/core/KxHostSurface.h"
 
+KxGadget::~KxGadget()
+{
+    KxHostSurface* surface = GetSurface();
+    if (!surface) return;
+    // A listener still standing forgets the gadget first. A gadget whose
+    // parent is being destroyed has been detached from it: then the parent
+    // (and a dialog above it) may be half gone and is not called.
+    if (m_listener && GetRealParent() && surface->IsWidgetAlive(m_listener)) m_listener->OnGadgetGone(this);
+    surface->OnWidgetRemoved(this, GetRealParent());
+}
+
 const char* KxGadget::GetName() const { return m_name.IsEmpty() ? "KxGadget" : m_name.GetText(); }
 
 KxWidget* KxGadget::GetParent() const

@@ -11,11 +11,16 @@ class KxGadget : public KxWidget
 {
 public:
     explicit KxGadget(KxHostSurface* surface) : KxWidget(surface) {}
-    ~KxGadget() override = default;
+    // Hands a focus it holds (or holds below it) to its parent while this is
+    // still a gadget, so a dialog taking the focus back never asks the
+    // half-destroyed widget for its gadget properties.
+    ~KxGadget() override;
 
     // The name, or "KxGadget" when the name is empty.
     const char* GetName() const override;
     bool IsGadget() const override { return true; }
+    // Null: a plain gadget has no text, so finders by text skip it.
+    const char* GetText() const override { return nullptr; }
     int32_t GetKind() const override { return KX_KIND_GADGET; }
     // The owner override, else the listener, else the real parent: where
     // every gadget report goes.

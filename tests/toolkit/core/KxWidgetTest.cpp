@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/adaptor/KxFont.h"
 #include "toolkit/core/KxGuiEvent.h"
@@ -224,6 +226,53 @@ TEST_F(WidgetTest, RemovingTheFocusedWidgetFocusesItsParentWithoutFocusLost)
     root->RemoveChild(panel);
     EXPECT_EQ(root, surface->GetFocus());
     panel->Release();
+}
+
+TEST_F(WidgetTest, ReleasingTheFocusHandsItToTheNearestAncestorThatTakesItAndTellsIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool later;           // ReleaseLater instead of Release
+        bool boxRefuses;      // the field's parent does not accept the focus
+        bool releaseTheBox;   // release the box holding the focused field
+        const char* heir;
+    } cases[] = {
+        {"release", false, false, false, "box"},
+        {"release later", true, false, false, "box"},
+        {"a parent that refuses passes it up", false, true, false, "panel"},
+        {"the focus below a released widget", false, false, true, "panel"},
+    };
+    LogWidget* root = MakeRoot();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogWidget* panel = Make("panel");
+        LogWidget* box = Make("box");
+        LogWidget* field = Make("field");
+        root->AddChild(panel, 0);
+        panel->AddChild(box, 0);
+        box->AddChild(field, 0);
+        box->SetAcceptsFocus(!c.boxRefuses);
+        field->GrabFocus();
+        ASSERT_EQ(field, surface->GetFocus());
+        log.clear();
+        KxWidget* gone = c.releaseTheBox ? static_cast<KxWidget*>(box) : field;
+        if (c.later)
+        {
+            gone->ReleaseLater();
+            surface->AdvanceTick(KxWidget::kReleaseDelayMs + 1);
+            surface->ProcessEvents();
+        }
+        else
+            gone->Release();
+        KxWidget* heir = std::string(c.heir) == "box" ? static_cast<KxWidget*>(box) : panel;
+        EXPECT_EQ(heir, surface->GetFocus()) << "keys must keep reaching somebody";
+        const std::vector<std::string> told(log.begin(), log.end());
+        EXPECT_NE(told.end(), std::find(told.begin(), told.end(), std::string("gained ") + c.heir));
+        EXPECT_EQ(told.end(), std::find(told.begin(), told.end(), "lost field")) << "the released widget hears nothing";
+        panel->Release();
+    }
 }
 
 TEST_F(WidgetTest, TreePaintBalancesClipsAndPaintsChildrenOnTop)

@@ -190,3 +190,31 @@ TEST_F(KxDialogTest, ClosingRestoresTheEarlierFocus)
     dialog->Release();
     EXPECT_EQ(before, surface->GetFocus());
 }
+
+TEST_F(KxDialogTest, AReleasedFocusedGadgetLeavesTheTableAndTheDialogFocusesAnother)
+{
+    TestGadget* a = Add("a", 10, 10);
+    TestGadget* b = Add("b", 200, 10);
+    dialog->SetEscapeButtons(a, nullptr);
+    ASSERT_EQ(a, dialog->FocusFirst());
+    a->Release();
+    EXPECT_EQ(std::vector<KxGadget*>{b}, dialog->GetGadgets());
+    EXPECT_EQ(b, surface->GetFocus()) << "the dialog took the focus back and gave it to its next gadget";
+    EXPECT_EQ(nullptr, dialog->FindGadget("a"));
+    // Focus movement and escape run over the table without the gone gadget.
+    EXPECT_TRUE(Key(KX_KEY_TAB));
+    EXPECT_EQ(b, surface->GetFocus());
+    dialog->PressEscapeButton();
+    EXPECT_EQ(0, b->presses);
+    EXPECT_EQ(b, dialog->MoveFocusBy(b, 1)) << "the alias of MoveFocus";
+}
+
+TEST_F(KxDialogTest, APlainGadgetHasNoTextSoFindingByTextSkipsIt)
+{
+    TestGadget* a = Add("a", 10, 10);
+    EXPECT_EQ(nullptr, a->GetText());
+    EXPECT_EQ(nullptr, dialog->GetText()) << "a dialog is a gadget too";
+    EXPECT_STREQ("<notext>", root->GetText()) << "a plain widget keeps its placeholder";
+    EXPECT_EQ(nullptr, dialog->FindGadget("<notext>", true));
+    EXPECT_EQ(a, dialog->FindGadget("a"));
+}
