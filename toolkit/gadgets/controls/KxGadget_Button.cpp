@@ -18,10 +18,8 @@ KxGadget_Button::UrlLauncher g_launcher = nullptr;
 
 // Only web addresses leave the program: a layout or skin must not be able to
 // open local files or run handlers for other schemes.
-bool IsWebAddress(const char* url)
-{
-    return (std::strncmp(url, "http://", 7) == 0 || std::strncmp(url, "https://", 8) == 0) && KxIsSafeWebAddress(url);
-}
+// The scheme is read without regard to case, as the launcher's own check does.
+bool IsWebAddress(const char* url) { return KxIsSafeWebAddress(url); }
 }  // namespace
 
 void KxGadget_Button::SetUrlLauncher(UrlLauncher launcher) { g_launcher = launcher; }
@@ -274,11 +272,14 @@ bool KxGadget_Button::OnKey(KxKeyEvent* event)
     const int32_t code = event->code;
     if (code == ' ' || code == '5' || code == KX_KEY_SELECT)
     {
+        // The host makes no key releases, so a key press is a whole click:
+        // the button is drawn unpressed again once the click has run.
         AddRef();
         m_pressed = true;
-        Repaint();
         m_lastClickLong = false;
         Click();
+        m_pressed = false;
+        Repaint();
         Release();
         return true;
     }

@@ -14,8 +14,8 @@ class KxImage;
 // a label with up and down images, a nine-slice frame with an icon and a
 // message, or a plain bevelled label. A click goes to exactly one receiver:
 // an http/https URL from the skin string, else the click callback, else
-// OnButton of GetParent. Keys Space, '5' and select press it; an optional
-// long press clicks after 500 ms. Face 1 is an optional layer drawn over
+// OnButton of GetParent. Keys Space, '5' and select click it (no key release
+// is needed); an optional long press clicks after 500 ms. Face 1 is an optional layer drawn over
 // face 0 at 0.4 opacity. JUCE message thread.
 //
 // KxGadget_Button.cpp: life, input and clicks. KxGadget_Button_Skin.cpp:

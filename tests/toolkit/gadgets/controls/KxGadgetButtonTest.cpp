@@ -221,7 +221,10 @@ TEST_F(ButtonTest, ClicksGoToExactlyOneReceiver)
         {"Go;url=http://gemvane.org/help", false, "http://gemvane.org/help", 0},
         {"np=1;m=Go;url=https://gemvane.org/", false, "https://gemvane.org/", 0},
         {"Go;url=http://gemvane.org/help", true, "", 1},
+        {"Go;url=HTTP://GEMVANE.ORG/Help", false, "HTTP://GEMVANE.ORG/Help", 0},
+        {"Go;url=Https://gemvane.org/", false, "Https://gemvane.org/", 0},
         {"Go;url=file:///etc/passwd", false, "", 1},
+        {"Go;url=FILE:///etc/passwd", false, "", 1},
         {"Go;url=/etc/passwd", false, "", 1},
         {"Go;url=javascript:alert(1)", false, "", 1},
         {"Go;url=http://a.org/$(reboot)", false, "", 1},
@@ -293,7 +296,7 @@ TEST_F(ButtonTest, DraggingOutCancelsAndDraggingBackPressesAgain)
     EXPECT_EQ(1, clicks.count);
 }
 
-TEST_F(ButtonTest, KeysPressUntilReleasedAndOthersReachTheListener)
+TEST_F(ButtonTest, AKeyClicksAndLeavesTheButtonDrawnUnpressedAndOthersReachTheListener)
 {
     ReceiverWidget* dialog = new ReceiverWidget(surface, true);
     dialog->Construct();
@@ -310,8 +313,10 @@ TEST_F(ButtonTest, KeysPressUntilReleasedAndOthersReachTheListener)
     surface->SetFocus(b);
     for (int32_t code : {int32_t(' '), int32_t('5'), int32_t(KX_KEY_SELECT)})
     {
+        // The JUCE host makes no key releases: the press alone must not
+        // leave the button drawn pressed; a release changes nothing.
         EXPECT_TRUE(Key(code));
-        EXPECT_TRUE(b->IsPressed());
+        EXPECT_FALSE(b->IsPressed()) << code;
         EXPECT_FALSE(KeyRelease(code));
         EXPECT_FALSE(b->IsPressed());
     }
