@@ -1,10 +1,12 @@
 #include "toolkit/gadgets/KxGadget_Text.h"
 
+#include <string>
 
 #include "toolkit/adaptor/KxFont.h"
 #include "toolkit/adaptor/KxGuiAdaptor.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/gadgets/KxGadgetCreate.h"
+#include "toolkit/gadgets/controls/KxGadget_Slider_Base.h"
 
 KxGadget_Text::~KxGadget_Text()
 {
@@ -81,4 +83,12 @@ bool KxGadget_Text::SetText(const char* text)
     m_text.Assign(text);
     Repaint();
     return true;
+}
+
+void KxGadget_Text::ShowSliderValue(KxGadget_Slider_Base* slider, int32_t offset)
+{
+    if (!slider) return;
+    const int64_t value = slider->IsLogarithmic() ? slider->GetValue() : slider->GetPosition();
+    // Widened: a value near the 32-bit limits plus an offset must not wrap.
+    SetText(std::to_string(value + offset).c_str());
 }

@@ -5,6 +5,8 @@
 #include "toolkit/gadgets/KxGadget.h"
 #include "toolkit/gadgets/KxGadgetParams.h"
 
+class KxGadget_Slider_Base;
+
 // Static text: one UTF-8 text drawn in the gadget's rectangle with its own
 // font, a colour and alignment flags (KxWidget::DrawTextInRect), no
 // background. Its owner may install a paint handler and a mouse-down handler
@@ -59,6 +61,11 @@ public:
         m_mouseHandler = handler;
         m_mouseContext = handler ? context : nullptr;
     }
+
+    // Shows the slider's value plus offset in decimal ("%d"): its mapped
+    // value when it maps its range logarithmically, else its position. A
+    // null slider leaves the text.
+    void ShowSliderValue(KxGadget_Slider_Base* slider, int32_t offset);
 
     KxFont* GetFont() const { return m_font; }
     uint32_t GetTextColour() const { return m_colour; }
