@@ -33,3 +33,18 @@ struct KxGadgetParams_Text
     int32_t c3 = 0;
     int32_t c4 = 0;
 };
+
+// The text area's form.
+struct KxGadgetParams_TextArea
+{
+    int32_t size = sizeof(KxGadgetParams_TextArea);
+    uint32_t colourFlags = 0;  // C0 or C1: textColour is set; C3: background is set
+    KxWidget* parent = nullptr;
+    const char* text = nullptr;  // null: the empty text
+    KxFont* font = nullptr;      // the dialog's font: its size stands in for a fontSize of 0
+    uint32_t textColour = 0;
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    int32_t fontSize = 0;       // the item's c2
+    uint32_t background = 0;    // the item's c3
+    int32_t editable = 0;       // 1: a press opens the text entry dialog
+};

@@ -11,7 +11,11 @@ KxGadget* MakeTextArea(const KxGadgetBuildItem& build, std::string& error)
 {
     const KxLayoutItem* item = KxBuildLayoutItem(build, error);
     if (!item) return nullptr;
-    KxGadgetParams_Text p = KxTextRecord(build, *item, KX_GADGET_C1 | KX_GADGET_C3);
+    // A layout's text area is never editable.
+    KxGadgetParams_TextArea p;
+    KxFillTextLikeRecord(p, build, *item, KX_GADGET_C1 | KX_GADGET_C3);
+    p.fontSize = build.fontSize;
+    p.background = static_cast<uint32_t>(item->c3);
     KxGadget_TextArea* gadget = KxGadget_TextArea::Create(build.surface, &p);
     if (!gadget) error = "the text area could not be initialised";
     return gadget;

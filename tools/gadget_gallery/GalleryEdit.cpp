@@ -48,20 +48,17 @@ void AddEditGalleryRows(KxWidget* page, int32_t top, int32_t step, int32_t rowHe
     field.text = "Edit field: type here";
     field.x = 180, field.y = y + 12, field.width = 200, field.height = rowHeight - 24;
     KxGadget_EditText::Create(surface, &field);
-    KxGadgetParams_Text area;
+    KxGadgetParams_TextArea area;
     area.parent = page;
     area.font = font;
     area.fontSize = 12;
     area.text = "Text area, wrapped at words; press to edit (at most 80 characters)";
     area.colourFlags = KX_GADGET_C1 | KX_GADGET_C3;
     area.textColour = 0x303030;
-    area.c3 = 0xE4ECF4;
+    area.background = 0xE4ECF4;
     area.x = 390, area.y = y + 2, area.width = 230, area.height = rowHeight - 4;
-    if (KxGadget_TextArea* text = KxGadget_TextArea::Create(surface, &area))
-    {
-        text->SetMaxLength(80);
-        text->SetEditable(true);
-    }
+    area.editable = 1;
+    if (KxGadget_TextArea* text = KxGadget_TextArea::Create(surface, &area)) text->SetMaxLength(80);
     rows.push_back("Edit field, text area");
 
     y = rowY();

@@ -18,13 +18,34 @@ namespace
 bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\r'; }
 }  // namespace
 
-KxGadget_TextArea* KxGadget_TextArea::Create(KxHostSurface* surface, const KxGadgetParams_Text* params)
+KxGadget_TextArea* KxGadget_TextArea::Create(KxHostSurface* surface, const KxGadgetParams_TextArea* params)
 {
-    KxGadget_TextArea* gadget = KxCreateGadget<KxGadget_TextArea>(surface, params);
-    if (!gadget) return nullptr;
-    if (params->colourFlags & KX_GADGET_C3) gadget->m_background = static_cast<uint32_t>(params->c3);
-    gadget->SetAcceptsFocus(false);
-    return gadget;
+    return KxCreateGadget<KxGadget_TextArea>(surface, params, &KxGadget_TextArea::InitArea);
+}
+
+bool KxGadget_TextArea::InitArea(const KxGadgetParams_TextArea& p)
+{
+    KxGadgetParams_Text text;
+    text.colourFlags = p.colourFlags;
+    text.parent = p.parent;
+    text.text = p.text;
+    text.font = p.font;
+    text.textColour = p.textColour;
+    text.x = p.x;
+    text.y = p.y;
+    text.width = p.width;
+    text.height = p.height;
+    text.fontSize = p.fontSize;
+    if (!Init(text)) return false;
+    if (p.colourFlags & KX_GADGET_C3) m_background = p.background;
+    SetEditable(p.editable == 1);
+    return true;
+}
+
+void KxGadget_TextArea::SetEditable(bool editable)
+{
+    m_editable = editable;
+    SetAcceptsFocus(editable);
 }
 
 int32_t KxGadget_TextArea::RowAdvance(int32_t lineHeight)

@@ -11,9 +11,10 @@
 // rounded panel of the item's c3 colour (colour flag bit 3; invisible by
 // default), rows 1.8 line heights apart. An optional maximum length in
 // characters cuts longer texts at a character boundary and tells the user in
-// an alert. An editable area opens the text entry dialog on a press and
-// takes its accepted text. It takes no focus from the focus cycle. The stock
-// alert shows its heading and message in two of them. JUCE message thread.
+// an alert. An editable area opens the text entry dialog on a press, takes
+// its accepted text and the focus back after accept or cancel, but stays out
+// of the dialog's focus cycle. The stock alert shows its heading and message
+// in two of them. JUCE message thread.
 class KxGadget_TextArea : public KxGadget_Text, public IEditTextDialogResult
 {
 public:
@@ -29,15 +30,18 @@ public:
 
     explicit KxGadget_TextArea(KxHostSurface* surface) : KxGadget_Text(surface) {}
 
-    // As KxGadget_Text::Create; null (and released) when initialising fails.
-    // The record's text is stored without the length check.
-    static KxGadget_TextArea* Create(KxHostSurface* surface, const KxGadgetParams_Text* params);
+    // Constructs and initialises from the record; null (and released) when
+    // that fails or the record is null or too small. The record's text is
+    // stored without the length check.
+    static KxGadget_TextArea* Create(KxHostSurface* surface, const KxGadgetParams_TextArea* params);
+    bool InitArea(const KxGadgetParams_TextArea& params);
 
     void Paint(KxGraphicsContext* ctx) override;
     // Editable: opens the text entry dialog. Handled either way.
     bool OnMouseDown(KxMouseEvent* event) override;
     int32_t GetKind() const override { return KX_KIND_TEXTAREA; }
-    // Never focusable (attribute 1 answers 0); the text gadget's values otherwise.
+    // Never in the focus cycle (attribute 1 answers 0); the text gadget's
+    // values otherwise.
     int32_t Query(int32_t attribute) override { return attribute == 1 ? 0 : KxGadget_Text::Query(attribute); }
     // Stores the text, cut to the maximum length with an alert; null is refused.
     bool SetText(const char* text) override;
@@ -47,7 +51,9 @@ public:
     // n at least 1 (0 or less: no limit); a longer text is cut without an alert.
     void SetMaxLength(int32_t n);
     int32_t GetMaxLength() const { return m_maxLength; }
-    void SetEditable(bool editable) { m_editable = editable; }
+    // An editable area accepts the focus (GrabFocus) so that it can take it
+    // back when the text entry dialog closes.
+    void SetEditable(bool editable);
     bool IsEditable() const { return m_editable; }
     uint32_t GetBackgroundColour() const { return m_background; }
     // The heading of the last shortening alert ("" before any), for tests.

@@ -12,9 +12,10 @@ namespace
 class TextAreaTest : public EditFixture
 {
 protected:
-    KxGadget_TextArea* MakeArea(const char* text, int32_t w = 200, int32_t h = 200)
+    KxGadget_TextArea* MakeArea(const char* text, int32_t w = 200, int32_t h = 200, int32_t editable = 0)
     {
-        KxGadgetParams_Text p;
+        KxGadgetParams_TextArea p;
+        p.editable = editable;
         p.parent = dialogParent;
         p.text = text;
         p.width = w;
@@ -127,14 +128,14 @@ TEST_F(TextAreaTest, WrapBreaksAfterTheLastFittingWordAndKeepsEveryCharacter)
 
 TEST_F(TextAreaTest, PaintDrawsTheRowsOnThePanelColour)
 {
-    KxGadgetParams_Text p;
+    KxGadgetParams_TextArea p;
     p.parent = dialogParent;
     p.text = "hello world";
     p.width = 70;  // wrap width 60
     p.height = 100;
     p.colourFlags = KX_GADGET_C1 | KX_GADGET_C3;
     p.textColour = 0x333333;
-    p.c3 = 0x00FF00;
+    p.background = 0x00FF00;
     KxGadget_TextArea* a = KxGadget_TextArea::Create(surface, &p);
     ASSERT_NE(nullptr, a);
     surface->Clear();
@@ -167,4 +168,42 @@ TEST_F(TextAreaTest, AnEditableAreaTakesTheDialogsTextWithinItsLimit)
     d->Finish(true);
     EXPECT_STREQ("a much lon", a->GetText());
     EXPECT_EQ(1u, Alerts().size());
+}
+
+TEST_F(TextAreaTest, AnEditableAreaHasTheFocusBackAfterAcceptAndCancelYetStaysOutOfTheCycle)
+{
+    struct Case
+    {
+        const char* name;
+        bool accept;
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {"accept", true, "new words", "new words"},
+        {"cancel", false, "thrown away", "old words"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KxGadget_TextArea* a = MakeArea("old words", 200, 200, 1);
+        ASSERT_NE(nullptr, a);
+        EXPECT_TRUE(a->IsEditable()) << "the record's editable field";
+        EXPECT_EQ(0, a->Query(1)) << "Tab never stops on a text area";
+        dialogParent->GrabFocus();
+        ASSERT_TRUE(Down(5, 5));
+        KxDialog_EditTextDialog* d = OpenDialog();
+        ASSERT_NE(nullptr, d);
+        ASSERT_TRUE(d->ContainsWidget(surface->GetFocus())) << "the dialog has the keys while it is open";
+        d->GetField()->SetText(c.typed);
+        d->Finish(c.accept);
+        EXPECT_STREQ(c.stored, a->GetText());
+        EXPECT_EQ(a, surface->GetFocus()) << "keys must not fall to nobody after editing";
+        a->Release();
+        surface->ProcessEvents();
+    }
+    // An area that is not editable refuses the focus, as before.
+    KxGadget_TextArea* still = MakeArea("fixed");
+    EXPECT_FALSE(still->IsEditable());
+    still->GrabFocus();
+    EXPECT_NE(still, surface->GetFocus());
 }
