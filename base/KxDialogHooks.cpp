@@ -1,5 +1,7 @@
 #include "base/KxDialogHooks.h"
 
+#include <cstdio>
+
 namespace
 {
 KxDialogHooks g_hooks{nullptr, nullptr};
@@ -12,7 +14,13 @@ void KxSetDialogHooks(const KxDialogHooks* hooks)
 
 void KxDialogPostKey(KxWidget* dialog, int32_t code)
 {
-    if (dialog && g_hooks.postKey) g_hooks.postKey(dialog, code);
+    if (!dialog) return;
+    if (g_hooks.postKey)
+        g_hooks.postKey(dialog, code);
+    else
+        // A soft-key press that reaches no dialog would be lost unseen.
+        std::fprintf(stderr, "KxDialogHooks: a soft key (code %d) reaches no dialog: no dialog hooks are installed "
+                             "(the toolkit's set-up installs them)\n", static_cast<int>(code));
 }
 
 void KxDialogUpdateHostMenu(KxWidget* dialog)

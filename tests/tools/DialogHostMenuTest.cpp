@@ -15,12 +15,12 @@
 #include "sound/VosToolkitServices.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "tests/toolkit/juce/XvfbDisplay.h"
-#include "toolkit/core/KxDialogHooks_Toolkit.h"
+#include "base/KxNda.h"
+#include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/core/KxWidget_AppAdaptor.h"
 #include "toolkit/dialogs/KxDialogResults.h"
 #include "toolkit/dialogs/KxDialog_Alert.h"
 #include "toolkit/dialogs/KxDialog_ItemSelector.h"
-#include "toolkit/gadgets/KxGadgetFactory.h"
 #include "toolkit/juce/Kx2dComponent_Juce.h"
 #include "toolkit/juce/KxHostSurface_Juce.h"
 
@@ -115,8 +115,6 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(EnsureTestDisplay()); }
     DialogHostMenuTest()
     {
-        KxGadgetsSetUp();
-        KxInstallDialogHooks();
         KxFileSystem* fs = fx.context->GetFileSystem();
         for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
         {
@@ -125,7 +123,7 @@ protected:
         }
         sound.Init(fx.context.get());
         services = std::make_unique<VosToolkitServices>(&sound);
-        services->Register();
+        registration = KxToolkitSetUp(fx.context.get(), services.get());
         component = std::make_unique<Kx2dComponent_Juce>(fx.context.get());
         component->setSize(640, 920);
         KxWidget_AppAdaptor* app = new KxWidget_AppAdaptor(fx.context.get());
@@ -139,6 +137,7 @@ protected:
     ~DialogHostMenuTest() override
     {
         component.reset();
+        if (registration) registration->Release();
         services.reset();
         KxSetDialogHooks(nullptr);
     }
@@ -153,6 +152,7 @@ protected:
     ToolkitFixture fx;
     VosContext sound;
     std::unique_ptr<VosToolkitServices> services;
+    KxNda* registration = nullptr;
     std::unique_ptr<Kx2dComponent_Juce> component;
     KxHostSurface* surface = nullptr;
     KxWidget* root = nullptr;

@@ -9,6 +9,7 @@
 #include "base/KxHostServices.h"
 #include "base/KxMemory.h"
 #include "base/StringResource.h"
+#include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/adaptor/KxFont.h"
 #include "toolkit/adaptor/KxGuiAdaptor.h"
 #include "toolkit/adaptor/KxSkin.h"
@@ -307,7 +308,7 @@ bool KxDialog::CreateGadgets(const KxDialogBuildParams& params)
         std::string error;
         KxGadgetFactoryFn factory = KxFindGadgetFactory(item.kind);
         if (!factory)
-            error = "no gadget of kind " + std::to_string(item.kind) + " is available";
+            error = "no gadget of kind " + std::to_string(item.kind) + " is registered (" + kKxToolkitSetUpHint + ")";
         else
         {
             gadget = factory(build, error);

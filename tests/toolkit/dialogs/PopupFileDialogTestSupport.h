@@ -14,6 +14,7 @@
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxKeyCodes.h"
 #include "toolkit/dialogs/KxDialog.h"
+#include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/gadgets/KxGadgetFactory.h"
 
 namespace pop_test
@@ -69,7 +70,7 @@ class PopFileDialogTest : public ::testing::Test
 protected:
     PopFileDialogTest()
     {
-        KxGadgetsSetUp();
+        services = KxToolkitSetUp(fx.context.get(), &sound);
         if (!KxFindGadgetFactory(KX_KIND_EDITTEXT)) KxRegisterGadgetFactory(KX_KIND_EDITTEXT, &MakeStandInEditText);
         for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
         {
@@ -80,7 +81,6 @@ protected:
         fx.adaptor->SetSurface(surface);
         root = KxWidget::Create(surface);
         surface->SetRoot(root, 640, 920);
-        services = KxRegisterSoundServices(fx.context.get(), &sound);
     }
     ~PopFileDialogTest() override
     {

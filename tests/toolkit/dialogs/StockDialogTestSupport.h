@@ -14,11 +14,10 @@
 #include "resources/GemvaneBuiltInArchives.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "tests/toolkit/juce/XvfbDisplay.h"
-#include "toolkit/core/KxDialogHooks_Toolkit.h"
+#include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxWidget_AppAdaptor.h"
 #include "toolkit/dialogs/KxDialog_ItemSelector.h"
-#include "toolkit/gadgets/KxGadgetFactory.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 #include "toolkit/juce/Kx2dComponent_Juce.h"
 #include "toolkit/juce/KxHostSurface_Juce.h"
@@ -116,18 +115,17 @@ class StockDialogTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(EnsureTestDisplay()); }
-    StockDialogTest()
+    // withSetUp false: the program's one toolkit set-up is left out (a test
+    // runs it later with SetUpToolkit).
+    explicit StockDialogTest(bool withSetUp = true)
     {
-        KxGadgetsSetUp();
-        KxInstallDialogHooks();
-        KxDialog_ItemSelector::InstallDropListHook();
         KxFileSystem* fs = fx.context->GetFileSystem();
         for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
         {
             const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
             fs->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
         }
-        m_block = KxRegisterSoundServices(fx.context.get(), &sound);
+        if (withSetUp) SetUpToolkit();
         component = std::make_unique<Kx2dComponent_Juce>(fx.context.get());
         component->setSize(640, 920);
         KxWidget_AppAdaptor* app = new KxWidget_AppAdaptor(fx.context.get());
@@ -192,6 +190,8 @@ protected:
         return image;
     }
     bool Alive(KxWidget* w) { return surface->IsWidgetAlive(w); }
+    // The one toolkit set-up, with the recording services.
+    void SetUpToolkit() { m_block = KxToolkitSetUp(fx.context.get(), &sound); }
 
     juce::ScopedJuceInitialiser_GUI gui;
     ToolkitFixture fx;

@@ -16,7 +16,7 @@
 #include "toolkit/core/KxWidget_AppAdaptor.h"
 #include "toolkit/dialogs/KxDialogResults.h"
 #include "toolkit/dialogs/KxDialog_EditTextDialog.h"
-#include "toolkit/gadgets/KxGadgetFactory.h"
+#include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/gadgets/edit/KxGadget_EditText.h"
 #include "toolkit/juce/Kx2dComponent_Juce.h"
 #include "toolkit/juce/KxGuiAdaptor_Juce.h"
@@ -79,13 +79,13 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(EnsureTestDisplay()); }
     EditTextJuceTest()
     {
-        KxGadgetsSetUp();
         KxFileSystem* fs = fx.context->GetFileSystem();
         for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
         {
             const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
             fs->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
         }
+        KxToolkitSetUp(fx.context.get(), nullptr);
     }
     void Start(int w, int h)
     {

@@ -10,7 +10,7 @@
 #include "tests/toolkit/juce/XvfbDisplay.h"
 #include "toolkit/core/KxWidget_AppAdaptor.h"
 #include "toolkit/dialogs/KxDialog.h"
-#include "toolkit/gadgets/KxGadgetFactory.h"
+#include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/juce/Kx2dComponent_Juce.h"
 #include "toolkit/juce/KxHostSurface_Juce.h"
 
@@ -81,13 +81,13 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(EnsureTestDisplay()); }
     FixtureDialogSnapshotTest()
     {
-        KxGadgetsSetUp();
         KxFileSystem* fs = fx.context->GetFileSystem();
         for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
         {
             const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
             fs->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
         }
+        KxToolkitSetUp(fx.context.get(), nullptr);
     }
 
     juce::ScopedJuceInitialiser_GUI gui;

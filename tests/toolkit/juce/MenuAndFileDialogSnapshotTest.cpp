@@ -8,6 +8,7 @@
 #include "tests/toolkit/gadgets/display/DisplayGadgetTestSupport.h"
 #include "toolkit/dialogs/KxDialog_FileDialog.h"
 #include "toolkit/dialogs/KxDialog_PopupMenu.h"
+#include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/gadgets/KxGadgetFactory.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 
@@ -46,7 +47,7 @@ class MenuAndFileDialogSnapshotTest : public DisplayJuceTest
 protected:
     void SetUp() override
     {
-        KxGadgetsSetUp();
+        KxToolkitSetUp(fx.context.get(), nullptr);
         if (!KxFindGadgetFactory(KX_KIND_EDITTEXT)) KxRegisterGadgetFactory(KX_KIND_EDITTEXT, &MakePlainField);
         for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
         {

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
@@ -202,6 +204,9 @@ void KxGadget_List::OpenDropList()
         m_popup(m_popupContext, this, rows, m_selected, this, parent, m_showTextEnd);
     else if (GetItemSelectorHook())
         GetItemSelectorHook()(nullptr, this, rows, m_selected, this, parent, m_showTextEnd);
+    else
+        std::fprintf(stderr, "KxGadget_List: the drop-list \"%s\" has no item selector to open (%s)\n", GetName(),
+                     kKxToolkitSetUpHint);
 }
 
 void KxGadget_List::OnItemSelected(int32_t, int32_t index, const char*)

@@ -16,7 +16,7 @@
 #include "tests/toolkit/gadgets/controls/ControlTestSupport.h"
 #include "toolkit/dialogs/KxDialogResults.h"
 #include "toolkit/dialogs/KxDialog_EditTextDialog.h"
-#include "toolkit/gadgets/KxGadgetFactory.h"
+#include "toolkit/KxToolkitSetUp.h"
 
 class EditSoundServices : public IKxSoundServices
 {
@@ -77,14 +77,13 @@ class EditFixture : public ControlFixture
 protected:
     EditFixture()
     {
-        KxGadgetsSetUp();
         KxFileSystem* fs = fx.context->GetFileSystem();
         for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
         {
             const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
             fs->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
         }
-        m_services = KxRegisterSoundServices(fx.context.get(), &sound);
+        m_services = KxToolkitSetUp(fx.context.get(), &sound);
         dialogParent = new TextReceiver(surface);
         dialogParent->Construct();
         root->AddChild(dialogParent, 0);
