@@ -3,26 +3,29 @@
 // and exits (0 when the file was written). --dialog PATH [--text T]
 // [--rate HZ] opens a sound-design dialog over the page instead (a unit's
 // layout path or a panel path); a failed open exits with 1.
+#include <cstdio>
 #include <memory>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "base/KxContext.h"
 #include "base/KxFileSystem.h"
+#include "base/KxMemory.h"
+#include "base/KxNda.h"
 #include "resources/GemvaneBuiltInArchives.h"
 #include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
+#include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/adaptor/KxFont.h"
 #include "toolkit/adaptor/KxGuiAdaptor.h"
 #include "toolkit/core/KxGraphicsContext.h"
 #include "toolkit/core/KxHostSurface.h"
-#include "toolkit/core/KxDialogHooks_Toolkit.h"
 #include "toolkit/core/KxWidget_AppAdaptor.h"
-#include "toolkit/dialogs/KxDialog_ItemSelector.h"
-#include "toolkit/gadgets/KxGadgetFactory.h"
 #include "toolkit/gadgets/KxGadget_Text.h"
+#include "toolkit/gadgets/controls/KxGadget_Button.h"
 #include "toolkit/juce/Kx2dComponent_Juce.h"
 #include "toolkit/juce/KxHostSurface_Juce.h"
+#include "toolkit/skin/SkinBase.h"
 #include "tools/gadget_gallery/GalleryControls.h"
 #include "tools/gadget_gallery/GalleryDialogs.h"
 #include "tools/gadget_gallery/GalleryMenus.h"
@@ -44,10 +47,19 @@ public:
     ~GalleryRoot() override
     {
         if (m_font) m_font->Release();
+        // The skin goes with the tree, before the host's adaptor.
+        if (m_skin) m_skin->Release();
     }
 
     void OnAttached() override
     {
+        // The built-in skin description, before any gadget reads its
+        // metrics (focus colour, dialog font size, slider knobs, list colours).
+        m_skin = new SkinBase(GetContext(), GetSurface(), "brevlin");
+        char* description = nullptr;
+        if (m_skin->ReadSkinXml(SkinBase::kBuiltInPath, &description, "") < 0 || !m_skin->Register())
+            std::fprintf(stderr, "gallery: the skin \"%s\" is not in use\n", SkinBase::kBuiltInPath);
+        KxFree(description);
         KxGuiAdaptor* adaptor = GetSurface()->GetGuiAdaptor();
         m_font = adaptor ? adaptor->GetFont(22, true) : nullptr;
         KxGadgetParams_Text text;
@@ -67,6 +79,13 @@ public:
         AddDialogGalleryRow(this, 80, kRowHeight + 10, kRowHeight, m_rows);
         AddEditGalleryRows(this, 80, kRowHeight + 10, kRowHeight, m_rows);
         AddMenuDialogGalleryRow(this, 80, kRowHeight + 10, kRowHeight, m_rows);
+        // Keys work at once: the first button has the focus.
+        for (KxWidget* child : GetChildren())
+            if (dynamic_cast<KxGadget_Button*>(child))
+            {
+                child->GrabFocus();
+                break;
+            }
     }
 
     void Paint(KxGraphicsContext* ctx) override
@@ -88,6 +107,7 @@ private:
     void AddRow(const char* name) { m_rows.push_back(name); }
 
     KxFont* m_font = nullptr;
+    SkinBase* m_skin = nullptr;
     std::vector<const char*> m_rows;
 };
 
@@ -140,21 +160,20 @@ public:
             m_snapshot = juce::File::getCurrentWorkingDirectory().getChildFile(args[at + 1]);
         }
         if (!ReadSoundDialogRequest(args)) return;
-        KxGadgetsSetUp();
-        KxInstallDialogHooks();
-        KxDialog_ItemSelector::InstallDropListHook();
         m_context = std::make_unique<KxContext>("Gemvane", false);
-        // The dialog stack and the soft keys of the stock dialogs.
-        m_sound = std::make_unique<VosContext>();
-        m_sound->Init(m_context.get());
-        m_services = std::make_unique<VosToolkitServices>(m_sound.get());
-        m_services->Register();
-        // The built-in skin images the gadgets draw.
+        // The built-in archives: the layouts, skin images and fonts. (The
+        // mixer's mount functions will take this over once they exist.)
         for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
         {
             const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
             m_context->GetFileSystem()->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
         }
+        // The dialog stack and the soft keys of the stock dialogs, and the
+        // toolkit's one set-up.
+        m_sound = std::make_unique<VosContext>();
+        m_sound->Init(m_context.get());
+        m_services = std::make_unique<VosToolkitServices>(m_sound.get());
+        m_registration = KxToolkitSetUp(m_context.get(), m_services.get());
         m_component = new Kx2dComponent_Juce(m_context.get());
         m_component->setSize(kWidth, kHeight);
         m_window = std::make_unique<GalleryWindow>(m_component);
@@ -181,6 +200,8 @@ public:
         m_window.reset();  // deletes the component
         if (m_application) m_application->Release();
         m_application = nullptr;
+        if (m_registration) m_registration->Release();
+        m_registration = nullptr;
         m_services.reset();
         m_sound.reset();
         m_context.reset();
@@ -230,6 +251,7 @@ private:
     std::unique_ptr<KxContext> m_context;
     std::unique_ptr<VosContext> m_sound;
     std::unique_ptr<VosToolkitServices> m_services;
+    KxNda* m_registration = nullptr;
     std::unique_ptr<GalleryWindow> m_window;
     Kx2dComponent_Juce* m_component = nullptr;
     KxWidget_AppAdaptor* m_application = nullptr;
