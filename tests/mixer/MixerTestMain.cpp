@@ -1,12 +1,12 @@
-// Test main of the mixer: the synthesizer's unit classes register as a
-// program's set-up does, before any test runs.
+// Test main of the mixer: the one set-up of a program that plays runs
+// before any test, as in every program.
 #include <gtest/gtest.h>
 
-#include "synth/fx/VosFxSetUp.h"
+#include "synth/VosSynthSetUp.h"
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    VosFxSetUp();
+    VosSynthSetUp();
     return RUN_ALL_TESTS();
 }
