@@ -4,9 +4,9 @@ component's placeholder (light blue 0xD4EDF7 with a centred "!") and that
 shows what only a working skin gives: the focus outline in the skin's focus
 colour, a nine-slice button face and a check box's check image.
 
-usage: check_snapshot.py SNAPSHOT.png SKIN_FOLDER
-SKIN_FOLDER is the built-in 640x920 skin (its skin.xml); the images are in
-its sibling folder generic/."""
+usage: check_snapshot.py SNAPSHOT.png SKIN_XML GENERIC_FOLDER
+SKIN_XML is the built-in 640x920 skin description, GENERIC_FOLDER the folder
+of the generic skin images."""
 import os
 import re
 import struct
@@ -100,11 +100,10 @@ def count_in(rows, bpp, box, test):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: check_snapshot.py SNAPSHOT.png SKIN_FOLDER")
+    if len(sys.argv) != 4:
+        sys.exit("usage: check_snapshot.py SNAPSHOT.png SKIN_XML GENERIC_FOLDER")
     width, height, bpp, rows = read_png(sys.argv[1])
-    skin = sys.argv[2]
-    generic = os.path.join(skin, "..", "generic")
+    skin_xml, generic = sys.argv[2], sys.argv[3]
     if (width, height) != (640, 920):
         sys.exit("snapshot is %dx%d, not 640x920" % (width, height))
     total = placeholder = 0
@@ -123,7 +122,7 @@ def main():
     failures = []
     # The focused button's one-pixel outline in the skin's focus colour
     # (without the skin description it would be the default red).
-    focus = focus_colour(os.path.join(skin, "skin.xml"))
+    focus = focus_colour(skin_xml)
     x0, y0, w, h = FOCUSED_BUTTON
     outline = [(x, y0) for x in range(x0, x0 + w)] + [(x, y0 + h - 1) for x in range(x0, x0 + w)]
     outline += [(x0, y) for y in range(y0, y0 + h)] + [(x0 + w - 1, y) for y in range(y0, y0 + h)]
