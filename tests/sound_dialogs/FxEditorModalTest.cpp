@@ -13,7 +13,7 @@
 #include "sound_dialogs/base/VosSylbrinGadgets.h"
 #include "sound_dialogs/factory/FxEditorModal.h"
 #include "sound_dialogs/fx/VosFxTextWriter.h"
-#include "synth/fx/VosFxSetUp.h"
+#include "synth/VosSynthSetUp.h"
 #include "tests/sound_dialogs/SoundDialogTestSupport.h"
 
 using namespace sounddialogs;
@@ -26,7 +26,7 @@ protected:
     FxEditorModalTest()
     {
         m_audio.Set("GEMVANE_AUDIO", "offline");
-        VosFxSetUp();
+        VosSynthSetUp();
     }
     VosFxP* MakeUnit(const char* kind)
     {
