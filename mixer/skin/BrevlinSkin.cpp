@@ -133,8 +133,8 @@ int32_t BrevlinSkin::Load(const char* path, const char* name, bool loadImages)
     m_global.lastX = m_globalBounds[1];
     m_global.y = m_globalBounds[2];
     m_global.lastY = m_globalBounds[3];
-    m_global.w = m_global.lastX - m_global.x + 1;
-    m_global.h = m_global.lastY - m_global.y + 1;
+    m_global.w = BrevlinCellSpan(m_global.x, m_global.lastX, 1);
+    m_global.h = BrevlinCellSpan(m_global.y, m_global.lastY, 1);
     // 6. Every PNG under the skin folder, under the surface's lock.
     ReleaseImages();
     if (loadImages && GetGuiAdaptor())
@@ -419,10 +419,10 @@ void BrevlinSkin::CopyCellBounds()
             const bool hasY = r < m_rowBoundCount;
             cell.x = hasX ? m_colBounds[c][0] : 0;
             cell.lastX = hasX ? m_colBounds[c][1] : 0;
-            cell.w = hasX ? cell.lastX - cell.x + 1 : 0;
+            cell.w = hasX ? BrevlinCellSpan(cell.x, cell.lastX, 1) : 0;
             cell.y = hasY ? m_rowBounds[r][0] : 0;
             cell.lastY = hasY ? m_rowBounds[r][1] : 0;
-            cell.h = hasY ? cell.lastY - cell.y + 1 : 0;
+            cell.h = hasY ? BrevlinCellSpan(cell.y, cell.lastY, 1) : 0;
         }
 }
 

@@ -20,6 +20,13 @@
 #include "mixer/skin/AudioGrid.h"
 #include "toolkit/skin/SkinBase.h"
 
+// Cell bounds come from the skin file: a span is worked out in 64 bits and held to int32.
+inline int32_t BrevlinCellSpan(int32_t first, int32_t last, int32_t extra)
+{
+    const int64_t span = int64_t(last) - int64_t(first) + extra;
+    return span > INT32_MAX ? INT32_MAX : span < INT32_MIN ? INT32_MIN : int32_t(span);
+}
+
 class KxContext;
 class KxFont;
 class KxHostSurface;

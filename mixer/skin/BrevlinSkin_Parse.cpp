@@ -547,8 +547,8 @@ void BrevlinSkin::Rescale()
         c.lastX = sx(c.lastX);
         c.y = sy(c.y);
         c.lastY = sy(c.lastY);
-        c.w = c.lastX - c.x;
-        c.h = c.lastY - c.y;
+        c.w = BrevlinCellSpan(c.x, c.lastX, 0);
+        c.h = BrevlinCellSpan(c.y, c.lastY, 0);
     };
     for (int32_t i = 0; m_table && i < m_columns * m_rows; ++i)
         scaleCell(m_table[i]);
