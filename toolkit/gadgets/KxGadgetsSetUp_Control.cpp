@@ -114,7 +114,7 @@ KxGadget* MakeXy(const KxGadgetBuildItem& b, std::string& error)
     p.plainCallback = b.callback;
     p.context = b.user;
     p.colourFlags = static_cast<uint32_t>(item.presence);
-    return Fail(KxGadget_Xy::Create(b.surface, &p), "XY pad (is its image specification empty or too long?)", error);
+    return Fail(KxGadget_Xy::Create(b.surface, &p), "XY pad (is its image description empty or too long?)", error);
 }
 }  // namespace
 
