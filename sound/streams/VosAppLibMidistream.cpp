@@ -81,10 +81,7 @@ void ListeningMap::Update(const VosMomEvent* event)
 
 VosAppLibMidistream::~VosAppLibMidistream()
 {
-    if (m_player)
-        m_player->Release();
-    m_player = nullptr;
-    m_renderer = nullptr;
+    ReleasePlayer();
     if (m_eventModule)
         m_eventModule->Release();
     m_eventModule = nullptr;
@@ -98,15 +95,22 @@ VosAppLibMidistream* VosAppLibMidistream::CreateAndOpen(const VosMidistreamOptio
     return VosCreateAndOpenStream<VosAppLibMidistream>(options, init, format, data, size, config, flags);
 }
 
+void VosAppLibMidistream::ReleasePlayer()
+{
+    if (m_player)
+        m_player->Release();
+    m_player = nullptr;
+    m_renderer = nullptr;
+    m_fileHandler = nullptr;
+    m_handlerNode = nullptr;
+}
+
 bool VosAppLibMidistream::Open(const VosMidistreamOptions* options, const VosFxInitRecord* init,
                                const VosFxFormat* format, const uint8_t* data, int32_t size, VosMomConfig* config,
                                const VosMomMidifileFlags* flags)
 {
     m_ended = 0;
-    m_renderer = nullptr;
-    if (m_player)
-        m_player->Release();
-    m_player = nullptr;
+    ReleasePlayer();
     if (!format || !config || !data || size <= 0)
         return false;
     VosFxFormat copy{};
@@ -219,10 +223,11 @@ intptr_t VosAppLibMidistream::GetPlayerInfo(int32_t key)
     return m_player ? m_player->GetInfo(key) : 0;
 }
 
-intptr_t VosAppLibMidistream::ForwardPlayerRender(void*, intptr_t, int32_t)
+intptr_t VosAppLibMidistream::ForwardPlayerRender(void* record, intptr_t, int32_t)
 {
-    // The player has no separate render set-up: its output module renders.
-    return m_player ? VOSMOM_UNSUPPORTED : 0;
+    // The player's render set-up is its command operation, which hands the
+    // record to its output module (a bank assignment for the synthesizer).
+    return m_player ? m_player->Command(record) : 0;
 }
 
 const char* VosAppLibMidistream::GetFileExtension()

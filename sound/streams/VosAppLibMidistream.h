@@ -88,6 +88,9 @@ public:
     virtual int32_t GetLength();
     virtual intptr_t SetPlayerValue(int32_t key, intptr_t value);
     virtual intptr_t GetPlayerInfo(int32_t key);
+    // The player's command operation with the record (the synthesizer takes
+    // a bank assignment this way); the value and flags are not read. The
+    // output module's answer; 0 without a player.
     virtual intptr_t ForwardPlayerRender(void* record, intptr_t value, int32_t flags);
     // ".mid", ".sylbrin", ".mod", ".gemvane" or ".?"; null without a player.
     virtual const char* GetFileExtension();
@@ -105,6 +108,10 @@ public:
     const ListeningMap& GetListeningMap() const { return m_map; }
     // Frames played since the last Play or Seek, as milliseconds from its position.
     int32_t GetRenderedPosition() const { return m_renderedMs.load(std::memory_order_relaxed); }
+
+protected:
+    // Releases the player (and with it the renderer and the file handler).
+    void ReleasePlayer();
 
 private:
     void FadeIn(int32_t* block);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/KxMemory.h"
+#include "sound/midi/VosMomMidifilePlayer.h"
 #include "sound/modules/VosMomR.h"
 #include "sound/modules/VosMomRFactory.h"
 
@@ -64,7 +65,14 @@ public:
         values.push_back({key, value});
         if (key == 12)
             renderer = value;
+        if (key == 19 && value)
+            observer = reinterpret_cast<const VosMomObserverRecord*>(value)->observer;
         return VosMomR::SetValue(key, value);
+    }
+    int32_t Command(void* record) override
+    {
+        commands.push_back(record);
+        return 7;
     }
     // One block: the clock moves to `time` and everything due is played.
     void RenderUntil(int32_t time)
@@ -93,6 +101,8 @@ public:
     VosMomConfig opened{};
     std::vector<FakeMidi> played;
     std::vector<std::pair<int32_t, intptr_t>> values;
+    std::vector<void*> commands;
+    IMomMidiEventObserver* observer = nullptr;  // what key 19 registered
 };
 
 // Registers the fake synthesizer and a fake General MIDI bank for a test's life.

@@ -10,6 +10,8 @@
 #include "sound/midi/VosMomMidifile.h"
 #include "sound/streams/VosAppLibGenericstream.h"
 #include "sound/streams/VosAppLibMidistream.h"
+#include "sound/streams/VosAppLibMidistreamFile.h"
+#include "tests/common/TempFolder.h"
 #include "tests/sound/midi/SmfBuilder.h"
 #include "tests/sound/modules/FakeSynthModule.h"
 #include "tests/sound/streams/StreamTestSupport.h"
@@ -169,6 +171,19 @@ TEST_F(MidiStream, ABlockWithoutItsRecordIsRefused)
     EXPECT_EQ(3, block[0]);
 }
 
+TEST_F(MidiStream, ForwardPlayerRenderHandsTheRecordToTheSynthesizersCommand)
+{
+    VosAppLibMidistream bare;
+    int32_t record[4] = {16, 1, 2, 3};
+    EXPECT_EQ(0, bare.ForwardPlayerRender(record, 5, 6)) << "nothing without a player";
+
+    ASSERT_NE(nullptr, Open(NoteUntil(1000)));
+    ASSERT_NE(nullptr, FakeSynthModule::last);
+    EXPECT_EQ(7, m_node->ForwardPlayerRender(record, 5, 6));
+    ASSERT_EQ(1u, FakeSynthModule::last->commands.size());
+    EXPECT_EQ(record, FakeSynthModule::last->commands[0]);
+}
+
 TEST_F(MidiStream, TheGenericStreamOpensAMidiFileAsMidi)
 {
     const std::vector<uint8_t> smf = NoteUntil(3000);
@@ -193,6 +208,44 @@ TEST_F(MidiStream, TheGenericStreamOpensAMidiFileAsMidi)
     EXPECT_EQ(3000, stream->GetLength());
     EXPECT_EQ(nullptr, stream->GetComposerNode());
     stream->Release();
+}
+
+TEST_F(MidiStream, AFileNodeKeepsTheBytesItOpenedAndRefusesEmptyOrMissingFiles)
+{
+    TempFolder folder;
+    const std::vector<uint8_t> smf = NoteUntil(2000);
+    const std::string song = folder.Write("song.mid", std::string(smf.begin(), smf.end()));
+    const std::string empty = folder.Write("empty.mid", "");
+    const std::string text = folder.Write("text.mid", "not a midi file");
+    m_format = BlockFormat();
+    const VosMidistreamOptions options{8, 0};
+    const VosFxInitRecord init{static_cast<int32_t>(sizeof(VosFxInitRecord)), nullptr, 0, 0, &m_c.sound, {}};
+    const VosMomMidifileFlags flags{static_cast<int32_t>(sizeof(VosMomMidifileFlags)), 0, 0, 0, &m_c.sound};
+    auto open = [&](const std::string& path) {
+        VosMomConfig config{};
+        config.size = sizeof config;
+        config.context = &m_c.sound;
+        config.format.size = sizeof config.format;
+        config.format.sampleRate = 44100;
+        config.format.channels = 2;
+        return VosAppLibMidistreamFile::CreateAndOpenFile(&options, &init, &m_format, path.c_str(), &config, &flags);
+    };
+    for (const std::string& refused : {empty, text, folder / "missing.mid", std::string()})
+        EXPECT_EQ(nullptr, open(refused)) << refused;
+
+    VosAppLibMidistreamFile* node = open(song);
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ(static_cast<int32_t>(smf.size()), node->GetFileSize());
+    EXPECT_EQ(2000, node->GetLength());
+    EXPECT_STREQ(".mid", node->GetFileExtension());
+    // The file may go away: the node plays the bytes it read.
+    std::remove(song.c_str());
+    node->Play(0, 0, 0);
+    std::vector<int32_t> block(2048, 0);
+    EXPECT_EQ(0, node->Process(block.data(), &m_info));
+    EXPECT_EQ(0, node->Process(block.data(), &m_info));
+    EXPECT_EQ(kLevel, block[1000]);
+    node->Release();
 }
 
 TEST(ListeningMap, WhatWasSentIsKept)
