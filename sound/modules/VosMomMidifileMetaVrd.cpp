@@ -93,10 +93,30 @@ bool VosMomMidifileMetaVrd::OpenComposer(const uint8_t* data, int32_t size, VosM
     }
     m_composer = composer;
     m_node = composer->GetNode();
-    m_document.Assign(reinterpret_cast<const char*>(data), size);
     record->outputObject = composer;
     record->handlerPlays = 1;
     return m_node != nullptr;
+}
+
+void VosMomMidifileMetaVrd::KeepDocumentXml()
+{
+    m_document.Assign("");
+    auto* node = dynamic_cast<FxPGemvane*>(m_node);
+    Gemvane_File* document = node ? node->GetDocument() : nullptr;
+    KxStream_ReadWrite_Memory* xml = document ? KxCreateMemoryStream(0) : nullptr;
+    if (!xml)
+        return;
+    {
+        // The audio thread composes from the document under the sound lock.
+        VosSoundLockScoped lock(m_soundContext);
+        document->WriteText(xml);
+    }
+    int32_t size = 0;
+    char* text = xml->CopyContents(&size);
+    xml->Release();
+    if (text)
+        m_document.Assign(text, size);
+    KxFree(text);
 }
 
 void VosMomMidifileMetaVrd::KeepModelTexts()
@@ -123,6 +143,8 @@ bool VosMomMidifileMetaVrd::GetEffectsText(KxString* text)
 
 bool VosMomMidifileMetaVrd::GetDocumentText(KxString* text)
 {
+    // Written when asked, so a reader sees the document as it is now.
+    KeepDocumentXml();
     if (text)
         text->Assign(m_document.GetText());
     return true;
@@ -150,7 +172,9 @@ bool VosMomMidifileMetaVrd::SetDocumentText(const char* text, int32_t value)
 {
     if (!m_node || !text || !*text)
         return false;
-    return VosComposerNodeLoad(m_node, text, static_cast<int32_t>(std::strlen(text)), value) != VOSMOM_UNSUPPORTED;
+    if (VosComposerNodeLoad(m_node, text, static_cast<int32_t>(std::strlen(text)), value) == VOSMOM_UNSUPPORTED)
+        return false;
+    return true;
 }
 
 void* VosMomMidifileMetaVrd::GetSynthModel()

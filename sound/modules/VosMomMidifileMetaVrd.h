@@ -33,6 +33,8 @@ public:
     VosFxP* GetNode() override { return m_node; }
     bool GetVoiceNetworksText(KxString* text) override;
     bool GetEffectsText(KxString* text) override;
+    // The composer document as XML, written from the node's document at each
+    // call (edits and SetDocumentText show at once).
     bool GetDocumentText(KxString* text) override;
     bool SetVoiceNetworks(const char* text) override;
     bool SetDocumentText(const char* text, int32_t value) override;
@@ -57,6 +59,9 @@ public:
 private:
     bool OpenComposer(const uint8_t* data, int32_t size, VosMom* output, VosMomMetaAnalyse* record);
     void KeepModelTexts();
+    // The composer node's document written as XML into the document text
+    // (the text stays empty without a composer node).
+    void KeepDocumentXml();
 
     KxContext* m_context;
     VosContext* m_soundContext = nullptr;
@@ -67,7 +72,7 @@ private:
     VosFxP* m_node = nullptr;
     KxString m_networks;
     KxString m_effects;
-    KxString m_document;
+    KxString m_document;  // the composer document as XML
     VosMomVrdMembers m_members;
 };
 

@@ -189,6 +189,35 @@ TEST_F(ContainerHandler, OpensThroughTheModelAndGivesItsTexts)
     EXPECT_STREQ(before.GetText(), effects.GetText());
 }
 
+TEST_F(ContainerHandler, DocumentTextIsTheComposerDocumentAsXmlAndFollowsAnEdit)
+{
+    ASSERT_TRUE(Open(File()));
+    auto Xml = [this]() {
+        KxStream_ReadWrite_Memory* stream = KxCreateMemoryStream(0);
+        Document()->WriteText(stream);
+        std::string out = Contents(stream);
+        stream->Release();
+        return out;
+    };
+    KxString text;
+    ASSERT_TRUE(handler->GetDocumentText(&text));
+    EXPECT_EQ(0, std::strncmp(text.GetText(), "<?xml", 5)) << std::string(text.GetText()).substr(0, 40);
+    EXPECT_EQ(Xml(), text.GetText());
+
+    // Another document loaded through the handler: a reader of the text sees it.
+    int32_t size = 0;
+    unsigned char* other =
+        world.app->GetFileSystem()->ReadFile("quenvar/brevlin/paks/KX_Gemvane_Seed/rhythmic.gemvane", &size, true);
+    ASSERT_NE(nullptr, other);
+    const std::string otherText(reinterpret_cast<const char*>(other), static_cast<size_t>(size));
+    KxFree(other);
+    const std::string before = text.GetText();
+    EXPECT_TRUE(handler->SetDocumentText(otherText.c_str(), 0));
+    ASSERT_TRUE(handler->GetDocumentText(&text));
+    EXPECT_NE(before, text.GetText());
+    EXPECT_EQ(Xml(), text.GetText());
+}
+
 TEST_F(ContainerHandler, SynthFileWithMidiMusicHandsTheMidiBack)
 {
     const std::string midi("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk\x00\x00\x00\x04\x00\xFF\x2F\x00", 26);
