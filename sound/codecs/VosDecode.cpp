@@ -91,6 +91,18 @@ int32_t VosDecode::Seek(int32_t frame)
     return frame;
 }
 
+int32_t VosDecode::FramesPresent(int64_t dataBytes) const
+{
+    const int32_t frameBytes = m_sourceBitsPerFrame / 8;
+    if (!m_stream || frameBytes <= 0 || m_dataStart < 0)
+        return 0;
+    const int32_t size = m_stream->GetSize();
+    const int64_t present = size > m_dataStart ? static_cast<int64_t>(size) - m_dataStart : 0;
+    const int64_t bytes = dataBytes < 0 || dataBytes > present ? present : dataBytes;
+    const int64_t frames = bytes / frameBytes;
+    return frames > INT32_MAX ? INT32_MAX : static_cast<int32_t>(frames);
+}
+
 void VosDecode::ExpandCompanded(const uint8_t* bytes, int16_t* out, int32_t law)
 {
     VosG711Expand(law, bytes, m_bytesPerBlock / 2, out, 1, 1);

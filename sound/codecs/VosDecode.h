@@ -76,6 +76,11 @@ public:
 protected:
     // Checks and stores the caller's frame count (0 -> 1024); false when out of range.
     bool TakeFramesPerBlock(int32_t framesPerBlock);
+    // Whole frames in the data bytes from the data start: `dataBytes`, cut to
+    // the bytes the stream holds after the data start (a header may claim
+    // far more than the file has); at most INT32_MAX. `dataBytes` < 0: every
+    // byte to the end of the stream.
+    int32_t FramesPresent(int64_t dataBytes) const;
 
     KxStream* m_stream = nullptr;  // the caller's
     VosDecodeFormat* m_format = nullptr;

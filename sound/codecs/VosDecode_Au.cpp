@@ -86,8 +86,6 @@ bool VosDecode_Au::Open(KxStream* stream, const uint8_t* leading, int32_t leadin
     m_bytesPerFrame = channels * bits / 8;
     m_sourceBitsPerFrame = channels * sourceBits;
     m_bytesPerBlock = m_bytesPerFrame * m_framesPerBlock;
-    // The Part's signed 32-bit arithmetic: a size of 0xFFFFFFFF (not given) comes out as 0 frames or less.
-    m_totalFrames = static_cast<int32_t>(m_dataSize * 8u) / m_sourceBitsPerFrame;
     format->bitsPerSample = bits;
     format->sampleRate = static_cast<int32_t>(m_sampleRate);
     format->channels = channels;
@@ -100,6 +98,9 @@ bool VosDecode_Au::Open(KxStream* stream, const uint8_t* leading, int32_t leadin
     m_dataStart = stream->Tell();
     if (m_dataStart < 0)
         return Refuse("the AU stream has no position");
+    // Streaming writers leave the size 0xFFFFFFFF (unknown) or 0: the data runs to the end.
+    const bool sizeUnknown = m_dataSize == 0xFFFFFFFFu || m_dataSize == 0;
+    m_totalFrames = FramesPresent(sizeUnknown ? -1 : static_cast<int64_t>(m_dataSize));
 
     if (IsCompanded()) {
         m_source = static_cast<uint8_t*>(KxCalloc(static_cast<uint64_t>(m_framesPerBlock) * m_channels, 1));
@@ -113,6 +114,10 @@ int32_t VosDecode_Au::Read(void* buffer)
     if (!buffer || !m_stream)
         return 0;
     const int32_t channels = static_cast<int32_t>(m_channels);
+    // Bytes after the data (a trailer) are not sound.
+    const int32_t remaining = m_totalFrames - m_framesDelivered;
+    if (remaining <= 0)
+        return 0;
     int32_t frames;
     if (IsCompanded()) {
         const int32_t got = m_stream->Read(m_source, m_framesPerBlock * channels);
@@ -144,6 +149,8 @@ int32_t VosDecode_Au::Read(void* buffer)
             }
         }
     }
+    if (frames > remaining)
+        frames = remaining;
     m_framesDelivered += frames;
     return frames;
 }

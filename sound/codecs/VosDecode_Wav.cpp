@@ -130,12 +130,11 @@ bool VosDecode_Wav::Open(KxStream* stream, const uint8_t* leading, int32_t leadi
     m_bytesPerFrame = bits / 8 * m_channels;
     const int32_t sourceFrameBytes = m_is24 ? 3 * m_channels : m_bytesPerFrame;
     m_sourceBitsPerFrame = sourceFrameBytes * 8;
-    const uint32_t total = m_dataSize / static_cast<uint32_t>(sourceFrameBytes);
-    m_totalFrames = total > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(total);
     m_bytesPerBlock = m_bytesPerFrame * m_framesPerBlock;
     m_dataStart = stream->Tell();
     if (m_dataStart < 0)
         return Refuse("the WAV stream has no position");
+    m_totalFrames = FramesPresent(static_cast<int64_t>(m_dataSize));
     format->bitsPerSample = bits;
     format->sampleRate = static_cast<int32_t>(m_sampleRate);
     format->channels = m_channels;

@@ -201,13 +201,41 @@ TEST(VosDecode_Au, DecodesEveryEncoding)
     }
 }
 
-TEST(VosDecode_Au, UnknownDataSizeGivesNoFramesButStillReads)
+TEST(VosDecode_Au, UnknownDataSizeReadsToTheEndOfTheStream)
 {
     for (uint32_t size : {0u, 0xFFFFFFFFu}) {
         const Decoded d = DecodeAll(AuFile(3, 8000, 1, Bytes(20, 1), 24, size));
         ASSERT_GT(d.result, 0);
-        EXPECT_LE(d.frameCount, 0) << size;
-        EXPECT_EQ(d.frames, 10) << "reading is not limited by the data size";
+        EXPECT_EQ(d.frameCount, 10) << size;
+        EXPECT_EQ(d.frames, 10) << size;
+    }
+}
+
+TEST(VosDecode, FrameCountsAreCappedByTheBytesPresent)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes file;
+        int32_t frames;
+    };
+    // Headers that claim a billion frames over 20 bytes of 16-bit mono data,
+    // and a size that is honest but shorter than the bytes that follow it.
+    Bytes wav = WavFile(1, 1, 8000, 16, Bytes(20, 1));
+    wav[40] = 0x00;
+    wav[41] = 0x00;
+    wav[42] = 0x00;
+    wav[43] = 0x80;  // data size 0x80000000
+    const Case cases[] = {
+        {"WAV claiming 2 GB", wav, 10},
+        {"AU claiming 2 GB", AuFile(3, 8000, 1, Bytes(20, 1), 24, 0x80000000u), 10},
+        {"AU with a trailer after its 8 bytes", AuFile(3, 8000, 1, Bytes(20, 1), 24, 8), 4},
+    };
+    for (const Case& c : cases) {
+        const Decoded d = DecodeAll(c.file);
+        ASSERT_GT(d.result, 0) << c.name;
+        EXPECT_EQ(d.frameCount, c.frames) << c.name;
+        EXPECT_EQ(d.frames, c.frames) << c.name;
     }
 }
 

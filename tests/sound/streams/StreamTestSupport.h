@@ -42,6 +42,30 @@ inline std::vector<uint8_t> ConstantWav(int32_t rate, int32_t channels, int32_t 
     return out;
 }
 
+// A 16-bit linear AU file of `frames` frames, every sample `value`; the
+// header's data size is `sizeField` (the real size when it is 0xFFFFFFFE).
+inline std::vector<uint8_t> ConstantAu(int32_t rate, int32_t channels, int32_t frames, int16_t value,
+                                       uint32_t sizeField = 0xFFFFFFFEu)
+{
+    std::vector<uint8_t> out{'.', 's', 'n', 'd'};
+    auto be = [&out](uint32_t v) {
+        for (int i = 3; i >= 0; --i)
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    const uint32_t data = static_cast<uint32_t>(frames * channels * 2);
+    be(24);
+    be(sizeField == 0xFFFFFFFEu ? data : sizeField);
+    be(3);
+    be(static_cast<uint32_t>(rate));
+    be(static_cast<uint32_t>(channels));
+    for (int32_t i = 0; i < frames * channels; ++i)
+    {
+        out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8));
+        out.push_back(static_cast<uint8_t>(value & 0xFF));
+    }
+    return out;
+}
+
 // 44100 Hz stereo blocks of 1024 frames.
 inline VosFxFormat BlockFormat()
 {

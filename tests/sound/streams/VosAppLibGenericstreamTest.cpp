@@ -8,6 +8,7 @@
 #include <deque>
 #include <vector>
 
+#include "base/KxStream.h"
 #include "sound/output/AomCBuffer.h"
 #include "sound/output/AomSession.h"
 #include "sound/streams/VosAppLibAudiostream.h"
@@ -103,6 +104,65 @@ TEST_F(GenericStream, MonoAtHalfTheRatePlaysAtTheOutputRateOnBothSides)
     EXPECT_TRUE(AllAre(Block(), kQuarterFixed, 512)) << "a steady quarter on both sides";
     EXPECT_EQ(3, m_stream->GetState());
     EXPECT_EQ(1, m_stream->GetPlayingCount());
+}
+
+TEST_F(GenericStream, AnAuFileOfUnknownSizePlaysToTheEndOfItsBytes)
+{
+    // 0.5 s at 22050 Hz: about 21.5 output blocks.
+    for (uint32_t sizeField : {0xFFFFFFFFu, 0u, 0xFFFFFFFEu})
+    {
+        SCOPED_TRACE(sizeField);
+        ASSERT_NE(nullptr, Open(ConstantAu(22050, 1, 11025, kQuarter, sizeField), "tone.au"));
+        EXPECT_STREQ(".au", m_stream->GetFileExtension());
+        EXPECT_EQ(500, m_stream->GetLength());
+        m_stream->PlayFrom(0);
+        Block();
+        for (int b = 1; b < 20; ++b)
+            ASSERT_TRUE(AllAre(Block(), kQuarterFixed, 512)) << "block " << b;
+        for (int b = 20; b < 24; ++b)
+            Block();
+        EXPECT_EQ(1, m_stream->GetState()) << "ended at its last byte";
+        EXPECT_TRUE(AllAre(Block(), 0));
+        m_stream->Release();
+        m_stream = nullptr;
+    }
+}
+
+TEST_F(GenericStream, AudioSeekStartsThereAndPastTheEndPlaysNothing)
+{
+    ASSERT_NE(nullptr, Open(ConstantWav(22050, 1, 22050, kQuarter)));  // 1 s
+    VosAppLibAudiostream* audio = m_stream->GetAudioNode();
+    ASSERT_NE(nullptr, audio);
+    EXPECT_EQ(0, audio->Seek(750));
+    EXPECT_NEAR(750, audio->GetPosition(), 1);  // whole frames
+    // A quarter of a second is left: about ten output blocks, then the end.
+    m_stream->Play(0, -1);
+    int loud = 0;
+    for (int b = 0; b < 20; ++b)
+        loud += AllAre(Block(), kQuarterFixed, 512) ? 1 : 0;
+    EXPECT_GE(loud, 9);
+    EXPECT_LE(loud, 11);
+    EXPECT_EQ(1, m_stream->GetState());
+
+    // Past the end: the position stops at the end and the play ends at once, silent.
+    EXPECT_EQ(0, audio->Seek(5000));
+    EXPECT_EQ(1000, audio->GetPosition());
+    m_stream->Play(0, -1);
+    EXPECT_TRUE(AllAre(Block(), 0));
+    EXPECT_EQ(1, m_stream->GetState());
+    // And back to the start plays again.
+    m_stream->PlayFrom(0);
+    Block();
+    EXPECT_TRUE(AllAre(Block(), kQuarterFixed, 512));
+}
+
+TEST_F(GenericStream, AnAudioSourceWritesNoDocument)
+{
+    ASSERT_NE(nullptr, Open(ConstantWav(22050, 1, 2205, kQuarter)));
+    KxStream_ReadWrite_Memory* out = KxCreateMemoryStream(0);
+    EXPECT_FALSE(m_stream->WriteDocument(out));
+    EXPECT_EQ(0, out->GetSize());
+    out->Release();
 }
 
 TEST_F(GenericStream, TheEndSilencesAndLoopingStartsAgain)
