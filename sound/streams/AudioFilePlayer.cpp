@@ -64,3 +64,9 @@ int32_t AudioFilePlayer::Play()
 {
     return m_client ? m_client->PlayFromStart(0) : -999;
 }
+
+void AudioFilePlayer::Poll()
+{
+    if (m_client)
+        m_client->Poll();
+}

@@ -43,6 +43,9 @@ public:
 
     // Plays from the start when the client exists; its result, else -999.
     int32_t Play();
+    // The client's Poll: the owner calls it a few times a second while a
+    // MIDI-like file plays (its end and loop are handled there).
+    void Poll();
     int32_t GetStatus() const { return m_status; }
     VosAppLibGenericStreamAom* GetClient() const { return m_client; }
 

@@ -7,7 +7,8 @@
 //
 // Threads: Fill runs on the render thread under the sound lock. Everything
 // else comes from the user interface; Play and Stop stop the buffer before
-// they touch the stream, and start it after.
+// they touch the stream, and start it after. The owner calls Poll a few times
+// a second while a MIDI-like source plays (see VosAppLibGenericstream).
 #include <atomic>
 #include <cstdint>
 
@@ -88,7 +89,8 @@ public:
     virtual bool WriteDocument(KxStream* stream) { return m_stream && m_stream->WriteDocument(stream); }
     virtual VosMomMidifileMeta* GetFileMeta() { return m_stream ? m_stream->GetFileMeta() : nullptr; }
 
-    // The player's end-of-file work; the owner calls it from its controlling side.
+    // The player's end-of-file work and a looping MIDI source's restart; the
+    // owner calls it from its controlling side (a timer), never from Fill.
     void Poll()
     {
         if (m_stream)

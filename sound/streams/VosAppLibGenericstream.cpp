@@ -267,7 +267,15 @@ int32_t VosAppLibGenericstream::Process(int32_t* block, void* blockContext)
     else
         std::memset(block, 0, static_cast<size_t>(m_format.bytesPerBlock));
     if (ended && m_loop.load(std::memory_order_relaxed) == 1)
-        PlayFrom(0);
+    {
+        // An audio source rewinds in place; a MIDI source is queued again by
+        // the owner's Poll (the player's lock, re-parse and queueing are not
+        // for the render thread).
+        if (m_midi)
+            m_loopRestartPending.store(1, std::memory_order_release);
+        else
+            PlayFrom(0);
+    }
     return mixed ? 1 : 0;
 }
 
@@ -278,6 +286,7 @@ int32_t VosAppLibGenericstream::PlayFrom(int32_t positionMs)
 
 int32_t VosAppLibGenericstream::Play(uint8_t flag, int32_t positionMs)
 {
+    m_loopRestartPending.store(0, std::memory_order_relaxed);
     m_fadeInRemaining = 0;
     m_fadeInElapsed = 0;
     m_fadeOutRemaining = 0;
@@ -286,8 +295,9 @@ int32_t VosAppLibGenericstream::Play(uint8_t flag, int32_t positionMs)
     {
         if (positionMs != -1)
             m_midi->Seek(positionMs);
-        m_midiPlaying = 1;
+        // The render sees the node playing only once it is ready.
         m_midi->Play(flag, 0, 0);
+        m_midiPlaying.store(1, std::memory_order_release);
     }
     else if (m_audio)
     {
@@ -301,6 +311,7 @@ int32_t VosAppLibGenericstream::Play(uint8_t flag, int32_t positionMs)
 
 int32_t VosAppLibGenericstream::Stop()
 {
+    m_loopRestartPending.store(0, std::memory_order_relaxed);
     if (m_midi)
     {
         m_midiPlaying = 0;
@@ -462,6 +473,10 @@ void* VosAppLibGenericstream::GetSynthModel()
 
 void VosAppLibGenericstream::Poll()
 {
-    if (m_midi)
-        m_midi->Poll();
+    if (!m_midi)
+        return;
+    m_midi->Poll();
+    if (m_loopRestartPending.exchange(0, std::memory_order_acq_rel) == 1 &&
+        m_loop.load(std::memory_order_relaxed) == 1 && m_midiPlaying.load(std::memory_order_acquire) == 0)
+        PlayFrom(0);
 }

@@ -12,8 +12,14 @@
 // and the loop mode are single stores the render reads at its next block
 // (gain changes are ramped across it). The scratch block is made at the
 // first block that needs it, the only allocation of the render path in
-// steady state. The end of the source is found by the render, so looping
-// restarts it there, once a pass (a MIDI file is queued again then).
+// steady state. The end of the source is found by the render: a looping
+// audio source rewinds there; a looping MIDI source is started again by the
+// next Poll, so the render never takes the player's lock, parses or queues.
+//
+// Owners (the output client, mixer cells, previews, tools) must call Poll
+// from their controlling side, a few times a second while a MIDI-like
+// source plays: the MIDI file player's end-of-file work and the loop
+// restart happen there and nowhere else.
 #include <atomic>
 #include <cstdint>
 
@@ -112,9 +118,12 @@ public:
     virtual bool WriteDocument(KxStream* stream);
     virtual VosMomMidifileMeta* GetFileMeta();
     virtual void* GetSynthModel();
-    // The MIDI player's end-of-file work; the owner calls it from its
-    // controlling side (a timer, the tool's loop).
+    // The MIDI player's end-of-file work and, when looping, the restart of a
+    // MIDI source that ended; the owner calls it from its controlling side
+    // (a timer, the tool's loop), never from the render. Allocates.
     virtual void Poll();
+    // For tests: a looping MIDI source has ended and waits for Poll.
+    bool IsLoopRestartPending() const { return m_loopRestartPending.load(std::memory_order_acquire) != 0; }
 
     void SetEndObserver(VosGenericStreamEndObserver* observer) { m_endObserver = observer; }
 
@@ -157,6 +166,7 @@ private:
     int32_t m_fadeOutElapsed = 0;
     int32_t m_length = 0;
     std::atomic<uint8_t> m_loop{0};
+    std::atomic<int32_t> m_loopRestartPending{0};  // set by the render, taken by Poll
     uint8_t m_renderInPlace = 0;
     uint8_t m_softClip = 0;
     VosGenericStreamEndObserver* m_endObserver = nullptr;
