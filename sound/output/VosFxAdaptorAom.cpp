@@ -7,6 +7,7 @@
 #include "platform/KxPlatform.h"
 #include "sound/VosContext.h"
 #include "sound/VosResult.h"
+#include "sound/modules/VosMomR.h"
 #include "sound/output/AomSession.h"
 
 namespace {
@@ -28,6 +29,10 @@ VosFxAdaptorAom::~VosFxAdaptorAom()
         }
         m_session->Release();
     }
+    // After the buffer: no fill can hand it a list any more.
+    if (m_ownModule)
+        m_ownModule->Release();
+    m_ownModule = nullptr;
 }
 
 bool VosFxAdaptorAom::Init(VosContext* context, const VosFxAdaptorAomDesc* descriptor)
@@ -35,11 +40,21 @@ bool VosFxAdaptorAom::Init(VosContext* context, const VosFxAdaptorAomDesc* descr
     if (!KxBase::Init())
         return false;
     if (!context || !descriptor || descriptor->size < static_cast<int32_t>(sizeof(VosFxAdaptorAomDesc)) ||
-        !descriptor->buffer || !descriptor->node || m_session)
+        !descriptor->buffer || !descriptor->node || m_session || m_ownModule)
+        return false;
+    // The sound module that takes back the event lists a node leaves in the
+    // block record. A bare queue module does it: the lists' nodes come from
+    // the shared node pool, so no second synthesizer is needed.
+    m_ownModule = VosMomR::CreateAndOpen(context, nullptr);
+    if (!m_ownModule)
         return false;
     m_session = context->CreateAudioOutputSession();
     if (!m_session)
+    {
+        m_ownModule->Release();
+        m_ownModule = nullptr;
         return false;
+    }
     AomBufferDesc* d = descriptor->buffer;
     d->bitsPerSample = 32;
     d->fill = &VosFxAdaptorAom::FillCallback;
@@ -49,6 +64,8 @@ bool VosFxAdaptorAom::Init(VosContext* context, const VosFxAdaptorAomDesc* descr
     {
         m_session->Release();
         m_session = nullptr;
+        m_ownModule->Release();
+        m_ownModule = nullptr;
         return false;
     }
     m_buffer = reinterpret_cast<AOMAudioBuffer*>(created);
@@ -132,6 +149,8 @@ int32_t VosFxAdaptorAom::Fill(int32_t* block)
     {
         if (m_release)
             m_release(m_module, m_process.outputEvents);
+        else if (m_ownModule)
+            m_ownModule->FreeEventList(m_process.outputEvents);
         m_process.outputEvents = nullptr;
     }
     const uint32_t elapsed = clock() - t0;  // unsigned: the tick count may wrap

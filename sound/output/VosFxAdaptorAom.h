@@ -9,6 +9,10 @@
 // adaptor skip (elapsed / block duration) + 1 blocks. The block duration is
 // kept in microseconds, so blocks shorter than a millisecond keep the guard.
 //
+// The adaptor owns a sound module (a bare event queue) made at Init: the
+// event lists a node leaves in the block record go back through it, unless
+// the owner installs its own release with SetSoundModule.
+//
 // Threads: Fill runs on the render thread under the sound lock; set-up,
 // Start, Stop and destruction from the owner's thread. The node is not owned
 // and must outlive the adaptor.
@@ -21,6 +25,7 @@
 
 struct VosMomEvent;
 class AomSession;
+class VosMom;
 class AOMAudioBuffer;
 class VosContext;
 
@@ -42,7 +47,7 @@ public:
     using Clock = uint32_t (*)();
 
     VosFxAdaptorAom() = default;
-    // Destroys the buffer and releases the session.
+    // Destroys the buffer, releases the session, then the own sound module.
     ~VosFxAdaptorAom() override;
 
     using KxBase::Init;
@@ -62,7 +67,10 @@ public:
     // The node to render and its block format (fixes the block bytes and the
     // block duration, 1000000 x frames / rate microseconds, at least 1).
     void SetNode(VosFxP* node, const VosFxFormat& format);
+    // An owner's release for the event lists, in place of the own module's.
     void SetSoundModule(void* module, EventListRelease release);
+    // The sound module made at Init (owned); null before.
+    VosMom* GetOwnSoundModule() const { return m_ownModule; }
     // Clears the pending silent blocks (a start does).
     void ClearSkipCount() { m_skipCount = 0; }
     int32_t GetSkipCount() const { return m_skipCount; }
@@ -86,6 +94,7 @@ private:
     VosFxFormat m_format{};
     void* m_module = nullptr;
     EventListRelease m_release = nullptr;
+    VosMom* m_ownModule = nullptr;  // owned; frees left event lists
     VosFxBlockInfo m_process{};
     int32_t m_blockBytes = 0;
     int64_t m_blockMicroseconds = 0;

@@ -7,9 +7,14 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "base/KxNodePool.h"
 #include "platform/KxWave.h"
+#include "sound/VosHeap.h"
+#include "sound/modules/VosMomTypes.h"
 #include "sound/output/VosFxAdaptorAom.h"
+#include "tests/common/ExternalTool.h"
 #include "tests/common/TempFolder.h"
 #include "tests/sound/output/OutputTestSupport.h"
 
@@ -64,6 +69,49 @@ TEST(AdaptorSetUp, RefusesADescriptorWithoutANodeAndLeavesNothingOpen)
     d.buffer = &buffer;
     EXPECT_EQ(nullptr, VosFxAdaptorAomCreate(&c.sound, &d));
     EXPECT_EQ(0, c.sound.GetLiveBufferCount());
+}
+
+// A node that leaves a list of two pool events behind every block, as a
+// composer node leaves the MIDI it sent.
+class EventNode : public VosFxP
+{
+public:
+    EventNode() : heap(VosHeap::Create(kVosHeapMaxNodeBytes, 64)) {}
+    ~EventNode() override { heap->Release(); }
+    int32_t Process(int32_t*, void* context) override
+    {
+        auto* info = static_cast<VosFxBlockInfo*>(context);
+        auto* first = static_cast<VosMomEvent*>(heap->Alloc());
+        auto* second = static_cast<VosMomEvent*>(heap->Alloc());
+        *second = VosMomEvent{0, nullptr, 3, 0x403C90};
+        *first = VosMomEvent{0, second, 3, 0x003C80};
+        info->outputEvents = first;
+        return 0;
+    }
+    VosHeap* heap;
+};
+
+TEST(AdaptorSetUp, EventListsANodeLeavesGoBackThroughTheOwnSoundModule)
+{
+    Contexts c;
+    EventNode node;
+    node.Init(nullptr);
+    AomBufferDesc buffer;
+    buffer.sampleRate = 44100;
+    buffer.channels = 2;
+    VosFxAdaptorAomDesc d;
+    d.buffer = &buffer;
+    d.node = &node;
+    VosFxAdaptorAom* adaptor = VosFxAdaptorAomCreate(&c.sound, &d);
+    ASSERT_NE(nullptr, adaptor);
+    EXPECT_NE(nullptr, adaptor->GetOwnSoundModule());
+    std::vector<int32_t> block(2048);
+    adaptor->Fill(block.data());
+    const int64_t inUse = KxNodePoolBlocksInUse();
+    for (int i = 0; i < 100; ++i)
+        adaptor->Fill(block.data());
+    EXPECT_EQ(inUse, KxNodePoolBlocksInUse()) << "no pool node is lost";
+    adaptor->Release();
 }
 
 TEST(AdaptorSetUp, TellsTheNodeTheBufferFormat)
@@ -155,6 +203,7 @@ double StatValue(const std::string& stat, const std::string& key)
 
 TEST(AdaptorPlay, NodePlaysOnTheOutputServerIntoAWavFileSoxReads)
 {
+    GEMVANE_NEED_TOOL(external_tool::Have({"sox", "soxi"}), "sox");
     ScopedEnv env;
     env.Set("GEMVANE_AUDIO", "offline");
     TempFolder folder;
