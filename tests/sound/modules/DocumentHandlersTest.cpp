@@ -163,6 +163,73 @@ TEST(ContainerHandler, AComposerDocumentPlaysThroughItsContainer)
     VosSetFxUnitFactory(nullptr);
 }
 
+TEST(ComposerHandler, PumpHandsOnTheComposersEventsFiltered)
+{
+    FakeSynthRegistration synth;
+    VosSetFxUnitFactory(&FakeComposerNode::Factory);
+    VosComposerNodeHooks hooks{&FakeComposerNode::Load, &FakeComposerNode::IsPlaying};
+    VosRegisterComposerNode(&hooks);
+    {
+        KxContext app{"Gemvane", false};
+        VosContext context;
+        ASSERT_TRUE(context.Init(&app));
+        Gemvane_File document(&app);
+        int32_t size = 0;
+        char* text = document.GetShareText(&size);
+        VosMomConfig config{};
+        config.size = sizeof config;
+        config.mode = 1;
+        config.context = &context;
+        VosMomMidifileFlags flags{24, 0, 0, 0, &context};
+        VosMomMidifilePlayer* player =
+            VosMomMidifilePlayer::CreateAndOpen(&config, reinterpret_cast<uint8_t*>(text), size, &flags);
+        ASSERT_NE(player, nullptr);
+        ASSERT_NE(0, FakeSynthModule::last->renderer) << "the composer handler renders";
+        VosMomR* target = VosMomR::CreateAndOpen(nullptr, nullptr);
+
+        // The first pump registers the player as the synthesizer's observer.
+        EXPECT_EQ(0, player->Pump(target, 0, 15));
+        IMomMidiEventObserver* observer = FakeSynthModule::last->observer;
+        ASSERT_EQ(static_cast<IMomMidiEventObserver*>(player), observer);
+
+        // What the composer sent in a block, as the synthesizer reports it.
+        VosMomEvent programme{5, nullptr, 2, 0x07C0};
+        VosMomEvent silentOn{8, &programme, 3, 0x003C90};
+        VosMomEvent on{4, &silentOn, 3, 0x643C90};
+        VosMomEvent volume{0, &on, 3, 0x5A07B0};
+        struct Case
+        {
+            int32_t filter;
+            std::vector<uint32_t> sent;  // status bytes reaching the target
+        };
+        const Case cases[] = {
+            {VOSMOM_PUMP_NOTE_ON, {0x90}},
+            {VOSMOM_PUMP_NOTE_OFF, {0x80}},  // a note-on of velocity 0 goes as a note-off
+            {VOSMOM_PUMP_PROGRAM, {0xC0}},
+            {15, {0x90, 0xC0, 0x80}},  // in time order
+        };
+        for (const Case& c : cases)
+        {
+            observer->OnMidiEvents(&volume);
+            // With a renderer the time limit is not read: everything observed goes.
+            EXPECT_EQ(static_cast<int32_t>(c.sent.size()), player->Pump(target, 1, c.filter)) << c.filter;
+            std::vector<uint32_t> statuses;
+            VosMomEvent* got = target->TakeDueEvents(-1, 0, 0);
+            for (VosMomEvent* e = got; e; e = e->next)
+                statuses.push_back(e->data & 0xF0);
+            target->FreeEventList(got);
+            EXPECT_EQ(c.sent, statuses) << c.filter;
+            // Nothing is handed on twice.
+            EXPECT_EQ(0, player->Pump(target, 1000, 15));
+        }
+        target->Release();
+        player->Release();
+        KxFree(text);
+    }
+    VosRegisterComposerNode(nullptr);
+    VosSetFxUnitFactory(nullptr);
+}
+
 TEST(ContainerHandler, AMidiFileMemberIsPlayedByTheFileModule)
 {
     const std::vector<uint8_t> smf = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,

@@ -432,3 +432,168 @@ TEST_F(ComposerNode, DocumentHooksLoadAndReportPlaying)
     EXPECT_NE(0, VosComposerNodeLoad(node, "garbage", 7, 0));
     VosRegisterComposerNode(nullptr);
 }
+
+// The editor's and the mixer's settings on a playing node: note feedback, the
+// live scale rule and its block, root, pitch offset, and what the node
+// publishes for other documents to harmonise with.
+namespace {
+
+struct Played
+{
+    std::vector<int32_t> keys;  // note-on keys outside the drum channel
+    int feedbackCalls = 0;
+    int feedbackNotes = 0;
+};
+
+class FeedbackCounter : public NoteEventFeedbackListener
+{
+public:
+    void OnNoteEventFeedback(TKxElementList<NoteEventFeedback>* notes) override
+    {
+        ++calls;
+        TKxElementListIterator<NoteEventFeedback> it(*notes);
+        while (NoteEventFeedback* n = it.Next())
+            if (n->sounding)
+                pitches.push_back(n->pitch);
+    }
+    int calls = 0;
+    std::vector<int32_t> pitches;
+};
+
+std::vector<int32_t> PitchClasses(const std::vector<int32_t>& keys)
+{
+    std::vector<int32_t> classes;
+    for (int32_t k : keys)
+        if (std::find(classes.begin(), classes.end(), k % 12) == classes.end())
+            classes.push_back(k % 12);
+    std::sort(classes.begin(), classes.end());
+    return classes;
+}
+
+double Mean(const std::vector<int32_t>& keys)
+{
+    double sum = 0;
+    for (int32_t k : keys)
+        sum += k;
+    return keys.empty() ? 0 : sum / static_cast<double>(keys.size());
+}
+
+}  // namespace
+
+class ComposerNodeSettings : public ComposerNode
+{
+protected:
+    // 20 s of the ambient example from seed 7, with `settings` made after the load.
+    template <class Settings>
+    Played Run(Settings settings, FeedbackCounter* listener = nullptr)
+    {
+        const std::vector<char> bytes = ReadFile(std::string(kSeedFolder) + "ambient.gemvane");
+        Played out;
+        Seed(7);
+        if (!node->LoadDocument(bytes.data(), static_cast<int32_t>(bytes.size())))
+            return out;
+        node->SetNoteFeedbackObserver(listener);
+        settings(node);
+        Play();
+        for (int i = 0; i < 860; ++i)
+            for (const Event& e : Block())
+                if ((e.bytes[0] & 0xF0) == 0x90 && (e.bytes[0] & 0x0F) != 9 && e.bytes[2] > 0)
+                    out.keys.push_back(e.bytes[1]);
+        node->SetParameter(FxPGemvane::kParamStop, 0);
+        Block();
+        node->SetNoteFeedbackObserver(nullptr);
+        return out;
+    }
+};
+
+TEST_F(ComposerNodeSettings, NoteFeedbackReportsEachPlayingBlocksNotes)
+{
+    FeedbackCounter listener;
+    const Played played = Run([](FxPGemvane*) {}, &listener);
+    ASSERT_GT(played.keys.size(), 10u);
+    EXPECT_EQ(860, listener.calls) << "once a playing block";
+    for (int32_t key : played.keys)
+        ASSERT_NE(listener.pitches.end(), std::find(listener.pitches.begin(), listener.pitches.end(), key)) << key;
+
+    // Without a listener nothing is reported.
+    FeedbackCounter unused;
+    Run([](FxPGemvane*) {});
+    EXPECT_EQ(0, unused.calls);
+}
+
+TEST_F(ComposerNodeSettings, LiveScaleRuleRootAndPitchOffsetShapeThePitches)
+{
+    const Played free = Run([](FxPGemvane*) {});
+    ASSERT_GT(free.keys.size(), 10u);
+    ASSERT_GT(PitchClasses(free.keys).size(), 1u);
+
+    // A live scale of the root alone: every note is the root.
+    const Played rootOnly = Run([](FxPGemvane* n) { n->SetLiveScaleRule(true, "1"); });
+    ASSERT_GT(rootOnly.keys.size(), 10u);
+    const std::vector<int32_t> root = PitchClasses(rootOnly.keys);
+    ASSERT_EQ(1u, root.size());
+
+    // The mixer's root choice moves that root.
+    const Played moved = Run([](FxPGemvane* n) {
+        n->SetLiveScaleRule(true, "1");
+        n->SetRoot(3);
+    });
+    EXPECT_EQ(std::vector<int32_t>{(root[0] + 3) % 12}, PitchClasses(moved.keys));
+
+    // A document that ignores the live scale rule keeps its own scales.
+    const Played ignoring = Run([](FxPGemvane* n) {
+        n->IgnoreLiveScaleRule();
+        n->SetLiveScaleRule(true, "1");
+    });
+    EXPECT_GT(PitchClasses(ignoring.keys).size(), 1u);
+
+    // The pitch offset raises the voices' ranges by an octave.
+    const Played higher = Run([](FxPGemvane* n) { n->SetPitchOffset(12); });
+    ASSERT_GT(higher.keys.size(), 10u);
+    EXPECT_NEAR(Mean(free.keys) + 12, Mean(higher.keys), 4.0);
+}
+
+TEST_F(ComposerNodeSettings, WhatOthersHarmoniseWithIsPublishedAtTheMixPosition)
+{
+    struct Case
+    {
+        const char* name;
+        bool othersHarmonise;
+        int64_t mixPosition;
+        bool published;
+    };
+    const Case cases[] = {
+        {"published", true, 0, true},
+        {"kept to itself", false, 0, false},
+        {"at a later mix position", true, 1000000, true},
+    };
+    const std::vector<char> bytes = ReadFile(std::string(kSeedFolder) + "ambient.gemvane");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KxTempoSync sync(&app);
+        sync.Begin(false);
+        Seed(7);
+        ASSERT_TRUE(node->LoadDocument(bytes.data(), static_cast<int32_t>(bytes.size())));
+        node->SetOthersHarmonizeWithMe(c.othersHarmonise);
+        node->SetHarmonizeWithOthers(true);
+        node->SetMixPosition(c.mixPosition);
+        Play();
+        int64_t earliest = INT64_MAX;
+        size_t most = 0;
+        for (int i = 0; i < 860; ++i)
+        {
+            Block();
+            most = std::max(most, sync.GetBoard().size());
+            for (const VoiceComposedNote& note : sync.GetBoard())
+                earliest = std::min<int64_t>(earliest, note.time);
+        }
+        node->SetParameter(FxPGemvane::kParamStop, 0);
+        Block();
+        EXPECT_EQ(c.published, most > 0);
+        if (c.published && c.mixPosition > 0)
+        {
+            EXPECT_GE(earliest, c.mixPosition);
+        }
+    }
+}
