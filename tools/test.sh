@@ -39,5 +39,7 @@ fi
 if step test; then
   # Tests never need a display or a sound card; GUI tests bring their own Xvfb.
   export GEMVANE_AUDIO=${GEMVANE_AUDIO:-offline}
+  # The install step puts in the interop programs: a missing one fails its tests.
+  export GEMVANE_REQUIRE_TOOLS=${GEMVANE_REQUIRE_TOOLS:-1}
   cd "$dir" && ctest --output-on-failure -j "$jobs"
 fi

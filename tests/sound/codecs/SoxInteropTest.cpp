@@ -13,17 +13,13 @@
 #include "sound/codecs/VosEncode.h"
 #include "sound/codecs/VosG711.h"
 #include "tests/common/TempFolder.h"
+#include "tests/common/ExternalTool.h"
 #include "tests/sound/codecs/CodecTestSupport.h"
 #include "tests/sound/codecs/EncodeTestSupport.h"
 
 using namespace codec_test;
 
 namespace {
-
-bool Have(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 int Sh(const std::string& command)
 {
@@ -82,8 +78,7 @@ class SoxInterop : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!Have("sox") || !Have("soxi"))
-            GTEST_SKIP() << "sox is not installed";
+        GEMVANE_NEED_TOOL(external_tool::Have({"sox", "soxi"}), "sox");
     }
     TempFolder m_dir;
 };
@@ -243,8 +238,7 @@ TEST_F(SoxInterop, WeReadSoxFilesWithTheSameSamplesAndLength)
 
 TEST_F(SoxInterop, WeReadOggencFilesWithinTolerance)
 {
-    if (!Have("oggenc") || !Have("oggdec"))
-        GTEST_SKIP() << "vorbis-tools is not installed";
+    GEMVANE_NEED_TOOL(external_tool::Have({"oggenc", "oggdec"}), "vorbis-tools");
     for (int channels : {1, 2}) {
         const int frames = 30011;
         const std::vector<int16_t> input = Signal(frames, channels);
@@ -285,8 +279,7 @@ TEST_F(SoxInterop, WeReadOggencFilesWithinTolerance)
 
 TEST_F(SoxInterop, SeeksInOggencFiles)
 {
-    if (!Have("oggenc"))
-        GTEST_SKIP() << "vorbis-tools is not installed";
+    GEMVANE_NEED_TOOL(external_tool::Have({"oggenc"}), "vorbis-tools");
     const std::vector<int16_t> input = Signal(20000, 1);
     const std::string source = m_dir / "s.raw";
     WriteFile(source, input.data(), input.size() * 2);
@@ -317,8 +310,7 @@ TEST_F(SoxInterop, SeeksInOggencFiles)
 
 TEST_F(SoxInterop, ChainedOggStopsWhereTheChannelCountChanges)
 {
-    if (!Have("oggenc"))
-        GTEST_SKIP() << "vorbis-tools is not installed";
+    GEMVANE_NEED_TOOL(external_tool::Have({"oggenc"}), "vorbis-tools");
     const std::string mono = m_dir / "m.wav";
     const std::string stereo = m_dir / "s.wav";
     ASSERT_EQ(Sh("sox -n -r 22050 -c 1 -b 16 -e signed " + mono + " synth 0.5 sine 440"), 0);

@@ -12,6 +12,7 @@
 #include "SmfBuilder.h"
 #include "sound/midi/VosMomMidifile.h"
 #include "sound/modules/VosMomR.h"
+#include "tests/common/ExternalTool.h"
 
 namespace {
 
@@ -134,8 +135,7 @@ std::vector<uint8_t> ReadAll(const std::string& path)
 
 TEST(MidoInterop, FilesWrittenByMidoParseToTheSameEvents)
 {
-    if (std::system((std::string(kPython) + " -c 'import mido' 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "python3-mido is not installed";
+    GEMVANE_NEED_TOOL(external_tool::HavePythonModule(kPython, "mido"), "python3-mido");
     char folder[] = "/tmp/gemvane_mido_XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string script = std::string(folder) + "/write.py";

@@ -17,6 +17,7 @@
 #include "platform/KxWave.h"
 #include "sound/record/VosAimRecord.h"
 #include "tests/common/TempFolder.h"
+#include "tests/common/ExternalTool.h"
 #include "tests/sound/input/InputTestSupport.h"
 
 using namespace input_test;
@@ -250,11 +251,6 @@ TEST(RecordingCreate, RefusedWithoutHarm)
     stream->Release();
 }
 
-bool Have(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 std::string Out(const std::string& command)
 {
     std::string text;
@@ -274,8 +270,7 @@ std::string Out(const std::string& command)
 // 16-bit mono WAV at 22050 Hz and read back by sox.
 TEST(RecordingOffline, TestSignalReadBackBySox)
 {
-    if (!Have("sox") || !Have("soxi"))
-        GTEST_SKIP() << "sox is not installed";
+    GEMVANE_NEED_TOOL(external_tool::Have({"sox", "soxi"}), "sox");
     ScopedEnv env;
     env.Set("GEMVANE_AUDIO", "offline");
     kxwave::SetInputSignal(1000.0, 0.5);
