@@ -8,68 +8,81 @@
 #include "sound/midi/VosMomMidifile.h"
 #include "sound/modules/VosMom.h"
 #include "sound/modules/VosMomSniff.h"
+#include "sound/VosContext.h"
 #include "synth/dls/VosMomDls.h"
+#include "synth/documents/DlsCustomBank.h"
+#include "synth/documents/VosMomFileNode.h"
 
 namespace {
 
-// One pool wave, cue, instrument and region per sample. The 8-bit signed
-// samples are widened to 16 bits, the layout every wave player takes.
-int32_t FillBank(DlsCollection* collection, const ModModule& module)
+constexpr int32_t kAbsentValue = -201;
+// What an empty sample slot plays: one silent frame.
+const int8_t kSilentFrame[1] = {0};
+
+// The member name of sample i: "sample_" and two letters ('a' + i / 10, 'a' + i % 10).
+void SampleName(int32_t index, char (&name)[10])
 {
-    const int32_t count = module.GetSampleCount();
+    std::memcpy(name, "sample_", 7);
+    name[7] = static_cast<char>('a' + index / 10);
+    name[8] = static_cast<char>('a' + index % 10);
+    name[9] = 0;
+}
+
+}  // namespace
+
+int32_t VosMomMidifileMetaMod::MakeBankTables()
+{
+    const int32_t count = m_module.GetSampleCount();
+    KxContext* application = m_sound ? m_sound->GetAppContext() : nullptr;
     try
     {
+        m_nodes = new VosMomFileNodeCollection(application, true);
+        m_instruments.assign(static_cast<size_t>(count), DlsInstrumentInfo{});
+        m_regions.assign(static_cast<size_t>(count), DlsRegionInfo{});
         for (int32_t i = 0; i < count; ++i)
         {
-            const ModSample& s = module.GetSample(i);
-            std::vector<int16_t> wide(static_cast<size_t>(s.length > 0 ? s.length : 1), 0);
-            for (int32_t n = 0; n < s.length; ++n)
-                wide[static_cast<size_t>(n)] = static_cast<int16_t>(s.data[n] * 256);
-            DlsWaveClass image;
-            image.format = {1, 1, static_cast<uint32_t>(s.rate), static_cast<uint32_t>(s.rate) * 2u, 2, 16};
-            image.length = static_cast<uint32_t>(s.length);
-            image.data = collection->AddConvertedPcm(wide.data(), static_cast<uint32_t>(wide.size() * 2), 16, 1);
-            if (!image.data)
+            const ModSample& s = m_module.GetSample(i);
+            char name[10];
+            SampleName(i, name);
+            VosMomFileNode* node = m_nodes->InsertAt(i);
+            if (!node)
                 return -998;
-            DlsWaveSample sample{};
-            sample.unityNote = 60;
-            sample.loopCount = s.looped ? 1 : 0;
-            sample.loopStart = static_cast<uint32_t>(s.loopStart);
-            sample.loopLength = static_cast<uint32_t>(s.loopLength);
-            if (!collection->AddPoolWave(static_cast<uint32_t>(i), image, &sample))
-                return -999;
-        }
-        collection->cues = static_cast<DlsPoolCue*>(KxCalloc(static_cast<uint64_t>(count), sizeof(DlsPoolCue)));
-        if (!collection->cues)
-            return -998;
-        collection->cueCount = static_cast<uint32_t>(count);
-        for (int32_t i = 0; i < count; ++i)
-            collection->cues[i].offset = static_cast<uint32_t>(i);
-        if (collection->BindPoolCues() != 0)
-            return -998;
+            node->SetName(name);
+            node->kind = VOS_FILENODE_SAMPLE;
+            node->raw = 1;
+            // Signed 8-bit mono, read in place from the module's bytes.
+            node->format = VosPcmFormat{8, s.rate, 1, 0};
+            if (s.length > 0)
+                node->SetData(const_cast<int8_t*>(s.data), s.length, false);
+            else
+                node->SetData(const_cast<int8_t*>(kSilentFrame), 1, false);
 
-        collection->instruments =
-            static_cast<DlsInstrument**>(KxCalloc(static_cast<uint64_t>(count), sizeof(DlsInstrument*)));
-        if (!collection->instruments)
-            return -998;
-        for (int32_t i = 0; i < count; ++i)
-        {
-            auto* instrument = new DlsInstrument(collection);
-            collection->instruments[i] = instrument;
-            collection->instrumentCount = static_cast<uint32_t>(i + 1);
-            instrument->bank = 0;
-            instrument->program = static_cast<uint32_t>(i);
-            instrument->regions = static_cast<DlsRegion**>(KxCalloc(1, sizeof(DlsRegion*)));
-            if (!instrument->regions)
-                return -998;
-            auto* region = new DlsRegion(instrument);
-            instrument->regions[0] = region;
-            instrument->regionCount = 1;
-            region->poolIndex = static_cast<uint32_t>(i);
+            DlsInstrumentInfo& instrument = m_instruments[static_cast<size_t>(i)];
+            instrument.size = sizeof(DlsInstrumentInfo);
+            instrument.bank = 0;
+            instrument.program = i;
+            instrument.regionCount = 1;
+            instrument.firstRegion = i;
+
+            DlsRegionInfo& region = m_regions[static_cast<size_t>(i)];
+            region.size = sizeof(DlsRegionInfo);
+            std::memcpy(region.sampleFileName, name, sizeof name);
+            region.unityNote = 60;
+            region.keyLow = region.velocityLow = 0;
+            region.keyHigh = region.velocityHigh = 127;
+            region.startFrame = region.endFrame = -1;
+            region.loopCount = s.looped ? 1 : 0;
+            region.loopStart = s.loopStart;
+            // The loop never runs past the sample's end.
+            const int32_t room = s.length - s.loopStart;
+            region.loopLength = s.loopLength < room ? s.loopLength : (room > 0 ? room : 0);
+            region.articulationCount = 1;
+            region.articulation.size = sizeof region.articulation;
+            for (int32_t& value : region.articulation.values)
+                value = kAbsentValue;
             // Volume 64 is 1.0 in 8.24.
-            region->fixedGain = module.GetSample(i).volume << 18;
+            region.articulation.values[kDlsArtGain] = s.volume << 18;
         }
-        collection->BindRegionWaves();
     }
     catch (const std::bad_alloc&)
     {
@@ -77,8 +90,6 @@ int32_t FillBank(DlsCollection* collection, const ModModule& module)
     }
     return 0;
 }
-
-}  // namespace
 
 VosMomMidifileMetaMod::~VosMomMidifileMetaMod()
 {
@@ -127,10 +138,23 @@ int32_t VosMomMidifileMetaMod::BuildBank()
             bank->Release();
         return -999;
     }
-    const int32_t result = FillBank(bank->GetCollection(), m_module);
+    // The samples as members of a file-node collection, one instrument and
+    // region each, built by the custom-bank builder.
+    int32_t result = MakeBankTables();
+    if (result == 0)
+    {
+        VosMomDlsCustom custom;
+        custom.nodes = m_nodes;
+        custom.instrumentCount = static_cast<int32_t>(m_instruments.size());
+        custom.instruments = m_instruments.data();
+        custom.regionCount = static_cast<int32_t>(m_regions.size());
+        custom.regions = m_regions.data();
+        result = bank->BuildCustom(&custom);
+    }
     if (result != 0)
     {
         bank->Release();
+        ReleaseBankTables();
         return result;
     }
     m_bank = bank;
@@ -157,8 +181,17 @@ int32_t VosMomMidifileMetaMod::Sequence()
     return m_module.Sequence(&VosMomMidifileMetaMod::Send, this);
 }
 
+void VosMomMidifileMetaMod::ReleaseBankTables()
+{
+    delete m_nodes;
+    m_nodes = nullptr;
+    m_instruments.clear();
+    m_regions.clear();
+}
+
 void VosMomMidifileMetaMod::Teardown()
 {
+    ReleaseBankTables();
     if (!m_bank)
         return;
     if (m_output)

@@ -1,16 +1,20 @@
 #pragma once
 // VosMomMidifileMetaMod: plays a tracker module through the general MIDI
 // path. Open turns the module's samples into a custom DLS bank (one
-// instrument per sample, program = sample index) and registers it with the
-// output module; Sequence sends the song as timed MIDI messages to the output
+// instrument per sample, program = sample index) built from a file-node
+// collection whose members are the samples ("sample_aa", "sample_ab", ...),
+// and registers it with the output module; Sequence sends the song as timed MIDI messages to the output
 // module. Made by the file-kind sniffer for kind 3 through the creator that
 // VosTrackerSetUp registers. Controlling thread; allocates in Open only.
 #include <cstdint>
+#include <vector>
 
 #include "sound/modules/VosMomMidifileMeta.h"
+#include "synth/dls/DlsNoteRecords.h"
 #include "synth/tracker/ModModule.h"
 
 class VosMomDls;
+class VosMomFileNodeCollection;
 class KxContext;
 
 // Record of the bank commands to the output module (VosMom::Command).
@@ -50,12 +54,17 @@ public:
 
     const ModModule& GetModule() const { return m_module; }
     VosMomDls* GetBank() const { return m_bank; }
+    // The bank's members, one raw sample each, kept while the bank lives.
+    const VosMomFileNodeCollection* GetSampleNodes() const { return m_nodes; }
     int32_t GetTranspose() const { return m_transpose; }
 
     static VosMomMidifileMeta* Create(KxContext* context);
 
 private:
     static int32_t Send(void* self, uint32_t message, int32_t time);
+    // The collection and the instrument and region tables of the bank: 0 or -998.
+    int32_t MakeBankTables();
+    void ReleaseBankTables();
 
     VosMom* m_output = nullptr;  // borrowed
     const uint8_t* m_data = nullptr;
@@ -63,6 +72,9 @@ private:
     VosContext* m_sound = nullptr;
     ModModule m_module;
     VosMomDls* m_bank = nullptr;
+    VosMomFileNodeCollection* m_nodes = nullptr;  // owned; nodes point into the module bytes
+    std::vector<DlsInstrumentInfo> m_instruments;
+    std::vector<DlsRegionInfo> m_regions;
     int32_t m_transpose = 0;
 };
 

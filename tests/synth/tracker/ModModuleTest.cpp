@@ -12,6 +12,7 @@
 #include "sound/modules/VosMomSniff.h"
 #include "synth/dls/VosMomDls.h"
 #include "synth/tracker/ModModule.h"
+#include "synth/documents/VosMomFileNode.h"
 #include "synth/tracker/VosMomMidifileMetaMod.h"
 #include "tests/synth/tracker/ModTestSupport.h"
 
@@ -364,9 +365,30 @@ TEST(ModHandler, BuildsRegistersAndRemovesItsBank)
     EXPECT_EQ(200u, r0->wave->length);
     EXPECT_EQ(0, r0->keyRange.low);
     EXPECT_EQ(127, r0->keyRange.high);
-    const int16_t* pcm = static_cast<const int16_t*>(r0->wave->data);
-    EXPECT_EQ(-40 * 256, pcm[0]);
-    EXPECT_EQ(40 * 256, pcm[1]);
+    // 8-bit signed samples held as the voice reads 8-bit waves: offset by 128.
+    EXPECT_EQ(8, r0->wave->format.bitsPerSample);
+    const uint8_t* pcm = static_cast<const uint8_t*>(r0->wave->data);
+    EXPECT_EQ(128 - 40, pcm[0]);
+    EXPECT_EQ(128 + 40, pcm[1]);
+
+    // The bank's members: one raw sample each, named for its index.
+    const VosMomFileNodeCollection* nodes = mod->GetSampleNodes();
+    ASSERT_NE(nullptr, nodes);
+    ASSERT_EQ(31, nodes->GetCount());
+    const struct
+    {
+        int32_t index;
+        const char* name;
+    } names[] = {{0, "sample_aa"}, {1, "sample_ab"}, {12, "sample_bc"}, {30, "sample_da"}};
+    for (const auto& n : names)
+    {
+        EXPECT_STREQ(n.name, nodes->GetNode(n.index)->GetName());
+        EXPECT_EQ(VOS_FILENODE_SAMPLE, nodes->GetNode(n.index)->kind);
+        EXPECT_EQ(1, nodes->GetNode(n.index)->raw);
+    }
+    EXPECT_EQ(8287, nodes->GetNode(0)->format.rate);
+    EXPECT_EQ(200, nodes->GetNode(0)->GetSize());
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(mod->GetModule().GetSample(0).data), nodes->GetNode(0)->GetData());
     const DlsRegion* r1 = bank->GetCollection()->instruments[1]->regions[0];
     EXPECT_EQ(1, bank->GetCollection()->instruments[1]->program);
     EXPECT_EQ(32 << 18, r1->fixedGain);
