@@ -4,84 +4,74 @@
 // descriptor and a capture callback, starts and stops them, destroys each
 // and finally releases the session. Every call takes the sound lock (any
 // thread but the capture thread; a call from inside a capture callback
-// works but leaves a final stop of the input to the next call).
+// works but leaves a final stop of the input to the next call). The output
+// server's client side is the same code (sound/audioserver).
 //
 // AimClientCreateBuffer returns the AIMAudioBuffer pointer or a failure code
 // in -1024..-1 (test with VosFailed): -999 for a null or unusable argument
 // or a closed session, -998 when memory runs out.
 #include <cstdint>
 
-#include "base/KxBase.h"
+#include "sound/audioserver/VosAudioClientT.h"
 #include "sound/input/AimTypes.h"
 #include "sound/output/AomTypes.h"
 
 class AimServer;
 class AimCSession;
 class AimCBuffer;
-class VosContext;
+class AimSession;
+class AIMClient;
+class AIMAudioBuffer;
+class DsidDevice;
+class MyAimBufferGuardLockScoped;
+class SampleRateConversionGroup;
+class SrcgManager;
 class VosFxP;
 
-class AIMClient
+// The input side's types for the shared client code.
+struct AimFamily
 {
-public:
-    AIMClient() = default;
-    virtual ~AIMClient() = default;
-
-    void Bind(AimCSession* session, VosContext* context);
-    AimCSession* GetServerSession() const { return m_session; }
-    const char* GetRecordName() const { return m_recordName; }
-    int32_t* GetRecord() const { return m_record; }
-
-private:
-    AimCSession* m_session = nullptr;
-    char m_recordName[256] = {};
-    VosContext* m_context = nullptr;
-    int32_t* m_record = nullptr;
+    using Server = AimServer;
+    using CSession = AimCSession;
+    using CBuffer = AimCBuffer;
+    using Client = AIMClient;
+    using AudioBuffer = AIMAudioBuffer;
+    using Session = AimSession;
+    using BufferDesc = AimBufferDesc;
+    using DeviceFormat = AomDeviceFormat;
+    using Device = DsidDevice;
+    using Guard = MyAimBufferGuardLockScoped;
+    using Groups = SrcgManager;
+    static constexpr const char* kServerRecordName = "AIM";
+    static constexpr int32_t kServerWords = aim_record::kServerWords;
+    static constexpr int32_t kSessionNumberWord = aim_record::kSessionNumber;
+    static void InitServerWords(int32_t* words);
+    // A buffer the server could not finish: gone, and its group with it when empty.
+    static void DropUnmadeBuffer(SrcgManager& groups, DsidDevice& device, SampleRateConversionGroup* group,
+                                 AimCBuffer* buffer);
+    // A client call made from inside a capture callback (capture thread, mid-delivery).
+    static bool CallbackRunning(AimServer* server);
+    static void ReadDeviceFormat(DsidDevice& device, AomDeviceFormat* block);
 };
 
-class AIMAudioBuffer
+class AIMClient : public VosAudioClientT<AimFamily>
 {
-public:
-    AIMAudioBuffer() = default;
-    virtual ~AIMAudioBuffer();
-
-    void Bind(AimCBuffer* buffer, AIMClient* client, VosContext* context, int32_t tag);
-    // Null once the server side has gone (its session closed).
-    AimCBuffer* GetServerBuffer() const { return m_buffer; }
-    void ForgetServerBuffer() { m_buffer = nullptr; m_record = nullptr; }
-    const char* GetRecordName() const { return m_recordName; }
-    int32_t* GetRecord() const { return m_record; }
-    int32_t GetTag() const { return m_tag; }
-
-private:
-    AimCBuffer* m_buffer = nullptr;
-    AIMClient* m_client = nullptr;
-    char m_recordName[20] = {};
-    int32_t m_tag = 0;
-    int32_t* m_record = nullptr;
 };
 
-class AimSession : public KxBase
+class AIMAudioBuffer : public VosAudioBufferT<AimFamily>
+{
+};
+
+class AimSession : public VosAudioSessionT<AimFamily>
 {
 public:
-    explicit AimSession(AimServer* server);
-    ~AimSession() override;  // closes
-
-    using KxBase::Init;
-    bool Init() override;
-    // Deletes the server session (and its buffers) and the client. 0, or
-    // -999 when already closed or called from inside a capture callback.
-    int32_t Close();
-    // A KxMalloc block with the capture device's format (free with KxFree); *count = 1.
-    AomDeviceFormat* GetFormats(int32_t* count);
-
-    AIMClient* GetClient() const { return m_client; }
-    AimServer* GetServer() const { return m_server; }
-
-private:
-    AIMClient* m_client = nullptr;
-    AimServer* m_server;
+    explicit AimSession(AimServer* server) : VosAudioSessionT<AimFamily>(server) {}
 };
+
+extern template class VosAudioClientT<AimFamily>;
+extern template class VosAudioBufferT<AimFamily>;
+extern template class VosAudioSessionT<AimFamily>;
+extern template class VosAudioGuardT<AimFamily>;
 
 // The AIMAudioBuffer, or -999 / -998. Bits 8, 16 or 32; channels 1 or 2;
 // the server fills the descriptor's geometry. The buffer starts inactive.

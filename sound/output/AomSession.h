@@ -5,85 +5,72 @@
 // buffers and finally releases the session. Every call takes the sound lock
 // (user-interface or any non-render thread; a call from inside a fill
 // callback works but leaves a final stop of the output to the next call).
+// The input server's client side is the same code (sound/audioserver).
 //
 // Calls returning a buffer return either the AOMAudioBuffer pointer or a
 // failure code in -1024..-1 (test with VosFailed): -999 for a null argument
 // or a closed session, -998 when memory runs out.
 #include <cstdint>
 
-#include "base/KxBase.h"
+#include "sound/audioserver/VosAudioClientT.h"
 #include "sound/output/AomTypes.h"
 
 class AomServer;
 class AomCSession;
 class AomCBuffer;
-class VosContext;
+class AomSession;
+class AOMClient;
+class AOMAudioBuffer;
+class AomSrcg;
+class AomSrcgManager;
+class DsfxDevice;
+class MyAomBufferGuardLockScoped;
 
-class AOMClient
+// The output side's types for the shared client code.
+struct AomFamily
 {
-public:
-    AOMClient() = default;
-    virtual ~AOMClient() = default;
-
-    void Bind(AomCSession* session, VosContext* context);
-    AomCSession* GetServerSession() const { return m_session; }
-    const char* GetRecordName() const { return m_recordName; }
-    int32_t* GetRecord() const { return m_record; }
-
-private:
-    AomCSession* m_session = nullptr;
-    char m_recordName[256] = {};
-    VosContext* m_context = nullptr;
-    int32_t* m_record = nullptr;
+    using Server = AomServer;
+    using CSession = AomCSession;
+    using CBuffer = AomCBuffer;
+    using Client = AOMClient;
+    using AudioBuffer = AOMAudioBuffer;
+    using Session = AomSession;
+    using BufferDesc = AomBufferDesc;
+    using DeviceFormat = AomDeviceFormat;
+    using Device = DsfxDevice;
+    using Guard = MyAomBufferGuardLockScoped;
+    using Groups = AomSrcgManager;
+    static constexpr const char* kServerRecordName = "AOM";
+    static constexpr int32_t kServerWords = 30;
+    static constexpr int32_t kSessionNumberWord = 0;  // in the "AOM" record
+    static void InitServerWords(int32_t* words);
+    // A buffer the server could not finish: gone, and its group with it when empty.
+    static void DropUnmadeBuffer(AomSrcgManager& groups, DsfxDevice& device, AomSrcg* group, AomCBuffer* buffer);
+    // A client call made from inside a fill (render thread, under the mix).
+    static bool CallbackRunning(AomServer* server);
+    static void ReadDeviceFormat(DsfxDevice& device, AomDeviceFormat* block);
 };
 
-class AOMAudioBuffer
+class AOMClient : public VosAudioClientT<AomFamily>
 {
-public:
-    AOMAudioBuffer() = default;
-    virtual ~AOMAudioBuffer();
+};
 
-    void Bind(AomCBuffer* buffer, AOMClient* client, VosContext* context, int32_t tag);
-    // Null once the server side has gone (its session closed).
-    AomCBuffer* GetServerBuffer() const { return m_buffer; }
-    void ForgetServerBuffer() { m_buffer = nullptr; m_record = nullptr; }
-    const char* GetRecordName() const { return m_recordName; }
+class AOMAudioBuffer : public VosAudioBufferT<AomFamily>
+{
     // The "AOMBuf" record: volume and pan requests written here (word 10 with
     // flag 11, word 12 with flag 13) are taken by the next mix.
-    int32_t* GetRecord() const { return m_record; }
-    int32_t GetTag() const { return m_tag; }
-
-private:
-    AomCBuffer* m_buffer = nullptr;
-    AOMClient* m_client = nullptr;
-    char m_recordName[20] = {};
-    int32_t m_tag = 0;
-    int32_t* m_record = nullptr;
 };
 
-class AomSession : public KxBase
+class AomSession : public VosAudioSessionT<AomFamily>
 {
 public:
-    explicit AomSession(AomServer* server);
-    ~AomSession() override;  // closes
-
-    using KxBase::Init;
-    // Makes the client and its server session; false on failure (closed again).
-    bool Init() override;
-    // Deletes the server session (and every server buffer still in it) and
-    // the client. 0, or -999 when already closed or called from inside a fill.
-    int32_t Close();
-    // A KxMalloc block with one format entry (the caller frees it with
-    // KxFree); *count = 1. Null when memory runs out.
-    AomDeviceFormat* GetFormats(int32_t* count);
-
-    AOMClient* GetClient() const { return m_client; }
-    AomServer* GetServer() const { return m_server; }
-
-private:
-    AOMClient* m_client = nullptr;
-    AomServer* m_server;
+    explicit AomSession(AomServer* server) : VosAudioSessionT<AomFamily>(server) {}
 };
+
+extern template class VosAudioClientT<AomFamily>;
+extern template class VosAudioBufferT<AomFamily>;
+extern template class VosAudioSessionT<AomFamily>;
+extern template class VosAudioGuardT<AomFamily>;
 
 // The AOMAudioBuffer, or -999 / -998. The server fills the descriptor's
 // geometry; the buffer starts inactive. Bits 8, 16 or 32, channels 1 or 2.
