@@ -230,10 +230,88 @@ juce::Image Panel(int w, int h, juce::Colour top, juce::Colour bottom)
     g.fillAll();
     return image;
 }
+
+// A node face of the network view or an FX cell: a light tint of the colour
+// with a border in the colour itself, so black labels read on it, and a small
+// family glyph in the lower right corner.
+juce::Image NodeFace(int w, int h, juce::Colour colour, GlyphFn glyph)
+{
+    juce::Image image = NewImage(w, h);
+    juce::Graphics g(image);
+    g.setColour(colour);
+    g.fillRoundedRectangle(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), 8.0f);
+    g.setColour(colour.interpolatedWith(juce::Colours::white, 0.65f));
+    g.fillRoundedRectangle(4.0f, 4.0f, static_cast<float>(w - 8), static_cast<float>(h - 8), 5.0f);
+    if (glyph)
+    {
+        g.setColour(colour.withMultipliedAlpha(0.8f));
+        const float s = static_cast<float>(h) * 0.3f;
+        glyph(g, static_cast<float>(w) - s - 5.0f, static_cast<float>(h) - s - 5.0f, s);
+    }
+    return image;
+}
+
+void Ramp(juce::Graphics& g, float x, float y, float s)
+{
+    juce::Path p;
+    p.startNewSubPath(x + 0.1f * s, y + 0.85f * s);
+    p.lineTo(x + 0.3f * s, y + 0.15f * s);
+    p.lineTo(x + 0.55f * s, y + 0.45f * s);
+    p.lineTo(x + 0.9f * s, y + 0.45f * s);
+    g.strokePath(p, Stroke(0.1f * s));
+}
+void Sine(juce::Graphics& g, float x, float y, float s) { Wave(g, x, y, s, s); }
+void Split(juce::Graphics& g, float x, float y, float s)
+{
+    juce::Path p;
+    p.startNewSubPath(x + 0.1f * s, y + 0.5f * s);
+    p.lineTo(x + 0.45f * s, y + 0.5f * s);
+    p.lineTo(x + 0.85f * s, y + 0.2f * s);
+    p.startNewSubPath(x + 0.45f * s, y + 0.5f * s);
+    p.lineTo(x + 0.85f * s, y + 0.8f * s);
+    g.strokePath(p, Stroke(0.1f * s));
+}
 }  // namespace
+
+// The faces of the network view's nodes and of the FX cells ("netcells/",
+// "fxcells/"); the skin's "gemvanecells" and "fxcell" tables name them.
+void DrawNodeFaces(ControlArtList& out)
+{
+    struct NodeDef
+    {
+        const char* name;
+        uint32_t colour;
+        GlyphFn glyph;
+    };
+    const NodeDef nodes[] = {
+        {"voice", 0xff41ea2c, nullptr},         {"voice_rhythmic", 0xfff8721d, nullptr},
+        {"voice_ambient", 0xff4ec0ed, nullptr}, {"voice_follows", 0xffa02bea, nullptr},
+        {"voice_repeatbar", 0xffd8d020, nullptr}, {"voice_fixedpattern", 0xffed4ead, nullptr},
+        {"voice_listening", 0xff2cc9a8, nullptr}, {"midi", 0xff30c030, Chevrons},
+        {"synth", 0xff3f8fe0, Sine},            {"trackfx", 0xffe07020, Bars},
+        {"globalfx", 0xffc04060, Bars},         {"sample_dls", 0xff8060d0, Sine},
+        {"sample_audio", 0xff20a0a0, Sine},
+    };
+    for (const NodeDef& n : nodes)
+        out.push_back({std::string("netcells/gv_") + n.name + ".png",
+                       NodeFace(n.name[0] == 'v' ? 128 : 96, 64, juce::Colour(n.colour), n.glyph)});
+
+    const NodeDef units[] = {
+        {"amp", 0xff3f6fe0, Bars},        {"envelope", 0xffe09020, Ramp},  {"lfo", 0xffe0a030, Sine},
+        {"chorus", 0xff4f8fd0, Bars},     {"compressor", 0xff5070c0, Bars}, {"delay", 0xff6080e0, Bars},
+        {"distortion", 0xffd05050, Bars}, {"equaliser", 0xff4090c0, Bars}, {"reverbfast", 0xff7060d0, Bars},
+        {"filter", 0xff30a0d0, Bars},     {"overdrive", 0xffc06040, Bars},  {"reverb", 0xff8050c0, Bars},
+        {"dsynth", 0xff40b060, Sine},     {"oscillator", 0xff50c050, Sine}, {"particle", 0xff30b090, Sine},
+        {"wavetable", 0xff3f8fe0, Sine},  {"junction", 0xff808890, Split},  {"random", 0xffd0a020, Ramp},
+        {"empty", 0xff808890, nullptr},
+    };
+    for (const NodeDef& u : units)
+        out.push_back({std::string("fxcells/fx_") + u.name + ".png", NodeFace(96, 64, juce::Colour(u.colour), u.glyph)});
+}
 
 void DrawMixerArt(ControlArtList& out)
 {
+    DrawNodeFaces(out);
     // The fixed image table's defaults ("[skin]/<folder>/<file>").
     out.push_back({"generic/backgrounds/bvl_load.png", Panel(64, 92, juce::Colour(0xff1a222c), kDark)});
     const juce::Colour motes[4] = {kGreen, kBlue, kYellow, kRed};

@@ -8,3 +8,5 @@
 
 // Paths are below the generic skin folder "quenvar/brevlin/skins/generic/".
 void DrawMixerArt(ControlArtList& out);
+// The network view's node faces and the FX cell faces (part of DrawMixerArt).
+void DrawNodeFaces(ControlArtList& out);

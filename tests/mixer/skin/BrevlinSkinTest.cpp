@@ -350,11 +350,12 @@ TEST(BuiltInSkin, EveryNamedImageIsShipped)
         EXPECT_TRUE(fs->Exists((generic + path.substr(7)).c_str(), 1)) << path;
     }
     EXPECT_EQ(26, rows);
-    for (const auto& [key, face] : skin->GetTable("cellbuttons"))
-    {
-        const size_t at = face.find(";bu=[skin]/");
-        ASSERT_NE(std::string::npos, at) << key;
-        EXPECT_TRUE(fs->Exists((generic + face.substr(at + 11)).c_str(), 1)) << key << ": " << face;
-    }
+    for (const char* table : {"cellbuttons", "gemvanecells", "fxcell"})
+        for (const auto& [key, face] : skin->GetTable(table))
+        {
+            const size_t at = face.find(";bu=[skin]/");
+            ASSERT_NE(std::string::npos, at) << table << " " << key;
+            EXPECT_TRUE(fs->Exists((generic + face.substr(at + 11)).c_str(), 1)) << key << ": " << face;
+        }
 }
 }  // namespace

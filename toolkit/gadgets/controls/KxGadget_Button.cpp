@@ -182,6 +182,12 @@ void KxGadget_Button::ResetOpacity()
     Repaint();
 }
 
+void KxGadget_Button::SetLabelText(const char* text)
+{
+    m_label[0].Assign(text ? text : "");
+    Repaint();
+}
+
 void KxGadget_Button::SetMessageText(const char* text)
 {
     m_message.Assign(text ? text : "");

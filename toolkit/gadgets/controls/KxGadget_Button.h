@@ -68,8 +68,14 @@ public:
     void DisableUrl() { m_urlEnabled = false; }
     void SetPaintSuppressed(bool suppressed) { m_paintSuppressed = suppressed; }
     bool WasLongPress() const { return m_lastClickLong; }
+    // Dims every form of face 0 to that opacity (the dimmed state) until
+    // ResetOpacity; both repaint.
     void SetOpacity(float opacity);
     void ResetOpacity();
+    bool IsDimmed() const { return m_opacityOverride; }
+    float GetOpacity() const { return m_opacity; }
+    // Replaces the label of face 0 (the skin string and images stay).
+    void SetLabelText(const char* text);
     void SetMessageText(const char* text);
     // No effect when the button has an icon.
     void SetSecondText(const char* text);

@@ -40,6 +40,13 @@ void KxGadget_Button::PaintFace(KxGraphicsContext* ctx, int32_t face)
         text = FadeColour(text, kDisabledFade);
         background = FadeColour(background, kDisabledFade);
     }
+    // A dimmed button fades every form, not only the nine-slice one.
+    if (face == 0 && m_opacityOverride)
+    {
+        opacity = m_opacity;
+        text = FadeColour(text, m_opacity);
+        background = FadeColour(background, m_opacity);
+    }
     if (m_slices[kBottomLeft]) PaintNineSlice(ctx, opacity);
     else if (m_up[face]) PaintImage(ctx, face, opacity, text);
     else PaintPlain(ctx, face, text, background);
