@@ -9,7 +9,7 @@
 
 template <class Family>
 VosAudioServerT<Family>::VosAudioServerT(VosContext* context)
-    : m_context(context), m_groups(static_cast<Server*>(this))
+    : m_context(context), m_groups(this)
 {
 }
 
@@ -76,7 +76,7 @@ int32_t VosAudioServerT<Family>::CreateBuffer(CSession* session, BufferDesc* des
     CBuffer* buffer = new (std::nothrow) CBuffer(static_cast<Server*>(this), session, descriptor, m_device, group);
     if (!buffer || buffer->GetResult() != 0)
     {
-        Family::DropUnmadeBuffer(m_groups, *m_device, group, buffer);
+        m_groups.DropUnmade(group, buffer);
         return -998;
     }
     *out = buffer;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "sound/audioserver/VosServerSessionTImpl.h"
 #include "sound/codecs/VosPcmFixed.h"
 #include "sound/graph/VosFxP.h"
 #include "sound/input/AimServer.h"
@@ -95,15 +96,22 @@ AimCBuffer::AimCBuffer(AimServer* server, AimCSession* session, AimBufferDesc* d
     m_request.data = m_data.data();
     m_request.byteCount = m_bytesPerBlock;
     m_request.context = m_context;
-    if (group->Buffers().Insert(this))
-        m_group = group;
+    server->GroupManager().AddBuffer(group, this);
 }
 
 AimCBuffer::~AimCBuffer()
 {
-    m_device->AllBuffers().Remove(this);
     if (m_client)
         m_client->ForgetServerBuffer();
+    if (m_group)
+        m_server->GroupManager().RemoveBuffer(this);
+    m_device->AllBuffers().Remove(this);
+}
+
+void AimCBuffer::NoteStopped()
+{
+    if (int32_t* words = GetRecord())
+        words[aim_record::kStarted] = 0;
 }
 
 bool AimCBuffer::HasDeviceFormat() const
@@ -205,62 +213,4 @@ void AimCBuffer::DeliverConverted()
     Call();
 }
 
-// ---------------------------------------------------------------------------
-
-AimCSession::AimCSession(AimServer* server, int32_t number) : m_server(server), m_number(number)
-{
-    bool published = false;
-    for (int attempt = 0; attempt < 64 && !published; ++attempt)
-        published = m_record.PublishNumbered(server->GetContext(), "AIMSes", server->NextRecordNumber(),
-                                             aim_record::kSessionWords);
-    if (!published)
-    {
-        m_result = -998;
-        return;
-    }
-    m_record.Words()[0] = 127;
-}
-
-AimCSession::~AimCSession()
-{
-    while (SListElement* e = m_buffers.Head())
-        DestroyBuffer(static_cast<AimCBuffer*>(e->payload));
-    m_record.Release();
-}
-
-int32_t AimCSession::CreateBuffer(AimBufferDesc* descriptor, AimCBuffer** out)
-{
-    AimCBuffer* buffer = nullptr;
-    const int32_t result = m_server->CreateBuffer(this, descriptor, &buffer);
-    if (result != 0)
-        return result;
-    if (!m_buffers.Insert(buffer))
-    {
-        m_server->GroupManager().RemoveBuffer(buffer);
-        delete buffer;
-        return -998;
-    }
-    *out = buffer;
-    return 0;
-}
-
-void AimCSession::StopBuffer(AimCBuffer* buffer)
-{
-    if (int32_t* words = buffer->GetRecord())
-        words[aim_record::kStarted] = 0;
-    if (!buffer->IsActive())
-        return;
-    buffer->SetActive(false);
-    DsidDevice* device = m_server->GetDevice();
-    if (device && !device->AnyBufferActive())
-        device->MarkStopped();
-}
-
-void AimCSession::DestroyBuffer(AimCBuffer* buffer)
-{
-    if (!m_buffers.Remove(buffer))
-        return;
-    StopBuffer(buffer);
-    m_server->GroupManager().RemoveBuffer(buffer);
-    delete buffer;
-}
+template class VosServerSessionT<AimFamily>;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "sound/audioserver/VosServerSessionT.h"
+#include "sound/input/AimSession.h"
 #include "sound/input/AimTypes.h"
 #include "sound/output/AomRecord.h"
 #include "sound/output/SList.h"
@@ -59,6 +61,8 @@ public:
     void DeliverConverted();
 
     void SetClient(AIMAudioBuffer* client) { m_client = client; }
+    // Clears the record's started word.
+    void NoteStopped();
 
 private:
     void Call();
@@ -89,33 +93,10 @@ private:
     AIMAudioBuffer* m_client = nullptr;
 };
 
-class AimCSession
+class AimCSession : public VosServerSessionT<AimFamily>
 {
 public:
-    // Check GetResult: 0, or -998 when its record cannot be made.
-    AimCSession(AimServer* server, int32_t number);
-    // Destroys every buffer still in the session, then releases its record.
-    virtual ~AimCSession();
-    AimCSession(const AimCSession&) = delete;
-    AimCSession& operator=(const AimCSession&) = delete;
-
-    int32_t GetResult() const { return m_result; }
-    int32_t GetNumber() const { return m_number; }
-    const char* GetRecordName() const { return m_record.GetName(); }
-    int32_t* GetRecord() const { return m_record.Words(); }
-    AimServer* GetServer() const { return m_server; }
-    SList& Buffers() { return m_buffers; }
-
-    int32_t CreateBuffer(AimBufferDesc* descriptor, AimCBuffer** out);
-    void DestroyBuffer(AimCBuffer* buffer);
-    // Marks it inactive; when no buffer of the device stays active the
-    // device is marked stopped with a stop pending.
-    void StopBuffer(AimCBuffer* buffer);
-
-private:
-    AimServer* m_server;
-    int32_t m_number;
-    SList m_buffers;
-    AomRecord m_record;
-    int32_t m_result = 0;
+    using VosServerSessionT<AimFamily>::VosServerSessionT;
 };
+
+extern template class VosServerSessionT<AimFamily>;

@@ -28,6 +28,7 @@ public:
 };
 
 extern template class VosAudioServerT<AimFamily>;
+extern template class VosRateGroupsT<AimFamily>;
 
 // Takes the sound lock for one client call (see VosAudioGuardT).
 class MyAimBufferGuardLockScoped : public VosAudioGuardT<AimFamily>

@@ -42,13 +42,14 @@ struct AimFamily
     using Device = DsidDevice;
     using Guard = MyAimBufferGuardLockScoped;
     using Groups = SrcgManager;
+    using Group = SampleRateConversionGroup;
     static constexpr const char* kServerRecordName = "AIM";
     static constexpr int32_t kServerWords = aim_record::kServerWords;
     static constexpr int32_t kSessionNumberWord = aim_record::kSessionNumber;
+    static constexpr const char* kSessionRecordName = "AIMSes";
+    static constexpr int32_t kSessionWords = aim_record::kSessionWords;
+    static constexpr int32_t kSessionVolumeWord = 0;
     static void InitServerWords(int32_t* words);
-    // A buffer the server could not finish: gone, and its group with it when empty.
-    static void DropUnmadeBuffer(SrcgManager& groups, DsidDevice& device, SampleRateConversionGroup* group,
-                                 AimCBuffer* buffer);
     // A client call made from inside a capture callback (capture thread, mid-delivery).
     static bool CallbackRunning(AimServer* server);
     static void ReadDeviceFormat(DsidDevice& device, AomDeviceFormat* block);

@@ -5,12 +5,9 @@
 #include <new>
 
 #include "sound/dsp/KxDspLibSrconv.h"
-#include "sound/input/AimCBuffer.h"
-#include "sound/input/AimServer.h"
 #include "sound/input/DsidDevice.h"
 
-SampleRateConversionGroup::SampleRateConversionGroup(AimServer* server, DsidDevice* device, int32_t rate)
-    : m_device(device), m_server(server), m_rate(rate)
+SampleRateConversionGroup::SampleRateConversionGroup(DsidDevice* device, int32_t rate) : VosRateGroup(rate)
 {
     const int32_t channels = device->GetChannels();
     if (rate == device->GetSampleRate())
@@ -52,12 +49,6 @@ SampleRateConversionGroup::SampleRateConversionGroup(AimServer* server, DsidDevi
     }
 }
 
-SampleRateConversionGroup::~SampleRateConversionGroup()
-{
-    if (m_converter)
-        m_converter->Release();
-}
-
 void SampleRateConversionGroup::Convert(const int32_t* captured)
 {
     // The device delivers 8.24 blocks, so the device layout is a plain copy.
@@ -67,62 +58,4 @@ void SampleRateConversionGroup::Convert(const int32_t* captured)
     else
         std::memcpy(m_groupBlock.data(), m_deviceBlock.data(), static_cast<size_t>(m_groupBlockBytes));
     m_converted = true;
-}
-
-// ---------------------------------------------------------------------------
-
-SampleRateConversionGroup* SrcgManager::FindOrCreate(int32_t rate, int32_t* result)
-{
-    DsidDevice* device = m_server->GetDevice();
-    if (!device)
-    {
-        *result = -999;
-        return nullptr;
-    }
-    for (SampleRateConversionGroup* group : SListItems<SampleRateConversionGroup>(device->Groups()))
-        if (group->GetRate() == rate)
-            return group;
-    auto* group = new (std::nothrow) SampleRateConversionGroup(m_server, device, rate);
-    if (!group)
-    {
-        *result = -998;
-        return nullptr;
-    }
-    if (group->GetResult() != 0 || !device->Groups().Insert(group))
-    {
-        *result = group->GetResult() != 0 ? group->GetResult() : -998;
-        delete group;
-        return nullptr;
-    }
-    return group;
-}
-
-void SrcgManager::RemoveBuffer(AimCBuffer* buffer)
-{
-    DsidDevice* device = m_server->GetDevice();
-    SampleRateConversionGroup* group = buffer->GetGroup();
-    buffer->SetGroup(nullptr);
-    if (!device || !group)
-        return;
-    group->Buffers().Remove(buffer);
-    if (group->Buffers().Count() == 0)
-    {
-        device->Groups().Remove(group);
-        delete group;
-    }
-}
-
-void SrcgManager::DeleteAll()
-{
-    DsidDevice* device = m_server->GetDevice();
-    if (!device)
-        return;
-    while (SListElement* e = device->Groups().Head())
-    {
-        auto* group = static_cast<SampleRateConversionGroup*>(e->payload);
-        device->Groups().Remove(group);
-        for (AimCBuffer* b : SListItems<AimCBuffer>(group->Buffers()))
-            b->SetGroup(nullptr);
-        delete group;
-    }
 }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "sound/audioserver/VosServerSessionTImpl.h"
 #include "sound/dsp/VosDspTables.h"
 #include "sound/output/AomServer.h"
 #include "sound/output/AomSession.h"
@@ -75,57 +76,4 @@ void AomCBuffer::Fill(void* data)
         m_fill(this, &m_request);
 }
 
-// ---------------------------------------------------------------------------
-
-AomCSession::AomCSession(AomServer* server, int32_t number) : m_server(server), m_number(number)
-{
-    bool published = false;
-    for (int attempt = 0; attempt < 64 && !published; ++attempt)
-        published = m_record.PublishNumbered(server->GetContext(), "AOMSes", server->NextRecordNumber(),
-                                             aom_record::kSessionWords);
-    if (!published)
-    {
-        m_result = -998;
-        return;
-    }
-    m_record.Words()[aom_record::kSessionVolume] = 127;
-}
-
-AomCSession::~AomCSession()
-{
-    while (SListElement* e = m_buffers.Head())
-        DestroyBuffer(static_cast<AomCBuffer*>(e->payload));
-}
-
-int32_t AomCSession::CreateBuffer(AomBufferDesc* descriptor, AomCBuffer** out)
-{
-    AomCBuffer* buffer = nullptr;
-    const int32_t result = m_server->CreateBuffer(this, descriptor, &buffer);
-    if (result != 0)
-        return result;
-    if (!m_buffers.Insert(buffer))
-    {
-        delete buffer;
-        return -998;
-    }
-    *out = buffer;
-    return 0;
-}
-
-void AomCSession::StopBuffer(AomCBuffer* buffer)
-{
-    if (!buffer->IsActive())
-        return;
-    buffer->SetActive(false);
-    DsfxDevice* device = m_server->GetDevice();
-    if (device && !device->AnyBufferActive())
-        device->MarkStopped();
-}
-
-void AomCSession::DestroyBuffer(AomCBuffer* buffer)
-{
-    if (!buffer || !m_buffers.Remove(buffer))
-        return;
-    StopBuffer(buffer);
-    delete buffer;  // leaves its group (an empty group goes) and the device's list
-}
+template class VosServerSessionT<AomFamily>;

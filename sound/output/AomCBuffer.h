@@ -7,7 +7,9 @@
 // the sound lock; read by the mix.
 #include <cstdint>
 
+#include "sound/audioserver/VosServerSessionT.h"
 #include "sound/output/AomRecord.h"
+#include "sound/output/AomSession.h"
 #include "sound/output/AomTypes.h"
 #include "sound/output/SList.h"
 
@@ -53,6 +55,8 @@ public:
 
     // The client buffer bound to this one; told when this one goes.
     void SetClient(AOMAudioBuffer* client) { m_client = client; }
+    // Nothing of the record changes on a stop.
+    void NoteStopped() {}
 
 private:
     int32_t m_result = 0;
@@ -80,35 +84,10 @@ private:
     AOMAudioBuffer* m_client = nullptr;
 };
 
-class AomCSession
+class AomCSession : public VosServerSessionT<AomFamily>
 {
 public:
-    // Check GetResult: 0, or -998 when its record cannot be made.
-    AomCSession(AomServer* server, int32_t number);
-    // Destroys every buffer still in the session, then releases its record.
-    virtual ~AomCSession();
-    AomCSession(const AomCSession&) = delete;
-    AomCSession& operator=(const AomCSession&) = delete;
-
-    int32_t GetResult() const { return m_result; }
-    int32_t GetNumber() const { return m_number; }
-    int32_t* GetRecord() const { return m_record.Words(); }
-    const char* GetRecordName() const { return m_record.GetName(); }
-    AomServer* GetServer() const { return m_server; }
-    SList& Buffers() { return m_buffers; }
-
-    // Creates a server buffer in the session: 0 and *out set, or the failure code.
-    int32_t CreateBuffer(AomBufferDesc* descriptor, AomCBuffer** out);
-    // Stops, ungroups and deletes a buffer of this session; others are ignored.
-    void DestroyBuffer(AomCBuffer* buffer);
-    // Marks the buffer inactive; when no buffer of the device stays active the
-    // device is marked stopped with a stop pending.
-    void StopBuffer(AomCBuffer* buffer);
-
-private:
-    AomServer* m_server;
-    int32_t m_result = 0;
-    int32_t m_number;
-    SList m_buffers;
-    AomRecord m_record;
+    using VosServerSessionT<AomFamily>::VosServerSessionT;
 };
+
+extern template class VosServerSessionT<AomFamily>;

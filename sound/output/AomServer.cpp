@@ -2,6 +2,7 @@
 
 #include "sound/audioserver/VosAudioClientTImpl.h"
 #include "sound/audioserver/VosAudioServerTImpl.h"
+#include "sound/audioserver/VosRateGroupsTImpl.h"
 #include "sound/output/AomCBuffer.h"
 #include "sound/output/DsfxDevice.h"
 
@@ -12,17 +13,8 @@ void AomFamily::InitServerWords(int32_t* words)
     words[aom_record::kMasterVolumeApplied] = 127;
 }
 
-void AomFamily::DropUnmadeBuffer(AomSrcgManager&, DsfxDevice& device, AomSrcg* group, AomCBuffer* buffer)
-{
-    delete buffer;
-    if (group->Buffers().Count() == 0)
-    {
-        device.Groups().Remove(group);
-        delete group;
-    }
-}
-
 template class VosAudioServerT<AomFamily>;
+template class VosRateGroupsT<AomFamily>;
 
 AomSession* VosContext::CreateAudioOutputSession()
 {

@@ -28,6 +28,7 @@ public:
 };
 
 extern template class VosAudioServerT<AomFamily>;
+extern template class VosRateGroupsT<AomFamily>;
 
 // Takes the sound lock for one client call (see VosAudioGuardT).
 class MyAomBufferGuardLockScoped : public VosAudioGuardT<AomFamily>

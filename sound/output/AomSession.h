@@ -40,12 +40,14 @@ struct AomFamily
     using Device = DsfxDevice;
     using Guard = MyAomBufferGuardLockScoped;
     using Groups = AomSrcgManager;
+    using Group = AomSrcg;
     static constexpr const char* kServerRecordName = "AOM";
     static constexpr int32_t kServerWords = 30;
     static constexpr int32_t kSessionNumberWord = 0;  // in the "AOM" record
+    static constexpr const char* kSessionRecordName = "AOMSes";
+    static constexpr int32_t kSessionWords = aom_record::kSessionWords;
+    static constexpr int32_t kSessionVolumeWord = aom_record::kSessionVolume;
     static void InitServerWords(int32_t* words);
-    // A buffer the server could not finish: gone, and its group with it when empty.
-    static void DropUnmadeBuffer(AomSrcgManager& groups, DsfxDevice& device, AomSrcg* group, AomCBuffer* buffer);
     // A client call made from inside a fill (render thread, under the mix).
     static bool CallbackRunning(AomServer* server);
     static void ReadDeviceFormat(DsfxDevice& device, AomDeviceFormat* block);

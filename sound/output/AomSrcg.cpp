@@ -4,11 +4,9 @@
 #include <new>
 
 #include "sound/dsp/KxDspLibSrconv.h"
-#include "sound/output/AomCBuffer.h"
-#include "sound/output/AomServer.h"
 #include "sound/output/DsfxDevice.h"
 
-AomSrcg::AomSrcg(AomServer* server, DsfxDevice* device, int32_t rate) : m_device(device), m_server(server), m_rate(rate)
+AomSrcg::AomSrcg(DsfxDevice* device, int32_t rate) : VosRateGroup(rate)
 {
     KxSrconvFormat format;
     format.channels = device->GetChannels();
@@ -37,81 +35,5 @@ AomSrcg::AomSrcg(AomServer* server, DsfxDevice* device, int32_t rate) : m_device
     catch (const std::bad_alloc&)
     {
         m_result = -998;
-    }
-}
-
-AomSrcg::~AomSrcg()
-{
-    if (m_converter)
-        m_converter->Release();
-}
-
-// ---------------------------------------------------------------------------
-
-AomSrcg* AomSrcgManager::FindOrCreate(int32_t rate, int32_t* result)
-{
-    DsfxDevice* device = m_server->GetDevice();
-    if (!device)
-    {
-        *result = -999;
-        return nullptr;
-    }
-    for (AomSrcg* group : SListItems<AomSrcg>(device->Groups()))
-        if (group->GetRate() == rate)
-            return group;
-    AomSrcg* group = new (std::nothrow) AomSrcg(m_server, device, rate);
-    if (!group)
-    {
-        *result = -998;
-        return nullptr;
-    }
-    if (group->GetResult() != 0 || !device->Groups().Insert(group))
-    {
-        *result = group->GetResult() != 0 ? group->GetResult() : -998;
-        delete group;
-        return nullptr;
-    }
-    return group;
-}
-
-void AomSrcgManager::AddBuffer(AomSrcg* group, AomCBuffer* buffer)
-{
-    if (!group || group->Buffers().Contains(buffer))
-        return;
-    if (group->Buffers().Insert(buffer))
-        buffer->SetGroup(group);
-}
-
-void AomSrcgManager::RemoveBuffer(AomCBuffer* buffer)
-{
-    DsfxDevice* device = m_server->GetDevice();
-    buffer->SetGroup(nullptr);
-    if (!device)
-        return;
-    for (AomSrcg* group : SListItems<AomSrcg>(device->Groups()))
-    {
-        if (!group->Buffers().Remove(buffer))
-            continue;
-        if (group->Buffers().Count() == 0)
-        {
-            device->Groups().Remove(group);
-            delete group;
-        }
-        return;
-    }
-}
-
-void AomSrcgManager::DeleteAll()
-{
-    DsfxDevice* device = m_server->GetDevice();
-    if (!device)
-        return;
-    while (SListElement* e = device->Groups().Head())
-    {
-        auto* group = static_cast<AomSrcg*>(e->payload);
-        device->Groups().Remove(group);
-        for (AomCBuffer* b : SListItems<AomCBuffer>(group->Buffers()))
-            b->SetGroup(nullptr);
-        delete group;
     }
 }
