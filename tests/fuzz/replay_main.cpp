@@ -1,4 +1,4 @@
-// Replays every file of a corpus folder through a fuzz harness, so the
+// Replays every file of a corpus folder through one fuzz harness, so the
 // damaged inputs found by fuzzing stay covered by ordinary test runs. Each
 // input has the fuzz script's time limit (2 s, GEMVANE_FUZZ_INPUT_SECONDS to
 // change it), counted in processor time so a busy machine does not trip it:
@@ -16,9 +16,24 @@
 #include <unistd.h>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#define GEMVANE_HARNESS(name) extern "C" int GemvaneReplay_##name(const uint8_t* data, size_t size);
+#include "ReplayHarnesses.inc"
+#undef GEMVANE_HARNESS
 
 namespace {
+
+using Harness = int (*)(const uint8_t*, size_t);
+
+struct Entry {
+    const char* name;
+    Harness run;
+};
+
+#define GEMVANE_HARNESS(name) {#name, GemvaneReplay_##name},
+const Entry kHarnesses[] = {
+#include "ReplayHarnesses.inc"
+};
+#undef GEMVANE_HARNESS
 
 char g_current[1024] = "(empty input)";
 unsigned g_limit = 2;
@@ -33,13 +48,13 @@ void OnTimeLimit(int)
     _exit(1);
 }
 
-void Run(const char* name, const uint8_t* data, size_t size)
+void Run(Harness harness, const char* name, const uint8_t* data, size_t size)
 {
     std::snprintf(g_current, sizeof g_current, "%s", name);
     itimerval limit{};
     limit.it_value.tv_sec = g_limit;
     setitimer(ITIMER_PROF, &limit, nullptr);
-    LLVMFuzzerTestOneInput(data, size);
+    harness(data, size);
     const itimerval off{};
     setitimer(ITIMER_PROF, &off, nullptr);
 }
@@ -48,8 +63,18 @@ void Run(const char* name, const uint8_t* data, size_t size)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s corpus-folder\n", argv[0]);
+    Harness harness = nullptr;
+    if (argc == 3) {
+        for (const Entry& e : kHarnesses) {
+            if (std::strcmp(e.name, argv[1]) == 0)
+                harness = e.run;
+        }
+    }
+    if (!harness) {
+        std::fprintf(stderr, "usage: %s harness corpus-folder\nharnesses:", argv[0]);
+        for (const Entry& e : kHarnesses)
+            std::fprintf(stderr, " %s", e.name);
+        std::fprintf(stderr, "\n");
         return 2;
     }
     if (const char* seconds = std::getenv("GEMVANE_FUZZ_INPUT_SECONDS"))
@@ -59,21 +84,21 @@ int main(int argc, char** argv)
     namespace fs = std::filesystem;
     size_t count = 0;
     std::error_code ec;
-    if (fs::is_directory(argv[1], ec)) {
-        for (const auto& entry : fs::recursive_directory_iterator(argv[1])) {
+    if (fs::is_directory(argv[2], ec)) {
+        for (const auto& entry : fs::recursive_directory_iterator(argv[2])) {
             if (!entry.is_regular_file())
                 continue;
             std::ifstream in(entry.path(), std::ios::binary);
             std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             // Like libFuzzer, never hand a harness a null pointer, even for no bytes.
             static const uint8_t kNothing = 0;
-            Run(entry.path().c_str(), bytes.empty() ? &kNothing : bytes.data(), bytes.size());
+            Run(harness, entry.path().c_str(), bytes.empty() ? &kNothing : bytes.data(), bytes.size());
             ++count;
         }
     }
     // The empty input is always part of the corpus.
     static const uint8_t kEmpty = 0;
-    Run("(empty input)", &kEmpty, 0);
+    Run(harness, "(empty input)", &kEmpty, 0);
     std::printf("replayed %zu inputs\n", count + 1);
     return 0;
 }
