@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/KxDialogHooks.h"
-#include "resources/GemvaneBuiltInArchives.h"
+#include "resources/GemvaneMountArchives.h"
 #include "sound/VosContext.h"
 #include "sound/VosHostMenuClass.h"
 #include "sound/VosToolkitServices.h"
@@ -115,12 +115,8 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(EnsureTestDisplay()); }
     DialogHostMenuTest()
     {
-        KxFileSystem* fs = fx.context->GetFileSystem();
-        for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
-        {
-            const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
-            fs->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
-        }
+        mountBuiltInSkin(fx.context.get());
+        mountBuiltInArchives(fx.context.get());
         sound.Init(fx.context.get());
         services = std::make_unique<VosToolkitServices>(&sound);
         registration = KxToolkitSetUp(fx.context.get(), services.get());

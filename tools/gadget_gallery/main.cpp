@@ -12,7 +12,7 @@
 #include "base/KxFileSystem.h"
 #include "base/KxMemory.h"
 #include "base/KxNda.h"
-#include "resources/GemvaneBuiltInArchives.h"
+#include "resources/GemvaneMountArchives.h"
 #include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
 #include "toolkit/KxToolkitSetUp.h"
@@ -161,13 +161,9 @@ public:
         }
         if (!ReadSoundDialogRequest(args)) return;
         m_context = std::make_unique<KxContext>("Gemvane", false);
-        // The built-in archives: the layouts, skin images and fonts. (The
-        // mixer's mount functions will take this over once they exist.)
-        for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
-        {
-            const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
-            m_context->GetFileSystem()->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
-        }
+        // The built-in archives: the skin first, then the layouts, images and fonts.
+        mountBuiltInSkin(m_context.get());
+        mountBuiltInArchives(m_context.get());
         // The dialog stack and the soft keys of the stock dialogs, and the
         // toolkit's one set-up.
         m_sound = std::make_unique<VosContext>();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/KxHostServices.h"
-#include "resources/GemvaneBuiltInArchives.h"
+#include "resources/GemvaneMountArchives.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxKeyCodes.h"
@@ -72,11 +72,8 @@ protected:
     {
         services = KxToolkitSetUp(fx.context.get(), &sound);
         if (!KxFindGadgetFactory(KX_KIND_EDITTEXT)) KxRegisterGadgetFactory(KX_KIND_EDITTEXT, &MakeStandInEditText);
-        for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
-        {
-            const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
-            fx.context->GetFileSystem()->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
-        }
+        mountBuiltInSkin(fx.context.get());
+        mountBuiltInArchives(fx.context.get());
         surface->Init(fx.adaptor);
         fx.adaptor->SetSurface(surface);
         root = KxWidget::Create(surface);

@@ -11,7 +11,7 @@
 
 #include "base/KxHostServices.h"
 #include "base/KxNda.h"
-#include "resources/GemvaneBuiltInArchives.h"
+#include "resources/GemvaneMountArchives.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "tests/toolkit/juce/XvfbDisplay.h"
 #include "toolkit/KxToolkitSetUp.h"
@@ -119,12 +119,8 @@ protected:
     // runs it later with SetUpToolkit).
     explicit StockDialogTest(bool withSetUp = true)
     {
-        KxFileSystem* fs = fx.context->GetFileSystem();
-        for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
-        {
-            const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
-            fs->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
-        }
+        mountBuiltInSkin(fx.context.get());
+        mountBuiltInArchives(fx.context.get());
         if (withSetUp) SetUpToolkit();
         component = std::make_unique<Kx2dComponent_Juce>(fx.context.get());
         component->setSize(640, 920);

@@ -10,7 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "resources/GemvaneBuiltInArchives.h"
+#include "resources/GemvaneMountArchives.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "tests/toolkit/juce/XvfbDisplay.h"
 #include "toolkit/core/KxWidget_AppAdaptor.h"
@@ -79,12 +79,8 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(EnsureTestDisplay()); }
     EditTextJuceTest()
     {
-        KxFileSystem* fs = fx.context->GetFileSystem();
-        for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
-        {
-            const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
-            fs->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
-        }
+        mountBuiltInSkin(fx.context.get());
+        mountBuiltInArchives(fx.context.get());
         KxToolkitSetUp(fx.context.get(), nullptr);
     }
     void Start(int w, int h)

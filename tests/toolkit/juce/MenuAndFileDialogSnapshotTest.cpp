@@ -3,7 +3,7 @@
 // it ends the window shows what was under it again. Writes
 // popup_menu.png and file_dialog.png into the test folder.
 #include "base/KxHostServices.h"
-#include "resources/GemvaneBuiltInArchives.h"
+#include "resources/GemvaneMountArchives.h"
 #include "tests/common/TempFolder.h"
 #include "tests/toolkit/gadgets/display/DisplayGadgetTestSupport.h"
 #include "toolkit/dialogs/KxDialog_FileDialog.h"
@@ -49,11 +49,8 @@ protected:
     {
         KxToolkitSetUp(fx.context.get(), nullptr);
         if (!KxFindGadgetFactory(KX_KIND_EDITTEXT)) KxRegisterGadgetFactory(KX_KIND_EDITTEXT, &MakePlainField);
-        for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
-        {
-            const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
-            fx.context->GetFileSystem()->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
-        }
+        mountBuiltInSkin(fx.context.get());
+        mountBuiltInArchives(fx.context.get());
         Start(640, 920);
     }
     void Save(const juce::Image& image, const char* name)

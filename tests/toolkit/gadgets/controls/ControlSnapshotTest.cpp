@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "base/KxFileSystem.h"
-#include "resources/GemvaneBuiltInArchives.h"
+#include "resources/GemvaneMountArchives.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "tests/toolkit/juce/XvfbDisplay.h"
 #include "toolkit/adaptor/KxGuiAdaptor.h"
@@ -39,11 +39,8 @@ protected:
 
     ControlSnapshotTest()
     {
-        for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
-        {
-            const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
-            fx.context->GetFileSystem()->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
-        }
+        mountBuiltInSkin(fx.context.get());
+        mountBuiltInArchives(fx.context.get());
         component = std::make_unique<Kx2dComponent_Juce>(fx.context.get());
         component->setSize(320, 240);
         KxWidget_AppAdaptor* app = new KxWidget_AppAdaptor(fx.context.get());

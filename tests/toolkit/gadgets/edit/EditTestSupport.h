@@ -12,7 +12,7 @@
 
 #include "base/KxHostServices.h"
 #include "base/KxNda.h"
-#include "resources/GemvaneBuiltInArchives.h"
+#include "resources/GemvaneMountArchives.h"
 #include "tests/toolkit/gadgets/controls/ControlTestSupport.h"
 #include "toolkit/dialogs/KxDialogResults.h"
 #include "toolkit/dialogs/KxDialog_EditTextDialog.h"
@@ -77,12 +77,8 @@ class EditFixture : public ControlFixture
 protected:
     EditFixture()
     {
-        KxFileSystem* fs = fx.context->GetFileSystem();
-        for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
-        {
-            const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
-            fs->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
-        }
+        mountBuiltInSkin(fx.context.get());
+        mountBuiltInArchives(fx.context.get());
         m_services = KxToolkitSetUp(fx.context.get(), &sound);
         dialogParent = new TextReceiver(surface);
         dialogParent->Construct();
