@@ -1,10 +1,14 @@
 #include "platform/KxNativeTextEditor.h"
+#include "tests/toolkit/juce/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 TEST(KxNativeTextEditor, PlacedByTruncatedFactorsAndRoundTripsText)
 {
+    // A display of its own: without DISPLAY, JUCE would join ":0", which may be
+    // another test's private server that goes away in the middle of this one.
+    ASSERT_TRUE(EnsureTestDisplay());
     juce::ScopedJuceInitialiser_GUI gui;
     juce::Component host;
     host.setSize(500, 300);
