@@ -58,6 +58,8 @@ public:
     void AddBuffer(Group* group, CBuffer* buffer);
     // Takes the buffer out of its group; a group left empty is removed and deleted.
     void RemoveBuffer(CBuffer* buffer);
+    // The same by the address the group's list holds (a buffer being destroyed).
+    void LeaveGroup(Group* group, const void* entry);
     // A buffer the server could not finish: deleted, and its group with it when empty.
     void DropUnmade(Group* group, CBuffer* buffer);
     // Deletes every group of the device.

@@ -45,12 +45,18 @@ void VosRateGroupsT<Family>::AddBuffer(Group* group, CBuffer* buffer)
 template <class Family>
 void VosRateGroupsT<Family>::RemoveBuffer(CBuffer* buffer)
 {
-    auto* device = m_server->GetDevice();
     Group* group = buffer->GetGroup();
     buffer->SetGroup(nullptr);
+    LeaveGroup(group, buffer);
+}
+
+template <class Family>
+void VosRateGroupsT<Family>::LeaveGroup(Group* group, const void* entry)
+{
+    auto* device = m_server->GetDevice();
     if (!device || !group)
         return;
-    group->Buffers().Remove(buffer);
+    group->Buffers().Remove(entry);
     if (group->Buffers().Count() == 0)
     {
         device->Groups().Remove(group);

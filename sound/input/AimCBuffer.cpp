@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "sound/audioserver/VosServerBufferTImpl.h"
 #include "sound/audioserver/VosServerSessionTImpl.h"
 #include "sound/codecs/VosPcmFixed.h"
 #include "sound/graph/VosFxP.h"
@@ -45,30 +46,11 @@ void RunEffect(VosFxP* unit, int32_t* block)
 
 AimCBuffer::AimCBuffer(AimServer* server, AimCSession* session, AimBufferDesc* descriptor, DsidDevice* device,
                        SampleRateConversionGroup* group)
-    : m_server(server),
-      m_group(nullptr),
-      m_device(device),
-      m_session(session),
-      m_bits(descriptor->bitsPerSample),
-      m_rate(descriptor->sampleRate),
-      m_channels(descriptor->channels),
+    : VosServerBufferT<AimFamily>(server, session, descriptor, device, group),
       m_reserved(descriptor->reserved5),
-      m_tag(descriptor->tag),
       m_capture(descriptor->capture),
-      m_context(descriptor->context),
-      m_sessionNumber(session ? session->GetNumber() : 0)
+      m_context(descriptor->context)
 {
-    m_bytesPerFrame = m_bits == 16 ? m_channels * 2 : (m_bits == 32 ? m_channels * 4 : m_channels);
-    m_frames = group->GetFramesPerBlock();
-    m_bytesPerBlock = m_frames * m_bytesPerFrame;
-
-    descriptor->blockMilliseconds =
-        static_cast<int32_t>(static_cast<int64_t>(device->GetFramesPerBlock()) * 1000 / device->GetSampleRate());
-    descriptor->framesPerBlock = m_frames;
-    descriptor->framesPerBlock2 = m_frames;
-    descriptor->bytesPerBlock = m_bytesPerBlock;
-    descriptor->bytesPerFrame = m_bytesPerFrame;
-
     try
     {
         m_data.assign(static_cast<size_t>(m_bytesPerBlock) + 7, 0);
@@ -78,34 +60,12 @@ AimCBuffer::AimCBuffer(AimServer* server, AimCSession* session, AimBufferDesc* d
         m_result = -998;
         return;
     }
-    bool published = false;
-    for (int attempt = 0; attempt < 64 && !published; ++attempt)
-        published = m_record.PublishNumbered(server->GetContext(), "AIMBuf", server->NextRecordNumber(),
-                                             aim_record::kBufferWords);
-    if (!published || !device->AllBuffers().Insert(this))
-    {
-        m_result = -998;
+    if (!Register())
         return;
-    }
-    int32_t* words = m_record.Words();
-    words[aim_record::kFrames] = m_frames;
-    words[aim_record::kBytes] = m_bytesPerBlock;
-    words[aim_record::kVolume] = 127;
-    words[aim_record::kPan] = 64;
-
     m_request.data = m_data.data();
     m_request.byteCount = m_bytesPerBlock;
     m_request.context = m_context;
-    server->GroupManager().AddBuffer(group, this);
-}
-
-AimCBuffer::~AimCBuffer()
-{
-    if (m_client)
-        m_client->ForgetServerBuffer();
-    if (m_group)
-        m_server->GroupManager().RemoveBuffer(this);
-    m_device->AllBuffers().Remove(this);
+    JoinGroup(group);
 }
 
 void AimCBuffer::NoteStopped()
@@ -170,7 +130,7 @@ void AimCBuffer::DeliverDeviceFormat(const int32_t* block, int32_t bytes)
 
 void AimCBuffer::DeliverConverted()
 {
-    SampleRateConversionGroup* group = m_group;
+    SampleRateConversionGroup* group = GetGroup();
     const int32_t deviceChannels = m_device->GetChannels();
     const bool mode0 = m_effect && (m_effectMode & 1) == 0;
     const bool mode1 = m_effect && (m_effectMode & 1) != 0;
@@ -213,4 +173,9 @@ void AimCBuffer::DeliverConverted()
     Call();
 }
 
+static_assert(aim_record::kFrames == aom_record::kFrames && aim_record::kBytes == aom_record::kBytes &&
+                  aim_record::kVolume == aom_record::kVolume && aim_record::kPan == aom_record::kPan,
+              "both buffer records begin alike");
+
+template class VosServerBufferT<AimFamily>;
 template class VosServerSessionT<AimFamily>;

@@ -16,6 +16,7 @@
 #include "sound/input/AimTypes.h"
 #include "sound/output/AomTypes.h"
 
+class KxDeviceAudio;
 class AimServer;
 class AimCSession;
 class AimCBuffer;
@@ -49,7 +50,11 @@ struct AimFamily
     static constexpr const char* kSessionRecordName = "AIMSes";
     static constexpr int32_t kSessionWords = aim_record::kSessionWords;
     static constexpr int32_t kSessionVolumeWord = 0;
+    static constexpr const char* kBufferRecordName = "AIMBuf";
+    static constexpr int32_t kBufferWords = aim_record::kBufferWords;
     static void InitServerWords(int32_t* words);
+    // Installs the device's platform callbacks; a null device removes them.
+    static void SetDeviceCallbacks(KxDeviceAudio* platform, DsidDevice* device);
     // A client call made from inside a capture callback (capture thread, mid-delivery).
     static bool CallbackRunning(AimServer* server);
     static void ReadDeviceFormat(DsidDevice& device, AomDeviceFormat* block);

@@ -1,18 +1,22 @@
 #include "sound/input/DsidDevice.h"
 
 #include "sound/VosContext.h"
+#include "sound/audioserver/VosAudioDeviceTImpl.h"
 #include "sound/input/AimCBuffer.h"
 #include "sound/input/AimServer.h"
 #include "sound/input/SampleRateConversionGroup.h"
 
-namespace {
+template class VosAudioDeviceT<AimFamily>;
 
-constexpr int32_t kMaxDeviceRate = 1000000;
-constexpr int32_t kMaxDeviceFrames = 65536;
+void AimFamily::SetDeviceCallbacks(KxDeviceAudio* platform, DsidDevice* device)
+{
+    if (device)
+        platform->SetInputCallbacks(device, &DsidDevice::OnOpened, &DsidDevice::Capture);
+    else
+        platform->SetInputCallbacks(nullptr, nullptr, nullptr);
+}
 
-}  // namespace
-
-DsidDevice::DsidDevice(AimServer* server) : m_server(server) {}
+DsidDevice::DsidDevice(AimServer* server) : VosAudioDeviceT<AimFamily>(server, VosDeviceRunState::Direction::Input) {}
 
 DsidDevice::~DsidDevice()
 {
@@ -23,29 +27,15 @@ void DsidDevice::Attach(KxDeviceAudio* platform)
 {
     if (!platform)
         return;
-    m_platform = platform;
-    m_platform->SetInputCallbacks(this, &DsidDevice::OnOpened, &DsidDevice::Capture);
+    AttachPlatform(platform);
     m_format.bitsPerSample = 32;
     m_format.sampleRate = platform->GetOutputRate();
     m_format.channels = platform->GetOutputChannels();
-    m_run.MarkNotRunning();
-}
-
-void DsidDevice::Detach()
-{
-    if (!m_platform)
-        return;
-    // Stopping waits for the capture thread; after it no capture reaches us.
-    m_run.StopAll(m_platform);
-    m_platform->SetInputCallbacks(nullptr, nullptr, nullptr);
-    m_platform = nullptr;
-    m_run.Clear();
 }
 
 bool DsidDevice::Configure(int32_t rate, int32_t channels, int32_t framesPerBlock)
 {
-    if (rate <= 0 || rate > kMaxDeviceRate || channels < 1 || channels > 2 || framesPerBlock <= 0 ||
-        framesPerBlock > kMaxDeviceFrames)
+    if (!GeometryIsUsable(rate, channels, framesPerBlock, 2))
         return false;
     m_format.bitsPerSample = 32;
     m_format.sampleRate = rate;
@@ -54,42 +44,6 @@ bool DsidDevice::Configure(int32_t rate, int32_t channels, int32_t framesPerBloc
     m_format.bytesPerFrame = m_format.bitsPerSample / 8 * channels;
     m_format.bytesPerBlock = framesPerBlock * m_format.bytesPerFrame;
     return true;
-}
-
-void DsidDevice::Start()
-{
-    m_run.Start(m_platform);
-}
-
-void DsidDevice::MarkStopped()
-{
-    m_run.MarkStopped();
-}
-
-bool DsidDevice::TakeStopPending()
-{
-    return m_run.TakeStopPending();
-}
-
-void DsidDevice::StopPlatformInput()
-{
-    m_run.StopPlatform(m_platform);
-}
-
-bool DsidDevice::AnyBufferActive() const
-{
-    for (AimCBuffer* b : SListItems<AimCBuffer>(m_allBuffers))
-        if (b->IsActive())
-            return true;
-    return false;
-}
-
-int32_t DsidDevice::OnOpened(void* context, const KxDeviceAudioFormat* format)
-{
-    auto* self = static_cast<DsidDevice*>(context);
-    if (self && format)
-        self->m_reportedBlockBytes = format->bytesPerBlock;
-    return 0;
 }
 
 int32_t DsidDevice::Capture(void* context, int32_t* block, KxDeviceAudioStatus*, int32_t)

@@ -15,6 +15,7 @@
 #include "sound/audioserver/VosAudioClientT.h"
 #include "sound/output/AomTypes.h"
 
+class KxDeviceAudio;
 class AomServer;
 class AomCSession;
 class AomCBuffer;
@@ -47,7 +48,11 @@ struct AomFamily
     static constexpr const char* kSessionRecordName = "AOMSes";
     static constexpr int32_t kSessionWords = aom_record::kSessionWords;
     static constexpr int32_t kSessionVolumeWord = aom_record::kSessionVolume;
+    static constexpr const char* kBufferRecordName = "AOMBuf";
+    static constexpr int32_t kBufferWords = aom_record::kBufferWords;
     static void InitServerWords(int32_t* words);
+    // Installs the device's platform callbacks; a null device removes them.
+    static void SetDeviceCallbacks(KxDeviceAudio* platform, DsfxDevice* device);
     // A client call made from inside a fill (render thread, under the mix).
     static bool CallbackRunning(AomServer* server);
     static void ReadDeviceFormat(DsfxDevice& device, AomDeviceFormat* block);

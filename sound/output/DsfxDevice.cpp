@@ -7,6 +7,7 @@
 #include "base/KxContext.h"
 #include "base/KxFixed.h"
 #include "sound/VosContext.h"
+#include "sound/audioserver/VosAudioDeviceTImpl.h"
 #include "sound/dsp/KxDspLibSrconv.h"
 #include "sound/dsp/VosDspTables.h"
 #include "sound/dsp/VosMixKernels.h"
@@ -15,14 +16,17 @@
 #include "sound/output/AomServer.h"
 #include "sound/output/AomSrcg.h"
 
-namespace {
+template class VosAudioDeviceT<AomFamily>;
 
-constexpr int32_t kMaxDeviceRate = 1000000;
-constexpr int32_t kMaxDeviceFrames = 65536;
+void AomFamily::SetDeviceCallbacks(KxDeviceAudio* platform, DsfxDevice* device)
+{
+    if (device)
+        platform->SetOutputCallbacks(device, &DsfxDevice::OnOpened, &DsfxDevice::OnRender);
+    else
+        platform->SetOutputCallbacks(nullptr, nullptr, nullptr);
+}
 
-}  // namespace
-
-DsfxDevice::DsfxDevice(AomServer* server) : m_server(server)
+DsfxDevice::DsfxDevice(AomServer* server) : VosAudioDeviceT<AomFamily>(server, VosDeviceRunState::Direction::Output)
 {
     VosDspTablesWarmUp();  // the mix must never build a table on the audio thread
 }
@@ -36,29 +40,15 @@ void DsfxDevice::Attach(KxDeviceAudio* platform)
 {
     if (!platform)
         return;
-    m_platform = platform;
-    m_platform->SetOutputCallbacks(this, &DsfxDevice::OnOpened, &DsfxDevice::OnRender);
+    AttachPlatform(platform);
     m_format.bitsPerSample = 32;
     m_format.sampleRate = platform->GetOutputRate();
     m_format.channels = platform->GetOutputChannels();
-    m_run.MarkNotRunning();
-}
-
-void DsfxDevice::Detach()
-{
-    if (!m_platform)
-        return;
-    // Stopping waits for the callback thread; after it no render can reach us.
-    m_run.StopAll(m_platform);
-    m_platform->SetOutputCallbacks(nullptr, nullptr, nullptr);
-    m_platform = nullptr;
-    m_run.Clear();
 }
 
 bool DsfxDevice::Configure(int32_t rate, int32_t channels, int32_t framesPerBlock)
 {
-    if (rate <= 0 || rate > kMaxDeviceRate || channels < 1 || channels > 8 || framesPerBlock <= 0 ||
-        framesPerBlock > kMaxDeviceFrames)
+    if (!GeometryIsUsable(rate, channels, framesPerBlock, 8))
         return false;
     m_format.one = 1;
     m_format.bitsPerSample = 32;
@@ -82,46 +72,7 @@ bool DsfxDevice::Configure(int32_t rate, int32_t channels, int32_t framesPerBloc
 }
 
 // ---------------------------------------------------------------------------
-// Control
-
-void DsfxDevice::Start()
-{
-    m_run.Start(m_platform);
-}
-
-void DsfxDevice::MarkStopped()
-{
-    m_run.MarkStopped();
-}
-
-bool DsfxDevice::TakeStopPending()
-{
-    return m_run.TakeStopPending();
-}
-
-void DsfxDevice::StopPlatformOutput()
-{
-    m_run.StopPlatform(m_platform);
-}
-
-bool DsfxDevice::AnyBufferActive() const
-{
-    for (AomCBuffer* b : SListItems<AomCBuffer>(m_allBuffers))
-        if (b->IsActive())
-            return true;
-    return false;
-}
-
-// ---------------------------------------------------------------------------
-// Platform callbacks
-
-int32_t DsfxDevice::OnOpened(void* context, const KxDeviceAudioFormat* format)
-{
-    auto* self = static_cast<DsfxDevice*>(context);
-    if (self && format)
-        self->m_reportedBlockBytes = format->bytesPerBlock;
-    return 0;
-}
+// Platform callback
 
 int32_t DsfxDevice::OnRender(void* context, int32_t* block, KxDeviceAudioStatus*)
 {
