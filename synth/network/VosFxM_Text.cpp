@@ -18,9 +18,11 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// An attribute's value: the text between the quote after "name=" and the next
-// quote, both inside [from, end). Searches never leave the element, so an
-// attribute of a later element is never taken for this one's.
+// An attribute's value: the text between the quotes after "name=", where the
+// name starts an attribute of the element in [from, end). Other attributes'
+// values are stepped over whole, so a name inside a value (a parameter text
+// holding "c=" or "i=") is never taken for an attribute, and searches never
+// leave the element.
 enum class Found
 {
     absent,
@@ -31,18 +33,53 @@ enum class Found
 Found FindAttribute(const std::string& text, const char* name, size_t from, size_t end, size_t* valueStart,
                     size_t* valueEnd)
 {
-    const size_t at = text.find(name, from);
-    if (at == kNone || at >= end)
-        return Found::absent;
-    const size_t open = at + std::strlen(name);
-    if (open >= end || text[open] != '"')
-        return Found::broken;
-    const size_t close = text.find('"', open + 1);
-    if (close == kNone || close >= end)
-        return Found::broken;
-    *valueStart = open + 1;
-    *valueEnd = close;
-    return Found::present;
+    const size_t nameLength = std::strlen(name);  // the "=" included
+    size_t i = from;
+    while (i < end)
+    {
+        if (IsBlank(text[i]))
+        {
+            ++i;
+            continue;
+        }
+        if (text[i] == '"')
+        {
+            // A quoted run that follows no name: stepped over.
+            const size_t close = text.find('"', i + 1);
+            if (close == kNone || close >= end)
+                return Found::absent;
+            i = close + 1;
+            continue;
+        }
+        size_t j = i;
+        while (j < end && text[j] != '=' && text[j] != '"' && !IsBlank(text[j]))
+            ++j;
+        if (j >= end || text[j] != '=')
+        {
+            i = j;  // a word without a value
+            continue;
+        }
+        const bool match = j + 1 - i == nameLength && text.compare(i, nameLength, name) == 0;
+        const size_t open = j + 1;
+        if (open >= end || text[open] != '"')
+        {
+            if (match)
+                return Found::broken;
+            i = open;
+            continue;
+        }
+        const size_t close = text.find('"', open + 1);
+        if (close == kNone || close >= end)
+            return match ? Found::broken : Found::absent;
+        if (match)
+        {
+            *valueStart = open + 1;
+            *valueEnd = close;
+            return Found::present;
+        }
+        i = close + 1;
+    }
+    return Found::absent;
 }
 
 std::string Trim(const std::string& s)
@@ -127,7 +164,8 @@ void AppendFixed(KxString* out, int32_t value)
     {
         char printed[64];
         FormatFxFixed(printed, sizeof printed, value, 3);
-        out->Append(printed);
+        // Zero at three places reads back as 0: "-0." would not read back as written.
+        out->Append(std::strcmp(printed, "-0.") == 0 ? "0." : printed);
     }
 }
 
@@ -215,14 +253,13 @@ int32_t VosFxM::ReadElement(const std::string& text, size_t start, size_t end)
     if (kind != Found::present)
         return -999;
     const std::string kindText = text.substr(kindStart, kindEnd - kindStart);
-    const size_t after = kindEnd + 1;
 
     size_t pStart = 0, pEnd = 0, iStart = 0, iEnd = 0, cStart = 0, cEnd = 0;
-    Found params = FindAttribute(text, "p=", after, end, &pStart, &pEnd);
+    Found params = FindAttribute(text, "p=", start, end, &pStart, &pEnd);
     if (params == Found::absent)
-        params = FindAttribute(text, "param=", after, end, &pStart, &pEnd);
-    const Found inputs = FindAttribute(text, "i=", after, end, &iStart, &iEnd);
-    const Found controls = FindAttribute(text, "c=", after, end, &cStart, &cEnd);
+        params = FindAttribute(text, "param=", start, end, &pStart, &pEnd);
+    const Found inputs = FindAttribute(text, "i=", start, end, &iStart, &iEnd);
+    const Found controls = FindAttribute(text, "c=", start, end, &cStart, &cEnd);
     if (params == Found::broken || inputs == Found::broken || controls == Found::broken)
         return -999;
 

@@ -90,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"parameter value runs past the element", "<fxm><unit t=\"reverb\" p=\"1024=1/></fxm>\"", false, 0,
                  {}},
         ReadCase{"a > before the element's end", "<fxm><unit t=\"reverb\"></unit></fxm>", false, 0, {}},
+        ReadCase{"attribute names inside other attributes' values",
+                 "<fxm><unit t=\"distortion\" p=\"1024=.5;ic=1;c=2\"/><unit p=\"at=1\" t=\"j\" i=\"0,1.\"/></fxm>",
+                 true, 3, {1, 2}},
         ReadCase{"long attribute names", "<fxm><unit type=\"distortion\" param=\"1024=.5\"/></fxm>", true, 2, {1}},
         ReadCase{"comments and processing instructions are skipped",
                  "<?xml version=\"1.0\"?><fxm><!-- <unit t=\"reverb\"/> --><unit t=\"chorus\"/></fxm>", true, 2,
@@ -130,6 +133,7 @@ TEST_F(NetworkWrite, ExactFormRoundTrips)
     const char* texts[] = {
         "<fxm></fxm>\n",
         "<fxm><unit t=\"compressor\" p=\"1024=0;1025=.022;\"/></fxm>\n",
+        "<fxm><unit t=\"distortion\" p=\"1024=.5; i=0,1.;abc=2;\"/></fxm>\n",
         "<fxm><unit t=\"c/random\" r=\"c\" p=\"1024=.5;\"/><unit t=\"distortion\" c=\"1#1024,.25;1#1025,1.\"/>"
         "<unit t=\"j\" i=\"0,1.;2,.299\"/></fxm>\n",
         "<fxm><unit t=\"c/random\" r=\"c\"/><unit t=\"c/random\" r=\"c\"/><unit t=\"j/c\" r=\"c\" i=\"1,2.;2,0.\"/>"
@@ -149,12 +153,12 @@ TEST_F(NetworkWrite, LooserTextsComeBackInTheEditorsForm)
 {
     Ptr<VosFxM> network = MakeNetwork(
         "<FXM>\n  <UNIT TYPE=\"J\" I=\" 0 , 1 \"/>\n  <unit t=\"c/random\" r=\"c\" param=\"1024=.5\"/>\n"
-        "  <unit t=\"distortion\" c=\"2#1024,.5000\"/></fxm>");
+        "  <unit t=\"distortion\" c=\"2#1024,.5000;2#1025,-0.0001\"/></fxm>");
     ASSERT_TRUE(network);
     KxString written;
     network->WriteText(&written);
     EXPECT_STREQ("<fxm><unit t=\"j\" i=\"0,1.\"/><unit t=\"c/random\" r=\"c\" p=\"1024=.5\"/>"
-                 "<unit t=\"distortion\" c=\"2#1024,.5\"/></fxm>\n",
+                 "<unit t=\"distortion\" c=\"2#1024,.5;2#1025,0.\"/></fxm>\n",
                  written.GetText());
 }
 
