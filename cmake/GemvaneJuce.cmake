@@ -24,8 +24,14 @@ foreach(m IN LISTS GEMVANE_JUCE_MODULES)
   list(APPEND GEMVANE_JUCE_DEFINITIONS JUCE_MODULE_AVAILABLE_${m}=1)
 endforeach()
 
+# The audio processor classes (and the extended GUI classes they need) are for
+# the plug-in. No header of the modules above depends on their availability
+# flags, so those flags stay private to this library and adding the modules
+# leaves every other target's compilation as it was.
+set(GEMVANE_JUCE_PLUGIN_MODULES juce_gui_extra juce_audio_processors)
+
 add_library(gemvane_juce STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-foreach(m IN LISTS GEMVANE_JUCE_MODULES)
+foreach(m IN LISTS GEMVANE_JUCE_MODULES GEMVANE_JUCE_PLUGIN_MODULES)
   target_link_libraries(gemvane_juce PRIVATE juce::${m})
 endforeach()
 target_compile_definitions(gemvane_juce PUBLIC ${GEMVANE_JUCE_DEFINITIONS})

@@ -1,12 +1,15 @@
 #include "sound/VosContext.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "base/KxContext.h"
 #include "base/KxDialogHooks.h"
 #include "base/KxMemory.h"
 #include "base/StringResource.h"
+#include "sound/KxAudioDeviceSetUp.h"
 #include "sound/KxDeviceAudioWin32.h"
 #include "sound/MruList.h"
 #include "sound/VosHostMenuClass.h"
@@ -104,10 +107,70 @@ void VosUnlockContext(VosContext* context)
 // ---------------------------------------------------------------------------
 // Device and options
 
+namespace {
+
+std::atomic<VosAudioDeviceFactory> g_deviceFactory{nullptr};
+
+// A device waiting to be installed in one context's empty slot (see
+// VosInstallAudioDevice); the slot is filled only by GetAudioDevice.
+struct PendingInstall
+{
+    std::mutex lock;
+    const VosContext* context = nullptr;
+    KxDeviceAudio* device = nullptr;
+};
+
+PendingInstall& Pending()
+{
+    static PendingInstall pending;
+    return pending;
+}
+
+KxDeviceAudio* TakePendingDevice(const VosContext* context)
+{
+    PendingInstall& p = Pending();
+    std::lock_guard<std::mutex> hold(p.lock);
+    if (p.context != context)
+        return nullptr;
+    KxDeviceAudio* device = p.device;
+    p.context = nullptr;
+    p.device = nullptr;
+    return device;
+}
+
+}  // namespace
+
+void VosSetAudioDeviceFactory(VosAudioDeviceFactory factory)
+{
+    g_deviceFactory.store(factory);
+}
+
+bool VosInstallAudioDevice(VosContext* context, KxDeviceAudio* device)
+{
+    if (!context || !device)
+        return false;
+    static std::mutex installing;  // one install at a time uses the pending slot
+    std::lock_guard<std::mutex> one(installing);
+    {
+        PendingInstall& p = Pending();
+        std::lock_guard<std::mutex> hold(p.lock);
+        p.context = context;
+        p.device = device;
+    }
+    KxDeviceAudio* installed = context->GetAudioDevice();
+    TakePendingDevice(context);  // not taken: the slot was full
+    return installed == device;
+}
+
 KxDeviceAudio* VosContext::GetAudioDevice()
 {
     if (m_device)
         return m_device;
+    if (KxDeviceAudio* pending = TakePendingDevice(this))
+    {
+        m_device = pending;
+        return m_device;
+    }
     int32_t rate = 0, channels = 0, inRate = 0, inChannels = 0, frames = 0, blocks = 0;
     KxGetDefaultAudioSettings(&rate, &channels, &inRate, &inChannels, &frames, &blocks);
     if (m_blockFrames > 0)
@@ -115,7 +178,12 @@ KxDeviceAudio* VosContext::GetAudioDevice()
     if (m_blockCount > 0)
         blocks = m_blockCount;
     m_sampleRate = rate;
-    m_device = KxDeviceAudioWin32::Create(m_application, rate, channels, frames, blocks);
+    if (VosAudioDeviceFactory factory = g_deviceFactory.load())
+        m_device = factory(m_application, rate, channels, frames, blocks);
+    else
+        m_device = KxDeviceAudioWin32::Create(m_application, rate, channels, frames, blocks);
+    if (m_device)
+        m_sampleRate = m_device->GetOutputRate();  // a device may run at another rate than asked
     return m_device;
 }
 

@@ -1,0 +1,583 @@
+#include "plugin/Gemvane_JuceFilter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "base/KxAudioDeviceList.h"
+#include "base/KxContext.h"
+#include "composer/document/Gemvane_File.h"
+#include "composer/runtime/KxTempoSync.h"
+#include "plugin/GemvanePluginMidi.h"
+#include "plugin/KxDeviceAudio_Juce_Plugin.h"
+#include "sound/KxAudioDeviceSetUp.h"
+#include "sound/VosContext.h"
+#include "sound/modules/VosMomTypes.h"
+
+namespace {
+
+constexpr int32_t kPieceObjectType = 6;
+constexpr int32_t kPieceTempoParameter = 10;
+constexpr int32_t kPieceTempoRangeParameter = 11;
+constexpr int kMessageThreadPeriodMs = 50;
+
+std::atomic<IGemvanePluginEditorFactory*> g_editorFactory{nullptr};
+
+// The one parameter the plug-in shows its host: no name, no text, always 0.
+class EmptyParameter : public juce::AudioProcessorParameter
+{
+public:
+    float getValue() const override { return 0.0f; }
+    void setValue(float) override {}
+    float getDefaultValue() const override { return 0.0f; }
+    juce::String getName(int) const override { return {}; }
+    juce::String getLabel() const override { return {}; }
+    float getValueForText(const juce::String&) const override { return 0.0f; }
+    juce::String getText(float, int) const override { return {}; }
+    bool isAutomatable() const override { return true; }
+    bool isMetaParameter() const override { return false; }
+};
+
+GemvaneHostPosition ReadPosition(const juce::AudioPlayHead::PositionInfo& info)
+{
+    GemvaneHostPosition p;
+    if (auto bpm = info.getBpm())
+        p.bpm = *bpm;
+    if (auto signature = info.getTimeSignature())
+    {
+        p.timeSigNumerator = signature->numerator;
+        p.timeSigDenominator = signature->denominator;
+    }
+    p.timeInSeconds = info.getTimeInSeconds().orFallback(0.0);
+    p.editOriginTime = info.getEditOriginTime().orFallback(0.0);
+    p.ppqPosition = info.getPpqPosition().orFallback(0.0);
+    p.ppqPositionOfLastBarStart = info.getPpqPositionOfLastBarStart().orFallback(0.0);
+    if (auto rate = info.getFrameRate())
+        p.frameRate = rate->getEffectiveRate();
+    p.isPlaying = info.getIsPlaying();
+    p.isRecording = info.getIsRecording();
+    return p;
+}
+
+}  // namespace
+
+bool GemvaneHostPosition::operator==(const GemvaneHostPosition& o) const
+{
+    return bpm == o.bpm && timeSigNumerator == o.timeSigNumerator && timeSigDenominator == o.timeSigDenominator &&
+           timeInSeconds == o.timeInSeconds && editOriginTime == o.editOriginTime && ppqPosition == o.ppqPosition &&
+           ppqPositionOfLastBarStart == o.ppqPositionOfLastBarStart && frameRate == o.frameRate &&
+           isPlaying == o.isPlaying && isRecording == o.isRecording;
+}
+
+void GemvaneSetPluginEditorFactory(IGemvanePluginEditorFactory* factory)
+{
+    g_editorFactory.store(factory);
+}
+
+IGemvanePluginEditorFactory* GemvaneGetPluginEditorFactory()
+{
+    return g_editorFactory.load();
+}
+
+MIDIFilterBase::MIDIFilterBase()
+    : juce::AudioProcessor(BusesProperties()
+                               .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                               .withOutput("Output", juce::AudioChannelSet::stereo(), true))
+{
+    addParameter(new EmptyParameter());
+}
+
+Gemvane_JuceFilter* Gemvane_JuceFilter::Create()
+{
+    try
+    {
+        return new Gemvane_JuceFilter();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+Gemvane_JuceFilter::Gemvane_JuceFilter()
+{
+    m_engineMidi.ensureSize(kMidiReserveBytes);
+    m_localMidi.ensureSize(kMidiReserveBytes);
+    startTimer(kMessageThreadPeriodMs);
+}
+
+Gemvane_JuceFilter::~Gemvane_JuceFilter()
+{
+    stopTimer();
+    {
+        // A document still playing stops before its adaptor goes.
+        const juce::ScopedLock hold(m_lock);
+        if (m_currentAdaptor)
+            m_currentAdaptor->Stop();
+        m_currentAdaptor = nullptr;
+    }
+    m_window.reset();
+    m_hasWindow = false;
+    m_parkedState.reset();
+    m_ownAdaptor.reset();
+    m_keptAdaptor.reset();
+    m_retiredAdaptor.reset();
+    delete m_tempoSync;
+    m_tempoSync = nullptr;
+    KxClearCurrentContext(m_appContext);
+    if (m_soundContext)
+        m_soundContext->Release();  // deletes the device with it
+    m_soundContext = nullptr;
+    if (m_appContext)
+        KxEnableAudioDeviceList(m_appContext, false);
+    delete m_appContext;
+    m_appContext = nullptr;
+}
+
+KxDeviceAudio_Juce_Plugin* Gemvane_JuceFilter::GetDevice() const
+{
+    return m_soundContext ? dynamic_cast<KxDeviceAudio_Juce_Plugin*>(m_soundContext->GetAudioDevice()) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Engine and window
+
+void Gemvane_JuceFilter::CreateEngine()
+{
+    if (!m_appContext)
+    {
+        m_appContext = new (std::nothrow) KxContext("Gemvane", false);
+        if (!m_appContext)
+            return;
+        KxEnableAudioDeviceList(m_appContext, true);
+        m_soundContext = new (std::nothrow) VosContext();
+        if (m_soundContext && !m_soundContext->Init(m_appContext))
+        {
+            m_soundContext->Release();
+            m_soundContext = nullptr;
+        }
+        KxSetCurrentContext(m_appContext);
+        // Before the first prepareToPlay the host's announced rate, else 44100;
+        // later rates are met by conversion in the device.
+        double rate = m_sampleRate > 0.0 ? m_sampleRate : getSampleRate();
+        if (!(rate >= 8000.0 && rate <= 384000.0))
+            rate = 44100.0;
+        m_engineRate = static_cast<int32_t>(rate);
+        if (m_soundContext)
+        {
+            m_soundContext->SetSampleRate(m_engineRate);
+            m_tempoSync = new (std::nothrow) KxTempoSync(m_appContext);
+            KxDeviceAudio_Juce_Plugin* device = KxDeviceAudio_Juce_Plugin::Create(m_appContext, m_engineRate);
+            if (device && !VosInstallAudioDevice(m_soundContext, device))
+                delete device;
+            if (device && m_sampleRate > 0.0 && static_cast<int32_t>(m_sampleRate) != m_engineRate)
+                device->SetHostRate(static_cast<int32_t>(m_sampleRate));
+        }
+    }
+    if (!m_ownAdaptor)
+        if (IGemvanePluginEditorFactory* factory = GemvaneGetPluginEditorFactory())
+        {
+            m_ownAdaptor.reset(factory->CreateAdaptor(m_appContext));
+            if (m_ownAdaptor)
+                m_ownAdaptor->SetTicksPerBeat(kTicksPerBeat);
+            const juce::ScopedLock hold(m_lock);
+            m_currentAdaptor = nullptr;
+        }
+    CreateEditorWindow();
+}
+
+void Gemvane_JuceFilter::CreateEditorWindow()
+{
+    if (m_window || !m_soundContext)
+        return;
+    IGemvanePluginEditorFactory* factory = GemvaneGetPluginEditorFactory();
+    if (!factory)
+        return;
+    m_window.reset(factory->CreateWindow(m_soundContext, m_appContext));
+    if (!m_window)
+        return;
+    m_window->SetEditorListener(this);
+    m_window->SetMidiListMode(2);
+    if (juce::Component* component = m_window->GetComponent())
+    {
+        const juce::Rectangle<int> area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()
+                                              ? juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea
+                                              : juce::Rectangle<int>(0, 0, 1024, 768);
+        component->centreWithSize(area.getWidth() * 2 / 3, area.getHeight() * 2 / 3);
+    }
+    if (m_parkedState)
+    {
+        m_window->RestorePluginState(*m_parkedState);
+        sendChangeMessage();
+        m_parkedState.reset();
+    }
+    // The update check is the editor's; a hosted window asks it through its own preference.
+    RunMessageThreadWork();
+    m_hasWindow = true;
+}
+
+void Gemvane_JuceFilter::ShowEditorWindow()
+{
+    if (!m_window)
+        CreateEngine();
+    if (m_window)
+        m_window->ShowHosted();
+}
+
+// ---------------------------------------------------------------------------
+// Host calls
+
+void Gemvane_JuceFilter::prepareToPlay(double sampleRate, int)
+{
+    if (sampleRate != m_sampleRate && m_soundContext)
+        if (KxDeviceAudio_Juce_Plugin* device = GetDevice())
+            device->SetHostRate(static_cast<int32_t>(sampleRate));
+    m_sampleRate = sampleRate;
+    m_engineMidi.ensureSize(kMidiReserveBytes);
+    m_localMidi.ensureSize(kMidiReserveBytes);
+}
+
+void Gemvane_JuceFilter::releaseResources()
+{
+    const juce::ScopedLock hold(m_lock);
+    StopPlaying(nullptr, 0);
+    m_playing = false;
+}
+
+juce::AudioProcessorEditor* Gemvane_JuceFilter::createEditor()
+{
+    if (!m_window)
+        CreateEngine();
+    // The embedded panel comes with the saved state; until then the host shows its own frame.
+    return nullptr;
+}
+
+void Gemvane_JuceFilter::getStateInformation(juce::MemoryBlock& destination)
+{
+    if (!m_window)
+        return;
+    if (std::unique_ptr<juce::XmlElement> state = m_window->SavePluginState())
+        copyXmlToBinary(*state, destination);
+}
+
+void Gemvane_JuceFilter::setStateInformation(const void* data, int size)
+{
+    std::unique_ptr<juce::XmlElement> state = getXmlFromBinary(data, size);
+    if (!m_window)
+        CreateEngine();
+    if (!state)
+        return;
+    if (m_window)
+        m_window->RestorePluginState(*state);
+    else
+        m_parkedState = std::move(state);
+}
+
+// ---------------------------------------------------------------------------
+// The block
+
+void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedLock hold(m_lock);
+    const int n = buffer.getNumSamples();
+    const double rate = m_sampleRate > 0.0 ? m_sampleRate : (m_engineRate > 0 ? m_engineRate : 44100.0);
+    const double blockMs = n / rate * 1000.0;
+
+    GemvaneHostPosition local;
+    double startTicks = m_tickPos;
+    juce::AudioPlayHead* head = getPlayHead();
+    juce::Optional<juce::AudioPlayHead::PositionInfo> info;
+    if (head)
+        info = head->getPosition();
+    if (info)
+    {
+        local = ReadPosition(*info);
+        startTicks = kTicksPerBeat * local.ppqPosition;
+        if (local != m_hostPosition)
+        {
+            m_hostPosition = local;
+            ++m_positionChanges;
+            m_positionChanged = true;
+        }
+    }
+    else
+    {
+        // No play head (or no position): the transport counts as stopped.
+        m_hostPosition = GemvaneHostPosition();
+        local = m_hostPosition;
+    }
+    const double ticksThisBlock = local.bpm / 60.0 / 1000.0 * blockMs * kTicksPerBeat;
+    m_tickPos = startTicks + ticksThisBlock;
+
+    const int numIn = getTotalNumInputChannels();
+    const int numOut = getTotalNumOutputChannels();
+    for (int c = numIn; c < numOut && c < buffer.getNumChannels(); ++c)
+        buffer.clear(c, 0, n);
+
+    if (!m_hasWindow.load())
+        return;
+
+    if (!local.isPlaying)
+    {
+        if (m_playing)
+        {
+            m_window->TakeTransportRequest();
+            m_playing = false;
+            StopPlaying(&midi, n - 1);
+        }
+        return;
+    }
+
+    const int32_t request = m_window->TakeTransportRequest();
+    if (request == kRequestPlay)
+    {
+        if (m_playing)
+        {
+            m_playing = false;
+            StopPlaying(&midi, n - 1);
+        }
+        m_playing = true;
+        StartSelectedDocument();
+    }
+    else if (request == kRequestStop && m_playing)
+    {
+        m_playing = false;
+        StopPlaying(&midi, n - 1);
+    }
+    if (!m_playing)
+    {
+        m_playing = true;
+        StartSelectedDocument();
+    }
+
+    if (local.bpm != m_lastBpm)
+        ApplyTempo(local.bpm, startTicks);
+
+    {
+        // The listen box may be switched while the document plays.
+        const juce::SpinLock::ScopedLockType snap(m_snapshotLock);
+        if (m_snapshot.adaptor && m_snapshot.adaptor == m_currentAdaptor)
+            m_listen = m_snapshot.listen;
+    }
+    RouteHostMidi(midi);
+    if (KxDeviceAudio_Juce_Plugin* device = GetDevice())
+        device->Render(buffer, numIn, numOut);
+    for (const auto metadata : m_engineMidi)
+        midi.addEvent(metadata.data, metadata.numBytes, 0);
+    m_engineMidi.clear();
+    midi.addEvents(m_localMidi, 0, -1, 0);
+    m_localMidi.clear();
+}
+
+void Gemvane_JuceFilter::ApplyTempo(double bpm, double)
+{
+    m_lastBpm = bpm;
+    if (m_currentAdaptor)
+        if (Gemvane_File* document = m_currentAdaptor->GetDocument())
+            if (document->IsPlaying())
+            {
+                m_currentAdaptor->SetTempo(bpm);
+                // The piece's tempo text is shared with the editor's tables: the
+                // message thread writes it.
+                m_pendingPieceTempo = static_cast<int32_t>(bpm);
+            }
+    m_tempoDisplay = bpm < 0.0 ? 60 : static_cast<int32_t>(bpm);
+}
+
+void Gemvane_JuceFilter::RouteHostMidi(juce::MidiBuffer& midi)
+{
+    m_localMidi.clear();
+    Gemvane_File* document = m_currentAdaptor ? m_currentAdaptor->GetDocument() : nullptr;
+    if (document && m_inputMode == 1 && m_listen)
+    {
+        for (const auto metadata : midi)
+        {
+            const uint8_t* bytes = metadata.data;
+            const int kind = metadata.numBytes > 0 ? (bytes[0] & 0xF0) : 0;
+            if ((kind == 0x80 || kind == 0x90) && metadata.numBytes <= 3 &&
+                document->QueueMidiInput(bytes, metadata.numBytes))
+                continue;
+            m_localMidi.addEvent(bytes, metadata.numBytes, metadata.samplePosition);
+        }
+    }
+    else
+        m_localMidi.addEvents(midi, 0, -1, 0);
+    midi.clear();
+}
+
+void Gemvane_JuceFilter::StartSelectedDocument()
+{
+    m_engineMidi.clear();
+    m_lastBpm = -1.0;
+    m_tickPos = 0.0;
+
+    GemvanePluginSelection selection;
+    {
+        const juce::SpinLock::ScopedLockType hold(m_snapshotLock);
+        selection = m_snapshot;
+    }
+    if (!selection.editor)
+        return;
+    IGemvanePluginAdaptor* adaptor = selection.adaptor;
+    if (adaptor)
+    {
+        std::memcpy(m_midiOutputName, selection.midiOutputName, sizeof m_midiOutputName);
+        m_midiOutputName[sizeof m_midiOutputName - 1] = 0;
+        m_startedEditor = selection.editor;
+    }
+    else
+        adaptor = m_ownAdaptor.get();
+    m_currentAdaptor = adaptor;
+    if (!adaptor)
+        return;
+    m_listen = selection.adaptor ? selection.listen : false;
+
+    if (selection.adaptor && selection.midiOutputIsDevice)
+    {
+        m_outputMode = kOutputDevice;
+        const double tempo = m_lastBpm < 0.0 ? 60.0 : m_lastBpm;
+        adaptor->SetTempo(tempo);
+        m_tempoDisplay = static_cast<int32_t>(tempo);
+    }
+    else
+    {
+        m_outputMode = std::strcmp(m_midiOutputName, "None") == 0 ? kOutputNone : kOutputPipeline;
+        adaptor->SetTicksPerBeat(kTicksPerBeat);
+    }
+    if (std::strcmp(selection.midiInputName, "Sequencer MIDI pipeline") == 0)
+        m_inputMode = 1;
+    else
+        m_inputMode = selection.midiInputIsDevice ? 2 : 0;
+    adaptor->SetTicksPerBeat(kTicksPerBeat);
+    if (KxDeviceAudio_Juce_Plugin* device = GetDevice())
+        device->Open();
+    adaptor->SetRecordMidi(selection.autoRecordMidi, selection.editor);
+    adaptor->Play(m_midiOutputName, m_outputMode == kOutputPipeline ? this : nullptr, selection.midiInputName,
+                  selection.feedback, m_listen);
+}
+
+void Gemvane_JuceFilter::StopPlaying(juce::MidiBuffer* midi, int position)
+{
+    if (m_currentAdaptor)
+        m_currentAdaptor->Stop();
+    if (m_outputMode == kOutputPipeline && midi)
+        GemvanePluginMidi::AddAllNotesOffToBuffer(*midi, position < 0 ? 0 : position);
+    if (!m_soundContext)
+        return;
+    if (KxDeviceAudio_Juce_Plugin* device = GetDevice())
+        device->Close();
+    m_currentAdaptor = nullptr;
+    // Deleting an adaptor is the message thread's work.
+    if (m_keptAdaptor)
+    {
+        if (!m_retiredAdaptor)
+            m_retiredAdaptor = std::move(m_keptAdaptor);
+        else
+            m_keptAdaptor.reset();
+        m_hasRetired = true;
+    }
+    if (m_hasWindow.load())
+    {
+        const juce::SpinLock::ScopedLockType hold(m_snapshotLock);
+        if (m_snapshot.editor)
+            m_stoppedEditor = m_snapshot.editor;
+    }
+}
+
+void Gemvane_JuceFilter::OnMidiEvents(const VosMomEvent* events)
+{
+    for (const VosMomEvent* e = events; e; e = e->next)
+        if (e->length <= 4)
+            GemvanePluginMidi::AddMidiToBuffer(m_engineMidi, e->Bytes(), -1);
+}
+
+// ---------------------------------------------------------------------------
+// Message thread
+
+void Gemvane_JuceFilter::OnPlayFlagChanged(Gemvane_FileEditorComponent* editor)
+{
+    if (m_window)
+        m_window->SetExclusivePlayFlag(editor, false);
+    RunMessageThreadWork();
+}
+
+bool Gemvane_JuceFilter::OnAdaptorReleased(Gemvane_FileEditorComponent* editor, IGemvanePluginAdaptor* adaptor)
+{
+    bool taken = false;
+    std::unique_ptr<IGemvanePluginAdaptor> previous;
+    {
+        const juce::ScopedLock hold(m_lock);
+        if (adaptor && adaptor == m_currentAdaptor)
+        {
+            previous = std::move(m_keptAdaptor);
+            m_keptAdaptor.reset(adaptor);
+            taken = true;
+        }
+        // The closing editor must not be played from a stale snapshot.
+        const juce::SpinLock::ScopedLockType snap(m_snapshotLock);
+        if (m_snapshot.editor == editor || m_snapshot.adaptor == adaptor)
+            m_snapshot = GemvanePluginSelection();
+        Gemvane_FileEditorComponent* expected = editor;
+        m_startedEditor.compare_exchange_strong(expected, nullptr);
+        expected = editor;
+        m_stoppedEditor.compare_exchange_strong(expected, nullptr);
+    }
+    return taken;
+}
+
+void Gemvane_JuceFilter::RunMessageThreadWork()
+{
+    if (!m_window)
+        return;
+    GemvanePluginSelection selection;
+    m_window->DescribePlayingEditor(&selection);
+    selection.midiOutputName[GemvanePluginSelection::kNameBytes - 1] = 0;
+    selection.midiInputName[GemvanePluginSelection::kNameBytes - 1] = 0;
+    {
+        const juce::SpinLock::ScopedLockType hold(m_snapshotLock);
+        m_snapshot = selection;
+    }
+    if (Gemvane_FileEditorComponent* started = m_startedEditor.exchange(nullptr))
+    {
+        m_window->DocumentStarted(started);
+        m_window->SetCurrentDocument(started);
+    }
+    if (Gemvane_FileEditorComponent* stopped = m_stoppedEditor.exchange(nullptr))
+        m_window->DocumentStopped(stopped);
+    const int32_t tempo = m_tempoDisplay.load();
+    if (tempo != m_tempoShown)
+    {
+        m_window->SetTempoDisplay(tempo);
+        m_tempoShown = tempo;
+    }
+    const int32_t pieceTempo = m_pendingPieceTempo.exchange(-1);
+    std::unique_ptr<IGemvanePluginAdaptor> retired;
+    if (pieceTempo >= 0 || m_hasRetired.exchange(false))
+    {
+        const juce::ScopedLock hold(m_lock);
+        retired = std::move(m_retiredAdaptor);
+        if (pieceTempo >= 0 && m_currentAdaptor)
+            if (Gemvane_File* document = m_currentAdaptor->GetDocument())
+                if (Gemvane_File_Object* piece = document->GetObjectOfType(kPieceObjectType))
+                    if (Gemvane_File_ObjectInstance* instance = piece->GetInstance(1))
+                    {
+                        char text[16];
+                        std::snprintf(text, sizeof text, "%d", pieceTempo);
+                        VosSoundLockScoped sound(m_soundContext);
+                        if (Gemvane_File_ParameterInstance* value = instance->GetParameterInstanceById(kPieceTempoParameter))
+                            value->SetValue(text, 0);
+                        if (Gemvane_File_ParameterInstance* range =
+                                instance->GetParameterInstanceById(kPieceTempoRangeParameter))
+                            range->SetValue("0", 0);
+                    }
+    }
+    retired.reset();
+    if (m_positionChanged.exchange(false))
+        sendChangeMessage();
+}
+
+void Gemvane_JuceFilter::timerCallback()
+{
+    RunMessageThreadWork();
+}

@@ -1,0 +1,182 @@
+#pragma once
+// Gemvane_JuceFilter: the plug-in's audio processor. One complete engine per
+// instance (application and sound-system contexts, tempo-sync object, the
+// host-driven audio device) and one hosted editor window. While the host's
+// transport runs it plays the document whose play flag is ticked, at the
+// host's tempo, renders it into the host's buffers, feeds it the host's MIDI
+// and hands the MIDI it makes back to the host.
+//
+// Threads: processBlock on the host's audio thread holds the processor's
+// lock for the whole block. prepareToPlay, releaseResources, createEditor and
+// the state calls on the host's user-interface thread. The window and every
+// user-interface object are touched only on the message thread: what the
+// audio thread needs of the window is a snapshot the message thread refreshes
+// (the selected editor and its choices), what it tells the window goes
+// through atomics that the processor's timer delivers (document started and
+// stopped, the tempo display, position changes, the piece's tempo text).
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "plugin/GemvanePluginEditor.h"
+#include "sound/midi/VosMomMidifilePlayer.h"
+
+class KxContext;
+class KxDeviceAudio_Juce_Plugin;
+class KxTempoSync;
+class VosContext;
+
+// The host position the processor follows (the fields of the host's play head).
+struct GemvaneHostPosition
+{
+    double bpm = 120.0;
+    int32_t timeSigNumerator = 4;
+    int32_t timeSigDenominator = 4;
+    double timeInSeconds = 0.0;
+    double editOriginTime = 0.0;
+    double ppqPosition = 0.0;
+    double ppqPositionOfLastBarStart = 0.0;
+    double frameRate = 0.0;
+    bool isPlaying = false;
+    bool isRecording = false;
+
+    bool operator==(const GemvaneHostPosition& other) const;
+    bool operator!=(const GemvaneHostPosition& other) const { return !(*this == other); }
+};
+
+// The processor base: MIDI in and out, one automatable parameter, no programs.
+class MIDIFilterBase : public juce::AudioProcessor
+{
+public:
+    MIDIFilterBase();
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    int getNumPrograms() override { return 0; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+};
+
+class Gemvane_JuceFilter : public MIDIFilterBase,
+                           public juce::ChangeBroadcaster,
+                           public IGemvanePluginEditorListener,
+                           public IMomMidiEventObserver,
+                           private juce::Timer
+{
+public:
+    // Output modes of the playing document's MIDI.
+    static constexpr int32_t kOutputNone = 0;      // "None": the internal synthesizer only
+    static constexpr int32_t kOutputPipeline = 1;  // to the host ("Sequencer MIDI pipeline")
+    static constexpr int32_t kOutputDevice = 2;    // a MIDI output device of the system
+    // Transport requests the window leaves for the audio thread.
+    static constexpr int32_t kRequestPlay = 13;
+    static constexpr int32_t kRequestStop = 14;
+    static constexpr double kTicksPerBeat = 960.0;
+    // Bytes reserved for each MIDI buffer in prepareToPlay.
+    static constexpr int kMidiReserveBytes = 64 * 1024;
+
+    // The new processor, or null when memory runs out.
+    static Gemvane_JuceFilter* Create();
+    Gemvane_JuceFilter();
+    ~Gemvane_JuceFilter() override;
+
+    const juce::String getName() const override { return "gemvane"; }
+    void prepareToPlay(double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    const juce::String getInputChannelName(int index) const override { return juce::String(index); }
+    const juce::String getOutputChannelName(int index) const override { return juce::String(index); }
+    bool isInputChannelStereoPair(int) const override { return true; }
+    bool isOutputChannelStereoPair(int) const override { return true; }
+    void reset() override {}
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    void getStateInformation(juce::MemoryBlock& destination) override;
+    void setStateInformation(const void* data, int size) override;
+    void getCurrentProgramStateInformation(juce::MemoryBlock& destination) override { getStateInformation(destination); }
+    void setCurrentProgramStateInformation(const void* data, int size) override { setStateInformation(data, size); }
+
+    // Window side (message thread).
+    void OnPlayFlagChanged(Gemvane_FileEditorComponent* editor) override;
+    bool OnAdaptorReleased(Gemvane_FileEditorComponent* editor, IGemvanePluginAdaptor* adaptor) override;
+    // The playing document's MIDI, during the render (audio thread).
+    void OnMidiEvents(const VosMomEvent* events) override;
+
+    // Makes the engine (once) and the window (when there is an editor factory).
+    void CreateEngine();
+    void ShowEditorWindow();
+    // The message thread's part, also run by the timer every 50 ms: refreshes
+    // the window snapshot and delivers what the audio thread left for the
+    // window. Tests call it instead of running the message loop.
+    void RunMessageThreadWork();
+
+    // Read-outs for tests and the embedded editor.
+    KxContext* GetAppContext() const { return m_appContext; }
+    VosContext* GetSoundContext() const { return m_soundContext; }
+    KxDeviceAudio_Juce_Plugin* GetDevice() const;
+    IGemvanePluginWindow* GetWindow() const { return m_window.get(); }
+    bool IsPlaying() const { return m_playing; }
+    double GetTickPosition() const { return m_tickPos; }
+    int32_t GetOutputMode() const { return m_outputMode; }
+    int32_t GetInputMode() const { return m_inputMode; }
+    IGemvanePluginAdaptor* GetCurrentAdaptor() const { return m_currentAdaptor; }
+    int64_t GetPositionChangeCount() const { return m_positionChanges.load(); }
+    int32_t GetTempoDisplay() const { return m_tempoDisplay.load(); }
+    const GemvaneHostPosition& GetHostPosition() const { return m_hostPosition; }
+    int32_t GetEngineRate() const { return m_engineRate; }
+    int editorWidth = 320;
+    int editorHeight = 90;
+
+private:
+    void CreateEditorWindow();
+    void StartSelectedDocument();
+    void StopPlaying(juce::MidiBuffer* midi, int position);
+    void ApplyTempo(double bpm, double startTicks);
+    void RouteHostMidi(juce::MidiBuffer& midi);
+    void timerCallback() override;
+
+    juce::CriticalSection m_lock;
+    GemvaneHostPosition m_hostPosition;
+    bool m_playing = false;
+    double m_sampleRate = 0.0;
+    int32_t m_engineRate = 0;
+    double m_tickPos = 0.0;
+    double m_lastBpm = -1.0;
+    char m_midiOutputName[GemvanePluginSelection::kNameBytes] = {};
+    int32_t m_outputMode = kOutputPipeline;
+    int32_t m_inputMode = 1;
+    bool m_listen = false;
+
+    KxContext* m_appContext = nullptr;
+    VosContext* m_soundContext = nullptr;
+    KxTempoSync* m_tempoSync = nullptr;
+    std::unique_ptr<IGemvanePluginWindow> m_window;
+    std::atomic<bool> m_hasWindow{false};
+    std::unique_ptr<IGemvanePluginAdaptor> m_ownAdaptor;
+    std::unique_ptr<IGemvanePluginAdaptor> m_keptAdaptor;
+    std::unique_ptr<IGemvanePluginAdaptor> m_retiredAdaptor;  // deleted on the message thread
+    IGemvanePluginAdaptor* m_currentAdaptor = nullptr;
+    std::unique_ptr<juce::XmlElement> m_parkedState;
+
+    juce::MidiBuffer m_engineMidi;
+    juce::MidiBuffer m_localMidi;
+
+    // Snapshot of the window, written on the message thread.
+    juce::SpinLock m_snapshotLock;
+    GemvanePluginSelection m_snapshot;
+
+    // Left by the audio thread for the message thread.
+    std::atomic<Gemvane_FileEditorComponent*> m_startedEditor{nullptr};
+    std::atomic<Gemvane_FileEditorComponent*> m_stoppedEditor{nullptr};
+    std::atomic<int32_t> m_tempoDisplay{60};
+    int32_t m_tempoShown = -1;
+    std::atomic<int32_t> m_pendingPieceTempo{-1};
+    std::atomic<int64_t> m_positionChanges{0};
+    std::atomic<bool> m_positionChanged{false};
+    std::atomic<bool> m_hasRetired{false};
+};

@@ -1,0 +1,105 @@
+#pragma once
+// KxDeviceAudio_Juce_Plugin: the audio device of the plug-in, driven by the
+// host. It runs no thread: once per host block Render moves the host's input
+// into 1024-frame 8.24 engine blocks for the input client and pulls as many
+// engine blocks from the output client (the output server's mixing device)
+// as the host block needs, carrying a partly used block over to the next
+// call. When the host runs at another rate than the engine was made with,
+// both directions go through a block rate converter; the engine's own rate
+// never changes.
+//
+// Threads: Render, Open and Close on the host's audio thread inside the
+// processor's lock (the clients take the sound lock themselves); SetHostRate
+// from the host's prepare call, which never overlaps processing. Blocks are
+// allocated at creation and conversion buffers in SetHostRate, so Open,
+// Close and Render allocate nothing.
+#include <cstdint>
+#include <vector>
+
+#include "sound/KxDeviceAudio.h"
+
+class KxContext;
+class KxDspLibSrconv;
+
+namespace juce {
+template <typename Type>
+class AudioBuffer;
+}
+
+class KxDeviceAudio_Juce_Plugin : public KxDeviceAudio
+{
+public:
+    static constexpr int32_t kChannels = 2;
+    static constexpr int32_t kFramesPerBlock = 1024;
+    static constexpr int32_t kSamplesPerBlock = kChannels * kFramesPerBlock;
+
+    // A closed device without converters at the engine's rate; null when
+    // memory runs out. Allocates: set-up only.
+    static KxDeviceAudio_Juce_Plugin* Create(KxContext* context, int32_t sampleRate);
+    ~KxDeviceAudio_Juce_Plugin() override;
+
+    // Starts and stops only count: the processor opens and closes the device.
+    bool StartOutput() override;
+    void StopOutput() override;
+    bool StartInput() override;
+    void StopInput() override;
+    int32_t GetOutputRate() const override { return m_sampleRate; }
+    int32_t GetOutputChannels() const override { return kChannels; }
+    bool HasInput() const override { return true; }
+
+    // Resets the context's MIDI clock and switches its queue off, empties both
+    // blocks and the carry-over, and reports the block format to the input,
+    // then the output client. Allocates nothing.
+    void Open();
+    // Stops rendering and capture; empties the context's MIDI queue.
+    void Close();
+    bool IsOpen() const { return m_open; }
+
+    // The host's rate: equal to the engine's removes conversion, any other
+    // makes a converter per direction. Allocates: not while rendering.
+    void SetHostRate(int32_t hostRate);
+
+    // One host block: channels [numIn, numOut) are cleared; the first two
+    // input channels feed the input client, the first two output channels
+    // receive the engine's output (a mono host gets the left channel).
+    // A closed device leaves the host's channels as they are.
+    void Render(juce::AudioBuffer<float>& buffer, int numInputChannels, int numOutputChannels);
+    // The same over bare channel pointers (`frames` frames each).
+    void Render(float* const* channels, int channelCount, int frames, int numInputChannels,
+                int numOutputChannels);
+
+    int32_t GetStartCount() const { return m_startCount; }
+    bool HasOutputConverter() const { return m_outputConverter != nullptr; }
+    bool HasInputConverter() const { return m_inputConverter != nullptr; }
+    // Host-rate frames per engine block in each direction (1024 unconverted).
+    int32_t GetOutputConvFrames() const { return m_outputConverter ? m_outputConvFrames : kFramesPerBlock; }
+    int32_t GetInputConvFrames() const { return m_inputConverter ? m_inputConvFrames : kFramesPerBlock; }
+    int32_t GetOutputFramesLeft() const { return m_outputFramesLeft; }
+
+    // A host sample in 8.24, truncated toward zero; beyond the 8.24 range
+    // (about +-128.0) it is held at the limit, NaN gives 0.
+    static int32_t HostToFixed(float sample);
+
+private:
+    KxDeviceAudio_Juce_Plugin(KxContext* context, int32_t sampleRate);
+    void DeleteConverters();
+    void DeliverInputBlock();
+    void RenderOutputBlock();
+
+    KxContext* m_context;
+    int32_t m_sampleRate;
+    bool m_open = false;
+    std::vector<int32_t> m_outputBlock;
+    std::vector<int32_t> m_inputBlock;
+    int32_t m_outputFramesLeft = 0;
+    int32_t m_outputReadPos = 0;
+    int32_t m_inputFramesFree = kFramesPerBlock;
+    int32_t m_inputWritePos = 0;
+    int32_t m_startCount = 0;
+    KxDspLibSrconv* m_outputConverter = nullptr;
+    KxDspLibSrconv* m_inputConverter = nullptr;
+    std::vector<int32_t> m_outputConvBuffer;
+    std::vector<int32_t> m_inputConvBuffer;
+    int32_t m_outputConvFrames = 0;
+    int32_t m_inputConvFrames = 0;
+};

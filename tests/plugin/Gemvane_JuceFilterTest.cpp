@@ -1,0 +1,473 @@
+// The plug-in processor driven as the host drives it: a fake play head and
+// host MIDI, the real engine playing a seed document through the host-driven
+// device, and a stand-in editor window (tests/common/PluginTestEditor.h).
+#include "plugin/Gemvane_JuceFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/KxAudioDeviceList.h"
+#include "composer/document/Gemvane_File.h"
+#include "plugin/KxDeviceAudio_Juce_Plugin.h"
+#include "tests/common/AllocationCounter.h"
+#include "tests/common/PluginTestEditor.h"
+
+namespace {
+
+struct FakePlayHead : juce::AudioPlayHead
+{
+    juce::AudioPlayHead::PositionInfo info;
+    bool present = true;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (!present)
+            return {};
+        return info;
+    }
+    void Set(double bpm, double ppq, bool playing)
+    {
+        info.setBpm(bpm);
+        info.setPpqPosition(ppq);
+        info.setIsPlaying(playing);
+    }
+};
+
+std::vector<uint8_t> SeedDocument(const char* name)
+{
+    return ReadPluginTestFile(std::string(GEMVANE_SOURCE_DIR) +
+                              "/resources/archives/gemvane_seed/quenvar/brevlin/paks/KX_Gemvane_Seed/" + name);
+}
+
+// A processor with the stand-in editor, prepared at `rate`, its engine and window made.
+struct Host
+{
+    TestPluginEditorFactory factory;
+    std::unique_ptr<Gemvane_JuceFilter> processor;
+    FakePlayHead head;
+    TestPluginWindow* window = nullptr;
+    double ppq = 0.0;
+    double bpm = 120.0;
+    bool playing = true;
+    int blockSize = 512;
+    double rate = 44100.0;
+    juce::AudioBuffer<float> scratch{2, 8192};
+
+    explicit Host(double hostRate = 44100.0, bool withFactory = true) : rate(hostRate)
+    {
+        GemvaneSetPluginEditorFactory(withFactory ? &factory : nullptr);
+        processor.reset(Gemvane_JuceFilter::Create());
+        processor->setPlayHead(&head);
+        processor->setRateAndBufferSizeDetails(rate, blockSize);
+        processor->prepareToPlay(rate, blockSize);
+        processor->CreateEngine();
+        window = factory.lastWindow;
+        if (window && processor->GetWindow() != window)
+            window = nullptr;
+        GemvaneSetPluginEditorFactory(nullptr);
+    }
+    ~Host() { processor.reset(); }
+
+    // One host block; the position moves on by the block's beats when the transport runs.
+    void Block(juce::MidiBuffer& midi, juce::AudioBuffer<float>* audio = nullptr, int frames = 0)
+    {
+        if (frames == 0)
+            frames = blockSize;
+        // A view of the scratch channels: no allocation in the host's own part of the block.
+        juce::AudioBuffer<float> own(scratch.getArrayOfWritePointers(), 2, frames);
+        own.clear();
+        juce::AudioBuffer<float>& buffer = audio ? *audio : own;
+        head.Set(bpm, ppq, playing);
+        processor->processBlock(buffer, midi);
+        if (playing)
+            ppq += frames / rate * bpm / 60.0;
+    }
+    void Block()
+    {
+        juce::MidiBuffer midi;
+        Block(midi);
+    }
+    void Sync() { processor->RunMessageThreadWork(); }
+};
+
+int CountNoteOns(const juce::MidiBuffer& midi, std::vector<int>* positions = nullptr)
+{
+    int count = 0;
+    for (const auto m : midi)
+        if (m.numBytes == 3 && (m.data[0] & 0xF0) == 0x90 && m.data[2] > 0)
+        {
+            ++count;
+            if (positions)
+                positions->push_back(m.samplePosition);
+        }
+    return count;
+}
+
+}  // namespace
+
+TEST(GemvaneJuceFilter, ABlockAdvancesThePositionByTheHostTempo)
+{
+    struct Case
+    {
+        double rate;
+        int frames;
+        double bpm;
+        double ticks;
+    };
+    const Case cases[] = {
+        {44100.0, 441, 120.0, 19.2},  // 10 ms at two beats a second, 960 ticks a beat
+        {48000.0, 480, 60.0, 9.6},
+        {44100.0, 4410, 90.0, 144.0},
+    };
+    for (const Case& c : cases)
+    {
+        Host host(c.rate);
+        host.playing = false;
+        host.bpm = c.bpm;
+        host.ppq = 0.0;
+        juce::MidiBuffer midi;
+        host.Block(midi, nullptr, c.frames);
+        EXPECT_NEAR(host.processor->GetTickPosition(), c.ticks, 1e-9) << c.rate << " " << c.frames;
+    }
+}
+
+TEST(GemvaneJuceFilter, WithoutAPlayHeadTheTransportCountsAsStoppedAndTicksRunOnAt120)
+{
+    Host host;
+    host.window->Open(SeedDocument("rhythmic.gemvane"));
+    host.Sync();
+    host.Block();
+    ASSERT_TRUE(host.processor->IsPlaying());
+    host.processor->setPlayHead(nullptr);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> audio(2, 441);
+    const double before = host.processor->GetTickPosition();
+    host.processor->processBlock(audio, midi);
+    EXPECT_FALSE(host.processor->IsPlaying());
+    EXPECT_NEAR(host.processor->GetTickPosition() - before, 19.2, 1e-9);
+    EXPECT_FALSE(host.processor->GetHostPosition().isPlaying);
+    EXPECT_EQ(host.processor->GetHostPosition().bpm, 120.0);
+}
+
+TEST(GemvaneJuceFilter, TheSamePositionTwiceCountsOneChange)
+{
+    Host host;
+    host.playing = false;  // a stopped host repeats its position
+    host.ppq = 4.0;
+    host.Block();
+    host.Block();
+    EXPECT_EQ(host.processor->GetPositionChangeCount(), 1);
+    host.ppq = 8.0;
+    host.Block();
+    EXPECT_EQ(host.processor->GetPositionChangeCount(), 2);
+}
+
+TEST(GemvaneJuceFilter, HostTempoSetsThePieceTempoAndTheDisplay)
+{
+    Host host;
+    TestPluginEditor* editor = host.window->Open(SeedDocument("ambient.gemvane"));
+    host.Sync();
+    host.Block();
+    host.Sync();
+    EXPECT_EQ(host.window->tempoDisplay, 120);
+    host.bpm = 121.7;
+    host.Block();
+    host.Sync();
+    EXPECT_EQ(editor->adaptor->tempo, 121.7);
+    EXPECT_EQ(host.window->tempoDisplay, 121);
+    Gemvane_File_ObjectInstance* piece = editor->adaptor->GetDocument()->GetObjectOfType(6)->GetInstance(1);
+    ASSERT_TRUE(piece->GetParameterInstanceById(10));
+    EXPECT_STREQ(piece->GetParameterInstanceById(10)->GetValueText(), "121");
+    EXPECT_STREQ(piece->GetParameterInstanceById(11)->GetValueText(), "0");
+}
+
+TEST(GemvaneJuceFilter, OutputToTheHostPutsNotesAtTheBlockStartAndAStopAddsAllNotesOffAtTheLastSample)
+{
+    Host host;
+    TestPluginEditor* editor = host.window->Open(SeedDocument("rhythmic.gemvane"));
+    host.Sync();
+    int notes = 0;
+    for (int i = 0; i < 400 && notes == 0; ++i)
+    {
+        juce::MidiBuffer midi;
+        host.Block(midi);
+        std::vector<int> positions;
+        notes += CountNoteOns(midi, &positions);
+        for (int p : positions)
+            EXPECT_EQ(p, 0);
+    }
+    EXPECT_GT(notes, 0);
+    EXPECT_EQ(host.processor->GetOutputMode(), Gemvane_JuceFilter::kOutputPipeline);
+    EXPECT_EQ(editor->adaptor->lastObserver, host.processor.get());
+
+    host.playing = false;
+    juce::MidiBuffer midi;
+    host.Block(midi);
+    int offs = 0;
+    for (const auto m : midi)
+    {
+        EXPECT_EQ(m.samplePosition, host.blockSize - 1);
+        if ((m.data[0] & 0xF0) == 0xB0 && (m.data[1] == 123 || m.data[1] == 120 || m.data[1] == 121) && m.data[2] == 0)
+            ++offs;
+    }
+    EXPECT_EQ(offs, 48);
+    EXPECT_FALSE(host.processor->GetDevice()->IsOpen());
+    host.Sync();
+    ASSERT_EQ(host.window->stopped.size(), 1u);
+    EXPECT_EQ(host.window->stopped[0], editor->Handle());
+}
+
+TEST(GemvaneJuceFilter, OutputNoneKeepsTheHostMidiAndAddsNoStopMessages)
+{
+    Host host;
+    TestPluginEditor* editor = host.window->Open(SeedDocument("rhythmic.gemvane"));
+    editor->output = "None";
+    host.Sync();
+    for (int i = 0; i < 200; ++i)
+    {
+        juce::MidiBuffer midi;
+        const uint8_t cc[3] = {0xB3, 7, 100};
+        midi.addEvent(cc, 3, 17);
+        host.Block(midi);
+        ASSERT_EQ(midi.getNumEvents(), 1);
+        EXPECT_EQ((*midi.begin()).samplePosition, 17);
+    }
+    EXPECT_EQ(host.processor->GetOutputMode(), Gemvane_JuceFilter::kOutputNone);
+    EXPECT_EQ(editor->adaptor->lastObserver, nullptr);
+    host.playing = false;
+    juce::MidiBuffer midi;
+    host.Block(midi);
+    EXPECT_EQ(midi.getNumEvents(), 0);
+}
+
+TEST(GemvaneJuceFilter, AListeningDocumentTakesNotesWhileOtherMessagesPassAtTheirPositions)
+{
+    Host host;
+    TestPluginEditor* editor = host.window->Open(SeedDocument("ambient.gemvane"));
+    editor->listen = true;
+    editor->output = "None";  // only the host's own messages come back
+    host.Sync();
+    host.Block();
+    ASSERT_EQ(host.processor->GetInputMode(), 1);
+
+    juce::MidiBuffer midi;
+    const uint8_t on[3] = {0x90, 60, 100}, off[3] = {0x80, 60, 0}, cc[3] = {0xB0, 1, 64}, otherChannel[3] = {0x95, 62, 90};
+    midi.addEvent(on, 3, 10);
+    midi.addEvent(cc, 3, 20);
+    midi.addEvent(off, 3, 30);
+    midi.addEvent(otherChannel, 3, 40);  // no voice listens on channel 6
+    host.Block(midi);
+    std::vector<std::pair<int, int>> kept;  // (position, status)
+    for (const auto m : midi)
+        kept.push_back({m.samplePosition, m.data[0]});
+    const std::vector<std::pair<int, int>> expected = {{20, 0xB0}, {40, 0x95}};
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(editor->adaptor->GetDocument()->GetMidiInputQueue().GetCount(), 2);
+}
+
+TEST(GemvaneJuceFilter, NotListeningPassesTheHostMidiUntouched)
+{
+    Host host;
+    host.window->Open(SeedDocument("ambient.gemvane"))->output = "None";
+    host.Sync();
+    host.Block();
+    juce::MidiBuffer midi;
+    const uint8_t on[3] = {0x90, 60, 100};
+    midi.addEvent(on, 3, 12);
+    host.Block(midi);
+    ASSERT_EQ(midi.getNumEvents(), 1);
+    EXPECT_EQ((*midi.begin()).samplePosition, 12);
+}
+
+TEST(GemvaneJuceFilter, AStopRequestWhileTheHostPlaysRestartsTheDocumentInThatBlock)
+{
+    Host host;
+    TestPluginEditor* editor = host.window->Open(SeedDocument("ambient.gemvane"));
+    host.Sync();
+    host.Block();
+    EXPECT_EQ(editor->adaptor->plays, 1);
+    for (int32_t request : {Gemvane_JuceFilter::kRequestStop, Gemvane_JuceFilter::kRequestPlay})
+    {
+        const int plays = editor->adaptor->plays, stops = editor->adaptor->stops;
+        host.window->request = request;
+        host.Block();
+        EXPECT_EQ(editor->adaptor->stops, stops + 1) << request;
+        EXPECT_EQ(editor->adaptor->plays, plays + 1) << request;
+        EXPECT_TRUE(host.processor->IsPlaying());
+        EXPECT_TRUE(host.processor->GetDevice()->IsOpen());
+    }
+}
+
+TEST(GemvaneJuceFilter, ADocumentOpenedWhileTheHostPlaysWaitsForTheNextTransportStart)
+{
+    Host host;
+    host.Sync();
+    host.Block();
+    EXPECT_TRUE(host.processor->IsPlaying());  // the transport runs, nothing to play
+    EXPECT_FALSE(host.processor->GetDevice()->IsOpen());
+    EXPECT_EQ(host.processor->GetCurrentAdaptor(), nullptr);
+
+    TestPluginEditor* editor = host.window->Open(SeedDocument("ambient.gemvane"));
+    host.Sync();
+    host.Block();
+    EXPECT_EQ(editor->adaptor->plays, 0);
+    host.playing = false;
+    host.Block();
+    host.playing = true;
+    host.Block();
+    EXPECT_EQ(editor->adaptor->plays, 1);
+    host.Sync();
+    ASSERT_EQ(host.window->started.size(), 1u);
+    EXPECT_EQ(host.window->current, editor->Handle());
+}
+
+TEST(GemvaneJuceFilter, ThePlayFlagChoosesTheDocumentAndAClickMakesItTheOnlyOne)
+{
+    Host host;
+    TestPluginEditor* first = host.window->Open(SeedDocument("ambient.gemvane"));
+    TestPluginEditor* second = host.window->Open(SeedDocument("rhythmic.gemvane"));
+    EXPECT_TRUE(first->play);  // ticked when it was the only one
+    EXPECT_FALSE(second->play);
+    host.processor->OnPlayFlagChanged(second->Handle());
+    EXPECT_FALSE(first->play);
+    EXPECT_TRUE(second->play);
+    host.Block();
+    EXPECT_EQ(second->adaptor->plays, 1);
+    EXPECT_EQ(first->adaptor->plays, 0);
+}
+
+TEST(GemvaneJuceFilter, ClosingThePlayingEditorHandsItsAdaptorToTheProcessor)
+{
+    Host host;
+    TestPluginEditor* editor = host.window->Open(SeedDocument("rhythmic.gemvane"));
+    host.Sync();
+    host.Block();
+    TestPluginAdaptor* adaptor = editor->adaptor.get();
+    host.window->Close(editor);
+    EXPECT_EQ(host.processor->GetCurrentAdaptor(), adaptor);  // still playing, now kept by the processor
+    host.Block();
+    host.playing = false;
+    host.Block();
+    EXPECT_EQ(host.processor->GetCurrentAdaptor(), nullptr);
+    host.Sync();  // the kept adaptor is deleted on the message thread
+    host.playing = true;
+    host.Block();  // no editor left: nothing starts
+    EXPECT_EQ(host.processor->GetCurrentAdaptor(), nullptr);
+}
+
+TEST(GemvaneJuceFilter, WithoutAWindowNothingPlaysAndSurplusChannelsAreCleared)
+{
+    Host host(44100.0, false);
+    ASSERT_EQ(host.processor->GetWindow(), nullptr);
+    juce::AudioBuffer<float> audio(2, 256);
+    audio.clear();
+    juce::MidiBuffer midi;
+    host.Block(midi, &audio);
+    EXPECT_FALSE(host.processor->IsPlaying());
+    EXPECT_NEAR(host.processor->GetTickPosition(), 120.0 / 60.0 * 256 / 44100.0 * 960.0, 1e-9);
+}
+
+TEST(GemvaneJuceFilter, EngineRateIsTheHostsFirstRateAndLaterRatesAreConverted)
+{
+    {
+        Host host(48000.0);
+        EXPECT_EQ(host.processor->GetEngineRate(), 48000);
+        EXPECT_FALSE(host.processor->GetDevice()->HasOutputConverter());
+        host.processor->prepareToPlay(44100.0, 512);
+        EXPECT_TRUE(host.processor->GetDevice()->HasOutputConverter());
+        host.processor->prepareToPlay(48000.0, 512);
+        EXPECT_FALSE(host.processor->GetDevice()->HasOutputConverter());
+    }
+    {
+        // Engine made before any rate was announced: 44100, and the host's 48000 is converted.
+        GemvaneSetPluginEditorFactory(nullptr);
+        std::unique_ptr<Gemvane_JuceFilter> processor(Gemvane_JuceFilter::Create());
+        processor->CreateEngine();
+        EXPECT_EQ(processor->GetEngineRate(), 44100);
+        processor->prepareToPlay(48000.0, 512);
+        EXPECT_EQ(processor->GetDevice()->GetOutputConvFrames(), 1116);
+    }
+}
+
+TEST(GemvaneJuceFilter, TwoProcessorsPlayApartAndDestroyingOneLeavesTheOtherRendering)
+{
+    auto first = std::make_unique<Host>();
+    auto second = std::make_unique<Host>();
+    EXPECT_EQ(KxGetCurrentContext(), second->processor->GetAppContext());
+    first->window->Open(SeedDocument("rhythmic.gemvane"));
+    second->window->Open(SeedDocument("rhythmic.gemvane"));
+    first->Sync();
+    second->Sync();
+    for (int i = 0; i < 20; ++i)
+    {
+        first->Block();
+        second->Block();
+    }
+    first.reset();
+    EXPECT_EQ(KxGetCurrentContext(), second->processor->GetAppContext());  // not cleared by the other instance
+    double energy = 0.0;
+    for (int i = 0; i < 600; ++i)  // about 7 s
+    {
+        juce::AudioBuffer<float> audio(2, 512);
+        audio.clear();
+        juce::MidiBuffer midi;
+        second->Block(midi, &audio);
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < 512; ++s)
+                energy += static_cast<double>(audio.getSample(c, s)) * audio.getSample(c, s);
+    }
+    EXPECT_GT(energy, 0.0);
+    second.reset();
+    EXPECT_EQ(KxGetCurrentContext(), nullptr);
+}
+
+#if GEMVANE_COUNT_ALLOCATIONS
+TEST(GemvaneJuceFilter, SteadyBlocksAllocateNothing)
+{
+    Host host;
+    TestPluginEditor* editor = host.window->Open(SeedDocument("rhythmic.gemvane"));
+    editor->listen = true;
+    host.Sync();
+    juce::MidiBuffer midi;
+    g_allocations = 0;
+    t_counting = true;
+    host.Block(midi);
+    t_counting = false;
+    const int64_t startBlock = g_allocations.exchange(0);
+
+    int notesOut = 0;
+    int64_t steady = 0;
+    for (int i = 0; i < 500; ++i)
+    {
+        juce::MidiBuffer blockMidi;
+        blockMidi.ensureSize(8192);  // a host's MIDI buffer has its room before the block
+        if (i % 7 == 0)
+        {
+            const uint8_t on[3] = {0x90, static_cast<uint8_t>(48 + i % 24), 90}, cc[3] = {0xB0, 1, 64};
+            blockMidi.addEvent(on, 3, 5);
+            blockMidi.addEvent(cc, 3, 9);
+        }
+        if (i % 50 == 0)
+            host.bpm = 100.0 + i / 10.0;  // tempo changes
+        t_counting = true;
+        host.Block(blockMidi);
+        t_counting = false;
+        notesOut += CountNoteOns(blockMidi);
+        steady += g_allocations.exchange(0);
+        if (i % 20 == 0)
+            host.Sync();  // the message thread's work, not counted
+    }
+    host.playing = false;
+    t_counting = true;
+    host.Block(midi);
+    t_counting = false;
+    const int64_t stopBlock = g_allocations.exchange(0);
+    std::printf("allocations: start block %lld, 500 steady blocks %lld, stop block %lld\n",
+                static_cast<long long>(startBlock), static_cast<long long>(steady), static_cast<long long>(stopBlock));
+    EXPECT_GT(notesOut, 0);
+    EXPECT_EQ(steady, 0);
+}
+#endif
