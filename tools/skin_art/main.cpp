@@ -18,6 +18,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "tools/skin_art/ControlArt.h"
+#include "tools/skin_art/EditorArt.h"
 #include "tools/skin_art/MixerArt.h"
 
 namespace
@@ -284,10 +285,19 @@ void DrawMixer(ArtList& out)
     for (auto& art : images) out.push_back({std::move(art.first), art.second});
 }
 
+// The editor's images, below the archive root rather than the generic skin.
+void DrawEditor(ArtList& out)
+{
+    ControlArtList images;
+    DrawEditorArt(images);
+    for (auto& art : images) out.push_back({std::move(art.first), art.second});
+}
+
 struct Family
 {
     const char* name;
     void (*draw)(ArtList& out);
+    const char* folder = kGenericFolder;  // where the family's paths start
 };
 
 const Family kFamilies[] = {
@@ -295,6 +305,7 @@ const Family kFamilies[] = {
     {"knobs", DrawKnobs},             {"orange icons", DrawOrangeIcons}, {"controls", DrawControls},
     {"logos", DrawLogos},
     {"mixer", DrawMixer},
+    {"editor", DrawEditor, ""},
 };
 
 bool Encode(const juce::Image& image, juce::MemoryBlock& bytes)
@@ -328,7 +339,7 @@ int main(int argc, char** argv)
                 ++problems;
                 continue;
             }
-            const juce::File file = root.getChildFile(juce::String(kGenericFolder) + art.path);
+            const juce::File file = root.getChildFile(juce::String(family.folder) + art.path);
             if (check)
             {
                 juce::MemoryBlock existing;

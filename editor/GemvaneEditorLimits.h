@@ -1,0 +1,13 @@
+#pragma once
+// What outside content may cost the editor shell: the preferences file is
+// read at every start and may have been damaged or replaced. Bounds sit well
+// above anything the editor writes itself.
+#include <cstdint>
+
+// Bytes of the preferences file read at all; a larger file is ignored whole.
+constexpr int64_t kGemvanePreferencesFileMaxBytes = 1024 * 1024;
+// Characters of one path in the recent-files list; longer lines are dropped.
+constexpr int kGemvaneRecentPathMaxChars = 4096;
+// Views and columns of the stored column-width table.
+constexpr int kGemvaneColumnWidthViews = 51;
+constexpr int kGemvaneColumnWidthColumns = 31;

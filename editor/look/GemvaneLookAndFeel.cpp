@@ -1,0 +1,71 @@
+#include "editor/look/GemvaneLookAndFeel.h"
+
+GemvaneLookAndFeel::GemvaneLookAndFeel()
+{
+    setColour(juce::Slider::rotarySliderOutlineColourId, juce::Colour(kRotaryColour));
+    setColour(juce::Slider::rotarySliderFillColourId, juce::Colour(kRotaryColour));
+    setColour(juce::TextEditor::focusedOutlineColourId, juce::Colour(kFocusColour));
+    setColour(juce::TextEditor::shadowColourId, juce::Colour(0x00000000));
+}
+
+bool GemvaneLookAndFeel::IsInsideTable(const juce::Component& component)
+{
+    for (const juce::Component* c = component.getParentComponent(); c != nullptr; c = c->getParentComponent())
+        if (dynamic_cast<const GemvaneFocusFrameScope*>(c) != nullptr) return true;
+    return false;
+}
+
+void GemvaneLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button,
+                                              const juce::Colour& background, bool highlighted, bool down)
+{
+    LookAndFeel_V4::drawButtonBackground(g, button, background, highlighted, down);
+    if (IsInsideTable(button) && button.hasKeyboardFocus(true))
+    {
+        g.setColour(juce::Colour(kFocusColour));
+        g.drawRect(0, 0, button.getWidth(), button.getHeight(), 1);
+    }
+}
+
+void GemvaneLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool down, int buttonX,
+                                      int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
+{
+    LookAndFeel_V4::drawComboBox(g, width, height, down, buttonX, buttonY, buttonW, buttonH, box);
+    if (box.hasKeyboardFocus(true) && !down)
+    {
+        g.setColour(juce::Colour(kFocusColour));
+        g.drawRect(0, 0, box.getWidth(), box.getHeight(), 1);
+    }
+}
+
+juce::Label* GemvaneLookAndFeel::createSliderTextBox(juce::Slider& slider)
+{
+    auto* label = new MyLabel("n", juce::String());
+    label->setJustificationType(juce::Justification::centred);
+    const bool bar = slider.getSliderStyle() == juce::Slider::LinearBar ||
+                     slider.getSliderStyle() == juce::Slider::LinearBarVertical;
+    const juce::Colour text = slider.findColour(juce::Slider::textBoxTextColourId);
+    const juce::Colour back = slider.findColour(juce::Slider::textBoxBackgroundColourId);
+    const juce::Colour outline = slider.findColour(juce::Slider::textBoxOutlineColourId);
+    label->setColour(juce::Label::textColourId, text);
+    label->setColour(juce::Label::backgroundColourId, bar ? juce::Colours::transparentBlack : back);
+    label->setColour(juce::Label::outlineColourId, outline);
+    label->setColour(juce::TextEditor::textColourId, text);
+    label->setColour(juce::TextEditor::backgroundColourId, back.withAlpha(bar ? 0.7f : 1.0f));
+    label->setColour(juce::TextEditor::outlineColourId, outline);
+    return label;
+}
+
+juce::TextEditor* MyLabel::createEditorComponent()
+{
+    juce::TextEditor* editor = juce::Label::createEditorComponent();
+    if (editor != nullptr) editor->addKeyListener(this);
+    return editor;
+}
+
+bool MyLabel::keyPressed(const juce::KeyPress& key, juce::Component*)
+{
+    auto* cell = dynamic_cast<IGemvaneSliderCellKeys*>(getParentComponent());
+    if (cell == nullptr) return false;
+    if (key.getKeyCode() != juce::KeyPress::upKey && key.getKeyCode() != juce::KeyPress::downKey) return false;
+    return cell->HandleCellKey(key);
+}

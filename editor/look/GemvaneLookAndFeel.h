@@ -1,0 +1,52 @@
+#pragma once
+// The editor window's look: slider and text-editor colours, a red frame round
+// the focused control inside a parameter table, and slider text boxes whose
+// arrow keys step a table's slider cell. Message thread.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The parameter table derives from this so that the look can find it among a
+// control's parents (the focus frame is drawn only inside a table).
+class GemvaneFocusFrameScope
+{
+public:
+    virtual ~GemvaneFocusFrameScope() = default;
+};
+
+// A slider cell of the parameter table: takes the up and down arrows while
+// its text box is being edited.
+class IGemvaneSliderCellKeys
+{
+public:
+    virtual ~IGemvaneSliderCellKeys() = default;
+    virtual bool HandleCellKey(const juce::KeyPress& key) = 0;
+};
+
+class GemvaneLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    static constexpr juce::uint32 kFocusColour = 0xfff94542;
+    static constexpr juce::uint32 kRotaryColour = 0xff1894c8;
+
+    GemvaneLookAndFeel();
+
+    void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& background,
+                              bool highlighted, bool down) override;
+    void drawComboBox(juce::Graphics& g, int width, int height, bool down, int buttonX, int buttonY, int buttonW,
+                      int buttonH, juce::ComboBox& box) override;
+    juce::Label* createSliderTextBox(juce::Slider& slider) override;
+
+    // Whether a component lies inside a parameter table.
+    static bool IsInsideTable(const juce::Component& component);
+};
+
+// The slider text box: while its editor is open, up and down go to the slider
+// cell that holds it; every other key stays with the editor.
+class MyLabel : public juce::Label, public juce::KeyListener
+{
+public:
+    MyLabel(const juce::String& name, const juce::String& text) : juce::Label(name, text) {}
+
+    juce::TextEditor* createEditorComponent() override;
+    bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+    using juce::Label::keyPressed;
+};

@@ -1,0 +1,168 @@
+#pragma once
+// The editor's one top-level window, in the desktop program and (hosted mode)
+// inside the plug-in. It owns the editor-wide state: preferences, recent
+// files, column widths, look-and-feel, the document area and the command
+// manager, and the notes the playing document reports. It mounts the built-in
+// archives, names the audio devices, drives the playing panel's display with
+// its timer, starts and stops playback and decides whether the program may
+// quit. Files: Gemvane_Window.cpp (construction, destruction, preferences,
+// folders, close and quit), Gemvane_WindowPlay.cpp (timer, play, stop, note
+// feedback).
+//
+// Threads: everything on the message thread except OnNoteEventFeedback,
+// which the audio thread calls (it only relinks nodes under the feedback lock).
+#include <atomic>
+#include <memory>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include "base/KxElementList.h"
+#include "base/KxFile.h"
+#include "composer/runtime/NoteEventFeedback.h"
+#include "composer/script/KxLuaEngine.h"
+#include "editor/look/GemvaneLookAndFeel.h"
+#include "editor/prefs/GemvaneColumnWidths.h"
+#include "editor/prefs/GemvanePreferenceData.h"
+#include "editor/window/IKxSplashScreenListener.h"
+#include "sound/nodes/FxPGemvane.h"
+
+class ContentComp;
+class Gemvane_FileEditorComponent;
+class Gemvane_MultiDocumentPanel;
+class KxContext;
+class VosContext;
+
+class Gemvane_Window : public juce::DocumentWindow,
+                       public juce::Timer,
+                       public NoteEventFeedbackListener,
+                       public juce::MessageListener,
+                       public IKxSplashScreenListener,
+                       public IGemvaneTableColumnWidthPreferenceSupplier
+{
+public:
+    static constexpr juce::uint32 kBackground = 0xff3399ff;
+    static constexpr int kStartTimerMs = 10;
+    static constexpr int kPlayTimerMs = 250;
+    static constexpr int kMinWidth = 500;
+    static constexpr int kMinHeight = 400;
+    // The audio device names the desktop program offers.
+    static constexpr const char* kWaveOut = "Wave Out";
+    static constexpr const char* kWaveIn = "Wave In";
+    // Folders under this marker belong to the synth product's sandbox and are
+    // never offered as the default folder.
+    static constexpr const char* kSynthContainerMarker = "Containers/org.sylbrin.sylbrin";
+
+    // hosted: false in the desktop program, true inside the plug-in.
+    Gemvane_Window(VosContext* sound, KxContext* application, bool hosted = false);
+    ~Gemvane_Window() override;
+
+    // The window the program is built around, and how many exist.
+    static int GetWindowCount();
+
+    // The window's bounds on a display's user area: two thirds of each side, centred.
+    static juce::Rectangle<int> DefaultBounds(juce::Rectangle<int> userArea);
+
+    // Playback of a document panel (acting on the current window).
+    void PlayPanel(Gemvane_FileEditorComponent* panel, const juce::String& output, const juce::String& input,
+                   bool sync);
+    void StopPanel(Gemvane_FileEditorComponent* panel);
+
+    // Audio thread: moves the reported notes to the window's list.
+    void OnNoteEventFeedback(TKxElementList<NoteEventFeedback>* notes) override;
+    void OnSplashClosed() override;
+
+    // Opens a document file in a new panel; null when it names a switch, no
+    // readable file, or a file that does not load.
+    virtual Gemvane_FileEditorComponent* OpenPath(const juce::String& path);
+    // Whether the program may quit: false, with a message, while a document
+    // panel has unsaved changes.
+    bool QuitCheck();
+    KxFile GetDefaultFolder();
+    void UpdatePlayThisFile(Gemvane_FileEditorComponent* panel);
+
+    // Always-on-top is off while a modal box of the window shows.
+    void SuspendAlwaysOnTop();
+    void ResumeAlwaysOnTop();
+
+    // Column widths of the parameter tables.
+    int GetColumnWidth(int view, int column) override { return m_columnWidths.GetColumnWidth(view, column); }
+    void SetColumnWidth(int view, int column, int width) override
+    {
+        m_columnWidths.SetColumnWidth(view, column, width);
+    }
+    void ResetColumnWidths();
+
+    void ReadPreferences();
+    void WritePreferences();
+
+    void closeButtonPressed() override;
+    void timerCallback() override;
+    void handleMessage(const juce::Message& message) override;
+
+    // Accessors.
+    KxContext* GetAppContext() const { return m_application; }
+    VosContext* GetSoundContext() const { return m_sound; }
+    bool IsHosted() const { return m_hosted; }
+    Gemvane_MultiDocumentPanel* GetMultiDocumentPanel() const { return m_panel; }
+    ContentComp* GetContentComp() const { return m_content; }
+    juce::ApplicationCommandManager* GetCommandManager() const { return m_commandManager.get(); }
+    GemvanePreferenceData& GetPreferenceData() { return m_preferences; }
+    juce::RecentlyOpenedFilesList& GetRecentFiles() { return m_recentFiles; }
+    const juce::File& GetPreferencesFile() const { return m_preferencesFile; }
+    GemvaneLookAndFeel& GetLookAndFeel() { return m_lookAndFeel; }
+    Gemvane_FileEditorComponent* GetPlayingPanel() const { return m_playingPanel; }
+    Gemvane_FileEditorComponent* GetCurrentPanel() const { return m_currentPanel; }
+    int GetPendingTransportRequest() const { return m_pendingTransport; }
+    void SetPendingTransportRequest(int request) { m_pendingTransport = request; }
+    int GetOutputListOptions() const { return m_outputListOptions; }
+    bool IsSplashShown() const { return m_splashShown; }
+    bool GetLayoutFlag() const { return m_layoutFlag; }
+    void SetLayoutFlag(bool flag) { m_layoutFlag = flag; }
+    int GetLayoutMode() const { return m_layoutMode; }
+    bool GetCheckForUpdateAtStart() const { return m_checkForUpdate; }
+    void SetCheckForUpdateAtStart(bool on) { m_checkForUpdate = on; }
+    // Hosted mode: a tempo the plug-in shell gives the playing panel's display.
+    void SetTempoToShow(int tempo) { m_tempoToShow.store(tempo); }
+    // Notes waiting for the next tick (takes the feedback lock).
+    int GetPendingNoteCount();
+    KxLuaEngine& GetScriptEngine() { return m_scriptEngine; }
+
+protected:
+    // Asks the program to quit (the application's quit request); the plug-in
+    // and tests answer otherwise.
+    virtual void RequestQuit();
+
+private:
+    void FillAudioDeviceNames();
+    void StartFeedback(Gemvane_FileEditorComponent* panel);
+    void EndFeedback();
+    // The document panels of the document area, in panel order.
+    juce::Array<Gemvane_FileEditorComponent*> GetDocumentPanels() const;
+    struct GemvanePreferenceState PreferenceState();
+
+    KxContext* m_application;
+    VosContext* m_sound;
+    bool m_splashShown = false;
+    ContentComp* m_content = nullptr;  // owned by the DocumentWindow
+    KxLuaEngine m_scriptEngine;
+    const bool m_hosted;
+    int m_outputListOptions = 1;
+    int m_pendingTransport = 0;
+    bool m_layoutFlag = false;
+    int m_layoutMode = 1;
+    bool m_checkForUpdate = true;
+    GemvaneLookAndFeel m_lookAndFeel;
+    GemvanePreferenceData m_preferences;
+    std::unique_ptr<juce::ApplicationCommandManager> m_commandManager;
+    Gemvane_MultiDocumentPanel* m_panel = nullptr;  // owned by the content component
+    juce::File m_preferencesFile;
+    juce::RecentlyOpenedFilesList m_recentFiles;
+    juce::CriticalSection m_feedbackLock;
+    TKxElementList<NoteEventFeedback> m_noteFeedback;
+    Gemvane_FileEditorComponent* m_playingPanel = nullptr;
+    Gemvane_FileEditorComponent* m_currentPanel = nullptr;
+    std::atomic<int> m_tempoToShow{0};
+    GemvaneColumnWidths m_columnWidths;
+    bool m_wasAlwaysOnTop = false;
+};

@@ -1,0 +1,97 @@
+// The window's timer, playback of the document panels and the note feedback.
+#include "editor/look/Gemvane_MultiDocumentPanel.h"
+#include "editor/panel/Gemvane_FileAdaptor.h"
+#include "editor/panel/Gemvane_FileEditorComponent.h"
+#include "editor/window/Gemvane_Window.h"
+
+void Gemvane_Window::timerCallback()
+{
+    if (!m_splashShown)
+    {
+        // The splash screen comes here once it exists; until then the area stays blue.
+        m_splashShown = true;
+        setVisible(true);
+    }
+    if (m_playingPanel == nullptr) return;
+    if (!m_hosted)
+        m_playingPanel->FollowTempo();
+    else if (const int tempo = m_tempoToShow.exchange(0); tempo != 0)
+        m_playingPanel->ShowTempo(tempo);
+    m_playingPanel->UpdateTransportDisplay();
+    const juce::ScopedLock lock(m_feedbackLock);
+    m_playingPanel->PassNoteFeedback(m_noteFeedback);
+    m_noteFeedback.Clear();
+}
+
+void Gemvane_Window::OnNoteEventFeedback(TKxElementList<NoteEventFeedback>* notes)
+{
+    if (notes == nullptr) return;
+    const juce::ScopedLock lock(m_feedbackLock);
+    notes->MoveAllTo(m_noteFeedback);
+}
+
+int Gemvane_Window::GetPendingNoteCount()
+{
+    const juce::ScopedLock lock(m_feedbackLock);
+    return m_noteFeedback.Count();
+}
+
+void Gemvane_Window::StartFeedback(Gemvane_FileEditorComponent* panel)
+{
+    {
+        const juce::ScopedLock lock(m_feedbackLock);
+        m_noteFeedback.Clear();
+    }
+    startTimer(kPlayTimerMs);
+    m_playingPanel = m_currentPanel = panel;
+    panel->ResetRecordingDisplay();
+}
+
+void Gemvane_Window::EndFeedback()
+{
+    {
+        const juce::ScopedLock lock(m_feedbackLock);
+        m_noteFeedback.Clear();
+    }
+    if (m_playingPanel != nullptr)
+    {
+        m_playingPanel->ResetTransportDisplay();
+        m_playingPanel = nullptr;
+    }
+}
+
+void Gemvane_Window::PlayPanel(Gemvane_FileEditorComponent* panel, const juce::String& output,
+                               const juce::String& input, bool sync)
+{
+    if (panel == nullptr || panel->GetFileAdaptor() == nullptr) return;
+    StartFeedback(panel);
+    if (!m_hosted)
+    {
+        Gemvane_FileAdaptor* adaptor = panel->GetFileAdaptor();
+        adaptor->SetMidiSyncListener(panel->GetMidiSyncListener());
+        adaptor->SetMidiRecording(m_preferences.GetAutoRecordMidi(), panel);
+        adaptor->Play(output, nullptr, input, this, panel->IsListenChecked(), sync, true);
+    }
+    startTimer(kPlayTimerMs);
+}
+
+void Gemvane_Window::StopPanel(Gemvane_FileEditorComponent* panel)
+{
+    if (panel == nullptr || panel->GetFileAdaptor() == nullptr) return;
+    if (m_hosted)
+    {
+        EndFeedback();
+        stopTimer();
+        return;
+    }
+    panel->GetFileAdaptor()->Stop();
+    stopTimer();
+    EndFeedback();
+}
+
+void Gemvane_Window::OnSplashClosed()
+{
+    if (m_panel == nullptr) return;
+    m_panel->ShowLogo();
+    if (auto* panel = dynamic_cast<Gemvane_FileEditorComponent*>(m_panel->getActiveDocument())) panel->FocusTransport();
+}

@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""Runs the desktop program under virtual displays and drives it as a user
+would (xdotool clicks, a second start from the shell), checking what a user
+sees: the window's size and place, its colours, that a second start opens no
+second window, that a link reaches the running program, and what the
+preferences file holds after a clean exit.
+
+usage: app_check.py GEMVANE_APP
+Each scenario runs in its own Xvfb; screenshots are left in the working folder."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xwd_image import XwdImage  # noqa: E402
+
+BLUE = (0x33, 0x99, 0xFF)
+ORDER = ["mru", "colwidths", "timerms", "layoutmode", "autorecordmidi", "checkforupdateatstart",
+         "midirecordfolder", "audiodeviceoutput", "audiodeviceinput"]
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what)
+    if not ok:
+        failures.append(what)
+
+
+class Session:
+    """One user's home and one program start at a time, on the current display."""
+
+    def __init__(self, app, home):
+        self.app, self.home = app, home
+        self.env = dict(os.environ)
+        for key in ("XDG_DOCUMENTS_DIR", "XDG_CONFIG_HOME"):
+            self.env.pop(key, None)
+        runtime = os.path.join(home, "run")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        self.env.update(HOME=home, XDG_RUNTIME_DIR=runtime, GEMVANE_AUDIO="offline")
+        self.proc = None
+
+    def start(self, *args):
+        self.proc = subprocess.Popen([self.app, *args], env=self.env)
+        return self.wait_windows(1)
+
+    def run_second(self, *args, timeout=10):
+        started = time.time()
+        code = subprocess.run([self.app, *args], env=self.env, timeout=timeout).returncode
+        return code, time.time() - started
+
+    def windows(self):
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], capture_output=True, text=True)
+        return [w for w in out.stdout.split()]
+
+    def wait_windows(self, count, timeout=30):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = self.windows()
+            if len(found) >= count:
+                time.sleep(1.0)  # let it paint
+                return self.windows()
+            if self.proc and self.proc.poll() is not None:
+                return []
+            time.sleep(0.2)
+        return []
+
+    @staticmethod
+    def geometry(window):
+        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True)
+        values = dict(line.split("=", 1) for line in out.stdout.split() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    @staticmethod
+    def name(window):
+        return subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout.strip()
+
+    @staticmethod
+    def shot():
+        data = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, check=True).stdout
+        return XwdImage(data)
+
+    def close_by_button(self, window, timeout=30):
+        """Clicks the close button at the right end of the title bar."""
+        x, y, w, _ = self.geometry(window)
+        subprocess.run(["xdotool", "mousemove", str(x + w - 12), str(y + 12), "click", "1"], check=True)
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            return None
+
+    def prefs(self):
+        return os.path.join(self.home, ".config", "gemvane", "gemvane.dat")
+
+    def old_prefs(self):
+        return os.path.join(self.home, ".config", "data", "gemvane.dat")
+
+
+def values(path):
+    root = ET.parse(path).getroot()
+    return root, {child.tag: dict(child.attrib) for child in root}
+
+
+def write_prefs(path, children):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    body = "".join('  <%s %s="%s"/>\n' % (tag, attr, value) for tag, attr, value in children)
+    with open(path, "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<gemvane>\n%s</gemvane>\n' % body)
+
+
+def scenario_main(app, work):
+    s = Session(app, os.path.join(work, "home"))
+    found = s.start()
+    check(len(found) == 1, "one window opens (%d)" % len(found))
+    if not found:
+        return
+    window = found[0]
+    check(s.name(window) == "Gemvane", "the window is titled Gemvane (%r)" % s.name(window))
+    geo = s.geometry(window)
+    check(geo == (320, 180, 1280, 720), "1280 x 720 centred on 1920 x 1080 (%s)" % (geo,))
+    image = s.shot()
+    x, y, w, h = geo
+    image.write_png("app_main.png", (x, y, x + w, y + h))
+    check(image.rgb(x + w // 2, y + h // 2) == BLUE, "the empty document area is 0x3399ff (%s)" % (
+        image.rgb(x + w // 2, y + h // 2),))
+    check(image.rgb(x + 40, y + h - 40) == BLUE, "blue down to the lower left (%s)" % (image.rgb(x + 40, y + h - 40),))
+    # A second start hands over a link and ends; the running program puts the
+    # share text on the clipboard and no second window opens.
+    code, took = s.run_second("gemvane:///?gmv2AAAA")
+    check(code == 0 and took < 5, "a second start exits at once with 0 (code %s, %.1f s)" % (code, took))
+    time.sleep(1.5)
+    check(len(s.windows()) == 1, "still one window after the second start")
+    clip = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True, timeout=10)
+    check(clip.stdout == "http://gemvane.org/?gmv2AAAA",
+          "the running program got the link as a share text (%r)" % clip.stdout)
+    code = s.close_by_button(window)
+    check(code == 0, "the close button ends the program with 0 (%s)" % code)
+    check(os.path.isfile(s.prefs()), "gemvane.dat written in the config folder")
+    if os.path.isfile(s.prefs()):
+        root, v = values(s.prefs())
+        check(root.tag == "gemvane" and [c.tag for c in root] == ORDER, "children in order: %s" % [c.tag for c in root])
+        check(v.get("audiodeviceoutput", {}).get("value") == "Wave Out", "output device Wave Out")
+        check(v.get("audiodeviceinput", {}).get("value") == "Wave In", "input device Wave In")
+        check(v.get("timerms", {}).get("value") == "10", "timer 10 ms by default")
+    check(os.path.isdir(os.path.join(s.home, "Documents", "quenvar", "gemvane", "MIDI Recordings")),
+          "the MIDI Recordings folder exists")
+
+
+def scenario_small(app, work):
+    s = Session(app, os.path.join(work, "home"))
+    found = s.start()
+    check(len(found) == 1, "one window on 1920 x 1040")
+    if found:
+        geo = s.geometry(found[0])
+        check(geo[2:] == (1280, 693), "1280 x 693 on 1920 x 1040 (%s)" % (geo,))
+        check(s.close_by_button(found[0]) == 0, "clean exit on 1920 x 1040")
+
+
+def scenario_prefs(app, work):
+    home = os.path.join(work, "home")
+    s = Session(app, home)
+    kept = os.path.join(home, "kept.gemvane")
+    gone = os.path.join(home, "gone.gemvane")
+    os.makedirs(home, exist_ok=True)
+    for path in (kept, gone):
+        open(path, "w").close()
+    # (what the file says, what the rewritten file must hold)
+    cases = [
+        ("timerms", "0", "1"), ("timerms", "25", "10"), ("timerms", "x", "1"),
+    ]
+    for tag, given, expected in cases:
+        write_prefs(s.prefs(), [("mru", "list", kept + "&#10;" + gone), (tag, "value", given),
+                                ("layoutmode", "value", "2"), ("colwidths", "value", "3,1,250:3,2,0:60,1,100:"),
+                                ("audiodeviceoutput", "value", "Speakers")])
+        os.remove(gone) if os.path.exists(gone) else None
+        found = s.start()
+        code = s.close_by_button(found[0]) if found else None
+        check(code == 0, "clean exit with %s=%r" % (tag, given))
+        _, v = values(s.prefs())
+        check(v[tag]["value"] == expected, "%s %r reads as %s (%s)" % (tag, given, expected, v[tag]["value"]))
+        check(v["layoutmode"]["value"] == "1", "layoutmode 2 keeps 1")
+        check(v["colwidths"]["value"] == "3,1,250:", "colwidths keep only 3,1,250 (%r)" % v["colwidths"]["value"])
+        check(v["audiodeviceoutput"]["value"] == "Wave Out", "an unlisted output device is ignored")
+        check(v["mru"]["list"] == kept, "the deleted recent file is dropped (%r)" % v["mru"]["list"])
+    # Only the old file: it is read, the new one written, the old one untouched.
+    os.remove(s.prefs())
+    write_prefs(s.old_prefs(), [("timerms", "value", "5"), ("autorecordmidi", "value", "yes")])
+    before = open(s.old_prefs(), "rb").read()
+    found = s.start()
+    check(found and s.close_by_button(found[0]) == 0, "clean exit with the old file only")
+    check(os.path.isfile(s.prefs()), "the new file is written")
+    if os.path.isfile(s.prefs()):
+        _, v = values(s.prefs())
+        check(v["timerms"]["value"] == "5" and v["autorecordmidi"]["value"] == "1",
+              "the old file's values are read (%s)" % v)
+    check(open(s.old_prefs(), "rb").read() == before, "the old file stays untouched")
+
+
+def scenario_switches(app, work):
+    s = Session(app, os.path.join(work, "home"))
+    docs = os.path.join(s.home, "Documents")
+    os.makedirs(docs, exist_ok=True)
+    for args in (["-psn_0"], [os.path.join(docs, "a.gemvane"), os.path.join(docs, "b.gemvane")]):
+        found = s.start(*args)
+        check(len(found) == 1, "%s: one window and nothing else (%d)" % (" ".join(args), len(found)))
+        time.sleep(1.0)
+        check(len(s.windows()) == 1, "%s: no message shows" % " ".join(args))
+        if found:
+            check(s.close_by_button(found[0]) == 0, "%s: clean exit" % " ".join(args))
+
+
+SCENARIOS = {"main": ("1920x1080", scenario_main), "small": ("1920x1040", scenario_small),
+             "prefs": ("1920x1080", scenario_prefs), "switches": ("1920x1080", scenario_switches)}
+
+
+def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--inner":
+        work = tempfile.mkdtemp(prefix="gemvane_app_")
+        try:
+            SCENARIOS[sys.argv[2]][1](os.path.abspath(sys.argv[3]), work)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+        return 1 if failures else 0
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    bad = 0
+    for name, (screen, _) in SCENARIOS.items():
+        print("== %s (%s)" % (name, screen))
+        code = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 %sx24" % screen, sys.executable,
+                               os.path.abspath(__file__), "--inner", name, sys.argv[1]]).returncode
+        bad += code != 0
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
