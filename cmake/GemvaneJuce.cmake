@@ -34,12 +34,6 @@ add_library(gemvane_juce STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
 foreach(m IN LISTS GEMVANE_JUCE_MODULES GEMVANE_JUCE_PLUGIN_MODULES)
   target_link_libraries(gemvane_juce PRIVATE juce::${m})
 endforeach()
-# The editor's recent-files list and file-based documents come from
-# juce_gui_extra. It is compiled in here but kept out of the public
-# definitions, so adding it recompiles no other target (nothing else
-# depends on the flag: the web browser is off).
-target_link_libraries(gemvane_juce PRIVATE juce::juce_gui_extra)
-target_compile_definitions(gemvane_juce PRIVATE JUCE_MODULE_AVAILABLE_juce_gui_extra=1)
 target_compile_definitions(gemvane_juce PUBLIC ${GEMVANE_JUCE_DEFINITIONS})
 get_target_property(_juce_core_inc juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
 target_include_directories(gemvane_juce SYSTEM PUBLIC ${_juce_core_inc})

@@ -11,3 +11,7 @@ constexpr int kGemvaneRecentPathMaxChars = 4096;
 // Views and columns of the stored column-width table.
 constexpr int kGemvaneColumnWidthViews = 51;
 constexpr int kGemvaneColumnWidthColumns = 31;
+// Markup characters ("<") in the preferences file: the file the editor writes
+// has a dozen; JUCE's XML parser recurses once per nested element, so a file
+// of deeply nested elements would overflow the stack. More is ignored whole.
+constexpr int kGemvanePreferencesMaxMarkup = 1000;

@@ -61,6 +61,9 @@ juce::File GemvaneOldPreferencesFile()
 
 bool GemvaneReadPreferencesText(const juce::String& text, const GemvanePreferenceState& state)
 {
+    int markup = 0;
+    for (const juce::juce_wchar c : text)
+        if (c == '<' && ++markup > kGemvanePreferencesMaxMarkup) return false;
     const std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(text);
     if (root == nullptr) return false;
     if (state.widths != nullptr)
