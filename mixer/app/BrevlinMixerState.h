@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "mixer/app/KxTempo.h"
@@ -25,6 +26,10 @@ struct BrevlinBlockFormat
     int32_t samples = 0;
     int32_t bytes = 0;
 };
+
+// A value the engine reads (or writes) on the audio thread without the
+// sound lock: one 32-bit store or load at a time.
+using BrevlinShared = std::atomic<int32_t>;
 
 // The mixer's state block: a plain record embedded in the application,
 // every member zero, false or null until start-up sets it. Message thread;
@@ -100,22 +105,26 @@ struct BrevlinMixerState
     int32_t trackCount = 0;
     int32_t columnCount = 0;
     int32_t* columnState = nullptr;
-    int32_t* volume = nullptr;
-    int32_t* gain = nullptr;  // 8.24
-    int32_t* pan = nullptr;
-    int32_t* queuedCell = nullptr;
-    int32_t* playMode = nullptr;
-    int32_t* muteSolo = nullptr;
+    int32_t* volume = nullptr;            // 0..127
+    BrevlinShared* gain = nullptr;        // 8.24, the gain table entry of volume
+    BrevlinShared* pan = nullptr;         // 0 left, 64 centre, 127 right
+    BrevlinShared* queuedCell = nullptr;  // cell number or -1
+    BrevlinShared* playMode = nullptr;    // 0 sequence, 8 one-shot, 4 loop, 9 tap
+    BrevlinShared* muteSolo = nullptr;    // 0 audible, 1 silenced by a solo, 2 muted, 3 solo
     int32_t* muteSoloStored = nullptr;
-    int32_t* trigger = nullptr;
-    int32_t* playingCell = nullptr;
-    int32_t* playingPhase = nullptr;
+    BrevlinShared* trigger = nullptr;      // written by the engine
+    BrevlinShared* playingCell = nullptr;  // written by the engine
+    BrevlinShared* playingPhase = nullptr; // written by the engine
     KxBase** fx = nullptr;
-    uint8_t* fxBypass = nullptr;
+    BrevlinShared* fxBypass = nullptr;
     KxString* fxTitle = nullptr;
     int32_t launchedColumn = 0;
     int32_t masterVolume = 0;
-    int32_t masterGain = 0;  // 8.24
+    BrevlinShared masterGain{0};  // 8.24
+    int32_t muteSoloMode = 0;     // what a mute/solo press does: 3 solo, 2 mute
+    bool muteSoloStoredFlag = false;
+    int32_t playState = 0;
+    bool mixdown = false;
 
     // ---- Paths and names
     KxString* skinsFolder = nullptr;

@@ -50,6 +50,7 @@ VosAppBrevlin::VosAppBrevlin(KxHostSurface* surface) : KxWidget(surface)
     m_mic.SetRecordBars(2);
     m_mic.latency = 0;
     m_mic.countdownbarszero = 0;
+    m_state.muteSoloMode = 3;
 }
 
 VosAppBrevlin::~VosAppBrevlin()
@@ -80,13 +81,13 @@ void VosAppBrevlin::ReleaseEngineState()
 {
     StopPlayback(true);
     // The options file is written by the options issue; the engine-only
-    // object never writes it.
-    ReleaseTrackArrays();
-    if (m_state.output)
-    {
-        m_state.output->Release();
-        m_state.output = nullptr;
-    }
+    // object never writes it. The slot editor, recording preview, engine
+    // server, encoder and MIDI writer come with their issues; then, in this
+    // order: the effects with their arrays, the screen objects and decoder
+    // registry, the skin (the grid whose cells point at loaded objects), the
+    // other per-track arrays, the capture and cache, the catalogue, the mix
+    // texts and the live MIDI queue.
+    ReleaseEffects();
     if (m_state.equaliser)
     {
         m_state.equaliser->Release();
@@ -99,13 +100,17 @@ void VosAppBrevlin::ReleaseEngineState()
         m_state.skin->Release();
         m_state.skin = nullptr;
     }
+    ReleaseTrackArrays();
+    if (m_state.output)
+    {
+        m_state.output->Release();
+        m_state.output = nullptr;
+    }
     if (m_state.hostinfo)
     {
         m_state.hostinfo->Release();
         m_state.hostinfo = nullptr;
     }
-    delete m_midiOut;
-    m_midiOut = nullptr;
     if (m_state.ownsStrings && m_state.vos && m_state.vos->GetStringResource() == m_state.strings)
         m_state.vos->SetStringResource(nullptr);  // the context frees the one it owns
     else if (m_state.ownsStrings)
@@ -117,17 +122,13 @@ void VosAppBrevlin::ReleaseEngineState()
     m_rootName.Clear();
     m_name2.Clear();
     m_name3.Clear();
+    delete m_midiOut;
+    m_midiOut = nullptr;
 }
 
-void VosAppBrevlin::ReleaseTrackArrays()
+void VosAppBrevlin::ReleaseEffects()
 {
     BrevlinMixerState& s = m_state;
-    for (int32_t** array : {&s.columnState, &s.volume, &s.gain, &s.pan, &s.queuedCell, &s.playMode, &s.muteSolo,
-                            &s.muteSoloStored, &s.trigger, &s.playingCell, &s.playingPhase})
-    {
-        delete[] *array;
-        *array = nullptr;
-    }
     if (s.fx)
         for (int32_t i = 0; i <= s.trackCount; ++i)
             if (s.fx[i])
@@ -138,6 +139,23 @@ void VosAppBrevlin::ReleaseTrackArrays()
     s.fxBypass = nullptr;
     delete[] s.fxTitle;
     s.fxTitle = nullptr;
+}
+
+void VosAppBrevlin::ReleaseTrackArrays()
+{
+    BrevlinMixerState& s = m_state;
+    ReleaseEffects();
+    for (int32_t** array : {&s.columnState, &s.volume, &s.muteSoloStored})
+    {
+        delete[] *array;
+        *array = nullptr;
+    }
+    for (BrevlinShared** array : {&s.gain, &s.pan, &s.queuedCell, &s.playMode, &s.muteSolo, &s.trigger,
+                                  &s.playingCell, &s.playingPhase})
+    {
+        delete[] *array;
+        *array = nullptr;
+    }
     s.trackCount = 0;
     s.columnCount = 0;
 }

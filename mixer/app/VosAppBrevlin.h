@@ -8,6 +8,9 @@
 // VosAppBrevlin.cpp: construction, destruction, the current application.
 // VosAppBrevlin_Init.cpp: Init, MountContent, StartUp and their helpers.
 // VosAppBrevlin_Cells.cpp: catalogue texts, menu texts, cell kinds and drawing.
+// VosAppBrevlin_Tracks.cpp: track and cell operations (mute/solo, play modes,
+// levels, clearing, content by name, stopping, the loop-length hook).
+// VosAppBrevlin_Rules.cpp: the cells' composition values and composers.
 //
 // Message thread only; engine state shared with the audio thread changes
 // under the sound lock of the VosContext.
@@ -25,6 +28,8 @@
 class KxFont;
 class KxGraphicsContext;
 class KxHostSurface;
+class CellVariableData;
+class FxPGemvane;
 class KxTempoSync;
 class VosMomR;
 struct mm_cellinfo;
@@ -35,6 +40,15 @@ struct BrevlinMenuItem
 {
     const char* text;
     int32_t number;
+};
+
+// The output format record: its own size (16), sample rate, channel count.
+struct BrevlinAudioFormat
+{
+    int32_t size = 16;
+    int32_t rate = 0;
+    int32_t channels = 0;
+    int32_t reserved = 0;
 };
 
 // The mix-wide visual settings written with each mix: visualiser name,
@@ -116,10 +130,87 @@ public:
     // The one initialised mixer application, or null.
     static VosAppBrevlin* GetCurrent();
 
-    // ---- Steps of later issues, in the smallest form start-up needs
+    // ---- Tracks and cells (VosAppBrevlin_Tracks.cpp)
+    // The selected row's track (may be outside the tracks).
+    int32_t GetSelectedTrack() const;
+    // Sets a track's mute/solo state (-1: toggles by the button mode) and
+    // re-derives the silencing by solos; other tracks ignored.
+    void SetTrackMuteSolo(int32_t track, int32_t state);
+    void ToggleSelectedTrackMuteSolo();
+    // Mute/solo presses switch between solo (3) and mute (2).
+    void ToggleMuteSoloMode();
+    // Stores every mute/solo state (all audible), or recalls the stored ones.
+    void StoreRecallMuteSolo();
+    // The selected track's play mode: 0, 8, 4, 9, 0; any other value 0.
+    void CycleTrackPlayMode();
+    // Volume 0..127 and its gain; other tracks ignored.
+    void SetTrackVolume(int32_t track, int32_t volume);
+    // The selected track's volume (pan in pan mode) by steps of the skin's increment.
+    void StepTrackLevel(int32_t steps);
+    // The pop-up level slider of the selected track.
+    void OpenTrackLevelSlider();
+    // The slider's value, clamped to 0..127, as pan or volume; answers it.
+    int32_t OnTrackLevelSlider(int32_t value);
+    void SetMasterVolume(int32_t volume);
+    void StepMasterVolume(int32_t steps);
+    // Levels 86, pans centred, effect cells emptied, mute/solo cleared, the
+    // content cells' user values cleared.
+    void ClearAllTrackSettings();
+    // With ask: the confirmation alert; without: every content cell emptied.
+    void ClearAllLoops(bool ask);
+    // Puts a content name into a cell (a "[" or "-[" entry empties it) and
+    // reloads a content cell; always 2.
+    int32_t SetCellContentByName(int32_t column, int32_t row, const char* name);
+    void SetPlaying(bool playing);
     void StartPlayback(int32_t column, bool fromStart);
     void StopPlayback(bool forced);
-    void SetMasterVolume(int32_t volume);
+    // Leaving play state 0 stops the mix first.
+    void SetPlayState(int32_t state);
+    BrevlinAudioFormat GetAudioFormat() const;
+    // A loop's length in frames rounded to whole bars of the mix; a loop up
+    // to a sixteenth short of a bar at the mix's own tempo and metre keeps its length.
+    int32_t QuantiseLoopLength(int32_t length, int32_t rateFactor, const KxTempo& meter) const;
+    // Whether the microphone-recording dialog is open (it sets this), and the
+    // options' recording option content put in a cell then takes.
+    void SetMicDialogOpen(bool open) { m_micDialogOpen = open; }
+    void SetMicRecordOption(int32_t option) { m_micRecordOption = option; }
+
+    // ---- Composition values (VosAppBrevlin_Rules.cpp). Rule kinds: 7 scale,
+    // 5 harmony. Changes to a running document hold the sound lock.
+    static constexpr int32_t kScaleRule = 7;
+    static constexpr int32_t kHarmonyRule = 5;
+    // The selected cell's values, passed to its composer when it has one;
+    // the two harmonise flags are stored only for a cell with a composer.
+    void SetCellRoot(int32_t root);
+    void SetCellPitchOffset(int32_t offset);
+    void SetCellHarmonizeWithOthers(bool on);
+    void SetCellOthersHarmonizeWithMe(bool on);
+    // Stores a cell's rule replacement (null cell: the selected one) and
+    // applies it; null (nothing stored) for a cell without a composer.
+    FxPGemvane* SetCellRule(int32_t kind, const char* text, int32_t flag, CellVariableData* cell);
+    // The cell's replacement when its flag is set, else the mix's when its
+    // flag is set, else none, handed to the composer's scale (kind 7) or
+    // harmony replacement.
+    void ApplyRuleOverride(FxPGemvane* node, int32_t kind, const char* mixText, int32_t mixFlag,
+                           const char* cellText, int32_t cellFlag);
+    // Every composition value of the cell to its composer; null without one.
+    FxPGemvane* ApplyCellRules(CellVariableData* cell);
+    // A new composer cell: drone maker under "/KX_DedizIvori1/", the mix tempo
+    // and root, the length, then the cell's values. Null without a composer.
+    FxPGemvane* SetupCellComposer(CellVariableData* cell);
+    // Bars (length, range) or 32000 seconds when the cell has no length.
+    void SetComposerLength(CellVariableData* cell);
+    // Stores a mix-wide replacement and applies it to every composer cell;
+    // nothing when it changes nothing.
+    void SetMixRule(int32_t kind, const char* text, int32_t flag);
+    void GetMixRule(int32_t kind, KxString* text, int32_t* flag) const;
+    // Stored and mirrored into the composition engine's process-wide switches.
+    void SetGlobalHarmony(bool on);
+    void SetStrict(bool on);
+    bool GetGlobalHarmony() const { return m_globalHarmony; }
+    bool GetStrict() const { return m_strict; }
+
+    // ---- Steps of later issues, in the smallest form start-up needs
     void UpdateSoftKeys();
     void SetSize(int32_t width, int32_t height) override;
 
@@ -138,6 +229,17 @@ protected:
     bool m_engineOnly = false;
 
 private:
+    bool IsTrack(int32_t track) const;
+    CellVariableData* GetSelectedCellData() const;
+    int32_t GetLevelStep() const;
+    // Steps of later issues (screen, status line, visualiser, engine, loading).
+    void UpdateCellButtons();
+    void RefreshStatusLine();
+    void CloseVisualiser();
+    void ClearEngineCounters();
+    void ReloadCell(mm_cellinfo* cell);
+    void ReloadEffectSlot(int32_t row);
+
     // Start-up helpers (VosAppBrevlin_Init.cpp).
     int32_t LoadOptionsFile(const char* path);
     void ReadFixedOptions(const char* path);
@@ -159,6 +261,7 @@ private:
     // Releases every engine object and array of the state block.
     void ReleaseEngineState();
     void ReleaseTrackArrays();
+    void ReleaseEffects();
 
     static VosAppBrevlin* s_current;
 
@@ -180,12 +283,15 @@ private:
     bool m_globalHarmony = true;
     bool m_strict = true;
     KxString m_mixScaleRule;
-    bool m_mixScaleRuleOn = false;
+    int32_t m_mixScaleRuleOn = 0;
     KxString m_mixHarmonyRule;
-    bool m_mixHarmonyRuleOn = false;
+    int32_t m_mixHarmonyRuleOn = 0;
     KxString m_userContentPath;
     KxString m_texts[7];
     KxBase* m_releaseSlot = nullptr;
+    int32_t m_levelSliderTrack = -1;
+    bool m_micDialogOpen = false;
+    int32_t m_micRecordOption = 0;
     // The strings the state block points at.
     KxString m_rootName, m_name2, m_name3, m_clipboardPath;
     KxString m_skinsFolder, m_forcedSkinFolder, m_forcedSkinPrefix, m_forcedFixedOptionsPrefix;

@@ -421,16 +421,21 @@ int32_t VosAppBrevlin::AllocateTrackArrays()
     s.trackCount = tracks;
     s.columnCount = columns;
     s.columnState = new (std::nothrow) int32_t[columns + 1];
-    int32_t** perTrack[] = {&s.volume, &s.gain, &s.pan, &s.queuedCell, &s.playMode, &s.muteSolo,
-                            &s.muteSoloStored, &s.trigger, &s.playingCell, &s.playingPhase};
-    for (int32_t** array : perTrack)
+    int32_t** plain[] = {&s.volume, &s.muteSoloStored};
+    for (int32_t** array : plain)
         *array = new (std::nothrow) int32_t[tracks + 1]();
+    BrevlinShared** shared[] = {&s.gain, &s.pan, &s.queuedCell, &s.playMode, &s.muteSolo,
+                                &s.trigger, &s.playingCell, &s.playingPhase, &s.fxBypass};
+    for (BrevlinShared** array : shared)
+        *array = new (std::nothrow) BrevlinShared[tracks + 1]();
     s.fx = new (std::nothrow) KxBase*[tracks + 1]();
-    s.fxBypass = new (std::nothrow) uint8_t[tracks + 1]();
     s.fxTitle = new (std::nothrow) KxString[tracks + 1];
-    if (!s.columnState || !s.fx || !s.fxBypass || !s.fxTitle)
+    if (!s.columnState || !s.fx || !s.fxTitle)
         return -998;
-    for (int32_t** array : perTrack)
+    for (int32_t** array : plain)
+        if (!*array)
+            return -998;
+    for (BrevlinShared** array : shared)
         if (!*array)
             return -998;
     for (int32_t c = 0; c <= columns; ++c)
@@ -536,11 +541,6 @@ void VosAppBrevlin::WriteAutosave()
 }
 
 void VosAppBrevlin::StartPlayback(int32_t, bool) {}
-
-void VosAppBrevlin::StopPlayback(bool)
-{
-    m_state.playing = false;
-}
 
 void VosAppBrevlin::SetMasterVolume(int32_t volume)
 {

@@ -1,15 +1,72 @@
 #pragma once
-#include "base/KxString.h"
+// CellVariableData: everything about a grid cell that the user or a mix can
+// change: the content path, the cell's integers, its composition values, the
+// optional composer texts, and the objects loading makes for the content
+// (not owned here: the loader owns and releases them). Only the texts, the
+// integers and the composition values are mix data. Message thread.
+#include <cstdint>
 
-// The user and mix data of one grid cell. Here only its content text; the
-// cell operations add the rest. Message thread.
+#include "base/KxString.h"
+#include "mixer/grid/GemvaneRule.h"
+
+class FxPGemvane;
+class KxBase;
+
 class CellVariableData
 {
 public:
+    static constexpr int32_t kOptionalTexts = 3;
+    static constexpr int32_t kComposerTexts = 3;
+
     CellVariableData() = default;
     virtual ~CellVariableData() = default;
-    // Back to an empty cell.
-    virtual void Reset() { content.Clear(); }
+    CellVariableData(const CellVariableData&) = delete;
+    CellVariableData& operator=(const CellVariableData&) = delete;
 
-    KxString content;  // content path, or an effect text for FX cells
+    // Every field back to its default: an empty cell without objects.
+    virtual void Reset();
+    // The mix data back to defaults for a new mix; the objects and the three
+    // composer texts stay.
+    void ResetMixValues();
+    // Lengths, repeats, composition values and every text back to defaults;
+    // the content, the other integers and the objects stay.
+    void ClearUserValues();
+    // The three optional texts (off, empty) and the three composer texts.
+    void ClearOptionalTexts();
+    // The user values of another cell; full also copies the flags, the load
+    // index, the composer texts and the object references (shared, not owned).
+    void CopyValues(const CellVariableData& source, bool full);
+
+    KxString content;            // content path, or an effect text for FX cells
+    int32_t contentFlags = 0;
+    int32_t loadFailed = 0;
+    int32_t startPosition = 0;
+    int32_t recordingOption = 0;
+    int32_t cellMode = 0;        // 0 normal, 1 skip, 2 silent
+    int32_t lengthBars = 0;      // composer cells: 0 runs in seconds
+    int32_t lengthRangeBars = 0;
+    int32_t repeatBase = 1;
+    int32_t repeatRange = 0;
+    int32_t value7 = 0;
+    int32_t value8 = 0;
+    GemvaneRule rule;
+    bool optionalOn[kOptionalTexts] = {};
+    KxString optionalText[kOptionalTexts];
+
+    // Objects made by loading (the loader's).
+    KxBase* sampleData = nullptr;
+    int32_t sampleBytes = 0;
+    int32_t sampleChannels = 0;
+    KxBase* player = nullptr;
+    KxBase* audioStream = nullptr;
+    KxBase* cacheEntry = nullptr;
+    void* pak = nullptr;
+    FxPGemvane* composer = nullptr;
+    KxString composerText[kComposerTexts];
+    KxBase* cellPlayer = nullptr;
+    int32_t spare = 0;
+    int32_t loadIndex = -1;
+
+private:
+    void ResetMixData();
 };
