@@ -126,6 +126,12 @@ struct BrevlinMixerState
     int32_t playState = 0;
     bool mixdown = false;
 
+    // ---- Microphone count-in (the render thread steps it)
+    BrevlinShared countInLeft{0};     // frames
+    BrevlinShared countInBar{1};      // frames of a bar
+    BrevlinShared countInLatency{0};  // frames of latency compensation
+    BrevlinShared captureHold{0};     // 1: the capture waits for the count-in
+
     // ---- Paths and names
     KxString* skinsFolder = nullptr;
     KxString* forcedSkinFolder = nullptr;

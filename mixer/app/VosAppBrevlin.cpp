@@ -87,6 +87,8 @@ void VosAppBrevlin::ReleaseEngineState()
     // registry, the skin (the grid whose cells point at loaded objects), the
     // other per-track arrays, the capture and cache, the catalogue, the mix
     // texts and the live MIDI queue.
+    FreeRecordedChunks();
+    m_encoder = nullptr;
     ReleaseEffects();
     if (m_state.equaliser)
     {

@@ -11,6 +11,7 @@
 // VosAppBrevlin_Tracks.cpp: track and cell operations (mute/solo, play modes,
 // levels, clearing, content by name, stopping, the loop-length hook).
 // VosAppBrevlin_Rules.cpp: the cells' composition values and composers.
+// VosAppBrevlin_Recording.cpp: the recorded-chunk queue and the count-in.
 //
 // Message thread only; engine state shared with the audio thread changes
 // under the sound lock of the VosContext.
@@ -29,6 +30,8 @@ class KxFont;
 class KxGraphicsContext;
 class KxHostSurface;
 class CellVariableData;
+class IBrevlinRecordingEncoder;
+struct BrevlinRecordedChunk;
 class FxPGemvane;
 class KxTempoSync;
 class VosMomR;
@@ -175,6 +178,26 @@ public:
     void SetMicDialogOpen(bool open) { m_micDialogOpen = open; }
     void SetMicRecordOption(int32_t option) { m_micRecordOption = option; }
 
+    // ---- Recording support (VosAppBrevlin_Recording.cpp)
+    // Render thread, sound lock held: queues a chunk for the encoder (taken over).
+    void AppendRecordedChunk(BrevlinRecordedChunk* chunk);
+    // With an encoder: takes the whole queue under the sound lock, then
+    // writes and frees every chunk outside it, in order.
+    void WriteRecordedChunks();
+    // Frees every queued chunk unwritten (shutdown).
+    void FreeRecordedChunks();
+    void SetRecordingEncoder(IBrevlinRecordingEncoder* encoder) { m_encoder = encoder; }
+    // Puts the capture on hold for a count-in of that many frames.
+    void StartCountIn(int32_t frames, int32_t barFrames, int32_t latencyFrames);
+    // Render thread: only while the capture is held and frames are left.
+    // Counts the elapsed frames down; at 0 the hold is released (the
+    // recording starts). True when the whole bars left changed, the count-in
+    // ended or what is left is within the latency compensation.
+    bool CountInStep(int32_t elapsed);
+    // The engine's hook: a true step posts the count-in repaint event.
+    void OnCountInTick(int32_t elapsed);
+    bool OnKey(KxKeyEvent* event) override;
+
     // ---- Composition values (VosAppBrevlin_Rules.cpp). Rule kinds: 7 scale,
     // 5 harmony. Changes to a running document hold the sound lock.
     static constexpr int32_t kScaleRule = 7;
@@ -231,6 +254,8 @@ protected:
 private:
     bool IsTrack(int32_t track) const;
     CellVariableData* GetSelectedCellData() const;
+    // The whole recorded-chunk queue, taken under the sound lock.
+    BrevlinRecordedChunk* TakeRecordedChunks();
     int32_t GetLevelStep() const;
     // Steps of later issues (screen, status line, visualiser, engine, loading).
     void UpdateCellButtons();
@@ -290,6 +315,9 @@ private:
     KxString m_texts[7];
     KxBase* m_releaseSlot = nullptr;
     int32_t m_levelSliderTrack = -1;
+    IBrevlinRecordingEncoder* m_encoder = nullptr;
+    BrevlinRecordedChunk* m_chunkHead = nullptr;
+    BrevlinRecordedChunk* m_chunkTail = nullptr;
     bool m_micDialogOpen = false;
     int32_t m_micRecordOption = 0;
     // The strings the state block points at.
