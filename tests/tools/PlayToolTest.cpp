@@ -13,7 +13,15 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
+
+// Names of this process's own: two builds running the tests at once share the temp folder.
+std::string TempPath(const std::string& name)
+{
+    return std::string(::testing::TempDir()) + std::to_string(getpid()) + "_" + name;
+}
 
 std::string RunTool(const std::string& arguments, int* status)
 {
@@ -48,7 +56,7 @@ TEST(PlayTool, EveryExampleDocumentSoundsWithoutClipping)
     for (const char* name : {"ambient", "fixedpattern", "follows", "repeatbar", "rhythmic"})
     {
         SCOPED_TRACE(name);
-        const std::string wav = std::string(::testing::TempDir()) + "play_" + name + ".wav";
+        const std::string wav = TempPath(std::string("play_") + name + ".wav");
         int status = 0;
         const std::string text = RunTool("--seconds 20 --out " + wav + " quenvar/brevlin/paks/KX_Gemvane_Seed/" + name +
                                          ".gemvane",
@@ -73,12 +81,12 @@ TEST(PlayTool, EveryExampleDocumentSoundsWithoutClipping)
 
 TEST(PlayTool, UnreadableDocumentsFailCleanly)
 {
-    const std::string wav = std::string(::testing::TempDir()) + "play_bad.wav";
+    const std::string wav = TempPath("play_bad.wav");
     int status = 0;
     std::string text = RunTool("--out " + wav + " quenvar/no/such.gemvane", &status);
     EXPECT_NE(0, status);
     EXPECT_NE(std::string::npos, text.find("cannot read")) << text;
-    const std::string junk = std::string(::testing::TempDir()) + "play_junk.gemvane";
+    const std::string junk = TempPath("play_junk.gemvane");
     {
         std::ofstream out(junk, std::ios::binary);
         out << "http://sylbrin.org/?sbn3 %%% not a document";
@@ -93,7 +101,7 @@ TEST(PlayTool, UnreadableDocumentsFailCleanly)
 
 TEST(PlayTool, NormalizeBringsThePeakToMinusOneDecibel)
 {
-    const std::string wav = std::string(::testing::TempDir()) + "play_normalized.wav";
+    const std::string wav = TempPath("play_normalized.wav");
     int status = 0;
     const std::string text =
         RunTool("--seconds 5 --normalize --out " + wav + " quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane", &status);
