@@ -208,6 +208,8 @@ TEST_F(KxLuaEngineTest, ReplacedBaseFunctionsKeepTheirResults)
 TEST_F(KxLuaEngineTest, MemoryIsCapped)
 {
     engine.SetMemoryLimit(4u << 20);
+    // The run's clock is not under test: on a loaded machine it could stop a script first.
+    engine.SetDeadlineMs(60000);
     for (const char* script : {"local s = string.rep('x', 64 * 1024 * 1024)", "local s = string.rep('x', 1e300)",
                                "local t = {} for i = 1, 1e9 do t[i] = string.rep('y', 1000) .. i end",
                                "local s = 'x' while true do s = s .. s end"}) {
