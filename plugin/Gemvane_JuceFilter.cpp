@@ -126,6 +126,7 @@ Gemvane_JuceFilter::~Gemvane_JuceFilter()
     delete m_tempoSync;
     m_tempoSync = nullptr;
     KxClearCurrentContext(m_appContext);
+    m_device = nullptr;
     if (m_soundContext)
         m_soundContext->Release();  // deletes the device with it
     m_soundContext = nullptr;
@@ -137,7 +138,7 @@ Gemvane_JuceFilter::~Gemvane_JuceFilter()
 
 KxDeviceAudio_Juce_Plugin* Gemvane_JuceFilter::GetDevice() const
 {
-    return m_soundContext ? dynamic_cast<KxDeviceAudio_Juce_Plugin*>(m_soundContext->GetAudioDevice()) : nullptr;
+    return m_device;
 }
 
 // ---------------------------------------------------------------------------
@@ -168,9 +169,14 @@ void Gemvane_JuceFilter::CreateEngine()
         {
             m_soundContext->SetSampleRate(m_engineRate);
             m_tempoSync = new (std::nothrow) KxTempoSync(m_appContext);
+            // Kept here: asking the context on the audio thread could make a device there.
             KxDeviceAudio_Juce_Plugin* device = KxDeviceAudio_Juce_Plugin::Create(m_appContext, m_engineRate);
             if (device && !VosInstallAudioDevice(m_soundContext, device))
+            {
                 delete device;
+                device = nullptr;
+            }
+            m_device = device;
             if (device && m_sampleRate > 0.0 && static_cast<int32_t>(m_sampleRate) != m_engineRate)
                 device->SetHostRate(static_cast<int32_t>(m_sampleRate));
         }

@@ -155,6 +155,7 @@ private:
     KxContext* m_appContext = nullptr;
     VosContext* m_soundContext = nullptr;
     KxTempoSync* m_tempoSync = nullptr;
+    KxDeviceAudio_Juce_Plugin* m_device = nullptr;  // owned by the sound-system context
     std::unique_ptr<IGemvanePluginWindow> m_window;
     std::atomic<bool> m_hasWindow{false};
     std::unique_ptr<IGemvanePluginAdaptor> m_ownAdaptor;
