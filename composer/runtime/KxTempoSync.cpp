@@ -1,10 +1,20 @@
 #include "composer/runtime/KxTempoSync.h"
 
+#include <new>
+
 #include "base/KxContext.h"
 #include "composer/document/Gemvane_File.h"
 
 KxTempoSync::KxTempoSync(KxContext* context) : m_context(context)
 {
+    try
+    {
+        m_board.reserve(kBoardNotesOnHand);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The board then grows as notes come.
+    }
     if (m_context)
         m_context->SetTempoSync(this);
 }
@@ -81,8 +91,10 @@ bool KxTempoSync::PublishNote(const VoiceComposedNote& note, int64_t pieceLength
 void KxTempoSync::ExpireBefore(int64_t time)
 {
     LockSound(); // re-entrant: fine on the audio thread, needed from any other
-    while (!m_board.empty() && m_board.front().End() <= time)
-        m_board.pop_front();
+    auto kept = m_board.begin();
+    while (kept != m_board.end() && kept->End() <= time)
+        ++kept;
+    m_board.erase(m_board.begin(), kept);
     UnlockSound();
 }
 

@@ -5,7 +5,7 @@
 // read them. The board is written and read on the audio thread under the sound lock;
 // Begin and Reset come from the user-interface thread and take that lock themselves.
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 #include "composer/runtime/VoiceComposedNote.h"
 
@@ -45,7 +45,7 @@ public:
     int32_t GetTempo() const { return m_tempo; }
     KxContext* GetContext() const { return m_context; }
     // Board in end-time order (held-open notes at the back). Read under the sound lock.
-    const std::deque<VoiceComposedNote>& GetBoard() const { return m_board; }
+    const std::vector<VoiceComposedNote>& GetBoard() const { return m_board; }
 
 private:
     void ResetUnlocked();
@@ -58,5 +58,8 @@ private:
     bool m_locked = false;
     int64_t m_time = 0;
     int32_t m_tempo = 60;
-    std::deque<VoiceComposedNote> m_board;
+    // Room for kBoardNotesOnHand notes is taken at construction: publishing on
+    // the audio thread allocates only past it.
+    static constexpr size_t kBoardNotesOnHand = 4096;
+    std::vector<VoiceComposedNote> m_board;
 };
