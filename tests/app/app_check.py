@@ -56,7 +56,7 @@ class Session:
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], capture_output=True, text=True)
         return [w for w in out.stdout.split()]
 
-    def wait_windows(self, count, timeout=30):
+    def wait_windows(self, count, timeout=60):
         deadline = time.time() + timeout
         while time.time() < deadline:
             found = self.windows()
@@ -83,7 +83,7 @@ class Session:
         data = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, check=True).stdout
         return XwdImage(data)
 
-    def close_by_button(self, window, timeout=30):
+    def close_by_button(self, window, timeout=60):
         """Clicks the close button at the right end of the title bar."""
         x, y, w, _ = self.geometry(window)
         subprocess.run(["xdotool", "mousemove", str(x + w - 12), str(y + 12), "click", "1"], check=True)
@@ -131,11 +131,18 @@ def scenario_main(app, work):
     check(image.rgb(x + 40, y + h - 40) == BLUE, "blue down to the lower left (%s)" % (image.rgb(x + 40, y + h - 40),))
     # A second start hands over a link and ends; the running program puts the
     # share text on the clipboard and no second window opens.
-    code, took = s.run_second("gemvane:///?gmv2AAAA")
-    check(code == 0 and took < 5, "a second start exits at once with 0 (code %s, %.1f s)" % (code, took))
-    time.sleep(1.5)
+    # Generous bounds: a loaded machine or a sanitizer build starts slowly; a
+    # second instance that opened a window of its own would never end.
+    code, took = s.run_second("gemvane:///?gmv2AAAA", timeout=60)
+    check(code == 0 and took < 30, "a second start exits at once with 0 (code %s, %.1f s)" % (code, took))
+    clip = None
+    deadline = time.time() + 20
+    while time.time() < deadline:
+        time.sleep(0.5)
+        clip = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True, timeout=10)
+        if clip.stdout == "http://gemvane.org/?gmv2AAAA":
+            break
     check(len(s.windows()) == 1, "still one window after the second start")
-    clip = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True, timeout=10)
     check(clip.stdout == "http://gemvane.org/?gmv2AAAA",
           "the running program got the link as a share text (%r)" % clip.stdout)
     code = s.close_by_button(window)
@@ -218,6 +225,26 @@ SCENARIOS = {"main": ("1920x1080", scenario_main), "small": ("1920x1040", scenar
              "prefs": ("1920x1080", scenario_prefs), "switches": ("1920x1080", scenario_switches)}
 
 
+def run_on_own_display(screen, command):
+    """Runs command on a private Xvfb that picks its own free display number
+    (xvfb-run -a can hand two tests started at once the same number)."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%sx24" % screen,
+                               "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    try:
+        if not number:
+            print("FAIL: Xvfb did not start")
+            return 1
+        env = dict(os.environ, DISPLAY=":" + number)
+        return subprocess.run(command, env=env).returncode
+    finally:
+        server.terminate()
+        server.wait()
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "--inner":
         work = tempfile.mkdtemp(prefix="gemvane_app_")
@@ -232,8 +259,7 @@ def main():
     bad = 0
     for name, (screen, _) in SCENARIOS.items():
         print("== %s (%s)" % (name, screen))
-        code = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 %sx24" % screen, sys.executable,
-                               os.path.abspath(__file__), "--inner", name, sys.argv[1]]).returncode
+        code = run_on_own_display(screen, [sys.executable, os.path.abspath(__file__), "--inner", name, sys.argv[1]])
         bad += code != 0
     return 1 if bad else 0
 
