@@ -1,8 +1,19 @@
 #include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
 
 #include "sound_dialogs/factory/VosSoundDialogFactory.h"
+#include "sound_dialogs/fx/kinds/VosFxDialog_Amplifier.h"
+#include "sound_dialogs/fx/kinds/VosFxDialog_Chorus.h"
+#include "sound_dialogs/fx/kinds/VosFxDialog_Compressor.h"
+#include "sound_dialogs/fx/kinds/VosFxDialog_Distortion.h"
+#include "sound_dialogs/fx/kinds/VosFxDialog_Fastreverb.h"
+#include "sound_dialogs/fx/kinds/VosFxDialog_Overdrive.h"
 
 void VosSoundDialogsSetUp()
 {
-    // The unit kinds join here as they are built.
+    VosRegisterFxDialogKind("quenvar/sylbrin/p/overdrive/gui2", &VosFxDialog_Overdrive::Make);
+    VosRegisterFxDialogKind("quenvar/sylbrin/p/distortion/gui2", &VosFxDialog_Distortion::Make);
+    VosRegisterFxDialogKind("quenvar/sylbrin/p/amplifier/gui2", &VosFxDialog_Amplifier::Make);
+    VosRegisterFxDialogKind("quenvar/sylbrin/p/chorus/gui2", &VosFxDialog_Chorus::Make);
+    VosRegisterFxDialogKind("quenvar/sylbrin/p/compressor/gui2", &VosFxDialog_Compressor::Make);
+    VosRegisterFxDialogKind("quenvar/sylbrin/p/fastreverb/gui2", &VosFxDialog_Fastreverb::Make);
 }

@@ -84,6 +84,13 @@ struct World
     }
 };
 
+// Ids a kind writes only in some modes (beyond those of its defaults).
+std::set<int32_t> ModeIds(const std::string& kind)
+{
+    if (kind.find("/chorus/") != std::string::npos) return {1025, 1026, 1027};
+    return {};
+}
+
 std::set<int32_t> Ids(const std::string& text)
 {
     std::set<int32_t> ids;
@@ -110,13 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         std::string defaultNonDefault, defaultAll;
         Check(world->Open(kind, nullptr, defaultNonDefault, defaultAll), "no build on defaults", kind);
-        const std::set<int32_t> own = Ids(defaultAll);
+        std::set<int32_t> own = Ids(defaultAll);
+        const std::set<int32_t> defaults = own;
+        for (int32_t id : ModeIds(kind)) own.insert(id);
 
         std::string nonDefault, all;
         Check(world->Open(kind, text.c_str(), nonDefault, all), "no build on the text", kind);
         Check(nonDefault.empty() || nonDefault.back() != ';', "non-default text ends with ;", kind);
         Check(!all.empty() && all.back() == ';', "all-parameters text without its final ;", kind);
-        Check(Ids(all) == own, "all-parameters text with other ids", kind);
+        for (int32_t id : Ids(all)) Check(own.count(id) == 1, "all-parameters text with a foreign id", kind);
+        for (int32_t id : defaults) Check(Ids(all).count(id) == 1, "all-parameters text without an id", kind);
         for (int32_t id : Ids(nonDefault)) Check(own.count(id) == 1, "non-default text with a foreign id", kind);
 
         // Both texts open the kind again; what they give is then stable.

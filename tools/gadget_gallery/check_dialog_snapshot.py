@@ -6,7 +6,10 @@ with its orange bars at the bottom left, and the kind's panel colour (given as
 0xTTRRGGBB, TT transparency) blended over the background at a free spot inside
 the panel.
 
-    check_dialog_snapshot.py SNAPSHOT.png PANEL_COLOUR
+    check_dialog_snapshot.py SNAPSHOT.png PANEL_COLOUR [knob:X,Y ...] [ink:X,Y,W,H ...]
+
+knob:X,Y asks for a knob's light face at its centre; ink:X,Y,W,H for dark
+text ink (a caption or value label) inside a rectangle.
 """
 import os
 import sys
@@ -78,6 +81,16 @@ def main():
             problems.append("panel pixel at (8, 120) is %r, not 0x%06X at %.2f over the background"
                             % (found, colour & 0xFFFFFF, alpha))
             break
+    for extra in sys.argv[3:]:
+        kind, _, numbers = extra.partition(":")
+        values = [int(v) for v in numbers.split(",")]
+        if kind == "knob":
+            face = pixel(rows, bpp, values[0], values[1])
+            if min(face) < 0xB8:
+                problems.append("no knob face at (%d, %d): %r" % (values[0], values[1], face))
+        elif kind == "ink":
+            if count(rows, bpp, tuple(values), (0x20, 0x20, 0x20), 40) < 20:
+                problems.append("no text ink in %r" % (tuple(values),))
     if problems:
         sys.exit("\n".join(problems))
     print("dialog snapshot ok: panel pixel %r" % (found,))

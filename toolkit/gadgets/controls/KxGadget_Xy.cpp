@@ -104,6 +104,8 @@ void KxGadget_Xy::SetRanges(int32_t xSteps, int32_t xa, int32_t xb, bool xLog, i
 
 void KxGadget_Xy::Report(int32_t x, int32_t y)
 {
+    m_reportX = x;
+    m_reportY = y;
     if (m_plainCallback) m_plainCallback(this, m_context);
     else if (m_callback) m_callback(this, m_context, x, y);
     else if (KxWidget* receiver = GetParent()) receiver->OnXyChanged(this, reinterpret_cast<uintptr_t>(m_context), x, y);

@@ -44,6 +44,11 @@ public:
     void SetPosition(int32_t x, int32_t y);
     void SetRanges(int32_t xSteps, int32_t xa, int32_t xb, bool xLog, int32_t ySteps, int32_t ya, int32_t yb, bool yLog);
 
+    // The pair of the report being delivered (or the last one): a layout
+    // handler, which gets no arguments, reads (-1, -1) here when key mode
+    // was switched off.
+    int32_t GetReportedX() const { return m_reportX; }
+    int32_t GetReportedY() const { return m_reportY; }
     int32_t GetX() const { return m_x; }
     int32_t GetY() const { return m_y; }
     int32_t GetXExtent() const { return m_xExtent; }
@@ -82,5 +87,6 @@ private:
     bool m_keyMode = false;
     uint32_t m_focusColour = 0xFF0000;
     bool m_dragging = false;
+    int32_t m_reportX = 0, m_reportY = 0;
     Range m_xRange, m_yRange;
 };

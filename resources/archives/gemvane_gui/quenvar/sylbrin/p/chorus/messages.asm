@@ -1,0 +1,10 @@
+* The chorus dialog's title and captions.
+CATALOG_START "en"
+CATALOG_STRING 1, "Chorus"
+CATALOG_STRING 2, "Type"
+CATALOG_STRING 3, "Rate"
+CATALOG_STRING 4, "Depth"
+CATALOG_STRING 5, "FBack"
+CATALOG_STRING 6, "Wet"
+CATALOG_STRING 7, "Dry"
+CATALOG_END "Unknown"
