@@ -5,7 +5,9 @@
 #include "sound_dialogs/fx/kinds/VosFxDialog_Chorus.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Compressor.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Distortion.h"
+#include "sound_dialogs/fx/kinds/VosFxDialog_Equaliser.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Fastreverb.h"
+#include "sound_dialogs/fx/kinds/VosFxDialog_Filter.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Overdrive.h"
 
 void VosSoundDialogsSetUp()
@@ -13,6 +15,8 @@ void VosSoundDialogsSetUp()
     VosRegisterFxDialogKind("quenvar/sylbrin/p/overdrive/gui2", &VosFxDialog_Overdrive::Make);
     VosRegisterFxDialogKind("quenvar/sylbrin/p/distortion/gui2", &VosFxDialog_Distortion::Make);
     VosRegisterFxDialogKind("quenvar/sylbrin/p/amplifier/gui2", &VosFxDialog_Amplifier::Make);
+    VosRegisterFxDialogKind("quenvar/sylbrin/p/equaliser/gui2", &VosFxDialog_Equaliser::Make);
+    VosRegisterFxDialogKind("quenvar/sylbrin/p/filter/gui2", &VosFxDialog_Filter::Make);
     VosRegisterFxDialogKind("quenvar/sylbrin/p/chorus/gui2", &VosFxDialog_Chorus::Make);
     VosRegisterFxDialogKind("quenvar/sylbrin/p/compressor/gui2", &VosFxDialog_Compressor::Make);
     VosRegisterFxDialogKind("quenvar/sylbrin/p/fastreverb/gui2", &VosFxDialog_Fastreverb::Make);

@@ -123,7 +123,8 @@ TEST_F(FxEditorModalTest, NoDialogLeavesTheStringAndShowsNothing)
     ASSERT_NE(nullptr, eq);
     KxString text("1050=3.;");
     const size_t before = Children();
-    // The equaliser's kind is not registered here.
+    // No kind is registered here.
+    VosResetSoundDialogRoutes();
     EXPECT_EQ(nullptr, OpenFxEditorModal(eq, root, &text));
     EXPECT_EQ(nullptr, OpenFxEditorModal(nullptr, root, &text));
     EXPECT_STREQ("1050=3.;", text.GetText());

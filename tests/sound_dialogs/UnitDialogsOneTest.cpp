@@ -40,6 +40,7 @@ struct DefaultCase
 {
     const char* kind;
     const char* all;
+    int32_t rateOption = -999;  // the answer to option 1 with 44100
 };
 
 TEST_F(UnitDialogsOneTest, DefaultTexts)
@@ -51,6 +52,14 @@ TEST_F(UnitDialogsOneTest, DefaultTexts)
         {"compressor", "1024=0;1025=.001;1026=.1;1027=2.;1028=-10.;1029=-3.;1030=0.;1031=0.;"},
         {"fastreverb", "1026=200;1027=.6;0=0.;1=1.;"},
         {"chorus", "1024=0;0=0;1=16777216;"},
+        {"equaliser",
+         "1024=1;1028=1;1026=.03125;1027=0.;1050=0.;1051=0.;1052=0.;1053=0.;1054=0.;1055=0.;1056=0.;1057=0.;1058=0.;"
+         "1059=0.;",
+         0},
+        {"filter",
+         "1024=1;1052=1;1025=1500;1026=3100;1027=200;1028=4000;1029=200;1030=0;1031=1;1032=0;1042=0;1043=0;1044=0;"
+         "1033=0;2048=0;0=0.;1=1.;",
+         0},
     };
     for (const DefaultCase& c : cases)
     {
@@ -61,7 +70,7 @@ TEST_F(UnitDialogsOneTest, DefaultTexts)
             ASSERT_NE(nullptr, d) << c.kind;
             EXPECT_STREQ(c.all, d->GetInitialAllText().GetText()) << c.kind;
             EXPECT_STREQ("", d->GetInitialNonDefaultText().GetText()) << c.kind;
-            EXPECT_EQ(-999, d->SetOption(1, 44100)) << c.kind << " takes no options";
+            EXPECT_EQ(c.rateOption, d->SetOption(1, 44100)) << c.kind;
             // Its own all-parameters text opens it with the same values.
             Opener again;
             VosFxDialog* d2 = Open(again, c.kind, c.all);

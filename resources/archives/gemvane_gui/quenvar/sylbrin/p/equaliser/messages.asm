@@ -1,0 +1,11 @@
+* The equaliser dialog's title and captions.
+CATALOG_START "en"
+CATALOG_STRING 1, "EQ"
+CATALOG_STRING 2, "On"
+CATALOG_STRING 3, "Lock"
+CATALOG_STRING 4, "5 band"
+CATALOG_STRING 5, "10 band"
+CATALOG_STRING 6, "EQ Preset"
+CATALOG_STRING 7, "Amp"
+CATALOG_STRING 8, "Base"
+CATALOG_END "Unknown"
