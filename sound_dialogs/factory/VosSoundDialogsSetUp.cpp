@@ -5,6 +5,7 @@
 #include "sound_dialogs/fx/kinds/VosFxDialog_Chorus.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Compressor.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Distortion.h"
+#include "sound_dialogs/fx/kinds/VosFxDialog_Envelope.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Equaliser.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Fastreverb.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Filter.h"
@@ -20,4 +21,5 @@ void VosSoundDialogsSetUp()
     VosRegisterFxDialogKind("quenvar/sylbrin/p/chorus/gui2", &VosFxDialog_Chorus::Make);
     VosRegisterFxDialogKind("quenvar/sylbrin/p/compressor/gui2", &VosFxDialog_Compressor::Make);
     VosRegisterFxDialogKind("quenvar/sylbrin/p/fastreverb/gui2", &VosFxDialog_Fastreverb::Make);
+    VosRegisterFxDialogKind("quenvar/sylbrin/p/c/envelope/gui2", &VosFxDialog_Envelope::Make);
 }
