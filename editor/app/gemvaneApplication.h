@@ -34,7 +34,10 @@ public:
 
     const juce::String getApplicationName() override { return "Gemvane"; }
     const juce::String getApplicationVersion() override { return "1.0"; }
-    bool moreThanOneInstanceAllowed() override { return false; }
+    // One instance per user is kept by the socket main claims; the framework's
+    // own lock is one file for the whole machine, so another user's instance
+    // (or another test's) would make this start end silently.
+    bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise(const juce::String& commandLine) override;
     void shutdown() override;

@@ -480,7 +480,9 @@ TEST_F(EditorWindowTest, TheApplicationSizesTheWindowOnThePrimaryDisplay)
     EXPECT_EQ(app.GetWindow()->getBounds(), Gemvane_Window::DefaultBounds(area));
     EXPECT_EQ(app.getApplicationName(), "Gemvane");
     EXPECT_EQ(app.getApplicationVersion(), "1.0");
-    EXPECT_FALSE(app.moreThanOneInstanceAllowed());
+    // One instance per user is the socket's job (the program check starts a second one);
+    // the framework's machine-wide lock would end a start beside another user's instance.
+    EXPECT_TRUE(app.moreThanOneInstanceAllowed());
     app.shutdown();
 }
 
