@@ -6,6 +6,7 @@
 
 #include "base/KxStr.h"
 #include "base/KxSystem.h"
+#include "platform/KxSafeFile.h"
 
 // Stored records and shared blocks are read as little-endian words.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the host must be little-endian");
@@ -52,6 +53,8 @@ KxContext::KxContext(const char* productName, bool option) : m_productName(produ
     KxNda::SetUnlinkHook(&UnlinkNda);
     KxCachedFile::SetUnlinkHook(&UnlinkCachedFile);
     KxCachedFile::SetReadHook(&ReadThroughFileSystem);
+    // Saved files take their mode from the umask: read once, at start-up.
+    KxSafeFileReadUmask();
 }
 
 KxContext::~KxContext()

@@ -4,12 +4,12 @@
 
 namespace
 {
-KxDialogHooks g_hooks{nullptr, nullptr};
+KxDialogHooks g_hooks{nullptr, nullptr, nullptr};
 }  // namespace
 
 void KxSetDialogHooks(const KxDialogHooks* hooks)
 {
-    g_hooks = hooks ? *hooks : KxDialogHooks{nullptr, nullptr};
+    g_hooks = hooks ? *hooks : KxDialogHooks{nullptr, nullptr, nullptr};
 }
 
 void KxDialogPostKey(KxWidget* dialog, int32_t code)
@@ -26,4 +26,9 @@ void KxDialogPostKey(KxWidget* dialog, int32_t code)
 void KxDialogUpdateHostMenu(KxWidget* dialog)
 {
     if (dialog && g_hooks.updateHostMenu) g_hooks.updateHostMenu(dialog);
+}
+
+void KxDialogShowAlert(KxWidget* parent, const char* heading, const char* message)
+{
+    if (parent && g_hooks.showAlert) g_hooks.showAlert(parent, heading ? heading : "", message ? message : "");
 }

@@ -19,6 +19,8 @@ struct KxDialogHooks
     void (*postKey)(KxWidget* dialog, int32_t code);
     // The dialog, back on top of the stack, sets its host soft keys again.
     void (*updateHostMenu)(KxWidget* dialog);
+    // Opens the toolkit's information alert (heading, message, "Ok") on parent.
+    void (*showAlert)(KxWidget* parent, const char* heading, const char* message);
 };
 
 // Installs the hooks (copied); null uninstalls.
@@ -26,3 +28,4 @@ void KxSetDialogHooks(const KxDialogHooks* hooks);
 // Each does nothing for a null dialog or while no hook is installed.
 void KxDialogPostKey(KxWidget* dialog, int32_t code);
 void KxDialogUpdateHostMenu(KxWidget* dialog);
+void KxDialogShowAlert(KxWidget* parent, const char* heading, const char* message);

@@ -9,6 +9,7 @@
 #include "base/KxResult.h"
 #include "base/KxStream.h"
 #include "base/KxSystem.h"
+#include "base/KxWriteStreamToFile.h"
 
 namespace
 {
@@ -250,16 +251,9 @@ bool KxFile::CopyTo(const KxFile& destination) const
 {
     KxStream* in = OpenForReading();
     if (!in) return false;
-    KxStream* out = OpenForWriting(destination, false);
-    if (!out)
-    {
-        in->Release();
-        return false;
-    }
-    KxStream::CopyFrom(out, in);
-    out->Release();
+    const int32_t result = KxWriteStreamToFile(m_context, in, destination.GetText(), 64 * 1024);
     in->Release();
-    return true;
+    return result == 0;
 }
 
 unsigned char* ReadFileToMemory(const char* name, int32_t* size, KxContext* context, KxStream* stream)

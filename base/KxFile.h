@@ -62,9 +62,14 @@ public:
     // An absolute path ("/" first) opens from disk; anything else goes through
     // the context's file system (documents folder, then archives). Null on failure.
     KxStream* OpenForReading() const;
-    // Write-only disk stream ("wb"), optionally creating the parent folders. Null on failure.
+    // Write-only disk stream written safely (see KxStream_WriteOnly_File: the
+    // file replaces the target when the stream is released), optionally
+    // creating the parent folders. Null on failure.
     static KxStream* OpenForWriting(const KxFile& path, bool createFolders);
-    // Copies this file to destination (its folders must exist). False when either does not open.
+    // Copies this file to destination (its folders must exist) through a
+    // temporary file renamed over it. False when the source does not open,
+    // the destination is not a regular file, or any read or write fails
+    // (the destination then stays as it was).
     bool CopyTo(const KxFile& destination) const;
 
 private:

@@ -5,6 +5,7 @@
 #include "base/KxMemoryBuffer.h"
 
 class KxFile;
+class KxSafeFile;
 
 // One operation set for every byte that is read or written in bulk: memory
 // blocks, growable memory and disk files. A stream is reference-counted
@@ -152,7 +153,11 @@ private:
     int32_t m_status = -1;
 };
 
-// Disk file written with the buffered file functions ("wb": creates or truncates).
+// Disk file written safely (KxSafeFile): the bytes go to a temporary file
+// beside the target, which replaces the target when the stream is released
+// after writes that all succeeded; after a failed write, or a process killed
+// meanwhile, the target stays as it was. A target that exists and is not a
+// regular file (a link, a folder) does not open.
 class KxStream_WriteOnly_File : public KxStream_WriteOnly
 {
 public:
@@ -166,11 +171,15 @@ public:
     int32_t Seek(int32_t offset, int32_t whence) override;
     int32_t GetStatus() override { return m_status; }
     int32_t Flush() override;
+    // Puts the file in place now: 0, or -1 when any write failed or the file
+    // could not be put in place (the target then stays as it was).
+    int32_t Commit();
 
 private:
-    void* m_file = nullptr;  // FILE*
+    KxSafeFile* m_file = nullptr;
     char m_path[260] = {};
     int32_t m_status = -1;
+    bool m_writeFailed = false;
 };
 
 // Creation functions: the stream, which the caller releases, or null.

@@ -7,6 +7,7 @@
 #include "base/KxFile.h"
 #include "base/KxSystem.h"
 #include "platform/KxPlatformFiles.h"
+#include "platform/KxSafeFile.h"
 
 namespace
 {
@@ -107,7 +108,7 @@ KxStream* KxCreateFileReadStream(const KxFile& path)
 
 KxStream_WriteOnly_File::~KxStream_WriteOnly_File()
 {
-    if (m_file) std::fclose(F(m_file));
+    Commit();
 }
 
 bool KxStream_WriteOnly_File::Open(const KxFile& path, bool createFolders)
@@ -121,24 +122,33 @@ bool KxStream_WriteOnly_File::Open(const KxFile& path, bool createFolders)
         if (!parent.IsEmpty() && KxStrICmp(parent.GetText(), m_path) != 0)
             KxCreateFolder(path.GetContext(), parent.GetText());
     }
-    m_file = std::fopen(m_path, "wb");
-    return m_file != nullptr;
+    auto* file = new (std::nothrow) KxSafeFile();
+    if (!file) return false;
+    if (file->Open(m_path) != KxSafeFile::kOk)
+    {
+        delete file;
+        return false;
+    }
+    m_file = file;
+    return true;
 }
 
 int32_t KxStream_WriteOnly_File::Write(const void* buffer, int32_t count)
 {
-    return FileTransfer(m_file, buffer, count, m_status,
-                        [&](size_t n) { return std::fwrite(buffer, 1, n, F(m_file)); });
+    void* f = m_file ? m_file->GetFile() : nullptr;
+    const int32_t n = FileTransfer(f, buffer, count, m_status, [&](size_t k) { return std::fwrite(buffer, 1, k, F(f)); });
+    if (f && count > 0 && buffer && n != count) m_writeFailed = true;
+    return n;
 }
 
 int32_t KxStream_WriteOnly_File::Tell()
 {
-    return FileTell(m_file);
+    return FileTell(m_file ? m_file->GetFile() : nullptr);
 }
 
 int32_t KxStream_WriteOnly_File::Seek(int32_t offset, int32_t whence)
 {
-    return FileSeek(m_file, offset, whence, m_status);
+    return FileSeek(m_file ? m_file->GetFile() : nullptr, offset, whence, m_status);
 }
 
 int32_t KxStream_WriteOnly_File::Flush()
@@ -148,7 +158,21 @@ int32_t KxStream_WriteOnly_File::Flush()
         m_status = -1;
         return -1;
     }
-    return std::fflush(F(m_file));
+    return std::fflush(m_file->GetFile());
+}
+
+int32_t KxStream_WriteOnly_File::Commit()
+{
+    if (!m_file) return -1;
+    KxSafeFile* file = m_file;
+    m_file = nullptr;
+    int32_t result = -1;
+    if (m_writeFailed)
+        file->Abandon();
+    else
+        result = file->Commit() == KxSafeFile::kOk ? 0 : -1;
+    delete file;
+    return result;
 }
 
 KxStream* KxCreateFileWriteStream(const KxFile& path)

@@ -1,6 +1,6 @@
 #include "base/StringResource.h"
 
-#include <tinyxml.h>
+#include <tinyxml2.h>
 
 #include "base/KxContext.h"
 #include "base/KxMemory.h"
@@ -22,7 +22,8 @@ constexpr int64_t kEndLen = sizeof kEnd - 1;
 constexpr int64_t kStringLen = sizeof kString - 1;
 // Room for a wanted language tag while matching.
 constexpr size_t kLanguageBuffer = 200;
-// TinyXML recurses once per nesting level; deeper documents are refused.
+// The XML parser recurses once per nesting level; deeper documents are
+// refused before it runs (it refuses more than 100 levels itself).
 constexpr int kMaxXmlDepth = 200;
 
 // Offset of the first `needle` at or after `from`, or -1.
@@ -229,18 +230,20 @@ int32_t StringResource::LoadText(const char* bytes, int64_t size, bool xml, cons
 
 void StringResource::ParseXml(const char* bytes, int64_t size)
 {
-    // TinyXML wants a terminated text; an embedded NUL ends it there.
+    // An embedded NUL ends the text there. The parser is given the length:
+    // it never reads past it, whatever the last bytes are.
     std::string text(bytes, static_cast<size_t>(size));
+    text.resize(std::strlen(text.c_str()));
     if (XmlDepth(text, kMaxXmlDepth) > kMaxXmlDepth)
         return;  // malformed for our purposes: an empty catalogue, status 0
-    TiXmlDocument doc;
-    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (doc.Error())
+    // Runs of white space in texts become one space, as catalogues expect.
+    tinyxml2::XMLDocument doc(true, tinyxml2::COLLAPSE_WHITESPACE);
+    if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
         return;
-    TiXmlElement* root = doc.FirstChildElement("resources");
+    tinyxml2::XMLElement* root = doc.FirstChildElement("resources");
     if (!root)
         return;
-    for (TiXmlElement* e = root->FirstChildElement("string"); e; e = e->NextSiblingElement())
+    for (tinyxml2::XMLElement* e = root->FirstChildElement("string"); e; e = e->NextSiblingElement())
     {
         const char* name = e->Attribute("name");
         // The first occurrence of a key wins.

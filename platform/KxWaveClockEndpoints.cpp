@@ -1,5 +1,6 @@
 // The null backend (paced by the clock) and the offline backend (immediate,
 // optionally capturing what it plays to a WAV file).
+#include "platform/KxSafeFile.h"
 #include "platform/KxWaveStream.h"
 
 #include <atomic>
@@ -83,18 +84,22 @@ void PutLe16(unsigned char* p, uint32_t v) {
     p[1] = static_cast<unsigned char>(v >> 8);
 }
 
-// 16-bit PCM WAV; the sizes are written when the capture ends.
+// 16-bit PCM WAV written safely (KxSafeFile): the sizes are written and the
+// file put in place when the capture ends, so a capture cut short leaves the
+// target as it was; a target that is a link or a folder is not written.
 class WavCapture {
 public:
     WavCapture(const std::string& path, const Format& f) : m_format(f) {
-        m_file = std::fopen(path.c_str(), "wb");
-        if (m_file) WriteHeader();
+        if (m_safe.Open(path) == KxSafeFile::kOk) {
+            m_file = m_safe.GetFile();
+            WriteHeader();
+        }
     }
     ~WavCapture() {
         if (!m_file) return;
         std::fseek(m_file, 0, SEEK_SET);
         WriteHeader();
-        std::fclose(m_file);
+        m_safe.Commit();
     }
     void Append(const char* data, uint32_t bytes) {
         if (!m_file) return;
@@ -122,6 +127,7 @@ private:
         std::fwrite(h, 1, sizeof h, m_file);
     }
 
+    KxSafeFile m_safe;
     Format m_format;
     std::FILE* m_file = nullptr;
     uint64_t m_dataBytes = 0;

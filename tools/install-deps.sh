@@ -10,7 +10,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   juce-modules-source
-  libtinyxml-dev liblua5.1-0-dev libminizip-dev zlib1g-dev
+  libtinyxml2-dev liblua5.1-0-dev libminizip-dev zlib1g-dev
   libasound2-dev libdlib-dev libvorbisidec-dev libogg-dev libflac-dev libvorbis-dev
   libjpeg-dev libpng-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev

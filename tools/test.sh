@@ -2,6 +2,8 @@
 # Installs the dependencies, builds everything and runs the whole test suite.
 #   tools/test.sh              release build in build/
 #   tools/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+#   tools/test.sh --tsan       ThreadSanitizer build in build-tsan/: the sound and synth test
+#                              programs (the MIDI path end-to-end tests among them); any report fails
 #   --only install|build|test  runs one step only (tools/ci-time.sh times them apart)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,13 +11,17 @@ cd "$top"
 
 dir=build
 args=()
+tests=()
 only=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --sanitize) dir=build-asan
                 args+=(-DGEMVANE_SANITIZE=ON -DGEMVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+    --tsan) dir=build-tsan
+            args+=(-DGEMVANE_TSAN=ON -DGEMVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+            tests=(-L '^(sound|synth)$') ;;
     --only) only=$2; shift ;;
-    *) echo "usage: $0 [--sanitize] [--only install|build|test]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--sanitize | --tsan] [--only install|build|test]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -29,17 +35,25 @@ if [ "$dir" = build-asan ]; then
   export LSAN_OPTIONS=suppressions=$top/tools/lsan.supp
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
+if [ "$dir" = build-tsan ]; then
+  # halt_on_error: a report fails its test; second_deadlock_stack: both lock orders shown.
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4"
+fi
 jobs=${GEMVANE_JOBS:-$(nproc)}
 if step build; then
   # Let the two builds share compiled objects wherever their commands agree.
   export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
   cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  if [ ${#tests[@]} -gt 0 ]; then
+    cmake --build "$dir" -j "$jobs" --target gemvane_tests_sound gemvane_tests_synth
+  else
+    cmake --build "$dir" -j "$jobs"
+  fi
 fi
 if step test; then
   # Tests never need a display or a sound card; GUI tests bring their own Xvfb.
   export GEMVANE_AUDIO=${GEMVANE_AUDIO:-offline}
   # The install step puts in the interop programs: a missing one fails its tests.
   export GEMVANE_REQUIRE_TOOLS=${GEMVANE_REQUIRE_TOOLS:-1}
-  cd "$dir" && ctest --output-on-failure -j "$jobs"
+  cd "$dir" && ctest --output-on-failure -j "$jobs" "${tests[@]}"
 fi

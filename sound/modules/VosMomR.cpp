@@ -105,7 +105,7 @@ bool VosMomR::Open(VosContext* context, VosMomConfig* config)
     m_syncMutex = nullptr;
     m_limit = 0;
     m_holds = 0;
-    m_drainNotice = 1;
+    m_drainNotice.store(1, std::memory_order_relaxed);
     if (!VosMom::Open(context, config))
         return false;
     if (config && config->callback)
@@ -235,7 +235,7 @@ intptr_t VosMomR::GetInfo(int32_t key)
 intptr_t VosMomR::SetValue(int32_t key, intptr_t value)
 {
     if (key == VOSMOM_KEY_DRAIN_NOTICE)
-        m_drainNotice = static_cast<int32_t>(value);
+        m_drainNotice.store(static_cast<int32_t>(value), std::memory_order_relaxed);
     return 0;
 }
 
@@ -362,7 +362,7 @@ int32_t VosMomR::JoinSync(KxMutex* mutex, int32_t* participants, int32_t limit, 
 
 void VosMomR::NotifyIfDrained(int32_t force)
 {
-    if (m_drainNotice != 1 && force != 1)
+    if (m_drainNotice.load(std::memory_order_relaxed) != 1 && force != 1)
         return;
     if (force != 1 && GetPendingCount() != 0)
         return;

@@ -5,6 +5,7 @@
 // synthesizer modules, and a bare side-channel queue for the MIDI file player.
 // Queue operations lock the queue's mutex and may come from any thread;
 // adding an event allocates (not for the audio thread), taking does not.
+#include <atomic>
 #include <cstdint>
 
 #include "sound/modules/VosMom.h"
@@ -67,7 +68,7 @@ public:
 
     // Read without the lock, as the synthesizer does.
     int32_t GetPendingCount() const { return m_queue ? m_queue->pending : 0; }
-    int32_t GetDrainNotice() const { return m_drainNotice; }
+    int32_t GetDrainNotice() const { return m_drainNotice.load(std::memory_order_relaxed); }
     VosContext* GetContext() const { return m_context; }
 
 protected:
@@ -93,7 +94,8 @@ private:
     int32_t* m_inUse = nullptr;
     int32_t m_holds = 0;
     KxMutex* m_syncMutex = nullptr;
-    int32_t m_drainNotice = 0;
+    // Written by the controlling thread, read by the render: atomic.
+    std::atomic<int32_t> m_drainNotice{0};
     VosContext* m_context = nullptr;
     int32_t m_tempoMode = 0;  // 0 off, 1 scaling, 2 armed
     float m_factor = 1.0f;

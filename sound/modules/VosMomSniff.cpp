@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "base/KxStr.h"
+#include "base/KxStream.h"
+#include "base/KxZipFile.h"
 #include "composer/storedforms/GemvaneStoredForms.h"
 #include "sound/VosContext.h"
 #include "sound/modules/VosMom.h"
@@ -36,6 +39,62 @@ bool ContainsText(const uint8_t* data, int32_t length, const char* needle)
 }
 
 VosMomMetaCreator g_creators[10] = {};
+
+char LowerAscii(uint8_t c)
+{
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+
+// Tab text: a line "File" (any case) followed by a line that starts with a
+// TAB, as the document loader reads it; text before that line is allowed.
+bool IsGemvaneTabText(const uint8_t* data, int32_t length)
+{
+    const void* nul = std::memchr(data, 0, static_cast<size_t>(length));
+    const int32_t end = nul ? static_cast<int32_t>(static_cast<const uint8_t*>(nul) - data) : length;
+    for (int32_t line = 0; line < end;)
+    {
+        int32_t k = 0;
+        while (k < 4 && line + k < end && LowerAscii(data[line + k]) == "file"[k])
+            ++k;
+        int32_t at = line + k;
+        if (k == 4)
+        {
+            if (at < end && data[at] == '\r')
+                ++at;
+            if (at + 1 < end && data[at] == '\n' && data[at + 1] == '\t')
+                return true;
+        }
+        const void* newline = std::memchr(data + line, '\n', static_cast<size_t>(end - line));
+        if (!newline)
+            break;
+        line = static_cast<int32_t>(static_cast<const uint8_t*>(newline) - data) + 1;
+    }
+    return false;
+}
+
+// A ZIP archive with a member whose name holds ".gemvane", as the document
+// loader looks for one.
+bool IsGemvaneZip(const uint8_t* data, int32_t length)
+{
+    if (!StartsWith(data, length, "PK\x03\x04", 4))
+        return false;
+    KxStream* source = KxCreateMemoryBlockStream(data, length);
+    if (!source)
+        return false;
+    KxZipFile* zip = KxZipFile::Create(nullptr, source);
+    bool found = false;
+    if (zip)
+    {
+        for (int32_t i = 0; i < zip->GetItemCount() && !found; ++i)
+        {
+            const KxZipItem* item = zip->GetItem(i);
+            found = item && KxStrStr(item->GetStoredName().GetText(), ".gemvane") != nullptr;
+        }
+        zip->Release();
+    }
+    source->Release();
+    return found;
+}
 
 }  // namespace
 
@@ -88,7 +147,10 @@ bool IsGemvaneText(const void* data, int32_t length, int32_t* shareFlag)
             *shareFlag = 1;
         return true;
     }
-    return StartsWith(bytes, length, "<?xml", 5) && ContainsText(bytes, length, "<gemvane>");
+    if (StartsWith(bytes, length, "<?xml", 5))
+        return ContainsText(bytes, length, "<gemvane>");
+    return StartsWith(bytes, length, "{\"n\":", 5) || IsGemvaneZip(bytes, length) ||
+           IsGemvaneTabText(bytes, length);
 }
 
 bool IsSylbrinShareText(const void* data, int32_t length, int32_t* flag)

@@ -55,7 +55,10 @@ struct VosMomMetaAnalyse
 int32_t VosMomAnalyseFile(VosMomMetaAnalyse* record, int32_t size, const uint8_t* data, VosMom* output,
                           const VosMomMidifileFlags* flags);
 
-// A composer document: share text (flag 1) or XML holding "<gemvane>" (flag 0).
+// A composer document in any stored form the document loader reads: share
+// text (flag 1); XML holding "<gemvane>", compact JSON ("{"n":"), a ZIP
+// holding a ".gemvane" member, or tab text (a "File" line followed by a
+// TAB-led line) (flag 0).
 bool IsGemvaneText(const void* data, int32_t length, int32_t* shareFlag);
 // Synth share text: "?sbn3" gives flag 1, the older "?sbn2" flag 0.
 bool IsSylbrinShareText(const void* data, int32_t length, int32_t* flag);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/KxContext.h"
+#include "base/KxDialogHooks.h"
 #include "base/KxFileSystem.h"
 #include "base/KxMemory.h"
 #include "base/KxStr.h"
@@ -86,8 +87,14 @@ void KxSetSynthAlertHook(KxSynthAlertHook hook)
 
 void KxSynthAlert(void* dialog, const char* heading, const char* message)
 {
-    if (dialog && g_alertHook)
+    if (!dialog)
+        return;
+    // A hook of the caller's own first; else the toolkit's alert, which the
+    // program installed with its dialog hooks.
+    if (g_alertHook)
         g_alertHook(dialog, heading, message);
+    else
+        KxDialogShowAlert(static_cast<KxWidget*>(dialog), heading, message);
 }
 
 KxSampleModel::~KxSampleModel()

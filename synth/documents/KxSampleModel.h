@@ -18,8 +18,10 @@ class KxContext;
 class VosMomDls;
 class VosMomFileNodeCollection;
 
-// Alerts of the synth documents go to a dialog through this hook (the
-// toolkit installs its alert dialog; tests read them). Null: none shown.
+// Alerts of the synth documents go to a dialog (a KxWidget) through this
+// hook when one is set (tests read them); otherwise through the dialog hooks
+// of base/KxDialogHooks.h, where the toolkit installs its alert dialog at
+// set-up (KxInstallDialogHooks). A null dialog shows nothing.
 using KxSynthAlertHook = void (*)(void* dialog, const char* heading, const char* message);
 void KxSetSynthAlertHook(KxSynthAlertHook hook);
 void KxSynthAlert(void* dialog, const char* heading, const char* message);

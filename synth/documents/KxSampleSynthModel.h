@@ -72,7 +72,62 @@ public:
     const KxString& GetSampleText() const { return m_sampleText; }
     const KxString& GetMidiElement() const { return m_midiElement; }
 
-    // Forwarders to the synth model.
+    // The synth model's text operations, forwarded with the same arguments
+    // and result, so editors reach the networks through this model.
+    virtual const KxString& BuildVoiceNetworksText() { return m_synthModel.BuildVoiceNetworksText(); }
+    virtual bool ReadVoiceNetworks(const char* text) { return m_synthModel.ReadVoiceNetworks(text); }
+    virtual bool SetLineVoiceNetwork(int32_t line, int32_t polyphony, const char* network)
+    {
+        return m_synthModel.SetLineVoiceNetwork(line, polyphony, network);
+    }
+    virtual bool SetGlobalEffects(const char* network) { return m_synthModel.SetGlobalEffects(network); }
+    virtual bool SendEffectsText(const char* text) { return m_synthModel.SendEffectsText(text); }
+    virtual const KxString& BuildEffectsText() { return m_synthModel.BuildEffectsText(); }
+    virtual bool SetLineEffects(int32_t line, const char* network)
+    {
+        return m_synthModel.SetLineEffects(line, network);
+    }
+
+    // The synth model's live setters: a given full text replaces the target's
+    // stored text, then the change is sent to the engine. Lines 0..15.
+    bool SetLineEffectsInputGain(int32_t line, const void* record, const char* text)
+    {
+        return m_synthModel.SetLineEffectsInputGain(line, record, text);
+    }
+    bool SetGlobalEffectsInputGain(const void* record, const char* text)
+    {
+        return m_synthModel.SetGlobalEffectsInputGain(record, text);
+    }
+    bool SetLineVoiceInputGain(int32_t line, const void* record, const char* text)
+    {
+        return m_synthModel.SetLineVoiceInputGain(line, record, text);
+    }
+    bool SetLineEffectsControllerScale(int32_t line, const void* record, const char* text)
+    {
+        return m_synthModel.SetLineEffectsControllerScale(line, record, text);
+    }
+    bool SetGlobalEffectsControllerScale(const void* record, const char* text)
+    {
+        return m_synthModel.SetGlobalEffectsControllerScale(record, text);
+    }
+    bool SetLineVoiceControllerScale(int32_t line, const void* record, const char* text)
+    {
+        return m_synthModel.SetLineVoiceControllerScale(line, record, text);
+    }
+    bool SetLineEffectsUnitParameters(int32_t line, int32_t unit, const char* parameters, const char* text)
+    {
+        return m_synthModel.SetLineEffectsUnitParameters(line, unit, parameters, text);
+    }
+    bool SetGlobalEffectsUnitParameters(int32_t unit, const char* parameters, const char* text)
+    {
+        return m_synthModel.SetGlobalEffectsUnitParameters(unit, parameters, text);
+    }
+    bool SetLineVoiceUnitParameters(int32_t line, int32_t unit, const char* parameters, const char* text)
+    {
+        return m_synthModel.SetLineVoiceUnitParameters(line, unit, parameters, text);
+    }
+
+    // Accessors and predicates of the synth model.
     const char* GetLineVoiceNetwork(int32_t line) const { return m_synthModel.GetLineVoiceNetwork(line); }
     int32_t GetChannelPolyphony(int32_t line) const { return m_synthModel.GetLinePolyphony(line); }
     const char* GetGlobalFx() const { return m_synthModel.GetGlobalEffects(); }

@@ -80,50 +80,49 @@ void KxSynthModel::SendConnection(int32_t key, int32_t line, const void* connect
     m_module->SetValue(key, &record);
 }
 
+// Every line is set through the block setter, which also keeps the network:
+// what plays is what a save writes.
 bool KxSynthModel::ReadVoiceNetworks(const char* text)
 {
-    KxString pending[kSynthLineCount];
-    for (int32_t i = 0; i < kSynthLineCount; ++i)
-    {
-        m_voiceNetworks[i].Clear();
-        m_polyphony[i] = 0;
-    }
-    const int32_t end = Length(text);
-    int32_t pos = 0;
-    for (;;)
+    if (!text)
+        return false;
+    const auto end = static_cast<int32_t>(strnlen(text, kSynthMaxDocumentBytes));
+    KxString blocks[kSynthLineCount];
+    for (int32_t pos = 0;;)
     {
         const int32_t start = SynthFind(text, end, pos, "<fxms");
-        if (start < 0)
-            break;
-        const int32_t close = SynthFind(text, end, start, "</fxms>");
+        const int32_t close = start < 0 ? -1 : SynthFind(text, end, start, "</fxms>");
         if (close < 0)
             break;
-        const int32_t blockEnd = close + 7;
-        pos = blockEnd;
-        const char* block = text + start;
-        const int32_t n = blockEnd - start;
-        int32_t line = 0;
-        if (!BlockLine(block, n, &line))
+        pos = close + 7;
+        const int32_t tagEnd = SynthFind(text, close, start, ">");
+        const int32_t l = tagEnd < 0 ? -1 : SynthFind(text, tagEnd, start, "l=\"");
+        if (l < 0)
             continue;
-        int32_t polyphony = 0;
-        const int32_t joined = SynthFind(block, n, 0, "\"p=\"");
-        const int32_t spaced = joined >= 0 ? joined : SynthFind(block, n, 0, " p=\"");
-        if (spaced >= 0)
-            polyphony = SynthReadInt(block, n, spaced + 4);
-        // A voice count past the cap would make the engine allocate without bound.
-        if (polyphony < 0 || polyphony > kSynthMaxPolyphony)
+        const int32_t line = SynthReadInt(text, tagEnd, l + 3);
+        if (line < 0 || line >= kSynthLineCount)
             continue;
-        pending[line].Assign(block, n);
-        m_polyphony[line] = polyphony;
+        // The voice count in either attribute form; outside its range the line is emptied.
+        int32_t p = SynthFind(text, tagEnd, start, " p=\"");
+        if (p < 0)
+            p = SynthFind(text, tagEnd, start, "\"p=\"");
+        const int32_t polyphony = p < 0 ? 0 : SynthReadInt(text, tagEnd, p + 4);
+        blocks[line].Clear();
+        const int32_t open = SynthFindNoCase(text, close, tagEnd, "<fxm>");
+        if (polyphony < 0 || polyphony > kSynthMaxPolyphony ||
+            (open >= 0 && SynthFindNoCase(text, close, open, "</fxm>") < 0))
+            continue;
+        blocks[line].Format("<fxms l=\"%d\" p=\"%d\">", line, polyphony);
+        KxString inner;
+        inner.Assign(text + tagEnd + 1, close - tagEnd - 1);
+        blocks[line].Append(inner);
+        blocks[line].Append("</fxms>");
     }
     for (int32_t line = 0; line < kSynthLineCount; ++line)
     {
-        if (pending[line].IsEmpty())
-        {
-            m_polyphony[line] = 0;
-            pending[line].Format("<fxms l=\"%d\" p=\"0\"> </fxms>", line);
-        }
-        SendText(VOS_SOFTSYNTH_KEY_VOICE_NETWORK, line, pending[line].GetText(), pending[line].GetLength());
+        if (blocks[line].IsEmpty())
+            blocks[line].Format("<fxms l=\"%d\" p=\"0\"> </fxms>", line);
+        SetVoiceNetworkText(blocks[line].GetText());
     }
     return true;
 }

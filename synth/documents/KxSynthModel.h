@@ -23,8 +23,9 @@ public:
     KxSynthModel(const KxSynthModel&) = delete;
     KxSynthModel& operator=(const KxSynthModel&) = delete;
 
-    // Applies every "<fxms" block of a text to the engine: every line is set,
-    // a line without a block to no voice network. Only polyphonies are kept.
+    // Applies every "<fxms" block of a text: every line is set (a line without
+    // a block to no voice network), keeping its network and polyphony, and
+    // sent to the engine. False only for a null text.
     virtual bool ReadVoiceNetworks(const char* text);
     // Reads an "<effects" block into the global and line texts and sends it.
     // False, with the model unchanged and nothing sent, when it is malformed.

@@ -82,54 +82,9 @@ void VosSynthDocument::GetEffectsText(KxString* text)
         text->Assign(m_model.GetSynthModel().BuildEffectsText().GetText());
 }
 
-// Every line is set, as by the model's own reader, but through its block
-// setter, which also keeps the network: what plays is what a save writes.
-// The model's reader keeps only the voice counts, so a save after it would
-// drop every network of the file.
 bool VosSynthDocument::ReadVoiceNetworks(const char* text)
 {
-    if (!text)
-        return false;
-    const auto end = static_cast<int32_t>(strnlen(text, kSynthMaxDocumentBytes));
-    KxString blocks[kSynthLineCount];
-    for (int32_t pos = 0;;)
-    {
-        const int32_t start = SynthFind(text, end, pos, "<fxms");
-        const int32_t close = start < 0 ? -1 : SynthFind(text, end, start, "</fxms>");
-        if (close < 0)
-            break;
-        pos = close + 7;
-        const int32_t tagEnd = SynthFind(text, close, start, ">");
-        const int32_t l = tagEnd < 0 ? -1 : SynthFind(text, tagEnd, start, "l=\"");
-        if (l < 0)
-            continue;
-        const int32_t line = SynthReadInt(text, tagEnd, l + 3);
-        if (line < 0 || line >= kSynthLineCount)
-            continue;
-        // The voice count in either attribute form; outside its range the line is emptied.
-        int32_t p = SynthFind(text, tagEnd, start, " p=\"");
-        if (p < 0)
-            p = SynthFind(text, tagEnd, start, "\"p=\"");
-        const int32_t polyphony = p < 0 ? 0 : SynthReadInt(text, tagEnd, p + 4);
-        blocks[line].Clear();
-        const int32_t open = SynthFindNoCase(text, close, tagEnd, "<fxm>");
-        if (polyphony < 0 || polyphony > kSynthMaxPolyphony ||
-            (open >= 0 && SynthFindNoCase(text, close, open, "</fxm>") < 0))
-            continue;
-        blocks[line].Format("<fxms l=\"%d\" p=\"%d\">", line, polyphony);
-        KxString inner;
-        inner.Assign(text + tagEnd + 1, close - tagEnd - 1);
-        blocks[line].Append(inner);
-        blocks[line].Append("</fxms>");
-    }
-    KxSynthModel& networks = m_model.GetSynthModel();
-    for (int32_t line = 0; line < kSynthLineCount; ++line)
-    {
-        if (blocks[line].IsEmpty())
-            blocks[line].Format("<fxms l=\"%d\" p=\"0\"> </fxms>", line);
-        networks.SetVoiceNetworkText(blocks[line].GetText());
-    }
-    return true;
+    return m_model.GetSynthModel().ReadVoiceNetworks(text);
 }
 
 bool VosSynthDocument::ReadEffects(const char* text)

@@ -109,7 +109,7 @@ int32_t HvSynthDlsNotePool::FindVictim(int32_t mode) const
 
 VosFxP* HvSynthDlsNotePool::AllocateVoice(IHvSynthVoiceOwner* owner, int32_t channel, int32_t priority)
 {
-    if (!owner)
+    if (!owner || m_limit <= 0)
         return nullptr;
     int32_t n = CountActiveVoices();
     while (n >= m_limit)
@@ -218,7 +218,7 @@ int32_t HvSynthDlsNotePool::CollectVoices(const IHvSynthVoiceOwner* owner, VosFx
 
 void HvSynthDlsNotePool::SetLimit(int32_t limit)
 {
-    m_limit = limit < m_polyphony ? limit : m_polyphony;
+    m_limit = limit < 0 ? 0 : (limit < m_polyphony ? limit : m_polyphony);
 }
 
 int32_t HvSynthDlsNotePool::CountVoicesAnswering(int32_t selector) const

@@ -204,8 +204,9 @@ void HvSynthEngine::SetMasterVolume(int32_t value)
 
 void HvSynthEngine::SetPolyphony(int32_t voices)
 {
-    if (voices < 1)
-        voices = 1;
+    // 0 is a real setting: no note sounds.
+    if (voices < 0)
+        voices = 0;
     m_polyphony = voices < m_maxPolyphony ? voices : m_maxPolyphony;
     if (m_pool)
         m_pool->SetLimit(m_polyphony);
@@ -254,10 +255,15 @@ void HvSynthEngine::RefreshPrograms()
 {
     for (int32_t i = 0; i < m_lineCount; ++i)
     {
-        const DlsInstrument* before = m_lines[i]->GetLookup().instrument;
+        const DlsInstrument* instrument = m_lines[i]->GetLookup().instrument;
+        const VosMomDls* bank = m_lines[i]->GetLookup().bank;
         m_lines[i]->ResolveProgram();
-        if (m_lines[i]->GetLookup().instrument != before)
+        // Notes of the old instrument end, then what still sounds of them stops.
+        if (m_lines[i]->GetLookup().instrument != instrument || m_lines[i]->GetLookup().bank != bank)
+        {
+            m_lines[i]->AllNotesOff();
             m_lines[i]->AllSoundOff();
+        }
     }
 }
 
@@ -269,6 +275,8 @@ void HvSynthEngine::RefreshProgramsQuiet()
 
 void HvSynthEngine::Reset()
 {
+    // The render walks the same voices and buffers: never beside it.
+    Lock();
     for (int32_t i = 0; i < m_lineCount; ++i)
     {
         m_lines[i]->AllNotesOff();
@@ -295,6 +303,7 @@ void HvSynthEngine::Reset()
         m_postUnit->SetParameter(kResetParameter, 0);
     if (m_globalNetwork)
         m_globalNetwork->SetParameter(kResetParameter, 0);
+    Unlock();
 }
 
 void HvSynthEngine::DispatchShort(uint32_t packed)
@@ -442,7 +451,8 @@ int32_t HvSynthEngine::TickTime(int64_t frame) const
     return ms > INT32_MAX ? INT32_MAX : static_cast<int32_t>(ms);
 }
 
-void HvSynthEngine::Render(IHvSynthEventSource* source, int32_t* output, VosMomEvent* blockEvents, int32_t add)
+void HvSynthEngine::Render(IHvSynthEventSource* source, int32_t* output, VosMomEvent* blockEvents, int32_t add,
+                           void* blockContext)
 {
     if (!output || !m_lines || !m_accumulation)
         return;
@@ -536,8 +546,8 @@ void HvSynthEngine::Render(IHvSynthEventSource* source, int32_t* output, VosMomE
     m_outputOffset = m_leftover * n;
     // Formats were given when they were installed.
     if (m_globalNetwork)
-        m_globalNetwork->Process(output, nullptr);
+        m_globalNetwork->Process(output, blockContext);
     if (m_postUnit)
-        m_postUnit->Process(output, nullptr);
+        m_postUnit->Process(output, blockContext);
     Unlock();
 }

@@ -38,6 +38,10 @@ enum : int32_t
     kHvEngineNoControllerFilter = 4,
     kHvEngineReverb = 8,
     kHvEngineChorus = 16,
+    // Offline renders: network markers are built at their tick on the render
+    // thread (which then allocates; it has no deadline), so a file renders
+    // the same on every run.
+    kHvEngineBuildMarkersInRender = 32,
 };
 
 // What the engine reads of its configuration (filled by the module's open).
@@ -157,28 +161,41 @@ public:
     int32_t Init(IHvSynthBankAssignments* owner, const HvSynthEngineConfig* config);
     // Renders exactly frames-per-block frames of interleaved 8.24 audio.
     // blockEvents (pulled mode) are dispatched by time; add = 1 mixes into
-    // what the output holds. Takes the sound lock; allocates nothing.
-    void Render(IHvSynthEventSource* source, int32_t* output, VosMomEvent* blockEvents, int32_t add);
+    // what the output holds. blockContext (the render's VosFxBlockInfo) goes
+    // to the global network and the post unit. Takes the sound lock;
+    // allocates nothing.
+    void Render(IHvSynthEventSource* source, int32_t* output, VosMomEvent* blockEvents, int32_t add,
+                void* blockContext = nullptr);
+    // Silences every line, clears controllers, buffers and unit state.
+    // Takes the sound lock (any thread but one that holds a lock the render takes).
     void Reset();
     int32_t SetChannelCount(int32_t count);
     void SetMasterVolume(int32_t value);
     void SetSmoothing(bool on) { m_smoothingOn = on ? 1 : 0; }
+    // Voices the pool may sound at once, at most the configured polyphony;
+    // 0 (or less) means no note sounds.
     void SetPolyphony(int32_t voices);
     void SetLineMute(int32_t line, bool on);
     void DisableLineSends(int32_t line);
     void DisableLinePan(int32_t line);
     int32_t CountPoolVoices(int32_t selector) const;
     void DropBank(VosMomDls* bank);
-    // Long (meta or SysEx) messages; unrecognised ones are ignored. Markers
-    // that build networks are handed to the builder thread (one caller at a
-    // time: the render, or a caller holding the sound lock).
+    // Long (meta or SysEx) messages; unrecognised ones are ignored. Parameter
+    // markers ("<fxm{i|s}{c|i|p} v=.../>") are applied here, at their tick;
+    // markers that build networks ("<effects", "<fxms ") are handed to the
+    // builder thread, or built here with kHvEngineBuildMarkersInRender; one
+    // the builder queue cannot take is counted (GetDroppedMarkerCount). One
+    // caller at a time: the render, or a caller holding the sound lock.
     void HandleConfigMessage(const uint8_t* data, int32_t length);
     // Mutes the lines whose MIP cumulative count exceeds the polyphony.
     void ApplyMipPriorities();
     void SetSpMidi(bool on) { m_spMidiOn = on ? 1 : 0; }
     // One short message to its line, as the render dispatches it.
     void DispatchShort(uint32_t packed);
+    // Resolves every line's program again; a line whose instrument or bank
+    // changed gets All Notes Off, then All Sound Off. Under the sound lock.
     void RefreshPrograms();
+    // The same without silencing anything.
     void RefreshProgramsQuiet();
     void Lock();
     void Unlock();
@@ -232,6 +249,9 @@ public:
     // render has been built and installed. True when none is left; false
     // after timeoutMs. Offline renders and tests call it between blocks.
     bool WaitForNetworkBuilds(int32_t timeoutMs);
+    // Network markers a render met that the builder queue could not take
+    // (full, or longer than kHvSynthMaxMarkerBytes): never built. Any thread.
+    int64_t GetDroppedMarkerCount() const;
     // Observers of the events a render dispatches: the block observer gets the
     // block context's event list once per block, the event observer every
     // event as it is dispatched. Null (or a null observer) clears. Take the lock.
@@ -240,8 +260,8 @@ public:
 
     // Why the last network was refused for its memory ("" when none was).
     const char* GetNetworkError() const { return m_networkError; }
-    // A marker text met during a render, on the builder thread: network and
-    // voice-network texts and "<fxm" parameter markers. Takes the lock to swap.
+    // A marker text: network and voice-network texts and "<fxm" parameter
+    // markers. Takes the lock to swap (re-entrant: callers may hold it).
     void ApplyMarkerText(const char* text, int32_t length);
     // The network a "<fxm" parameter marker names and its values (the last
     // one through ParseFxValue); null when the marker does not name one or
@@ -305,6 +325,9 @@ protected:
     void RenderPass(bool drums, int32_t* position, int32_t n, bool* chorusUsed);
     void AddBus(VosMomRSoftDls1Mixer* bus, int32_t* position, int32_t n);
     void HandleMarker(const uint8_t* text, int32_t length);
+    // A "<fxm{i|s}{c|i|p}" parameter marker on its network. Under the sound
+    // lock; allocates nothing (audio thread).
+    void ApplyParameterMarker(const char* text, int32_t length);
     bool StartNetworkBuilder();
     void StopNetworkBuilder();
     bool BuildsCancelled() const { return m_buildsCancelled.load(); }
@@ -389,6 +412,7 @@ protected:
     IMomMidiEventObserver* m_blockObserver = nullptr;
     IMomMidiEventObserver* m_eventObserver = nullptr;
     HvSynthNetworkBuilder* m_builder = nullptr;  // marker texts met during renders
+    std::atomic<int64_t> m_droppedMarkers{0};
     int32_t m_unitArrayCount = 0;                // entries of the three per-line arrays
     HvNetworkCost* m_networkCosts = nullptr;     // 2 per line: insert network, set (estimates)
     HvNetworkCost m_globalCost;

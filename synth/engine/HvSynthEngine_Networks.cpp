@@ -771,30 +771,60 @@ VosFxP* HvSynthEngine::FindNetworkForMessage(const char* text, int32_t length, i
     return network;
 }
 
+namespace {
+
+// What a marker text asks for.
+enum class MarkerKind
+{
+    kNone,       // not an effects marker
+    kNetwork,    // "<effects" or a voice-network "<fxms ": built off the lock
+    kParameter,  // "<fxm{i|s}{c|i|p}" parameter marker: applied in place
+};
+
+MarkerKind ClassifyMarker(const char* text, int32_t length)
+{
+    if (length > 8 && StartsWithNoCase(text, length, "<effects"))
+        return MarkerKind::kNetwork;
+    if (length <= 5 || !StartsWithNoCase(text, length, "<fxm"))
+        return MarkerKind::kNone;
+    const char target = Lower(text[4]);
+    const char kind = Lower(text[5]);
+    if (target == 's' && IsBlank(text[5]))
+        return MarkerKind::kNetwork;
+    if ((target == 'i' || target == 's') && (kind == 'c' || kind == 'i' || kind == 'p'))
+        return MarkerKind::kParameter;
+    return MarkerKind::kNone;
+}
+
+}  // namespace
+
 void HvSynthEngine::ApplyMarkerText(const char* text, int32_t length)
 {
     if (!text || length <= 4)
         return;
     length = TextLength(text, length);
-    if (StartsWithNoCase(text, length, "<effects"))
+    switch (ClassifyMarker(text, length))
     {
-        if (length > 8)
+    case MarkerKind::kNetwork:
+        if (StartsWithNoCase(text, length, "<effects"))
             ReadEffectsText(text, length);
+        else
+            ReadVoiceNetworkText(text, length);
+        return;
+    case MarkerKind::kParameter:
+        Lock();
+        ApplyParameterMarker(text, length);
+        Unlock();
+        return;
+    case MarkerKind::kNone:
         return;
     }
-    if (length <= 5 || !StartsWithNoCase(text, length, "<fxm"))
-        return;
-    const char target = Lower(text[4]);
+}
+
+void HvSynthEngine::ApplyParameterMarker(const char* text, int32_t length)
+{
     const char kind = Lower(text[5]);
-    if (target == 's' && IsBlank(text[5]))
-    {
-        ReadVoiceNetworkText(text, length);
-        return;
-    }
-    if ((target != 'i' && target != 's') || (kind != 'c' && kind != 'i' && kind != 'p'))
-        return;
     int32_t values[4] = {};
-    Lock();
     if (kind == 'c')
     {
         if (VosFxP* network = FindNetworkForMessage(text, length, values, 4))
@@ -816,7 +846,6 @@ void HvSynthEngine::ApplyMarkerText(const char* text, int32_t length)
         VosFxMUnitParameterEdit edit{sizeof edit, values[0], values[1], 0, values[2]};
         network->SetParameter(kVosFxParamUnitParameter, reinterpret_cast<intptr_t>(&edit));
     }
-    Unlock();
 }
 
 void HvSynthEngine::HandleMarker(const uint8_t* bytes, int32_t length)
@@ -834,16 +863,37 @@ void HvSynthEngine::HandleMarker(const uint8_t* bytes, int32_t length)
             l->SetDrum(flag == 1 ? 1 : 0);
         return;
     }
-    const bool network = (length > 4 && StartsWithNoCase(text, length, "<fxm")) ||
-                         (length > 8 && StartsWithNoCase(text, length, "<effects"));
-    // Built on the builder thread: the render allocates nothing.
-    if (network && length <= kHvSynthMaxMarkerBytes && m_builder)
-        m_builder->Push(text, length);
+    switch (ClassifyMarker(text, length))
+    {
+    case MarkerKind::kParameter:
+        // Allocates nothing: applied at its tick, under the lock the render holds.
+        ApplyParameterMarker(text, length);
+        return;
+    case MarkerKind::kNetwork:
+        if (m_settings.flags & kHvEngineBuildMarkersInRender)
+        {
+            // Offline: built here, at its tick, the same on every run.
+            ApplyMarkerText(text, length);
+            return;
+        }
+        // Built on the builder thread: the render allocates nothing. One
+        // that does not fit is counted for the owner to report.
+        if (length > kHvSynthMaxMarkerBytes || !m_builder || !m_builder->Push(text, length))
+            m_droppedMarkers.fetch_add(1, std::memory_order_relaxed);
+        return;
+    case MarkerKind::kNone:
+        return;
+    }
 }
 
 bool HvSynthEngine::WaitForNetworkBuilds(int32_t timeoutMs)
 {
     return m_builder ? m_builder->WaitIdle(timeoutMs) : true;
+}
+
+int64_t HvSynthEngine::GetDroppedMarkerCount() const
+{
+    return m_droppedMarkers.load(std::memory_order_relaxed);
 }
 
 void HvSynthEngine::SetBlockObserver(const VosMomObserverRecord* record)

@@ -7,6 +7,7 @@
 #include "base/KxMemory.h"
 #include "sound/VosContext.h"
 #include "sound/modules/VosMomMidifileMeta.h"
+#include "sound/modules/VosMomP.h"
 #include "sound/modules/VosMomRFactory.h"
 #include "synth/dls/VosGmBank.h"
 #include "synth/dls/VosMomDls.h"
@@ -62,6 +63,9 @@ bool VosMomRSoft::Open(VosContext* context, VosMomConfig* config)
     if (!VosMomR::Open(context, config) || !config)
         return false;
     config->format.flags |= 8;
+    // Mode 0 names no way of getting events (neither queued nor pulled).
+    if (config->mode == 0)
+        return false;
     m_opened = 1;
     m_pulled = config->mode == 2 ? 1 : 0;
     m_format = config->format;
@@ -141,7 +145,7 @@ void VosMomRSoft::Render(void* buffer, void* status)
         // The handler's events are this block's events: dispatched by time
         // (later ones re-queued), seen by the block observer, then given back.
         if (add == 0 || add == 1)
-            RenderBlock(output, info.outputEvents, add);
+            RenderBlock(output, info.outputEvents, add, &info);
         // A caller with a block record of its own takes the chain (a stream
         // node keeps a map of what was sent); otherwise it is given back here.
         auto* caller = static_cast<VosFxBlockInfo*>(status);
@@ -151,15 +155,21 @@ void VosMomRSoft::Render(void* buffer, void* status)
         else if (info.outputEvents)
             FreeEventList(info.outputEvents);
     }
-    else if (m_pulled)
-    {
-        VosMomEvent* events = status ? static_cast<VosFxBlockInfo*>(status)->inputEvents : nullptr;
-        RenderBlock(output, events, 0);
-    }
     else
     {
-        pendingBefore = GetPendingCount();
-        RenderBlock(output, nullptr, 0);
+        // The caller's block record when it gives one, else one of our own.
+        auto* caller = static_cast<VosFxBlockInfo*>(status);
+        VosFxBlockInfo own{};
+        own.size = sizeof own;
+        VosFxBlockInfo* block =
+            caller && caller->size >= static_cast<int32_t>(sizeof(VosFxBlockInfo)) ? caller : &own;
+        if (m_pulled)
+            RenderBlock(output, status ? caller->inputEvents : nullptr, 0, block);
+        else
+        {
+            pendingBefore = GetPendingCount();
+            RenderBlock(output, nullptr, 0, block);
+        }
     }
     m_renderedFrames += m_format.framesPerBlock;
     if (!m_handler && !m_pulled && pendingBefore >= 1)
@@ -391,7 +401,7 @@ void VosMomRSoftDls1::QueueExternalEvents()
     }
 }
 
-void VosMomRSoftDls1::RenderBlock(int32_t* output, VosMomEvent* events, int32_t add)
+void VosMomRSoftDls1::RenderBlock(int32_t* output, VosMomEvent* events, int32_t add, void* blockContext)
 {
     if (!m_engine)
         return;
@@ -411,7 +421,7 @@ void VosMomRSoftDls1::RenderBlock(int32_t* output, VosMomEvent* events, int32_t 
         anyTick = ticks > 0;
         lastTick = m_engine->TickTime(GetRenderedFrames() + leftover + static_cast<int64_t>(ticks - 1) * perTick);
     }
-    m_engine->Render(this, output, events, add);
+    m_engine->Render(this, output, events, add, blockContext);
     if (events)
     {
         const VosMomEvent* late = events;
@@ -445,6 +455,19 @@ void VosMomRSoftDls1::ReturnEvents(VosMomEvent* events)
         m_innerQueue->FreeEventList(events);
     else
         FreeEventList(events);
+}
+
+HvSynthEngine* VosMomRSoftDls1::EngineOf(VosMom* module)
+{
+    // Proxies wrap one module each; a chain of them is followed to its end.
+    for (int32_t depth = 0; module && depth < 8; ++depth)
+    {
+        if (auto* soft = dynamic_cast<VosMomRSoftDls1*>(module))
+            return soft->GetEngine();
+        auto* proxy = dynamic_cast<VosMomP*>(module);
+        module = proxy ? proxy->GetInner() : nullptr;
+    }
+    return nullptr;
 }
 
 int32_t VosMomRSoftDls1::RegisterBank(const VosBankAssignment* record)

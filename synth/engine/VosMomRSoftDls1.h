@@ -57,7 +57,8 @@ public:
     // A bank command {size, bank, kind, ...} of up to 40 bytes (a
     // VosBankAssignment; the tracker's VosMomBankCommand has its layout).
     int32_t Command(void* record) override;
-    virtual void RenderBlock(int32_t*, VosMomEvent*, int32_t) {}
+    // blockContext: the render's block record (VosFxBlockInfo), never null.
+    virtual void RenderBlock(int32_t*, VosMomEvent*, int32_t, void* /*blockContext*/) {}
     // Register (kind bit 0): 0, -999 (no bank or size), -998 (memory); the
     // bank gains a reference. Unregister (bit 1; only kinds 6, 10 and 22
     // remove): the matching assignments are dropped and their references
@@ -111,7 +112,7 @@ public:
     intptr_t SetValue(int32_t key, intptr_t value) override;
     int32_t Start() override;
     void Stop() override;
-    void RenderBlock(int32_t* output, VosMomEvent* events, int32_t add) override;
+    void RenderBlock(int32_t* output, VosMomEvent* events, int32_t add, void* blockContext) override;
     int32_t RegisterBank(const VosBankAssignment* record) override;
     int32_t DropBank(const VosBankAssignment* record) override;
     const char* GetName() const override { return "VosMomRSoftDls1"; }
@@ -128,6 +129,9 @@ public:
     int64_t GetPlayFrames() override { return GetRenderedFrames(); }
 
     HvSynthEngine* GetEngine() const { return m_engine; }
+    // The engine of a soft synthesizer reached through any VosMomP proxies
+    // (a player's output is one); null for another module.
+    static HvSynthEngine* EngineOf(VosMom* module);
     // The queue fed from the external MIDI list since the start, or null.
     VosMomR* GetInnerQueue() const { return m_innerQueue; }
 

@@ -236,6 +236,8 @@ TEST(StringResourceXml, MalformedDocumentsGiveAnEmptyCatalogue)
         {"not xml", "CATALOG_START \"en\"\n"},
         {"deep nesting", nested},
         {"many opens", deep},
+        // Cut inside a UTF-8 sequence: once read past the end of its block.
+        {"ends inside a UTF-8 sequence", "<resources><string name=\"a\">x\xC2"},
     };
     for (const auto& c : cases)
     {

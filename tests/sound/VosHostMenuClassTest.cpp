@@ -54,7 +54,7 @@ protected:
         sound.Init(&app);
         menu = sound.GetHostMenu();
         g_hooks.clear();
-        const KxDialogHooks hooks{PostKeyHook, UpdateHostMenuHook};
+        const KxDialogHooks hooks{PostKeyHook, UpdateHostMenuHook, nullptr};
         KxSetDialogHooks(&hooks);
     }
     void TearDown() override { KxSetDialogHooks(nullptr); }

@@ -1,7 +1,9 @@
-// The play tool as a user runs it: every example document plays through the
-// output server (generic stream, composer node, soft synthesizer) and the
-// offline audio device into a WAV file of the asked length that sounds,
-// without clipping; an unreadable document fails cleanly.
+// The play and render tools as a user runs them: every example document, in
+// every stored form, plays through the output server (generic stream,
+// composer node, soft synthesizer) and the offline audio device into a WAV
+// file of the asked length that sounds, without clipping; an unreadable
+// document fails cleanly; marker files render the same every time; targets
+// that are links are refused and a render cut short leaves the old file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,9 +13,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
-#include <unistd.h>
+#include "base/KxBase64.h"
+#include "base/KxMemory.h"
+#include "base/KxStream.h"
+#include "base/KxZipFile.h"
 
 namespace {
 
@@ -114,4 +120,213 @@ TEST(PlayTool, NormalizeBringsThePeakToMinusOneDecibel)
         peak = std::max(peak, std::abs(static_cast<int>(s)));
     EXPECT_NEAR(20 * std::log10(peak / 32768.0), -1.0, 0.01);
     std::remove(wav.c_str());
+}
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Temp(const std::string& name)
+{
+    return TempPath(name);
+}
+
+// The example document in each stored form the document loader reads.
+struct StoredForms
+{
+    std::string share, zip, json;
+};
+
+StoredForms AmbientForms()
+{
+    StoredForms forms;
+    forms.share = ReadFile(std::string(GEMVANE_SOURCE_DIR) +
+                           "/resources/archives/gemvane_seed/quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane");
+    int32_t size = 0;
+    uint8_t* zip = KxBase64UrlDecode(forms.share.data() + 24, static_cast<int32_t>(forms.share.size()) - 24, &size);
+    if (!zip)
+        return forms;
+    forms.zip.assign(reinterpret_cast<char*>(zip), static_cast<size_t>(size));
+    KxFree(zip);
+    KxStream* source = KxCreateMemoryBlockStream(forms.zip.data(), static_cast<int32_t>(forms.zip.size()));
+    KxZipFile* archive = source ? KxZipFile::Create(nullptr, source) : nullptr;
+    if (archive && archive->GetItemCount() > 0)
+    {
+        int32_t length = 0;
+        unsigned char* member = archive->ReadItem(*archive->GetItem(0), &length);
+        if (member)
+            forms.json.assign(reinterpret_cast<char*>(member), static_cast<size_t>(length));
+        KxFree(member);
+    }
+    if (archive)
+        archive->Release();
+    if (source)
+        source->Release();
+    return forms;
+}
+
+double Rms(const std::vector<int16_t>& samples)
+{
+    double energy = 0;
+    for (int16_t s : samples)
+        energy += static_cast<double>(s) * s;
+    return samples.empty() ? 0 : std::sqrt(energy / static_cast<double>(samples.size()));
+}
+
+}  // namespace
+
+TEST(PlayTool, PlaysEveryStoredFormOfADocument)
+{
+    const StoredForms forms = AmbientForms();
+    ASSERT_EQ(0u, forms.json.find("{\"n\":")) << "the share text holds compact JSON";
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"share.gemvane", forms.share},
+        {"zip.gemvane", forms.zip},
+        {"compact.json", forms.json},
+        // A Voice with its defaults, written as tab text.
+        {"tab.txt", "File\n\tx\tMain\nVoice\n\tx\tv1\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = Temp(std::string("form_") + c.name);
+        const std::string wav = Temp("form.wav");
+        WriteFile(path, c.bytes);
+        int status = 0;
+        const std::string text = RunTool("--seconds 8 --out " + wav + " " + path, &status);
+        EXPECT_EQ(0, status) << text;
+        EXPECT_EQ(std::string::npos, text.find("not a playable document")) << text;
+        EXPECT_GT(Rms(ReadWavSamples(wav)), 30.0) << "silent";
+        std::remove(path.c_str());
+        std::remove(wav.c_str());
+    }
+}
+
+// A MIDI file whose line 0 plays an organ note through an amplifier network
+// (a network marker at 0) that a parameter marker mutes at 250 ms.
+std::string MarkerMidi()
+{
+    auto meta = [](const std::string& text) {
+        std::string e = std::string("\xFF\x06", 2);
+        uint32_t n = static_cast<uint32_t>(text.size());
+        std::string vlq(1, char(n & 0x7F));
+        while ((n >>= 7) != 0)
+            vlq.insert(vlq.begin(), char(0x80 | (n & 0x7F)));
+        return e + vlq + text;
+    };
+    std::string track;
+    track += '\0' + meta("<effects><fxline line=\"0\"><fxm><unit t=\"amplifier\"/></fxm></fxline></effects>");
+    track += std::string("\x00\xC0\x13", 3);
+    track += std::string("\x00\x90\x3C\x7F", 4);
+    track += std::string("\x81\x70", 2) + meta("<fxmip v=\"0,1,1024,0\"/>");  // 240 ticks = 250 ms
+    track += std::string("\x83\x60\x80\x3C\x00", 5);                          // 480 ticks later
+    track += std::string("\x00\xFF\x2F\x00", 4);
+    std::string file = std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14) + "MTrk";
+    const auto len = static_cast<uint32_t>(track.size());
+    file += std::string{char(len >> 24), char(len >> 16), char(len >> 8), char(len)};
+    return file + track;
+}
+
+double EnergyBetween(const std::vector<int16_t>& samples, double fromMs, double toMs)
+{
+    double e = 0;
+    const size_t from = static_cast<size_t>(fromMs * 44.1) * 2, to = static_cast<size_t>(toMs * 44.1) * 2;
+    for (size_t i = from; i < to && i < samples.size(); ++i)
+        e += static_cast<double>(samples[i]) * samples[i];
+    return e;
+}
+
+std::string RunRenderTool(const std::string& arguments, int* status)
+{
+    const std::string command = std::string(GEMVANE_RENDER_TOOL) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string text;
+    char buffer[512];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+        text += buffer;
+    *status = pipe ? pclose(pipe) : -1;
+    return text;
+}
+
+TEST(RenderTool, AMarkerFileRendersItsChangeWithinTheTickTheSameEveryTime)
+{
+    const std::string midi = Temp("markers.mid");
+    WriteFile(midi, MarkerMidi());
+    std::string first;
+    for (int run = 0; run < 10; ++run)
+    {
+        SCOPED_TRACE(run);
+        const std::string wav = Temp("markers.wav");
+        int status = 0;
+        const std::string text = RunRenderTool(midi + " " + wav + " --fx 0 --tail 0.5", &status);
+        ASSERT_EQ(0, status) << text;
+        const std::string bytes = ReadFile(wav);
+        if (run == 0)
+        {
+            first = bytes;
+            const std::vector<int16_t> samples = ReadWavSamples(wav);
+            EXPECT_GT(EnergyBetween(samples, 200, 250), 1e6) << "the note sounds before the marker";
+            EXPECT_EQ(0.0, EnergyBetween(samples, 262, 700)) << "muted from the end of the marker's tick";
+        }
+        else
+            EXPECT_TRUE(bytes == first) << "render " << run << " differs from the first";
+        std::remove(wav.c_str());
+    }
+    // The play tool renders it the same way each time too.
+    std::string played;
+    for (int run = 0; run < 3; ++run)
+    {
+        const std::string wav = Temp("markers_play.wav");
+        int status = 0;
+        const std::string text = RunTool("--seconds 1 --out " + wav + " " + midi, &status);
+        ASSERT_EQ(0, status) << text;
+        const std::vector<int16_t> samples = ReadWavSamples(wav);
+        EXPECT_GT(EnergyBetween(samples, 200, 250), 1e6);
+        if (run == 0)
+            played = ReadFile(wav);
+        else
+            EXPECT_TRUE(played == ReadFile(wav)) << "play " << run << " differs from the first";
+        std::remove(wav.c_str());
+    }
+    std::remove(midi.c_str());
+}
+
+TEST(RenderTools, TargetsThatAreLinksAreRefusedAndACutRenderLeavesTheOldFile)
+{
+    const std::string midi = Temp("links.mid");
+    WriteFile(midi, MarkerMidi());
+    const std::string other = Temp("links_other.txt"), link = Temp("links_out.wav");
+    WriteFile(other, "keep me");
+    std::remove(link.c_str());
+    ASSERT_EQ(0, symlink(other.c_str(), link.c_str()));
+    int status = 0;
+    std::string text = RunTool("--seconds 1 --out " + link + " " + midi, &status);
+    EXPECT_NE(0, status) << text;
+    EXPECT_NE(std::string::npos, text.find("not a regular file")) << text;
+    text = RunRenderTool(midi + " " + link, &status);
+    EXPECT_NE(0, status) << text;
+    EXPECT_NE(std::string::npos, text.find("not a regular file")) << text;
+    EXPECT_EQ("keep me", ReadFile(other));
+
+    // A long render killed half-way: the old target stays whole.
+    const std::string target = Temp("links_long.wav");
+    WriteFile(target, "the previous render");
+    const std::string command = std::string("exec ") + GEMVANE_PLAY_TOOL + " --seconds 20000 --out " + target +
+                                " >/dev/null 2>&1 & pid=$!; sleep 2; kill -9 $pid; wait $pid";
+    EXPECT_NE(0, std::system(command.c_str()));
+    EXPECT_EQ("the previous render", ReadFile(target));
+    std::system(("rm -f '" + target + "'.saving-* '" + link + "' '" + other + "' '" + target + "' '" + midi + "'").c_str());
 }

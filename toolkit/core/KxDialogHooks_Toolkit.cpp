@@ -4,6 +4,7 @@
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/core/KxWidget.h"
+#include "toolkit/dialogs/KxDialog_Alert.h"
 
 namespace
 {
@@ -24,10 +25,15 @@ void PostKeyToDialog(KxWidget* dialog, int32_t code)
 
 void UpdateDialogHostMenu(KxWidget* dialog) { dialog->UpdateHostMenu(); }
 
+void ShowAlert(KxWidget* parent, const char* heading, const char* message)
+{
+    KxDialog_Alert::ShowMessage(parent, heading, message);
+}
+
 }  // namespace
 
 void KxInstallDialogHooks()
 {
-    const KxDialogHooks hooks{PostKeyToDialog, UpdateDialogHostMenu};
+    const KxDialogHooks hooks{PostKeyToDialog, UpdateDialogHostMenu, ShowAlert};
     KxSetDialogHooks(&hooks);
 }

@@ -7,5 +7,6 @@
 
 // Installs the toolkit's hooks: a soft-key press becomes a key event addressed
 // to the dialog on its host surface; a dialog back on top runs its
-// KxWidget::UpdateHostMenu.
+// KxWidget::UpdateHostMenu; an alert of a lower subsystem (the synth
+// documents' "Cannot apply!") opens a KxDialog_Alert on its parent.
 void KxInstallDialogHooks();

@@ -1,8 +1,9 @@
 #pragma once
 // --normalize of the render tools: scales a finished 16-bit PCM WAV file so
 // its peak sits at a level (-1 dBFS by default). The file is read twice in
-// blocks (peak, then scaled copy) into a temporary file beside it, which is
-// synced and renamed over the original: a failure leaves the original whole.
+// blocks (peak, then scaled copy) through KxSafeFile into a temporary file
+// beside it, which is synced and renamed over the original: a failure leaves
+// the original whole.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/KxSafeFile.h"
 
 namespace wavnormalize {
 
@@ -105,13 +108,12 @@ inline bool NormalizeWav(const std::string& path, double peakDb, double* gainOut
         std::fclose(in);
         return true;
     }
-    std::string temporary = path + ".normalizing-XXXXXX";
-    const int fd = mkostemp(&temporary[0], O_CLOEXEC);
-    FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    // Through the one safe writer: a link or a folder is refused, a failure
+    // leaves the original whole.
+    KxSafeFile safe;
+    FILE* out = safe.Open(path) == KxSafeFile::kOk ? safe.GetFile() : nullptr;
     if (!out)
     {
-        if (fd >= 0)
-            close(fd);
         std::fclose(in);
         *error = "cannot write beside " + path;
         return false;
@@ -149,14 +151,8 @@ inline bool NormalizeWav(const std::string& path, double peakDb, double* gainOut
         ok = std::fwrite(block.data(), 1, got, out) == got;
     }
     std::fclose(in);
-    struct stat st;
-    if (ok && stat(path.c_str(), &st) == 0)
-        fchmod(fd, st.st_mode & 07777);
-    ok = std::fflush(out) == 0 && fsync(fd) == 0 && ok;
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0)
+    if (!ok || safe.Commit() != KxSafeFile::kOk)
     {
-        std::remove(temporary.c_str());
         *error = "cannot write " + path;
         return false;
     }

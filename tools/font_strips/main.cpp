@@ -19,6 +19,7 @@
 #include FT_FREETYPE_H
 #include <png.h>
 
+#include "platform/KxSafeFile.h"
 #include "toolkit/adaptor/KxRomFont.h"
 
 namespace
@@ -43,8 +44,9 @@ std::string FilePath(const std::string& outDir, int size, const char* extension)
 
 bool WritePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgba)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+    KxSafeFile file;
+    if (file.Open(path) != KxSafeFile::kOk) return false;
+    FILE* f = file.GetFile();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = png && info;
@@ -60,7 +62,7 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
         png_write_end(png, nullptr);
     }
     png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0 && ok;
+    return ok && file.Commit() == KxSafeFile::kOk;
 }
 
 struct Glyph
@@ -123,10 +125,7 @@ bool RenderSize(FT_Face face, int size, const std::string& outDir)
     const std::string png = FilePath(outDir, size, "png");
     if (!MakeFolders(png.substr(0, png.rfind('/')))) return false;
     if (!WritePng(png, stripWidth, lineHeight, rgba)) return false;
-    FILE* f = std::fopen(FilePath(outDir, size, "txt").c_str(), "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(metrics.data(), 1, metrics.size(), f) == metrics.size();
-    return std::fclose(f) == 0 && written;
+    return KxSafeWriteFile(FilePath(outDir, size, "txt"), metrics.data(), metrics.size()) == KxSafeFile::kOk;
 }
 } // namespace
 
@@ -154,6 +153,5 @@ int main(int argc, char** argv)
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     if (!ok) return 1;
-    FILE* stamp = std::fopen(argv[3], "wb");
-    return stamp && std::fclose(stamp) == 0 ? 0 : 1;
+    return KxSafeWriteFile(argv[3], "", 0) == KxSafeFile::kOk ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "base/KxFileSystem.h"
 #include "base/KxMemory.h"
 #include "base/KxNda.h"
+#include "platform/KxSafeFile.h"
 #include "resources/GemvaneMountArchives.h"
 #include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
@@ -233,12 +234,10 @@ private:
     void WriteSnapshot()
     {
         const juce::Image image = m_component->createComponentSnapshot(m_component->getLocalBounds(), true, 1.0f);
-        m_snapshot.deleteFile();
-        bool written = false;
-        {
-            juce::FileOutputStream out(m_snapshot);
-            written = out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
-        }
+        juce::MemoryOutputStream png;
+        const bool written = juce::PNGImageFormat().writeImageToStream(image, png) &&
+                             KxSafeWriteFile(m_snapshot.getFullPathName().toStdString(), png.getData(),
+                                             png.getDataSize()) == KxSafeFile::kOk;
         if (!written) std::fprintf(stderr, "cannot write %s\n", m_snapshot.getFullPathName().toRawUTF8());
         setApplicationReturnValue(written ? 0 : 1);
         quit();

@@ -32,6 +32,7 @@
 #include "base/KxRandom.h"
 #include "composer/core/ZnRandom.h"
 #include "composer/document/GemvaneLimits.h"
+#include "platform/KxSafeFile.h"
 #include "platform/KxWave.h"
 #include "resources/GemvaneBuiltInArchives.h"
 #include "sound/KxDeviceAudio.h"
@@ -166,22 +167,32 @@ void PutLe32(unsigned char* p, uint32_t v)
 }
 
 // The offline device captured a few blocks more than were asked for (it
-// renders ahead of what it plays): cut the WAV file to `dataBytes`.
+// renders ahead of what it plays): the WAV file is copied cut to `dataBytes`
+// through a temporary file renamed over it (KxSafeFile), never edited in place.
 bool CutWav(const std::string& path, uint32_t dataBytes)
 {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || st.st_size < kWavHeaderBytes + static_cast<off_t>(dataBytes))
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size < kWavHeaderBytes + static_cast<off_t>(dataBytes))
         return false;
-    FILE* f = std::fopen(path.c_str(), "r+b");
-    if (!f)
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in)
         return false;
-    unsigned char size[4];
-    PutLe32(size, 36 + dataBytes);
-    bool ok = std::fseek(f, 4, SEEK_SET) == 0 && std::fwrite(size, 1, 4, f) == 4;
-    PutLe32(size, dataBytes);
-    ok = ok && std::fseek(f, 40, SEEK_SET) == 0 && std::fwrite(size, 1, 4, f) == 4;
-    ok = std::fclose(f) == 0 && ok;
-    return ok && truncate(path.c_str(), kWavHeaderBytes + static_cast<off_t>(dataBytes)) == 0;
+    KxSafeFile out;
+    unsigned char header[kWavHeaderBytes];
+    bool ok = out.Open(path) == KxSafeFile::kOk && std::fread(header, 1, sizeof header, in) == sizeof header;
+    PutLe32(header + 4, 36 + dataBytes);
+    PutLe32(header + 40, dataBytes);
+    ok = ok && out.Write(header, sizeof header);
+    std::vector<unsigned char> chunk(1 << 16);
+    for (uint32_t left = dataBytes; ok && left > 0;)
+    {
+        const size_t n = left < chunk.size() ? left : chunk.size();
+        ok = std::fread(chunk.data(), 1, n, in) == n && out.Write(chunk.data(), n);
+        left -= static_cast<uint32_t>(n);
+    }
+    std::fclose(in);
+    return ok && out.Commit() == KxSafeFile::kOk;
 }
 
 }  // namespace
@@ -251,6 +262,14 @@ int main(int argc, char** argv)
     {
         if (out.empty())
             out = kDefaultOut;
+        // The capture is written beside the target and renamed over it; a
+        // link, a folder or a device there is refused before anything plays.
+        struct stat existing;
+        if (lstat(out.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        {
+            std::fprintf(stderr, "%s: exists and is not a regular file: not written\n", out.c_str());
+            return 1;
+        }
         setenv("GEMVANE_AUDIO", "offline", 1);
         kxwave::SetCapturePath(out);
         VosAppLibGenericStreamAom::SetClock(&StillClock);
@@ -272,8 +291,10 @@ int main(int argc, char** argv)
     config.size = sizeof config;
     config.format.size = sizeof config.format;
     config.polyphony = 64;
-    // Each note's filter cutoff from the bank drives its channel's filter.
-    VosMomConfigSetEngineFlags(&config, kHvEngineReverb | kHvEngineChorus | kHvEngineArticulationFilter);
+    // Each note's filter cutoff from the bank drives its channel's filter;
+    // offline, network markers are built at their tick: the same file every run.
+    VosMomConfigSetEngineFlags(&config, kHvEngineReverb | kHvEngineChorus | kHvEngineArticulationFilter |
+                                            (offline ? kHvEngineBuildMarkersInRender : 0));
     const AudioFilePlayerRecord record{document.c_str(), sound, &LoadDocument, &loaded, &config};
     auto* player = new AudioFilePlayer(record);
     VosAppLibGenericStreamAom* client = player->GetClient();

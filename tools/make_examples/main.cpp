@@ -11,6 +11,7 @@
 #include "base/KxString.h"
 #include "composer/document/Gemvane_File.h"
 #include "composer/document/GemvaneParameterTable.h"
+#include "platform/KxSafeFile.h"
 
 namespace
 {
@@ -418,9 +419,7 @@ int main(int argc, char** argv)
             return 1;
         }
         const std::string path = std::string(argv[1]) + "/" + example.file;
-        FILE* out = std::fopen(path.c_str(), "wb");
-        if (!out || std::fwrite(text.GetText(), 1, text.GetLength(), out) != size_t(text.GetLength()) ||
-            std::fclose(out) != 0) {
+        if (KxSafeWriteFile(path, text.GetText(), static_cast<size_t>(text.GetLength())) != KxSafeFile::kOk) {
             std::fprintf(stderr, "%s: cannot write\n", path.c_str());
             return 1;
         }

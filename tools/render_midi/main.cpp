@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/KxContext.h"
+#include "platform/KxSafeFile.h"
 #include "resources/GemvaneBuiltInArchives.h"
 #include "sound/VosContext.h"
 #include "sound/midi/VosMomMidifile.h"
@@ -62,16 +63,22 @@ void PutLe(uint8_t* p, uint32_t v, int bytes)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// A 16-bit PCM WAV written block by block; the sizes go into the header at the end.
+// A 16-bit PCM WAV written block by block; the sizes go into the header at
+// the end. Written beside the target and renamed over it (KxSafeFile): a link
+// or a folder at the target is refused, a render cut short leaves the old file.
 class WavStream
 {
 public:
-    bool Open(const char* path, int32_t rate, int32_t channels)
+    // KxSafeFile::kOk, kNotRegular or kFailed.
+    int32_t Open(const char* path, int32_t rate, int32_t channels)
     {
         m_rate = rate;
         m_channels = channels;
-        m_file = std::fopen(path, "wb");
-        return m_file && WriteHeader();
+        const int32_t opened = m_safe.Open(path);
+        if (opened != KxSafeFile::kOk)
+            return opened;
+        m_file = m_safe.GetFile();
+        return WriteHeader() ? KxSafeFile::kOk : KxSafeFile::kFailed;
     }
     bool Append(const int32_t* samples, size_t count)
     {
@@ -88,14 +95,13 @@ public:
     bool Finish()
     {
         const bool ok = std::fseek(m_file, 0, SEEK_SET) == 0 && WriteHeader();
-        const bool closed = std::fclose(m_file) == 0;
         m_file = nullptr;
-        return ok && closed;
-    }
-    ~WavStream()
-    {
-        if (m_file)
-            std::fclose(m_file);
+        if (!ok)
+        {
+            m_safe.Abandon();
+            return false;
+        }
+        return m_safe.Commit() == KxSafeFile::kOk;
     }
     uint64_t GetDataBytes() const { return m_dataBytes; }
 
@@ -119,7 +125,8 @@ private:
         return std::fwrite(h, 1, sizeof h, m_file) == sizeof h;
     }
 
-    FILE* m_file = nullptr;
+    KxSafeFile m_safe;
+    FILE* m_file = nullptr;  // the safe file's own
     int32_t m_rate = 0;
     int32_t m_channels = 0;
     uint64_t m_dataBytes = 0;
@@ -276,7 +283,9 @@ int Render(int argc, char** argv)
     config.format.channels = channels;
     config.format.framesPerBlock = frames;
     config.polyphony = options.polyphony;
-    VosMomConfigSetEngineFlags(&config, (options.fx ? (kHvEngineReverb | kHvEngineChorus) : 0) |
+    // Network markers are built at their tick: the same file on every run.
+    VosMomConfigSetEngineFlags(&config, kHvEngineBuildMarkersInRender |
+                                            (options.fx ? (kHvEngineReverb | kHvEngineChorus) : 0) |
                                             (options.filter ? kHvEngineArticulationFilter : 0));
     // With the sound context, containers find the built-in archives and report their refusals.
     const VosMomMidifileFlags flags{sizeof(VosMomMidifileFlags), 0, 0, 0, sound};
@@ -326,9 +335,12 @@ int Render(int argc, char** argv)
         return 1;
     }
     WavStream wav;
-    if (!wav.Open(argv[2], rate, channels))
+    const int32_t opened = wav.Open(argv[2], rate, channels);
+    if (opened != KxSafeFile::kOk)
     {
-        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        std::fprintf(stderr, "%s: %s\n", argv[2],
+                     opened == KxSafeFile::kNotRegular ? "exists and is not a regular file: not written"
+                                                       : "cannot write");
         player->Release();
         delete sound;
         return 1;
@@ -341,12 +353,15 @@ int Render(int argc, char** argv)
         output->Render(block.data(), nullptr);
         // Marker networks are built beside the render; offline, wait for them
         // so a file renders the same every time.
-        if (auto* soft = dynamic_cast<VosMomRSoftDls1*>(output))
-            if (soft->GetEngine())
-                soft->GetEngine()->WaitForNetworkBuilds(10000);
+        if (HvSynthEngine* engine = VosMomRSoftDls1::EngineOf(output))
+            engine->WaitForNetworkBuilds(10000);
         written = wav.Append(block.data(), block.size());
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (HvSynthEngine* engine = VosMomRSoftDls1::EngineOf(output))
+        if (const int64_t dropped = engine->GetDroppedMarkerCount())
+            std::fprintf(stderr, "%lld network marker(s) did not fit the builder queue: not applied\n",
+                         static_cast<long long>(dropped));
     player->Stop();
     player->Release();
     delete sound;
@@ -354,7 +369,6 @@ int Render(int argc, char** argv)
     if (!wav.Finish() || !written)
     {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
-        std::remove(argv[2]);
         return 1;
     }
     std::printf("rendered %.3f s of audio in %.3f s: %.1f x real time\n", audio, seconds,

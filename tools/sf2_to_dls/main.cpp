@@ -21,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/KxSafeFile.h"
 #include "tools/sf2_to_dls/Sf2Reader.h"
 
 namespace {
@@ -658,14 +659,7 @@ private:
 
 bool WriteFile(const char* path, const void* data, size_t size)
 {
-    const std::string temp = std::string(path) + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    if (std::fclose(f) != 0 || !ok)
-        return false;
-    return std::rename(temp.c_str(), path) == 0;
+    return KxSafeWriteFile(path, data, size) == KxSafeFile::kOk;
 }
 
 }  // namespace

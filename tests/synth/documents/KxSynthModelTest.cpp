@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/KxContext.h"
+#include "synth/documents/KxSampleSynthModel.h"
 #include "synth/documents/KxSynthModel.h"
 #include "tests/synth/documents/SynthDocumentFixtures.h"
 
@@ -28,7 +30,8 @@ TEST_F(SynthModel, ReadVoiceNetworksSetsEveryLine)
             line == 3 ? block : "<fxms l=\"" + std::to_string(line) + "\" p=\"0\"> </fxms>";
         EXPECT_EQ(expected, sink.messages[line].text);
         EXPECT_EQ(line == 3 ? 2 : 0, model.GetLinePolyphony(line));
-        EXPECT_STREQ("", model.GetLineVoiceNetwork(line));
+        // The network is kept, so a save after the read writes it again.
+        EXPECT_STREQ(line == 3 ? "<fxm><unit t=\"x\"/></fxm>" : "", model.GetLineVoiceNetwork(line));
     }
 }
 
@@ -223,6 +226,62 @@ TEST_F(SynthModel, LiveSetters)
     EXPECT_STREQ("<fxm>e2</fxm>", model.GetLineEffects(2));
     EXPECT_STREQ("<fxm>g</fxm>", model.GetGlobalEffects());
     EXPECT_STREQ("<fxm>v3</fxm>", model.GetLineVoiceNetwork(3));
+}
+
+TEST_F(SynthModel, ASaveAfterTheModelsOwnReaderKeepsTheNetworks)
+{
+    const char* file = "<fxms l=\"3\" p=\"2\"><fxm><unit t=\"x\"/></fxm></fxms>"
+                       "<fxms l=\"9\" p=\"5\"><fxm><unit t=\"y\"/></fxm></fxms>";
+    ASSERT_TRUE(model.ReadVoiceNetworks(file));
+    EXPECT_EQ(std::string(file), model.BuildVoiceNetworksText().GetText());
+    EXPECT_TRUE(model.LineHasCustomVoiceNetwork(9));
+}
+
+// Every operation the sample-synth model forwards, driven on either model.
+template <typename Model>
+void DriveNetworks(Model& m, const int* record)
+{
+    m.ReadVoiceNetworks("<fxms l=\"4\" p=\"3\"><fxm><unit t=\"z\"/></fxm></fxms>");
+    m.SetLineVoiceNetwork(5, 2, "<fxm><unit t=\"a\"/></fxm>");
+    m.SetGlobalEffects("<fxm>g</fxm>");
+    m.SetLineEffects(6, "<fxm>l6</fxm>");
+    m.SendEffectsText("<effects></effects>");
+    m.SetLineEffectsInputGain(2, record, "<fxm>e2</fxm>");
+    m.SetGlobalEffectsInputGain(record, "<fxm>g2</fxm>");
+    m.SetLineVoiceInputGain(3, record, "<fxm>v3</fxm>");
+    m.SetLineEffectsControllerScale(4, record, nullptr);
+    m.SetGlobalEffectsControllerScale(record, nullptr);
+    m.SetLineVoiceControllerScale(5, record, nullptr);
+    m.SetLineEffectsUnitParameters(6, 1, "a=1", nullptr);
+    m.SetGlobalEffectsUnitParameters(2, "b=2", nullptr);
+    m.SetLineVoiceUnitParameters(7, 3, "c=3", nullptr);
+}
+
+TEST_F(SynthModel, TheSampleSynthModelForwardsEveryNetworkOperation)
+{
+    KxContext app("Gemvane", false);
+    KxSampleSynthModel outer(&app);
+    RecordingSink outerSink;
+    outer.SetModule(&outerSink);
+    const int record = 0;
+    DriveNetworks(model, &record);
+    DriveNetworks(outer, &record);
+    ASSERT_EQ(sink.messages.size(), outerSink.messages.size());
+    for (size_t i = 0; i < sink.messages.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sink.messages[i].key, outerSink.messages[i].key);
+        EXPECT_EQ(sink.messages[i].line, outerSink.messages[i].line);
+        EXPECT_EQ(sink.messages[i].text, outerSink.messages[i].text);
+        EXPECT_EQ(sink.messages[i].parameters, outerSink.messages[i].parameters);
+        EXPECT_EQ(sink.messages[i].unit, outerSink.messages[i].unit);
+        EXPECT_EQ(sink.messages[i].connection, outerSink.messages[i].connection);
+    }
+    EXPECT_STREQ(model.BuildVoiceNetworksText().GetText(), outer.BuildVoiceNetworksText().GetText());
+    EXPECT_STREQ(model.BuildEffectsText().GetText(), outer.BuildEffectsText().GetText());
+    EXPECT_STREQ("<fxm><unit t=\"z\"/></fxm>", outer.GetLineVoiceNetwork(4));
+    EXPECT_STREQ("<fxm>v3</fxm>", outer.GetLineVoiceNetwork(3));
+    EXPECT_STREQ("<fxm>g2</fxm>", outer.GetGlobalFx());
 }
 
 TEST(SynthModelNoModule, TextsChangeAndNothingIsSent)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/KxBase64.h"
+#include "base/KxDialogHooks.h"
 #include "base/KxMemory.h"
 #include "base/KxMemoryBuffer.h"
 #include "base/KxStream.h"
@@ -602,3 +603,34 @@ TEST_F(SynthDocument, RefreshMessagesAndAddedFiles)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> g_toolkitAlerts;
+KxWidget* g_toolkitParent = nullptr;
+
+void ToolkitAlert(KxWidget* parent, const char* heading, const char* message)
+{
+    g_toolkitParent = parent;
+    g_toolkitAlerts.emplace_back(heading, message);
+}
+
+}  // namespace
+
+// Without a hook of their own, the documents' alerts go to the alert the
+// toolkit installs with its dialog hooks (as every program with dialogs does).
+TEST(SynthDocumentAlerts, GoToTheToolkitsAlertWithoutAHookOfTheirOwn)
+{
+    KxSetSynthAlertHook(nullptr);
+    const KxDialogHooks hooks{nullptr, nullptr, ToolkitAlert};
+    KxSetDialogHooks(&hooks);
+    g_toolkitAlerts.clear();
+    int parent = 0;
+    KxSynthAlert(&parent, "Cannot apply!", "You *must* have a region for every instrument.");
+    KxSynthAlert(nullptr, "Cannot apply!", "no parent: not shown");
+    KxSetDialogHooks(nullptr);
+    KxSynthAlert(&parent, "Cannot apply!", "no hooks: not shown");
+    ASSERT_EQ(1u, g_toolkitAlerts.size());
+    EXPECT_EQ("Cannot apply!", g_toolkitAlerts[0].first);
+    EXPECT_EQ(reinterpret_cast<KxWidget*>(&parent), g_toolkitParent);
+}

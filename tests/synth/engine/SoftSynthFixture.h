@@ -46,7 +46,7 @@ struct SoftSynthWorld
     {
         VosMomConfig config{};
         config.size = sizeof config;
-        config.mode = 0;
+        config.mode = 1;  // queued: mode 0 is refused
         config.context = sound;
         config.format.size = sizeof config.format;
         config.format.sampleRate = rate;

@@ -1,0 +1,170 @@
+#include "platform/KxSafeFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kUnknownMask = -1;
+std::atomic<int> g_umask{kUnknownMask};
+
+// The umask as the kernel reports it in /proc/self/status ("Umask:\t0022"):
+// reading it there changes nothing, so no thread ever sees a umask of 0.
+int UmaskFromStatus()
+{
+    std::FILE* f = std::fopen("/proc/self/status", "re");
+    if (!f)
+        return kUnknownMask;
+    char line[256];
+    int mask = kUnknownMask;
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, "Umask:", 6) == 0) {
+            char* end = nullptr;
+            const long v = std::strtol(line + 6, &end, 8);
+            if (end != line + 6 && v >= 0 && v <= 0777)
+                mask = static_cast<int>(v);
+            break;
+        }
+    }
+    std::fclose(f);
+    return mask;
+}
+
+void SyncFolder(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+
+} // namespace
+
+void KxSafeFileReadUmask()
+{
+    int mask = UmaskFromStatus();
+    if (mask == kUnknownMask) {
+        // No /proc: the classic probe, safe only while no other thread creates files.
+        const mode_t m = umask(0);
+        umask(m);
+        mask = static_cast<int>(m & 0777);
+    }
+    g_umask.store(mask);
+}
+
+mode_t KxNewFileMode()
+{
+    int mask = g_umask.load();
+    if (mask == kUnknownMask) {
+        mask = UmaskFromStatus();
+        if (mask == kUnknownMask)
+            mask = 022;  // never probe with umask(0) once threads may run
+        g_umask.store(mask);
+    }
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+KxSafeFile::~KxSafeFile()
+{
+    Abandon();
+}
+
+int32_t KxSafeFile::Open(const std::string& target)
+{
+    Abandon();
+    if (target.empty())
+        return kFailed;
+    struct stat existing;
+    if (lstat(target.c_str(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode))
+            return kNotRegular;
+        m_mode = existing.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return kFailed;
+    } else {
+        m_mode = KxNewFileMode();
+    }
+    std::string temporary = target + ".saving-XXXXXX";
+    const int fd = mkostemp(&temporary[0], O_CLOEXEC);
+    if (fd < 0)
+        return kFailed;
+    m_file = fdopen(fd, "w+b");
+    if (!m_file) {
+        close(fd);
+        unlink(temporary.c_str());
+        return kFailed;
+    }
+    m_target = target;
+    m_temporary = temporary;
+    m_failed = false;
+    return kOk;
+}
+
+bool KxSafeFile::Write(const void* bytes, size_t length)
+{
+    if (!m_file) {
+        m_failed = true;
+        return false;
+    }
+    if (length > 0 && std::fwrite(bytes, 1, length, m_file) != length)
+        m_failed = true;
+    return !m_failed;
+}
+
+int32_t KxSafeFile::Commit()
+{
+    if (!m_file)
+        return kFailed;
+    bool ok = !m_failed && std::ferror(m_file) == 0 && std::fflush(m_file) == 0;
+    const int fd = fileno(m_file);
+    ok = ok && fchmod(fd, m_mode) == 0 && fsync(fd) == 0;
+    ok = std::fclose(m_file) == 0 && ok;
+    m_file = nullptr;
+    // Checked again: the target may have become a link or a folder meanwhile.
+    struct stat existing;
+    if (ok && lstat(m_target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        unlink(m_temporary.c_str());
+        m_temporary.clear();
+        return kNotRegular;
+    }
+    ok = ok && rename(m_temporary.c_str(), m_target.c_str()) == 0;
+    if (!ok) {
+        unlink(m_temporary.c_str());
+        m_temporary.clear();
+        return kFailed;
+    }
+    m_temporary.clear();
+    SyncFolder(m_target);
+    return kOk;
+}
+
+void KxSafeFile::Abandon()
+{
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+    if (!m_temporary.empty()) {
+        unlink(m_temporary.c_str());
+        m_temporary.clear();
+    }
+}
+
+int32_t KxSafeWriteFile(const std::string& target, const void* bytes, size_t length)
+{
+    KxSafeFile file;
+    const int32_t opened = file.Open(target);
+    if (opened != KxSafeFile::kOk)
+        return opened;
+    if (!file.Write(bytes, length))
+        return KxSafeFile::kFailed;
+    return file.Commit();
+}

@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <sys/types.h>
+
+// The one way the system writes a whole file: the bytes go to a new temporary
+// file with a unique name beside the target (never through a link), which is
+// flushed, synced and renamed over the target when complete; the folder is
+// synced after the rename. A failed write, or a process killed at any moment,
+// leaves the old file (or none) whole, never a truncated one. A target that
+// exists and is not a regular file (a link, a folder, a device) is refused.
+// A new file gets 0666 less the umask; a replaced one keeps its own mode.
+// One writer belongs to one thread; writers of different files run at once.
+class KxSafeFile
+{
+public:
+    enum Result : int32_t
+    {
+        kOk = 0,
+        kNotRegular = -997,  // the target exists and is not a regular file: nothing written
+        kFailed = -999       // the temporary file could not be made, written, synced or renamed
+    };
+
+    KxSafeFile() = default;
+    ~KxSafeFile();  // an uncommitted file is removed
+    KxSafeFile(const KxSafeFile&) = delete;
+    KxSafeFile& operator=(const KxSafeFile&) = delete;
+
+    // Starts a file for `target`. kOk, kNotRegular or kFailed.
+    int32_t Open(const std::string& target);
+    // The open temporary file (writes and seeks go here); null when not open.
+    std::FILE* GetFile() const { return m_file; }
+    // Writes all bytes; false on a write error (the commit then fails too).
+    bool Write(const void* bytes, size_t length);
+    // Flushes, syncs and renames over the target. kOk or kFailed (temporary removed).
+    int32_t Commit();
+    // Drops the temporary file; the target stays as it was.
+    void Abandon();
+    const std::string& GetTarget() const { return m_target; }
+
+private:
+    std::FILE* m_file = nullptr;
+    std::string m_target;
+    std::string m_temporary;
+    mode_t m_mode = 0;
+    bool m_failed = false;
+};
+
+// Writes `length` bytes as the whole file at `target` through a KxSafeFile.
+int32_t KxSafeWriteFile(const std::string& target, const void* bytes, size_t length);
+
+// 0666 less the process umask. The umask is read once (from the process status,
+// which never changes it; a program that changes its umask calls
+// KxSafeFileReadUmask again); any thread.
+mode_t KxNewFileMode();
+// Reads the umask now: called at start-up, before other threads run.
+void KxSafeFileReadUmask();
