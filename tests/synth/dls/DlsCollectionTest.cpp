@@ -1,6 +1,8 @@
 // Lookups and articulation of the DLS model, on small banks read from memory.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <memory>
 
 #include "base/KxMemory.h"
@@ -265,17 +267,85 @@ TEST(DlsCollection, DefaultConnectionsAreTheFiftySixOfTheTable)
 {
     DlsCollection c(nullptr);
     ASSERT_EQ(setDefaultConnections(&c), 0);
+    constexpr uint16_t kBipolar = 0x4000, kInvert = 0x8000, kConcave = 1 << 10;
+    struct Row
+    {
+        uint16_t source, control, destination, transform;
+        int32_t scale;
+    } const table[] = {
+        {0, 0, 0x104, 0, DlsHzToAbsPitch(5)},
+        {0, 0, 0x105, 0, DlsSecondsToTimecents(0.01)},
+        {0, 0, 0x114, 0, DlsHzToAbsPitch(5)},
+        {0, 0, 0x115, 0, DlsSecondsToTimecents(0.01)},
+        {0, 0, 0x20B, 0, INT32_MIN},
+        {0, 0, 0x206, 0, INT32_MIN},
+        {0, 0, 0x20C, 0, INT32_MIN},
+        {0, 0, 0x207, 0, INT32_MIN},
+        {0, 0, 0x20A, 0, DlsDbToGainUnits(100)},
+        {0, 0, 0x209, 0, INT32_MIN},
+        {0, 0, 0x20D, 0, DlsSecondsToTimecents(0.015)},
+        {2, 0, 0x206, 0, 0},
+        {3, 0, 0x207, 0, 0},
+        {3, 0, 0x20C, 0, 0},
+        {0, 0, 0x30F, 0, INT32_MIN},
+        {0, 0, 0x30A, 0, INT32_MIN},
+        {0, 0, 0x310, 0, INT32_MIN},
+        {0, 0, 0x30B, 0, INT32_MIN},
+        {0, 0, 0x30E, 0, DlsDbToGainUnits(100)},
+        {0, 0, 0x30D, 0, INT32_MIN},
+        {2, 0, 0x30A, 0, 0},
+        {3, 0, 0x30B, 0, 0},
+        {3, 0, 0x310, 0, 0},
+        {3, 0, 5, 0, DlsRealToFixed(12800)},
+        {0x102, 0, 5, kBipolar, DlsRealToFixed(6400)},
+        {0, 0, 0x500, 0, INT32_MAX},
+        {0, 0, 0x501, 0, DlsDbToGainUnits(0)},
+        {1, 0, 0x500, kBipolar, 0},
+        {1, 0x81, 0x500, kBipolar, 0},
+        {1, 8, 0x500, kBipolar, 0},
+        {5, 0, 0x500, 0, 0},
+        {2, 0, 0x500, 0, 0},
+        {3, 0, 0x500, 0, 0},
+        {1, 0, 1, kInvert, DlsDbToGainUnits(0)},
+        {1, 0x81, 1, kInvert, DlsDbToGainUnits(0)},
+        {1, 8, 1, kInvert, DlsDbToGainUnits(0)},
+        {2, 0, 1, kInvert | kConcave, DlsDbToGainUnits(-96)},
+        {0x87, 0, 1, kInvert | kConcave, DlsDbToGainUnits(-96)},
+        {0x8B, 0, 1, kInvert | kConcave, DlsDbToGainUnits(-96)},
+        {0, 0, 3, 0, DlsRealToFixed(0)},
+        {6, 0x100, 3, kBipolar, DlsRealToFixed(12800)},
+        {3, 0, 3, 0, DlsRealToFixed(12800)},
+        {0x101, 0, 3, kBipolar, DlsRealToFixed(100)},
+        {9, 0, 3, kBipolar, 0},
+        {9, 0x81, 3, kBipolar, 0},
+        {9, 8, 3, kBipolar, 0},
+        {1, 0, 3, kBipolar, 0},
+        {1, 0x81, 3, kBipolar, 0},
+        {1, 8, 3, kBipolar, 0},
+        {5, 0, 3, kBipolar, 0},
+        {0, 0, 4, 0, DlsDbToGainUnits(0)},
+        {0x8A, 0, 4, kBipolar, DlsDbToGainUnits(50.8)},
+        {0xDB, 0, 0x81, 0, DlsDbToGainUnits(100)},
+        {0, 0, 0x81, 0, DlsDbToGainUnits(0)},
+        {0xDD, 0, 0x80, 0, DlsDbToGainUnits(100)},
+        {0, 0, 0x80, 0, DlsDbToGainUnits(0)},
+    };
+    static_assert(sizeof table / sizeof table[0] == kDlsDefaultConnectionCount, "every row of the table");
     const DlsConnectionBlock* d = c.defaultConnections;
-    EXPECT_EQ(d[0].destination, 0x104);
+    for (int i = 0; i < kDlsDefaultConnectionCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(table[i].source, d[i].source);
+        EXPECT_EQ(table[i].control, d[i].control);
+        EXPECT_EQ(table[i].destination, d[i].destination);
+        EXPECT_EQ(table[i].transform, d[i].transform);
+        EXPECT_EQ(table[i].scale, d[i].scale);
+        EXPECT_EQ(d[i].owner, &c);
+    }
+    // Spot values as plain numbers, so a change of a unit helper shows too.
     EXPECT_EQ(d[8].scale, 65536000);
-    EXPECT_EQ(d[10].destination, 0x20D);
-    EXPECT_EQ(d[24].transform, 0x4000);
-    EXPECT_EQ(d[36].transform, 0x8000 | 1 << 10);
     EXPECT_EQ(d[36].scale, -96 * 655360);
     EXPECT_EQ(d[51].scale, static_cast<int32_t>(50.8 * 655360));
-    EXPECT_EQ(d[55].destination, 0x80);
-    for (int i = 0; i < kDlsDefaultConnectionCount; ++i)
-        EXPECT_EQ(d[i].owner, &c);
 }
 
 TEST(DlsCollection, BuildInfoAndAdjustGain)
