@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include <tinyxml.h>
+#include <tinyxml2.h>
 
 #include <map>
 #include <memory>
@@ -243,11 +243,11 @@ protected:
         unsigned char* bytes =
             world.context->GetFileSystem()->ReadFile("quenvar/brevlin/strings.xml", &size, false);
         ASSERT_NE(nullptr, bytes);
-        TiXmlDocument doc;
-        doc.Parse(reinterpret_cast<const char*>(bytes));
+        tinyxml2::XMLDocument doc;
+        doc.Parse(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
         KxFree(bytes);
         ASSERT_FALSE(doc.Error());
-        for (TiXmlElement* e = doc.FirstChildElement("resources")->FirstChildElement("string"); e;
+        for (tinyxml2::XMLElement* e = doc.FirstChildElement("resources")->FirstChildElement("string"); e;
              e = e->NextSiblingElement("string"))
             keys[e->Attribute("name")]++;
     }
