@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include <tinyxml.h>
+#include <tinyxml2.h>
 
 #include "mixer/skin/BrevlinSkin.h"
 #include "mixer/skin/BrevlinSkinLimits.h"
@@ -492,12 +492,14 @@ int32_t BrevlinSkin::ParseMixerSkin(const char* text, int32_t length)
     // 8. The four tables, from the file parsed as XML.
     for (auto& table : m_tables)
         table.clear();
-    TiXmlDocument doc;
-    doc.Parse(std::string(text, static_cast<size_t>(length)).c_str(), nullptr, TIXML_ENCODING_UTF8);
-    const TiXmlElement* root = doc.Error() ? nullptr : doc.FirstChildElement("mmskin");
+    // The parser is given the length up to the first NUL: it never reads past it.
+    const std::string xml(text, static_cast<size_t>(length));
+    tinyxml2::XMLDocument doc;
+    doc.Parse(xml.c_str(), std::strlen(xml.c_str()));
+    const tinyxml2::XMLElement* root = doc.Error() ? nullptr : doc.FirstChildElement("mmskin");
     for (int32_t t = 0; root && t < 4; ++t)
     {
-        const TiXmlElement* e = root->FirstChildElement(kTableNames[t]);
+        const tinyxml2::XMLElement* e = root->FirstChildElement(kTableNames[t]);
         if (!e)
             continue;
         for (const TableKey* k = kTableKeys[t]; k->attribute; ++k)
