@@ -100,9 +100,10 @@ TEST_F(SynthMarkerQueue, NetworkMarkersThatDoNotFitAreCountedNotLostInSilence)
     EXPECT_EQ(1, engine->GetDroppedMarkerCount());
 
     // Six of a quarter of the queue in one render: the builder waits for the
-    // lock this thread holds, so at most five are taken.
+    // lock this thread holds (a="1" clears the networks under it first), so
+    // at most five are taken.
     const std::vector<uint8_t> big =
-        MarkerBytes("<effects>" + std::string(kHvSynthMarkerQueueBytes / 4 - 32, ' ') + "</effects>");
+        MarkerBytes("<effects a=\"1\">" + std::string(kHvSynthMarkerQueueBytes / 4 - 32, ' ') + "</effects>");
     engine->Lock();
     for (int i = 0; i < 6; ++i)
         engine->HandleConfigMessage(big.data(), int32_t(big.size()));
