@@ -15,7 +15,7 @@
 #include "base/KxContext.h"
 #include "base/KxDialogHooks.h"
 #include "base/KxFileSystem.h"
-#include "resources/GemvaneBuiltInArchives.h"
+#include "resources/GemvaneMountArchives.h"
 #include "sound/VosContext.h"
 #include "sound/VosHostMenuClass.h"
 #include "sound/VosToolkitServices.h"
@@ -25,6 +25,7 @@
 #include "tests/common/TempFolder.h"
 #include "tests/sound_dialogs/fixture/FixtureFxDialog.h"
 #include "tests/toolkit/juce/XvfbDisplay.h"
+#include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/core/KxDialogHooks_Toolkit.h"
 #include "toolkit/core/KxGraphicsContext.h"
 #include "toolkit/core/KxGuiEvent.h"
@@ -123,18 +124,12 @@ protected:
         m_env.Set("XDG_CONFIG_HOME", (m_tmp / "config").c_str());
         m_env.Set("XDG_DOCUMENTS_DIR", GEMVANE_TEST_DATA "/docs");
         context = std::make_unique<KxContext>("Gemvane", false);
-        KxGadgetsSetUp();
-        KxInstallDialogHooks();
-        KxFileSystem* fs = context->GetFileSystem();
-        for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
-        {
-            const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
-            fs->MountMemoryZip(a.name, a.data, static_cast<int32_t>(a.size));
-        }
+        mountBuiltInSkin(context.get());
+        mountBuiltInArchives(context.get());
         sound.Init(context.get());
         sound.SetHostMenuHandler(&Host::Handler, &host);
         services = std::make_unique<VosToolkitServices>(&sound);
-        services->Register();
+        registration = KxToolkitSetUp(context.get(), services.get());
         VosResetSoundDialogRoutes();
         VosSoundDialogsSetUp();
         VosAddFxDialogRoute(FixtureFxDialog::kUnitPath, &FixtureFxDialog::Make);
@@ -151,6 +146,7 @@ protected:
     ~SoundDialogTest() override
     {
         component.reset();
+        if (registration) registration->Release();
         services.reset();
         KxSetDialogHooks(nullptr);
         VosResetSoundDialogRoutes();
@@ -205,6 +201,7 @@ protected:
     VosContext sound;
     Host host;
     std::unique_ptr<VosToolkitServices> services;
+    KxNda* registration = nullptr;
     std::unique_ptr<Kx2dComponent_Juce> component;
     bool started = false;
     KxHostSurface_Juce* surface = nullptr;
