@@ -40,9 +40,9 @@ constexpr double kAttenuationFactor = 0.4;
 constexpr int kBankGainDb = -14;
 // The drum kit against the melodic programs: measured side by side with
 // FluidSynth on the same SoundFont, the kit sat this much low.
-constexpr double kDrumKitGainDb = 2.0;
+constexpr double kDrumKitGainDb = 1.0;
 // The time over which a note's filter cutoff is taken as its mean.
-constexpr double kFilterSettleSeconds = 0.5;
+constexpr double kFilterSettleSeconds = 0.35;
 // Our envelope falls 48.16 dB over its decay or release time; a SoundFont's 100 dB.
 const double kEnvelopeTimeScaleTc = 1200.0 * std::log2(48.16 / 100.0);
 
@@ -210,7 +210,7 @@ std::vector<Connection> Articulation(const Zone& z, int pan)
     // Filter: 13500 cents and above is open. The synthesizer's channel filter
     // holds one cutoff per note, so a SoundFont filter that its modulation
     // envelope moves is written at the envelope's mean level over a note's
-    // first half second, where it settles towards its sustain: the peak
+    // first 0.35 s, where it settles towards its sustain: the peak
     // made piano, guitar and organ 10-20 dB too bright above 4 kHz, and the
     // sustain alone (the piano's 440 Hz) too dull while the note rings.
     const int fc = static_cast<int>(
