@@ -260,8 +260,8 @@ void DriveNetworks(Model& m, const int* record)
 TEST_F(SynthModel, TheSampleSynthModelForwardsEveryNetworkOperation)
 {
     KxContext app("Gemvane", false);
+    RecordingSink outerSink;  // outlives the model, which sends to it as it closes
     KxSampleSynthModel outer(&app);
-    RecordingSink outerSink;
     outer.SetModule(&outerSink);
     const int record = 0;
     DriveNetworks(model, &record);

@@ -121,16 +121,19 @@ TEST_F(SynthMarkerQueue, NetworkMarkersThatDoNotFitAreCountedNotLostInSilence)
     EXPECT_EQ(dropped, engine->GetDroppedMarkerCount());
 }
 
-// Keeps the block context of every Process call.
+// Keeps the block context of every Process call, and the size its record
+// gave then (a module's own record lives only during its render).
 class ContextRecorder : public VosFxP
 {
 public:
     int32_t Process(int32_t*, void* blockContext) override
     {
         contexts.push_back(blockContext);
+        sizes.push_back(blockContext ? static_cast<VosFxBlockInfo*>(blockContext)->size : 0);
         return 0;
     }
     std::vector<void*> contexts;
+    std::vector<int32_t> sizes;
 };
 
 TEST_F(SynthMarkerQueue, TheGlobalNetworkAndThePostUnitGetTheRendersBlockContext)
@@ -154,7 +157,7 @@ TEST_F(SynthMarkerQueue, TheGlobalNetworkAndThePostUnitGetTheRendersBlockContext
     EXPECT_EQ(&info, global->contexts[0]);
     EXPECT_EQ(&info, post.contexts[0]);
     ASSERT_NE(nullptr, global->contexts[1]);
-    EXPECT_EQ(int32_t(sizeof(VosFxBlockInfo)), static_cast<VosFxBlockInfo*>(global->contexts[1])->size);
+    EXPECT_EQ(int32_t(sizeof(VosFxBlockInfo)), global->sizes[1]);
     EXPECT_EQ(global->contexts[1], post.contexts[1]);
     engine->SetPostUnit(nullptr);
     engine->SetLineUnit(-1, nullptr, kHvLineUnitInsert);
