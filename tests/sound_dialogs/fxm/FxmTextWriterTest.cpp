@@ -12,7 +12,7 @@ using namespace fxmtest;
 
 namespace {
 
-struct UnitSpec
+struct UnitRow
 {
     const char* kind;  // null: a unit without a kind
     int32_t controlRate;
@@ -24,23 +24,23 @@ struct UnitSpec
 struct WriteCase
 {
     const char* name;
-    std::vector<UnitSpec> units;
+    std::vector<UnitRow> units;
     const char* expected;
 };
 
-void Fill(VosFxmEditorModel& model, const std::vector<UnitSpec>& units)
+void Fill(VosFxmEditorModel& model, const std::vector<UnitRow>& units)
 {
-    for (const UnitSpec& spec : units)
+    for (const UnitRow& row : units)
     {
-        ASSERT_EQ(kVosFxmEditDone, model.InsertUnit(model.GetUnitCount() - 1, spec.kind ? spec.kind : "x"));
+        ASSERT_EQ(kVosFxmEditDone, model.InsertUnit(model.GetUnitCount() - 1, row.kind ? row.kind : "x"));
         VosFxmEditorUnit* unit = model.GetUnit(model.GetUnitCount() - 1);
-        unit->hasKind = spec.kind != nullptr;
-        unit->controlRate = spec.controlRate;
-        unit->hasParameters = spec.parameters.has_value();
-        unit->parameters = spec.parameters.value_or("");
-        for (auto [source, gain] : spec.inputs)
+        unit->hasKind = row.kind != nullptr;
+        unit->controlRate = row.controlRate;
+        unit->hasParameters = row.parameters.has_value();
+        unit->parameters = row.parameters.value_or("");
+        for (auto [source, gain] : row.inputs)
             unit->inputs.push_back({0, 0, 0, source, gain, 0});
-        for (auto [source, id, scale] : spec.controllers)
+        for (auto [source, id, scale] : row.controllers)
             unit->controllers.push_back({0, 0, 0, source, id, scale, 0});
     }
 }
