@@ -12,3 +12,34 @@ constexpr int32_t kBrevlinMaxAutoDeleteBytes = 1 << 20;
 constexpr int32_t kBrevlinMaxSmallTextBytes = 4096;
 // "options.xml", kept in memory for the three options passes.
 constexpr int32_t kBrevlinMaxOptionsBytes = 4 << 20;
+
+// ---- Mixes: shared content, read from files, archives and links.
+// A mix file or the compact text of a mix (embedded composer documents
+// included); a mix over this is refused whole before it is read.
+constexpr int32_t kBrevlinMaxMixFileBytes = 8 << 20;
+// One embedded composer document (cell field 21) or sound text of a cell
+// (fields 19 and 20); a longer text is refused and the cell keeps none.
+constexpr int32_t kBrevlinMaxEmbeddedTextBytes = 2 << 20;
+// An effect text of the mix or a track, or a rule weights text.
+constexpr int32_t kBrevlinMaxFxTextBytes = 256 << 10;
+// The mix path (field 2): a longer text is refused and the path kept.
+constexpr int32_t kBrevlinMaxMixPathBytes = 254;
+// The custom message, in characters.
+constexpr int32_t kBrevlinMaxMessageChars = 140;
+// Root names and visualiser names are short words.
+constexpr int32_t kBrevlinMaxNameBytes = 64;
+// Tempo read from a mix, in beats per minute.
+constexpr int32_t kBrevlinMinMixTempo = 1;
+constexpr int32_t kBrevlinMaxMixTempo = 999;
+// Cell lengths and length ranges in bars.
+constexpr int32_t kBrevlinMaxCellBars = 100;
+// Repeat base and range of a cell.
+constexpr int32_t kBrevlinMaxRepeat = 1000;
+// Nesting of the compact mix's JSON.
+constexpr int32_t kBrevlinMixJsonDepth = 19;
+// Track and cell spans of an older XML mix.
+constexpr int32_t kBrevlinMaxXmlMixSpans = 4096;
+
+// ---- Moving user mixes into the user-content pak: numbered names tried
+// before the move gives up and leaves the mix where it is.
+constexpr int32_t kBrevlinMaxMoveNames = 1000;

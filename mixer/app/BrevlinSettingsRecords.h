@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "mixer/grid/GemvaneRule.h"
+
 // The small records of settings that the mixer's dialogs edit: random new
 // mixes, mixdown and live recording, microphone recording, the recording
 // format shared by the last two. The application owns one of each of the
@@ -93,4 +95,20 @@ public:
 
 private:
     int32_t recordbars = 1;
+};
+
+// The per-cell composer values the cell content dialog hands to the composer
+// settings dialog: an int (0 from the cell content dialog) and a copy of the
+// selected cell's composition values. Built on the stack, destroyed when the
+// hand-over returns; the dialog copies both parts into itself.
+class BrevlinGemvaneValues
+{
+public:
+    BrevlinGemvaneValues(int32_t value, const GemvaneRule& rule) : value(value) { this->rule.CopyValues(rule); }
+    virtual ~BrevlinGemvaneValues() = default;
+    BrevlinGemvaneValues(const BrevlinGemvaneValues&) = delete;
+    BrevlinGemvaneValues& operator=(const BrevlinGemvaneValues&) = delete;
+
+    int32_t value = 0;
+    GemvaneRule rule;
 };

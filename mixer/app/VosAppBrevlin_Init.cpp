@@ -12,6 +12,7 @@
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/app/BrevlinStartUp.h"
 #include "mixer/app/VosAppBrevlin.h"
+#include "mixer/content/BrevlinUserMixMove.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "platform/KxPlatform.h"
 #include "platform/KxUserFolders.h"
@@ -513,7 +514,13 @@ void VosAppBrevlin::LoadSkinCellImages()
 }
 
 void VosAppBrevlin::InitPakList() {}
-void VosAppBrevlin::ScanPaks(bool) {}
+
+void VosAppBrevlin::ScanPaks(bool)
+{
+    // The pak list comes with the pak issue; the user mixes move now (every
+    // export runs this too, so the move must never lose a mix).
+    BrevlinMoveUserMixes(m_state.vos->GetAppContext());
+}
 
 bool VosAppBrevlin::SelectPak(const char* path)
 {

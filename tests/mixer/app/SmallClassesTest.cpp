@@ -113,6 +113,29 @@ TEST(SettingsRecords, RecordingDefaultsAndTheApplicationsOwn)
     EXPECT_EQ(nullptr, app.GetMixerState().skin);
 }
 
+TEST(SettingsRecords, GemvaneValuesCopyTheCellsRuleAndOutliveItsChanges)
+{
+    GemvaneRule cell;
+    cell.harmonizeWithOthers = false;
+    cell.scaleRule.Assign("1,0,1,0,1,1,0,1,0,1,0,1");
+    cell.scaleRuleOn = 3;
+    cell.harmonyRule.Assign("custom");
+    cell.harmonyRuleOn = 1;
+    cell.pitchOffset = -5;
+    cell.root = 7;
+    BrevlinGemvaneValues values(0, cell);
+    cell.Reset();  // the dialog keeps its copy when the cell changes
+    EXPECT_EQ(0, values.value);
+    EXPECT_FALSE(values.rule.harmonizeWithOthers);
+    EXPECT_TRUE(values.rule.othersHarmonizeWithMe);
+    EXPECT_STREQ("1,0,1,0,1,1,0,1,0,1,0,1", values.rule.scaleRule.GetText());
+    EXPECT_EQ(3, values.rule.scaleRuleOn);
+    EXPECT_STREQ("custom", values.rule.harmonyRule.GetText());
+    EXPECT_EQ(1, values.rule.harmonyRuleOn);
+    EXPECT_EQ(-5, values.rule.pitchOffset);
+    EXPECT_EQ(7, values.rule.root);
+}
+
 TEST(SmallClasses, TempoConstructors)
 {
     const KxTempo zero;
