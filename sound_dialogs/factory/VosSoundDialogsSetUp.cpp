@@ -4,12 +4,14 @@
 #include "sound_dialogs/fx/kinds/VosFxDialog_Amplifier.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Chorus.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Compressor.h"
+#include "sound_dialogs/fx/kinds/VosFxDialog_Delay.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Distortion.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Envelope.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Equaliser.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Fastreverb.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Filter.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Overdrive.h"
+#include "sound_dialogs/fx/kinds/VosFxDialog_Reverb.h"
 
 void VosSoundDialogsSetUp()
 {
@@ -22,4 +24,6 @@ void VosSoundDialogsSetUp()
     VosRegisterFxDialogKind("quenvar/sylbrin/p/compressor/gui2", &VosFxDialog_Compressor::Make);
     VosRegisterFxDialogKind("quenvar/sylbrin/p/fastreverb/gui2", &VosFxDialog_Fastreverb::Make);
     VosRegisterFxDialogKind("quenvar/sylbrin/p/c/envelope/gui2", &VosFxDialog_Envelope::Make);
+    VosRegisterFxDialogKind("quenvar/sylbrin/p/reverb/gui2", &VosFxDialog_Reverb::Make);
+    VosRegisterFxDialogKind("quenvar/sylbrin/p/delay/gui2", &VosFxDialog_Delay::Make);
 }

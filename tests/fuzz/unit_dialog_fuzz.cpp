@@ -33,6 +33,7 @@ namespace
 std::set<int32_t> ModeIds(const std::string& kind)
 {
     if (kind.find("/chorus/") != std::string::npos) return {1025, 1026, 1027};
+    if (kind.find("/reverb/") != std::string::npos) return {1027, 1028, 1029, 1030, 1031, 1032, 1033, 1034};
     return {};
 }
 

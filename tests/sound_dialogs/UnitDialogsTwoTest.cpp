@@ -1,11 +1,13 @@
-// The envelope dialog on its real layout: labels, slider ranges, the
-// dropped control-input ids and the option boxes it never shows.
+// The second unit dialogs on their real layouts: default texts, conversions
+// and labels at the positions that matter, and each kind's own behaviour
+// (presets, sample-rate scaling, beat sync, sub-panels, the clipboard).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "sound_dialogs/base/VosSylbrinGadgets.h"
 #include "tests/sound_dialogs/SoundDialogTestSupport.h"
+#include "toolkit/gadgets/display/KxGadget_List.h"
 
 using namespace sounddialogs;
 
@@ -27,6 +29,22 @@ protected:
         KxGadget* g = d->FindText(name);
         return g ? g->GetText() : "(missing)";
     }
+    static KxGadget_List* List(VosFxDialog* d, const char* name) { return VosGadget::AsList(d->FindList(name)); }
+    // The display text of the list's selected item.
+    static std::string Selected(VosFxDialog* d, const char* name)
+    {
+        KxGadget_List* l = List(d, name);
+        const char* t = l && l->GetSelectedIndex() >= 0 ? l->GetDisplayText(l->GetSelectedIndex()) : nullptr;
+        return t ? t : "(none)";
+    }
+    // The user chooses an item (the drop-list's selector hands it back).
+    static void Choose(VosFxDialog* d, const char* name, int32_t index)
+    {
+        KxGadget_List* l = List(d, name);
+        ASSERT_NE(nullptr, l) << name;
+        l->OnItemSelected(0, index, l->GetItemText(index));
+    }
+    static int32_t Position(VosFxDialog* d, const char* name) { return VosGadget::GetPosition(d->FindSlider(name)); }
 };
 
 constexpr const char* kEnvelope = "quenvar/sylbrin/p/c/envelope/gui2";
@@ -88,4 +106,214 @@ TEST_F(UnitDialogsTwoTest, EnvelopeSlidersAndValuesBeyondThem)
     EXPECT_EQ("100 %", Label(d, "attackpercentlabel"));
     CloseAndPump(d);
 }
+constexpr const char* kReverb = "quenvar/sylbrin/p/reverb/gui2";
+
+TEST_F(UnitDialogsTwoTest, ReverbOpensOnPresetsOrUserValues)
+{
+    struct Case
+    {
+        const char* text;
+        const char* item;
+        const char* time;
+        const char* combs;
+        const char* all;
+    };
+    const Case cases[] = {
+        {nullptr, "Small Room", "1.10 sec", "6", "1024=0;0=0.;1=1.;"},
+        {"1024=3;1027=2.5", "Medium Hall", "1.80 sec", "6", "1024=3;0=0.;1=1.;"},
+        {"1024=32;1027=2.5;1033=4", "User defined", "2.50 sec", "4",
+         "1024=32;0=0.;1=1.;1027=2.5;1028=0.;1029=0.;1033=4;1034=0;1031=0;1032=0;1030=0;"},
+        {"1024=6;1033=3", "User defined", "0.00 sec", "3",
+         "1024=32;0=0.;1=1.;1027=0.;1028=0.;1029=0.;1033=3;1034=0;1031=0;1032=0;1030=0;"},
+    };
+    for (const Case& c : cases)
+    {
+        Opener opener;
+        VosFxDialog* d = Open(opener, kReverb, c.text);
+        ASSERT_NE(nullptr, d);
+        EXPECT_STREQ("VosFxDialog_Reverb", d->GetName());
+        EXPECT_EQ(c.item, Selected(d, "reverbtypelist")) << (c.text ? c.text : "no text");
+        EXPECT_EQ(c.time, Label(d, "reverbtimelabel"));
+        EXPECT_EQ(c.combs, Label(d, "comblabel"));
+        EXPECT_STREQ(c.all, d->GetInitialAllText().GetText());
+        CloseAndPump(d);
+    }
+    Opener opener;
+    VosFxDialog* d = Open(opener, kReverb);
+    ASSERT_NE(nullptr, d);
+    EXPECT_STREQ("", d->GetInitialNonDefaultText().GetText());
+    EXPECT_EQ(30, List(d, "reverbtypelist")->GetCount());
+    for (const char* l : {"dampinglabel", "lpcutofflabel"}) EXPECT_NE("(missing)", Label(d, l));
+    EXPECT_EQ("0.17", Label(d, "dampinglabel"));
+    EXPECT_EQ("0.73", Label(d, "lpcutofflabel"));
+    EXPECT_EQ("0.000 sec", Label(d, "predelaylabel"));
+    EXPECT_EQ("2", Label(d, "allpasslabel"));
+    EXPECT_EQ(22, Position(d, "reverbtimeslider"));
+    CloseAndPump(d);
+}
+
+TEST_F(UnitDialogsTwoTest, ReverbControlsSwitchBetweenPresetAndUserDefined)
+{
+    Opener opener;
+    VosFxDialog* d = Open(opener, kReverb);
+    ASSERT_NE(nullptr, d);
+    // Wet alone keeps the preset.
+    Move(d->FindSlider("wetslider"), 50);
+    EXPECT_EQ("1024=0;0=0.;1=.5;", opener.lastAll);
+    EXPECT_EQ("Small Room", Selected(d, "reverbtypelist"));
+    // A reverb control: user defined, with the preset's values in the texts.
+    Move(d->FindSlider("combslider"), 3);
+    EXPECT_EQ("User defined", Selected(d, "reverbtypelist"));
+    EXPECT_EQ("1024=32;0=0.;1=.5;1027=1.1;1028=.17;1029=1.;1033=4;1034=2;1031=12247367;1032=0;1030=0;", opener.lastAll);
+    EXPECT_EQ("1024=32;1=.5;1027=1.1;1028=.17;1029=1.;1033=4;1034=2;1031=12247367", opener.lastNonDefault);
+    // A damping position reopens where it was.
+    Move(d->FindSlider("dampingslider"), 50);
+    EXPECT_EQ("0.50", Label(d, "dampinglabel"));
+    {
+        Opener again;
+        VosFxDialog* d2 = Open(again, kReverb, opener.lastAll.c_str());
+        ASSERT_NE(nullptr, d2);
+        EXPECT_EQ(50, Position(d2, "dampingslider"));
+        EXPECT_EQ(22, Position(d2, "reverbtimeslider"));
+        CloseAndPump(d2);
+    }
+    // "User defined" chosen alone reports nothing; a preset drops the values.
+    const size_t calls = opener.calls.size();
+    Choose(d, "reverbtypelist", 29);
+    EXPECT_EQ(calls, opener.calls.size());
+    Choose(d, "reverbtypelist", 16);
+    EXPECT_EQ("Hangar", Selected(d, "reverbtypelist"));
+    EXPECT_EQ("1024=19;0=0.;1=.5;", opener.lastAll);
+    EXPECT_EQ(200, Position(d, "reverbtimeslider"));
+    EXPECT_EQ("10.05 sec", Label(d, "reverbtimelabel"));
+    EXPECT_EQ("6", Label(d, "comblabel"));
+    CloseAndPump(d);
+}
+
+TEST_F(UnitDialogsTwoTest, ReverbSampleRateScalesAPresetsCutoffs)
+{
+    Opener opener;
+    VosFxDialog* d = Open(opener, kReverb);
+    ASSERT_NE(nullptr, d);
+    struct Case
+    {
+        int64_t rate;
+        int32_t answer;
+        const char* lowPass;
+        size_t reports;  // reports so far
+    };
+    const Case cases[] = {
+        {22050, 0, "1.00", 1}, {88200, 0, "0.36", 2}, {44100, 0, "0.73", 3},
+        {0, -999, "0.73", 3},  {-44100, -999, "0.73", 3},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.answer, d->SetOption(1, c.rate)) << c.rate;
+        EXPECT_EQ(c.lowPass, Label(d, "lpcutofflabel")) << c.rate;
+        EXPECT_EQ(c.reports, opener.calls.size()) << c.rate;
+    }
+    EXPECT_EQ(-996, d->SetOption(2, 44100));
+    // User defined: the rate is only stored.
+    Move(d->FindSlider("lpcutoffslider"), 40);
+    const size_t calls = opener.calls.size();
+    EXPECT_EQ(0, d->SetOption(1, 22050));
+    EXPECT_EQ(calls, opener.calls.size());
+    EXPECT_EQ("0.40", Label(d, "lpcutofflabel"));
+    // Back on a preset at 22050 the preset's cutoff doubles, up to 1.0.
+    Choose(d, "reverbtypelist", 24);  // type 27, Quarry: 0.59
+    EXPECT_EQ("1.00", Label(d, "lpcutofflabel"));
+    Choose(d, "reverbtypelist", 21);  // type 24, Forest: 0.14
+    EXPECT_EQ("0.28", Label(d, "lpcutofflabel"));
+    CloseAndPump(d);
+}
+
+constexpr const char* kDelay = "quenvar/sylbrin/p/delay/gui2";
+
+TEST_F(UnitDialogsTwoTest, DelayDefaultsAndBeatSyncCodes)
+{
+    struct Case
+    {
+        const char* text;
+        const char* item;
+        const char* nonDefault;
+    };
+    const Case cases[] = {
+        {nullptr, "Default", ""},
+        {"1046=3;", "BPM x 4", "1046=3"},
+        {"1046=16;", "Default", "1046=16"},  // no item carries 16: kept as it came
+        {"1046=22;1027=10066329;", "BPM x 32", "1046=22"},  // prints like the default ".6"
+    };
+    for (const Case& c : cases)
+    {
+        Opener opener;
+        VosFxDialog* d = Open(opener, kDelay, c.text);
+        ASSERT_NE(nullptr, d);
+        EXPECT_EQ(c.item, Selected(d, "freqlist")) << (c.text ? c.text : "no text");
+        EXPECT_STREQ(c.nonDefault, d->GetInitialNonDefaultText().GetText());
+        CloseAndPump(d);
+    }
+    Opener opener;
+    VosFxDialog* d = Open(opener, kDelay);
+    ASSERT_NE(nullptr, d);
+    EXPECT_STREQ("1046=0;1024=4;1025=9;1026=1.;1027=.6;1028=.25;1029=.5;0=0.;1=1.;", d->GetInitialAllText().GetText());
+    struct Shown
+    {
+        const char* label;
+        const char* text;
+    };
+    for (const Shown& s : {Shown{"numberoftapslabel", "4"}, Shown{"delaytimemultiplierlabel", "9"},
+                           Shown{"delaytimefinelabel", "1.000"}, Shown{"decaylabel", "0.600"},
+                           Shown{"pingpongfrequencylabel", "0.250"}, Shown{"pingpongphaselabel", "0.500"},
+                           Shown{"wetlabel", "1.000"}, Shown{"drylabel", "0.000"}})
+        EXPECT_EQ(s.text, Label(d, s.label)) << s.label;
+    EXPECT_EQ(22, List(d, "freqlist")->GetCount());
+    EXPECT_EQ(92, Position(d, "decayslider"));
+    EXPECT_EQ(300, Position(d, "numberoftapsslider"));
+    EXPECT_EQ(800, Position(d, "delaytimemultiplierslider"));
+    EXPECT_EQ(-999, d->SetOption(1, 44100));
+    CloseAndPump(d);
+}
+
+TEST_F(UnitDialogsTwoTest, DelayKnobsAndTheSyncList)
+{
+    Opener opener;
+    VosFxDialog* d = Open(opener, kDelay);
+    ASSERT_NE(nullptr, d);
+    Choose(d, "freqlist", 3);
+    EXPECT_EQ("BPM / 2", Selected(d, "freqlist"));
+    EXPECT_EQ("1046=4", opener.lastNonDefault);
+    // A multiplier move ends the sync.
+    Move(d->FindSlider("delaytimemultiplierslider"), 450);
+    EXPECT_EQ("Default", Selected(d, "freqlist"));
+    EXPECT_EQ("1025=5", opener.lastNonDefault);
+    EXPECT_EQ("5", Label(d, "delaytimemultiplierlabel"));
+    // The decay's default position gives 0.598: non-default once touched.
+    Move(d->FindSlider("decayslider"), 91);
+    Move(d->FindSlider("decayslider"), 92);
+    EXPECT_EQ("1025=5;1027=.598", opener.lastNonDefault);
+    EXPECT_EQ("0.598", Label(d, "decaylabel"));
+    KxGadget* taps = d->FindSlider("numberoftapsslider");
+    struct Tap
+    {
+        int32_t position;
+        const char* label;
+    };
+    for (const Tap& t : {Tap{0, "1"}, Tap{99, "1"}, Tap{100, "2"}, Tap{199, "2"}, Tap{299, "3"}, Tap{300, "4"}})
+    {
+        Move(taps, t.position);
+        EXPECT_EQ(t.label, Label(d, "numberoftapslabel")) << t.position;
+    }
+    Move(d->FindSlider("pingpongfrequencyslider"), 1);
+    EXPECT_NE(std::string::npos, opener.lastAll.find("1028=.005;")) << opener.lastAll;
+    // Every position written reopens where it was.
+    Move(d->FindSlider("delaytimefineslider"), 33);
+    Opener again;
+    VosFxDialog* d2 = Open(again, kDelay, opener.lastAll.c_str());
+    ASSERT_NE(nullptr, d2);
+    for (const char* knob : {"decayslider", "pingpongfrequencyslider", "delaytimefineslider", "numberoftapsslider"})
+        EXPECT_EQ(Position(d, knob), Position(d2, knob)) << knob;
+    CloseAndPump(d2);
+    CloseAndPump(d);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "sound_dialogs/base/VosSylbrinGadgets.h"
+#include "sound_dialogs/fx/VosFxKnobs.h"
 #include "sound_dialogs/fx/VosFxLabel.h"
 #include "sound_dialogs/fx/VosFxTextWriter.h"
 
@@ -63,11 +64,7 @@ const KxLayoutCallback* VosFxDialog_Envelope::GetHandlers() const
 
 void VosFxDialog_Envelope::FindGadgets()
 {
-    for (int32_t i = 0; i < kValues; ++i)
-    {
-        m_state.sliders[i] = FindSlider(kTable[i].slider);
-        m_state.labels[i] = FindText(kTable[i].label);
-    }
+    VosFxFindKnobs(*this, kTable, kValues, m_state.sliders, m_state.labels);
     // The dialog offers neither option.
     HideGadget("advancedcheckbox");
     HideGadget("cvtriggercheckbox");

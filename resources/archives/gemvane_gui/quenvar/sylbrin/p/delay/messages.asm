@@ -1,0 +1,13 @@
+* The delay dialog's title and captions.
+CATALOG_START "en"
+CATALOG_STRING 1, "Delay"
+CATALOG_STRING 2, "Time"
+CATALOG_STRING 3, "Decay"
+CATALOG_STRING 4, "Taps"
+CATALOG_STRING 5, "T Mult"
+CATALOG_STRING 6, "Freq"
+CATALOG_STRING 7, "Phase"
+CATALOG_STRING 8, "Wet"
+CATALOG_STRING 9, "Dry"
+CATALOG_STRING 10, "BPM Sync"
+CATALOG_END "Unknown"

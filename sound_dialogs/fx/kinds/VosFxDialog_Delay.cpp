@@ -1,0 +1,192 @@
+#include "sound_dialogs/fx/kinds/VosFxDialog_Delay.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "sound_dialogs/base/VosSylbrinGadgets.h"
+#include "sound_dialogs/fx/VosFxKnobs.h"
+#include "sound_dialogs/fx/VosFxLabel.h"
+#include "sound_dialogs/fx/VosFxListItems.h"
+#include "sound_dialogs/fx/VosFxTextWriter.h"
+
+namespace
+{
+enum Form
+{
+    kWhole,     // 100 positions a unit from 1: p / 100 + 1, "%d"
+    kFromOne,   // 1.0 + p / 100
+    kDecaySpan, // 0 .. 0.65 over 100 positions
+    kHalves,    // p / 200
+    kPercent,   // p / 100
+};
+
+struct KnobRow
+{
+    const char* slider;
+    const char* label;
+    int32_t id;
+    int32_t steps;  // 0: the layout's
+    int32_t defaultValue;
+    Form form;
+};
+
+constexpr int32_t kDecayEnd = 10905190;  // 0.65, truncated
+
+// In the order of VosFxDialog_Delay::Knob.
+const KnobRow kRows[VosFxDialog_Delay::kKnobs] = {
+    {"numberoftapsslider", "numberoftapslabel", 1024, 300, 4, kWhole},
+    {"delaytimemultiplierslider", "delaytimemultiplierlabel", 1025, 900, 9, kWhole},
+    {"delaytimefineslider", "delaytimefinelabel", 1026, 0, kVosFxOne, kFromOne},
+    {"decayslider", "decaylabel", 1027, 0, 10066330, kDecaySpan},
+    {"pingpongfrequencyslider", "pingpongfrequencylabel", 1028, 0, 4194304, kHalves},
+    {"pingpongphaseslider", "pingpongphaselabel", 1029, 0, 8388608, kPercent},
+    {"dryslider", "drylabel", 0, 0, 0, kPercent},
+    {"wetslider", "wetlabel", 1, 0, kVosFxOne, kPercent},
+};
+
+int32_t Clamp(int64_t v) { return v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v)); }
+
+// Positions are rounded where the values of the steps fall a hair short of
+// the round figure (0.598 for the decay's 92), so a written value reopens at
+// its position.
+int32_t PositionOf(Form form, int32_t v)
+{
+    switch (form)
+    {
+    case kWhole: return Clamp(int64_t(v) * 100 - 100);
+    case kFromOne: return VosFxRoundedPosition(Clamp(int64_t(v) - kVosFxOne), 100.0);
+    case kDecaySpan: return VosFxRoundedPosition(v, 100.0 / 0.65);
+    case kHalves: return VosFxRoundedPosition(v, 200.0);
+    default: return VosFxPercentToPosition(v);
+    }
+}
+
+int32_t ValueOf(Form form, int32_t p)
+{
+    switch (form)
+    {
+    case kWhole: return p / 100 + 1;
+    case kFromOne: return Clamp(int64_t(p) * kVosFxOne / 100 + kVosFxOne);
+    case kDecaySpan: return Clamp(int64_t(p) * kDecayEnd / 100);
+    case kHalves: return Clamp(int64_t(p) * kVosFxOne / 200);
+    default: return VosFxPositionToPercent(p);
+    }
+}
+}  // namespace
+
+VosFxDialog* VosFxDialog_Delay::Make(KxHostSurface* surface) { return new (std::nothrow) VosFxDialog_Delay(surface); }
+
+const KxLayoutCallback* VosFxDialog_Delay::GetHandlers() const
+{
+    static const KxLayoutCallback kHandlers[] = {
+        {"okbutton", &VosFxDialog::OnOkButton},
+        {"cancelbutton", &VosFxDialog::OnCancelButton},
+        {"wetslider", &OnKnob},
+        {"dryslider", &OnKnob},
+        {"numberoftapsslider", &OnKnob},
+        {"delaytimemultiplierslider", &OnKnob},
+        {"delaytimefineslider", &OnKnob},
+        {"decayslider", &OnKnob},
+        {"pingpongfrequencyslider", &OnKnob},
+        {"pingpongphaseslider", &OnKnob},
+        {"resetbutton", &OnReset},
+        {"freqlist", &OnSync},
+        {nullptr, nullptr},
+    };
+    return kHandlers;
+}
+
+void VosFxDialog_Delay::FindGadgets()
+{
+    VosFxFindKnobs(*this, kRows, kKnobs, m_state.knobs, m_state.labels);
+    m_state.syncList = FindList("freqlist");
+    VosFxFillSyncList(m_state.syncList);
+}
+
+void VosFxDialog_Delay::SetDefaults()
+{
+    for (int32_t k = 0; k < kKnobs; ++k) m_state.values[k] = kRows[k].defaultValue;
+    m_state.syncCode = 0;
+}
+
+void VosFxDialog_Delay::SetParameter(int32_t id, int32_t value)
+{
+    if (id == 1046) m_state.syncCode = value;
+    for (int32_t k = 0; k < kKnobs; ++k)
+        if (kRows[k].id == id) m_state.values[k] = value;
+}
+
+void VosFxDialog_Delay::SetKnobs()
+{
+    for (int32_t k = 0; k < kKnobs; ++k)
+        VosGadget::SetPosition(m_state.knobs[k], PositionOf(kRows[k].form, m_state.values[k]));
+}
+
+void VosFxDialog_Delay::WriteLabels()
+{
+    for (int32_t k = 0; k < kKnobs; ++k)
+    {
+        const int32_t v = m_state.values[k];
+        if (kRows[k].form == kWhole) VosFxSetLabel(m_state.labels[k], "%d", v);
+        else VosFxSetLabel(m_state.labels[k], "%0.3f", v / 16777216.0);
+    }
+}
+
+void VosFxDialog_Delay::UpdateControls()
+{
+    for (int32_t k = 0; k < kKnobs; ++k)
+        if (kRows[k].steps > 0) VosGadget::SetRange(m_state.knobs[k], 0, kRows[k].steps);
+    SetKnobs();
+    WriteLabels();
+    // A code no item carries leaves "Default" and stays in the texts.
+    VosGadget::Select(m_state.syncList, VosFxSyncItem(m_state.syncList, m_state.syncCode));
+}
+
+void VosFxDialog_Delay::WriteTexts(VosFxTextWriter& writer)
+{
+    writer.Int(1046, m_state.syncCode, 0);
+    for (int32_t k = 0; k < kKnobs; ++k)
+    {
+        if (kRows[k].form == kWhole) writer.Int(kRows[k].id, m_state.values[k], kRows[k].defaultValue);
+        else writer.Fix(kRows[k].id, m_state.values[k], 3, kRows[k].defaultValue, true);
+    }
+}
+
+void VosFxDialog_Delay::OnKnob(KxGadget* gadget, void* state)
+{
+    State* s = VosFxStateOf<State>(state);
+    const int32_t k = VosFxIndexOf(s->knobs, kKnobs, gadget);
+    if (k < 0) return;
+    s->values[k] = ValueOf(kRows[k].form, VosGadget::GetPosition(gadget));
+    if (k == kMultiplier)
+    {
+        // A chosen multiplier ends the beat sync.
+        s->syncCode = 0;
+        VosGadget::Select(s->syncList, 0);
+    }
+    auto* d = static_cast<VosFxDialog_Delay*>(s->dialog);
+    d->WriteLabels();
+    d->ReportChange();
+}
+
+void VosFxDialog_Delay::OnSync(KxGadget* gadget, void* state)
+{
+    State* s = VosFxStateOf<State>(state);
+    const int32_t item = VosFxChosenItem(gadget);
+    if (item < 0) return;
+    const char* text = VosGadget::GetItemText(gadget, item);
+    s->syncCode = text ? std::atoi(text) : 0;
+    if (s->syncCode > 0) VosGadget::Select(gadget, VosFxSyncItem(gadget, s->syncCode));
+    s->dialog->ReportChange();
+}
+
+void VosFxDialog_Delay::OnReset(KxGadget*, void* state)
+{
+    State* s = VosFxStateOf<State>(state);
+    auto* d = static_cast<VosFxDialog_Delay*>(s->dialog);
+    d->SetDefaults();
+    d->SetKnobs();
+    d->WriteLabels();
+    VosGadget::Select(s->syncList, 0);
+    d->ReportChange();
+}
