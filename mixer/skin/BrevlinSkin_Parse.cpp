@@ -555,4 +555,5 @@ void BrevlinSkin::Rescale()
     for (int32_t i = 0; m_table && i < m_columns * m_rows; ++i)
         scaleCell(m_table[i]);
     scaleCell(m_global);
+    RescaleBaseMetrics(m_scaleX, m_scaleY);
 }

@@ -317,6 +317,24 @@ void SkinBase::ReadMetrics(const char* text, int32_t length)
     }
 }
 
+void SkinBase::RescaleBaseMetrics(float scaleX, float scaleY)
+{
+    auto sx = [scaleX](int32_t v) { return static_cast<int32_t>(static_cast<float>(v) * scaleX); };
+    auto sy = [scaleY](int32_t v) { return static_cast<int32_t>(static_cast<float>(v) * scaleY); };
+    m_help.vx = sx(m_help.vx);
+    m_help.hbwi = sx(m_help.hbwi);
+    m_help.vy = sy(m_help.vy);
+    m_help.vf = sy(m_help.vf);
+    for (int32_t id : {23, 25, 27})  // sliderindent, sliderkw, masox
+        m_metrics[id] = sx(m_metrics[id]);
+    for (int32_t id : {19, 22, 26, 28})  // listgrabber_fixedheight, dfs, sliderkh, masoy
+        m_metrics[id] = sy(m_metrics[id]);
+    m_maso.x = m_metrics[27];
+    m_maso.y = m_metrics[28];
+    m_maso.w = sx(m_maso.w);
+    m_maso.h = sy(m_maso.h);
+}
+
 int32_t SkinBase::GetValue(int32_t id)
 {
     if (id < 2 || id >= kMetricCount) return 0;

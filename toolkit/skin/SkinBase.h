@@ -89,6 +89,14 @@ public:
     KxContext* GetContext() const { return m_context; }
     KxHostSurface* GetSurface() const { return m_surface; }
 
+protected:
+    // A derived skin drawn for another screen size rescales the base metrics
+    // with its factors (truncation): help "vx", "hbwi" and gadgets
+    // "sliderindent", "sliderkw", "masox", "masow" horizontally; help "vy",
+    // "vf" and gadgets "listgrabber_fixedheight", "dfs", "sliderkh", "masoy",
+    // "masoh" vertically.
+    void RescaleBaseMetrics(float scaleX, float scaleY);
+
 private:
     static constexpr int32_t kMetricCount = 29;
 

@@ -160,7 +160,26 @@ TEST_F(SkinTest, RectanglesKeepTheirSizeOnTheDesignScreen)
 
 TEST_F(SkinTest, RescalingHalvesByTruncation)
 {
-    ASSERT_EQ(0, Load(SkinText(), 320, 460));
+    SkinText text;
+    text.extra = "<help vx=\"51\" vy=\"33\" vf=\"17\" hbwi=\"3\" hbwh=\"3\"></help>"
+                 "<gadgets sliderindent=\"9\" sliderkw=\"11\" sliderkh=\"13\" dfs=\"21\" "
+                 "listgrabber_fixedheight=\"15\" masox=\"7\" masoy=\"5\" masow=\"101\" masoh=\"41\"></gadgets>";
+    ASSERT_EQ(0, Load(text, 320, 460));
+    // The base skin's own metrics follow.
+    EXPECT_EQ(25, skin->GetHelp().vx);
+    EXPECT_EQ(1, skin->GetHelp().hbwi);
+    EXPECT_EQ(16, skin->GetHelp().vy);
+    EXPECT_EQ(8, skin->GetHelp().vf);
+    EXPECT_EQ(3, skin->GetHelp().hbwh);  // not rescaled
+    EXPECT_EQ(4, skin->GetValue(23));    // sliderindent
+    EXPECT_EQ(5, skin->GetValue(25));    // sliderkw
+    EXPECT_EQ(6, skin->GetValue(26));    // sliderkh
+    EXPECT_EQ(10, skin->GetValue(22));   // dfs
+    EXPECT_EQ(7, skin->GetValue(19));    // listgrabber_fixedheight
+    EXPECT_EQ(3, skin->GetMaso().x);
+    EXPECT_EQ(2, skin->GetMaso().y);
+    EXPECT_EQ(50, skin->GetMaso().w);
+    EXPECT_EQ(20, skin->GetMaso().h);
     EXPECT_FLOAT_EQ(0.5f, skin->GetScaleX());
     EXPECT_FLOAT_EQ(0.5f, skin->GetScaleY());
     EXPECT_EQ(8, skin->GetSkinValue("draw", "barx"));   // 17 -> 8
