@@ -10,6 +10,8 @@
 #include "composer/document/Gemvane_File.h"
 #include "composer/runtime/KxTempoSync.h"
 #include "plugin/GemvanePluginMidi.h"
+#include "plugin/GemvanePluginState.h"
+#include "plugin/Gemvane_EditorComponent.h"
 #include "plugin/KxDeviceAudio_Juce_Plugin.h"
 #include "sound/KxAudioDeviceSetUp.h"
 #include "sound/VosContext.h"
@@ -255,8 +257,7 @@ juce::AudioProcessorEditor* Gemvane_JuceFilter::createEditor()
 {
     if (!m_window)
         CreateEngine();
-    // The embedded panel comes with the saved state; until then the host shows its own frame.
-    return nullptr;
+    return new Gemvane_EditorComponent(*this);
 }
 
 void Gemvane_JuceFilter::getStateInformation(juce::MemoryBlock& destination)
@@ -264,12 +265,17 @@ void Gemvane_JuceFilter::getStateInformation(juce::MemoryBlock& destination)
     if (!m_window)
         return;
     if (std::unique_ptr<juce::XmlElement> state = m_window->SavePluginState())
-        copyXmlToBinary(*state, destination);
+        GemvaneWritePluginState(*state, destination);
 }
 
 void Gemvane_JuceFilter::setStateInformation(const void* data, int size)
 {
-    std::unique_ptr<juce::XmlElement> state = getXmlFromBinary(data, size);
+    GemvanePluginStateError error = GemvanePluginStateError::kNone;
+    std::unique_ptr<juce::XmlElement> state =
+        size > 0 ? GemvaneReadPluginState(data, static_cast<size_t>(size), &error) : nullptr;
+    if (error != GemvanePluginStateError::kNone)
+        juce::Logger::writeToLog(juce::String("gemvane: plug-in state not restored: ") +
+                                 GemvanePluginStateErrorText(error));
     if (!m_window)
         CreateEngine();
     if (!state)

@@ -6,6 +6,8 @@ export DEBIAN_FRONTEND=noninteractive
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
+# ardour and muse are the VST 2.x hosts the plug-in is checked in
+# (tests/plugin/hosts: Ardour's scanner and headless Lua session, MusE's scanner).
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -17,6 +19,7 @@ PACKAGES=(
   xvfb xauth xdg-utils zip unzip xdotool x11-apps xclip
   timgm6mb-soundfont fluidsynth python3 python3-mido sox locales
   gigtools libgig-dev fonts-dejavu-core vorbis-tools
+  ardour muse
 )
 
 missing=()

@@ -51,5 +51,8 @@ juce::Image Logo()
 
 void DrawEditorArt(ControlArtList& out)
 {
-    out.push_back({"quenvar/gemvane/images/logo.png", Logo()});
+    const juce::Image logo = Logo();
+    out.push_back({"quenvar/gemvane/images/logo.png", logo});
+    // The plug-in's embedded panel draws a 48 x 48 copy.
+    out.push_back({"quenvar/gemvane/images/logo48.png", logo.rescaled(48, 48, juce::Graphics::highResamplingQuality)});
 }

@@ -1,0 +1,91 @@
+#pragma once
+// The plug-in's document list, which the deliverable uses while no editor
+// registers a hosted window: the documents a saved state names, each loaded from its file
+// and played through the engine as the editor's adaptor plays one, with the
+// editor's play-flag rules (a new document is ticked when it is the only
+// one). It has no screen of its own. Message thread, except what the
+// processor calls on the audio thread (Play, Stop, TakeTransportRequest).
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin/GemvanePluginEditor.h"
+#include "sound/midi/VosMomMidifilePlayer.h"
+
+class VosAppLibGenericStreamAom;
+
+// Plays one document's bytes through the engine of a sound-system context.
+class GemvanePluginDocumentAdaptor : public IGemvanePluginAdaptor
+{
+public:
+    GemvanePluginDocumentAdaptor(VosContext* sound, const std::vector<uint8_t>& bytes);
+    ~GemvanePluginDocumentAdaptor() override;
+
+    Gemvane_File* GetDocument() override;
+    bool Play(const char* outputName, IMomMidiEventObserver* observer, const char* inputName,
+              NoteEventFeedbackListener* feedback, bool listen) override;
+    void Stop() override;
+    void SetTempo(double beatsPerMinute) override;
+    void SetTicksPerBeat(double) override {}
+    void SetRecordMidi(bool, Gemvane_FileEditorComponent*) override {}
+    bool IsLoaded() const { return m_player != nullptr; }
+
+private:
+    VosAppLibGenericStreamAom* m_player = nullptr;
+    VosMomObserverRecord m_record{};
+};
+
+class GemvanePluginDocuments : public IGemvanePluginWindow
+{
+public:
+    explicit GemvanePluginDocuments(VosContext* sound);
+    ~GemvanePluginDocuments() override;
+
+    juce::Component* GetComponent() override { return nullptr; }
+    void SetEditorListener(IGemvanePluginEditorListener* listener) override { m_listener = listener; }
+    void SetMidiListMode(int32_t) override {}
+    void DescribePlayingEditor(GemvanePluginSelection* selection) override;
+    void SetExclusivePlayFlag(Gemvane_FileEditorComponent* editor, bool onlyIfSingle) override;
+    void SetCurrentDocument(Gemvane_FileEditorComponent*) override {}
+    void DocumentStarted(Gemvane_FileEditorComponent*) override {}
+    void DocumentStopped(Gemvane_FileEditorComponent*) override {}
+    void SetTempoDisplay(int32_t) override {}
+    int32_t TakeTransportRequest() override { return m_request.exchange(0); }
+    bool GetBoolPreference(const char*) override { return false; }
+    void ShowHosted() override {}
+    std::unique_ptr<juce::XmlElement> SavePluginState() override;
+    void RestorePluginState(const juce::XmlElement& state) override;
+
+    // Opens a document file (an unreadable or unloadable file opens nothing).
+    void Open(const std::string& path);
+    size_t GetCount() const { return m_documents.size(); }
+    // The handle of the document at `index` in opening order, or null.
+    Gemvane_FileEditorComponent* GetEditor(size_t index)
+    {
+        return index < m_documents.size() ? m_documents[index]->Handle() : nullptr;
+    }
+
+private:
+    struct Document
+    {
+        std::string path;
+        std::unique_ptr<GemvanePluginDocumentAdaptor> adaptor;
+        bool play = false;
+        Gemvane_FileEditorComponent* Handle() { return reinterpret_cast<Gemvane_FileEditorComponent*>(this); }
+    };
+
+    VosContext* m_sound;
+    IGemvanePluginEditorListener* m_listener = nullptr;
+    std::vector<std::unique_ptr<Document>> m_documents;
+    std::atomic<int32_t> m_request{0};
+};
+
+// The factory the deliverable registers: mounts the built-in archives into the
+// processor's context and makes the document list and an empty adaptor.
+class GemvanePluginDocumentsFactory : public IGemvanePluginEditorFactory
+{
+public:
+    IGemvanePluginWindow* CreateWindow(VosContext* sound, KxContext* application) override;
+    IGemvanePluginAdaptor* CreateAdaptor(KxContext* application) override;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// What the plug-in's outside inputs may cost. The saved state comes back from
+// a host's project file (shared content: anyone may send a project), and the
+// host's MIDI arrives every block on the audio thread. Each bound is far above
+// any real use; past it the input is refused (state) or dropped and counted
+// (MIDI), never crashed on.
+#include <cstddef>
+#include <cstdint>
+
+// Bytes of one saved-state block from the host (a real one lists a few paths:
+// well under a kilobyte).
+constexpr size_t kGemvaneMaxPluginStateBytes = 1024 * 1024;
+// `file` elements read from one state; the rest are skipped.
+constexpr int32_t kGemvaneMaxPluginStateFiles = 256;
+// Bytes of one `path` attribute; a longer path is read as empty (opens nothing).
+constexpr size_t kGemvaneMaxPluginStatePathBytes = 4096;
+
+// Host MIDI events taken in one block (effProcessEvents); the rest are dropped and counted.
+constexpr int32_t kGemvaneMaxHostMidiInPerBlock = 2048;
+// MIDI events handed to the host in one block; the rest are dropped and counted.
+constexpr int32_t kGemvaneMaxHostMidiOutPerBlock = 2048;

@@ -1,0 +1,46 @@
+#pragma once
+// The plug-in state block the host stores with its project: a small header
+// around the state's XML text.
+//
+//   bytes 0-3   magic 0x21324356, unsigned 32-bit little-endian
+//   bytes 4-7   L, the length of the XML text, unsigned 32-bit little-endian
+//   8 .. 8+L-1  the XML text in UTF-8, one line, no declaration
+//   8+L         a zero byte
+//   9+L         one byte of no meaning (zero): the block is L + 10 bytes
+//
+// The root element is "gemvanePluginSettings" with "pluginVersion" and one
+// "file" child per open document ("path", "play"). The reader is the one
+// entry of outside bytes into the plug-in: it checks the header against the
+// block, caps sizes (plugin/GemvanePluginLimits.h) and keeps only the root's
+// attributes and its "file" children. Any thread; allocates.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <juce_core/juce_core.h>
+
+constexpr uint32_t kGemvanePluginStateMagic = 0x21324356;
+constexpr const char* kGemvanePluginStateRoot = "gemvanePluginSettings";
+
+// Why a block was refused.
+enum class GemvanePluginStateError
+{
+    kNone,         // read
+    kTooShort,     // under 9 bytes
+    kTooLarge,     // over kGemvaneMaxPluginStateBytes
+    kBadMagic,     // the first four bytes are not the magic
+    kBadLength,    // L is 0 or runs past the block
+    kBadText,      // the text is not one well-formed XML element
+};
+
+// A readable name of the error, for logs and messages.
+const char* GemvanePluginStateErrorText(GemvanePluginStateError error);
+
+// The block for an element: its one-line text without declaration, framed as above.
+void GemvaneWritePluginState(const juce::XmlElement& state, juce::MemoryBlock& destination);
+
+// The element a block holds (root tag and attributes, and its "file" children
+// with their "path" and "play"), or null with the reason in `error`.
+std::unique_ptr<juce::XmlElement> GemvaneReadPluginState(const void* data, size_t size,
+                                                         GemvanePluginStateError* error = nullptr);

@@ -1,0 +1,227 @@
+// The saved plug-in state: the block's frame, what a window of documents
+// saves, what a restore opens, and what damaged blocks change (nothing).
+#include "plugin/GemvanePluginState.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin/GemvanePluginDocuments.h"
+#include "plugin/GemvanePluginLimits.h"
+#include "plugin/Gemvane_JuceFilter.h"
+#include "tests/common/TempFolder.h"
+
+namespace {
+
+const std::string kSeed =
+    std::string(GEMVANE_SOURCE_DIR) + "/resources/archives/gemvane_seed/quenvar/brevlin/paks/KX_Gemvane_Seed/";
+
+std::vector<uint8_t> Block(const std::string& text, uint32_t magic = kGemvanePluginStateMagic, int64_t length = -1,
+                           size_t trailer = 2)
+{
+    std::vector<uint8_t> b(8 + text.size() + trailer, 0);
+    const uint32_t l = length < 0 ? static_cast<uint32_t>(text.size()) : static_cast<uint32_t>(length);
+    for (int i = 0; i < 4; ++i)
+    {
+        b[i] = static_cast<uint8_t>(magic >> (8 * i));
+        b[4 + i] = static_cast<uint8_t>(l >> (8 * i));
+    }
+    std::memcpy(b.data() + 8, text.data(), text.size());
+    return b;
+}
+
+std::string Text(const juce::MemoryBlock& block)
+{
+    if (block.getSize() < 10)
+        return {};
+    const auto* b = static_cast<const uint8_t*>(block.getData());
+    const uint32_t l = b[4] | b[5] << 8 | b[6] << 16 | static_cast<uint32_t>(b[7]) << 24;
+    return std::string(reinterpret_cast<const char*>(b + 8), l);
+}
+
+std::string StateText(const std::vector<std::pair<std::string, int>>& files)
+{
+    std::string text = "<gemvanePluginSettings pluginVersion=\"1\">";
+    for (const auto& f : files)
+        text += "<file path=\"" + f.first + "\" play=\"" + std::to_string(f.second) + "\"/>";
+    return text + "</gemvanePluginSettings>";
+}
+
+// A processor whose window is the plug-in's document list.
+struct Instance
+{
+    GemvanePluginDocumentsFactory factory;
+    std::unique_ptr<Gemvane_JuceFilter> processor;
+
+    Instance()
+    {
+        GemvaneSetPluginEditorFactory(&factory);
+        processor.reset(Gemvane_JuceFilter::Create());
+    }
+    ~Instance()
+    {
+        processor.reset();
+        GemvaneSetPluginEditorFactory(nullptr);
+    }
+    GemvanePluginDocuments* Documents() { return static_cast<GemvanePluginDocuments*>(processor->GetWindow()); }
+    std::string Saved()
+    {
+        juce::MemoryBlock block;
+        processor->getStateInformation(block);
+        return Text(block);
+    }
+};
+
+}  // namespace
+
+TEST(GemvanePluginState, AnEmptyWindowSavesTheRootInAFramedBlock)
+{
+    Instance instance;
+    instance.processor->CreateEngine();
+    juce::MemoryBlock block;
+    instance.processor->getStateInformation(block);
+    const std::string text = "<gemvanePluginSettings pluginVersion=\"1\"/>";
+    ASSERT_EQ(block.getSize(), text.size() + 10);
+    const auto* b = static_cast<const uint8_t*>(block.getData());
+    EXPECT_EQ(0, std::memcmp(b, "\x56\x43\x32\x21", 4));
+    EXPECT_EQ(b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24, static_cast<int>(text.size()));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b + 8), text.size()), text);
+    EXPECT_EQ(b[8 + text.size()], 0);
+}
+
+TEST(GemvanePluginState, WithoutAWindowTheStateIsEmpty)
+{
+    Instance instance;
+    juce::MemoryBlock block;
+    instance.processor->getStateInformation(block);
+    EXPECT_EQ(block.getSize(), 0u);
+}
+
+TEST(GemvanePluginState, TwoDocumentsSaveInOrderAndRestoreWithTheFirstTicked)
+{
+    Instance first;
+    first.processor->CreateEngine();
+    first.Documents()->Open(kSeed + "rhythmic.gemvane");
+    first.Documents()->Open(kSeed + "ambient.gemvane");
+    ASSERT_EQ(first.Documents()->GetCount(), 2u);
+    // The user ticks the second document.
+    first.processor->OnPlayFlagChanged(first.Documents()->GetEditor(1));
+    const std::string secondTicked = StateText({{kSeed + "rhythmic.gemvane", 0}, {kSeed + "ambient.gemvane", 1}});
+    EXPECT_EQ(first.Saved(), secondTicked);
+
+    // That block restored in a new instance's empty window, before any editor was shown.
+    juce::MemoryBlock block;
+    first.processor->getStateInformation(block);
+    Instance second;
+    second.processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    ASSERT_NE(second.Documents(), nullptr) << "a state before any editor makes the engine and the window";
+    EXPECT_NE(second.processor->GetAppContext(), nullptr);
+    EXPECT_EQ(second.Documents()->GetCount(), 2u);
+    // The first was the only document when it opened, so it is the ticked one.
+    EXPECT_EQ(second.Saved(), StateText({{kSeed + "rhythmic.gemvane", 1}, {kSeed + "ambient.gemvane", 0}}));
+}
+
+TEST(GemvanePluginState, DamagedBlocksChangeNothing)
+{
+    const std::string good = StateText({{kSeed + "rhythmic.gemvane", 1}});
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        GemvanePluginStateError error;
+    };
+    std::vector<uint8_t> huge = Block(good);
+    huge.resize(kGemvaneMaxPluginStateBytes + 1, ' ');
+    const Case cases[] = {
+        {"empty", {}, GemvanePluginStateError::kTooShort},
+        {"under 9 bytes", {0x56, 0x43, 0x32, 0x21, 1, 0, 0, 0}, GemvanePluginStateError::kTooShort},
+        {"wrong magic", Block(good, 0x21324357), GemvanePluginStateError::kBadMagic},
+        {"zero length", Block(good, kGemvanePluginStateMagic, 0), GemvanePluginStateError::kBadLength},
+        {"length beyond the block", Block(good, kGemvanePluginStateMagic, static_cast<int64_t>(good.size()) + 2),
+         GemvanePluginStateError::kBadLength},
+        {"length of 4 GB", Block(good, kGemvanePluginStateMagic, 0xffffffffu), GemvanePluginStateError::kBadLength},
+        {"over the size cap", huge, GemvanePluginStateError::kTooLarge},
+        {"not XML", Block("<gemvanePluginSettings pluginVersion=\"1\"><file"), GemvanePluginStateError::kBadText},
+        {"text cut short", Block(good.substr(0, good.size() / 2)), GemvanePluginStateError::kBadText},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GemvanePluginStateError error = GemvanePluginStateError::kNone;
+        EXPECT_EQ(GemvaneReadPluginState(c.bytes.data(), c.bytes.size(), &error), nullptr);
+        EXPECT_EQ(error, c.error);
+        Instance instance;
+        instance.processor->setStateInformation(c.bytes.data(), static_cast<int>(c.bytes.size()));
+        ASSERT_NE(instance.Documents(), nullptr) << "the engine and window are made all the same";
+        EXPECT_EQ(instance.Documents()->GetCount(), 0u);
+    }
+}
+
+TEST(GemvanePluginState, WhatARestoreOpens)
+{
+    TempFolder folder;
+    const std::string notADocument = folder.Write("notes.gemvane", "not a document");
+    const std::string longPath = "/" + std::string(kGemvaneMaxPluginStatePathBytes + 10, 'a');
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        size_t opened;
+    };
+    const Case cases[] = {
+        {"another root", "<otherSettings><file path=\"" + kSeed + "rhythmic.gemvane\" play=\"1\"/></otherSettings>", 0},
+        {"an empty path", StateText({{"", 1}}), 0},
+        {"a missing path attribute", "<gemvanePluginSettings pluginVersion=\"1\"><file play=\"1\"/></gemvanePluginSettings>", 0},
+        {"a relative path", StateText({{"resources/rhythmic.gemvane", 1}}), 0},
+        {"a folder", StateText({{folder.Path(), 1}}), 0},
+        {"a device", StateText({{"/dev/zero", 1}}), 0},
+        {"a path over the bound", StateText({{longPath, 1}}), 0},
+        {"a file that is no document", StateText({{notADocument, 1}}), 0},
+        {"other children skipped", "<gemvanePluginSettings pluginVersion=\"1\"><voice path=\"" + kSeed +
+                                       "rhythmic.gemvane\"/><file path=\"" + kSeed + "ambient.gemvane\" play=\"0\"/></gemvanePluginSettings>",
+         1},
+        {"one good among bad", StateText({{"", 1}, {kSeed + "follows.gemvane", 0}, {"/nowhere/x.gemvane", 1}}), 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> block = Block(c.text);
+        Instance instance;
+        instance.processor->setStateInformation(block.data(), static_cast<int>(block.size()));
+        ASSERT_NE(instance.Documents(), nullptr);
+        EXPECT_EQ(instance.Documents()->GetCount(), c.opened);
+    }
+}
+
+TEST(GemvanePluginState, FileElementsAreBounded)
+{
+    std::string text = "<gemvanePluginSettings pluginVersion=\"1\">";
+    for (int i = 0; i < kGemvaneMaxPluginStateFiles + 50; ++i)
+        text += "<file path=\"/nowhere/" + std::to_string(i) + "\" play=\"0\"/>";
+    text += "</gemvanePluginSettings>";
+    const std::vector<uint8_t> block = Block(text);
+    std::unique_ptr<juce::XmlElement> state = GemvaneReadPluginState(block.data(), block.size());
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->getNumChildElements(), kGemvaneMaxPluginStateFiles);
+}
+
+TEST(GemvanePluginState, TheFrameworksReaderReadsOurBlock)
+{
+    juce::XmlElement state("gemvanePluginSettings");
+    state.setAttribute("pluginVersion", 1);
+    auto* file = state.createNewChildElement("file");
+    file->setAttribute("path", "/home/u/Gr\xc3\xbc\xc3\x9f & <co>.gemvane");
+    file->setAttribute("play", 1);
+    juce::MemoryBlock block;
+    GemvaneWritePluginState(state, block);
+    std::unique_ptr<juce::XmlElement> back =
+        juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isEquivalentTo(&state, false));
+    std::unique_ptr<juce::XmlElement> ours = GemvaneReadPluginState(block.getData(), block.getSize());
+    ASSERT_NE(ours, nullptr);
+    EXPECT_TRUE(ours->isEquivalentTo(&state, false));
+}

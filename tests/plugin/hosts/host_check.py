@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""Checks the plug-in deliverable in real VST 2.x hosts from Debian: Ardour's
+scanner and MusE's scanner for what a host reads of it, then Ardour's headless
+Lua session (the "None (Dummy)" backend) for playing and for the saved state:
+
+  create  a session with the plug-in on a MIDI track between the check's MIDI
+          source (note 60 every 0.5 s) and a probe counting note-ons by number;
+  play    the saved <chunk> replaced by a state block naming a fixture
+          document to play; the transport rolled: sound after the plug-in, and
+          notes that are not the source's (the document's MIDI out), also with
+          the source silent;
+  reload  the played session loaded again and saved: both chunks decode to
+          the state's layout, byte for byte the same.
+
+The tools exit 0 even when a plug-in fails, so every check reads printed
+lines or written files. HOME and XDG live in a scratch folder; the copied
+library is dated a minute back (Ardour ignores a scan cache not newer than it).
+
+usage: host_check.py GEMVANE_VSTI_SO FIXTURE_DOCUMENT"""
+import base64
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCANNER = "/usr/lib/ardour7/ardour-vst-scanner"
+MAGIC = 0x21324356
+UNIQUE_ID = "1363630167"
+failures = []
+passed = 0
+
+
+def check(ok, what):
+    global passed
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if ok:
+        passed += 1
+    else:
+        failures.append(what)
+
+
+def state_block(text):
+    data = text.encode("utf-8")
+    return struct.pack("<II", MAGIC, len(data)) + data + b"\0\0"
+
+
+def decode_block(block):
+    """The XML text of a state block, or None when its frame is wrong."""
+    if len(block) < 10:
+        return None
+    magic, length = struct.unpack_from("<II", block)
+    if magic != MAGIC or length + 10 != len(block) or block[8 + length] != 0:
+        return None
+    return block[8:8 + length].decode("utf-8")
+
+
+def chunk_of(session_file):
+    text = open(session_file, encoding="utf-8").read()
+    m = re.search(r"<chunk[^>]*>([^<]*)</chunk>", text)
+    return base64.b64decode(m.group(1)) if m else None
+
+
+def run(cmd, env, timeout, display=False):
+    if display and shutil.which("xvfb-run"):
+        cmd = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"] + cmd
+    try:
+        out = subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=timeout)
+        text = out.stdout + out.stderr
+    except subprocess.TimeoutExpired as e:
+        text = (e.stdout or b"").decode(errors="replace") + "\nTIMEOUT"
+    noise = re.compile(r"Ignored automation data|Butler drops|direct dispatch of call slot")
+    lines = [l for l in text.splitlines() if not noise.search(l)]
+    print("\n".join("    | " + l for l in lines[-40:]), flush=True)
+    return "\n".join(lines)
+
+
+def main():
+    so = os.path.abspath(sys.argv[1])
+    fixture = os.path.abspath(sys.argv[2])
+    work = tempfile.mkdtemp(prefix="gemvane_host_check_")
+    home = os.path.join(work, "home")
+    env = dict(os.environ)
+    env.update(HOME=home, XDG_CONFIG_HOME=home + "/.config", XDG_CACHE_HOME=home + "/.cache",
+               XDG_DATA_HOME=home + "/.local/share", XDG_RUNTIME_DIR=home + "/run", GEMVANE_AUDIO="offline")
+    env.pop("DISPLAY", None)
+    scripts = os.path.join(env["XDG_CONFIG_HOME"], "ardour7", "scripts")
+    for d in (scripts, env["XDG_CACHE_HOME"], env["XDG_DATA_HOME"], env["XDG_RUNTIME_DIR"], work + "/plugins"):
+        os.makedirs(d, mode=0o700, exist_ok=True)
+    for f in ("midi_source.lua", "midi_probe.lua"):
+        shutil.copy(os.path.join(HERE, f), scripts)
+    plugin = os.path.join(work, "plugins", os.path.basename(so))
+    shutil.copy(so, plugin)
+    old = time.time() - 60
+    os.utime(plugin, (old, old))
+
+    # What Ardour's scanner reads (no display).
+    run([SCANNER, "-f", plugin], dict(env, LD_LIBRARY_PATH="/usr/lib/ardour7"), 60)
+    caches = [os.path.join(env["XDG_CACHE_HOME"], "ardour7", "vst", f)
+              for f in os.listdir(os.path.join(env["XDG_CACHE_HOME"], "ardour7", "vst"))] \
+        if os.path.isdir(os.path.join(env["XDG_CACHE_HOME"], "ardour7", "vst")) else []
+    info = None
+    for c in caches:
+        node = ET.parse(c).getroot().find("VST2Info")
+        if node is not None:
+            info = node.attrib
+    check(info is not None, "ardour-vst-scanner writes a VST2Info record")
+    want = dict(id=UNIQUE_ID, name="gemvane VSTi", creator="quenvar Limited", category="Instrument", n_inputs="2",
+                n_outputs="2", n_midi_inputs="1", n_midi_outputs="1", is_instrument="1", can_process_replace="1",
+                has_editor="1")
+    for key, value in want.items():
+        check(info is not None and info.get(key) == value,
+              "ardour-vst-scanner %s=%s (got %s)" % (key, value, info.get(key) if info else None))
+
+    # What MusE's scanner reads (its output file must exist first).
+    muse = os.path.join(work, "muse.xml")
+    open(muse, "w").close()
+    run(["muse_plugin_scan", "-t", "16", "-f", plugin, "-o", muse, "-p"], env, 60)
+    node = None
+    try:
+        node = ET.parse(muse).getroot().find("plugin")
+    except ET.ParseError:
+        pass
+    check(node is not None, "muse_plugin_scan writes a plugin record")
+    for key, value in dict(uniqueID=UNIQUE_ID, maker="quenvar Limited", apiVersionMajor="2400",
+                           pluginVersionMajor="1", pluginVersionMinor="256", pluginFlags="3", inports="2",
+                           outports="2", ctlInports="1", vstPluginFlags="59").items():
+        got = node.findtext(key) if node is not None else None
+        check(got == value, "muse_plugin_scan %s %s (got %s)" % (key, value, got))
+
+    # Ardour's Lua session, one process per phase.
+    session = os.path.join(work, "session")
+    lua = dict(env, LXVST_PATH=os.path.dirname(plugin), VST_SO=plugin, SESSION_DIR=session)
+    script = os.path.join(HERE, "session.lua")
+    out = run(["ardour7-lua", script], dict(lua, PHASE="create"), 90)
+    check('INFO name="gemvane VSTi" creator="quenvar Limited" category="Instrument" unique_id=%s audio_in=2 '
+          'audio_out=2 midi_in=1 midi_out=1 is_instrument=true' % UNIQUE_ID in out,
+          "Ardour lists and instantiates the plug-in")
+    check("DONE create" in out, "the new session is saved")
+    check_file = os.path.join(session, "check.ardour")
+    if not os.path.exists(check_file):
+        check(False, "session file written")
+        return
+    # The state a host stores: the fixture document, ticked to play.
+    text = '<gemvanePluginSettings pluginVersion="1"><file path="%s" play="1"/></gemvanePluginSettings>' % fixture
+    chunk = base64.b64encode(state_block(text)).decode()
+    xml = open(check_file, encoding="utf-8").read()
+    xml, count = re.subn(r"<lxvst([^>]*?)/>", r'<lxvst\1><chunk program="0">%s</chunk></lxvst>' % chunk, xml, 1)
+    if count == 0:
+        xml, count = re.subn(r"<chunk([^>]*)>[^<]*</chunk>", r"<chunk\1>%s</chunk>" % chunk, xml, 1)
+    check(count == 1, "the state block is put into the saved session")
+    open(check_file, "w", encoding="utf-8").write(xml)
+
+    for notes in ("0", "1"):
+        out = run(["ardour7-lua", script], dict(lua, PHASE="play", SEND_NOTES=notes), 120, display=True)
+        label = "with the source's notes" if notes == "1" else "with the source silent"
+        check("DONE play" in out, "the session loads and plays " + label)
+        peaks = [float(v) for v in re.findall(r"AUDIO_PEAK ch\d (-?[0-9.]+) dBFS", out)]
+        check(len(peaks) == 2 and max(peaks) > -40.0, "sound after the plug-in %s (peaks %s dBFS)" % (label, peaks))
+        m = re.search(r"NOTES_AFTER_PLUGIN ?(.*)", out)
+        heard = [int(n) for n in m.group(1).split()] if m else []
+        check(any(n != 60 for n in heard), "notes other than the source's after the plug-in %s (%s)" % (label, heard))
+        if notes == "1":
+            check(60 in heard, "the source's notes pass through the plug-in")
+
+    out = run(["ardour7-lua", script], dict(lua, PHASE="reload", WAIT_SECONDS="2"), 120, display=True)
+    check("DONE reload" in out, "the played session loads again and is saved")
+    played = chunk_of(os.path.join(session, "played.ardour")) if os.path.exists(os.path.join(session, "played.ardour")) else None
+    resaved = chunk_of(os.path.join(session, "resaved.ardour")) if os.path.exists(os.path.join(session, "resaved.ardour")) else None
+    for name, block in (("played", played), ("resaved", resaved)):
+        decoded = decode_block(block) if block else None
+        check(decoded is not None, "the %s session's chunk is a state block" % name)
+        root = ET.fromstring(decoded) if decoded else None
+        files = root.findall("file") if root is not None else []
+        check(root is not None and root.tag == "gemvanePluginSettings" and root.get("pluginVersion") == "1" and
+              [(f.get("path"), f.get("play")) for f in files] == [(fixture, "1")],
+              "the %s chunk lists the fixture document, ticked (%s)" % (name, decoded))
+    check(played is not None and played == resaved, "the chunk round-trips byte for byte")
+    shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
+    print("%d passed, %d failed" % (passed, len(failures)))
+    sys.exit(1 if failures else 0)

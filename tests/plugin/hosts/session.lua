@@ -1,0 +1,112 @@
+-- The plug-in in Ardour's headless Lua session ("None (Dummy)" backend), one
+-- phase per process (closing and loading a session with a plug-in in one
+-- process hangs Ardour 7.3):
+--   PHASE=create : new session, a MIDI track with the plug-in between the
+--                  check's MIDI source and MIDI probe; saved.
+--   PHASE=play   : the saved session loaded, the transport rolled for
+--                  RUN_SECONDS; the notes and audio after the plug-in printed;
+--                  saved as snapshot "played".
+--   PHASE=reload : snapshot "played" loaded, WAIT_SECONDS given to the
+--                  documents; saved as snapshot "resaved".
+-- usage: PHASE=... VST_SO=/abs/plugin.so SESSION_DIR=/abs/dir ardour7-lua session.lua
+local phase = os.getenv ("PHASE") or "create"
+local so    = assert (os.getenv ("VST_SO"), "set VST_SO")
+local dir   = assert (os.getenv ("SESSION_DIR"), "set SESSION_DIR")
+local secs  = tonumber (os.getenv ("RUN_SECONDS") or "3")
+local wait  = tonumber (os.getenv ("WAIT_SECONDS") or "1")
+
+local function find_vst (route)
+	local k = 0
+	while true do
+		local p = route:nth_plugin (k)
+		if p:isnil () then return nil end
+		if p:to_insert ():type () == ARDOUR.PluginType.LXVST then return p end
+		k = k + 1
+	end
+end
+
+local function find_probe (route)
+	local k = 0
+	while true do
+		local p = route:nth_plugin (k)
+		if p:isnil () then return nil end
+		if p:display_name () == "Gemvane Check MIDI Probe" then return p end
+		k = k + 1
+	end
+end
+
+AudioEngine:set_backend ("None (Dummy)", "", "")
+
+if phase == "create" then
+	assert (create_session (dir, "check", 48000), "cannot create session")
+	local pi = nil
+	for p in ARDOUR.LuaAPI.list_plugins ():iter () do
+		if p.path == so and p.type == ARDOUR.PluginType.LXVST then pi = p end
+	end
+	if not pi then print ("FAIL plugin not in Ardour's LXVST list: " .. so) close_session () return end
+	print (string.format ("INFO name=%q creator=%q category=%q unique_id=%s audio_in=%d audio_out=%d midi_in=%d midi_out=%d is_instrument=%s",
+		pi.name, pi.creator, pi.category, pi.unique_id, pi.n_inputs:n_audio (), pi.n_outputs:n_audio (),
+		pi.n_inputs:n_midi (), pi.n_outputs:n_midi (), tostring (pi:is_instrument ())))
+	local tl = Session:new_midi_track (ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1), ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2),
+		false, pi, nil, nil, 1, "vst", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+	local tr = nil
+	for t in tl:iter () do tr = t end
+	local vst = find_vst (tr)
+	assert (vst, "plug-in was not instantiated on the track")
+	local plug = vst:to_insert ():plugin (0)
+	print (string.format ("PLUGIN name=%q maker=%q unique_id=%s parameters=%d",
+		plug:name (), plug:maker (), plug:unique_id (), plug:parameter_count ()))
+	local src = ARDOUR.LuaAPI.new_luaproc (Session, "Gemvane Check MIDI Source")
+	local probe = ARDOUR.LuaAPI.new_luaproc (Session, "Gemvane Check MIDI Probe")
+	assert (not src:isnil () and not probe:isnil (), "check processors not found (scripts folder)")
+	tr:add_processor_by_index (src, 0, nil, true)
+	tr:add_processor_by_index (probe, 2, nil, true)
+	local chain, i = {}, 0
+	while true do
+		local p = tr:nth_processor (i)
+		if p:isnil () then break end
+		chain[#chain + 1] = p:display_name ()
+		i = i + 1
+	end
+	print ("CHAIN " .. table.concat (chain, " -> "))
+	Session:save_state ("", false, false, false, false, false)
+	close_session ()
+	print ("DONE create")
+	return
+end
+
+local snapshot = phase == "play" and "check" or "played"
+assert (load_session (dir, snapshot), "cannot load session")
+local tr = Session:route_by_name ("vst"):to_track ()
+local vst = find_vst (tr)
+assert (vst, "plug-in missing after load")
+print ("LOADED plugin " .. vst:display_name ())
+
+if phase == "play" then
+	local src = tr:nth_plugin (0)
+	ARDOUR.LuaAPI.set_processor_param (src, 0, os.getenv ("SEND_NOTES") == "0" and 0 or 1)
+	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+	ARDOUR.LuaAPI.usleep (math.floor (secs * 1000000))
+	print ("ROLLING " .. tostring (Session:transport_rolling ()))
+	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+	ARDOUR.LuaAPI.usleep (300000)
+	local probe = find_probe (tr)
+	local shm = probe:to_insert ():plugin (0):to_luaproc ():shmem ():to_int (0):array ()
+	local notes = {}
+	for n = 0, 127 do
+		if shm[3 + n] > 0 then notes[#notes + 1] = tostring (n) end
+	end
+	print (string.format ("MIDI_AFTER_PLUGIN events=%d note_ons=%d", shm[1], shm[2]))
+	print ("NOTES_AFTER_PLUGIN " .. table.concat (notes, " "))
+	local m = tr:peak_meter ()
+	local nm = m:input_streams ():n_midi ()
+	for c = 0, m:input_streams ():n_audio () - 1 do
+		print (string.format ("AUDIO_PEAK ch%d %.1f dBFS", c, m:meter_level (nm + c, ARDOUR.MeterType.MeterMaxPeak)))
+	end
+	Session:save_state ("played", false, false, false, false, false)
+else
+	ARDOUR.LuaAPI.usleep (math.floor (wait * 1000000))
+	Session:save_state ("resaved", false, false, false, false, false)
+end
+close_session ()
+print ("DONE " .. phase)

@@ -1,0 +1,49 @@
+// The plug-in deliverable: the VST 2.x entry points. A host loads the shared
+// library and calls VSTPluginMain (or, older hosts, main) once per instance
+// with its callback; each call makes one effect record over a new processor.
+// The first call sets the process up: the synthesizer's registrations, the
+// plug-in build's audio settings, and the window factory.
+#include <mutex>
+
+#include "platform/KxVst2.h"
+#include "plugin/GemvanePluginEditor.h"
+#include "plugin/GemvaneVst2Effect.h"
+#include "plugin/KxDeviceAudio_Juce.h"
+#include "synth/VosSynthSetUp.h"
+#include "plugin/GemvanePluginDocuments.h"
+
+namespace {
+
+std::once_flag g_setUp;
+GemvanePluginDocumentsFactory g_documents;
+
+KxVstEffect* CreateInstance(KxVstHostCallback host)
+{
+    if (!host)
+        return nullptr;
+    std::call_once(g_setUp, [] {
+        VosSynthSetUp();
+        KxPluginAudioSetUp();
+        // An editor registered at start-up brings its hosted window; without
+        // one the documents of a state are played without a screen.
+        if (!GemvaneGetPluginEditorFactory())
+            GemvaneSetPluginEditorFactory(&g_documents);
+    });
+    return GemvaneVst2Effect::Create(host, true);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) KxVstEffect* VSTPluginMain(KxVstHostCallback host)
+{
+    return CreateInstance(host);
+}
+
+// The same entry under the name older hosts look for ("main" cannot be
+// declared with this signature in C++, so the symbol is named directly).
+extern "C" __attribute__((visibility("default"))) KxVstEffect* GemvaneVstiLegacyMain(KxVstHostCallback host)
+    __asm__("main");
+extern "C" KxVstEffect* GemvaneVstiLegacyMain(KxVstHostCallback host)
+{
+    return CreateInstance(host);
+}
