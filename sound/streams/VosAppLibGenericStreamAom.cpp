@@ -7,6 +7,9 @@
 #include "platform/KxPlatform.h"
 #include "sound/VosContext.h"
 #include "sound/VosResult.h"
+#include "sound/midi/VosMomMidifile.h"
+#include "sound/midi/VosMomMidifilePlayer.h"
+#include "sound/modules/VosMomMidifileMeta.h"
 #include "sound/output/AomSession.h"
 
 namespace {
@@ -174,6 +177,34 @@ int32_t VosAppLibGenericStreamAom::Stop()
         return 0;
     m_stream->Stop();
     return m_stream->Seek(0);
+}
+
+VosMomMidifileMeta* VosAppLibGenericStreamAom::GetInnerModule()
+{
+    VosMomMidifilePlayer* player = GetPlayer();
+    const intptr_t handler = player ? player->GetInfo(VOSMOMFILE_INFO_HANDLER) : 0;
+    return VosFailed(handler) ? nullptr : reinterpret_cast<VosMomMidifileMeta*>(handler);
+}
+
+VosMomMidifileMeta* VosAppLibGenericStreamAom::GetSynthContainer()
+{
+    VosMomMidifileMeta* inner = GetInnerModule();
+    return inner && inner->GetKind() == 1 ? inner : nullptr;
+}
+
+bool VosAppLibGenericStreamAom::WriteSynthContainer(KxStream* stream)
+{
+    VosMomMidifileMeta* container = GetSynthContainer();
+    return stream && container && container->Save(stream);
+}
+
+bool VosAppLibGenericStreamAom::SetEventObserver(const VosMomObserverRecord* record)
+{
+    if (!GetPlayer())
+        return false;
+    // Key 35 of the player's output module: its event observer.
+    SetPlayerValue(35, reinterpret_cast<intptr_t>(record));
+    return true;
 }
 
 int32_t VosAppLibGenericStreamAom::Fill(int32_t* block)

@@ -21,6 +21,7 @@
 class AomSession;
 class AOMAudioBuffer;
 class KxStream;
+struct VosMomObserverRecord;
 
 class VosAppLibGenericStreamAom : public KxBase
 {
@@ -88,6 +89,21 @@ public:
     virtual VosMomMidifilePlayer* GetPlayer() { return m_stream ? m_stream->GetPlayer() : nullptr; }
     virtual bool WriteDocument(KxStream* stream) { return m_stream && m_stream->WriteDocument(stream); }
     virtual VosMomMidifileMeta* GetFileMeta() { return m_stream ? m_stream->GetFileMeta() : nullptr; }
+
+    // What the editor asks of a document's player. The inner module: the
+    // handler that opened the played file (item 18 of the file module; its
+    // GetKind is 1 for a synth container), or null.
+    VosMomMidifileMeta* GetInnerModule();
+    // The synth container holding the document, or null when the file is
+    // no synth container.
+    VosMomMidifileMeta* GetSynthContainer();
+    // Writes the synth container (as synth share text) into the stream;
+    // false, nothing written, when there is none or the write fails.
+    bool WriteSynthContainer(KxStream* stream);
+    // Registers the observer of every MIDI event the synthesizer plays
+    // (the record stays the caller's and must outlive the registration; null
+    // clears it). False when the player has no synthesizer to tell.
+    bool SetEventObserver(const VosMomObserverRecord* record);
 
     // The player's end-of-file work and a looping MIDI source's restart; the
     // owner calls it from its controlling side (a timer), never from Fill.

@@ -16,6 +16,9 @@
 #include "sound/modules/VosMomMidifileMetaGemvane.h"
 #include "sound/modules/VosMomMidifileMetaVrd.h"
 #include "sound/modules/VosMomSniff.h"
+#include "sound/streams/VosAppLibGenericStreamAom.h"
+#include "sound/streams/VosGemvaneDocumentPlayer.h"
+#include "tests/common/TempFolder.h"
 
 namespace {
 
@@ -158,6 +161,59 @@ TEST(ContainerHandler, AComposerDocumentPlaysThroughItsContainer)
         EXPECT_EQ(FakeComposerNode::live, 0);
         KxFree(bytes);
         KxFree(ownText);
+    }
+    VosRegisterComposerNode(nullptr);
+    VosSetFxUnitFactory(nullptr);
+}
+
+// What the editor asks of a document's player: the container it plays in,
+// the container's writer, and the synthesizer's event observer.
+TEST(ContainerHandler, ThePlayerAnswersForItsContainerAndObserver)
+{
+    ScopedEnv env;
+    env.Set("GEMVANE_AUDIO", "offline");
+    FakeSynthRegistration synth;
+    VosSetFxUnitFactory(&FakeComposerNode::Factory);
+    VosComposerNodeHooks hooks{&FakeComposerNode::Load, &FakeComposerNode::IsPlaying};
+    VosRegisterComposerNode(&hooks);
+    {
+        KxContext app{"Gemvane", false};
+        VosContext context;
+        ASSERT_TRUE(context.Init(&app));
+        Gemvane_File document(&app);
+        KxStream_ReadWrite_Memory* own = KxCreateMemoryStream(0);
+        ASSERT_TRUE(document.WriteShareText(own));
+        int32_t size = 0;
+        char* text = own->CopyContents(&size);
+        own->Release();
+
+        VosAppLibGenericStreamAom* player =
+            VosLoadGemvaneDocument(&context, reinterpret_cast<const uint8_t*>(text), size);
+        ASSERT_NE(nullptr, player);
+        ASSERT_NE(nullptr, player->GetInnerModule());
+        EXPECT_EQ(1, player->GetInnerModule()->GetKind()) << "a document plays wrapped in a synth container";
+        EXPECT_EQ(player->GetInnerModule(), player->GetSynthContainer());
+        // Without the synthesizer's document model the container cannot be written.
+        KxStream_ReadWrite_Memory* out = KxCreateMemoryStream(0);
+        EXPECT_FALSE(player->WriteSynthContainer(out));
+        EXPECT_EQ(0, out->GetSize());
+        EXPECT_FALSE(player->WriteSynthContainer(nullptr));
+        out->Release();
+
+        struct Observer : IMomMidiEventObserver
+        {
+            void OnMidiEvents(const VosMomEvent*) override {}
+        } observer;
+        VosMomObserverRecord record{player, &observer};
+        ASSERT_NE(nullptr, FakeSynthModule::last);
+        EXPECT_TRUE(player->SetEventObserver(&record));
+        EXPECT_TRUE(player->SetEventObserver(nullptr));
+        std::vector<intptr_t> registered;
+        for (const auto& value : FakeSynthModule::last->values)
+            if (value.first == 35) registered.push_back(value.second);
+        EXPECT_EQ((std::vector<intptr_t>{reinterpret_cast<intptr_t>(&record), 0}), registered);
+        player->Release();
+        KxFree(text);
     }
     VosRegisterComposerNode(nullptr);
     VosSetFxUnitFactory(nullptr);
