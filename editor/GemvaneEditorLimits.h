@@ -15,3 +15,7 @@ constexpr int kGemvaneColumnWidthColumns = 31;
 // has a dozen; JUCE's XML parser recurses once per nested element, so a file
 // of deeply nested elements would overflow the stack. More is ignored whole.
 constexpr int kGemvanePreferencesMaxMarkup = 1000;
+// Bytes of a document file, template or clipboard text read for loading; a
+// larger one does not load (the synth containers the editor writes stay far
+// below, and the loader takes at most 2 GB).
+constexpr int64_t kGemvaneDocumentFileMaxBytes = 256 * 1024 * 1024;

@@ -9,6 +9,7 @@
 #include "composer/runtime/NoteEventFeedback.h"
 
 class Gemvane_FileAdaptor;
+class IMidiSyncListener;
 class Gemvane_Window;
 
 class Gemvane_FileEditorComponent : public juce::Component
@@ -29,7 +30,7 @@ public:
     static Gemvane_Window* GetMainWindow();
 
     virtual Gemvane_FileAdaptor* GetFileAdaptor() = 0;
-    virtual void* GetMidiSyncListener() { return nullptr; }
+    virtual IMidiSyncListener* GetMidiSyncListener() { return nullptr; }
     virtual bool IsListenChecked() { return false; }
 
     virtual void FollowTempo() {}
@@ -41,6 +42,12 @@ public:
     // The notes produced since the last tick (the list is cleared afterwards).
     virtual void PassNoteFeedback(TKxElementList<NoteEventFeedback>& notes) { (void)notes; }
     virtual void SetPlayThisFileChecked(bool checked) { (void)checked; }
+    // A finished automatic MIDI recording of the panel's document.
+    virtual void WriteRecordedMidi(const uint8_t* data, size_t length)
+    {
+        (void)data;
+        (void)length;
+    }
 
     virtual bool HasUnsavedChanges() = 0;
     virtual void ClearUnsavedChanges() = 0;

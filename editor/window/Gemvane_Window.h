@@ -7,7 +7,7 @@
 // its timer, starts and stops playback and decides whether the program may
 // quit. Files: Gemvane_Window.cpp (construction, destruction, preferences,
 // folders, close and quit), Gemvane_WindowPlay.cpp (timer, play, stop, note
-// feedback).
+// feedback), Gemvane_WindowLoad.cpp (loading documents into adaptors).
 //
 // Threads: everything on the message thread except OnNoteEventFeedback,
 // which the audio thread calls (it only relinks nodes under the feedback lock).
@@ -28,6 +28,7 @@
 #include "sound/nodes/FxPGemvane.h"
 
 class ContentComp;
+class Gemvane_FileAdaptor;
 class Gemvane_FileEditorComponent;
 class Gemvane_MultiDocumentPanel;
 class KxContext;
@@ -71,6 +72,17 @@ public:
     // Audio thread: moves the reported notes to the window's list.
     void OnNoteEventFeedback(TKxElementList<NoteEventFeedback>* notes) override;
     void OnSplashClosed() override;
+
+    // Load operations: a new document adaptor bound to the document's
+    // player, with the window's preference data, or null (after a warning
+    // when the content does not load; a file that cannot be read, an empty
+    // template and a missing stream stay silent).
+    Gemvane_FileAdaptor* LoadFile(const juce::String& path);
+    Gemvane_FileAdaptor* NewFromTemplate(juce::InputStream* stream);
+    Gemvane_FileAdaptor* ImportFromClipboard();
+    Gemvane_FileAdaptor* NewSimpleFile();
+    // A warning message box, shown while always-on-top is suspended.
+    void ShowWarning(const juce::String& title, const juce::String& text);
 
     // Opens a document file in a new panel; null when it names a switch, no
     // readable file, or a file that does not load.
@@ -135,6 +147,7 @@ protected:
 
 private:
     void FillAudioDeviceNames();
+    Gemvane_FileAdaptor* AdaptorFor(const uint8_t* bytes, int64_t length);
     void StartFeedback(Gemvane_FileEditorComponent* panel);
     void EndFeedback();
     // The document panels of the document area, in panel order.

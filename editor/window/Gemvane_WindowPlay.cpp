@@ -18,6 +18,7 @@ void Gemvane_Window::timerCallback()
     else if (const int tempo = m_tempoToShow.exchange(0); tempo != 0)
         m_playingPanel->ShowTempo(tempo);
     m_playingPanel->UpdateTransportDisplay();
+    if (!m_hosted && m_playingPanel->GetFileAdaptor() != nullptr) m_playingPanel->GetFileAdaptor()->Poll();
     const juce::ScopedLock lock(m_feedbackLock);
     m_playingPanel->PassNoteFeedback(m_noteFeedback);
     m_noteFeedback.Clear();
@@ -70,7 +71,7 @@ void Gemvane_Window::PlayPanel(Gemvane_FileEditorComponent* panel, const juce::S
         Gemvane_FileAdaptor* adaptor = panel->GetFileAdaptor();
         adaptor->SetMidiSyncListener(panel->GetMidiSyncListener());
         adaptor->SetMidiRecording(m_preferences.GetAutoRecordMidi(), panel);
-        adaptor->Play(output, nullptr, input, this, panel->IsListenChecked(), sync, true);
+        adaptor->Play(output.toRawUTF8(), nullptr, input.toRawUTF8(), this, panel->IsListenChecked(), sync, false);
     }
     startTimer(kPlayTimerMs);
 }

@@ -25,21 +25,24 @@ juce::String Str(const std::string& s)
 // Records what the window asks of a document's adaptor.
 struct FakeAdaptor : Gemvane_FileAdaptor
 {
-    void SetMidiSyncListener(void* listener) override { syncListener = listener; }
+    explicit FakeAdaptor(KxContext* context) : Gemvane_FileAdaptor(context) {}
+    void SetMidiSyncListener(IMidiSyncListener* listener) override { syncListener = listener; }
     void SetMidiRecording(bool record, void*) override { recording = record; }
-    bool Play(const juce::String& output, void*, const juce::String& input, NoteEventFeedbackListener* feedback,
-              bool, bool sync, bool) override
+    bool Play(const char* output, IMomMidiEventObserver*, const char* input, NoteEventFeedbackListener* feedback,
+              bool, bool sync, bool suppressed) override
     {
         ++plays;
-        lastOutput = output;
-        lastInput = input;
+        lastOutput = juce::String(output);
+        lastInput = juce::String(input);
         lastSync = sync;
         lastFeedback = feedback;
+        lastSuppressed = suppressed;
         return true;
     }
     void Stop() override { ++stops; }
 
-    void* syncListener = nullptr;
+    IMidiSyncListener* syncListener = nullptr;
+    bool lastSuppressed = true;
     bool recording = false;
     int plays = 0, stops = 0;
     juce::String lastOutput, lastInput;
@@ -176,7 +179,7 @@ TEST_F(EditorWindowTest, HostedModeLeavesTheDeviceNamesToTheShell)
 TEST_F(EditorWindowTest, PlayTicksEveryQuarterSecondAndStopStopsTheTimer)
 {
     TestWindow& w = Open();
-    FakeAdaptor adaptor;
+    FakeAdaptor adaptor(&m_app);
     FakePanel* panel = AddPanel(&adaptor);
     w.GetPreferenceData().SetAutoRecordMidi(true);
     w.PlayPanel(panel, "Out A", "In B", true);
@@ -186,6 +189,7 @@ TEST_F(EditorWindowTest, PlayTicksEveryQuarterSecondAndStopStopsTheTimer)
     EXPECT_EQ(adaptor.lastOutput, "Out A");
     EXPECT_EQ(adaptor.lastInput, "In B");
     EXPECT_TRUE(adaptor.lastSync);
+    EXPECT_FALSE(adaptor.lastSuppressed) << "the desktop window lets the MIDI thread run";
     EXPECT_TRUE(adaptor.recording);
     EXPECT_EQ(adaptor.lastFeedback, &w);
     EXPECT_EQ(w.GetPlayingPanel(), panel);
@@ -221,7 +225,7 @@ TEST_F(EditorWindowTest, PanelsWithoutAnAdaptorChangeNothing)
 TEST_F(EditorWindowTest, NotesReportedWhileNothingPlaysWaitForTheNextStart)
 {
     TestWindow& w = Open();
-    FakeAdaptor adaptor;
+    FakeAdaptor adaptor(&m_app);
     FakePanel* panel = AddPanel(&adaptor);
     Report(w, 4);
     w.timerCallback();  // no playing panel: the notes stay
@@ -235,7 +239,7 @@ TEST_F(EditorWindowTest, NotesReportedWhileNothingPlaysWaitForTheNextStart)
 TEST_F(EditorWindowTest, HostedPlayOnlyStartsTheFeedbackAndShowsTheShellsTempo)
 {
     TestWindow& w = Open(true);
-    FakeAdaptor adaptor;
+    FakeAdaptor adaptor(&m_app);
     FakePanel* panel = AddPanel(&adaptor);
     w.PlayPanel(panel, "", "", false);
     EXPECT_EQ(adaptor.plays, 0);

@@ -1,0 +1,98 @@
+// The window's load operations: a document file, a template, the clipboard
+// and the built-in simple document, each into a new document adaptor, with
+// their alerts.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "base/KxMemory.h"
+#include "editor/GemvaneEditorLimits.h"
+#include "editor/panel/Gemvane_FileAdaptor.h"
+#include "editor/window/GemvaneSimpleDocument.h"
+#include "editor/window/Gemvane_Window.h"
+#include "platform/KxClipboard.h"
+#include "sound/modules/VosMomMidifileMetaVrd.h"
+#include "sound/modules/VosMomSniff.h"
+#include "sound/streams/VosAppLibGenericStreamAom.h"
+
+void Gemvane_Window::ShowWarning(const juce::String& title, const juce::String& text)
+{
+    SuspendAlwaysOnTop();
+    juce::Component::SafePointer<Gemvane_Window> window(this);
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, text, {}, nullptr,
+                                           juce::ModalCallbackFunction::create([window](int) {
+                                               if (window != nullptr) window->ResumeAlwaysOnTop();
+                                           }));
+}
+
+Gemvane_FileAdaptor* Gemvane_Window::AdaptorFor(const uint8_t* bytes, int64_t length)
+{
+    if (bytes == nullptr || length <= 0 || length > kGemvaneDocumentFileMaxBytes) return nullptr;
+    VosAppLibGenericStreamAom* player =
+        VosMomMidifileMetaVrd::LoadGemvaneDocument(m_sound, bytes, static_cast<int32_t>(length));
+    if (player == nullptr) return nullptr;
+    Gemvane_FileAdaptor* adaptor = Gemvane_FileAdaptor::Create(m_application);
+    if (!Gemvane_FileAdaptor::Bind(adaptor, player))
+    {
+        player->Release();
+        delete adaptor;
+        return nullptr;
+    }
+    adaptor->SetPreferenceData(&m_preferences);
+    return adaptor;
+}
+
+Gemvane_FileAdaptor* Gemvane_Window::LoadFile(const juce::String& path)
+{
+    if (path.isEmpty() || !juce::File::isAbsolutePath(path)) return nullptr;
+    const juce::File file(path);
+    if (!file.existsAsFile()) return nullptr;
+    juce::FileInputStream in(file);
+    if (!in.openedOk()) return nullptr;
+    const int64_t size = in.getTotalLength();
+    Gemvane_FileAdaptor* adaptor = nullptr;
+    if (size >= 0 && size <= kGemvaneDocumentFileMaxBytes)
+    {
+        juce::HeapBlock<uint8_t> buffer(static_cast<size_t>(size) + 1, true);
+        if (size > 0 && in.read(buffer.get(), static_cast<int>(size)) != static_cast<int>(size)) return nullptr;
+        adaptor = AdaptorFor(buffer.get(), size);
+    }
+    if (adaptor == nullptr) ShowWarning("Could not load file", "Was the selected file a valid Gemvane file?");
+    return adaptor;
+}
+
+Gemvane_FileAdaptor* Gemvane_Window::NewFromTemplate(juce::InputStream* stream)
+{
+    if (stream == nullptr) return nullptr;
+    juce::MemoryBlock bytes;
+    stream->readIntoMemoryBlock(bytes, static_cast<ssize_t>(kGemvaneDocumentFileMaxBytes + 1));
+    if (bytes.getSize() == 0) return nullptr;
+    Gemvane_FileAdaptor* adaptor =
+        AdaptorFor(static_cast<const uint8_t*>(bytes.getData()), static_cast<int64_t>(bytes.getSize()));
+    if (adaptor == nullptr)
+        ShowWarning("Template appears invalid!",
+                    "The template file could not be used - creating a blank file instead.");
+    return adaptor;
+}
+
+Gemvane_FileAdaptor* Gemvane_Window::ImportFromClipboard()
+{
+    int32_t length = 0;
+    char* text = KxGetClipboardText(&length);
+    if (text == nullptr || length <= 0 || !(IsGemvaneText(text, length, nullptr) || IsSylbrinShareText(text, length, nullptr)))
+    {
+        KxFree(text);
+        ShowWarning("Not found", "There is no Gemvane or Sylbrin file data currently in the clipboard.");
+        return nullptr;
+    }
+    Gemvane_FileAdaptor* adaptor = AdaptorFor(reinterpret_cast<const uint8_t*>(text), length);
+    KxFree(text);
+    if (adaptor == nullptr) ShowWarning("Import Failed", "Import of Gemvane data from clipboard failed.");
+    return adaptor;
+}
+
+Gemvane_FileAdaptor* Gemvane_Window::NewSimpleFile()
+{
+    Gemvane_FileAdaptor* adaptor =
+        AdaptorFor(reinterpret_cast<const uint8_t*>(kGemvaneSimpleDocument), kGemvaneSimpleDocumentLength);
+    if (adaptor == nullptr) ShowWarning("New Simple File failed!", "Failed to create a new simple file.");
+    return adaptor;
+}

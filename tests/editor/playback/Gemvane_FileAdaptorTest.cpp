@@ -1,0 +1,406 @@
+// The document adaptor on the real engine: the built-in simple document,
+// binding and the writers, the routing of a play (internal player, MIDI
+// thread, clock sync), the engine's MIDI reaching an external output, a
+// listening document taking notes, and what a listener hears through the
+// offline audio device.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "base/KxBase64.h"
+#include "base/KxMemory.h"
+#include "base/KxStream.h"
+#include "base/KxZipFile.h"
+#include "composer/document/Gemvane_File.h"
+#include "composer/runtime/PlayingFile.h"
+#include "composer/storedforms/GemvaneStoredForms.h"
+#include "editor/playback/IMidiSyncListener.h"
+#include "editor/window/GemvaneSimpleDocument.h"
+#include "sound/modules/VosMomMidifileMeta.h"
+#include "sound/modules/VosMomSniff.h"
+#include "sound/nodes/FxPGemvane.h"
+#include "tests/editor/playback/AdaptorWorld.h"
+#include "tests/editor/playback/FakeMidiDevices.h"
+
+namespace
+{
+using Message = FakeMidiDevices::Message;
+
+template <typename Condition>
+bool WaitFor(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::string Written(const std::function<bool(KxStream*)>& write, bool* ok)
+{
+    KxStream_ReadWrite_Memory* memory = KxCreateMemoryStream(0);
+    *ok = write(memory);
+    int32_t length = 0;
+    char* bytes = memory->CopyContents(&length);
+    std::string text(bytes ? bytes : "", bytes ? static_cast<size_t>(length) : 0);
+    KxFree(bytes);
+    memory->Release();
+    return text;
+}
+
+TEST(SimpleDocument, HoldsOneDefaultInstanceOfEachTypeAndRoundTrips)
+{
+    AdaptorWorld world;
+    const std::string text(kGemvaneSimpleDocument, static_cast<size_t>(kGemvaneSimpleDocumentLength));
+    ASSERT_EQ(0, text.compare(0, kGemvaneShareTextPrefixLength, kGemvaneShareTextPrefix));
+    EXPECT_EQ("http://gemvane.org/?gmv2", text.substr(0, 24));
+    EXPECT_EQ(90, kGemvaneSimpleDocumentJsonLength);
+
+    // The archive inside holds the one member "n.gemvane" of 90 bytes.
+    int32_t zipSize = 0;
+    uint8_t* zip = KxBase64UrlDecode(text.data() + 24, static_cast<int32_t>(text.size()) - 24, &zipSize);
+    ASSERT_NE(nullptr, zip);
+    KxStream* source = KxCreateMemoryBlockStream(zip, zipSize);
+    KxZipFile* archive = KxZipFile::Create(world.app.get(), source);
+    ASSERT_NE(nullptr, archive);
+    ASSERT_EQ(1, archive->GetItemCount());
+    EXPECT_STREQ("n.gemvane", archive->GetItem(0)->GetStoredName().GetText());
+    int32_t memberSize = 0;
+    unsigned char* member = archive->ReadItem(*archive->GetItem(0), &memberSize);
+    EXPECT_EQ(std::string("{\"n\":[{\"F\":[]},{\"f\":[6,292]},{\"h\":[5,293]},{\"r\":[8,294]},{\"s\":[7,295]},"
+                          "{\"p\":[]},{\"v\":[]}]}"),
+              std::string(reinterpret_cast<char*>(member), static_cast<size_t>(memberSize)));
+    KxFree(member);
+    archive->Release();
+    source->Release();
+    KxFree(zip);
+
+    Gemvane_File document(world.app.get(), text.c_str(), static_cast<int32_t>(text.size()));
+    ASSERT_EQ(0, document.GetLoadResult());
+    for (int32_t type = 1; type <= 7; ++type)
+    {
+        TKxElementList<Gemvane_File_ObjectInstance>* instances = document.GetInstanceList(type);
+        ASSERT_NE(nullptr, instances) << type;
+        ASSERT_EQ(1, instances->Count()) << type;
+        // The File and Piece instances carry their object's name.
+        const char* name = type == 1 ? "File" : type == 6 ? "Piece" : "Default";
+        EXPECT_STREQ(name, document.GetObjectOfType(type)->GetInstance(1)->GetName()) << type;
+    }
+    KxString share;
+    ASSERT_TRUE(document.GetShareTextString(&share));
+    EXPECT_EQ(0, std::strncmp(share.GetText(), kGemvaneShareTextPrefix, 24));
+    Gemvane_File again(world.app.get(), share.GetText(), share.GetLength());
+    ASSERT_EQ(0, again.GetLoadResult());
+    int32_t a = 0, b = 0;
+    char* first = document.WriteCompactJsonToBuffer(&a);
+    char* second = again.WriteCompactJsonToBuffer(&b);
+    EXPECT_EQ(std::string(first, a), std::string(second, b)) << "the share text round-trips";
+    KxFree(first);
+    KxFree(second);
+
+    // And it plays: the built-in document binds like any other.
+    Gemvane_FileAdaptor* adaptor = world.Load(text);
+    ASSERT_NE(nullptr, adaptor);
+    EXPECT_EQ(7, adaptor->GetDocument()->GetObjects().Count());
+}
+
+TEST(FileAdaptor, BindsThePlayersDocumentAndWritesItAndItsContainer)
+{
+    AdaptorWorld world;
+    std::unique_ptr<Gemvane_FileAdaptor> empty(Gemvane_FileAdaptor::Create(world.app.get()));
+    ASSERT_NE(nullptr, empty->GetDocument()) << "an empty document until a player is bound";
+    EXPECT_EQ(nullptr, empty->GetDocument()->GetObjectOfType(7)->FindInstance("Kick"));
+    EXPECT_EQ(nullptr, empty->GetPlayer());
+    EXPECT_FALSE(empty->IsInSynthContainer());
+    EXPECT_EQ(nullptr, empty->GetSynthContainer());
+    bool ok = true;
+    EXPECT_TRUE(Written([&](KxStream* s) { return empty->WriteSynthContainer(s); }, &ok).empty());
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(Gemvane_FileAdaptor::Bind(empty.get(), nullptr));
+    EXPECT_FALSE(empty->Play("None", nullptr, "None", nullptr, false, false, false)) << "no player";
+
+    Gemvane_FileAdaptor* adaptor = world.Load(KickDocument(120));
+    ASSERT_NE(nullptr, adaptor);
+    ASSERT_NE(nullptr, adaptor->GetComposerNode());
+    EXPECT_EQ(adaptor->GetComposerNode()->GetDocument(), adaptor->GetDocument());
+    EXPECT_NE(nullptr, adaptor->GetDocument()->GetObjectOfType(7)->FindInstance("Kick"));
+    EXPECT_TRUE(adaptor->IsInSynthContainer()) << "a document plays inside a synth container";
+    EXPECT_NE(nullptr, adaptor->GetSynthContainer());
+
+    const std::string share = Written([&](KxStream* s) { return adaptor->WriteDocument(s); }, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(0, share.compare(0, 24, kGemvaneShareTextPrefix));
+    Gemvane_File reread(world.app.get(), share.c_str(), static_cast<int32_t>(share.size()));
+    EXPECT_EQ(0, reread.GetLoadResult());
+    EXPECT_NE(nullptr, reread.GetObjectOfType(7)->FindInstance("Kick"));
+
+    const std::string container = Written([&](KxStream* s) { return adaptor->WriteSynthContainer(s); }, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(IsSylbrinShareText(container.data(), static_cast<int32_t>(container.size()), nullptr));
+    // The container plays the same document again.
+    Gemvane_FileAdaptor* reopened = world.Load(container);
+    ASSERT_NE(nullptr, reopened);
+    EXPECT_NE(nullptr, reopened->GetDocument()->GetObjectOfType(7)->FindInstance("Kick"));
+}
+
+TEST(FileAdaptor, DamagedBytesDoNotLoad)
+{
+    AdaptorWorld world;
+    const std::string kick = KickDocument(120);
+    const std::string simple(kGemvaneSimpleDocument, static_cast<size_t>(kGemvaneSimpleDocumentLength));
+    const std::string cases[] = {"", "plain words in the clipboard", std::string(4096, '\xff'),
+                                 simple.substr(0, 40), kick.substr(0, kick.size() / 2),
+                                 std::string("http://sylbrin.org/?sbn3") + "AAAA"};
+    for (const std::string& bytes : cases) EXPECT_EQ(nullptr, world.Load(bytes)) << bytes.substr(0, 30);
+}
+
+struct RecordingSyncListener : IMidiSyncListener
+{
+    void OnMidiStart() override { ++starts; }
+    void OnMidiStop() override { ++stops; }
+    std::atomic<int> starts{0}, stops{0};
+};
+
+TEST(FileAdaptor, RoutingDecidesThePlayerAndTheMidiThread)
+{
+    const struct
+    {
+        const char* output;
+        const char* input;
+        bool sync;
+        bool suppressed;
+        bool playing;
+        bool thread;
+        bool external;
+    } cases[] = {
+        {"None", "None", false, false, true, false, false},
+        {"Sequencer MIDI pipeline", "None", true, false, true, false, false},
+        {"Out", "None", false, false, true, true, true},
+        {"None", "In", true, false, false, true, true},   // waits for the clock's start
+        {"None", "In", false, false, true, true, true},
+        {"Out", "None", true, false, true, true, true},   // no input could start it: plays now
+        {"Out", "Gone", true, false, true, true, true},   // an input that is not there neither
+        {"Out", "None", false, true, true, false, true},  // the MIDI thread suppressed
+        {"", "", false, false, true, true, true},         // empty names are devices
+    };
+    FakeMidiDevices devices({"Out"}, {"In"});
+    AdaptorWorld world;
+    Gemvane_FileAdaptor* adaptor = world.Load(KickDocument(120));
+    ASSERT_NE(nullptr, adaptor);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.output) + " / " + c.input + (c.sync ? " sync" : "") + (c.suppressed ? " suppressed" : ""));
+        ASSERT_TRUE(adaptor->Play(c.output, nullptr, c.input, nullptr, false, c.sync, c.suppressed));
+        EXPECT_EQ(c.playing, adaptor->IsPlaying());
+        EXPECT_EQ(c.thread, adaptor->GetPlayerAdaptor().GetMidiAdaptor().isThreadRunning());
+        EXPECT_EQ(c.external, adaptor->IsExternalRouting());
+        EXPECT_STREQ(c.output, adaptor->GetCurrentOutputName().GetText());
+        adaptor->Stop();
+        EXPECT_FALSE(adaptor->IsPlaying());
+        EXPECT_FALSE(adaptor->GetPlayerAdaptor().GetMidiAdaptor().isThreadRunning());
+    }
+}
+
+TEST(FileAdaptor, AClockStartPlaysTheWaitingDocument)
+{
+    FakeMidiDevices devices({"Out"}, {"In"});
+    AdaptorWorld world;
+    Gemvane_FileAdaptor* adaptor = world.Load(KickDocument(120));
+    ASSERT_NE(nullptr, adaptor);
+    RecordingSyncListener listener;
+    adaptor->SetMidiSyncListener(&listener);
+    ASSERT_TRUE(adaptor->Play("Out", nullptr, "In", nullptr, false, true, false));
+    EXPECT_FALSE(adaptor->IsPlaying());
+    EXPECT_TRUE(adaptor->IsSyncedToMidiClock());
+    devices.InjectFromDeviceThread({{0xFA}, {0xF8}});
+    ASSERT_TRUE(WaitFor([&] { return listener.starts.load() == 1; }));
+    // The window answers the listener's message with PlayInternal.
+    ASSERT_TRUE(adaptor->PlayInternal());
+    EXPECT_TRUE(adaptor->IsPlaying());
+    EXPECT_TRUE(adaptor->GetPlayerAdaptor().GetMidiAdaptor().isThreadRunning()) << "the MIDI thread runs on";
+    EXPECT_STREQ("In", adaptor->GetCurrentInputName().GetText());
+    ASSERT_TRUE(AdaptorWorld::RenderFor(adaptor, 1.0));
+    adaptor->Stop();
+    EXPECT_FALSE(adaptor->IsPlaying());
+}
+
+TEST(FileAdaptor, PlayAgainHaltAndStopKeepTheirFlags)
+{
+    FakeMidiDevices devices({"Out"}, {"In"});
+    AdaptorWorld world;
+    std::unique_ptr<Gemvane_FileAdaptor> unbound(Gemvane_FileAdaptor::Create(world.app.get()));
+    unbound->Stop();  // nothing to stop
+    unbound->Halt();
+    EXPECT_FALSE(unbound->IsPlaying());
+    EXPECT_FALSE(unbound->PlayInternal());
+
+    Gemvane_FileAdaptor* adaptor = world.Load(KickDocument(120));
+    ASSERT_NE(nullptr, adaptor);
+    // Before any play the remembered names are empty, which counts as external.
+    ASSERT_TRUE(adaptor->PlayAgain());
+    EXPECT_TRUE(adaptor->IsExternalRouting());
+    EXPECT_TRUE(adaptor->IsPlaying());
+    adaptor->Stop();
+    ASSERT_TRUE(adaptor->Play("None", nullptr, "None", nullptr, true, false, false));
+    adaptor->Halt();
+    EXPECT_TRUE(adaptor->IsPlaying()) << "a halt leaves the flag";
+    adaptor->Stop();
+    EXPECT_FALSE(adaptor->IsPlaying());
+    ASSERT_TRUE(adaptor->PlayAgain());
+    EXPECT_FALSE(adaptor->IsExternalRouting());
+    EXPECT_TRUE(adaptor->GetListen()) << "the last play's listen flag";
+    adaptor->Stop();
+}
+
+TEST(FileAdaptor, TheEnginesNotesReachTheExternalOutputAndStopEndsWithThePanic)
+{
+    FakeMidiDevices devices({"Out"}, {});
+    AdaptorWorld world;
+    Gemvane_FileAdaptor* adaptor = world.Load(KickDocument(120));
+    ASSERT_NE(nullptr, adaptor);
+    ASSERT_TRUE(adaptor->Play("Out", nullptr, "None", nullptr, false, false, false));
+    ASSERT_TRUE(AdaptorWorld::RenderFor(adaptor, 4.0));
+    ASSERT_TRUE(WaitFor([&] {
+        const auto sent = devices.Sent();
+        return std::count_if(sent.begin(), sent.end(), [](const Message& m) {
+                   return (m[0] & 0xF0) == 0x90 && m.size() == 3 && m[2] > 0;
+               }) >= 4;
+    }));
+    adaptor->Stop();
+    const auto sent = devices.Sent();
+    ASSERT_GE(sent.size(), 96u);
+    // The start silenced the device, the document's notes followed, the stop silenced it again.
+    for (int i = 0; i < 48; ++i)
+    {
+        EXPECT_EQ(0xB0, sent[i][0] & 0xF0);
+        EXPECT_EQ(0xB0, sent[sent.size() - 48 + i][0] & 0xF0);
+        EXPECT_EQ(sent[i], sent[sent.size() - 48 + i]);
+    }
+    // One drum on every beat: every note-on is the same key on the same channel.
+    const Message first = *std::find_if(sent.begin(), sent.end(), [](const Message& m) { return (m[0] & 0xF0) == 0x90; });
+    for (const Message& m : sent)
+        if ((m[0] & 0xF0) == 0x90 && m[2] > 0)
+        {
+            EXPECT_EQ(first[0], m[0]);
+            EXPECT_EQ(first[1], m[1]);
+        }
+}
+
+TEST(FileAdaptor, AForwardObserverTakesTheEnginesMidiInstead)
+{
+    struct Observer : IMomMidiEventObserver
+    {
+        void OnMidiEvents(const VosMomEvent* events) override
+        {
+            for (const VosMomEvent* e = events; e; e = e->next)
+                if ((e->Bytes()[0] & 0xF0) == 0x90) ++notes;
+        }
+        std::atomic<int> notes{0};
+    } observer;
+    FakeMidiDevices devices({"Out"}, {});
+    AdaptorWorld world;
+    Gemvane_FileAdaptor* adaptor = world.Load(KickDocument(120));
+    ASSERT_NE(nullptr, adaptor);
+    ASSERT_TRUE(adaptor->Play("Out", &observer, "None", nullptr, false, false, false));
+    ASSERT_TRUE(AdaptorWorld::RenderFor(adaptor, 3.0));
+    adaptor->Stop();
+    EXPECT_GE(observer.notes.load(), 4);
+    for (const Message& m : devices.Sent()) EXPECT_EQ(0xB0, m[0] & 0xF0) << "only the panics reached the device";
+}
+
+TEST(FileAdaptor, AListeningPlayingDocumentTakesItsNotesAndTheRestPassThrough)
+{
+    FakeMidiDevices devices({"Out"}, {"In"});
+    AdaptorWorld world;
+    Gemvane_FileAdaptor* adaptor = world.Load(KickDocument(120));
+    ASSERT_NE(nullptr, adaptor);
+    ASSERT_TRUE(adaptor->Play("Out", nullptr, "In", nullptr, true, false, false));
+    Gemvane_File* document = adaptor->GetDocument();
+    ASSERT_TRUE(WaitFor([&] {
+        document->Lock();
+        const bool playing = document->GetPlayingFile() != nullptr;
+        if (playing) document->GetPlayingFile()->SetListeningEmitter(0);
+        document->Unlock();
+        return playing;
+    }));
+    auto arrived = [&](const Message& wanted) {
+        const auto sent = devices.Sent();
+        return std::find(sent.begin(), sent.end(), wanted) != sent.end();
+    };
+    devices.InjectFromDeviceThread({{0x90, 61, 99}, {0x91, 62, 98}});
+    EXPECT_FALSE(arrived({0x90, 61, 99})) << "the document listens on channel 1";
+    EXPECT_TRUE(arrived({0x91, 62, 98}));
+    adaptor->SetListenToMidiInput(false);
+    devices.InjectFromDeviceThread({{0x90, 63, 97}});
+    EXPECT_TRUE(arrived({0x90, 63, 97})) << "not listening: the note passes";
+    adaptor->Stop();
+}
+
+// What the offline audio device played, as a listener hears it.
+struct Heard
+{
+    std::vector<double> onsets;
+    double peak = 0;
+    double peakAfterStart = 0;  // past the first 50 ms (the gain ramps over the first block)
+};
+
+Heard PlayAndListen(const std::string& document, bool sounds, double seconds)
+{
+    Heard heard;
+    TempFolder folder;
+    const std::string wav = folder / "heard.wav";
+    {
+        AdaptorWorld world(wav);
+        Gemvane_FileAdaptor* adaptor = world.Load(document);
+        if (adaptor == nullptr) return heard;
+        adaptor->SetSylbrinSounds(sounds);
+        if (!adaptor->Play("None", nullptr, "None", nullptr, false, false, false)) return heard;
+        adaptor->SetSylbrinSounds(sounds);
+        AdaptorWorld::RenderFor(adaptor, seconds);
+        adaptor->Stop();
+    }
+    const std::vector<double> left = ReadWavLeft(wav);
+    // The capture starts with the device, before the player's first block.
+    size_t start = 0;
+    while (start < left.size() && left[start] == 0) ++start;
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        heard.peak = std::max(heard.peak, std::fabs(left[i]));
+        if (i > start + 2205) heard.peakAfterStart = std::max(heard.peakAfterStart, std::fabs(left[i]));
+    }
+    heard.onsets = Onsets(left, 0.004);
+    return heard;
+}
+
+TEST(FileAdaptorListening, TheKickSoundsOnEveryBeatAtThePiecesTempo)
+{
+    const struct
+    {
+        int tempo;
+        double beatMs;
+    } cases[] = {{120, 500.0}, {90, 60000.0 / 90}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.tempo);
+        const Heard heard = PlayAndListen(KickDocument(c.tempo), true, 6.0);
+        EXPECT_GT(heard.peak, 0.01) << "the kick is heard";
+        ASSERT_GE(heard.onsets.size(), 8u);
+        for (size_t i = 1; i < heard.onsets.size(); ++i)
+        {
+            const double gap = heard.onsets[i] - heard.onsets[i - 1];
+            // A beat apart, give or take the 10 ms windows and a block.
+            EXPECT_NEAR(c.beatMs, gap, 25.0) << "onset " << i << " at " << heard.onsets[i] << " ms";
+        }
+    }
+}
+
+TEST(FileAdaptorListening, SylbrinSoundsOffIsSilent)
+{
+    const Heard heard = PlayAndListen(KickDocument(120), false, 3.0);
+    EXPECT_LT(heard.peakAfterStart, 0.0005);
+    EXPECT_LE(heard.onsets.size(), 1u) << "at most the ramp of the first block";
+}
+}  // namespace
