@@ -324,6 +324,35 @@ void BrevlinSkin::GetFxCellSkinString(const char* effect, std::string& skinStrin
         skinString = it->second;
 }
 
+bool BrevlinSkin::GetEffectCellImage(const char* kind, std::string& image)
+{
+    image.clear();
+    if (!kind)
+        return false;
+    const auto& table = GetTable("fxcell");
+    auto it = table.find(kind);
+    if (it == table.end() || it->second.empty())
+        return false;
+    image = it->second;
+    return true;
+}
+
+bool BrevlinSkin::GetEffectCellSize(int32_t* width, int32_t* height)
+{
+    int32_t column = -1, row = -1;
+    GetSpecialPosition(kCellGlobalFx, &column, &row);
+    if (column < 0 || row < 0)
+        return false;
+    const mm_cellinfo* cell = GetCell(column, row);
+    if (!cell || cell->kind != kCellGlobalFx || cell->w <= 0 || cell->h <= 0)
+        return false;
+    if (width)
+        *width = cell->w;
+    if (height)
+        *height = cell->h;
+    return true;
+}
+
 int32_t BrevlinSkin::GetSkinValue(const char* element, const char* attribute, int32_t def) const
 {
     auto it = m_values.find(std::string(element) + "." + attribute);

@@ -93,6 +93,11 @@ public:
     bool HasCatalogue() const { return m_catalogue != nullptr; }
     uint32_t GetTrackColour(int32_t track) const;
     const std::vector<TrackEntry>& GetTrackTable() const { return m_trackTable; }
+    // The "fxcell" image text of a unit kind (exact key); false when none.
+    bool GetEffectCellImage(const char* kind, std::string& image) override;
+    // The size of the grid cell of kind 11 (the global effect cell); false
+    // without one or with an empty rectangle.
+    bool GetEffectCellSize(int32_t* width, int32_t* height) override;
     // The FX cell skin string of an effect text ("empty" for none).
     void GetFxCellSkinString(const char* effect, std::string& skinString, bool* isEmpty) const;
     // A scalar of an element ("draw", "barx"); def when the skin has none.

@@ -25,6 +25,25 @@ public:
     virtual int32_t GetGenericWidth() = 0;
     virtual int32_t GetGenericHeight() = 0;
 
+    // The effect units' cells, for the sound-design dialogs that draw units
+    // as the mixer does without linking it. The button image text of a unit
+    // kind's effect cell (exact kind, e.g. "reverb", "c/lfo"): false, image
+    // empty, when the skin has none (the default).
+    virtual bool GetEffectCellImage(const char* kind, std::string& image)
+    {
+        (void)kind;
+        image.clear();
+        return false;
+    }
+    // The width and height of the skin's effect cell: false when it has none
+    // (the default).
+    virtual bool GetEffectCellSize(int32_t* width, int32_t* height)
+    {
+        (void)width;
+        (void)height;
+        return false;
+    }
+
     // Replaces any registered skin by this one. False when the block cannot
     // be added (no context).
     bool Register();

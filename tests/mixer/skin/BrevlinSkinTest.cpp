@@ -341,6 +341,22 @@ TEST(BuiltInSkin, TheMixerLoadsTheBuiltInGrid)
     EXPECT_EQ(13, row);
     skin->GetSpecialPosition(17, &column, &row);
     EXPECT_EQ(1, row);
+    // What the network editor asks through the toolkit skin: the effect
+    // cell's size and a kind's image, none for a kind the table lacks.
+    KxSkin* asToolkitSkin = skin;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(asToolkitSkin->GetEffectCellSize(&w, &h));
+    const mm_cellinfo* fxCell = skin->GetCell(7, 0);
+    EXPECT_EQ(fxCell->w, w);
+    EXPECT_EQ(fxCell->h, h);
+    EXPECT_GT(w, 20);
+    std::string image;
+    EXPECT_TRUE(asToolkitSkin->GetEffectCellImage("reverb", image));
+    EXPECT_EQ(skin->GetTable("fxcell").at("reverb"), image);
+    EXPECT_TRUE(asToolkitSkin->GetEffectCellImage("j/c", image));
+    EXPECT_FALSE(asToolkitSkin->GetEffectCellImage("com/orla_group/reverb", image));
+    EXPECT_TRUE(image.empty());
+    EXPECT_FALSE(asToolkitSkin->GetEffectCellImage(nullptr, image));
 }
 }  // namespace
 
