@@ -12,6 +12,7 @@
 #include "sound_dialogs/fx/kinds/VosFxDialog_Filter.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Overdrive.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Reverb.h"
+#include "sound_dialogs/fxm/VosAppSylbrinDialog_Fxm.h"
 
 void VosSoundDialogsSetUp()
 {
@@ -26,4 +27,5 @@ void VosSoundDialogsSetUp()
     VosRegisterFxDialogKind("quenvar/sylbrin/p/c/envelope/gui2", &VosFxDialog_Envelope::Make);
     VosRegisterFxDialogKind("quenvar/sylbrin/p/reverb/gui2", &VosFxDialog_Reverb::Make);
     VosRegisterFxDialogKind("quenvar/sylbrin/p/delay/gui2", &VosFxDialog_Delay::Make);
+    VosRegisterFxmEditor(&VosAppSylbrinDialog_Fxm::OpenEditor);
 }

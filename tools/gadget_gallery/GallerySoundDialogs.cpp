@@ -5,6 +5,8 @@
 #include "sound_dialogs/factory/VosSoundDialogFactory.h"
 #include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
 #include "sound_dialogs/fx/VosFxDialog.h"
+#include "sound_dialogs/fxm/VosAppSylbrinDialog_Fxm.h"
+#include "synth/VosSynthSetUp.h"
 #include "tests/sound_dialogs/fixture/FixtureFxDialog.h"
 #include "toolkit/core/KxWidget.h"
 
@@ -20,10 +22,16 @@ VosFxDialogOpenParams Params(KxWidget* page, const GallerySoundDialogRequest& re
     p.parameterTextLength = static_cast<int32_t>(request.text.size());
     return p;
 }
+
+// The network the editor shows without a text of the request's own: an LFO
+// modulating a filter's wet level, and a junction mixing the input with it.
+constexpr const char* kGalleryNetwork =
+    "<fxm><unit t=\"c/lfo\" r=\"c\"/><unit t=\"filter\" c=\"1#1,1.\"/><unit t=\"j\" i=\"0,1.;2,.5\"/></fxm>";
 }  // namespace
 
 void SetUpGallerySoundDialogs()
 {
+    VosSynthSetUp();
     VosSoundDialogsSetUp();
     VosAddFxDialogRoute(FixtureFxDialog::kUnitPath, &FixtureFxDialog::Make);
 }
@@ -31,6 +39,19 @@ void SetUpGallerySoundDialogs()
 bool OpenGallerySoundDialog(KxWidget* page, const GallerySoundDialogRequest& request)
 {
     if (!page || request.path.empty()) return false;
+    if (request.path == VosAppSylbrinDialog_Fxm::kLayoutPath)
+    {
+        const std::string text = request.text.empty() ? kGalleryNetwork : request.text;
+        VosFxmEditorOpenParams p;
+        p.parent = page;
+        p.text = text.c_str();
+        p.textLength = static_cast<int32_t>(text.size());
+        p.soundContext = page->GetVosContext();
+        p.flags = kVosFxmEffectNetwork;
+        if (OpenFxmEditor(page, &p)) return true;
+        std::fprintf(stderr, "gemvane_gadget_gallery: the network editor does not open\n");
+        return false;
+    }
     const VosFxDialogOpenParams params = Params(page, request);
     intptr_t result = CreateFxDialogForUnit(request.path.c_str(), page, &params);
     if (!VosSoundDialogFailed(result) && result != 0)

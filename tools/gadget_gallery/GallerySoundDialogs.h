@@ -5,8 +5,10 @@
 class KxWidget;
 
 // The gallery's sound-design mode: opens one sound-design dialog, by a unit's
-// layout path ("quenvar/sylbrin/p/overdrive/gui2") or a panel path, over the
-// gallery page, on a fixture parameter text and optionally at a sample rate.
+// layout path ("quenvar/sylbrin/p/overdrive/gui2"), a panel path or the
+// network editor's layout path ("quenvar/sylbrin/fxm/gui.xml", an effect
+// network), over the gallery page, on a fixture parameter or network text and
+// optionally at a sample rate.
 struct GallerySoundDialogRequest
 {
     std::string path;   // empty: no dialog

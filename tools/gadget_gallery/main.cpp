@@ -27,6 +27,7 @@
 #include "toolkit/juce/Kx2dComponent_Juce.h"
 #include "toolkit/juce/KxHostSurface_Juce.h"
 #include "toolkit/skin/SkinBase.h"
+#include "tests/sound_dialogs/fixture/FixtureFxCellSkin.h"
 #include "tools/gadget_gallery/GalleryControls.h"
 #include "tools/gadget_gallery/GalleryDialogs.h"
 #include "tools/gadget_gallery/GalleryMenus.h"
@@ -56,7 +57,8 @@ public:
     {
         // The built-in skin description, before any gadget reads its
         // metrics (focus colour, dialog font size, slider knobs, list colours).
-        m_skin = new SkinBase(GetContext(), GetSurface(), "brevlin");
+        // It also answers the effect-cell questions the network editor asks.
+        m_skin = new FixtureFxCellSkin(GetContext(), GetSurface());
         char* description = nullptr;
         if (m_skin->ReadSkinXml(SkinBase::kBuiltInPath, &description, "") < 0 || !m_skin->Register())
             std::fprintf(stderr, "gallery: the skin \"%s\" is not in use\n", SkinBase::kBuiltInPath);

@@ -10,6 +10,7 @@
 // one more line in kFamilies. The control gadgets' images come from
 // ControlArt.cpp as one more family.
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -239,6 +240,116 @@ void DrawOrangeIcons(ArtList& out)
     out.push_back({"icons/orange/solid-question.png", question});
 }
 
+// The network editor's icons the generic skin lacked: open and save in
+// orange beside OK and Cancel; the editing marks in black ink.
+void DrawEditingIcons(ArtList& out)
+{
+    const juce::PathStrokeType stroke(9.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    auto icon = [&out](const char* path, juce::Colour colour, const std::function<void(juce::Graphics&)>& draw) {
+        juce::Image image = NewImage(96, 96);
+        juce::Graphics g(image);
+        g.setColour(colour);
+        draw(g);
+        out.push_back({path, image});
+    };
+    // An open folder.
+    icon("icons/orange/open.png", kOrange, [&](juce::Graphics& g) {
+        juce::Path folder;
+        folder.startNewSubPath(10.0f, 78.0f);
+        folder.lineTo(10.0f, 20.0f);
+        folder.lineTo(36.0f, 20.0f);
+        folder.lineTo(44.0f, 30.0f);
+        folder.lineTo(76.0f, 30.0f);
+        folder.lineTo(76.0f, 42.0f);
+        g.strokePath(folder, stroke);
+        juce::Path flap;
+        flap.startNewSubPath(10.0f, 78.0f);
+        flap.lineTo(26.0f, 44.0f);
+        flap.lineTo(88.0f, 44.0f);
+        flap.lineTo(72.0f, 78.0f);
+        flap.closeSubPath();
+        g.fillPath(flap);
+    });
+    // A disk with its label and shutter.
+    icon("icons/orange/save.png", kOrange, [&](juce::Graphics& g) {
+        g.fillRoundedRectangle(10.0f, 10.0f, 76.0f, 76.0f, 8.0f);
+        g.setColour(juce::Colours::white);
+        g.fillRect(24.0f, 14.0f, 40.0f, 24.0f);
+        g.fillRoundedRectangle(22.0f, 52.0f, 52.0f, 28.0f, 4.0f);
+    });
+    const juce::Colour ink = kInk;
+    auto arrow = [](juce::Path& p, float x1, float y1, float x2, float y2) {
+        p.startNewSubPath(x1, y1);
+        p.lineTo(x2, y2);
+        const float dx = x2 > x1 ? -14.0f : (x2 < x1 ? 14.0f : 0.0f);
+        const float dy = y2 > y1 ? -14.0f : (y2 < y1 ? 14.0f : 0.0f);
+        p.startNewSubPath(x2 + dx + dy, y2 + dy + dx);
+        p.lineTo(x2, y2);
+        p.lineTo(x2 + dx - dy, y2 + dy - dx);
+    };
+    // Into a tray, out of a tray.
+    icon("icons/black/import.png", ink, [&](juce::Graphics& g) {
+        juce::Path p;
+        arrow(p, 48.0f, 8.0f, 48.0f, 58.0f);
+        p.startNewSubPath(12.0f, 58.0f);
+        p.lineTo(12.0f, 86.0f);
+        p.lineTo(84.0f, 86.0f);
+        p.lineTo(84.0f, 58.0f);
+        g.strokePath(p, stroke);
+    });
+    icon("icons/black/export.png", ink, [&](juce::Graphics& g) {
+        juce::Path p;
+        arrow(p, 48.0f, 62.0f, 48.0f, 10.0f);
+        p.startNewSubPath(12.0f, 58.0f);
+        p.lineTo(12.0f, 86.0f);
+        p.lineTo(84.0f, 86.0f);
+        p.lineTo(84.0f, 58.0f);
+        g.strokePath(p, stroke);
+    });
+    // A box with a plus on the side the new unit goes.
+    icon("icons/black/add-before.png", ink, [&](juce::Graphics& g) {
+        g.drawRoundedRectangle(50.0f, 24.0f, 38.0f, 48.0f, 6.0f, 7.0f);
+        juce::Path p;
+        p.startNewSubPath(8.0f, 48.0f);
+        p.lineTo(38.0f, 48.0f);
+        p.startNewSubPath(23.0f, 33.0f);
+        p.lineTo(23.0f, 63.0f);
+        g.strokePath(p, stroke);
+    });
+    icon("icons/black/add-after.png", ink, [&](juce::Graphics& g) {
+        g.drawRoundedRectangle(8.0f, 24.0f, 38.0f, 48.0f, 6.0f, 7.0f);
+        juce::Path p;
+        p.startNewSubPath(58.0f, 48.0f);
+        p.lineTo(88.0f, 48.0f);
+        p.startNewSubPath(73.0f, 33.0f);
+        p.lineTo(73.0f, 63.0f);
+        g.strokePath(p, stroke);
+    });
+    // A filled disc with a white minus or plus.
+    icon("icons/black/solid-remove.png", ink, [&](juce::Graphics& g) {
+        g.fillEllipse(6.0f, 6.0f, 84.0f, 84.0f);
+        g.setColour(juce::Colours::white);
+        g.fillRoundedRectangle(24.0f, 42.0f, 48.0f, 12.0f, 4.0f);
+    });
+    icon("icons/black/solid-plus.png", ink, [&](juce::Graphics& g) {
+        g.fillEllipse(6.0f, 6.0f, 84.0f, 84.0f);
+        g.setColour(juce::Colours::white);
+        g.fillRoundedRectangle(24.0f, 42.0f, 48.0f, 12.0f, 4.0f);
+        g.fillRoundedRectangle(42.0f, 24.0f, 12.0f, 48.0f, 4.0f);
+    });
+    // A pencil.
+    icon("icons/black/edit.png", ink, [&](juce::Graphics& g) {
+        juce::Path pencil;
+        pencil.startNewSubPath(14.0f, 82.0f);
+        pencil.lineTo(20.0f, 62.0f);
+        pencil.lineTo(66.0f, 16.0f);
+        pencil.lineTo(80.0f, 30.0f);
+        pencil.lineTo(34.0f, 76.0f);
+        pencil.closeSubPath();
+        g.fillPath(pencil);
+    });
+}
+
 // The product logos: the sound-design dialogs' mark, a wave over three bars
 // on a dark badge (no lettering: nothing here may depend on fonts).
 void DrawLogos(ArtList& out)
@@ -303,7 +414,7 @@ struct Family
 const Family kFamilies[] = {
     {"backgrounds", DrawBackgrounds}, {"toggles", DrawToggles}, {"pad and list", DrawPadAndList},
     {"knobs", DrawKnobs},             {"orange icons", DrawOrangeIcons}, {"controls", DrawControls},
-    {"logos", DrawLogos},
+    {"logos", DrawLogos},             {"editing icons", DrawEditingIcons},
     {"mixer", DrawMixer},
     {"editor", DrawEditor, ""},
 };
