@@ -3,6 +3,9 @@
 // reads it, a few edits chosen by the input change it, and what the editor
 // writes must read back to the same text. Costs stay within the network
 // bounds whatever the text claims.
+// The same bytes then arrive as the editor's file or clipboard load does
+// them: into a model that already holds units and kinds (the units go, the
+// kinds stay), and as a typed save name and an open-list item.
 // Input: one byte (bit 0: synth network; the rest seeds the edits), then the text.
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +13,9 @@
 #include <string>
 
 #include "base/KxMemory.h"
+#include "sound_dialogs/base/VosSoundDialogLimits.h"
 #include "sound_dialogs/fxm/VosFxmEditorModel.h"
+#include "sound_dialogs/fxm/VosFxmFiles.h"
 #include "sound_dialogs/fxm/VosFxmTextWriter.h"
 #include "synth/VosSynthSetUp.h"
 #include "synth/network/VosFxNetworkLimits.h"
@@ -96,6 +101,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (again.GetUnitCount() != model.GetUnitCount())
         std::abort();  // what the editor wrote did not read back
     if (Write(again) != first)
+        std::abort();
+
+    // A load over the edited model (file bytes are read up to the file cap).
+    const int32_t fileLength = length > kVosFxmMaxFileBytes ? kVosFxmMaxFileBytes : length;
+    const int32_t kinds = model.GetKindCount();
+    model.ClearUnits();
+    Load(model, size > 1 ? text : "", fileLength);
+    if (model.GetKindCount() < kinds)
+        std::abort();  // a load keeps the kind list
+    VosFxmEditorModel fresh(!synth);
+    Load(fresh, size > 1 ? text : "", fileLength);
+    if (Write(fresh) != Write(model))
+        std::abort();  // the units read do not depend on what was there before
+
+    // The bytes as a typed name and as a list item.
+    const std::string name(text, static_cast<size_t>(length));
+    if (VosFxmCheckSaveName(name.c_str()) == kVosFxmNameOk)
+    {
+        const std::string path = VosFxmFilePath(!synth, name.c_str());
+        if (path.find("..") != std::string::npos || path.find('\\') != std::string::npos ||
+            path.compare(0, std::strlen(VosFxmNetworkFolder(!synth)) + 1,
+                         std::string(VosFxmNetworkFolder(!synth)) + "/") != 0 ||
+            path.find('/', std::strlen(VosFxmNetworkFolder(!synth)) + 1) != std::string::npos)
+            std::abort();  // an accepted name stays one file inside its folder
+    }
+    if (VosFxmItemPath(name.c_str()).size() > name.size())
         std::abort();
     return 0;
 }

@@ -27,6 +27,30 @@ VosFxDialogOpenParams Params(KxWidget* page, const GallerySoundDialogRequest& re
 // modulating a filter's wet level, and a junction mixing the input with it.
 constexpr const char* kGalleryNetwork =
     "<fxm><unit t=\"c/lfo\" r=\"c\"/><unit t=\"filter\" c=\"1#1,1.\"/><unit t=\"j\" i=\"0,1.;2,.5\"/></fxm>";
+// The editor's owner in the gallery: unit dialogs open through the factory,
+// changes are only looked at, OK and Cancel close the editor.
+class GalleryNetworkOwner : public ISylbrinFxmEdit
+{
+public:
+    int32_t OnUnitParameters(VosAppSylbrinDialog_Fxm*, int32_t, const char*, const char*) override { return 1; }
+    int32_t OnNetworkText(VosAppSylbrinDialog_Fxm*, const char*, int32_t) override { return 0; }
+    intptr_t OpenUnitDialog(VosAppSylbrinDialog_Fxm* editor, const char* layoutPath,
+                            const VosFxDialogOpenParams* params) override
+    {
+        return CreateFxDialogForUnit(layoutPath, editor, params);
+    }
+    int32_t OnControllerScale(VosAppSylbrinDialog_Fxm*, const VosFxmControllerInfo*) override { return 1; }
+    int32_t OnInputGain(VosAppSylbrinDialog_Fxm*, const VosFxmInputInfo*) override { return 1; }
+    const char* GetFilePath(VosAppSylbrinDialog_Fxm*) override { return ""; }
+    int32_t OnFile(VosAppSylbrinDialog_Fxm*, const char*) override { return 0; }
+    int32_t OnVoiceCount(VosAppSylbrinDialog_Fxm*, int32_t) override { return 0; }
+    static void Close(void*, VosAppSylbrinDialog_Fxm* editor, void*)
+    {
+        editor->PopFromDialogStack();
+        editor->ReleaseLater();
+    }
+};
+GalleryNetworkOwner g_networkOwner;
 }  // namespace
 
 void SetUpGallerySoundDialogs()
@@ -48,6 +72,9 @@ bool OpenGallerySoundDialog(KxWidget* page, const GallerySoundDialogRequest& req
         p.textLength = static_cast<int32_t>(text.size());
         p.soundContext = page->GetVosContext();
         p.flags = kVosFxmEffectNetwork;
+        p.edit = &g_networkOwner;
+        p.onOk = &GalleryNetworkOwner::Close;
+        p.onCancel = &GalleryNetworkOwner::Close;
         if (OpenFxmEditor(page, &p)) return true;
         std::fprintf(stderr, "gemvane_gadget_gallery: the network editor does not open\n");
         return false;
