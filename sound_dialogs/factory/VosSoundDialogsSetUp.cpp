@@ -10,6 +10,8 @@
 #include "sound_dialogs/fx/kinds/VosFxDialog_Equaliser.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Fastreverb.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Filter.h"
+#include "sound_dialogs/fx/kinds/VosFxDialog_Lfo.h"
+#include "sound_dialogs/fx/kinds/VosFxDialog_Osc.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Overdrive.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Reverb.h"
 #include "sound_dialogs/fxm/VosAppSylbrinDialog_Fxm.h"
@@ -27,5 +29,7 @@ void VosSoundDialogsSetUp()
     VosRegisterFxDialogKind("quenvar/sylbrin/p/c/envelope/gui2", &VosFxDialog_Envelope::Make);
     VosRegisterFxDialogKind("quenvar/sylbrin/p/reverb/gui2", &VosFxDialog_Reverb::Make);
     VosRegisterFxDialogKind("quenvar/sylbrin/p/delay/gui2", &VosFxDialog_Delay::Make);
+    VosRegisterFxDialogKind("quenvar/sylbrin/p/tg/osc/gui2", &VosFxDialog_Osc::Make);
+    VosRegisterFxDialogKind("quenvar/sylbrin/p/c/lfo/gui2", &VosFxDialog_Lfo::Make);
     VosRegisterFxmEditor(&VosAppSylbrinDialog_Fxm::OpenEditor);
 }

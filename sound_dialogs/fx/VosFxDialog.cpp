@@ -75,7 +75,7 @@ bool VosFxDialog::Build(KxWidget* parent, const VosFxDialogOpenParams* params)
     SetGuideAddress(build.items);
     FindGadgets();
     SetDefaults();
-    if (state.open.parameterText) ParseFxParameterText(this, state.open.parameterText, &ParseSetter);
+    ApplyParameterText(state.open.parameterText);
     // The opener's text is not ours to keep.
     state.open.parameterText = nullptr;
     state.open.parameterTextLength = 0;
@@ -95,6 +95,11 @@ int32_t VosFxDialog::ParseSetter(void* dialog, int32_t id, const char* valueText
 {
     static_cast<VosFxDialog*>(dialog)->SetParameter(id, ParseFxValue(valueText, 0));
     return 0;
+}
+
+void VosFxDialog::ApplyParameterText(const char* text)
+{
+    if (text) ParseFxParameterText(this, text, &ParseSetter);
 }
 
 void VosFxDialog::SetGuideAddress(const std::vector<KxLayoutItem>* items)

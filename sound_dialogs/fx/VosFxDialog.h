@@ -111,6 +111,9 @@ public:
 
     // Rebuilds both texts from the current values and reports them (onChange).
     void ReportChange();
+    // Reads a parameter text with the kind's setter, as the build reads the
+    // opener's text; the controls are not touched.
+    void ApplyParameterText(const char* text);
     // The two texts as they stand now; the non-default text has no final ";".
     void BuildTexts(KxString& nonDefault, KxString& all);
 

@@ -1,6 +1,7 @@
 #include "sound_dialogs/fx/VosFxListItems.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "toolkit/gadgets/display/KxGadgetParams_Display.h"
 #include "sound_dialogs/base/VosSylbrinGadgets.h"
@@ -60,4 +61,13 @@ void VosFxFillSyncList(KxGadget* list)
     VosGadget::SetDisplayCallback(list, &VosFxItemDisplay, nullptr);
     VosGadget::Clear(list);
     for (const char* item : kItems) VosGadget::AddItem(list, item);
+}
+
+bool VosFxChosenSyncCode(KxGadget* list, int32_t* code)
+{
+    const int32_t item = VosFxChosenItem(list);
+    if (item < 0 || !code) return false;
+    const char* text = VosGadget::GetItemText(list, item);
+    *code = text ? std::atoi(text) : 0;
+    return true;
 }

@@ -18,6 +18,9 @@ void VosFxSetChoiceList(KxGadget* list);
 // selected and its index answered; -1 for any other notification, no chosen
 // item or no list.
 int32_t VosFxChosenItem(KxGadget* list);
+// A beat-sync list's handler: on a choice, the code at the start of the
+// chosen item's text into *code and true; false otherwise.
+bool VosFxChosenSyncCode(KxGadget* list, int32_t* code);
 // The item whose text begins with the beat-sync code printed "%02d-"
 // (without regard to case), else item 0.
 int32_t VosFxSyncItem(KxGadget* list, int32_t code);

@@ -81,6 +81,7 @@ struct World
             "images/xy_handle.png",        "images/bvl_list_droplistoverlay.png",
             "knobs/bvl_slider_hor_knob.png", "knobs/bvl_slider_ver_knob.png", "knobs/knob.png",
             "icons/orange/ok.png",         "icons/orange/cancel.png",     "icons/orange/solid-info.png",
+            "icons/orange/more.png",       "icons/orange/import.png",     "icons/orange/export.png",
             "logos/sylbrin.png"};
         for (const char* set : {"1", "2"})
             for (const std::string& slice : KxButtonSlicePaths(set)) images.push_back(slice.substr(std::strlen("[skin]/")));

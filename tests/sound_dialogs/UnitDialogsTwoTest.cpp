@@ -3,6 +3,7 @@
 // (presets, sample-rate scaling, beat sync, sub-panels, the clipboard).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "sound_dialogs/base/VosSylbrinGadgets.h"
@@ -313,6 +314,217 @@ TEST_F(UnitDialogsTwoTest, DelayKnobsAndTheSyncList)
     for (const char* knob : {"decayslider", "pingpongfrequencyslider", "delaytimefineslider", "numberoftapsslider"})
         EXPECT_EQ(Position(d, knob), Position(d2, knob)) << knob;
     CloseAndPump(d2);
+    CloseAndPump(d);
+}
+
+constexpr const char* kOsc = "quenvar/sylbrin/p/tg/osc/gui2";
+constexpr const char* kLfo = "quenvar/sylbrin/p/c/lfo/gui2";
+constexpr const char* kEnvelopeDefaults = "1040=0;1042=10;1044=10;1046=50;1048=0;1050=0;1052=400;1054=100;1056=50;1058=0;";
+
+TEST_F(UnitDialogsTwoTest, OscillatorAndLfoShareTheFrequencyScaleAndLimits)
+{
+    for (const char* kind : {kOsc, kLfo})
+    {
+        Opener opener;
+        VosFxDialog* d = Open(opener, kind);
+        ASSERT_NE(nullptr, d) << kind;
+        EXPECT_STREQ("", d->GetInitialNonDefaultText().GetText()) << kind;
+        EXPECT_EQ(1870, Position(d, "frequencyslider"));
+        EXPECT_EQ("400.000 Hz", Label(d, "frequencylabel"));
+        EXPECT_EQ("Sine", Selected(d, "lfotypelist"));
+        EXPECT_EQ("50.0 %", Label(d, "updownratiolabel"));
+        EXPECT_EQ(-999, d->SetOption(1, 44100));
+        KxGadget* frequency = d->FindSlider("frequencyslider");
+        struct Step
+        {
+            int32_t position;
+            const char* pair;
+        };
+        for (const Step& s : {Step{2150, "1028=5000000"}, Step{0, "1028=0"}, Step{1000, "1028=1000"},
+                              Step{1001, "1028=1020"}, Step{1449, "1028=9980"}, Step{1450, "1028=10000"},
+                              Step{1809, "1028=99750"}, Step{1991, "1028=1025000"}})
+        {
+            Move(frequency, s.position);
+            EXPECT_NE(std::string::npos, opener.lastNonDefault.find(s.pair)) << kind << " " << opener.lastNonDefault;
+            // The written frequency reopens at its position.
+            Opener again;
+            VosFxDialog* d2 = Open(again, kind, opener.lastAll.c_str());
+            ASSERT_NE(nullptr, d2);
+            EXPECT_EQ(s.position, Position(d2, "frequencyslider")) << s.pair;
+            CloseAndPump(d2);
+        }
+        KxGadget* minimum = d->FindSlider("minslider");
+        struct Limit
+        {
+            int32_t position;
+            const char* label;
+        };
+        for (const Limit& l : {Limit{100, "1.000"}, Limit{50, "0.000"}, Limit{1, "-0.980"}, Limit{0, "-1.000"}})
+        {
+            Move(minimum, l.position);
+            EXPECT_EQ(l.label, Label(d, "minlabel")) << l.position;
+        }
+        Move(minimum, 1);
+        Opener again;
+        VosFxDialog* d2 = Open(again, kind, opener.lastAll.c_str());
+        ASSERT_NE(nullptr, d2);
+        EXPECT_EQ(1, Position(d2, "minslider")) << "a limit reopens where it was";
+        CloseAndPump(d2);
+        CloseAndPump(d);
+    }
+}
+
+TEST_F(UnitDialogsTwoTest, OscillatorTextsAndNoiseWithoutEnvelope)
+{
+    Opener opener;
+    VosFxDialog* d = Open(opener, kOsc);
+    ASSERT_NE(nullptr, d);
+    const std::string all = d->GetInitialAllText().GetText();
+    EXPECT_EQ(0u, all.find("1280=0;1030=1;1031=1;1297=0;1026=0;")) << all;
+    EXPECT_EQ(all.size() - std::strlen(kEnvelopeDefaults), all.find(kEnvelopeDefaults)) << all;
+    EXPECT_EQ("1280=0;1030=1;1031=1;1297=0;1026=0;1033=0;1034=0;1035=0;1028=400000;1281=1.;1282=0.;1283=50.;1284=50.;"
+              "1285=50.;1288=-1.;1289=1.;" + std::string(kEnvelopeDefaults),
+              all);
+    for (const char* box : {"usemidipitchcheckbox", "usemidinotecheckbox"})
+        EXPECT_TRUE(VosGadget::IsChecked(d->FindCheckbox(box))) << box;
+    KxGadget* button = d->FindButton("envelopebutton");
+    ASSERT_NE(nullptr, button);
+    EXPECT_TRUE(button->IsVisible());
+    Choose(d, "lfotypelist", 6);
+    EXPECT_EQ("Random Noise", Selected(d, "lfotypelist"));
+    EXPECT_FALSE(button->IsVisible());
+    EXPECT_EQ("1280=6", opener.lastNonDefault);
+    Choose(d, "lfotypelist", 3);
+    EXPECT_TRUE(button->IsVisible());
+    Move(d->FindSlider("octaveoffsetslider"), 0);
+    Move(d->FindSlider("microoffsetslider"), 200);
+    Move(d->FindSlider("portamentoslider"), 30);
+    EXPECT_EQ("1280=3;1026=30;1034=-5;1035=100", opener.lastNonDefault);
+    EXPECT_EQ("100 cents", Label(d, "microoffsetlabel"));
+    EXPECT_EQ("30", Label(d, "portamentolabel"));
+    CloseAndPump(d);
+
+    Opener noise;
+    d = Open(noise, kOsc, "1280=6;1042=200");
+    ASSERT_NE(nullptr, d);
+    EXPECT_FALSE(d->FindButton("envelopebutton")->IsVisible());
+    EXPECT_STREQ("1280=6;1042=200", d->GetInitialNonDefaultText().GetText());
+    CloseAndPump(d);
+}
+
+TEST_F(UnitDialogsTwoTest, OscillatorEnvelopePanel)
+{
+    Opener opener;
+    VosFxDialog* d = Open(opener, kOsc);
+    ASSERT_NE(nullptr, d);
+    const size_t before = Children();
+    KxGadget* button = d->FindButton("envelopebutton");
+    ASSERT_NE(nullptr, button);
+    button->Press();
+    surface->ProcessEvents();
+    VosFxDialog* panel = nullptr;
+    for (KxWidget* w : d->GetChildren())
+        if (w->IsDialog()) panel = static_cast<VosFxDialog*>(w);
+    ASSERT_NE(nullptr, panel);
+    EXPECT_STREQ("VosFxDialog_Envelope", panel->GetName());
+    EXPECT_EQ(panel, sound.TopDialog()) << "the panel owns the soft keys";
+    // An attack move reaches the oscillator's opener at once.
+    Move(panel->FindSlider("attackslider"), 200);
+    EXPECT_EQ("1042=200", opener.lastNonDefault);
+    // Cancel restores the attack, then the panel goes about 50 ms later.
+    Key(panel, KX_KEY_ESCAPE);
+    EXPECT_EQ("", opener.lastNonDefault);
+    EXPECT_EQ(panel, sound.TopDialog()) << "still there before the message";
+    for (int i = 0; i < 20 && sound.TopDialog() != d; ++i)
+    {
+        juce::Thread::sleep(10);
+        surface->ProcessEvents();
+    }
+    juce::Thread::sleep(20);
+    surface->ProcessEvents();
+    EXPECT_EQ(d, sound.TopDialog());
+    int32_t panels = 0;
+    for (KxWidget* w : d->GetChildren()) panels += w->IsDialog() ? 1 : 0;
+    EXPECT_EQ(0, panels);
+    // Two presses leave one panel; OK keeps the values.
+    button->Press();
+    button->Press();
+    juce::Thread::sleep(30);
+    surface->ProcessEvents();
+    panels = 0;
+    for (KxWidget* w : d->GetChildren())
+        if (w->IsDialog())
+        {
+            ++panels;
+            panel = static_cast<VosFxDialog*>(w);
+        }
+    EXPECT_EQ(1, panels);
+    EXPECT_EQ(panel, sound.TopDialog());
+    Move(panel->FindSlider("sustainpercentslider"), 0);
+    EXPECT_EQ("1056=-100", opener.lastNonDefault);
+    Key(panel, KX_KEY_SOFTKEY_OK);
+    EXPECT_EQ("1056=-100", opener.lastNonDefault);
+    // Closing the oscillator with its panel open takes both away.
+    button->Press();
+    surface->ProcessEvents();
+    CloseAndPump(d);
+    juce::Thread::sleep(30);
+    surface->ProcessEvents();
+    EXPECT_EQ(before - 1, Children());
+    EXPECT_EQ(nullptr, sound.TopDialog());
+}
+
+TEST_F(UnitDialogsTwoTest, LfoBeatSyncAndRandomWave)
+{
+    Opener opener;
+    VosFxDialog* d = Open(opener, kLfo);
+    ASSERT_NE(nullptr, d);
+    EXPECT_STREQ("1280=0;1031=0;1028=400000;1281=1.;1282=0.;1283=50.;1284=50.;1285=50.;1288=-1.;1289=1.;1346=0;1347=0;",
+                 d->GetInitialAllText().GetText());
+    KxGadget* note = d->FindCheckbox("usemidinotecheckbox");
+    KxGadget* sync = d->FindList("freqlist");
+    ASSERT_NE(nullptr, note);
+    ASSERT_NE(nullptr, sync);
+    EXPECT_FALSE(VosGadget::IsChecked(note));
+    EXPECT_EQ("Default", Selected(d, "freqlist"));
+    EXPECT_STREQ("Random", List(d, "lfotypelist")->GetDisplayText(6));
+    note->Press();
+    EXPECT_EQ("1031=1", opener.lastNonDefault);
+    Choose(d, "freqlist", 2);
+    EXPECT_EQ("BPM x 2", Selected(d, "freqlist"));
+    EXPECT_FALSE(note->IsVisible());
+    EXPECT_FALSE(VosGadget::IsChecked(note));
+    EXPECT_EQ("1346=2", opener.lastNonDefault);
+    Choose(d, "freqlist", 0);
+    EXPECT_TRUE(note->IsVisible());
+    Choose(d, "freqlist", 3);
+    Choose(d, "lfotypelist", 6);
+    EXPECT_FALSE(sync->IsVisible());
+    EXPECT_EQ("Default", Selected(d, "freqlist"));
+    EXPECT_EQ("1280=6", opener.lastNonDefault) << "no 1346 with the random wave";
+    Choose(d, "lfotypelist", 1);
+    EXPECT_TRUE(sync->IsVisible());
+    CloseAndPump(d);
+
+    // Opened on the random wave the sync list shows; a sync choice makes it a square.
+    Opener random;
+    d = Open(random, kLfo, "1280=6");
+    ASSERT_NE(nullptr, d);
+    sync = d->FindList("freqlist");
+    EXPECT_TRUE(sync->IsVisible());
+    Choose(d, "freqlist", 2);
+    EXPECT_EQ("Square", Selected(d, "lfotypelist"));
+    EXPECT_FALSE(sync->IsVisible());
+    EXPECT_EQ("1280=4;1346=2", random.lastNonDefault);
+    Choose(d, "lfotypelist", 4);
+    EXPECT_TRUE(sync->IsVisible());
+    CloseAndPump(d);
+
+    Opener synced;
+    d = Open(synced, kLfo, "1346=5;1031=1");
+    ASSERT_NE(nullptr, d);
+    EXPECT_EQ("BPM / 4", Selected(d, "freqlist"));
+    EXPECT_FALSE(d->FindCheckbox("usemidinotecheckbox")->IsVisible());
     CloseAndPump(d);
 }
 

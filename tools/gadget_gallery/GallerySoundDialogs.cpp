@@ -83,9 +83,16 @@ bool OpenGallerySoundDialog(KxWidget* page, const GallerySoundDialogRequest& req
     intptr_t result = CreateFxDialogForUnit(request.path.c_str(), page, &params);
     if (!VosSoundDialogFailed(result) && result != 0)
     {
-        if (request.rate > 0)
-            reinterpret_cast<VosFxDialog*>(result)->SetOption(kVosFxDialogOptionRate, request.rate);
-        return true;
+        auto* dialog = reinterpret_cast<VosFxDialog*>(result);
+        if (request.rate > 0) dialog->SetOption(kVosFxDialogOptionRate, request.rate);
+        if (request.press.empty()) return true;
+        if (KxGadget* button = dialog->FindButton(request.press.c_str()))
+        {
+            button->Press();
+            return true;
+        }
+        std::fprintf(stderr, "gemvane_gadget_gallery: no button \"%s\" to press\n", request.press.c_str());
+        return false;
     }
     result = CreateSylbrinDialog(request.path.c_str(), page, nullptr, nullptr);
     if (!VosSoundDialogFailed(result) && result != 0) return true;

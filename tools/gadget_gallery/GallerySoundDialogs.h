@@ -7,13 +7,15 @@ class KxWidget;
 // The gallery's sound-design mode: opens one sound-design dialog, by a unit's
 // layout path ("quenvar/sylbrin/p/overdrive/gui2"), a panel path or the
 // network editor's layout path ("quenvar/sylbrin/fxm/gui.xml", an effect
-// network), over the gallery page, on a fixture parameter or network text and
-// optionally at a sample rate.
+// network), over the gallery page, on a fixture parameter or network text,
+// optionally at a sample rate and with one of a unit dialog's buttons pressed
+// (a sub-panel's button).
 struct GallerySoundDialogRequest
 {
     std::string path;   // empty: no dialog
     std::string text;   // the parameter text the dialog opens on
     int32_t rate = 0;   // above 0: given to the dialog as option 1
+    std::string press;  // not empty: the unit dialog's button of this name is pressed once open
 };
 
 // Registers the sound-design kinds (and the test kind, whose layout the

@@ -6,10 +6,11 @@ with its orange bars at the bottom left, and the kind's panel colour (given as
 0xTTRRGGBB, TT transparency) blended over the background at a free spot inside
 the panel.
 
-    check_dialog_snapshot.py SNAPSHOT.png PANEL_COLOUR [knob:X,Y ...] [ink:X,Y,W,H ...]
+    check_dialog_snapshot.py SNAPSHOT.png PANEL_COLOUR [knob:X,Y ...] [ink:X,Y,W,H ...] [light:X,Y,W,H ...]
 
 knob:X,Y asks for a knob's light face at its centre; ink:X,Y,W,H for dark
-text ink (a caption or value label) inside a rectangle.
+text ink (a caption or value label) inside a rectangle, light:X,Y,W,H for
+light text ink (on a dark panel).
 """
 import os
 import sys
@@ -91,6 +92,9 @@ def main():
         elif kind == "ink":
             if count(rows, bpp, tuple(values), (0x20, 0x20, 0x20), 40) < 20:
                 problems.append("no text ink in %r" % (tuple(values),))
+        elif kind == "light":
+            if count(rows, bpp, tuple(values), (0xF0, 0xF0, 0xF0), 40) < 20:
+                problems.append("no light text ink in %r" % (tuple(values),))
     if problems:
         sys.exit("\n".join(problems))
     print("dialog snapshot ok: panel pixel %r" % (found,))

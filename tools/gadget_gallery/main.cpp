@@ -1,8 +1,9 @@
 // A window with one of each gadget the toolkit has, for looking at them and
 // for a snapshot test: --snapshot FILE writes a PNG of the hosting component
 // and exits (0 when the file was written). --dialog PATH [--text T]
-// [--rate HZ] opens a sound-design dialog over the page instead (a unit's
-// layout path or a panel path); a failed open exits with 1.
+// [--rate HZ] [--press BUTTON] opens a sound-design dialog over the page
+// instead (a unit's layout path or a panel path), pressing a button of a
+// unit dialog once it is open; a failed open exits with 1.
 #include <cstdio>
 #include <memory>
 
@@ -209,17 +210,17 @@ public:
     void systemRequestedQuit() override { quit(); }
 
 private:
-    // --dialog PATH, --text T, --rate HZ; false (after the usage line) when
+    // --dialog PATH, --text T, --rate HZ, --press BUTTON; false (after the usage line) when
     // one lacks its value.
     bool ReadSoundDialogRequest(const juce::StringArray& args)
     {
-        for (const char* option : {"--dialog", "--text", "--rate"})
+        for (const char* option : {"--dialog", "--text", "--rate", "--press"})
         {
             const int at = args.indexOf(option);
             if (at < 0) continue;
             if (at + 1 >= args.size())
             {
-                std::fprintf(stderr, "usage: gemvane_gadget_gallery [--dialog PATH [--text T] [--rate HZ]] "
+                std::fprintf(stderr, "usage: gemvane_gadget_gallery [--dialog PATH [--text T] [--rate HZ] [--press BUTTON]] "
                                      "[--snapshot FILE]\n");
                 setApplicationReturnValue(2);
                 quit();
@@ -228,6 +229,7 @@ private:
             const juce::String value = args[at + 1];
             if (option[2] == 'd') m_request.path = value.toStdString();
             else if (option[2] == 't') m_request.text = value.toStdString();
+            else if (option[2] == 'p') m_request.press = value.toStdString();
             else m_request.rate = value.getIntValue();
         }
         return true;

@@ -191,7 +191,8 @@ void DrawKnobs(ArtList& out)
     out.push_back({"knobs/knob.png", rotary});
 }
 
-// The orange dialog icons: ok, cancel, information and question.
+// The orange dialog icons: ok, cancel, information, question, more, import
+// and export.
 void DrawOrangeIcons(ArtList& out)
 {
     const float s = 96.0f;
@@ -238,6 +239,39 @@ void DrawOrangeIcons(ArtList& out)
         g.fillEllipse(42.0f, 66.0f, 12.0f, 12.0f);
     }
     out.push_back({"icons/orange/solid-question.png", question});
+
+    // "More": three dots, for a button that opens a sub-panel.
+    juce::Image more = NewImage(96, 96);
+    {
+        juce::Graphics g(more);
+        g.setColour(kOrange);
+        for (int i = 0; i < 3; ++i) g.fillEllipse(14.0f + 26.0f * static_cast<float>(i), 40.0f, 16.0f, 16.0f);
+    }
+    out.push_back({"icons/orange/more.png", more});
+
+    // Import and export: an arrow into and out of an open tray.
+    const auto tray = [&stroke](bool outward) {
+        juce::Image image = NewImage(96, 96);
+        juce::Graphics g(image);
+        g.setColour(kOrange);
+        juce::Path box;
+        box.startNewSubPath(14.0f, 56.0f);
+        box.lineTo(14.0f, 84.0f);
+        box.lineTo(82.0f, 84.0f);
+        box.lineTo(82.0f, 56.0f);
+        g.strokePath(box, stroke);
+        const float tip = outward ? 12.0f : 64.0f, head = outward ? 30.0f : 46.0f;
+        juce::Path arrow;
+        arrow.startNewSubPath(48.0f, outward ? 64.0f : 12.0f);
+        arrow.lineTo(48.0f, tip);
+        arrow.startNewSubPath(32.0f, head);
+        arrow.lineTo(48.0f, tip);
+        arrow.lineTo(64.0f, head);
+        g.strokePath(arrow, stroke);
+        return image;
+    };
+    out.push_back({"icons/orange/import.png", tray(false)});
+    out.push_back({"icons/orange/export.png", tray(true)});
 }
 
 // The network editor's icons the generic skin lacked: open and save in

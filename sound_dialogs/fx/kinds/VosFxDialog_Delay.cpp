@@ -1,6 +1,5 @@
 #include "sound_dialogs/fx/kinds/VosFxDialog_Delay.h"
 
-#include <cstdlib>
 #include <new>
 
 #include "sound_dialogs/base/VosSylbrinGadgets.h"
@@ -172,10 +171,7 @@ void VosFxDialog_Delay::OnKnob(KxGadget* gadget, void* state)
 void VosFxDialog_Delay::OnSync(KxGadget* gadget, void* state)
 {
     State* s = VosFxStateOf<State>(state);
-    const int32_t item = VosFxChosenItem(gadget);
-    if (item < 0) return;
-    const char* text = VosGadget::GetItemText(gadget, item);
-    s->syncCode = text ? std::atoi(text) : 0;
+    if (!VosFxChosenSyncCode(gadget, &s->syncCode)) return;
     if (s->syncCode > 0) VosGadget::Select(gadget, VosFxSyncItem(gadget, s->syncCode));
     s->dialog->ReportChange();
 }

@@ -72,16 +72,29 @@ void VosFxDialog_Envelope::FindGadgets()
     HideGadgetByText("CV Trigger?");
 }
 
-void VosFxDialog_Envelope::SetDefaults()
+void VosFxDialog_Envelope::SetDefaultValues(int32_t* values)
 {
-    for (int32_t i = 0; i < kValues; ++i) m_state.values[i] = kTable[i].defaultValue;
+    for (int32_t i = 0; i < kValues; ++i) values[i] = kTable[i].defaultValue;
 }
+
+int32_t VosFxDialog_Envelope::IndexOfId(int32_t id)
+{
+    // Only the even ids: the odd ones between them are the unit's control inputs.
+    if (id < kFirstId || id > IdOf(kValues - 1) || (id - kFirstId) % 2 != 0) return -1;
+    return (id - kFirstId) / 2;
+}
+
+void VosFxDialog_Envelope::WriteValues(VosFxTextWriter& writer, const int32_t* values)
+{
+    for (int32_t i = 0; i < kValues; ++i) writer.Int(IdOf(i), values[i], kTable[i].defaultValue);
+}
+
+void VosFxDialog_Envelope::SetDefaults() { SetDefaultValues(m_state.values); }
 
 void VosFxDialog_Envelope::SetParameter(int32_t id, int32_t value)
 {
-    // Only the even ids: the odd ones between them are the unit's control inputs.
-    if (id < kFirstId || id > IdOf(kValues - 1) || (id - kFirstId) % 2 != 0) return;
-    m_state.values[(id - kFirstId) / 2] = value;
+    const int32_t i = IndexOfId(id);
+    if (i >= 0) m_state.values[i] = value;
 }
 
 void VosFxDialog_Envelope::WriteLabel(int32_t i)
@@ -109,10 +122,7 @@ void VosFxDialog_Envelope::UpdateControls()
     }
 }
 
-void VosFxDialog_Envelope::WriteTexts(VosFxTextWriter& writer)
-{
-    for (int32_t i = 0; i < kValues; ++i) writer.Int(IdOf(i), m_state.values[i], kTable[i].defaultValue);
-}
+void VosFxDialog_Envelope::WriteTexts(VosFxTextWriter& writer) { WriteValues(writer, m_state.values); }
 
 void VosFxDialog_Envelope::OnSlider(KxGadget* gadget, void* state)
 {

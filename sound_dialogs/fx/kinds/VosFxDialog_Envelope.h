@@ -21,6 +21,14 @@ public:
     };
     const State& Values() const { return m_state; }
 
+    // The ten values as the oscillator keeps them for its envelope panel:
+    // their defaults, the index of an id (-1 for any other, the odd ids
+    // included) and their "%d=%d;" pairs in id order.
+    static void SetDefaultValues(int32_t* values);
+    static int32_t IndexOfId(int32_t id);
+    static void WriteValues(VosFxTextWriter& writer, const int32_t* values);
+    static constexpr const char* kPath = "quenvar/sylbrin/p/c/envelope/gui2";
+
 protected:
     const char* GetLayoutPath() const override { return "quenvar/sylbrin/p/c/envelope/gui.xml"; }
     const KxLayoutCallback* GetHandlers() const override;

@@ -1,0 +1,71 @@
+#include "sound_dialogs/fx/VosFxPitchOffsets.h"
+
+#include "sound_dialogs/base/VosSylbrinGadgets.h"
+#include "sound_dialogs/fx/VosFxKnobs.h"
+#include "sound_dialogs/fx/VosFxLabel.h"
+#include "sound_dialogs/fx/VosFxTextWriter.h"
+
+namespace
+{
+struct Row
+{
+    const char* slider;
+    const char* label;
+    int32_t steps;
+    int32_t offset;  // position = value + offset
+};
+const Row kRows[VosFxPitchOffsets::kCount] = {
+    {"semioffsetslider", "semioffsetlabel", 12, 6},
+    {"octaveoffsetslider", "octaveoffsetlabel", 10, 5},
+    {"microoffsetslider", "microoffsetlabel", 200, 100},
+};
+}  // namespace
+
+void VosFxPitchOffsets::Find(const KxDialog& dialog) { VosFxFindKnobs(dialog, kRows, kCount, knobs, labels); }
+
+void VosFxPitchOffsets::SetDefaults()
+{
+    for (int32_t& v : values) v = 0;
+}
+
+bool VosFxPitchOffsets::SetParameter(int32_t id, int32_t value)
+{
+    for (int32_t i = 0; i < kCount; ++i)
+        if (ids[i] == id)
+        {
+            values[i] = value;
+            return true;
+        }
+    return false;
+}
+
+void VosFxPitchOffsets::UpdateControls()
+{
+    for (int32_t i = 0; i < kCount; ++i)
+    {
+        VosGadget::SetRange(knobs[i], 0, kRows[i].steps);
+        VosGadget::SetPosition(knobs[i], VosFxClampToInt(double(values[i]) + kRows[i].offset));
+    }
+    WriteLabels();
+}
+
+void VosFxPitchOffsets::WriteLabels()
+{
+    VosFxSetLabel(labels[kSemitones], "%d", values[kSemitones]);
+    VosFxSetLabel(labels[kOctaves], "%d", values[kOctaves]);
+    VosFxSetLabel(labels[kCents], "%d cents", values[kCents]);
+}
+
+bool VosFxPitchOffsets::Moved(KxGadget* gadget)
+{
+    const int32_t i = VosFxIndexOf(knobs, kCount, gadget);
+    if (i < 0) return false;
+    values[i] = VosGadget::GetPosition(gadget) - kRows[i].offset;
+    WriteLabels();
+    return true;
+}
+
+void VosFxPitchOffsets::Write(VosFxTextWriter& writer) const
+{
+    for (int32_t i = 0; i < kCount; ++i) writer.Int(ids[i], values[i], 0);
+}
