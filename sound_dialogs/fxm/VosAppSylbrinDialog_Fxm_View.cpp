@@ -69,7 +69,8 @@ void VosAppSylbrinDialog_Fxm::LayoutView()
             // image as its overlay text (without a ";" that would end it).
             std::string name = ShortUnitName(*unit);
             name.erase(std::remove(name.begin(), name.end(), ';'), name.end());
-            image += ";ot=" + name;
+            // A space keeps the first letter off the button's edge.
+            image += ";ot= " + name;
             KxGadgetParams_Button params;
             params.parent = this;
             params.text = image.c_str();
