@@ -43,3 +43,7 @@ constexpr int32_t kBrevlinMaxXmlMixSpans = 4096;
 // ---- Moving user mixes into the user-content pak: numbered names tried
 // before the move gives up and leaves the mix where it is.
 constexpr int32_t kBrevlinMaxMoveNames = 1000;
+// Pitch offsets and root shifts of a cell, in semitones either way.
+constexpr int32_t kBrevlinMaxSemitones = 127;
+// Beats per bar of an older XML mix's time signature.
+constexpr int32_t kBrevlinMaxBeatsPerBar = 64;

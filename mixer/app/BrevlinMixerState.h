@@ -111,6 +111,7 @@ struct BrevlinMixerState
     BrevlinShared* queuedCell = nullptr;  // cell number or -1
     BrevlinShared* playMode = nullptr;    // 0 sequence, 8 one-shot, 4 loop, 9 tap
     BrevlinShared* muteSolo = nullptr;    // 0 audible, 1 silenced by a solo, 2 muted, 3 solo
+    BrevlinShared* lockedCell = nullptr;  // the cell a track keeps replaying, or -1
     int32_t* muteSoloStored = nullptr;
     BrevlinShared* trigger = nullptr;      // written by the engine
     BrevlinShared* playingCell = nullptr;  // written by the engine

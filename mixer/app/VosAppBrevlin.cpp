@@ -152,8 +152,8 @@ void VosAppBrevlin::ReleaseTrackArrays()
         delete[] *array;
         *array = nullptr;
     }
-    for (BrevlinShared** array : {&s.gain, &s.pan, &s.queuedCell, &s.playMode, &s.muteSolo, &s.trigger,
-                                  &s.playingCell, &s.playingPhase})
+    for (BrevlinShared** array : {&s.gain, &s.pan, &s.queuedCell, &s.playMode, &s.muteSolo, &s.lockedCell,
+                                  &s.trigger, &s.playingCell, &s.playingPhase})
     {
         delete[] *array;
         *array = nullptr;

@@ -12,10 +12,17 @@
 // levels, clearing, content by name, stopping, the loop-length hook).
 // VosAppBrevlin_Rules.cpp: the cells' composition values and composers.
 // VosAppBrevlin_Recording.cpp: the recorded-chunk queue and the count-in.
+// mixer/mix/VosAppBrevlin_Mix.cpp: clearing a mix, the FX cells, applying the
+// cells after a read, the missing-pak scan.
+// mixer/mix/VosAppBrevlin_CompactMix.cpp: the compact mix writer.
+// mixer/mix/VosAppBrevlin_XmlMix.cpp: the older XML mix reader.
 //
 // Message thread only; engine state shared with the audio thread changes
 // under the sound lock of the VosContext.
 #include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/KxString.h"
@@ -29,6 +36,7 @@
 class KxFont;
 class KxGraphicsContext;
 class KxHostSurface;
+class KxStream;
 class CellVariableData;
 class IBrevlinRecordingEncoder;
 struct BrevlinRecordedChunk;
@@ -233,6 +241,42 @@ public:
     bool GetGlobalHarmony() const { return m_globalHarmony; }
     bool GetStrict() const { return m_strict; }
 
+    // ---- Mixes (mixer/mix/). A mix is shared content: every value read is
+    // brought into its range and every path checked before use.
+    // The compact text of the current mix; field 2 takes the file name of
+    // mixPath. Always true.
+    bool WriteCompactMix(const char* mixPath, KxStream* stream);
+    void BuildCompactMix(const char* mixPath, KxString& out);
+    // Reads an older XML mix into the current (cleared) mix. False when an
+    // effect text cannot be set (values read before stay).
+    bool ReadXmlMix(const char* sourcePath, const char* text, int32_t length, std::set<std::string>* missing);
+    // The mix back to the values a load starts from: tempo and root stay,
+    // pending changes go, tracks at the new-mix volume, cells and effects empty.
+    void ClearMix();
+    // After a read: every effect slot rebuilt (bypass kept), every content
+    // cell normalised and loaded.
+    void ApplyAllCells();
+    // The pak names (ascending, distinct) of the content paths read whose
+    // content failed to load and whose pak folder is not in the documents folder.
+    void ScanMissingPaks(const std::vector<std::pair<int32_t, int32_t>>& cells, std::set<std::string>* missing);
+    // The readers' inverse of the squeeze, by the current mix version.
+    void RestoreFxText(KxString& text, bool attribute) const;
+    // Sets an FX cell's text: "" or a text holding "<" as it is; any other
+    // text must name an ".fxm" file in "quenvar/brevlin/fx", whose contents
+    // are taken. False, the cell unchanged, for anything else.
+    bool SetFxCellText(mm_cellinfo* cell, const char* text);
+    // Cells by mix addressing; null outside the grid.
+    mm_cellinfo* GetMainFxCell() const;
+    mm_cellinfo* GetTrackFxCell(int32_t track) const;
+    mm_cellinfo* GetTrackCell(int32_t track, int32_t cell) const;
+    int32_t GetMixVersion() const { return m_mixVersion; }
+    void SetMixVersion(int32_t version) { m_mixVersion = version; }
+    KxString& GetPendingRoot() { return m_pendingRoot; }
+    KxString& GetPendingMessage() { return m_pendingMessage; }
+    bool IsMixPathFromMix() const { return m_mixPathFromMix; }
+    // The per-track locked cell, -1..cells per track - 1.
+    void SetTrackLockedCell(int32_t track, int32_t cell);
+
     // ---- Steps of later issues, in the smallest form start-up needs
     void UpdateSoftKeys();
     void SetSize(int32_t width, int32_t height) override;
@@ -264,6 +308,8 @@ private:
     void ClearEngineCounters();
     void ReloadCell(mm_cellinfo* cell);
     void ReloadEffectSlot(int32_t row);
+    // Rebuilds an effect slot from its FX cell (0 the mix's, t + 1 track t's).
+    void RebuildEffectSlot(int32_t slot, bool keepBypass);
 
     // Start-up helpers (VosAppBrevlin_Init.cpp).
     int32_t LoadOptionsFile(const char* path);
@@ -288,6 +334,7 @@ private:
     void ReleaseTrackArrays();
     void ReleaseEffects();
 
+    friend class Brevlin_JsonParser;
     static VosAppBrevlin* s_current;
 
     bool m_initialised = false;
@@ -325,4 +372,9 @@ private:
     KxString m_skinsFolder, m_forcedSkinFolder, m_forcedSkinPrefix, m_forcedFixedOptionsPrefix;
     KxString m_mixPath, m_defaultPakPath, m_helpPath, m_pakName, m_pakHomeLabel, m_dlsPath;
     KxString m_textBuffers[5];
+    // Mix values read and written with a mix.
+    int32_t m_mixVersion = 3;
+    bool m_mixPathFromMix = false;
+    KxString m_pendingRoot;
+    KxString m_pendingMessage;
 };

@@ -425,7 +425,7 @@ int32_t VosAppBrevlin::AllocateTrackArrays()
     int32_t** plain[] = {&s.volume, &s.muteSoloStored};
     for (int32_t** array : plain)
         *array = new (std::nothrow) int32_t[tracks + 1]();
-    BrevlinShared** shared[] = {&s.gain, &s.pan, &s.queuedCell, &s.playMode, &s.muteSolo,
+    BrevlinShared** shared[] = {&s.gain, &s.pan, &s.queuedCell, &s.playMode, &s.muteSolo, &s.lockedCell,
                                 &s.trigger, &s.playingCell, &s.playingPhase, &s.fxBypass};
     for (BrevlinShared** array : shared)
         *array = new (std::nothrow) BrevlinShared[tracks + 1]();
@@ -448,6 +448,7 @@ int32_t VosAppBrevlin::AllocateTrackArrays()
         s.gain[t] = gains ? gains[127] : 0x1000000;
         s.pan[t] = 64;
         s.queuedCell[t] = -1;
+        s.lockedCell[t] = -1;
     }
     s.launchedColumn = -1;
     s.lockedColumn = -1;

@@ -5,6 +5,10 @@
 #include <new>
 
 #include "mixer/app/VosAppBrevlin.h"
+#include "base/KxContext.h"
+#include "base/KxFileSystem.h"
+#include "mixer/mix/BrevlinMixPaths.h"
+#include "sound/VosContext.h"
 #include "mixer/grid/BrevlinGridMath.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
@@ -326,6 +330,14 @@ void VosAppBrevlin::ReloadCell(mm_cellinfo* cell)
 {
     if (!cell) return;
     cell->vars.loadIndex = -1;
+    // Until the cell loader exists a load fails exactly when the content
+    // cannot be found (or is refused): the missing-content scan reads this.
+    const char* path = cell->vars.content.GetText();
+    KxContext* app = m_state.vos ? m_state.vos->GetAppContext() : GetContext();
+    bool found = !*path;
+    if (*path && app && BrevlinIsAllowedContentPath(app, path))
+        found = std::strncmp(path, "http://", 7) == 0 || app->GetFileSystem()->Exists(path, 1);
+    cell->vars.loadFailed = found ? 0 : 1;
 }
 void VosAppBrevlin::ReloadEffectSlot(int32_t row)
 {

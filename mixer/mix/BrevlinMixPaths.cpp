@@ -1,0 +1,84 @@
+#include "mixer/mix/BrevlinMixPaths.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "base/KxFile.h"
+#include "base/KxMemory.h"
+#include "base/KxResult.h"
+#include "base/KxSafePath.h"
+#include "base/KxString.h"
+#include "base/KxSystem.h"
+#include "composer/storedforms/GemvaneStoredForms.h"
+#include "mixer/app/BrevlinLimits.h"
+#include "sound/modules/VosMomSniff.h"
+
+namespace
+{
+constexpr size_t kMaxContentPathBytes = 255;
+const char kFxFolder[] = "quenvar/brevlin/fx/";
+
+bool StartsWithNoCase(const char* text, const char* prefix)
+{
+    return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
+}
+}  // namespace
+
+bool BrevlinIsAllowedContentPath(KxContext* context, const char* path)
+{
+    if (!path || !*path)
+        return true;
+    if (std::strncmp(path, kGemvaneShareTextPrefix, kGemvaneShareTextPrefixLength) == 0 ||
+        std::strncmp(path, kSylbrinShareTextPrefix, kSylbrinShareTextPrefixLength) == 0)
+        return true;
+    if (std::strlen(path) > kMaxContentPathBytes)
+        return false;
+    if (path[0] == '/')
+    {
+        // Recordings and downloaded documents live in the documents folder.
+        if (!context)
+            return false;
+        const KxString documents = KxGetDocumentsFolder(context).GetPath();
+        const int32_t n = documents.GetLength();
+        return n > 0 && std::strncmp(path, documents.GetText(), static_cast<size_t>(n)) == 0 && path[n] == '/' &&
+               KxIsSafeRelativeName(path + n + 1);
+    }
+    return KxIsSafeRelativeName(path) && StartsWithNoCase(path, "quenvar/");
+}
+
+bool BrevlinIsAllowedFxmName(const char* name)
+{
+    if (!name || !KxIsSafeRelativeName(name) || !StartsWithNoCase(name, kFxFolder))
+        return false;
+    const size_t n = std::strlen(name);
+    return n > std::strlen(kFxFolder) + 4 && strcasecmp(name + n - 4, ".fxm") == 0;
+}
+
+bool BrevlinReadFxmFile(KxContext* context, const char* name, KxString& text)
+{
+    if (!context || !BrevlinIsAllowedFxmName(name))
+        return false;
+    int32_t size = 0;
+    unsigned char* bytes = ReadFileToMemory(name, &size, context);
+    if (!bytes || KxFailed(reinterpret_cast<intptr_t>(bytes)))
+        return false;
+    const bool ok = size >= 0 && size <= kBrevlinMaxFxTextBytes;
+    if (ok)
+        text.Assign(reinterpret_cast<const char*>(bytes), size);
+    KxFree(bytes);
+    return ok;
+}
+
+bool BrevlinPakOfContentPath(const char* path, KxString& pak, KxString& folder)
+{
+    const char* paks = path ? std::strstr(path, "/paks/") : nullptr;
+    if (!paks)
+        return false;
+    const char* name = paks + 6;
+    const char* end = std::strchr(name, '/');
+    if (!end || end == name)
+        return false;
+    pak.Assign(name, static_cast<int32_t>(end - name));
+    folder.Assign(path, static_cast<int32_t>(end - path));
+    return true;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The checks a path from a mix passes before the mixer opens anything by it.
+// A mix is shared content: its content paths and effect file names are
+// hostile until checked. Any thread (no state).
+#include <cstdint>
+
+class KxContext;
+class KxString;
+
+// A cell's content path from a mix: a relative "quenvar/..." path without
+// "..", a path inside the documents folder, or a composer or synth share
+// text; at most 255 bytes. The empty path (an empty cell) passes.
+bool BrevlinIsAllowedContentPath(KxContext* context, const char* path);
+// An effect file named by a mix: a relative ".fxm" name inside
+// "quenvar/brevlin/fx" (documents or archives), without "..".
+bool BrevlinIsAllowedFxmName(const char* name);
+// Reads an allowed ".fxm" file whole (at most the effect text limit) into
+// text; false (text untouched) when refused or unreadable.
+bool BrevlinReadFxmFile(KxContext* context, const char* name, KxString& text);
+// The pak folder name of a content path ".../paks/<pak>/...", or false.
+bool BrevlinPakOfContentPath(const char* path, KxString& pak, KxString& folder);

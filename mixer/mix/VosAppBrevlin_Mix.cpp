@@ -1,0 +1,195 @@
+// Clearing a mix, the FX cells, applying the cells after a read and the
+// missing-pak scan: what the two mix readers share. Message thread.
+#include <cstring>
+
+#include "base/KxContext.h"
+#include "base/KxFile.h"
+#include "base/KxFileSystem.h"
+#include "mixer/app/BrevlinLimits.h"
+#include "mixer/app/VosAppBrevlin.h"
+#include "mixer/mix/BrevlinMixPaths.h"
+#include "mixer/mix/BrevlinMixText.h"
+#include "mixer/skin/BrevlinSkin.h"
+#include "sound/VosContext.h"
+#include "sound/dsp/VosDspTables.h"
+
+namespace
+{
+constexpr int32_t kCentrePan = 64;
+}  // namespace
+
+mm_cellinfo* VosAppBrevlin::GetTrackCell(int32_t track, int32_t cell) const
+{
+    BrevlinSkin* skin = m_state.skin;
+    if (!skin || track < 0 || track >= m_state.trackCount || cell < 0 || cell >= skin->GetCellsPerTrack())
+        return nullptr;
+    return skin->GetCell(skin->GetFirstTrackCellX() + cell, skin->GetFirstTrackCellY() + track);
+}
+
+mm_cellinfo* VosAppBrevlin::GetTrackFxCell(int32_t track) const
+{
+    BrevlinSkin* skin = m_state.skin;
+    if (!skin || track < 0 || track >= m_state.trackCount)
+        return nullptr;
+    return skin->GetCell(skin->GetFxColumn(), skin->GetFirstTrackCellY() + track);
+}
+
+mm_cellinfo* VosAppBrevlin::GetMainFxCell() const
+{
+    BrevlinSkin* skin = m_state.skin;
+    if (!skin)
+        return nullptr;
+    int32_t column = -1, row = -1;
+    skin->GetSpecialPosition(kCellGlobalFx, &column, &row);
+    // GetCell reads row -1 as the global cell: a skin without one has none.
+    return row >= 0 ? skin->GetCell(skin->GetFxColumn(), row) : nullptr;
+}
+
+void VosAppBrevlin::SetTrackLockedCell(int32_t track, int32_t cell)
+{
+    if (!IsTrack(track) || !m_state.lockedCell)
+        return;
+    const int32_t cells = m_state.skin ? m_state.skin->GetCellsPerTrack() : 0;
+    m_state.lockedCell[track] = cell >= 0 && cell < cells ? cell : -1;
+}
+
+void VosAppBrevlin::RestoreFxText(KxString& text, bool attribute) const
+{
+    ::RestoreFxText(text, attribute, m_mixVersion);
+}
+
+bool VosAppBrevlin::SetFxCellText(mm_cellinfo* cell, const char* text)
+{
+    if (!cell)
+        return false;
+    const char* t = text ? text : "";
+    if (!*t || *t == '<')
+    {
+        if (std::strlen(t) > static_cast<size_t>(kBrevlinMaxFxTextBytes))
+            return false;
+        cell->vars.content.Assign(t);
+        return true;
+    }
+    // Anything else names an effect preset; only ".fxm" files of the effect
+    // folder are read (a mix must not pull other files into the next mix).
+    KxString contents;
+    if (!BrevlinReadFxmFile(m_state.vos ? m_state.vos->GetAppContext() : GetContext(), t, contents))
+        return false;
+    cell->vars.content = contents;
+    return true;
+}
+
+void VosAppBrevlin::RebuildEffectSlot(int32_t slot, bool keepBypass)
+{
+    // The effect itself is built by the effect loader (cell content and
+    // effect loading); here the slot's bypass flag follows the rule.
+    if (slot < 0 || slot > m_state.trackCount || !m_state.fxBypass)
+        return;
+    if (!keepBypass)
+        m_state.fxBypass[slot] = 0;
+}
+
+void VosAppBrevlin::ClearMix()
+{
+    BrevlinMixerState& s = m_state;
+    // 1. The players are released by the cell loader's own release.
+    // 2. Pending changes go.
+    s.pendingTempo = 0;
+    m_pendingRoot.Clear();
+    // 3. No locked column, no mix effect.
+    s.lockedColumn = -1;
+    if (mm_cellinfo* fx = GetMainFxCell())
+        fx->vars.content.Clear();
+    RebuildEffectSlot(0, false);
+    // 4. Track modes and mute states.
+    for (int32_t t = 0; t < s.trackCount; ++t)
+    {
+        s.playMode[t] = 0;
+        s.muteSolo[t] = 0;
+        s.muteSoloStored[t] = 0;
+        s.lockedCell[t] = 0;
+    }
+    s.muteSoloStoredFlag = false;
+    s.muteSoloMode = 3;
+    // 5. Mix-wide rules.
+    SetGlobalHarmony(true);
+    SetStrict(true);
+    m_mixScaleRule.Clear();
+    m_mixScaleRuleOn = 0;
+    m_mixHarmonyRule.Clear();
+    m_mixHarmonyRuleOn = 0;
+    // 6-7. Messages, visual settings from the user's defaults, recording mode.
+    m_visual.custom.Clear();
+    m_pendingMessage.Clear();
+    m_visual.visualiser = m_visualDefaults.visualiser;
+    m_visual.particles = m_visualDefaults.particles;
+    for (int i = 0; i < 7; ++i)
+        m_visual.values[i] = m_visualDefaults.values[i];
+    m_mixdown.recmode = 0;
+    // 8. Tracks and their cells.
+    for (int32_t t = 0; t < s.trackCount; ++t)
+    {
+        SetTrackVolume(t, m_newRandomize.volmax86);
+        s.pan[t] = kCentrePan;
+        s.muteSolo[t] = 0;
+        s.lockedCell[t] = -1;
+        if (mm_cellinfo* fx = GetTrackFxCell(t))
+            fx->vars.content.Clear();
+        RebuildEffectSlot(t + 1, false);
+        for (int32_t c = 0; s.skin && c < s.skin->GetCellsPerTrack(); ++c)
+            if (mm_cellinfo* cell = GetTrackCell(t, c))
+            {
+                cell->vars.ResetMixValues();
+                ReloadCell(cell);
+            }
+    }
+    m_mixPathFromMix = false;
+    // 9-10. The audio cache purge comes with the cache; a new mix path.
+    ChooseNewMixPath();
+    Repaint();
+}
+
+void VosAppBrevlin::ApplyAllCells()
+{
+    BrevlinMixerState& s = m_state;
+    RebuildEffectSlot(0, true);
+    for (int32_t t = 0; t < s.trackCount; ++t)
+    {
+        RebuildEffectSlot(t + 1, true);
+        for (int32_t c = 0; s.skin && c < s.skin->GetCellsPerTrack(); ++c)
+        {
+            mm_cellinfo* cell = GetTrackCell(t, c);
+            if (!cell)
+                continue;
+            CellVariableData& v = cell->vars;
+            // An empty cell never carries composer texts.
+            if (v.content.IsEmpty())
+                for (int32_t i = 0; i < CellVariableData::kOptionalTexts; ++i)
+                    if (v.optionalOn[i] || v.optionalText[i].IsNotEmpty())
+                    {
+                        v.ClearOptionalTexts();
+                        break;
+                    }
+            ReloadCell(cell);
+        }
+    }
+}
+
+void VosAppBrevlin::ScanMissingPaks(const std::vector<std::pair<int32_t, int32_t>>& cells,
+                                    std::set<std::string>* missing)
+{
+    KxContext* app = m_state.vos ? m_state.vos->GetAppContext() : GetContext();
+    if (!missing || !app)
+        return;
+    for (const auto& at : cells)
+    {
+        const mm_cellinfo* cell = GetTrackCell(at.second, at.first);
+        if (!cell || !cell->vars.loadFailed)
+            continue;
+        KxString pak, folder;
+        if (!BrevlinPakOfContentPath(cell->vars.content.GetText(), pak, folder))
+            continue;
+        if (!KxFile(app, KxMakeDocumentsPath(app, folder.GetText())).IsFolder())
+            missing->insert(pak.GetText());
+    }
+}
