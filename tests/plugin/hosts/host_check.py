@@ -6,9 +6,10 @@ Lua session (the "None (Dummy)" backend) for playing and for the saved state:
   create  a session with the plug-in on a MIDI track between the check's MIDI
           source (note 60 every 0.5 s) and a probe counting note-ons by number;
   play    the saved <chunk> replaced by a state block naming a fixture
-          document to play; the transport rolled: sound after the plug-in, and
-          notes that are not the source's (the document's MIDI out), also with
-          the source silent;
+          document to play; the transport rolled: sound after the plug-in,
+          notes that are not the source's (the document's MIDI out) and, for a
+          one-pitch fixture, the sound's pitch against those notes; with the
+          source's notes (passed through) and with the source silent;
   reload  the played session loaded again and saved: both chunks decode to
           the state's layout, byte for byte the same.
 
@@ -16,8 +17,11 @@ The tools exit 0 even when a plug-in fails, so every check reads printed
 lines or written files. HOME and XDG live in a scratch folder; the copied
 library is dated a minute back (Ardour ignores a scan cache not newer than it).
 
-usage: host_check.py GEMVANE_VSTI_SO FIXTURE_DOCUMENT"""
+usage: host_check.py GEMVANE_VSTI_SO FIXTURE_DOCUMENT [one-pitch]
+With "one-pitch" the fixture plays a single pitch, and the sound's measured
+pitch must be the pitch of the note it sends the host (within 15 cents)."""
 import base64
+import math
 import os
 import re
 import shutil
@@ -34,6 +38,7 @@ MAGIC = 0x21324356
 UNIQUE_ID = "1363630167"
 failures = []
 passed = 0
+pitch_note = None
 
 
 def check(ok, what):
@@ -83,6 +88,8 @@ def run(cmd, env, timeout, display=False):
 def main():
     so = os.path.abspath(sys.argv[1])
     fixture = os.path.abspath(sys.argv[2])
+    global pitch_note
+    pitch_note = True if len(sys.argv) > 3 and sys.argv[3] == "one-pitch" else None
     work = tempfile.mkdtemp(prefix="gemvane_host_check_")
     home = os.path.join(work, "home")
     env = dict(os.environ)
@@ -167,6 +174,16 @@ def main():
         check(any(n != 60 for n in heard), "notes other than the source's after the plug-in %s (%s)" % (label, heard))
         if notes == "1":
             check(60 in heard, "the source's notes pass through the plug-in")
+        # The fixture plays one pitch: the sound's pitch is the pitch of the notes it sends.
+        document = [n for n in heard if n != 60 or notes == "0"]
+        m = re.search(r"AUDIO_PITCH ([0-9.]+) Hz", out)
+        if pitch_note is not None and m and len(document) == 1:
+            want = 440.0 * 2 ** ((document[0] - 69) / 12.0)
+            got = float(m.group(1))
+            check(abs(1200 * math.log2(got / want)) < 15,
+                  "the sound is at the pitch of note %d, %.1f Hz %s (measured %.1f Hz)" % (document[0], want, label, got))
+        elif pitch_note is not None:
+            check(False, "one document note and a measured pitch %s (notes %s, %s)" % (label, heard, m and m.group(0)))
 
     out = run(["ardour7-lua", script], dict(lua, PHASE="reload", WAIT_SECONDS="2"), 120, display=True)
     check("DONE reload" in out, "the played session loads again and is saved")

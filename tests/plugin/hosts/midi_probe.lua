@@ -4,11 +4,16 @@ ardour {
 	category    = "Utility",
 	license     = "MIT",
 	author      = "gemvane tests",
-	description = [[Counts the MIDI events and the note-ons of each note number arriving here; passes audio and MIDI on]]
+	description = [[Counts the MIDI events and the note-ons of each note number arriving here, and where the first audio channel rises through a small band around zero; passes audio and MIDI on]]
 }
 
--- shared memory: [1] events, [2] note-ons, [3 + n] note-ons of note n (0-127)
-local SLOTS = 131
+-- shared memory: [1] events, [2] note-ons, [3 + n] note-ons of note n (0-127),
+-- [131] rising crossings counted, [132 + k] the sample of crossing k (up to CROSSINGS)
+local CROSSINGS = 4096
+local SLOTS = 131 + CROSSINGS
+local BAND = 0.01
+local pos = 0
+local high = false
 
 function dsp_ioconfig ()
 	return { { midi_in = 1, midi_out = 1, audio_in = -1, audio_out = -1 }, }
@@ -22,10 +27,25 @@ end
 function dsp_configure (ins, outs) n_out = outs end
 
 function dsp_runmap (bufs, in_map, out_map, n_samples, offset)
+	local shm = self:shmem ():to_int (0):array ()
+	local ab = in_map:get (ARDOUR.DataType ("audio"), 0)
+	if ab ~= ARDOUR.ChanMapping.Invalid then
+		local a = bufs:get_audio (ab):data (offset):array ()
+		for i = 1, n_samples do
+			local x = a[i]
+			if high then
+				if x < -BAND then high = false end
+			elseif x > BAND then
+				high = true
+				if shm[131] < CROSSINGS then shm[132 + shm[131]] = pos + i end
+				shm[131] = shm[131] + 1
+			end
+		end
+	end
+	pos = pos + n_samples
 	ARDOUR.DSP.process_map (bufs, n_out, in_map, out_map, n_samples, offset)
 	local ib = in_map:get (ARDOUR.DataType ("midi"), 0)
 	if ib ~= ARDOUR.ChanMapping.Invalid then
-		local shm = self:shmem ():to_int (0):array ()
 		for _, e in pairs (bufs:get_midi (ib):table ()) do
 			local ev = e:buffer ():array ()
 			shm[1] = shm[1] + 1

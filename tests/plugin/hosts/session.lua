@@ -2,9 +2,10 @@
 -- phase per process (closing and loading a session with a plug-in in one
 -- process hangs Ardour 7.3):
 --   PHASE=create : new session, a MIDI track with the plug-in between the
---                  check's MIDI source and MIDI probe; saved.
---   PHASE=play   : the saved session loaded, the transport rolled for
---                  RUN_SECONDS; the notes and audio after the plug-in printed;
+--                  check's MIDI source (saved silent) and MIDI probe; saved.
+--   PHASE=play   : the saved session loaded, the source's notes on unless
+--                  SEND_NOTES=0, the transport rolled for RUN_SECONDS; the
+--                  notes, audio level and pitch after the plug-in printed;
 --                  saved as snapshot "played".
 --   PHASE=reload : snapshot "played" loaded, WAIT_SECONDS given to the
 --                  documents; saved as snapshot "resaved".
@@ -61,6 +62,8 @@ if phase == "create" then
 	assert (not src:isnil () and not probe:isnil (), "check processors not found (scripts folder)")
 	tr:add_processor_by_index (src, 0, nil, true)
 	tr:add_processor_by_index (probe, 2, nil, true)
+	-- Saved silent: the source runs from the moment a session loads, before the play phase can set it.
+	ARDOUR.LuaAPI.set_processor_param (src, 0, 0)
 	local chain, i = {}, 0
 	while true do
 		local p = tr:nth_processor (i)
@@ -84,6 +87,7 @@ print ("LOADED plugin " .. vst:display_name ())
 
 if phase == "play" then
 	local src = tr:nth_plugin (0)
+	assert (src:display_name () == "Gemvane Check MIDI Source", "the MIDI source is not first")
 	ARDOUR.LuaAPI.set_processor_param (src, 0, os.getenv ("SEND_NOTES") == "0" and 0 or 1)
 	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
 	ARDOUR.LuaAPI.usleep (math.floor (secs * 1000000))
@@ -98,6 +102,21 @@ if phase == "play" then
 	end
 	print (string.format ("MIDI_AFTER_PLUGIN events=%d note_ons=%d", shm[1], shm[2]))
 	print ("NOTES_AFTER_PLUGIN " .. table.concat (notes, " "))
+	-- The pitch of the sound: the mean of the middle half of the periods between
+	-- rising crossings (note starts and ends fall in the outer quarters).
+	local periods = {}
+	for k = 1, math.min (shm[131], 4096) - 1 do
+		periods[#periods + 1] = shm[132 + k] - shm[132 + k - 1]
+	end
+	table.sort (periods)
+	local from, to = math.floor (#periods / 4) + 1, math.floor (#periods * 3 / 4)
+	if to - from >= 10 then
+		local sum = 0
+		for k = from, to do sum = sum + periods[k] end
+		print (string.format ("AUDIO_PITCH %.2f Hz over %d periods", Session:nominal_sample_rate () * (to - from + 1) / sum, #periods))
+	else
+		print ("AUDIO_PITCH none")
+	end
 	local m = tr:peak_meter ()
 	local nm = m:input_streams ():n_midi ()
 	for c = 0, m:input_streams ():n_audio () - 1 do
