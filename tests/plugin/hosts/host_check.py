@@ -71,9 +71,25 @@ def chunk_of(session_file):
     return base64.b64decode(m.group(1)) if m else None
 
 
-def run(cmd, env, timeout, display=False):
-    if display and shutil.which("xvfb-run"):
-        cmd = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"] + cmd
+def start_display():
+    """A private Xvfb that picks its own free display number (xvfb-run -a can
+    hand two tests started at once the same number): (server, ":N") or (None, None)."""
+    if not shutil.which("Xvfb"):
+        return None, None
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
+                               "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        server.terminate()
+        server.wait()
+        return None, None
+    return server, ":" + number
+
+
+def run(cmd, env, timeout):
     try:
         out = subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=timeout)
         text = out.stdout + out.stderr
@@ -85,7 +101,7 @@ def run(cmd, env, timeout, display=False):
     return "\n".join(lines)
 
 
-def main():
+def main(display):
     so = os.path.abspath(sys.argv[1])
     fixture = os.path.abspath(sys.argv[2])
     global pitch_note
@@ -163,8 +179,12 @@ def main():
     check(count == 1, "the state block is put into the saved session")
     open(check_file, "w", encoding="utf-8").write(xml)
 
+    # Loading a state brings the plug-in's window: these phases have a display.
+    shown = dict(lua)
+    if display:
+        shown["DISPLAY"] = display
     for notes in ("0", "1"):
-        out = run(["ardour7-lua", script], dict(lua, PHASE="play", SEND_NOTES=notes), 120, display=True)
+        out = run(["ardour7-lua", script], dict(shown, PHASE="play", SEND_NOTES=notes), 120)
         label = "with the source's notes" if notes == "1" else "with the source silent"
         check("DONE play" in out, "the session loads and plays " + label)
         peaks = [float(v) for v in re.findall(r"AUDIO_PEAK ch\d (-?[0-9.]+) dBFS", out)]
@@ -185,7 +205,7 @@ def main():
         elif pitch_note is not None:
             check(False, "one document note and a measured pitch %s (notes %s, %s)" % (label, heard, m and m.group(0)))
 
-    out = run(["ardour7-lua", script], dict(lua, PHASE="reload", WAIT_SECONDS="2"), 120, display=True)
+    out = run(["ardour7-lua", script], dict(shown, PHASE="reload", WAIT_SECONDS="2"), 120)
     check("DONE reload" in out, "the played session loads again and is saved")
     played = chunk_of(os.path.join(session, "played.ardour")) if os.path.exists(os.path.join(session, "played.ardour")) else None
     resaved = chunk_of(os.path.join(session, "resaved.ardour")) if os.path.exists(os.path.join(session, "resaved.ardour")) else None
@@ -202,6 +222,12 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    server, display = start_display()
+    try:
+        main(display)
+    finally:
+        if server:
+            server.terminate()
+            server.wait()
     print("%d passed, %d failed" % (passed, len(failures)))
     sys.exit(1 if failures else 0)
