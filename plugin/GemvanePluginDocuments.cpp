@@ -8,19 +8,18 @@
 #include <juce_core/juce_core.h>
 
 #include "composer/document/GemvaneLimits.h"
-#include "composer/document/Gemvane_File.h"
+#include "editor/panel/Gemvane_FileAdaptor.h"
+#include "plugin/GemvanePluginFileAdaptor.h"
 #include "plugin/GemvanePluginLimits.h"
 #include "resources/GemvaneMountArchives.h"
-#include "sound/VosContext.h"
-#include "sound/nodes/FxPGemvane.h"
-#include "sound/streams/VosAppLibGenericStreamAom.h"
-#include "sound/streams/VosGemvaneDocumentPlayer.h"
 
 namespace {
 
 constexpr const char* kPipeline = "Sequencer MIDI pipeline";
-// The player's value key that names the MIDI observer record.
-constexpr int32_t kObserverKey = 35;
+// The window's play request, which restarts the selected document while the host plays.
+constexpr int32_t kRestartRequest = 13;
+// How often the playing documents' players are polled (the window's play timer).
+constexpr int kPollMs = 250;
 
 // The bytes of a document file, empty when it is not a regular file (a state
 // naming a pipe or a device must not block the host), cannot be read or is too large.
@@ -45,49 +44,27 @@ std::vector<uint8_t> ReadDocumentFile(const std::string& path)
 
 }  // namespace
 
-GemvanePluginDocumentAdaptor::GemvanePluginDocumentAdaptor(VosContext* sound, const std::vector<uint8_t>& bytes)
+GemvanePluginDocuments::GemvanePluginDocuments(VosContext* sound, KxContext* application)
+    : m_sound(sound), m_application(application)
 {
-    if (sound && !bytes.empty())
-        m_player = VosLoadGemvaneDocument(sound, bytes.data(), static_cast<int32_t>(bytes.size()));
+    startTimer(kPollMs);
 }
 
-GemvanePluginDocumentAdaptor::~GemvanePluginDocumentAdaptor()
+GemvanePluginDocuments::~GemvanePluginDocuments()
 {
-    if (m_player)
-    {
-        m_player->Stop();
-        m_player->Release();
-    }
+    stopTimer();
 }
 
-Gemvane_File* GemvanePluginDocumentAdaptor::GetDocument()
+void GemvanePluginDocuments::OnStreamEnded()
 {
-    auto* node = m_player ? static_cast<FxPGemvane*>(m_player->GetComposerNode()) : nullptr;
-    return node ? node->GetDocument() : nullptr;
+    m_request.store(kRestartRequest);
 }
 
-bool GemvanePluginDocumentAdaptor::Play(const char*, IMomMidiEventObserver* observer, const char*,
-                                      NoteEventFeedbackListener*, bool)
+void GemvanePluginDocuments::timerCallback()
 {
-    if (!m_player)
-        return false;
-    m_record = VosMomObserverRecord{m_player, observer};
-    m_player->SetPlayerValue(kObserverKey, reinterpret_cast<intptr_t>(observer ? &m_record : nullptr));
-    m_player->PlayFromStart(0);
-    return true;
+    for (auto& d : m_documents)
+        d->adaptor->GetFileAdaptor()->Poll();
 }
-
-void GemvanePluginDocumentAdaptor::Stop()
-{
-    if (m_player)
-        m_player->Stop();
-}
-
-void GemvanePluginDocumentAdaptor::SetTempo(double) {}
-
-GemvanePluginDocuments::GemvanePluginDocuments(VosContext* sound) : m_sound(sound) {}
-
-GemvanePluginDocuments::~GemvanePluginDocuments() = default;
 
 void GemvanePluginDocuments::DescribePlayingEditor(GemvanePluginSelection* s)
 {
@@ -147,12 +124,17 @@ void GemvanePluginDocuments::Open(const std::string& path)
 {
     if (path.empty() || !juce::File::isAbsolutePath(juce::String::fromUTF8(path.c_str())))
         return;
-    auto adaptor = std::make_unique<GemvanePluginDocumentAdaptor>(m_sound, ReadDocumentFile(path));
-    if (!adaptor->IsLoaded())
+    const std::vector<uint8_t> bytes = ReadDocumentFile(path);
+    std::unique_ptr<GemvanePluginFileAdaptor> adaptor(
+        bytes.empty() ? nullptr
+                      : GemvanePluginFileAdaptor::Load(m_sound, m_application, bytes.data(),
+                                                       static_cast<int32_t>(bytes.size())));
+    if (!adaptor)
     {
         juce::Logger::writeToLog(juce::String("gemvane: cannot open ") + juce::String::fromUTF8(path.c_str()));
         return;
     }
+    adaptor->GetFileAdaptor()->SetStreamObserver(this);
     m_documents.push_back(std::make_unique<Document>());
     m_documents.back()->path = path;
     m_documents.back()->adaptor = std::move(adaptor);
@@ -163,10 +145,10 @@ IGemvanePluginWindow* GemvanePluginDocumentsFactory::CreateWindow(VosContext* so
 {
     mountBuiltInSkin(application);
     mountBuiltInArchives(application);
-    return new GemvanePluginDocuments(sound);
+    return new GemvanePluginDocuments(sound, application);
 }
 
-IGemvanePluginAdaptor* GemvanePluginDocumentsFactory::CreateAdaptor(KxContext*)
+IGemvanePluginAdaptor* GemvanePluginDocumentsFactory::CreateAdaptor(KxContext* application)
 {
-    return new GemvanePluginDocumentAdaptor(nullptr, {});
+    return new GemvanePluginFileAdaptor(Gemvane_FileAdaptor::Create(application));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The plug-in's document list, which the deliverable uses while no editor
-// registers a hosted window: the documents a saved state names, each loaded from its file
-// and played through the engine as the editor's adaptor plays one, with the
+// registers a hosted window: the documents a saved state names, each loaded
+// from its file into the editor's document adaptor, with the
 // editor's play-flag rules (a new document is ticked when it is the only
 // one). It has no screen of its own. Message thread, except what the
 // processor calls on the audio thread (Play, Stop, TakeTransportRequest).
@@ -10,36 +10,19 @@
 #include <string>
 #include <vector>
 
+#include <juce_events/juce_events.h>
+
 #include "plugin/GemvanePluginEditor.h"
-#include "sound/midi/VosMomMidifilePlayer.h"
+#include "sound/streams/VosAppLibGenericstream.h"
 
-class VosAppLibGenericStreamAom;
+class GemvanePluginFileAdaptor;
 
-// Plays one document's bytes through the engine of a sound-system context.
-class GemvanePluginDocumentAdaptor : public IGemvanePluginAdaptor
+class GemvanePluginDocuments : public IGemvanePluginWindow,
+                               public VosGenericStreamEndObserver,
+                               private juce::Timer
 {
 public:
-    GemvanePluginDocumentAdaptor(VosContext* sound, const std::vector<uint8_t>& bytes);
-    ~GemvanePluginDocumentAdaptor() override;
-
-    Gemvane_File* GetDocument() override;
-    bool Play(const char* outputName, IMomMidiEventObserver* observer, const char* inputName,
-              NoteEventFeedbackListener* feedback, bool listen) override;
-    void Stop() override;
-    void SetTempo(double beatsPerMinute) override;
-    void SetTicksPerBeat(double) override {}
-    void SetRecordMidi(bool, Gemvane_FileEditorComponent*) override {}
-    bool IsLoaded() const { return m_player != nullptr; }
-
-private:
-    VosAppLibGenericStreamAom* m_player = nullptr;
-    VosMomObserverRecord m_record{};
-};
-
-class GemvanePluginDocuments : public IGemvanePluginWindow
-{
-public:
-    explicit GemvanePluginDocuments(VosContext* sound);
+    GemvanePluginDocuments(VosContext* sound, KxContext* application);
     ~GemvanePluginDocuments() override;
 
     juce::Component* GetComponent() override { return nullptr; }
@@ -57,6 +40,10 @@ public:
     std::unique_ptr<juce::XmlElement> SavePluginState() override;
     void RestorePluginState(const juce::XmlElement& state) override;
 
+    // The render thread: a playing document reached its end. The next block
+    // of a running host restarts it, as the window's request does.
+    void OnStreamEnded() override;
+
     // Opens a document file (an unreadable or unloadable file opens nothing).
     void Open(const std::string& path);
     size_t GetCount() const { return m_documents.size(); }
@@ -67,22 +54,27 @@ public:
     }
 
 private:
+    // The players' end-of-file work while they play, as the window's timer does it.
+    void timerCallback() override;
+
     struct Document
     {
         std::string path;
-        std::unique_ptr<GemvanePluginDocumentAdaptor> adaptor;
+        std::unique_ptr<GemvanePluginFileAdaptor> adaptor;
         bool play = false;
         Gemvane_FileEditorComponent* Handle() { return reinterpret_cast<Gemvane_FileEditorComponent*>(this); }
     };
 
     VosContext* m_sound;
+    KxContext* m_application;
     IGemvanePluginEditorListener* m_listener = nullptr;
     std::vector<std::unique_ptr<Document>> m_documents;
     std::atomic<int32_t> m_request{0};
 };
 
 // The factory the deliverable registers: mounts the built-in archives into the
-// processor's context and makes the document list and an empty adaptor.
+// processor's context and makes the document list and the processor's own
+// (empty) document adaptor.
 class GemvanePluginDocumentsFactory : public IGemvanePluginEditorFactory
 {
 public:

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<juce::XmlElement> state = GemvaneReadPluginState(data, size);
     if (!state)
         return 0;
-    GemvanePluginDocuments documents(nullptr);
+    GemvanePluginDocuments documents(nullptr, nullptr);
     documents.RestorePluginState(*state);
     juce::MemoryBlock again;
     GemvaneWritePluginState(*state, again);

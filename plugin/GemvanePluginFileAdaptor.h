@@ -1,0 +1,38 @@
+#pragma once
+// The editor's document adaptor (Gemvane_FileAdaptor) as the processor plays
+// it: a thin owner that answers IGemvanePluginAdaptor with the adaptor's own
+// calls (no clock sync, the MIDI thread left to its routing). Play and Stop
+// run where the processor calls them (the host's audio thread, inside its
+// lock); making and deleting on the message thread.
+#include <cstdint>
+#include <memory>
+
+#include "plugin/GemvanePluginEditor.h"
+
+class Gemvane_FileAdaptor;
+
+class GemvanePluginFileAdaptor : public IGemvanePluginAdaptor
+{
+public:
+    // Takes the adaptor over.
+    explicit GemvanePluginFileAdaptor(Gemvane_FileAdaptor* adaptor);
+    ~GemvanePluginFileAdaptor() override;
+
+    // An adaptor bound to the player of a document in any stored form, as the
+    // editor window loads one; null when the bytes do not load.
+    static GemvanePluginFileAdaptor* Load(VosContext* sound, KxContext* application, const uint8_t* bytes,
+                                          int32_t size);
+
+    Gemvane_File* GetDocument() override;
+    bool Play(const char* outputName, IMomMidiEventObserver* observer, const char* inputName,
+              NoteEventFeedbackListener* feedback, bool listen) override;
+    void Stop() override;
+    void SetTempo(double beatsPerMinute) override;
+    void SetTicksPerBeat(double ticks) override;
+    void SetRecordMidi(bool record, Gemvane_FileEditorComponent* editor) override;
+
+    Gemvane_FileAdaptor* GetFileAdaptor() const { return m_adaptor.get(); }
+
+private:
+    std::unique_ptr<Gemvane_FileAdaptor> m_adaptor;
+};
