@@ -73,6 +73,7 @@ if phase == "create" then
 	end
 	print ("CHAIN " .. table.concat (chain, " -> "))
 	Session:save_state ("", false, false, false, false, false)
+	print ("SAVED create")
 	close_session ()
 	print ("DONE create")
 	return
@@ -127,5 +128,6 @@ else
 	ARDOUR.LuaAPI.usleep (math.floor (wait * 1000000))
 	Session:save_state ("resaved", false, false, false, false, false)
 end
+print ("SAVED " .. phase)
 close_session ()
 print ("DONE " .. phase)
