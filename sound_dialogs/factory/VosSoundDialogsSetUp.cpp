@@ -6,6 +6,7 @@
 #include "sound_dialogs/fx/kinds/VosFxDialog_Compressor.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Delay.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Distortion.h"
+#include "sound_dialogs/fx/kinds/VosFxDialog_Dsynth.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Envelope.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Equaliser.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Fastreverb.h"
@@ -13,7 +14,9 @@
 #include "sound_dialogs/fx/kinds/VosFxDialog_Lfo.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Osc.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Overdrive.h"
+#include "sound_dialogs/fx/kinds/VosFxDialog_Particle.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Reverb.h"
+#include "sound_dialogs/fx/kinds/VosFxDialog_Tg.h"
 #include "sound_dialogs/fxm/VosAppSylbrinDialog_Fxm.h"
 
 void VosSoundDialogsSetUp()
@@ -31,5 +34,8 @@ void VosSoundDialogsSetUp()
     VosRegisterFxDialogKind("quenvar/sylbrin/p/delay/gui2", &VosFxDialog_Delay::Make);
     VosRegisterFxDialogKind("quenvar/sylbrin/p/tg/osc/gui2", &VosFxDialog_Osc::Make);
     VosRegisterFxDialogKind("quenvar/sylbrin/p/c/lfo/gui2", &VosFxDialog_Lfo::Make);
+    VosRegisterFxDialogKind("quenvar/sylbrin/p/tg/dsynth/gui2", &VosFxDialog_Dsynth::Make);
+    VosRegisterFxDialogKind("quenvar/sylbrin/p/tg/wavetable/gui", &VosFxDialog_Tg::Make);
+    VosRegisterFxDialogKind("quenvar/sylbrin/p/tg/particle/gui2", &VosFxDialog_Particle::Make);
     VosRegisterFxmEditor(&VosAppSylbrinDialog_Fxm::OpenEditor);
 }

@@ -17,3 +17,6 @@ constexpr int32_t kVosFxMaxSetVoices = 100;
 // a set costs no more than the largest single network. A set text asking for
 // more gets fewer voices.
 constexpr int32_t kVosFxMaxSetUnits = kVosFxMaxNetworkUnits;
+// Bytes of one unit's parameter text read from outside a network text (a
+// unit dialog's import from the clipboard).
+constexpr int32_t kVosFxMaxParameterTextBytes = 64 << 10;

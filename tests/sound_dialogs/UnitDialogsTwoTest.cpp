@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
+#include "base/KxMemory.h"
+#include "platform/KxClipboard.h"
 #include "sound_dialogs/base/VosSylbrinGadgets.h"
 #include "tests/sound_dialogs/SoundDialogTestSupport.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
@@ -46,6 +49,25 @@ protected:
         l->OnItemSelected(0, index, l->GetItemText(index));
     }
     static int32_t Position(VosFxDialog* d, const char* name) { return VosGadget::GetPosition(d->FindSlider(name)); }
+
+    // A knob moved by the user: its label and a pair of the all-parameters text.
+    struct Step
+    {
+        const char* knob;
+        int32_t position;
+        const char* label;
+        const char* labelText;
+        const char* pair;
+    };
+    static void ExpectMoves(VosFxDialog* d, const Opener& opener, std::initializer_list<Step> steps)
+    {
+        for (const Step& s : steps)
+        {
+            Move(d->FindSlider(s.knob), s.position);
+            EXPECT_EQ(s.labelText, Label(d, s.label)) << s.knob << " " << s.position;
+            EXPECT_NE(std::string::npos, opener.lastAll.find(s.pair)) << s.pair << " in " << opener.lastAll;
+        }
+    }
 };
 
 constexpr const char* kEnvelope = "quenvar/sylbrin/p/c/envelope/gui2";
@@ -525,6 +547,212 @@ TEST_F(UnitDialogsTwoTest, LfoBeatSyncAndRandomWave)
     ASSERT_NE(nullptr, d);
     EXPECT_EQ("BPM / 4", Selected(d, "freqlist"));
     EXPECT_FALSE(d->FindCheckbox("usemidinotecheckbox")->IsVisible());
+    CloseAndPump(d);
+}
+
+constexpr const char* kDsynth = "quenvar/sylbrin/p/tg/dsynth/gui2";
+
+TEST_F(UnitDialogsTwoTest, DrumSynthOpensOffItsTextDefaults)
+{
+    Opener opener;
+    VosFxDialog* d = Open(opener, kDsynth);
+    ASSERT_NE(nullptr, d);
+    EXPECT_STREQ("VosFxDialog_Dsynth", d->GetName());
+    EXPECT_STREQ("1282=.002;1291=1.;1299=.75", d->GetInitialNonDefaultText().GetText());
+    EXPECT_EQ("Band pass", Selected(d, "ftypelist"));
+    EXPECT_TRUE(VosGadget::IsChecked(d->FindCheckbox("fusenotescheckbox")));
+    EXPECT_FALSE(VosGadget::IsChecked(d->FindCheckbox("faddclickcheckbox")));
+    struct Shown
+    {
+        const char* knob;
+        int32_t position;
+        const char* label;
+        const char* text;
+    };
+    for (const Shown& s : {Shown{"fqslider", 298, "fqlabel", "0.300"}, Shown{"o1freqslider", 1700, "o1freqlabel", "200.0"},
+                           Shown{"o2freqslider", 10, "o2freqlabel", "2.0"}, Shown{"fattackslider", 2, "fattacklabel", "2"},
+                           Shown{"ffreqslider", 5990, "ffreqlabel", "6000"}, Shown{"o2emodslider", 1200, "o2emodlabel", "0.200"},
+                           Shown{"semioffsetslider", 6, "semioffsetlabel", "0"}})
+    {
+        EXPECT_EQ(s.position, Position(d, s.knob)) << s.knob;
+        EXPECT_EQ(s.text, Label(d, s.label)) << s.label;
+    }
+    ExpectMoves(d, opener, {Step{"fqslider", 0, "fqlabel", "0.002", "1287=.002;"},
+                            Step{"fqslider", 298, "fqlabel", "0.300", "1287=.3;"},
+                            Step{"o1freqslider", 0, "o1freqlabel", "30.0", "1296=30000;"},
+                            Step{"o1freqslider", 8700, "o1freqlabel", "900.0", "1296=900000;"},
+                            Step{"o2freqslider", 0, "o2freqlabel", "1.0", "1304=1.;"},
+                            Step{"o2freqslider", 30, "o2freqlabel", "4.0", "1304=4.;"},
+                            Step{"o1emodslider", 0, "o1emodlabel", "-1.000", "1295=-1.;"},
+                            Step{"microoffsetslider", 0, "microoffsetlabel", "-100 cents", "1345=-100;"}});
+    EXPECT_EQ(std::string::npos, opener.lastNonDefault.find("1287=")) << "Q back at 0.3 is default";
+    EXPECT_EQ(-999, d->SetOption(1, 44100));
+    CloseAndPump(d);
+
+    Opener five;
+    d = Open(five, kDsynth, "1289=5");
+    ASSERT_NE(nullptr, d);
+    EXPECT_EQ("Low pass", Selected(d, "ftypelist"));
+    EXPECT_NE(std::string::npos, std::string(d->GetInitialAllText().GetText()).find("1289=5;"));
+    Choose(d, "ftypelist", 1);
+    EXPECT_NE(std::string::npos, five.lastAll.find("1289=1;"));
+    CloseAndPump(d);
+}
+
+TEST_F(UnitDialogsTwoTest, DrumSynthExportsAndImportsThroughTheClipboard)
+{
+    Opener first;
+    VosFxDialog* d = Open(first, kDsynth);
+    ASSERT_NE(nullptr, d);
+    Move(d->FindSlider("femodslider"), 1123);
+    EXPECT_EQ("0.123", Label(d, "femodlabel"));
+    Move(d->FindSlider("o2freqslider"), 25);
+    first.calls.clear();
+    d->FindButton("exportbutton")->Press();
+    surface->ProcessEvents();
+    EXPECT_TRUE(first.calls.empty()) << "an export reports nothing";
+    ASSERT_NE(nullptr, sound.TopDialog());
+    EXPECT_STREQ("KxDialog_Alert", static_cast<KxDialog*>(sound.TopDialog())->GetName());
+    int32_t size = 0;
+    char* exported = KxGetClipboardText(&size);
+    ASSERT_NE(nullptr, exported);
+    const std::string clip(exported);
+    KxFree(exported);
+    EXPECT_EQ(first.lastAll, clip);
+    EXPECT_NE(std::string::npos, clip.find("1285=.12;"));
+    Key(sound.TopDialog(), KX_KEY_ESCAPE);
+    surface->ProcessEvents();
+    EXPECT_EQ(d, sound.TopDialog());
+
+    // A second dialog imports the values to the texts' places.
+    Opener second;
+    VosFxDialog* d2 = Open(second, kDsynth);
+    ASSERT_NE(nullptr, d2);
+    d2->FindButton("importbutton")->Press();
+    surface->ProcessEvents();
+    EXPECT_EQ(clip, second.lastAll);
+    EXPECT_EQ(clip, second.lastNonDefault);
+    EXPECT_EQ("0.120", Label(d2, "femodlabel"));
+    EXPECT_EQ("3.5", Label(d2, "o2freqlabel"));
+    EXPECT_EQ(25, Position(d2, "o2freqslider"));
+
+    // Foreign ids, quotes and markup stay out of what is reported.
+    ASSERT_EQ(0, KxSetClipboardText("1289=0;9999=5;\"<x>=1;1286=800;1280=1"));
+    d2->FindButton("importbutton")->Press();
+    surface->ProcessEvents();
+    EXPECT_EQ(second.lastAll, second.lastNonDefault);
+    EXPECT_EQ(std::string::npos, second.lastAll.find("9999"));
+    EXPECT_EQ(std::string::npos, second.lastAll.find_first_of("\"<>"));
+    EXPECT_EQ(0u, second.lastAll.find("1280=1;1281=.5;")) << second.lastAll;
+    EXPECT_NE(std::string::npos, second.lastAll.find("1286=800;1287=.3;1288=.05;1289=0;"));
+    EXPECT_EQ("Low pass", Selected(d2, "ftypelist"));
+    EXPECT_EQ("800", Label(d2, "ffreqlabel"));
+    EXPECT_TRUE(VosGadget::IsChecked(d2->FindCheckbox("faddclickcheckbox")));
+    CloseAndPump(d2);
+    CloseAndPump(d);
+}
+
+constexpr const char* kWavetable = "quenvar/sylbrin/p/tg/wavetable/gui";
+constexpr const char* kParticle = "quenvar/sylbrin/p/tg/particle/gui2";
+
+TEST_F(UnitDialogsTwoTest, WavetableDefaultOrOverrideBankAndPatch)
+{
+    Opener opener;
+    VosFxDialog* d = Open(opener, kWavetable);
+    ASSERT_NE(nullptr, d);
+    EXPECT_STREQ("VosFxDialog_Tg", d->GetName());
+    EXPECT_STREQ("1340=1;1341=0;1342=0;1033=0;1034=0;1035=0;", d->GetInitialAllText().GetText());
+    EXPECT_STREQ("", d->GetInitialNonDefaultText().GetText());
+    EXPECT_TRUE(VosGadget::IsChecked(d->FindCheckbox("usedefaultcheckbox")));
+    EXPECT_EQ("0", Selected(d, "overridebanklist"));
+    EXPECT_EQ("000-Acoustic Grand Piano", Selected(d, "overridepatchlist"));
+    EXPECT_STREQ("127-Gunshot", List(d, "overridepatchlist")->GetItemText(127));
+    EXPECT_EQ(128, List(d, "overridebanklist")->GetCount());
+    EXPECT_EQ(5, Position(d, "octaveoffsetslider"));
+    EXPECT_EQ(6, Position(d, "semioffsetslider"));
+    EXPECT_EQ(100, Position(d, "microoffsetslider"));
+    EXPECT_EQ("0", Label(d, "octaveoffsetlabel"));
+    EXPECT_EQ("0 cents", Label(d, "microoffsetlabel"));
+    EXPECT_EQ(0, d->SetOption(1, 44100)) << "the sample rate is no parameter of its own";
+    Choose(d, "overridebanklist", 8);
+    EXPECT_EQ("1340=0;1341=8", opener.lastNonDefault);
+    EXPECT_FALSE(VosGadget::IsChecked(d->FindCheckbox("usedefaultcheckbox")));
+    Choose(d, "overridepatchlist", 12);
+    EXPECT_EQ("1340=0;1341=8;1342=12", opener.lastNonDefault);
+    d->FindCheckbox("usedefaultcheckbox")->Press();
+    EXPECT_EQ("1341=8;1342=12", opener.lastNonDefault);
+    Move(d->FindSlider("octaveoffsetslider"), 0);
+    EXPECT_EQ("1341=8;1342=12;1034=-5", opener.lastNonDefault);
+    Move(d->FindSlider("microoffsetslider"), 200);
+    EXPECT_EQ("100 cents", Label(d, "microoffsetlabel"));
+    EXPECT_NE(std::string::npos, opener.lastNonDefault.find("1035=100"));
+    // Cancel reports the opening texts once more.
+    opener.calls.clear();
+    d->FindButton("cancelbutton")->Press();
+    surface->ProcessEvents();
+    ASSERT_EQ(2u, opener.calls.size());
+    EXPECT_EQ("change:|1340=1;1341=0;1342=0;1033=0;1034=0;1035=0;", opener.calls[0]);
+    EXPECT_EQ("cancel", opener.calls[1]);
+    CloseAndPump(d);
+
+    for (const char* text : {"1340=2", "1340=0;1341=200;1342=7;1034=9"})
+    {
+        Opener other;
+        d = Open(other, kWavetable, text);
+        ASSERT_NE(nullptr, d);
+        EXPECT_FALSE(VosGadget::IsChecked(d->FindCheckbox("usedefaultcheckbox"))) << text;
+        CloseAndPump(d);
+    }
+    Opener beyond;
+    d = Open(beyond, kWavetable, "1340=0;1341=200;1342=7;1034=9");
+    ASSERT_NE(nullptr, d);
+    EXPECT_EQ("0", Selected(d, "overridebanklist")) << "no item 200: the first";
+    EXPECT_EQ("007-Clavinet", Selected(d, "overridepatchlist"));
+    EXPECT_EQ(10, Position(d, "octaveoffsetslider"));
+    EXPECT_EQ("9", Label(d, "octaveoffsetlabel"));
+    EXPECT_STREQ("1340=0;1341=200;1342=7;1034=9", d->GetInitialNonDefaultText().GetText());
+    CloseAndPump(d);
+}
+
+TEST_F(UnitDialogsTwoTest, ParticleKnobsAndLabels)
+{
+    Opener opener;
+    VosFxDialog* d = Open(opener, kParticle);
+    ASSERT_NE(nullptr, d);
+    EXPECT_STREQ("VosFxDialog_Particle", d->GetName());
+    EXPECT_STREQ("", d->GetInitialNonDefaultText().GetText());
+    EXPECT_STREQ("1280=400;1281=.5;1282=0.;1283=1.;1284=.05;1285=.05;1286=.2;1287=0.;1291=10;1292=1;1288=0;1289=0;"
+                 "1290=0.;",
+                 d->GetInitialAllText().GetText());
+    struct Shown
+    {
+        const char* label;
+        const char* text;
+    };
+    for (const Shown& s : {Shown{"frequencylabel", "400 Hz"}, Shown{"harmonicslabel", "0.500"},
+                           Shown{"frequencyvelocitylabel", "0.000"}, Shown{"amplitudelabel", "1000 ms"},
+                           Shown{"attacklabel", "499 ms"}, Shown{"sustainlabel", "499 ms"}, Shown{"decaylabel", "1999 ms"},
+                           Shown{"pauselabel", "0 ms"}, Shown{"numelementslabel", "10"}, Shown{"octaveoffsetlabel", "0"},
+                           Shown{"semioffsetlabel", "0"}, Shown{"microoffsetlabel", "0.000"}})
+        EXPECT_EQ(s.text, Label(d, s.label)) << s.label;
+    EXPECT_TRUE(VosGadget::IsChecked(d->FindCheckbox("usenotescheckbox")));
+    EXPECT_EQ(499, Position(d, "attackslider"));
+    EXPECT_EQ(1999, Position(d, "decayslider"));
+    EXPECT_EQ(-999, d->SetOption(1, 44100));
+    // Attack at 500 stores the default again: out of the non-default text.
+    Move(d->FindSlider("attackslider"), 500);
+    EXPECT_EQ("499 ms", Label(d, "attacklabel"));
+    EXPECT_EQ("", opener.lastNonDefault);
+    ExpectMoves(d, opener, {Step{"numelementsslider", 0, "numelementslabel", "1", "1291=1;"},
+                            Step{"numelementsslider", 19, "numelementslabel", "20", "1291=20;"},
+                            Step{"frequencyvelocityslider", 0, "frequencyvelocitylabel", "-1.000", "1282=-1.;"},
+                            Step{"frequencyvelocityslider", 1500, "frequencyvelocitylabel", "0.500", "1282=.5;"},
+                            Step{"amplitudeslider", 500, "amplitudelabel", "500 ms", "1283=.5;"},
+                            Step{"octaveoffsetslider", 0, "octaveoffsetlabel", "-5", "1288=-5;"},
+                            Step{"microoffsetslider", 2000, "microoffsetlabel", "1.000", "1290=1.;"}});
+    d->FindCheckbox("usenotescheckbox")->Press();
+    EXPECT_NE(std::string::npos, opener.lastNonDefault.find("1292=0")) << opener.lastNonDefault;
+    EXPECT_EQ(std::string::npos, opener.lastAll.find(";0=")) << "no dry or wet";
     CloseAndPump(d);
 }
 

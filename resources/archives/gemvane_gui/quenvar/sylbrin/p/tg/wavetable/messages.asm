@@ -1,0 +1,11 @@
+* The wavetable dialog's title and captions.
+CATALOG_START "en"
+CATALOG_STRING 1, "Wavetable"
+CATALOG_STRING 2, "Default MIDI"
+CATALOG_STRING 3, "Overide Bank List"
+CATALOG_STRING 4, "Overide Patch List"
+CATALOG_STRING 5, "Pitch Offset"
+CATALOG_STRING 6, "Ove"
+CATALOG_STRING 7, "Semi"
+CATALOG_STRING 8, "Micro"
+CATALOG_END "Unknown"
