@@ -145,7 +145,9 @@ TEST_F(SoundDialogFactoryTest, UnitPathsMatchExactlyAndBothFormsOfATwoPathEntryA
     // Case and a trailing slash count.
     EXPECT_EQ(-999, CreateFxDialogForUnit("quenvar/sylbrin/p/Chorus/gui2", root, &p));
     EXPECT_EQ(-999, CreateFxDialogForUnit("quenvar/sylbrin/p/chorus/gui2/", root, &p));
-    // A path of the table whose kind is not built: as unknown.
+    // A path of the table with no kind registered for it: as unknown (every
+    // path has its kind now, so the routes are cleared first).
+    VosResetSoundDialogRoutes();
     EXPECT_EQ(-999, CreateFxDialogForUnit("quenvar/sylbrin/p/tg/dsynth/gui2", root, &p));
     EXPECT_EQ(-999, CreateFxDialogForUnit(nullptr, root, &p));
     EXPECT_TRUE(opener.calls.empty());
