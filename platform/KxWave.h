@@ -57,7 +57,9 @@ Backend BackendFromEnvironment();
 const char* BackendName(Backend b);
 
 // WAV file that the offline output writes what it plays to; empty switches
-// capture off. Starts as GEMVANE_AUDIO_CAPTURE when that is set. Any thread.
+// capture off. Starts as GEMVANE_AUDIO_CAPTURE when that is set; with
+// GEMVANE_AUDIO_CAPTURE_SECONDS set only that much of the start is kept.
+// Any thread.
 void SetCapturePath(const std::string& path);
 std::string GetCapturePath();
 

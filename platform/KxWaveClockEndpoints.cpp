@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace kxwave {
@@ -89,7 +90,7 @@ void PutLe16(unsigned char* p, uint32_t v) {
 // target as it was; a target that is a link or a folder is not written.
 class WavCapture {
 public:
-    WavCapture(const std::string& path, const Format& f) : m_format(f) {
+    WavCapture(const std::string& path, const Format& f, uint64_t maxBytes) : m_format(f), m_maxBytes(maxBytes) {
         if (m_safe.Open(path) == KxSafeFile::kOk) {
             m_file = m_safe.GetFile();
             WriteHeader();
@@ -105,6 +106,7 @@ public:
         if (!m_file) return;
         // A RIFF size is 32-bit: stop capturing rather than write a broken file.
         if (m_dataBytes + bytes > 0xFFFFFFFFull - 36) return;
+        if (m_maxBytes > 0 && m_dataBytes + bytes > m_maxBytes) return;
         m_dataBytes += std::fwrite(data, 1, bytes, m_file);
     }
 
@@ -131,14 +133,24 @@ private:
     Format m_format;
     std::FILE* m_file = nullptr;
     uint64_t m_dataBytes = 0;
+    uint64_t m_maxBytes = 0;  // 0: up to the format's limit
 };
+
+// GEMVANE_AUDIO_CAPTURE_SECONDS: how much of the start a capture keeps (a
+// program under test plays far faster than real time until it exits).
+uint64_t CaptureLimitBytes(const Format& f) {
+    const char* v = std::getenv("GEMVANE_AUDIO_CAPTURE_SECONDS");
+    const double seconds = v ? std::strtod(v, nullptr) : 0.0;
+    if (!(seconds > 0) || seconds > 86400) return 0;
+    return static_cast<uint64_t>(seconds * f.sampleRate) * static_cast<uint64_t>(f.channels) * 2u;
+}
 
 class OfflineEndpoint : public Endpoint {
 public:
     OfflineEndpoint(const Format& f, bool capture) : m_capture(capture), m_signal(f) {
         if (!capture) {
             std::string path = GetCapturePath();
-            if (!path.empty()) m_wav = std::make_unique<WavCapture>(path, f);
+            if (!path.empty()) m_wav = std::make_unique<WavCapture>(path, f, CaptureLimitBytes(f));
         }
     }
     uint32_t Transfer(Stream&, char* data, uint32_t bytes) override {

@@ -4,6 +4,8 @@
 #include "base/KxFileSystem.h"
 #include "base/KxMemory.h"
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
+#include "editor/panel/Gemvane_DocumentPanelStandIn.h"
+#include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
 #include "editor/prefs/GemvanePreferencesFile.h"
 #include "editor/window/ContentComp.h"
@@ -187,9 +189,19 @@ Gemvane_FileEditorComponent* Gemvane_Window::OpenPath(const juce::String& path)
 {
     if (path.isEmpty() || path[0] == '-') return nullptr;
     if (!juce::File::isAbsolutePath(path) || !juce::File(path).existsAsFile()) return nullptr;
-    // Loading into a document and its panel come with the document adaptor
-    // and the document panel; until then a readable file opens nothing.
-    return nullptr;
+    std::unique_ptr<Gemvane_FileAdaptor> adaptor(LoadFile(path));
+    if (adaptor == nullptr || m_panel == nullptr) return nullptr;
+    auto* panel = new Gemvane_DocumentPanelStandIn(std::move(adaptor), path);
+    panel->setSize(m_panel->getWidth(), m_panel->getHeight());
+    if (!m_panel->addDocument(panel, juce::Colour(Gemvane_DocumentPanelStandIn::kBackground), true))
+    {
+        delete panel;
+        return nullptr;
+    }
+    m_recentFiles.addFile(juce::File(path));
+    UpdatePlayThisFile(panel);
+    panel->ClearUnsavedChanges();
+    return panel;
 }
 
 void Gemvane_Window::UpdatePlayThisFile(Gemvane_FileEditorComponent* panel)

@@ -4,12 +4,20 @@
 // application object hands the window from a command line or a second start.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "base/KxContext.h"
 #include "editor/app/gemvaneApplication.h"
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
+#include "editor/panel/Gemvane_DocumentPanelStandIn.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
+#include "editor/window/GemvaneSimpleDocument.h"
+#include "platform/KxClipboard.h"
+#include "composer/document/Gemvane_File.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
 #include "editor/window/Gemvane_Window.h"
 #include "sound/VosContext.h"
@@ -104,8 +112,16 @@ protected:
     }
     ~EditorWindowTest() override
     {
+        DismissAlerts();
         m_window.reset();
         for (auto* note : m_notes) delete note;
+    }
+
+    // The message boxes left open, closed, and their deletion let happen.
+    static void DismissAlerts()
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
     }
 
     TestWindow& Open(bool hosted = false)
@@ -425,6 +441,184 @@ TEST_F(EditorWindowTest, TheDocumentAreaIsBlueThenGreyWithTheLogoInTheMiddleFift
         blue += c.getBlue() > c.getRed() + 60 ? 1 : 0;
     }
     EXPECT_GT(blue, logo.getHeight() / 2);
+}
+
+// ---- Loading documents, and the alerts of what does not load
+
+// The message box on screen: its title, its text, and its picture (left for looking at).
+struct ShownAlert
+{
+    bool shown = false;
+    juce::String title, text;
+    juce::Image snapshot;
+};
+
+ShownAlert TakeAlert(const char* snapshotName)
+{
+    ShownAlert alert;
+    auto* manager = juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < manager->getNumModalComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::AlertWindow*>(manager->getModalComponent(i)))
+        {
+            alert.shown = true;
+            alert.title = box->getName();
+            for (juce::Component* child : box->getChildren())
+                if (auto* label = dynamic_cast<juce::Label*>(child)) alert.text = label->getText();
+            alert.snapshot = box->createComponentSnapshot(box->getLocalBounds(), true, 1.0f);
+            juce::FileOutputStream out(juce::File::getCurrentWorkingDirectory().getChildFile(snapshotName));
+            if (out.openedOk())
+            {
+                out.setPosition(0);
+                out.truncate();
+                juce::PNGImageFormat().writeImageToStream(alert.snapshot, out);
+            }
+            box->exitModalState(0);
+        }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    return alert;
+}
+
+// Pixels of the snapshot that are its light words, and that are the warning sign's red.
+int WordPixels(const juce::Image& image)
+{
+    int light = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x) light += image.getPixelAt(x, y).getBrightness() > 0.8f ? 1 : 0;
+    return light;
+}
+
+int WarningPixels(const juce::Image& image)
+{
+    int red = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const juce::Colour c = image.getPixelAt(x, y);
+            red += c.getRed() > 100 && c.getRed() > 2 * c.getGreen() && c.getRed() > 2 * c.getBlue() ? 1 : 0;
+        }
+    return red;
+}
+
+std::string KickDocumentText()
+{
+    return "{\"n\":[{\"F\":[]},{\"f\":[6,292]},{\"h\":[5,293]},{\"r\":[8,294]},{\"s\":[7,295]},{\"p\":[10,120,11,0]},"
+           "{\"vKick\":[46,0,48,137,51,\"<100 B 60 1 60 1 60 1 60 1>\",65,\"0-100%=100\",69,\"Fixed Pattern\"]}]}";
+}
+
+TEST_F(EditorWindowTest, WhatDoesNotLoadSaysSoAndWhatCannotBeReadStaysSilent)
+{
+    TestWindow& w = Open();
+    const std::string words = m_home.Write("notes.gemvane", "These are my notes, not a piece.");
+    const std::string empty = m_home.Write("empty.gemvane", "");
+    struct Case
+    {
+        std::function<Gemvane_FileAdaptor*()> load;
+        const char* title;  // null: no message
+        const char* text;
+        const char* snapshot;
+    } cases[] = {
+        {[&] { return w.LoadFile(Str(words)); }, "Could not load file", "Was the selected file a valid Gemvane file?",
+         "editor_alert_load.png"},
+        {[&] { return w.LoadFile(Str(empty)); }, "Could not load file", "Was the selected file a valid Gemvane file?",
+         "editor_alert_load_empty.png"},
+        {[&] { return w.LoadFile(Str(m_home / "missing.gemvane")); }, nullptr, nullptr, ""},
+        {[&] { return w.LoadFile(Str(m_home.Path())); }, nullptr, nullptr, ""},
+        {[&] {
+             juce::MemoryInputStream in("not a template", 14, false);
+             return w.NewFromTemplate(&in);
+         },
+         "Template appears invalid!", "The template file could not be used - creating a blank file instead.",
+         "editor_alert_template.png"},
+        {[&] {
+             juce::MemoryInputStream in("", 0, false);
+             return w.NewFromTemplate(&in);
+         },
+         nullptr, nullptr, ""},
+        {[&] { return w.NewFromTemplate(nullptr); }, nullptr, nullptr, ""},
+        {[&] {
+             KxSetClipboardText("plain words on the clipboard");
+             return w.ImportFromClipboard();
+         },
+         "Not found", "There is no Gemvane or Sylbrin file data currently in the clipboard.",
+         "editor_alert_clipboard.png"},
+        {[&] {
+             KxSetClipboardText("http://gemvane.org/?gmv2UEsDBBQAAAAIAAAAIQ");
+             return w.ImportFromClipboard();
+         },
+         "Import Failed", "Import of Gemvane data from clipboard failed.", "editor_alert_import.png"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.title ? c.title : "silent");
+        EXPECT_EQ(nullptr, c.load());
+        const ShownAlert alert = TakeAlert(c.snapshot);
+        ASSERT_EQ(c.title != nullptr, alert.shown);
+        if (!c.title) continue;
+        EXPECT_EQ(juce::String(c.title), alert.title);
+        // The box's accessible text holds the title and the message.
+        EXPECT_EQ(juce::String(c.title) + ". " + c.text, alert.text);
+        // A box with the warning sign and its words written on it, not an empty frame.
+        EXPECT_GT(alert.snapshot.getWidth(), 200);
+        EXPECT_GT(WordPixels(alert.snapshot), 300);
+        EXPECT_GT(WarningPixels(alert.snapshot), 2000);
+    }
+}
+
+TEST_F(EditorWindowTest, DocumentsLoadFromEverySourceAndPlay)
+{
+    TestWindow& w = Open();
+    const std::string kick = m_home.Write("kick.gemvane", KickDocumentText());
+    std::vector<std::unique_ptr<Gemvane_FileAdaptor>> loaded;
+    loaded.emplace_back(w.LoadFile(Str(kick)));
+    {
+        const std::string text = KickDocumentText();
+        juce::MemoryInputStream in(text.data(), text.size(), false);
+        loaded.emplace_back(w.NewFromTemplate(&in));
+    }
+    KxSetClipboardText(std::string(kGemvaneSimpleDocument, kGemvaneSimpleDocumentLength).c_str());
+    loaded.emplace_back(w.ImportFromClipboard());
+    loaded.emplace_back(w.NewSimpleFile());
+    EXPECT_FALSE(TakeAlert("").shown);
+    for (auto& adaptor : loaded)
+    {
+        ASSERT_NE(nullptr, adaptor) << &adaptor - &loaded[0];
+        ASSERT_NE(nullptr, adaptor->GetDocument());
+        EXPECT_EQ(7, adaptor->GetDocument()->GetObjects().Count());
+        EXPECT_TRUE(adaptor->Play("None", nullptr, "None", nullptr, false, false, false));
+        EXPECT_TRUE(adaptor->IsPlaying());
+        adaptor->Stop();
+    }
+    EXPECT_NE(nullptr, loaded[0]->GetDocument()->GetObjectOfType(7)->FindInstance("Kick"));
+    EXPECT_NE(nullptr, loaded[3]->GetDocument()->GetObjectOfType(7)->FindInstance("Default"));
+}
+
+TEST_F(EditorWindowTest, AnOpenedFileGetsAPanelThatPlaysAndStops)
+{
+    TestWindow& w = Open();
+    w.setBounds(0, 0, 1280, 720);
+    const std::string kick = m_home.Write("kick.gemvane", KickDocumentText());
+    auto* panel = dynamic_cast<Gemvane_DocumentPanelStandIn*>(w.OpenPath(Str(kick)));
+    ASSERT_NE(nullptr, panel);
+    EXPECT_EQ(1, w.GetMultiDocumentPanel()->getNumDocuments());
+    EXPECT_EQ(juce::File(Str(kick)), w.GetRecentFiles().getFile(0));
+    EXPECT_FALSE(panel->HasUnsavedChanges());
+    panel->GetPlayButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_TRUE(panel->IsPlaying());
+    EXPECT_TRUE(panel->GetFileAdaptor()->IsPlaying());
+    EXPECT_EQ(panel, w.GetPlayingPanel());
+    EXPECT_EQ(250, w.getTimerInterval());
+    EXPECT_EQ(juce::String("Stop"), panel->GetPlayButton().getButtonText());
+    panel->GetPlayButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_FALSE(panel->GetFileAdaptor()->IsPlaying());
+    EXPECT_FALSE(w.isTimerRunning());
+    EXPECT_EQ(juce::String("Play"), panel->GetPlayButton().getButtonText());
+    // A file that is no document opens no panel.
+    const std::string words = m_home.Write("words.gemvane", "words");
+    EXPECT_EQ(nullptr, w.OpenPath(Str(words)));
+    EXPECT_TRUE(TakeAlert("").shown);
+    EXPECT_EQ(1, w.GetMultiDocumentPanel()->getNumDocuments());
 }
 
 // ---- The application object

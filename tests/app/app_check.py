@@ -2,8 +2,10 @@
 """Runs the desktop program under virtual displays and drives it as a user
 would (xdotool clicks, a second start from the shell), checking what a user
 sees: the window's size and place, its colours, that a second start opens no
-second window, that a link reaches the running program, and what the
-preferences file holds after a clean exit.
+second window, that a link reaches the running program, what the
+preferences file holds after a clean exit, and that a document opened from
+the command line plays when its Play button is clicked (what the offline
+audio device played is checked for the document's beat).
 
 usage: app_check.py GEMVANE_APP
 Each scenario runs in its own Xvfb; screenshots are left in the working folder."""
@@ -221,8 +223,84 @@ def scenario_switches(app, work):
             check(s.close_by_button(found[0]) == 0, "%s: clean exit" % " ".join(args))
 
 
+KICK = ('{"n":[{"F":[]},{"f":[6,292]},{"h":[5,293]},{"r":[8,294]},{"s":[7,295]},{"p":[10,120,11,0]},'
+        '{"vKick":[46,0,48,137,51,"<100 B 60 1 60 1 60 1 60 1>",65,"0-100%=100",69,"Fixed Pattern"]}]}')
+
+
+def greenish(rgb):
+    return rgb[1] > 180 and rgb[0] < 100 and rgb[2] < 100
+
+
+def pinkish(rgb):
+    return rgb[0] > 200 and rgb[2] > 120 and rgb[1] < 100
+
+
+def wav_onsets(path, seconds):
+    """Onsets (ms) in the first seconds of a 16-bit WAV's left channel: a 10 ms
+    window above 0.004 of full scale and 1.6 times the three before it."""
+    import array
+    import wave
+    with wave.open(path) as w:
+        channels = w.getnchannels()
+        frames = min(w.getnframes(), int(seconds * w.getframerate()))
+        samples = array.array("h", w.readframes(frames))
+    left = samples[::channels]
+    start = next((i for i, v in enumerate(left) if v != 0), len(left))
+    peaks = [max(abs(v) for v in left[i:i + 441]) / 32768.0 for i in range(start, len(left), 441)]
+    onsets = []
+    for i in range(1, len(peaks)):
+        before = max(peaks[max(0, i - 3):i])
+        if peaks[i] > 0.004 and peaks[i] > 1.6 * before and (not onsets or i * 10 - onsets[-1] >= 100):
+            onsets.append(i * 10)
+    return onsets
+
+
+def scenario_play(app, work):
+    """A document opened from the command line plays through the synthesizer
+    when its Play button is clicked: a kick on every beat at 120 beats a minute."""
+    s = Session(app, os.path.join(work, "home"))
+    docs = os.path.join(s.home, "Documents")
+    os.makedirs(docs, exist_ok=True)
+    document = os.path.join(docs, "kick.gemvane")
+    with open(document, "w") as f:
+        f.write(KICK)
+    capture = os.path.join(work, "heard.wav")
+    s.env["GEMVANE_AUDIO_CAPTURE"] = capture
+    s.env["GEMVANE_AUDIO_CAPTURE_SECONDS"] = "30"
+    found = s.start(document)
+    check(len(found) == 1, "one window with the document (%d)" % len(found))
+    if not found:
+        return
+    window = found[0]
+    x, y, w, h = s.geometry(window)
+    cx, cy = x + w // 2, y + h // 2
+    image = s.shot()
+    image.write_png("app_document.png", (x, y, x + w, y + h))
+    check(image.rgb(x + 40, y + h - 40) == (0xF2, 0xF2, 0xF2), "the document's panel fills the window (%s)" % (
+        image.rgb(x + 40, y + h - 40),))
+    check(greenish(image.rgb(cx - 60, cy + 30)), "a green Play button in the middle (%s)" % (image.rgb(cx - 60, cy + 30),))
+    subprocess.run(["xdotool", "mousemove", str(cx), str(cy), "click", "1"], check=True)
+    # The offline device plays far faster than real time: a moment is many seconds of music.
+    time.sleep(0.3)
+    image = s.shot()
+    image.write_png("app_playing.png", (x, y, x + w, y + h))
+    check(pinkish(image.rgb(cx - 60, cy + 30)), "playing: the button turned to Stop (%s)" % (image.rgb(cx - 60, cy + 30),))
+    # Closing stops the document and ends the program; the capture is complete after.
+    code = s.close_by_button(window)
+    check(code == 0, "clean exit after playing (%s)" % code)
+    if not os.path.isfile(capture):
+        check(False, "the offline device wrote what it played")
+        return
+    onsets = wav_onsets(capture, 8.0)
+    gaps = [b - a for a, b in zip(onsets, onsets[1:])]
+    check(len(onsets) >= 10, "the kick is heard again and again (%d onsets)" % len(onsets))
+    check(gaps and all(abs(g - 500) <= 25 for g in gaps), "one kick every 500 ms (%s)" % gaps[:16])
+    print("     %d onsets in the first 8 s of %.1f MB played" % (len(onsets), os.path.getsize(capture) / 1e6))
+
+
 SCENARIOS = {"main": ("1920x1080", scenario_main), "small": ("1920x1040", scenario_small),
-             "prefs": ("1920x1080", scenario_prefs), "switches": ("1920x1080", scenario_switches)}
+             "prefs": ("1920x1080", scenario_prefs), "switches": ("1920x1080", scenario_switches),
+             "play": ("1920x1080", scenario_play)}
 
 
 def run_on_own_display(screen, command):
