@@ -2,8 +2,9 @@
 # Installs the dependencies, builds everything and runs the whole test suite.
 #   tools/test.sh              release build in build/
 #   tools/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
-#   tools/test.sh --tsan       ThreadSanitizer build in build-tsan/: the sound and synth test
-#                              programs (the MIDI path end-to-end tests among them); any report fails
+#   tools/test.sh --tsan       ThreadSanitizer build in build-tsan/: the sound, synth and editor test
+#                              programs (the MIDI path end-to-end tests and the editor's MIDI
+#                              device thread among them; not the window tests); any report fails
 #   --only install|build|test  runs one step only (tools/ci-time.sh times them apart)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +20,7 @@ while [ $# -gt 0 ]; do
                 args+=(-DGEMVANE_SANITIZE=ON -DGEMVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
     --tsan) dir=build-tsan
             args+=(-DGEMVANE_TSAN=ON -DGEMVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
-            tests=(-L '^(sound|synth)$') ;;
+            tests=(-L '^(sound|synth|editor)$' -E '^(editor_window_tests|gemvane_app_runs)$') ;;
     --only) only=$2; shift ;;
     *) echo "usage: $0 [--sanitize | --tsan] [--only install|build|test]" >&2; exit 2 ;;
   esac
@@ -45,7 +46,7 @@ if step build; then
   export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
   cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null
   if [ ${#tests[@]} -gt 0 ]; then
-    cmake --build "$dir" -j "$jobs" --target gemvane_tests_sound gemvane_tests_synth
+    cmake --build "$dir" -j "$jobs" --target gemvane_tests_sound gemvane_tests_synth gemvane_tests_editor
   else
     cmake --build "$dir" -j "$jobs"
   fi

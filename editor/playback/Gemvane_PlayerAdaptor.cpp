@@ -50,13 +50,13 @@ bool Gemvane_PlayerAdaptor::Start(const char* outputName, const char* inputName,
     m_midi.ClearOutgoing();
     if (!forced) m_midi.SendPanic();
     m_metronome.Start(synced);
-    m_midi.startThread();
+    m_midi.Start();
     return true;
 }
 
 void Gemvane_PlayerAdaptor::Stop()
 {
-    if (m_midi.isThreadRunning() && juce::Thread::getCurrentThread() != &m_midi) m_midi.stopThread(kStopWaitMs);
+    if (m_midi.isThreadRunning() && juce::Thread::getCurrentThread() != &m_midi) m_midi.StopAndWait(kStopWaitMs);
     m_midi.CloseOutput();
     m_midi.CloseInput();
     m_metronome.Stop();

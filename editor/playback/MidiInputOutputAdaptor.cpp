@@ -18,7 +18,7 @@ MidiInputOutputAdaptor::MidiInputOutputAdaptor(Gemvane_FileAdaptor* owner)
 
 MidiInputOutputAdaptor::~MidiInputOutputAdaptor()
 {
-    stopThread(10000);
+    StopAndWait(10000);
     m_input.reset();
     const juce::ScopedLock lock(m_sendLock);
     m_outputOpen = false;
@@ -226,5 +226,21 @@ void MidiInputOutputAdaptor::run()
         juce::Thread::sleep(interval > 0 ? interval : kDefaultIntervalMs);
         if (last) break;
     }
-    if (m_input) m_input->Stop();
+    // The input is stopped and closed by the stop that ended this loop, on
+    // its own thread: the device belongs to the thread that opened it.
+    m_runDone.store(true, std::memory_order_release);
+}
+
+void MidiInputOutputAdaptor::Start()
+{
+    m_runDone.store(false, std::memory_order_relaxed);
+    startThread();
+}
+
+void MidiInputOutputAdaptor::StopAndWait(int ms)
+{
+    stopThread(ms);
+    // JUCE's threads are detached: the end of run is the one point that
+    // orders what the thread did before the caller goes on.
+    for (int i = 0; i < 1000 && !m_runDone.load(std::memory_order_acquire); ++i) juce::Thread::sleep(1);
 }

@@ -68,6 +68,12 @@ public:
     // Empties the outgoing buffer (before the thread starts).
     void ClearOutgoing();
 
+    // Starts the thread, and stops it waiting up to `ms` (JUCE kills a thread
+    // that does not end in time). After StopAndWait returns, everything the
+    // run wrote is visible to the caller.
+    void Start();
+    void StopAndWait(int ms);
+
     // Audio thread: adds one message to the outgoing buffer when an output is
     // open (under the output lock); dropped otherwise.
     void QueueOutgoing(const uint8_t* bytes);
@@ -111,4 +117,5 @@ private:
     std::atomic<int> m_interval{0};
     std::atomic<IMidiSyncListener*> m_syncListener{nullptr};
     std::atomic<int64_t> m_syncTaken{0};
+    std::atomic<bool> m_runDone{true};  // released by the end of run
 };
