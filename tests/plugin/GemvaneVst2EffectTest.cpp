@@ -435,3 +435,37 @@ TEST(GemvaneVst2Effect, TheEmbeddedPanelShowsColourButtonAndLogo)
     EXPECT_EQ(window->shown, before + 3);
     EXPECT_FALSE(panel->isTimerRunning());
 }
+
+TEST(GemvaneVst2Effect, APieceThatEndsStartsAgainWhileTheHostPlays)
+{
+    // The fixture sounds one whole note (A3) every two seconds from its start.
+    GemvanePluginDocumentsFactory factory;
+    Effect e(&factory);
+    e.Resume(44100.0f, 441);
+    e.Processor()->CreateEngine();
+    auto* documents = static_cast<GemvanePluginDocuments*>(e.Processor()->GetWindow());
+    documents->Open(std::string(GEMVANE_SOURCE_DIR) + "/tests/plugin/data/one_pitch.json");
+    ASSERT_EQ(documents->GetCount(), 1u);
+    e.Processor()->RunMessageThreadWork();
+    e.host.time.flags |= kKxVstTransportPlaying;
+    auto noteOns = [&e]() {
+        int n = 0;
+        for (const KxVstMidiEvent& m : e.host.received)
+            n += (static_cast<uint8_t>(m.midiData[0]) & 0xF0) == 0x90 && m.midiData[2] > 0 && m.midiData[1] == 57;
+        return n;
+    };
+    for (int i = 0; i < 50; ++i)  // half a second: the first note has started
+        e.Process(441);
+    EXPECT_EQ(noteOns(), 1);
+    e.host.received.clear();
+    for (int i = 0; i < 20; ++i)
+        e.Process(441);
+    EXPECT_EQ(noteOns(), 0) << "the next note is 1.3 s away";
+
+    documents->OnStreamEnded();  // as the player reports the piece's end
+    for (int i = 0; i < 5; ++i)
+        e.Process(441);
+    EXPECT_EQ(noteOns(), 1) << "started again from its beginning";
+    EXPECT_EQ(documents->TakeTransportRequest(), 0) << "the request was taken";
+    EXPECT_TRUE(e.Processor()->IsPlaying());
+}
