@@ -15,6 +15,7 @@
 #include "plugin/Gemvane_EditorComponent.h"
 #include "plugin/Gemvane_JuceFilter.h"
 #include "tests/common/PluginTestEditor.h"
+#include "tests/toolkit/juce/XvfbDisplay.h"
 
 namespace {
 
@@ -396,6 +397,8 @@ TEST(GemvaneVst2Effect, TwoInstancesPlayApart)
 
 TEST(GemvaneVst2Effect, TheEmbeddedPanelShowsColourButtonAndLogo)
 {
+    // A visible component opens the framework's display: a private one, never another's.
+    ASSERT_TRUE(EnsureTestDisplay());
     TestPluginEditorFactory factory;
     Effect e(&factory);
     e.Processor()->CreateEngine();
