@@ -18,7 +18,8 @@ struct VosMomEventQueue
 {
     int32_t state = 0;
     KxMutex* mutex = nullptr;
-    int32_t pending = 0;
+    // Changed under the mutex; read without it by the render (GetPendingCount).
+    std::atomic<int32_t> pending{0};
     VosMomEvent* head = nullptr;
     VosMomEvent* tail = nullptr;
     VosHeap* heap = nullptr;  // 24-byte nodes
@@ -67,7 +68,7 @@ public:
     const char* GetName() const override { return "VosMomR"; }
 
     // Read without the lock, as the synthesizer does.
-    int32_t GetPendingCount() const { return m_queue ? m_queue->pending : 0; }
+    int32_t GetPendingCount() const { return m_queue ? m_queue->pending.load(std::memory_order_relaxed) : 0; }
     int32_t GetDrainNotice() const { return m_drainNotice.load(std::memory_order_relaxed); }
     VosContext* GetContext() const { return m_context; }
 

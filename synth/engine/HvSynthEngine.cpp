@@ -247,8 +247,10 @@ void HvSynthEngine::DropBank(VosMomDls* bank)
 
 void HvSynthEngine::SetBankMode(int32_t mode)
 {
+    Lock();
     m_bankMode = mode;
     RefreshProgramsQuiet();
+    Unlock();
 }
 
 void HvSynthEngine::RefreshPrograms()

@@ -195,7 +195,7 @@ public:
     // Resolves every line's program again; a line whose instrument or bank
     // changed gets All Notes Off, then All Sound Off. Under the sound lock.
     void RefreshPrograms();
-    // The same without silencing anything.
+    // The same without silencing anything. Under the sound lock.
     void RefreshProgramsQuiet();
     void Lock();
     void Unlock();

@@ -80,7 +80,7 @@ bool VosMomRSoft::Open(VosContext* context, VosMomConfig* config)
 
 int32_t VosMomRSoft::GetTime()
 {
-    return m_sampleRate > 0 ? static_cast<int32_t>(m_renderedFrames * 1000 / m_sampleRate) : 0;
+    return m_sampleRate > 0 ? static_cast<int32_t>(GetRenderedFrames() * 1000 / m_sampleRate) : 0;
 }
 
 intptr_t VosMomRSoft::GetInfo(int32_t key)
@@ -171,7 +171,7 @@ void VosMomRSoft::Render(void* buffer, void* status)
             RenderBlock(output, nullptr, 0, block);
         }
     }
-    m_renderedFrames += m_format.framesPerBlock;
+    m_renderedFrames.fetch_add(m_format.framesPerBlock, std::memory_order_relaxed);
     if (!m_handler && !m_pulled && pendingBefore >= 1)
         NotifyIfDrained(0);
 }
@@ -364,7 +364,12 @@ int32_t VosMomRSoftDls1::Start()
         }
     }
     if (m_engine)
+    {
+        // The render reads each line's program lookup: never rewritten beside it.
+        m_engine->Lock();
         m_engine->RefreshProgramsQuiet();
+        m_engine->Unlock();
+    }
     return VosMomRSoft::Start();
 }
 
@@ -373,6 +378,8 @@ void VosMomRSoftDls1::Stop()
     VosMomRSoft::Stop();
     if (m_engine)
         m_engine->Reset();
+    // The render reads it under the sound lock, as Start writes it.
+    VosSoundLockScoped lock(m_softContext);
     m_timeBase = 0;
 }
 

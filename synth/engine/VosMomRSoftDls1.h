@@ -7,6 +7,7 @@
 // Threads: Render on the audio thread (the engine takes the sound lock);
 // keys and bank registration from the controlling thread, under the lock
 // where they replace what the render uses.
+#include <atomic>
 #include <cstdint>
 
 #include "sound/modules/VosMomR.h"
@@ -68,9 +69,9 @@ public:
     const DlsInstrument* FindInstrument(VosPatchSearchRecord* search) override;
     const char* GetName() const override { return "VosMomRSoft"; }
 
-    int64_t GetRenderedFrames() const { return m_renderedFrames; }
+    int64_t GetRenderedFrames() const { return m_renderedFrames.load(std::memory_order_relaxed); }
     int32_t GetAssignmentCount() const;
-    bool IsStarted() const { return m_started != 0; }
+    bool IsStarted() const { return m_started.load(std::memory_order_relaxed) != 0; }
     int32_t GetFramesPerBlock() const { return m_format.framesPerBlock; }
     int32_t GetChannelCount() const { return m_format.channels; }
 
@@ -82,11 +83,13 @@ protected:
     };
     int32_t m_blockMs = 0;
     int32_t m_blockMsSet = 0;
-    int32_t m_started = 0;
+    // The clock and the started flag: advanced by the render, read and reset
+    // by the controlling thread (a player's pause reads the time).
+    std::atomic<int32_t> m_started{0};
     AssignmentNode* m_head = nullptr;
     VosMomRenderFormat m_format{};
     int32_t m_sampleRate = 0;
-    int64_t m_renderedFrames = 0;
+    std::atomic<int64_t> m_renderedFrames{0};
     VosMomMidifileMeta* m_handler = nullptr;
     int32_t m_opened = 0;
     int32_t m_pulled = 0;
