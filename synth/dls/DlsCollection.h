@@ -186,9 +186,10 @@ public:
     // Regions containing key and velocity, in file order, up to maximum.
     int32_t FindRegions(uint32_t key, uint32_t velocity, int32_t maximum, const DlsRegion** out) const;
     // Fills the note data and the articulation groups of the first region
-    // that sounds the note; 0, or -999 when none does.
+    // that sounds the note; 0, or -999 when none does. With sends, also the
+    // region's effect sends.
     int32_t ResolveNote(int32_t key, int32_t velocity, DlsNoteData* note, uint32_t groups,
-                        DlsNoteArticulationInfo* articulation) const;
+                        DlsNoteArticulationInfo* articulation, DlsNoteSends* sends = nullptr) const;
 
     DlsCollection* collection;
     uint32_t regionCount = 0;

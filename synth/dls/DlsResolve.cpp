@@ -219,6 +219,26 @@ int32_t Depth(const DlsRegion* region, uint16_t source, uint16_t control)
     return static_cast<int32_t>(static_cast<float>(b->scale) / 65536.0f * 1000.0f);
 }
 
+// A send's share in tenths of a percent, held to 0..100 % (a bank's values are outside input).
+int32_t SendTenths(const DlsRegion* region, uint16_t source, uint16_t destination, int32_t absent)
+{
+    const DlsConnectionBlock* b = Find(region, source, kDlsSrcNone, destination);
+    if (!b)
+        return absent;
+    const int32_t tenths = b->scale / 65536;
+    return tenths < 0 ? 0 : (tenths > 1000 ? 1000 : tenths);
+}
+
+DlsNoteSends Sends(const DlsRegion* region)
+{
+    DlsNoteSends s;
+    s.reverb = SendTenths(region, kDlsSrcNone, kDlsDstReverbSend, s.reverb);
+    s.reverbByController = SendTenths(region, kDlsSrcCc91, kDlsDstReverbSend, s.reverbByController);
+    s.chorus = SendTenths(region, kDlsSrcNone, kDlsDstChorusSend, s.chorus);
+    s.chorusByController = SendTenths(region, kDlsSrcCc93, kDlsDstChorusSend, s.chorusByController);
+    return s;
+}
+
 int32_t MilliHz(const DlsRegion* region, uint16_t destination)
 {
     const DlsConnectionBlock* b = Find(region, kDlsSrcNone, kDlsSrcNone, destination);
@@ -228,7 +248,7 @@ int32_t MilliHz(const DlsRegion* region, uint16_t destination)
 }  // namespace
 
 int32_t DlsInstrument::ResolveNote(int32_t key, int32_t velocity, DlsNoteData* note, uint32_t groups,
-                                   DlsNoteArticulationInfo* articulation) const
+                                   DlsNoteArticulationInfo* articulation, DlsNoteSends* sends) const
 {
     int32_t* v = articulation->values;
     const DlsRegion* region = nullptr;
@@ -295,5 +315,7 @@ int32_t DlsInstrument::ResolveNote(int32_t key, int32_t velocity, DlsNoteData* n
         const DlsConnectionBlock* q = Find(region, kDlsSrcNone, kDlsSrcNone, kDlsDstFilterResonance);
         v[kDlsArtFilterResonance] = q ? static_cast<int32_t>(q->scale / 655360) : kDlsValueAbsent;
     }
+    if (sends)
+        *sends = Sends(region);
     return KX_OK;
 }

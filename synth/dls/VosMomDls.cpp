@@ -72,11 +72,11 @@ const DlsInstrument* FindDlsInstrument(const VosMomDls* bank, const DlsPatchId& 
 }
 
 int32_t VosMomDls::GetNoteData(const DlsInstrument* instrument, int32_t key, int32_t velocity, DlsNoteData* note,
-                               uint32_t groups, DlsNoteArticulationInfo* articulation) const
+                               uint32_t groups, DlsNoteArticulationInfo* articulation, DlsNoteSends* sends) const
 {
     if (!m_collection || !instrument || !note || !articulation)
         return KX_ERR_GENERIC;
-    return instrument->ResolveNote(key, velocity, note, groups, articulation);
+    return instrument->ResolveNote(key, velocity, note, groups, articulation, sends);
 }
 
 intptr_t VosMomDls::GetDescription(int32_t kind) const

@@ -38,7 +38,8 @@ public:
     // Note data and articulation of the region covering key and velocity;
     // -999 without a collection or instrument, or when no region covers it.
     int32_t GetNoteData(const DlsInstrument* instrument, int32_t key, int32_t velocity, DlsNoteData* note,
-                        uint32_t groups, DlsNoteArticulationInfo* articulation) const;
+                        uint32_t groups, DlsNoteArticulationInfo* articulation,
+                        DlsNoteSends* sends = nullptr) const;
     // Kind 0: a new DlsCollectionInfo (KxFree), kind 1: the bank level,
     // others 0; -999 without a collection.
     intptr_t GetDescription(int32_t kind) const;

@@ -42,6 +42,10 @@ enum : int32_t
     // thread (which then allocates; it has no deadline), so a file renders
     // the same on every run.
     kHvEngineBuildMarkersInRender = 32,
+    // Each note's region sets its line's reverb and chorus sends (a fixed
+    // part plus the part controllers 91 and 93 add); without it they are the
+    // controllers' values alone.
+    kHvEngineArticulationSends = 64,
 };
 
 // What the engine reads of its configuration (filled by the module's open).
@@ -152,9 +156,10 @@ public:
     // records a tone generator plays, and the channel's modulation state.
     // 0 when a region was found; -1 for a drum key the reduced bank lacks;
     // -999 without bank or instrument or when no region covers the note.
+    // With sends, also the region's effect sends.
     int32_t PrepareNote(DlsSampleDataLookup* lookup, int32_t key, int32_t velocity, int32_t glideFromKey,
                         DlsNoteData* noteData, DlsNoteArticulationInfo* articulation, VOS_FXSYNTH_NOTEINFO* note,
-                        DlsSampleDataLookupControllers* modulation);
+                        DlsSampleDataLookupControllers* modulation, DlsNoteSends* sends = nullptr);
 
     // Copies the configuration, allocates every buffer, makes the buses, the
     // note pool and 16 lines. 0, -999 (no record or bank), -998 (memory).
@@ -291,6 +296,7 @@ public:
     bool IsSmoothingOn() const { return m_smoothingOn != 0; }
     bool IsControllerFilterOn() const { return m_controllerFilterOn != 0; }
     bool IsArticulationFilterOn() const { return m_articulationFilterOn != 0; }
+    bool AreArticulationSendsOn() const { return (m_settings.flags & kHvEngineArticulationSends) != 0; }
     int32_t GetChorusToReverb() const { return m_chorusToReverb; }
 
     // Stores the bank mode and re-resolves every line's program.

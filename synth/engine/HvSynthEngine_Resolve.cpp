@@ -137,7 +137,8 @@ bool HvSynthEngine::ResolveProgram(const DlsPatchId& patch, int32_t force, DlsSa
 
 int32_t HvSynthEngine::PrepareNote(DlsSampleDataLookup* lookup, int32_t key, int32_t velocity, int32_t glideFromKey,
                                    DlsNoteData* noteData, DlsNoteArticulationInfo* articulation,
-                                   VOS_FXSYNTH_NOTEINFO* note, DlsSampleDataLookupControllers* modulation)
+                                   VOS_FXSYNTH_NOTEINFO* note, DlsSampleDataLookupControllers* modulation,
+                                   DlsNoteSends* sends)
 {
     if (!lookup || !noteData || !articulation || !note)
         return -999;
@@ -168,7 +169,7 @@ int32_t HvSynthEngine::PrepareNote(DlsSampleDataLookup* lookup, int32_t key, int
         if (ResolveProgram(lookup->patch, 0, &again) && again.instrument) {
             VosMomDls* from = again.bank ? again.bank : m_dlsBank;
             if (from && from->GetNoteData(again.instrument, k, velocity, noteData, kDlsGroupsChannel,
-                                          articulation) == 0) {
+                                          articulation, sends) == 0) {
                 result = 0;
                 bank = from;
                 done = true;
@@ -184,7 +185,8 @@ int32_t HvSynthEngine::PrepareNote(DlsSampleDataLookup* lookup, int32_t key, int
     }
     if (!done)
         result = (bank && instrument)
-                     ? bank->GetNoteData(instrument, k, velocity, noteData, kDlsGroupsChannel, articulation)
+                     ? bank->GetNoteData(instrument, k, velocity, noteData, kDlsGroupsChannel, articulation,
+                                         sends)
                      : -999;
 
     int32_t* v = articulation->values;

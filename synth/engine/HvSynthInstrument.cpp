@@ -57,6 +57,14 @@ int32_t Triangle(int32_t phase)
     return 2 * (d < 0 ? -d : d) - 0x80000;
 }
 
+// A bus level 0-127 from a controller value and a region's send, tenths of a percent.
+int32_t SendLevel(int32_t controller, int32_t fixed, int32_t byController)
+{
+    const int64_t level =
+        (static_cast<int64_t>(fixed) * 127 + static_cast<int64_t>(controller) * byController + 500) / 1000;
+    return level > 127 ? 127 : (level < 0 ? 0 : static_cast<int32_t>(level));
+}
+
 // Adds a tick: the first split samples at position, the rest at the start of
 // the accumulation buffer (wrapping sums, as hostile gains may overflow).
 void AddSplit(const int32_t* tick, int32_t* position, int32_t split, int32_t* accumulation, int32_t total)
@@ -292,9 +300,14 @@ uint8_t HvSynthInstrument::NoteOn(int32_t key, int32_t velocity)
     DlsNoteData noteData;
     DlsNoteArticulationInfo articulation;
     VOS_FXSYNTH_NOTEINFO note;
+    DlsNoteSends sends;
+    const bool withSends = m_engine && m_engine->AreArticulationSendsOn();
     const int32_t r = m_engine ? m_engine->PrepareNote(&m_lookup, key, velocity, m_previousKey, &noteData,
-                                                       &articulation, &note, &m_modulation)
+                                                       &articulation, &note, &m_modulation,
+                                                       withSends ? &sends : nullptr)
                                : -999;
+    if (withSends && r == 0)
+        m_noteSends = sends;  // the line holds one send pair, as it holds one filter
     if (m_lineSet)
     {
         note.key = key;
@@ -514,7 +527,17 @@ int32_t HvSynthInstrument::Render(int32_t* position, int32_t* accumulation, int3
     }
     else
         Mix(position, accumulation, n, reverb, chorus);
-    return m_chorusSend;
+    return ChorusLevel();
+}
+
+int32_t HvSynthInstrument::ReverbLevel() const
+{
+    return SendLevel(m_reverbSend, m_noteSends.reverb, m_noteSends.reverbByController);
+}
+
+int32_t HvSynthInstrument::ChorusLevel() const
+{
+    return SendLevel(m_chorusSend, m_noteSends.chorus, m_noteSends.chorusByController);
 }
 
 int32_t* HvSynthInstrument::ScaleTick(int32_t* samples)
@@ -608,9 +631,9 @@ void HvSynthInstrument::AddAndSend(const int32_t* tick, int32_t samples, int32_t
     AddSplit(tick, position, n * m_channels, accumulation, samples);
     // Sends are taken after volume, pan and the line's units.
     if (reverb && m_shared->reverb)
-        m_shared->reverb->AddSend(tick, m_reverbSend);
+        m_shared->reverb->AddSend(tick, ReverbLevel());
     if (chorus && m_shared->chorus)
-        m_shared->chorus->AddSend(tick, m_chorusSend);
+        m_shared->chorus->AddSend(tick, ChorusLevel());
 }
 
 void HvSynthInstrument::Mix(int32_t* position, int32_t* accumulation, int32_t n, bool reverb, bool chorus)

@@ -103,6 +103,11 @@ public:
     int32_t GetModulationWheel() const { return m_modulationWheel; }
     int32_t GetReverbSend() const { return m_reverbSend; }
     int32_t GetChorusSend() const { return m_chorusSend; }
+    // The levels (0-127) the reverb and chorus buses get: the controller's,
+    // or with articulation sends the last note's fixed part plus its share of
+    // the controller.
+    int32_t ReverbLevel() const;
+    int32_t ChorusLevel() const;
     int32_t GetVoiceCount() const { return m_voiceCount; }
     int64_t GetNoteCounter() const { return m_noteCounter; }
     int32_t GetSpMidiMuted() const { return m_spMidiMuted; }
@@ -162,6 +167,7 @@ private:
     uint8_t m_rpnSelected = 0;
     int32_t m_reverbSend = 40;
     int32_t m_chorusSend = 0;
+    DlsNoteSends m_noteSends;
     int32_t m_spMidiMuted = 0;
     int32_t m_mipPriority = 0;
     int32_t m_mipVoices = 0;

@@ -96,6 +96,17 @@ struct DlsNoteArticulationInfo
     void Reset() { *this = DlsNoteArticulationInfo(); }
 };
 
+// Effect sends of the region that sounds, in tenths of a percent: a fixed
+// part and the part a full controller (91 reverb, 93 chorus) adds. The
+// defaults are the default connections': nothing fixed, all by the controller.
+struct DlsNoteSends
+{
+    int32_t reverb = 0;
+    int32_t reverbByController = 1000;
+    int32_t chorus = 0;
+    int32_t chorusByController = 1000;
+};
+
 // Program, bank and drum flag of a channel, with the pending bank select.
 struct DlsPatchId
 {

@@ -291,9 +291,11 @@ int main(int argc, char** argv)
     config.size = sizeof config;
     config.format.size = sizeof config.format;
     config.polyphony = 64;
-    // Each note's filter cutoff from the bank drives its channel's filter;
-    // offline, network markers are built at their tick: the same file every run.
+    // Each note's filter cutoff and effect sends from the bank drive its
+    // channel's; offline, network markers are built at their tick: the same
+    // file every run.
     VosMomConfigSetEngineFlags(&config, kHvEngineReverb | kHvEngineChorus | kHvEngineArticulationFilter |
+                                            kHvEngineArticulationSends |
                                             (offline ? kHvEngineBuildMarkersInRender : 0));
     const AudioFilePlayerRecord record{document.c_str(), sound, &LoadDocument, &loaded, &config};
     auto* player = new AudioFilePlayer(record);

@@ -284,8 +284,9 @@ int Render(int argc, char** argv)
     config.format.framesPerBlock = frames;
     config.polyphony = options.polyphony;
     // Network markers are built at their tick: the same file on every run.
-    VosMomConfigSetEngineFlags(&config, kHvEngineBuildMarkersInRender |
-                                            (options.fx ? (kHvEngineReverb | kHvEngineChorus) : 0) |
+    // With effects, each note's region sets its line's sends.
+    const int32_t effects = kHvEngineReverb | kHvEngineChorus | kHvEngineArticulationSends;
+    VosMomConfigSetEngineFlags(&config, kHvEngineBuildMarkersInRender | (options.fx ? effects : 0) |
                                             (options.filter ? kHvEngineArticulationFilter : 0));
     // With the sound context, containers find the built-in archives and report their refusals.
     const VosMomMidifileFlags flags{sizeof(VosMomMidifileFlags), 0, 0, 0, sound};

@@ -220,6 +220,10 @@ std::vector<Connection> Articulation(const Zone& z, int pan)
     Add(a, 0, 0, 4, Units(std::clamp(pan, -500, 500) / 10.0));
     Add(a, 0, 0, 0x81, Units(std::clamp(g[sf2::kReverbEffectsSend], 0, 1000) / 10.0));
     Add(a, 0, 0, 0x80, Units(std::clamp(g[sf2::kChorusEffectsSend], 0, 1000) / 10.0));
+    // Controllers 91 and 93 add to the sends as SoundFont's default modulators
+    // do (20 % at full), not the whole bus as the DLS defaults would.
+    Add(a, 0xDB, 0, 0x81, Units(20.0));
+    Add(a, 0xDD, 0, 0x80, Units(20.0));
     if (g[sf2::kScaleTuning] != 100)
         Add(a, 3, 0, 3, Fixed(g[sf2::kScaleTuning] * 128.0));
     return a;

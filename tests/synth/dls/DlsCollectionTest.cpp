@@ -155,7 +155,7 @@ namespace {
 // Resolves key 60 of a one-region bank built from the given articulations.
 DlsNoteArticulationInfo ResolveWith(std::vector<TestConnection> instrumentArt, bool regionHasArt,
                                     std::vector<TestConnection> regionArt, int velocity = 100, int key = 60,
-                                    int32_t* gain = nullptr)
+                                    int32_t* gain = nullptr, DlsNoteSends* sends = nullptr)
 {
     TestBank b;
     TestInstrument ins;
@@ -170,7 +170,7 @@ DlsNoteArticulationInfo ResolveWith(std::vector<TestConnection> instrumentArt, b
     Loaded l = Load(WithOneWave(b));
     DlsNoteArticulationInfo a;
     DlsNoteData note;
-    EXPECT_EQ(l.collection->instruments[0]->ResolveNote(key, velocity, &note, 63, &a), 0);
+    EXPECT_EQ(l.collection->instruments[0]->ResolveNote(key, velocity, &note, 63, &a, sends), 0);
     if (gain)
         *gain = a.values[kDlsArtGain];
     return a;
@@ -246,6 +246,46 @@ TEST(DlsCollection, ArticulationTableOfCases)
     int32_t gain = 0;
     ResolveWith({}, false, {}, 100, 60, &gain);
     EXPECT_EQ(gain, 1 << 22) << "-12 dB of attenuation is a quarter";
+}
+
+TEST(DlsCollection, RegionSendsAsATable)
+{
+    const int32_t percent = 655360;
+    const TestConnection reverb25{0, 0, 0x81, 0, 25 * percent};
+    const TestConnection reverbByController20{0xDB, 0, 0x81, 0, 20 * percent};
+    const TestConnection chorus12{0, 0, 0x80, 0, 12 * percent + percent / 2};
+    const TestConnection chorusByController0{0xDD, 0, 0x80, 0, 0};
+    const TestConnection reverb300{0, 0, 0x81, 0, 300 * percent};
+    const TestConnection reverbNegative{0, 0, 0x81, 0, -5 * percent};
+    const TestConnection attack1s{0, 0, 0x206, 0, 0};
+    struct Case
+    {
+        const char* what;
+        std::vector<TestConnection> instrumentArt;
+        bool regionHasArt;
+        std::vector<TestConnection> regionArt;
+        DlsNoteSends expected;  // reverb, by controller 91, chorus, by controller 93
+    };
+    const Case cases[] = {
+        {"defaults: nothing fixed, all by the controllers", {}, true, {attack1s}, {0, 1000, 0, 1000}},
+        {"no articulator anywhere: the defaults", {}, false, {}, {0, 1000, 0, 1000}},
+        {"region's fixed reverb and controller share", {}, true, {reverb25, reverbByController20},
+         {250, 200, 0, 1000}},
+        {"instrument's sends when the region has no articulator", {chorus12, chorusByController0}, false, {},
+         {0, 1000, 125, 0}},
+        {"a region articulator hides the instrument's", {reverb25}, true, {attack1s}, {0, 1000, 0, 1000}},
+        {"over 100 percent is held to 100", {}, true, {reverb300}, {1000, 1000, 0, 1000}},
+        {"below 0 is held to 0", {}, true, {reverbNegative}, {0, 1000, 0, 1000}},
+    };
+    for (const Case& c : cases) {
+        DlsNoteSends sends;
+        sends.reverb = sends.chorus = 999;  // every field is written
+        ResolveWith(c.instrumentArt, c.regionHasArt, c.regionArt, 100, 60, nullptr, &sends);
+        EXPECT_EQ(sends.reverb, c.expected.reverb) << c.what;
+        EXPECT_EQ(sends.reverbByController, c.expected.reverbByController) << c.what;
+        EXPECT_EQ(sends.chorus, c.expected.chorus) << c.what;
+        EXPECT_EQ(sends.chorusByController, c.expected.chorusByController) << c.what;
+    }
 }
 
 TEST(DlsCollection, ClearGroupsAreLeftAsTheCallerSetThem)
