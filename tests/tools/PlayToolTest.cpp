@@ -14,6 +14,7 @@
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "base/KxBase64.h"
@@ -302,6 +303,102 @@ TEST(RenderTool, AMarkerFileRendersItsChangeWithinTheTickTheSameEveryTime)
         std::remove(wav.c_str());
     }
     std::remove(midi.c_str());
+}
+
+namespace {
+
+void PutLe32(std::string& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>(v >> (8 * i));
+}
+
+// A bare synth container ("SYL2"): the member count, each member's name
+// (NUL-ended, padded to 4) and size, then the members' bytes, each followed
+// by 1 to 4 zero bytes up to the next multiple of 4.
+std::string SynthContainer(const std::vector<std::pair<std::string, std::string>>& members)
+{
+    std::string out = "SYL2";
+    PutLe32(out, static_cast<uint32_t>(members.size()));
+    for (const auto& m : members)
+    {
+        const size_t field = (m.first.size() + 1 + 3) & ~size_t{3};
+        PutLe32(out, static_cast<uint32_t>(field));
+        out += m.first;
+        out.append(field - m.first.size(), '\0');
+        PutLe32(out, static_cast<uint32_t>(m.second.size()));
+    }
+    for (const auto& m : members)
+    {
+        out += m.second;
+        out.append(4 - out.size() % 4, '\0');
+    }
+    return out;
+}
+
+// The synth document naming its music member, with an insert network on line 1.
+std::string SynthXml(const std::string& music)
+{
+    return "<?xml version=\"1.0\"?>\n<syl>\n<midi file=\"" + music +
+           "\"/>\n<effects a=\"1\"><fxline line=\"1\"><fxm><unit t=\"amplifier\"/></fxm></fxline></effects>"
+           "</syl>" + std::string(1, '\0');
+}
+
+}  // namespace
+
+// Synth files through the play tool, ten times each: a MIDI member whose
+// parameter marker mutes its line at 250 ms (the change within its tick), and
+// the example composer document as the member. Every render is the first's bytes.
+TEST(PlayTool, SynthFilesPlayTheSameEveryTime)
+{
+    const StoredForms forms = AmbientForms();
+    ASSERT_FALSE(forms.share.empty());
+    struct Case
+    {
+        const char* name;
+        std::string file;
+        const char* seconds;
+        bool markers;
+    } cases[] = {
+        {"markers.syl", SynthContainer({{"synth.xml", SynthXml("song.mid")}, {"song.mid", MarkerMidi()}}), "1", true},
+        {"composer.syl", SynthContainer({{"synth.xml", SynthXml("song.gemvane")}, {"song.gemvane", forms.share}}),
+         "4", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = Temp(c.name), wav = Temp("synthfile.wav");
+        WriteFile(path, c.file);
+        std::string first;
+        for (int run = 0; run < 10; ++run)
+        {
+            SCOPED_TRACE(run);
+            int status = 0;
+            const std::string text = RunTool(std::string("--seconds ") + c.seconds + " --out " + wav + " " + path, &status);
+            ASSERT_EQ(0, status) << text;
+            const std::string bytes = ReadFile(wav);
+            if (run == 0)
+            {
+                first = bytes;
+                const std::vector<int16_t> samples = ReadWavSamples(wav);
+                if (c.markers)
+                {
+                    // Energy a millisecond: the play tool's reverb keeps a tail
+                    // of what was sent before the mute, more than 20 dB down.
+                    const double before = EnergyBetween(samples, 200, 250) / 50;
+                    EXPECT_GT(before, 1e6 / 50) << "the note sounds before the marker";
+                    EXPECT_LT(EnergyBetween(samples, 262, 700) / 438, before / 100)
+                        << "muted from the end of the marker's tick";
+                }
+                else
+                    EXPECT_GT(Rms(samples), 30.0) << "silent";
+            }
+            else
+                EXPECT_TRUE(bytes == first) << "render " << run << " differs from the first";
+        }
+        std::remove(path.c_str());
+        std::remove(wav.c_str());
+    }
 }
 
 TEST(RenderTools, TargetsThatAreLinksAreRefusedAndACutRenderLeavesTheOldFile)

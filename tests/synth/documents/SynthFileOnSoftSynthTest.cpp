@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "base/KxMemory.h"
+#include "base/KxRandom.h"
 #include "base/KxStream.h"
+#include "composer/core/ZnRandom.h"
 #include "composer/script/GemvaneTriggerEngine.h"
 #include "sound/midi/VosMomMidifilePlayer.h"
 #include "sound/modules/VosMom.h"
@@ -78,6 +80,27 @@ public:
     int32_t noteOns = 0;
 };
 
+uint32_t g_seedCount = 0;
+uint32_t CountedSelfSeed(const void*)
+{
+    return 777u + 2654435761u * ++g_seedCount;
+}
+
+// The composition starts from fixed seeds: unseeded, generators seed from
+// their own addresses, and a heap layout that moves made the music differ
+// (now and then silent for the test's eight seconds).
+struct SeededComposition
+{
+    SeededComposition()
+    {
+        g_seedCount = 0;
+        KxRandomSetSelfSeedHook(CountedSelfSeed);
+        ZnEngineRandom().SetSeed(777u);
+        ZnValueChoiceSeed(777u);
+    }
+    ~SeededComposition() { KxRandomSetSelfSeedHook(nullptr); }
+};
+
 // Frequency from rising zero crossings of the left channel between two frames.
 double FrequencyHz(const std::vector<int32_t>& v, size_t fromFrame, size_t toFrame)
 {
@@ -96,6 +119,7 @@ double FrequencyHz(const std::vector<int32_t>& v, size_t fromFrame, size_t toFra
 TEST(SynthFileOnSoftSynth, DocumentNetworksBankAndComposerReachTheModule)
 {
     GemvaneInstallTriggerEngines();
+    const SeededComposition seeded;
     SoftSynthWorld world;
     VosMomRSoftDls1* synth = world.MakeSynth(0);
     ASSERT_NE(synth, nullptr);
