@@ -7,6 +7,17 @@
 # the test program gemvane_tests_base registered with CTest.
 set(GEMVANE_WARNINGS -Wall -Wextra)
 
+# Test code is compiled at -O1 with line tables and with the test framework's
+# header precompiled: parsing gtest and optimising its macros cost more than the
+# tests themselves. The libraries under test keep the build's own flags, so
+# what the tests measure (allocations, sound, speed bounds) is the shipped code.
+function(gemvane_test_program t)
+  target_compile_options(${t} PRIVATE ${GEMVANE_WARNINGS} -O1 -g1)
+  if(NOT GEMVANE_NO_PCH)
+    target_precompile_headers(${t} PRIVATE <gtest/gtest.h>)
+  endif()
+endfunction()
+
 function(gemvane_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   set(dir ${PROJECT_SOURCE_DIR}/${name})
@@ -23,7 +34,7 @@ function(gemvane_subsystem name)
   if(tsrcs)
     set(t gemvane_tests_${name})
     add_executable(${t} ${tsrcs})
-    target_compile_options(${t} PRIVATE ${GEMVANE_WARNINGS})
+    gemvane_test_program(${t})
     target_compile_definitions(${t} PRIVATE
       GEMVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       GEMVANE_TEST_DATA="${tdir}/data")

@@ -67,7 +67,9 @@ TEST(KxSafeFile, EachKindOfTarget)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.result, KxSafeWriteFile(t / c.name, "new", 3));
         if (c.content)
+        {
             EXPECT_EQ(c.content, ReadWhole(t / c.name));
+        }
     }
     EXPECT_EQ("keep me", ReadWhole(t / "other.txt")) << "a link's target is never written";
     struct stat st;
