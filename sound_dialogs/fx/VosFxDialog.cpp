@@ -10,6 +10,7 @@
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxKeyCodes.h"
 #include "toolkit/dialogs/KxDialogBuildParams.h"
+#include "toolkit/dialogs/KxStockDialog.h"
 
 VosFxDialog::VosFxDialog(KxHostSurface* surface) : KxDialog(surface) {}
 
@@ -32,19 +33,7 @@ bool VosFxDialog::OnKey(KxKeyEvent* event)
     }
 }
 
-void VosFxDialog::UpdateHostMenu()
-{
-    IKxSoundServices* sound = KxGetSoundServices(GetContext());
-    if (!sound) return;
-    KxSoftKeys keys;
-    keys.left = "OK";
-    keys.leftShort = "OK";
-    keys.leftCode = KX_KEY_SOFTKEY_OK;
-    keys.right = "Cancel";
-    keys.rightShort = "Cancel";
-    keys.rightCode = KX_KEY_SOFTKEY_CANCEL;
-    sound->SetSoftKeys(this, keys);
-}
+void VosFxDialog::UpdateHostMenu() { KxSetOkCancelSoftKeys(this, true); }
 
 int32_t VosFxDialog::SetOption(int32_t, int64_t) { return kVosFxDialogFailed; }
 

@@ -20,6 +20,7 @@
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/core/KxKeyCodes.h"
 #include "toolkit/dialogs/KxDialogBuildParams.h"
+#include "toolkit/dialogs/KxStockDialog.h"
 #include "toolkit/gadgets/KxGadget_Text.h"
 #include "toolkit/gadgets/controls/KxGadget_Button.h"
 
@@ -330,19 +331,7 @@ bool VosAppSylbrinDialog_Fxm::OnKey(KxKeyEvent* event)
     }
 }
 
-void VosAppSylbrinDialog_Fxm::UpdateHostMenu()
-{
-    IKxSoundServices* sound = KxGetSoundServices(GetContext());
-    if (!sound) return;
-    KxSoftKeys keys;
-    keys.left = "OK";
-    keys.leftShort = "OK";
-    keys.leftCode = KX_KEY_SOFTKEY_OK;
-    keys.right = "Cancel";
-    keys.rightShort = "Cancel";
-    keys.rightCode = KX_KEY_SOFTKEY_CANCEL;
-    sound->SetSoftKeys(this, keys);
-}
+void VosAppSylbrinDialog_Fxm::UpdateHostMenu() { KxSetOkCancelSoftKeys(this, true); }
 
 void VosAppSylbrinDialog_Fxm::OnWindowResized()
 {

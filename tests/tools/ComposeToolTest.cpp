@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,8 +35,9 @@ struct ToolRun
 {
     int exitCode = -1;
     std::string output; // standard output and error together
-    double seconds = 0;
-    long peakKb = 0;    // as the tool reports it
+    double seconds = 0;    // wall time: only a guard against a tool that blocks
+    double cpuSeconds = 0; // what the run cost, which other load on the machine barely changes
+    long peakKb = 0;       // as the tool reports it
 };
 
 // Runs the tool with the arguments; its output is read as it comes so a chatty run
@@ -80,8 +82,11 @@ ToolRun RunTool(const std::vector<std::string>& arguments)
     }
     close(pipeFds[0]);
     int status = 0;
-    waitpid(child, &status, 0);
+    struct rusage usage {};
+    wait4(child, &status, 0, &usage);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     // The tool's own high-water mark: the spawning copy of this process is not its cost.
     const size_t peak = run.output.rfind("peak memory ");
     run.peakKb = peak == std::string::npos ? 0 : std::strtol(run.output.c_str() + peak + 12, nullptr, 10);
@@ -251,7 +256,7 @@ struct HostileCase
     const char* message; // for a refused document
 };
 
-// Hostile documents: each composes a minute of music in a few seconds of wall time
+// Hostile documents: each composes a minute of music in a few seconds of CPU time
 // (generous for a 2-core machine) with bounded peak memory, or is refused at once.
 TEST_F(ComposeToolTest, HostileDocumentsComposeAMinuteQuicklyInBoundedMemory)
 {
@@ -281,8 +286,9 @@ TEST_F(ComposeToolTest, HostileDocumentsComposeAMinuteQuicklyInBoundedMemory)
         SCOPED_TRACE(c.name);
         const std::string path = Write("hostile.json", c.document);
         const ToolRun run = RunTool({"--seconds", "60", "--out", folder / "hostile.mid", path});
-        std::printf("%-40s %6.2f s %7ld KB\n", c.name, run.seconds, run.peakKb);
-        EXPECT_LT(run.seconds, 10.0);
+        std::printf("%-40s %6.2f s %6.2f CPU-s %7ld KB\n", c.name, run.seconds, run.cpuSeconds, run.peakKb);
+        EXPECT_LT(run.cpuSeconds, 10.0);
+        EXPECT_LT(run.seconds, 60.0);
         if (c.expect == Expect::Refused) {
             EXPECT_EQ(run.exitCode, 1) << run.output;
             EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
@@ -308,7 +314,8 @@ TEST_F(ComposeToolTest, DenseHarmonisingVoicesComposeInLinearTime)
     const ToolRun run = RunTool({"--seconds", "8", "--out", folder / "dense.mid", Write("dense.json", dense)});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("composed 8.0 s"), std::string::npos) << run.output;
-    EXPECT_LT(run.seconds, 10.0);
+    EXPECT_LT(run.cpuSeconds, 10.0);
+    EXPECT_LT(run.seconds, 60.0);
     EXPECT_LT(run.peakKb, kPeakMemoryLimitKb);
 }
 

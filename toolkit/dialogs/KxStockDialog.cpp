@@ -16,7 +16,7 @@ bool KxBuildStockDialog(KxDialog* dialog, KxWidget* parent, const char* layoutPa
     return KxDialog::Build(dialog, parent, &params);
 }
 
-void KxSetOkCancelSoftKeys(KxDialog* dialog)
+void KxSetOkCancelSoftKeys(KxDialog* dialog, bool withShortLabels)
 {
     IKxSoundServices* sound = KxGetSoundServices(dialog->GetContext());
     if (!sound) return;
@@ -25,6 +25,11 @@ void KxSetOkCancelSoftKeys(KxDialog* dialog)
     keys.leftCode = KX_KEY_SOFTKEY_OK;
     keys.right = "Cancel";
     keys.rightCode = KX_KEY_SOFTKEY_CANCEL;
+    if (withShortLabels)
+    {
+        keys.leftShort = keys.left;
+        keys.rightShort = keys.right;
+    }
     sound->SetSoftKeys(dialog, keys);
 }
 

@@ -35,8 +35,9 @@ bool KxBuildStockDialog(KxDialog* dialog, KxWidget* parent, const char* layoutPa
                         uint32_t flags = 0);
 
 // "OK" with the OK soft key on the left, "Cancel" with the Cancel soft key
-// on the right; nothing without sound services.
-void KxSetOkCancelSoftKeys(KxDialog* dialog);
+// on the right; nothing without sound services. withShortLabels also gives
+// the same words as the short labels a narrow host menu shows.
+void KxSetOkCancelSoftKeys(KxDialog* dialog, bool withShortLabels = false);
 
 // Ends a dialog at once from its own handler: off the dialog stack and out
 // of its parent, which destroys it unless someone else still holds it; then
