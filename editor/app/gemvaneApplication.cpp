@@ -6,6 +6,7 @@
 #include "base/KxNda.h"
 #include "composer/runtime/KxTempoSync.h"
 #include "editor/app/GemvaneLinks.h"
+#include "editor/hosting/GemvaneHostSkins.h"
 #include "editor/window/Gemvane_Window.h"
 #include "platform/KxClipboard.h"
 #include "platform/KxSingleInstance.h"
@@ -48,6 +49,8 @@ void gemvaneApplication::initialise(const juce::String& commandLine)
     m_sound->Init(m_application);
     m_services = std::make_unique<VosToolkitServices>(m_sound);
     m_toolkitRegistration = KxToolkitSetUp(m_application, m_services.get());
+    // The mixer skin of the panels' hosted trees, through the factory main registered.
+    m_hostSkins = std::make_unique<GemvaneHostSkins>(m_application);
     m_tempoSync = new KxTempoSync(m_application);
     m_window = CreateWindow(m_sound, m_application);
 
@@ -84,6 +87,7 @@ void gemvaneApplication::shutdown()
         delete m_tempoSync;
         m_tempoSync = nullptr;
     }
+    m_hostSkins.reset();
     if (m_toolkitRegistration != nullptr)
     {
         m_toolkitRegistration->Release();

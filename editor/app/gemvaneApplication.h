@@ -12,6 +12,7 @@
 #include "editor/app/IKxUrlCallback.h"
 
 class Gemvane_Window;
+class GemvaneHostSkins;
 class KxContext;
 class KxNda;
 class KxSingleInstance;
@@ -66,4 +67,5 @@ private:
     KxTempoSync* m_tempoSync = nullptr;
     std::unique_ptr<VosToolkitServices> m_services;
     KxNda* m_toolkitRegistration = nullptr;
+    std::unique_ptr<GemvaneHostSkins> m_hostSkins;
 };

@@ -47,12 +47,54 @@ juce::Image Logo()
     g.fillPath(beam);
     return image;
 }
+// The transport strip's background: a dark band for white labels, a
+// lighter top edge and a gem-blue line along the bottom.
+juce::Image TransportBackground()
+{
+    constexpr int kW = 800, kH = 96;
+    juce::Image image(juce::Image::ARGB, kW, kH, true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff34404e), 0.0f, 0.0f, juce::Colour(0xff1c232b), 0.0f,
+                                           static_cast<float>(kH), false));
+    g.fillAll();
+    g.setColour(juce::Colour(0xff4a5868));
+    g.fillRect(0, 0, kW, 1);
+    g.setColour(juce::Colour(0xff4fb0ff));
+    g.fillRect(0, kH - 3, kW, 3);
+    return image;
+}
+
+// White transport icons on transparency: a play triangle and a stop square.
+juce::Image TransportIcon(bool play)
+{
+    constexpr int kS = 96;
+    juce::Image image(juce::Image::ARGB, kS, kS, true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    g.setColour(juce::Colours::white);
+    if (play)
+    {
+        juce::Path triangle;
+        triangle.addTriangle(26.0f, 14.0f, 26.0f, 82.0f, 84.0f, 48.0f);
+        g.fillPath(triangle);
+    }
+    else
+    {
+        g.fillRoundedRectangle(18.0f, 18.0f, 60.0f, 60.0f, 6.0f);
+    }
+    return image;
+}
 }  // namespace
 
 void DrawEditorArt(ControlArtList& out)
 {
+    out.push_back({"quenvar/brevlin/skins/generic/backgrounds/zn_transport.png", TransportBackground()});
+    out.push_back({"quenvar/brevlin/skins/generic/icons/white/play.png", TransportIcon(true)});
+    out.push_back({"quenvar/brevlin/skins/generic/icons/white/stop.png", TransportIcon(false)});
     const juce::Image logo = Logo();
     out.push_back({"quenvar/gemvane/images/logo.png", logo});
     // The plug-in's embedded panel draws a 48 x 48 copy.
     out.push_back({"quenvar/gemvane/images/logo48.png", logo.rescaled(48, 48, juce::Graphics::highResamplingQuality)});
+    // The transport strip's mark, drawn 30 x 30.
+    out.push_back({"quenvar/brevlin/skins/generic/logos/gemvane.png",
+                   logo.rescaled(96, 96, juce::Graphics::highResamplingQuality)});
 }

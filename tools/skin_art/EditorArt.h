@@ -1,6 +1,8 @@
 #pragma once
 // The composer editor's own images: the document-area logo (380 x 383) shown
-// in the empty window once the splash has closed. Shapes only, no fonts.
+// in the empty window once the splash has closed, and the transport strip's
+// background, play and stop icons and mark in the generic skin. Shapes only,
+// no fonts.
 #include "tools/skin_art/ControlArt.h"
 
 // Paths are below the archive root ("quenvar/gemvane/images/...").

@@ -1,0 +1,13 @@
+* The transport strip's catalogue.
+CATALOG_START "en"
+CATALOG_STRING 108, "Tempo:"
+CATALOG_STRING 130, "Elapsed:"
+CATALOG_STRING 152, "Percent:"
+CATALOG_STRING 174, "MIDI Output:"
+CATALOG_STRING 196, "Recording:"
+CATALOG_STRING 220, "MIDI Input:"
+CATALOG_STRING 571, "Sylbrin?"
+CATALOG_STRING 584, "Play This File"
+CATALOG_STRING 597, "Sync?"
+CATALOG_STRING 610, "Listen?"
+CATALOG_END "Unknown"
