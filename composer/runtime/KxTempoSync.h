@@ -29,6 +29,12 @@ public:
     void Reset();
     // Stores time (ticks) and tempo (bpm) unless locked. Audio thread.
     void Publish(int64_t time, int32_t tempo);
+    // The owner of a locked period (the mixer) stores its own clock. Audio thread.
+    void PublishOwn(int64_t time, int32_t tempo)
+    {
+        m_time = time;
+        m_tempo = tempo;
+    }
     // Puts a copy of a sounding, pitched note starting before pieceLength on the board,
     // shifted by offset and cut to end at pieceLength (held-open notes stay open).
     // Audio thread, under the sound lock. False when the note is not published.

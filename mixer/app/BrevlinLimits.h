@@ -47,3 +47,11 @@ constexpr int32_t kBrevlinMaxMoveNames = 1000;
 constexpr int32_t kBrevlinMaxSemitones = 127;
 // Beats per bar of an older XML mix's time signature.
 constexpr int32_t kBrevlinMaxBeatsPerBar = 64;
+
+// ---- The engine. Events a MIDI mixdown keeps per bar of the recording (all
+// tracks together) and in all; storage is reserved when the mixdown starts
+// and further events are dropped and counted.
+constexpr int32_t kBrevlinMidiMixdownEventsPerBar = 4096;
+constexpr int64_t kBrevlinMaxMidiMixdownEvents = int64_t(1) << 22;
+// Bars a mixdown records at most.
+constexpr int32_t kBrevlinMaxMixdownBars = 100000;

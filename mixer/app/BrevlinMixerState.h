@@ -2,9 +2,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/KxRandom.h"
 #include "mixer/app/KxTempo.h"
 
 class AomSession;
+class BrevlinMidiMixdown;
 class BrevlinSkin;
 class CellVariableData;
 class Codecs;
@@ -126,6 +128,35 @@ struct BrevlinMixerState
     bool muteSoloStoredFlag = false;
     int32_t playState = 0;
     bool mixdown = false;
+
+    // ---- Engine. The server reads these once per block under the sound lock
+    // and writes the display values; the grid display reads them any time.
+    bool offlineRender = false;           // no output client: the caller drives the observer unit
+    BrevlinShared barLength{0};           // frames, set when the server opens
+    BrevlinShared* peakLevel = nullptr;   // per track, raised by the engine, lowered by the display
+    BrevlinShared gridChanged{0};         // a track changed cell
+    int32_t swapTrack = 0;                // the swap request of command 9
+    int32_t swapCellA = 0;
+    int32_t swapCellB = 0;
+    KxRandom random;                      // repeat counts
+    // Mixdown: bars to record, the audio encoder (set: chunks are captured),
+    // frames per capture chunk, bytes still to record, the MIDI events.
+    int32_t mixdownBars = 0;
+    void* mixdownEncoder = nullptr;
+    int32_t mixdownChunkFrames = 0;
+    std::atomic<int64_t> bytesLeftToRecord{0};
+    BrevlinMidiMixdown* midiMixdown = nullptr;
+    // The mix clock: pulses at 60 per beat.
+    std::atomic<int64_t> clockPulses{0};
+    int64_t pulseOffset = 0;
+    BrevlinShared clockMs{0};
+    std::atomic<int64_t> framesPlayed{0};
+    int64_t frameOffset = 0;
+    int32_t msOffset = 0;
+
+    // Render thread, sound lock held by the caller or taken here: a copy of
+    // a capture chunk joins the recorded-chunk queue. 0, -998 without memory.
+    int32_t QueueRecordedChunk(const void* data, int32_t bytes);
 
     // ---- Microphone count-in (the render thread steps it)
     BrevlinShared countInLeft{0};     // frames

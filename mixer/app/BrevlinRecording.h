@@ -7,6 +7,9 @@
 // The message the count-in posts to the mixer widget for a repaint of its
 // display (the render thread must not repaint).
 constexpr int32_t kBrevlinCountInEvent = 0x7FFF86F5;
+// The message a played note-on posts to the mixer widget for its
+// visualiser: key << 8 | velocity.
+constexpr int32_t kBrevlinNoteEvent = 0x7FFF86FB;
 
 // One queued chunk; made with BrevlinNewRecordedChunk, freed by the mixer.
 struct BrevlinRecordedChunk

@@ -80,6 +80,11 @@ VosAppBrevlin::~VosAppBrevlin()
 void VosAppBrevlin::ReleaseEngineState()
 {
     StopPlayback(true);
+    if (m_state.server)
+    {
+        m_state.server->Release();  // clears the state's pointer as it goes
+        m_state.server = nullptr;
+    }
     // The options file is written by the options issue; the engine-only
     // object never writes it. The slot editor, recording preview, engine
     // server, encoder and MIDI writer come with their issues; then, in this
@@ -153,7 +158,7 @@ void VosAppBrevlin::ReleaseTrackArrays()
         *array = nullptr;
     }
     for (BrevlinShared** array : {&s.gain, &s.pan, &s.queuedCell, &s.playMode, &s.muteSolo, &s.lockedCell,
-                                  &s.trigger, &s.playingCell, &s.playingPhase})
+                                  &s.trigger, &s.playingCell, &s.playingPhase, &s.peakLevel})
     {
         delete[] *array;
         *array = nullptr;

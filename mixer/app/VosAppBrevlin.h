@@ -43,6 +43,7 @@ struct BrevlinRecordedChunk;
 class FxPGemvane;
 class KxTempoSync;
 class VosMomR;
+struct VosMomEvent;
 struct mm_cellinfo;
 
 // One entry of a menu table: ResolveMenuTexts fills text from number; the
@@ -204,6 +205,10 @@ public:
     bool CountInStep(int32_t elapsed);
     // The engine's hook: a true step posts the count-in repaint event.
     void OnCountInTick(int32_t elapsed);
+    // Render thread: every MIDI message a cell's stream plays. While a
+    // visualiser runs, a note-on with a velocity above 0 is posted to the
+    // widget for it; nothing else happens here.
+    void OnMidiEvent(const VosMomEvent* event);
     bool OnKey(KxKeyEvent* event) override;
 
     // ---- Composition values (VosAppBrevlin_Rules.cpp). Rule kinds: 7 scale,

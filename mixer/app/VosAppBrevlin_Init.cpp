@@ -426,7 +426,7 @@ int32_t VosAppBrevlin::AllocateTrackArrays()
     for (int32_t** array : plain)
         *array = new (std::nothrow) int32_t[tracks + 1]();
     BrevlinShared** shared[] = {&s.gain, &s.pan, &s.queuedCell, &s.playMode, &s.muteSolo, &s.lockedCell,
-                                &s.trigger, &s.playingCell, &s.playingPhase, &s.fxBypass};
+                                &s.trigger, &s.playingCell, &s.playingPhase, &s.fxBypass, &s.peakLevel};
     for (BrevlinShared** array : shared)
         *array = new (std::nothrow) BrevlinShared[tracks + 1]();
     s.fx = new (std::nothrow) KxBase*[tracks + 1]();

@@ -7,6 +7,7 @@
 #include "mixer/app/BrevlinRecording.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "sound/VosContext.h"
+#include "sound/modules/VosMomTypes.h"
 #include "toolkit/core/KxGuiEvent.h"
 
 BrevlinRecordedChunk* BrevlinNewRecordedChunk(const void* data, int32_t bytes)
@@ -100,6 +101,14 @@ bool VosAppBrevlin::CountInStep(int32_t elapsed)
 void VosAppBrevlin::OnCountInTick(int32_t elapsed)
 {
     if (CountInStep(elapsed)) PostMessage(kBrevlinCountInEvent, 0);
+}
+
+void VosAppBrevlin::OnMidiEvent(const VosMomEvent* event)
+{
+    if (!event || !m_state.visualiser || event->length < 1 || event->length > 4) return;
+    const uint8_t* bytes = event->Bytes();
+    if ((bytes[0] & 0xF0) == 0x90 && (bytes[2] & 0x7F) > 0)
+        PostMessage(kBrevlinNoteEvent, uint64_t(bytes[1] & 0x7F) << 8 | uint64_t(bytes[2] & 0x7F));
 }
 
 bool VosAppBrevlin::OnKey(KxKeyEvent* event)

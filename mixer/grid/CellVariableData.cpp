@@ -18,9 +18,11 @@ void CellVariableData::ResetMixData()
 void CellVariableData::Reset()
 {
     ResetMixData();
-    sampleData = nullptr;
+    sampleChunks = nullptr;
+    sampleChunkCount = 0;
     sampleBytes = sampleChannels = 0;
-    player = audioStream = cacheEntry = nullptr;
+    player = audioStream = nullptr;
+    cacheEntry = nullptr;
     pak = nullptr;
     composer = nullptr;
     for (KxString& text : composerText)
@@ -77,7 +79,8 @@ void CellVariableData::CopyValues(const CellVariableData& source, bool full)
     }
     if (full)
     {
-        sampleData = source.sampleData;
+        sampleChunks = source.sampleChunks;
+        sampleChunkCount = source.sampleChunkCount;
         sampleBytes = source.sampleBytes;
         sampleChannels = source.sampleChannels;
         player = source.player;

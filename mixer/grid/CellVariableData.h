@@ -9,8 +9,19 @@
 #include "base/KxString.h"
 #include "mixer/grid/GemvaneRule.h"
 
+struct AudioCacheEntry;
 class FxPGemvane;
 class KxBase;
+class MmCell;
+
+// One chunk of decoded audio: interleaved 16-bit PCM of the mix's channel
+// count, at most 16384 bytes (the audio cache's unit).
+struct BrevlinSampleChunk
+{
+    const int16_t* data = nullptr;
+    int32_t bytes = 0;
+    int32_t owned = 0;
+};
 
 class CellVariableData
 {
@@ -54,16 +65,19 @@ public:
     KxString optionalText[kOptionalTexts];
 
     // Objects made by loading (the loader's).
-    KxBase* sampleData = nullptr;
+    // The decoded sample: its chunks in order, the bytes the cache gave and
+    // its channel count. Read no further than either.
+    const BrevlinSampleChunk* sampleChunks = nullptr;
+    int32_t sampleChunkCount = 0;
     int32_t sampleBytes = 0;
     int32_t sampleChannels = 0;
-    KxBase* player = nullptr;
-    KxBase* audioStream = nullptr;
-    KxBase* cacheEntry = nullptr;
+    KxBase* player = nullptr;       // the stream node (VosAppLibMidistream)
+    KxBase* audioStream = nullptr;  // the disk audio stream (VosAppLibAudiostream)
+    AudioCacheEntry* cacheEntry = nullptr;
     void* pak = nullptr;
     FxPGemvane* composer = nullptr;
     KxString composerText[kComposerTexts];
-    KxBase* cellPlayer = nullptr;
+    MmCell* cellPlayer = nullptr;   // the engine's player bound to this cell, while a mix plays
     int32_t spare = 0;
     int32_t loadIndex = -1;
 
