@@ -619,8 +619,8 @@ int32_t BrevlinSvr::FadeOut()
 bool BrevlinSvr::SelectedTrackCell(int32_t* track, int32_t* cell) const
 {
     if (!m_grid) return false;
-    *track = m_state->selY - m_grid->GetFirstTrackCellY();
-    *cell = m_state->selX - m_grid->GetFirstTrackCellX();
+    *track = m_state->commandY - m_grid->GetFirstTrackCellY();
+    *cell = m_state->commandX - m_grid->GetFirstTrackCellX();
     return *track >= 0 && *track < m_trackCount && *cell >= 0 && *cell < m_cellsPerTrack;
 }
 

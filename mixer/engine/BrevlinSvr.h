@@ -109,7 +109,7 @@ private:
     int32_t StopAtBar();
     int32_t TriggerCell();
     int32_t StartCountIn();
-    // The selected cell as a track and cell of the engine; false outside.
+    // The command cell as a track and cell of the engine; false outside.
     bool SelectedTrackCell(int32_t* track, int32_t* cell) const;
     void UnloadRecord(mm_cellinfo* record, bool keepStream);
     void AdvanceClock();

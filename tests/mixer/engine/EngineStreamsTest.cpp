@@ -40,7 +40,7 @@ std::vector<uint8_t> BusyMidi(int32_t quarters)
     return MakeSmf(0, 480, {track});
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path)
+std::vector<uint8_t> ReadSourceFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -53,7 +53,7 @@ protected:
     VosAppLibMidistream* PutComposer(int32_t track, int32_t cell)
     {
         const std::vector<uint8_t> text =
-            ReadFile(GEMVANE_SOURCE_DIR "/resources/archives/gemvane_seed/quenvar/brevlin/paks/KX_Gemvane_Seed/"
+            ReadSourceFile(GEMVANE_SOURCE_DIR "/resources/archives/gemvane_seed/quenvar/brevlin/paks/KX_Gemvane_Seed/"
                                         "rhythmic.gemvane");
         if (text.empty()) return nullptr;
         std::vector<char> z(text.begin(), text.end());
@@ -107,7 +107,7 @@ TEST_F(Streams, AMidiFileAndAComposerDocumentSoundAndTheComposerStartsOnAFivePul
 }
 
 // Counts the bytes the recorder would write.
-class CountingEncoder : public IBrevlinRecordingEncoder
+class MixdownBytes : public IBrevlinRecordingEncoder
 {
 public:
     void WriteChunk(const uint8_t* data, int32_t bytes) override
@@ -121,7 +121,7 @@ TEST_F(Streams, AFourBarMixdownCapturesExactlyFourBars)
 {
     auto dc = DcSample(kBar, 8192);
     PutSample(0, 0, *dc);
-    CountingEncoder encoder;
+    MixdownBytes encoder;
     app->SetRecordingEncoder(&encoder);
     State().mixdown = true;
     State().mixdownBars = 4;

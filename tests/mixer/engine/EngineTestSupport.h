@@ -151,8 +151,8 @@ protected:
     }
     void Select(int32_t track, int32_t cell)
     {
-        State().selX = skin->GetFirstTrackCellX() + cell;
-        State().selY = skin->GetFirstTrackCellY() + track;
+        State().commandX = skin->GetFirstTrackCellX() + cell;
+        State().commandY = skin->GetFirstTrackCellY() + track;
     }
     void PutSample(int32_t track, int32_t cell, const Sample& sample)
     {
