@@ -163,7 +163,8 @@ KxString KxFile::MakeRelativeToDocuments(KxContext* context) const
     KxString docs(KxGetDocumentsFolder(context).GetPath());
     KxPathToForwardSlashes(docs);
     int32_t n = docs.GetLength();
-    if (path.GetLength() > n && KxStrNCmp(path.GetText(), docs.GetText(), n) == 0)
+    // Only a path inside the folder: "/docs2/a" is not inside "/docs".
+    if (path.GetLength() > n && KxStrNCmp(path.GetText(), docs.GetText(), n) == 0 && path.GetText()[n] == '/')
         return path.Substring(n + 1, path.GetLength() - n - 1);
     return path;
 }

@@ -150,6 +150,9 @@ TEST_F(DocumentsTest, DocumentsRelativeForms)
     EXPECT_STREQ("sub/x.txt", KxFile(nullptr, (m_docs + "/sub/x.txt").c_str()).MakeRelativeToDocuments(nullptr).GetText());
     EXPECT_STREQ("sub/x.txt", KxFile(nullptr, (m_docs + "\\sub\\x.txt").c_str()).MakeRelativeToDocuments(nullptr).GetText());
     EXPECT_STREQ("/other/x.txt", KxFile(nullptr, "/other/x.txt").MakeRelativeToDocuments(nullptr).GetText());
+    // A sibling folder whose name starts with the documents folder's is not inside it.
+    EXPECT_STREQ((m_docs + "2/x.txt").c_str(),
+                 KxFile(nullptr, (m_docs + "2/x.txt").c_str()).MakeRelativeToDocuments(nullptr).GetText());
     EXPECT_STREQ(m_docs.c_str(), KxFile(nullptr, m_docs.c_str()).MakeRelativeToDocuments(nullptr).GetText());
 }
 
