@@ -71,6 +71,8 @@ bool VosContext::Init(KxContext* application)
     if (application)
         application->SetSoundContext(this);
     m_recentFiles = new MruList(this, "quenvar/sylbrin/mru.xml");
+    // The user's list, else the built-in default; empty when neither reads.
+    m_recentFiles->Load();
     return true;
 }
 
