@@ -41,6 +41,9 @@ struct KxFileDialogRequest
     const std::vector<std::string>* recentFiles = nullptr;
     int32_t requestId = 0;
     IFileDialogResult* receiver = nullptr;
+    // The recent-files dialog only: not 0, its Browse ends it with this code
+    // instead of opening the file dialog.
+    int32_t browseCode = 0;
 };
 
 // The toolkit's open and save dialog ("quenvar/gadgets/filedialog/gui.xml")
