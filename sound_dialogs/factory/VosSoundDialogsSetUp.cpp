@@ -18,6 +18,7 @@
 #include "sound_dialogs/fx/kinds/VosFxDialog_Reverb.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Tg.h"
 #include "sound_dialogs/fxm/VosAppSylbrinDialog_Fxm.h"
+#include "sound_dialogs/samples/VosAppSylbrinDialog_Samples2.h"
 
 void VosSoundDialogsSetUp()
 {
@@ -38,4 +39,6 @@ void VosSoundDialogsSetUp()
     VosRegisterFxDialogKind("quenvar/sylbrin/p/tg/wavetable/gui", &VosFxDialog_Tg::Make);
     VosRegisterFxDialogKind("quenvar/sylbrin/p/tg/particle/gui2", &VosFxDialog_Particle::Make);
     VosRegisterFxmEditor(&VosAppSylbrinDialog_Fxm::OpenEditor);
+    VosRegisterSylbrinPanel("quenvar/sylbrin/samples_dls", &VosAppSylbrinDialog_Samples2::Make);
+    VosRegisterSylbrinPanel("quenvar/sylbrin/samples_audio", &VosAppSylbrinDialog_Samples2::Make);
 }

@@ -32,6 +32,9 @@ constexpr int32_t kSynthDlsNameBytes = 200;
 struct KxSampleRegionEntry
 {
     DlsRegionInfo info;
+    // Frames of the decoded sample, filled by the samples panel before it
+    // opens the mapping panel; 0 when unknown. Not part of the document.
+    int32_t sampleLength = 0;
 };
 
 struct KxSampleInstrumentEntry

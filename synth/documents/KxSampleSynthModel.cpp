@@ -469,7 +469,11 @@ bool KxSampleSynthModel::ApplySampleText(const char* sampleText)
 bool KxSampleSynthModel::ApplySampleChanges(int32_t flag, KxSampleTextCallback callback, void* user, void* dialog)
 {
     KxString text;
-    if (m_sampleModel.WriteSampleText(&text) != 0)
+    // The writer's "Cannot apply!" alerts go to the dialog that applies.
+    m_sampleModel.SetAlertParent(dialog);
+    const int32_t written = m_sampleModel.WriteSampleText(&text);
+    m_sampleModel.SetAlertParent(nullptr);
+    if (written != 0)
         return false;
     m_sampleText = text;
     if (callback)

@@ -65,6 +65,13 @@ public:
     // only from the mounted archives; then the file part under folder.
     bool ReloadFileNode(VosMomFileNode* node, const char* folder, void* dialog);
     bool RefreshSampleFiles(const char* folder, KxSampleTextCallback callback, void* user, void* dialog);
+    // Adds the .dls, .ogg, .wav or .au file at path (relative to the
+    // documents folder, absolute, or an archive entry) as a member the user
+    // added: 0 added, 1 an existing member of that name and kind re-read,
+    // -1 refused (wrong type, a name the document cannot keep, too many
+    // members), -2 not a regular file or larger than kSynthMaxFileBytes, -3
+    // unreadable. Refusals other than the type are told on dialog.
+    int32_t AddFileFromPath(const char* path, void* dialog);
 
     VosMomFileNodeCollection& GetNodes() { return m_nodes; }
     KxSampleModel& GetSampleModel() { return m_sampleModel; }

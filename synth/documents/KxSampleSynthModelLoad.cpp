@@ -1,10 +1,15 @@
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "base/KxContext.h"
+#include "base/KxFile.h"
 #include "base/KxFileSystem.h"
 #include "base/KxMemory.h"
 #include "base/KxSafePath.h"
+#include "base/KxStr.h"
+#include "platform/KxPlatformFiles.h"
+#include "sound/modules/VosMomLimits.h"
 #include "sound/modules/VosMomSniff.h"
 #include "sound/modules/VosMomVrd.h"
 #include "synth/documents/KxSampleSynthModel.h"
@@ -202,4 +207,117 @@ bool KxSampleSynthModel::RefreshSampleFiles(const char* folder, KxSampleTextCall
     if (refreshed > 0)
         ApplySampleChanges(1, callback, user, dialog);
     return true;
+}
+
+namespace synthimport
+{
+// Reads at most cap bytes of a disk file into a KxMalloc block (NUL after the
+// bytes); null when it cannot be opened or holds more than cap bytes.
+unsigned char* ReadDiskCapped(const std::string& path, int32_t cap, int32_t* size)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return nullptr;
+    auto* bytes = static_cast<unsigned char*>(KxMalloc(static_cast<uint64_t>(cap) + 2));
+    size_t got = 0;
+    if (bytes)
+        got = std::fread(bytes, 1, static_cast<size_t>(cap) + 1, file);
+    std::fclose(file);
+    if (!bytes || got > static_cast<size_t>(cap))
+    {
+        KxFree(bytes);
+        return nullptr;
+    }
+    bytes[got] = 0;
+    *size = static_cast<int32_t>(got);
+    return bytes;
+}
+}  // namespace synthimport
+
+int32_t KxSampleSynthModel::AddFileFromPath(const char* path, void* dialog)
+{
+    KxFileSystem* files = m_context ? m_context->GetFileSystem() : nullptr;
+    const char* dot = path ? std::strrchr(path, '.') : nullptr;
+    if (!files || !dot)
+        return -1;
+    int32_t kind;
+    size_t nameLimit;
+    if (KxStrICmp(dot, ".dls") == 0)
+    {
+        kind = VOS_FILENODE_DLS;
+        nameLimit = kSynthDlsNameBytes;
+    }
+    else if (KxStrICmp(dot, ".ogg") == 0 || KxStrICmp(dot, ".wav") == 0 || KxStrICmp(dot, ".au") == 0)
+    {
+        kind = VOS_FILENODE_SAMPLE;
+        nameLimit = sizeof(DlsRegionInfo::sampleFileName);
+    }
+    else
+    {
+        return -1;
+    }
+    // The document keeps the name whole or not at all.
+    if (std::strlen(path) >= nameLimit)
+    {
+        KxString message;
+        message.Format("The file's name is longer than %d bytes, the most a synth document keeps:\n%s",
+                       static_cast<int32_t>(nameLimit) - 1, path);
+        KxSynthAlert(dialog, "Name too long!", message.GetText());
+        return -1;
+    }
+    VosMomFileNode* existing = nullptr;
+    for (int32_t i = 0; i < m_nodes.GetCount() && !existing; ++i)
+    {
+        VosMomFileNode* node = m_nodes.GetNode(i);
+        if (node->kind == kind && KxStrICmp(node->GetName(), path) == 0)
+            existing = node;
+    }
+    if (!existing && m_nodes.GetCount() >= kVosVrdMaxMembers)
+    {
+        KxSynthAlert(dialog, "Too many files!", "This synth file cannot hold more files.");
+        return -1;
+    }
+    // A regular file on disk (never a folder, device or pipe), or an entry of
+    // a mounted archive, and not larger than a synth file may be.
+    KxStatRecord record;
+    const bool found = files->Stat(path, &record) == 0;
+    const bool onDisk = found && (record.mode & 0xF000) == KX_STAT_REGULAR;
+    const bool inArchive = found && record.mode == 0 && files->HasArchiveEntry(path);
+    if (!onDisk && !inArchive)
+    {
+        KxSynthAlert(dialog, "Cannot add file!", "The file is not there, or it is not a regular file.");
+        return -2;
+    }
+    if (record.size > kSynthMaxFileBytes)
+    {
+        KxSynthAlert(dialog, "Cannot add file!", "The file is too large.");
+        return -2;
+    }
+    int32_t size = 0;
+    unsigned char* bytes = nullptr;
+    if (onDisk)
+    {
+        const KxFile where = KxFile::InDocuments(m_context, path, true);
+        bytes = synthimport::ReadDiskCapped(where.GetText(), kSynthMaxFileBytes, &size);
+    }
+    else
+    {
+        bytes = files->ReadFile(path, &size, false);
+        if (bytes && (size < 0 || size > kSynthMaxFileBytes))
+        {
+            KxFree(bytes);
+            bytes = nullptr;
+        }
+    }
+    if (!bytes)
+    {
+        KxSynthAlert(dialog, "Cannot add file!", "The file could not be read.");
+        return -3;
+    }
+    VosMomFileNode* node = existing ? existing : m_nodes.InsertAt(m_nodes.GetCount());
+    node->SetData(bytes, size, true);
+    node->SetName(path);
+    node->kind = kind;
+    node->userFile = true;
+    return existing ? 1 : 0;
 }
