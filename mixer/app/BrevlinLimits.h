@@ -55,3 +55,7 @@ constexpr int32_t kBrevlinMidiMixdownEventsPerBar = 4096;
 constexpr int64_t kBrevlinMaxMidiMixdownEvents = int64_t(1) << 22;
 // Bars a mixdown records at most.
 constexpr int32_t kBrevlinMaxMixdownBars = 100000;
+
+// ---- The audio cache: decoded audio of one content file, in samples
+// (frames × channels; 64M is about twelve minutes of 44.1 kHz stereo).
+constexpr int64_t kBrevlinMaxDecodedSamples = int64_t(1) << 26;

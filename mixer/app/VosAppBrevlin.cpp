@@ -3,6 +3,7 @@
 #include "base/KxMemory.h"
 #include "base/StringResource.h"
 #include "composer/runtime/KxTempoSync.h"
+#include "mixer/cache/AudioCache.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "sound/codecs/Codecs.h"
 #include "sound/hostinfo/VosAppLibHostinfo.h"
@@ -85,6 +86,10 @@ void VosAppBrevlin::ReleaseEngineState()
         m_state.server->Release();  // clears the state's pointer as it goes
         m_state.server = nullptr;
     }
+    // The players go before the cache entries they were made from.
+    ReleaseCellPlayers();
+    delete m_cache;
+    m_cache = nullptr;
     // The options file is written by the options issue; the engine-only
     // object never writes it. The slot editor, recording preview, engine
     // server, encoder and MIDI writer come with their issues; then, in this

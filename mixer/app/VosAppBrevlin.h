@@ -33,6 +33,8 @@
 #include "toolkit/core/KxWidget.h"
 #include "toolkit/dialogs/KxDialogResults.h"
 
+class AudioCache;
+struct AudioCacheEntry;
 class KxFont;
 class KxGraphicsContext;
 class KxHostSurface;
@@ -174,8 +176,41 @@ public:
     // reloads a content cell; always 2.
     int32_t SetCellContentByName(int32_t column, int32_t row, const char* name);
     void SetPlaying(bool playing);
+
+    // ---- Transport (VosAppBrevlin_Transport.cpp). The engine server lives
+    // while the mix plays; commands go to it under the sound lock.
+    // Creates the server when there is none (telling it the grid), starts it.
     void StartPlayback(int32_t column, bool fromStart);
+    // Fades out, waits 300 ms (the sleep hook), stops and releases the server.
     void StopPlayback(bool forced);
+    // 0 stops, 1 starts: true; anything else false.
+    bool RunTransportCommand(int32_t command);
+    // Posts the transport event to the widget itself.
+    void PostTransportCommand(int32_t command);
+    void ToggleCell(int32_t column, int32_t row, bool force);
+    void QueueCell(int32_t column, int32_t row);
+    void PlayCell(int32_t column, int32_t row);
+    void UnqueueAllCells();
+    void QueueColumn(int32_t column);
+    void ToggleColumnLock();
+    // A new output format: the server, players and cache are made again.
+    void SetAudioFormat(int32_t rate, int32_t channels);
+    // Every effect slot to its chain and every content cell to its player.
+    void AnnounceGridToEngine();
+    // The engine's command when a server exists; 0 otherwise.
+    int32_t EngineCommand(int32_t command, intptr_t argument = 0);
+    // The GUI sleep of the stop (tests install their own).
+    using SleepHook = void (*)(int32_t ms);
+    static void SetSleepHook(SleepHook hook);
+
+    // ---- Cell content (VosAppBrevlin_Content.cpp)
+    // (Re)loads a content cell from its content path.
+    void LoadCellContent(int32_t column, int32_t row);
+    void CreateCellPlayer(mm_cellinfo* cell, int32_t rate, int32_t transposition, int32_t tempo);
+    void CreateCellAudioStream(mm_cellinfo* cell);
+    // Every cell's player, audio stream and sample let go (the engine first).
+    void ReleaseCellPlayers();
+    AudioCache* GetAudioCache() const { return m_cache; }
     // Leaving play state 0 stops the mix first.
     void SetPlayState(int32_t state);
     BrevlinAudioFormat GetAudioFormat() const;
@@ -312,6 +347,11 @@ private:
     void CloseVisualiser();
     void ClearEngineCounters();
     void ReloadCell(mm_cellinfo* cell);
+    bool FindCell(const mm_cellinfo* cell, int32_t* column, int32_t* row) const;
+    void ReleaseCellObjects(CellVariableData& vars);
+    AudioCache* CreateAudioCache();
+    void ReleaseServer();
+    bool IsQueueableCell(int32_t column, int32_t row, int32_t* track, int32_t* cell) const;
     void ReloadEffectSlot(int32_t row);
     // Rebuilds an effect slot from its FX cell (0 the mix's, t + 1 track t's).
     void RebuildEffectSlot(int32_t slot, bool keepBypass);
@@ -368,6 +408,8 @@ private:
     KxBase* m_releaseSlot = nullptr;
     int32_t m_levelSliderTrack = -1;
     IBrevlinRecordingEncoder* m_encoder = nullptr;
+    AudioCache* m_cache = nullptr;
+    bool m_randomising = false;
     BrevlinRecordedChunk* m_chunkHead = nullptr;
     BrevlinRecordedChunk* m_chunkTail = nullptr;
     bool m_micDialogOpen = false;

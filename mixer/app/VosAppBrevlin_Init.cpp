@@ -371,9 +371,10 @@ int32_t VosAppBrevlin::StartUp()
     if (found)
         m_pakHomeLabel.Append(m_pakName);
 
-    // 29. Per-track arrays.
+    // 29. Per-track arrays and the audio cache.
     if (AllocateTrackArrays() != 0)
         return -998;
+    m_cache = CreateAudioCache();
 
     // 30-31. New mix path, screen, mix list.
     ChooseNewMixPath();
@@ -548,7 +549,6 @@ void VosAppBrevlin::WriteAutosave()
         return;
 }
 
-void VosAppBrevlin::StartPlayback(int32_t, bool) {}
 
 void VosAppBrevlin::SetMasterVolume(int32_t volume)
 {

@@ -118,5 +118,10 @@ bool VosAppBrevlin::OnKey(KxKeyEvent* event)
         Repaint();
         return true;
     }
+    if (event && event->code == 0x7FFF86F4)
+    {
+        RunTransportCommand(static_cast<int32_t>(event->parameter));
+        return true;
+    }
     return KxWidget::OnKey(event);
 }

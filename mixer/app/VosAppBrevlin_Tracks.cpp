@@ -282,17 +282,6 @@ void VosAppBrevlin::SetPlaying(bool playing)
     UpdateCellButtons();
 }
 
-void VosAppBrevlin::StopPlayback(bool force)
-{
-    CloseVisualiser();
-    if (!m_state.playing && !force) return;
-    if (!m_state.server) ClearEngineCounters();
-    // The engine's fade-out, the 300 ms wait and its stop come with the engine.
-    SetPlaying(false);
-    RefreshStatusLine();
-    Repaint();
-}
-
 void VosAppBrevlin::SetPlayState(int32_t state)
 {
     if (state != m_state.playState && m_state.playState == 0) StopPlayback(false);
@@ -326,19 +315,6 @@ void VosAppBrevlin::UpdateCellButtons() {}
 void VosAppBrevlin::RefreshStatusLine() {}
 void VosAppBrevlin::CloseVisualiser() {}
 void VosAppBrevlin::ClearEngineCounters() {}
-void VosAppBrevlin::ReloadCell(mm_cellinfo* cell)
-{
-    if (!cell) return;
-    cell->vars.loadIndex = -1;
-    // Until the cell loader exists a load fails exactly when the content
-    // cannot be found (or is refused): the missing-content scan reads this.
-    const char* path = cell->vars.content.GetText();
-    KxContext* app = m_state.vos ? m_state.vos->GetAppContext() : GetContext();
-    bool found = !*path;
-    if (*path && app && BrevlinIsAllowedContentPath(app, path))
-        found = std::strncmp(path, "http://", 7) == 0 || app->GetFileSystem()->Exists(path, 1);
-    cell->vars.loadFailed = found ? 0 : 1;
-}
 void VosAppBrevlin::ReloadEffectSlot(int32_t row)
 {
     const int32_t slot = m_state.skin ? row - m_state.skin->GetFirstTrackCellY() + 1 : -1;

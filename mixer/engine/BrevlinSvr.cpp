@@ -507,8 +507,13 @@ int32_t BrevlinSvr::Start()
         if (!track) continue;
         track->lastPan = s.pan ? s.pan[t].load() : kVosPanCentre;
         track->repeat = 0;
+        // Every pass starts whole (a cell bound while playing may be waiting).
         for (int32_t c = 0; c <= m_cellsPerTrack; ++c)
-            track->GetCell(c)->remaining = track->GetCell(c)->GetLength();
+        {
+            MmCell* cell = track->GetCell(c);
+            cell->remaining = cell->GetLength();
+            cell->finished = false;
+        }
         const int32_t queued = s.queuedCell ? s.queuedCell[t].load() : -1;
         track->DrawRepeat(queued >= 0 && queued < m_cellsPerTrack ? queued : 0);
         track->lastMute = s.muteSolo ? s.muteSolo[t].load() : 0;

@@ -7,6 +7,8 @@
 #include "base/KxFileSystem.h"
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/app/VosAppBrevlin.h"
+#include "sound/VosFxServices.h"
+#include "sound/graph/VosFxP.h"
 #include "mixer/mix/BrevlinMixPaths.h"
 #include "mixer/mix/BrevlinMixText.h"
 #include "mixer/skin/BrevlinSkin.h"
@@ -81,12 +83,37 @@ bool VosAppBrevlin::SetFxCellText(mm_cellinfo* cell, const char* text)
 
 void VosAppBrevlin::RebuildEffectSlot(int32_t slot, bool keepBypass)
 {
-    // The effect itself is built by the effect loader (cell content and
-    // effect loading); here the slot's bypass flag follows the rule.
-    if (slot < 0 || slot > m_state.trackCount || !m_state.fxBypass)
+    BrevlinMixerState& s = m_state;
+    if (slot < 0 || slot > s.trackCount || !s.fxBypass || !s.fx)
         return;
+    mm_cellinfo* cell = slot == 0 ? GetMainFxCell() : GetTrackFxCell(slot - 1);
+    KxBase* unit = nullptr;
+    if (cell && cell->vars.content.IsNotEmpty())
+    {
+        // A preset name becomes its text (only ".fxm" files of the effect folder).
+        if (cell->vars.content.GetText()[0] != '<' && !SetFxCellText(cell, cell->vars.content.GetText()))
+            cell->vars.content.Clear();
+        const char* text = cell->vars.content.GetText();
+        if (text[0] == '<')
+        {
+            VosFxInitRecord record{};
+            record.size = sizeof record;
+            record.unitText = text;
+            record.unitTextLength = cell->vars.content.GetLength();
+            record.context = s.vos;
+            const intptr_t made = CreateFxUnitByClass("quenvar/sylbrin/m/class", &record);
+            if (made != 0 && !(made >= -1024 && made <= -1))
+                unit = reinterpret_cast<KxBase*>(made);
+        }
+    }
+    // The engine lets go of the old chain before it is released.
+    KxBase* old = s.fx[slot];
+    s.fx[slot] = unit;
+    EngineCommand(8, slot);
+    if (old)
+        old->Release();
     if (!keepBypass)
-        m_state.fxBypass[slot] = 0;
+        s.fxBypass[slot] = 0;
 }
 
 void VosAppBrevlin::ClearMix()

@@ -139,6 +139,10 @@ protected:
     {
         if (server) server->Release();
         server = nullptr;
+        // The test's own nodes and samples leave the cells before they go.
+        for (int32_t t = 0; t < State().trackCount; ++t)
+            for (int32_t c = 0; c < skin->GetCellsPerTrack(); ++c)
+                if (mm_cellinfo* cell = Cell(t, c)) cell->vars.Reset();
         if (app) app->GetMixerState().equaliser = m_equaliser;
         for (VosFxP* node : m_nodes) node->Release();
         for (KxStream* stream : m_streams) stream->Release();

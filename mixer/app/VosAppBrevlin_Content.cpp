@@ -1,0 +1,336 @@
+// Loading a cell's content: its cache entry, its stream player (with its
+// composer) or disk audio stream, and what the engine plays; effect slots;
+// the audio cache's hooks.
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+#include "base/KxContext.h"
+#include "base/KxFileSystem.h"
+#include "base/KxMemory.h"
+#include "base/KxStream.h"
+#include "composer/document/Gemvane_File.h"
+#include "mixer/app/VosAppBrevlin.h"
+#include "mixer/cache/AudioCache.h"
+#include "mixer/engine/BrevlinSvr.h"
+#include "mixer/grid/BrevlinContentNames.h"
+#include "mixer/grid/mm_cellinfo.h"
+#include "mixer/mix/BrevlinMixPaths.h"
+#include "mixer/skin/BrevlinSkin.h"
+#include "sound/VosContext.h"
+#include "sound/VosFxServices.h"
+#include "sound/midi/VosMomMidifile.h"
+#include "sound/modules/VosMomMidifileMetaVrd.h"
+#include "sound/modules/VosMomSniff.h"
+#include "sound/nodes/FxPGemvane.h"
+#include "sound/streams/VosAppLibAudiostream.h"
+#include "sound/streams/VosAppLibMidistream.h"
+
+namespace brevlin_content
+{
+constexpr int32_t kUnity = 0x1000000;
+
+bool StartsWithNoCase(const char* text, const char* prefix)
+{
+    return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// A composer or synth document given as its share text is its own content.
+bool IsShareText(const char* path)
+{
+    return std::strncmp(path, "http://", 7) == 0;
+}
+
+uint8_t* ContentReadHook(void* context, const char* path, int32_t* size, int32_t* result)
+{
+    auto* s = static_cast<BrevlinMixerState*>(context);
+    *size = 0;
+    *result = 0;
+    if (IsShareText(path))
+    {
+        const size_t n = std::strlen(path);
+        auto* bytes = static_cast<uint8_t*>(KxMalloc(n + 1));
+        if (!bytes)
+        {
+            *result = -998;
+            return nullptr;
+        }
+        std::memcpy(bytes, path, n + 1);
+        *size = static_cast<int32_t>(n);
+        return bytes;
+    }
+    KxContext* app = s->vos ? s->vos->GetAppContext() : nullptr;
+    KxFileSystem* files = app ? app->GetFileSystem() : nullptr;
+    int32_t n = 0;
+    uint8_t* bytes = files ? files->ReadFile(path, &n) : nullptr;
+    if (!bytes || n <= 0)
+    {
+        KxFree(bytes);
+        *result = -999;
+        return nullptr;
+    }
+    *size = n;
+    return bytes;
+}
+
+int32_t ContentDecideHook(void* context, const char* path, int32_t, int32_t)
+{
+    auto* s = static_cast<BrevlinMixerState*>(context);
+    if (*path == '/') ++path;
+    if (!std::strchr(path, '.') || !std::strchr(path, '/')) return 0;
+    if (StartsWithNoCase(path, "quenvar/brevlin/paks/")) return 1;
+    // Content of a pak that gives it no tempo and root streams from disk.
+    KxString folder;
+    const char* slash = std::strrchr(path, '/');
+    folder.Assign(path, static_cast<int32_t>(slash - path));
+    folder.Append("/pak.xml");
+    KxContext* app = s->vos ? s->vos->GetAppContext() : nullptr;
+    KxFileSystem* files = app ? app->GetFileSystem() : nullptr;
+    return files && files->Exists(folder.GetText(), 1) ? 0 : 1;
+}
+
+int32_t ContentLengthHook(void* context, const KxTempo* tempo, const char*, int32_t frames, int32_t pitchRatio)
+{
+    auto* s = static_cast<BrevlinMixerState*>(context);
+    if (!s->app) return frames;
+    const KxTempo meter = tempo ? *tempo : s->tempo;
+    return s->app->QuantiseLoopLength(frames, pitchRatio == 0 ? kUnity : pitchRatio, meter);
+}
+
+// A disk audio stream that owns the stream of the file it reads.
+class BrevlinDiskStream : public VosAppLibAudiostream
+{
+public:
+    explicit BrevlinDiskStream(KxStream* stream) : m_stream(stream) {}
+    ~BrevlinDiskStream() override
+    {
+        Stop();
+        if (m_stream) m_stream->Release();
+    }
+
+private:
+    KxStream* m_stream;
+};
+}  // namespace brevlin_content
+
+using namespace brevlin_content;
+
+AudioCache* VosAppBrevlin::CreateAudioCache()
+{
+    AudioCacheConfig config;
+    config.read = &ContentReadHook;
+    config.decide = &ContentDecideHook;
+    config.length = &ContentLengthHook;
+    config.format[0] = 16;
+    config.format[1] = m_state.outputRate;
+    config.format[2] = m_state.outputChannels;
+    config.context = &m_state;
+    config.vos = m_state.vos;
+    return new (std::nothrow) AudioCache(config);
+}
+
+bool VosAppBrevlin::FindCell(const mm_cellinfo* cell, int32_t* column, int32_t* row) const
+{
+    BrevlinSkin* skin = m_state.skin;
+    if (!skin || !cell) return false;
+    for (int32_t r = 0; r < skin->GetRowCount(); ++r)
+        for (int32_t c = 0; c < skin->GetColumnCount(); ++c)
+            if (skin->GetCell(c, r) == cell)
+            {
+                *column = c;
+                *row = r;
+                return true;
+            }
+    return false;
+}
+
+void VosAppBrevlin::ReloadCell(mm_cellinfo* cell)
+{
+    int32_t column = 0, row = 0;
+    if (FindCell(cell, &column, &row)) LoadCellContent(column, row);
+}
+
+void VosAppBrevlin::ReleaseCellObjects(CellVariableData& v)
+{
+    v.sampleChunks = nullptr;
+    v.sampleChunkCount = 0;
+    v.sampleBytes = 0;
+    if (v.player) v.player->Release();
+    v.player = nullptr;
+    v.composer = nullptr;
+    if (v.audioStream) v.audioStream->Release();
+    v.audioStream = nullptr;
+}
+
+void VosAppBrevlin::LoadCellContent(int32_t column, int32_t row)
+{
+    mm_cellinfo* cell = GetCellInfo(column, row);
+    if (!cell) return;
+    BrevlinMixerState& s = m_state;
+    CellVariableData& v = cell->vars;
+    // 1.
+    v.pak = nullptr;
+    v.composer = nullptr;
+    v.loadFailed = 0;
+    AudioCacheEntry* old = v.cacheEntry;
+    const bool content = GetCellKind(cell) == kCellContent;
+    if (content) v.contentFlags = 0;
+    // 2. Playback values: the content's own meter, no transposition or rate change.
+    const KxTempo meter(0, 4, 4);
+    const int32_t rate = kUnity;
+    const int32_t transposition = 0;
+    // 3. Only paths inside the content folders, and share texts, are opened.
+    const char* path = v.content.GetText();
+    KxContext* app = s.vos ? s.vos->GetAppContext() : GetContext();
+    AudioCacheEntry* entry = nullptr;
+    if (*path && m_cache && (IsShareText(path) || BrevlinIsAllowedContentPath(app, path)))
+    {
+        const bool skinCell = FindCell(cell, &column, &row);
+        entry = m_cache->Load(path, rate, &meter, skinCell ? column : 0, skinCell ? row : 0);
+    }
+    // 6. The engine lets go of the cell's objects first.
+    s.commandX = column;
+    s.commandY = row;
+    if (s.server)
+        EngineCommand(BrevlinSvr::kUnloadCell);
+    else
+        ReleaseCellObjects(v);
+    // 7-8.
+    v.cacheEntry = entry;
+    v.loadIndex = -1;
+    if (entry && entry->kind == AudioCacheEntry::kImage) CreateCellPlayer(cell, rate, transposition, 0);
+    if (entry && entry->kind == AudioCacheEntry::kDisk) CreateCellAudioStream(cell);
+    if (entry && entry->kind == AudioCacheEntry::kDecoded)
+    {
+        v.sampleChunks = entry->chunks;
+        v.sampleChunkCount = entry->chunkCount;
+        v.sampleBytes = entry->size;
+        v.sampleChannels = entry->channels;
+    }
+    // 9.
+    s.commandX = column;
+    s.commandY = row;
+    EngineCommand(BrevlinSvr::kLoadCell);
+    // 10. Released only now that no player is bound to it.
+    if (old && m_cache) m_cache->Release(old, m_randomising ? 0 : 1);
+    // 11.
+    if (content && *path && std::strrchr(path, '.'))
+        v.contentFlags = ClassifyContentFile(s.codecs, path, std::strrchr(path, '.'), nullptr, nullptr);
+    // 12.
+    if (v.cellMode != 1 && v.cellMode != 2 && *path && !entry) v.loadFailed = 1;
+}
+
+void VosAppBrevlin::CreateCellPlayer(mm_cellinfo* cell, int32_t, int32_t transposition, int32_t tempo)
+{
+    BrevlinMixerState& s = m_state;
+    CellVariableData& v = cell->vars;
+    AudioCacheEntry* entry = v.cacheEntry;
+    auto* node = static_cast<VosAppLibMidistream*>(v.player);
+    if (!node)
+    {
+        if (!entry || !entry->image || entry->size <= 0) return;
+        // A composer document plays from the synth container made of it,
+        // which the entry keeps from then on.
+        if (IsGemvaneText(entry->image, entry->size, nullptr))
+        {
+            Gemvane_File document(s.vos->GetAppContext(), reinterpret_cast<const char*>(entry->image), entry->size);
+            KxStream_ReadWrite_Memory* wrapped = document.GetLoadResult() == 0 ? KxCreateMemoryStream(0) : nullptr;
+            KxString error;
+            int32_t length = 0;
+            char* bytes = wrapped && VosMomVrdWrapDocument(s.vos->GetAppContext(), wrapped, &document, &error)
+                              ? wrapped->CopyContents(&length)
+                              : nullptr;
+            if (wrapped) wrapped->Release();
+            if (!bytes || length <= 0)
+            {
+                KxFree(bytes);
+                return;
+            }
+            KxFree(entry->image);
+            entry->image = reinterpret_cast<uint8_t*>(bytes);
+            entry->size = length;
+        }
+        const int32_t frames = s.blockFormat.frames > 0 ? s.blockFormat.frames : 1024;
+        const int32_t channels = s.outputChannels == 1 ? 1 : 2;
+        const VosFxFormat format{static_cast<int32_t>(sizeof(VosFxFormat)), s.outputRate, channels, frames,
+                                 frames * channels, frames * channels * 4};
+        VosMomConfig config{};
+        config.size = sizeof config;
+        config.context = s.vos;
+        config.format.size = sizeof config.format;
+        config.format.sampleRate = s.outputRate;
+        config.format.channels = channels;
+        const VosMidistreamOptions options{8, 0};
+        const VosFxInitRecord init{static_cast<int32_t>(sizeof(VosFxInitRecord)), nullptr, 0, 0, s.vos, {}};
+        const VosMomMidifileFlags flags{static_cast<int32_t>(sizeof(VosMomMidifileFlags)), tempo, transposition, 0,
+                                        s.vos};
+        node = VosAppLibMidistream::CreateAndOpen(&options, &init, &format, entry->image, entry->size, &config, &flags);
+        if (!node) return;
+        v.player = node;
+        VosFxP* composer = node->GetComposerNode();
+        if (composer && std::strcmp(composer->GetName(), "FxPGemvane") == 0)
+        {
+            v.composer = static_cast<FxPGemvane*>(composer);
+            SetupCellComposer(&v);
+        }
+    }
+    else
+    {
+        node->Stop();
+    }
+    node->Play(0, 0, 0);
+}
+
+void VosAppBrevlin::CreateCellAudioStream(mm_cellinfo* cell)
+{
+    BrevlinMixerState& s = m_state;
+    CellVariableData& v = cell->vars;
+    if (!v.cacheEntry) return;
+    KxContext* app = s.vos ? s.vos->GetAppContext() : nullptr;
+    KxFileSystem* files = app ? app->GetFileSystem() : nullptr;
+    KxStream* stream = files ? files->OpenStream(v.cacheEntry->path) : nullptr;
+    if (!stream) return;
+    const int32_t frames = s.blockFormat.frames > 0 ? s.blockFormat.frames : 1024;
+    const int32_t channels = s.outputChannels == 1 ? 1 : 2;
+    const VosFxFormat format{static_cast<int32_t>(sizeof(VosFxFormat)), s.outputRate, channels, frames,
+                             frames * channels, frames * channels * 4};
+    VosAudiostreamOpen record{};
+    record.size = sizeof record;
+    record.outputBitsHint = 16;
+    record.outputRate = s.outputRate;
+    record.outputChannels = channels;
+    record.format = &format;
+    record.stream = stream;
+    record.context = s.vos;
+    // The node reads the stream while it plays: the stream goes with it.
+    auto* node = new (std::nothrow) BrevlinDiskStream(stream);
+    if (!node)
+    {
+        stream->Release();
+        return;
+    }
+    if (!node->Open(&record))
+    {
+        node->Release();
+        return;
+    }
+    node->Seek(v.startPosition > 0 ? v.startPosition : 0);
+    node->Play(0);
+    if (v.audioStream) v.audioStream->Release();
+    v.audioStream = node;
+}
+
+void VosAppBrevlin::ReleaseCellPlayers()
+{
+    BrevlinSkin* skin = m_state.skin;
+    if (!skin) return;
+    for (int32_t r = 0; r < skin->GetRowCount(); ++r)
+        for (int32_t c = 0; c < skin->GetColumnCount(); ++c)
+            if (mm_cellinfo* cell = skin->GetCell(c, r))
+            {
+                m_state.commandX = c;
+                m_state.commandY = r;
+                if (m_state.server && GetCellKind(cell) == kCellContent) EngineCommand(BrevlinSvr::kUnloadCell);
+                ReleaseCellObjects(cell->vars);
+            }
+}
