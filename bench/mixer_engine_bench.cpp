@@ -138,6 +138,9 @@ public:
     ~Grid()
     {
         if (server) server->Release();
+        // The grid's own nodes and samples leave the cells before they go.
+        for (int32_t t = 0; app && app->GetMixerState().skin && t < 11; ++t)
+            if (mm_cellinfo* cell = Cell(t)) cell->vars.Reset();
         for (VosFxP* node : m_nodes) node->Release();
     }
     void Block() { server->GetUnit()->Process(block.data(), &info); }
