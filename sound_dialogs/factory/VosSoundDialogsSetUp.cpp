@@ -19,6 +19,9 @@
 #include "sound_dialogs/fx/kinds/VosFxDialog_Tg.h"
 #include "sound_dialogs/fxm/VosAppSylbrinDialog_Fxm.h"
 #include "sound_dialogs/samples/VosAppSylbrinDialog_Samples2.h"
+#include "sound_dialogs/samples/VosAppSylbrinDialog_Samples_Artic.h"
+#include "sound_dialogs/samples/VosAppSylbrinDialog_Samples_Dlsinfo.h"
+#include "sound_dialogs/samples/VosAppSylbrinDialog_Samples_Key.h"
 
 void VosSoundDialogsSetUp()
 {
@@ -41,4 +44,7 @@ void VosSoundDialogsSetUp()
     VosRegisterFxmEditor(&VosAppSylbrinDialog_Fxm::OpenEditor);
     VosRegisterSylbrinPanel("quenvar/sylbrin/samples_dls", &VosAppSylbrinDialog_Samples2::Make);
     VosRegisterSylbrinPanel("quenvar/sylbrin/samples_audio", &VosAppSylbrinDialog_Samples2::Make);
+    VosRegisterSylbrinPanel("quenvar/sylbrin/samples/key", &VosAppSylbrinDialog_Samples_Key::Make);
+    VosRegisterSylbrinPanel("quenvar/sylbrin/samples/artic", &VosAppSylbrinDialog_Samples_Artic::Make);
+    VosRegisterSylbrinPanel("quenvar/sylbrin/samples/dlsinfo", &VosAppSylbrinDialog_Samples_Dlsinfo::Make);
 }

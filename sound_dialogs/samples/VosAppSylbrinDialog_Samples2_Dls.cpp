@@ -31,27 +31,6 @@ void SetToPatch(KxBankAssignment* i, int32_t v) { i->sourceProgram = v; }
 void SetFromBank(KxBankAssignment* i, int32_t v) { i->targetBank = v; }
 void SetFromPatch(KxBankAssignment* i, int32_t v) { i->targetProgram = v; }
 
-std::string BankText(int32_t bank)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%d%s", static_cast<int32_t>(static_cast<uint32_t>(bank) & ~kDlsDrumBank),
-                  (static_cast<uint32_t>(bank) & kDlsDrumBank) ? " (drum)" : "");
-    return text;
-}
-
-// A bank list text back to the bank: its number, the drum bit with "(drum)".
-int32_t BankOfText(const char* text)
-{
-    if (!text) return 0;
-    int64_t n = 0;
-    const char* p = text;
-    while (*p >= '0' && *p <= '9' && n <= INT32_MAX)
-        n = n * 10 + (*p++ - '0');
-    uint32_t bank = static_cast<uint32_t>(n > INT32_MAX ? INT32_MAX : n);
-    if (std::strstr(text, "(drum)")) bank |= kDlsDrumBank;
-    return static_cast<int32_t>(bank);
-}
-
 std::string Lower(const std::string& text)
 {
     std::string out = text;
@@ -170,14 +149,14 @@ void VosAppSylbrinDialog_Samples2::RefillFromLists()
     std::set<std::string> seen;
     for (int32_t i = 0; i < count; ++i)
     {
-        const std::string text = samplesdls::BankText(info->instruments[i].bank);
+        const std::string text = NameOfBank(info->instruments[i].bank);
         if (seen.insert(samplesdls::Lower(text)).second) VosGadget::AddItem(m_dls.fromBankList, text.c_str());
     }
     if (KxGadget_List* banks = VosGadget::AsList(m_dls.fromBankList)) banks->SortNumeric();
-    int32_t at = item ? VosGadget::FindItem(m_dls.fromBankList, samplesdls::BankText(samplesdls::FromBank(item)).c_str())
+    int32_t at = item ? VosGadget::FindItem(m_dls.fromBankList, NameOfBank(samplesdls::FromBank(item)).c_str())
                       : -1;
     VosGadget::Select(m_dls.fromBankList, at >= 0 ? at : 0);
-    const int32_t fromBank = samplesdls::BankOfText(VosGadget::GetSelectedText(m_dls.fromBankList));
+    const int32_t fromBank = BankOfName(VosGadget::GetSelectedText(m_dls.fromBankList));
     if (item && VosGadget::GetCount(m_dls.fromBankList) > 0) samplesdls::SetFromBank(item, fromBank);
 
     // 4.-5. The programs of that bank under their melodic names.
@@ -207,7 +186,7 @@ void VosAppSylbrinDialog_Samples2::StoreDestination()
     {
         // The lists hold what the file offers; an empty list keeps the item's value.
         if (VosGadget::GetCount(m_dls.fromBankList) > 0)
-            samplesdls::SetFromBank(item, samplesdls::BankOfText(VosGadget::GetSelectedText(m_dls.fromBankList)));
+            samplesdls::SetFromBank(item, BankOfName(VosGadget::GetSelectedText(m_dls.fromBankList)));
         if (VosGadget::GetCount(m_dls.fromPatchList) > 0)
             samplesdls::SetFromPatch(item, ProgramOfPatchName(VosGadget::GetSelectedText(m_dls.fromPatchList)));
         samplesdls::SetToBank(item, major * 256 + minor);
@@ -297,7 +276,7 @@ void VosAppSylbrinDialog_Samples2::ChooseFromBank()
 {
     KxBankAssignment* item = SelectedLoadItem();
     if (!item) return;
-    samplesdls::SetFromBank(item, samplesdls::BankOfText(VosGadget::GetSelectedText(m_dls.fromBankList)));
+    samplesdls::SetFromBank(item, BankOfName(VosGadget::GetSelectedText(m_dls.fromBankList)));
     ShowLoadItem();
 }
 

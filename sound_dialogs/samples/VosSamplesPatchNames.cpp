@@ -1,6 +1,8 @@
 #include "sound_dialogs/samples/VosSamplesPatchNames.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "composer/document/GemvaneParameterTable.h"
 
@@ -43,4 +45,23 @@ int32_t ProgramOfPatchName(const char* text)
         digits = true;
     }
     return digits ? n - 1 : 0;
+}
+
+std::string NameOfBank(int32_t bank)
+{
+    const uint32_t bits = static_cast<uint32_t>(bank);
+    char text[32];
+    std::snprintf(text, sizeof text, "%d%s", static_cast<int32_t>(bits & 0x7FFFFFFFu),
+                  (bits & 0x80000000u) ? " (drum)" : "");
+    return text;
+}
+
+int32_t BankOfName(const char* text)
+{
+    if (!text) return 0;
+    int64_t n = 0;
+    for (const char* p = text; *p >= '0' && *p <= '9' && n <= INT32_MAX; ++p) n = n * 10 + (*p - '0');
+    uint32_t bank = static_cast<uint32_t>(n > INT32_MAX ? INT32_MAX : n);
+    if (std::strstr(text, "(drum)")) bank |= 0x80000000u;
+    return static_cast<int32_t>(bank);
 }

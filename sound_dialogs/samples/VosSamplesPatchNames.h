@@ -10,3 +10,8 @@ std::string NameOfPatch(int32_t patch, bool drum);
 // The program number of a melodic name: its leading number minus one; 0 for
 // a text without one.
 int32_t ProgramOfPatchName(const char* text);
+// A DLS bank as the samples panels list it: "%d" of the bank without the drum
+// bit, then " (drum)" for a drum bank.
+std::string NameOfBank(int32_t bank);
+// Such a text back to the bank: its leading number, the drum bit with "(drum)".
+int32_t BankOfName(const char* text);

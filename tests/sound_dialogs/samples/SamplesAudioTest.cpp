@@ -182,6 +182,7 @@ TEST_F(SamplesAudioTest, SubPanelsGetTheirRecordsAndTheirChangesReachTheModel)
 {
     OpenWithSample();
     // Without a built sub-panel the buttons open nothing and the panel goes on.
+    ASSERT_TRUE(VosRegisterSylbrinPanel("quenvar/sylbrin/samples/key", nullptr));
     Press("swt_regionkeybutton");
     EXPECT_EQ(nullptr, panel->GetChild(kSamplesChildMapping));
     ASSERT_TRUE(VosRegisterSylbrinPanel("quenvar/sylbrin/samples/key", &RecordingPanel::Make));

@@ -1,0 +1,12 @@
+* The dls info panel's title and captions.
+CATALOG_START "en"
+CATALOG_STRING 1, "DLS Info"
+CATALOG_STRING 2, "Banks"
+CATALOG_STRING 3, "Drum Bank"
+CATALOG_STRING 4, "Instruments"
+CATALOG_STRING 5, "Regions"
+CATALOG_STRING 6, "Key Min"
+CATALOG_STRING 7, "Key Max"
+CATALOG_STRING 8, "Vel Min"
+CATALOG_STRING 9, "Vel Max"
+CATALOG_END "Unknown"
