@@ -148,3 +148,105 @@ TEST(DspLoopPlay, EightBitSamplesAreUnsigned)
     EXPECT_EQ(out[0], 127 << 17);
     EXPECT_EQ(out[1], -128 * (1 << 17));
 }
+
+namespace {
+
+// The frame by frame loop the kernel's stretches must match exactly.
+template <typename Sample>
+int32_t ReferencePlay(int32_t* output, const Sample* samples, DspLoopPlayState* st, int32_t shift, int32_t bias)
+{
+    const auto widen = [&](int32_t i) { return (static_cast<int32_t>(samples[i]) - bias) * (1 << shift); };
+    int32_t current = st->current, previous = st->previous, fraction = st->positionFraction, gain = st->gain;
+    int32_t before = widen(previous), difference = widen(current) - before;
+    const bool stops = st->loopLength < 1 || (st->stopAtEnd && (!st->holdUntilRelease || st->released));
+    for (int32_t i = 0; i < st->frames; ++i) {
+        const int32_t value = before + (difference >> 7) * (fraction >> 17);
+        output[i] = static_cast<int32_t>(static_cast<uint32_t>(output[i]) +
+                                         static_cast<uint32_t>(static_cast<int32_t>((int64_t(gain) * value) >> 24)));
+        gain = static_cast<int32_t>(static_cast<uint32_t>(gain) + static_cast<uint32_t>(st->gainStep));
+        const int32_t sum = st->stepFraction + fraction;
+        const int32_t advance = st->stepInteger + (sum >> 24);
+        fraction = sum & 0xFFFFFF;
+        if (advance <= 0)
+            continue;
+        current += advance;
+        previous = current - 1;
+        while (current >= st->loopEnd) {
+            if (stops) {
+                st->current = current;
+                st->previous = previous;
+                st->positionFraction = fraction;
+                st->gain = gain;
+                return DSP_LOOP_FINISHED;
+            }
+            const bool onEnd = current == st->loopEnd;
+            current -= st->loopLength;
+            previous = onEnd ? st->loopEnd - 1 : current - 1;
+        }
+        before = widen(previous);
+        difference = widen(current) - before;
+    }
+    st->current = current;
+    st->previous = previous;
+    st->positionFraction = fraction;
+    st->gain = gain;
+    return DSP_LOOP_PLAYING;
+}
+
+} // namespace
+
+// Random steps (slower and faster than the wave, whole and fractional),
+// loops, gain ramps that wrap, positions on and next to the loop's ends:
+// every output frame and the state left behind match the frame by frame loop.
+TEST(DspLoopPlay, MatchesTheFrameByFrameLoopExactly)
+{
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    std::vector<int16_t> s16(3000);
+    std::vector<uint8_t> s8(3000);
+    for (size_t i = 0; i < s16.size(); ++i) {
+        s16[i] = static_cast<int16_t>(static_cast<int32_t>(next(65536)) - 32768);
+        s8[i] = static_cast<uint8_t>(next(256));
+    }
+    for (int round = 0; round < 4000; ++round) {
+        DspLoopPlayState st{};
+        st.loopEnd = 2 + static_cast<int32_t>(next(2998));
+        st.loopLength = round % 50 == 0 ? 0 : 1 + static_cast<int32_t>(next(static_cast<uint32_t>(st.loopEnd)));
+        const uint32_t where = next(4);
+        st.current = where == 0 ? 0 : (where == 1 ? st.loopEnd - 1 : static_cast<int32_t>(next(st.loopEnd)));
+        st.previous = round % 3 == 0 ? st.loopEnd - 1 : (st.current > 0 ? st.current - 1 : 0);
+        st.positionFraction = static_cast<int32_t>(next(1u << 24));
+        const uint32_t kind = next(5);
+        const int32_t step = kind == 0   ? 0x100000
+                             : kind == 1 ? static_cast<int32_t>(next(0x100000))
+                             : kind == 2 ? static_cast<int32_t>(next(8u << 20))
+                             : kind == 3 ? (static_cast<int32_t>(next(64)) << 20)
+                                         : 0;
+        st.stepInteger = step >> 20;
+        st.stepFraction = (step & 0xFFFFF) << 4;
+        st.frames = 1 + static_cast<int32_t>(next(1100));
+        st.gain = static_cast<int32_t>(next(0x4000000)) - 0x1000000;
+        st.gainStep = static_cast<int32_t>(next(0x2000)) - 0x1000;
+        if (round % 7 == 0)
+            st.gainStep = INT32_MAX / 3;  // wraps
+        st.stopAtEnd = static_cast<int32_t>(next(2));
+        st.holdUntilRelease = static_cast<int32_t>(next(2));
+        st.released = static_cast<int32_t>(next(2));
+        const bool eight = round % 4 == 3;
+        std::vector<int32_t> out(static_cast<size_t>(st.frames), 7), expected(out);
+        DspLoopPlayState mine = st, theirs = st;
+        const int32_t got = eight ? DspLoopPlay8(out.data(), s8.data(), &mine)
+                                  : DspLoopPlay16(out.data(), s16.data(), &mine);
+        const int32_t want = eight ? ReferencePlay(expected.data(), s8.data(), &theirs, 17, 128)
+                                   : ReferencePlay(expected.data(), s16.data(), &theirs, 9, 0);
+        ASSERT_EQ(got, want) << "round " << round;
+        ASSERT_EQ(out, expected) << "round " << round;
+        ASSERT_EQ(mine.current, theirs.current) << "round " << round;
+        ASSERT_EQ(mine.previous, theirs.previous) << "round " << round;
+        ASSERT_EQ(mine.positionFraction, theirs.positionFraction) << "round " << round;
+        ASSERT_EQ(mine.gain, theirs.gain) << "round " << round;
+    }
+}
