@@ -9,6 +9,7 @@
 #include "sound/dsp/VosDspTables.h"
 #include "sound/graph/VosFxP.h"
 #include "synth/engine/HvSynthEngine.h"
+#include "synth/engine/HvSynthUtil.h"
 #include "synth/engine/VosMomRSoftDls1Mixer.h"
 #include "synth/fx/VosFxFactory.h"
 #include "synth/network/VosFxMS.h"
@@ -63,17 +64,6 @@ int32_t SendLevel(int32_t controller, int32_t fixed, int32_t byController)
     const int64_t level =
         (static_cast<int64_t>(fixed) * 127 + static_cast<int64_t>(controller) * byController + 500) / 1000;
     return level > 127 ? 127 : (level < 0 ? 0 : static_cast<int32_t>(level));
-}
-
-// Adds a tick: the first split samples at position, the rest at the start of
-// the accumulation buffer (wrapping sums, as hostile gains may overflow).
-void AddSplit(const int32_t* tick, int32_t* position, int32_t split, int32_t* accumulation, int32_t total)
-{
-    for (int32_t i = 0; i < split; ++i)
-        position[i] = static_cast<int32_t>(static_cast<uint32_t>(position[i]) + static_cast<uint32_t>(tick[i]));
-    for (int32_t i = split; i < total; ++i)
-        accumulation[i - split] = static_cast<int32_t>(static_cast<uint32_t>(accumulation[i - split]) +
-                                                       static_cast<uint32_t>(tick[i]));
 }
 
 }  // namespace
@@ -468,8 +458,6 @@ int32_t HvSynthInstrument::Render(int32_t* position, int32_t* accumulation, int3
     const int32_t frames = m_framesPerTick;
     int32_t* mono = m_shared->monoScratch;
     std::memset(mono, 0, sizeof(int32_t) * frames);
-    if (m_channels == 2)
-        std::memset(m_shared->stereoScratch, 0, sizeof(int32_t) * 2 * frames);
 
     VoiceBlockControls controls;
     int32_t* mod = m_modulation.values;
@@ -591,10 +579,7 @@ int32_t* HvSynthInstrument::ScaleTick(int32_t* samples)
     {
         int32_t* stereo = m_shared->stereoScratch;
         if (m_leftGain == kUnity && m_rightGain == kUnity && m_volumeGain == unityVolume)
-        {
-            for (int32_t i = 0; i < frames; ++i)
-                stereo[2 * i] = stereo[2 * i + 1] = mono[i];
-        }
+            HvSynthMonoToStereo(mono, frames, stereo, false, 0, 0);
         else
         {
             int32_t l, r;
@@ -605,12 +590,7 @@ int32_t* HvSynthInstrument::ScaleTick(int32_t* samples)
             }
             else
                 l = r = m_volumeGain >> 17;
-            for (int32_t i = 0; i < frames; ++i)
-            {
-                const int32_t x = mono[i] >> 7;
-                stereo[2 * i] = static_cast<int32_t>(static_cast<uint32_t>(l) * static_cast<uint32_t>(x));
-                stereo[2 * i + 1] = static_cast<int32_t>(static_cast<uint32_t>(r) * static_cast<uint32_t>(x));
-            }
+            HvSynthMonoToStereo(mono, frames, stereo, true, l, r);
         }
         *samples = 2 * frames;
         return stereo;
@@ -628,12 +608,13 @@ int32_t* HvSynthInstrument::ScaleTick(int32_t* samples)
 void HvSynthInstrument::AddAndSend(const int32_t* tick, int32_t samples, int32_t* position, int32_t* accumulation,
                                    int32_t n, bool reverb, bool chorus)
 {
-    AddSplit(tick, position, n * m_channels, accumulation, samples);
-    // Sends are taken after volume, pan and the line's units.
-    if (reverb && m_shared->reverb)
-        m_shared->reverb->AddSend(tick, ReverbLevel());
-    if (chorus && m_shared->chorus)
-        m_shared->chorus->AddSend(tick, ChorusLevel());
+    // Sends are taken after volume, pan and the line's units; one pass adds
+    // the tick to the output and to both buses.
+    const int32_t reverbLevel = ReverbLevel(), chorusLevel = ChorusLevel();
+    int32_t* reverbBus = reverb && m_shared->reverb ? m_shared->reverb->BeginSend(reverbLevel) : nullptr;
+    int32_t* chorusBus = chorus && m_shared->chorus ? m_shared->chorus->BeginSend(chorusLevel) : nullptr;
+    HvSynthMixTick(tick, samples, n * m_channels, position, accumulation, reverbBus, reverbLevel, chorusBus,
+                   chorusLevel);
 }
 
 void HvSynthInstrument::Mix(int32_t* position, int32_t* accumulation, int32_t n, bool reverb, bool chorus)

@@ -17,6 +17,15 @@ struct HvSynthSmoothingState
 // nothing, 127 the samples unchanged, any other level sample >> 7 x level
 // (sample x level / 128). Levels outside 0..127 are held to it.
 void HvSynthSendAdd(int32_t count, const int32_t* source, int32_t* destination, int32_t level);
+// Adds a tick of samples: the first split at position, the rest at the start
+// of accumulation (wrapping sums); and into each send bus given (not null) at
+// its level as HvSynthSendAdd adds. One pass over the tick.
+void HvSynthMixTick(const int32_t* tick, int32_t samples, int32_t split, int32_t* position, int32_t* accumulation,
+                    int32_t* reverb, int32_t reverbLevel, int32_t* chorus, int32_t chorusLevel);
+// Frames of interleaved stereo from mono samples: both sides the sample, or
+// when scaled, (sample >> 7) x left and x right (wrapping 32-bit products).
+void HvSynthMonoToStereo(const int32_t* mono, int32_t frames, int32_t* stereo, bool scaled, int32_t left,
+                         int32_t right);
 
 // Symmetric four-tap low-pass (-3/16, 3/4, 3/4, -3/16; gain 9/8 at zero
 // frequency, delay 1.5 frames) over interleaved frames in place. With

@@ -73,18 +73,25 @@ void VosMomRSoftDls1Mixer::Clear()
         std::memset(m_buffer, 0, static_cast<size_t>(m_framesPerTick) * m_channels * 4);
 }
 
-void VosMomRSoftDls1Mixer::AddSend(const int32_t* block, int32_t level)
+int32_t* VosMomRSoftDls1Mixer::BeginSend(int32_t level)
 {
     if (!m_buffer)
-        return;
+        return nullptr;
     if (!m_cleared) {
         Clear();
         m_cleared = 1;
         m_hasInput = 0;
     }
-    if (level > 0)
-        m_hasInput = 1;
-    HvSynthSendAdd(m_framesPerTick * m_channels, block, m_buffer, level);
+    if (level <= 0)
+        return nullptr;
+    m_hasInput = 1;
+    return m_buffer;
+}
+
+void VosMomRSoftDls1Mixer::AddSend(const int32_t* block, int32_t level)
+{
+    if (int32_t* buffer = BeginSend(level))
+        HvSynthSendAdd(m_framesPerTick * m_channels, block, buffer, level);
 }
 
 int32_t VosMomRSoftDls1Mixer::Process()

@@ -28,6 +28,9 @@ public:
 
     // Adds a tick of frames x channels samples at a MIDI level 0..127.
     void AddSend(const int32_t* block, int32_t level);
+    // What AddSend does before it adds: the buffer to add the tick into at
+    // that level, or null when the level adds nothing.
+    int32_t* BeginSend(int32_t level);
     // Runs the unit over this tick's sends; a tick without sends leaves the
     // unit alone and the buffer silent. 0.
     int32_t Process();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sound/dsp/DspIirFilter.h"
+#include "sound/dsp/DspWideKernels.h"
 
 namespace {
 
@@ -153,4 +154,42 @@ TEST(IirFilter, FeedForwardReadsInputHistory)
     IirFilter f{x.data() + 1, y.data(), nullptr, b, 0, 1, 3};
     IirFilter::Run(&f);
     EXPECT_EQ(y, (std::vector<int32_t>{kOne / 2, kOne / 2, kOne}));
+}
+
+// The biquad's own path (separate buffers, two and two taps) against the
+// textbook sum on full-scale random signals and coefficients whose products
+// and sums wrap, with the wide kernels on and off.
+TEST(IirFilter, BiquadMatchesTheDirectSumExactly)
+{
+    uint32_t seed = 99;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int32_t>(seed);
+    };
+    for (const bool wide : {true, false}) {
+        DspUseWideKernels(wide);
+        for (int32_t count : {1, 7, 8, 9, 441, 1000}) {
+            int32_t b[3], a[3] = {0, next(), next()};
+            for (int32_t& c : b)
+                c = next();
+            std::vector<int32_t> x(static_cast<size_t>(count) + 2), y(x.size()), expected(x.size());
+            for (int32_t& v : x)
+                v = count == 441 ? next() >> 8 : next();
+            y[0] = expected[0] = next();
+            y[1] = expected[1] = next();
+            const auto product = [](int32_t c, int32_t v) {
+                return static_cast<uint32_t>(static_cast<int32_t>((static_cast<int64_t>(c) * v) >> 24));
+            };
+            for (int32_t j = 2; j < count + 2; ++j) {
+                const size_t i = static_cast<size_t>(j);
+                expected[i] = static_cast<int32_t>(product(b[0], x[i]) + product(b[1], x[i - 1]) +
+                                                   product(b[2], x[i - 2]) - product(a[1], expected[i - 1]) -
+                                                   product(a[2], expected[i - 2]));
+            }
+            IirFilter f{x.data() + 2, y.data() + 2, a, b, 2, 2, count};
+            IirFilter::Run(&f);
+            EXPECT_EQ(y, expected) << "count " << count << (wide ? " wide" : "");
+        }
+    }
+    DspUseWideKernels(true);
 }

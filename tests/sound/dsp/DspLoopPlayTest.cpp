@@ -1,4 +1,5 @@
 #include "sound/dsp/DspLoopPlay.h"
+#include "sound/dsp/DspWideKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,8 @@ int32_t ReferencePlay(int32_t* output, const Sample* samples, DspLoopPlayState* 
 // every output frame and the state left behind match the frame by frame loop.
 TEST(DspLoopPlay, MatchesTheFrameByFrameLoopExactly)
 {
+  for (const bool wide : {true, false}) {
+    DspUseWideKernels(wide);
     uint32_t seed = 12345;
     const auto next = [&seed](uint32_t range) {
         seed = seed * 1664525u + 1013904223u;
@@ -249,4 +252,6 @@ TEST(DspLoopPlay, MatchesTheFrameByFrameLoopExactly)
         ASSERT_EQ(mine.positionFraction, theirs.positionFraction) << "round " << round;
         ASSERT_EQ(mine.gain, theirs.gain) << "round " << round;
     }
+  }
+    DspUseWideKernels(true);
 }

@@ -8,6 +8,7 @@
 #include "base/KxMemory.h"
 #include "base/KxStream.h"
 #include "sound/dsp/DspFixedMath.h"
+#include "sound/dsp/DspWideKernels.h"
 #include "synth/engine/HvSynthUtil.h"
 #include "synth/engine/VosDecodeSound.h"
 #include "synth/engine/VosFastMem.h"
@@ -272,6 +273,77 @@ TEST(DecodeSoundToMemory, SoundMapsDecodeTheirStream)
     KxFree(reinterpret_cast<void*>(result));
     stream->Release();
     EXPECT_EQ(-999, VosDecodeSoundMapStream(nullptr, &format, &frames, &request));
+}
+
+// The line's tick mix, spread to stereo and sends, wide and portable, against
+// plain loops: odd lengths, splits anywhere, levels 0, 1, 64, 126, 127 and
+// beyond, full-scale samples whose sums and products wrap.
+TEST(MixKernels, MatchPlainLoopsExactly)
+{
+    uint32_t seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int32_t>(seed);
+    };
+    const auto send = [](int32_t x, int32_t level) {
+        return level >= 127 ? static_cast<uint32_t>(x) : static_cast<uint32_t>(x >> 7) * static_cast<uint32_t>(level);
+    };
+    for (const bool wide : {true, false}) {
+        DspUseWideKernels(wide);
+        for (int32_t samples : {1, 8, 13, 882, 883}) {
+            for (int32_t level : {0, 1, 64, 126, 127, 300}) {
+                const int32_t split = samples > 1 ? static_cast<int32_t>(static_cast<uint32_t>(next()) % samples) : 0;
+                std::vector<int32_t> tick(static_cast<size_t>(samples)), position(tick.size()), accumulation(tick.size()),
+                    reverb(tick.size()), chorus(tick.size());
+                for (auto* v : {&tick, &position, &accumulation, &reverb, &chorus})
+                    for (int32_t& x : *v)
+                        x = next();
+                std::vector<int32_t> wantPosition = position, wantAccumulation = accumulation, wantReverb = reverb,
+                                     wantChorus = chorus;
+                const int32_t other = 127 - (level > 127 ? 127 : level);
+                for (int32_t i = 0; i < samples; ++i) {
+                    const size_t k = static_cast<size_t>(i);
+                    int32_t& to = i < split ? wantPosition[k] : wantAccumulation[k - static_cast<size_t>(split)];
+                    to = static_cast<int32_t>(static_cast<uint32_t>(to) + static_cast<uint32_t>(tick[k]));
+                    if (level > 0)
+                        wantReverb[k] = static_cast<int32_t>(static_cast<uint32_t>(wantReverb[k]) + send(tick[k], level));
+                    if (other > 0)
+                        wantChorus[k] = static_cast<int32_t>(static_cast<uint32_t>(wantChorus[k]) + send(tick[k], other));
+                }
+                HvSynthMixTick(tick.data(), samples, split, position.data(), accumulation.data(), reverb.data(), level,
+                               chorus.data(), other);
+                EXPECT_EQ(position, wantPosition) << samples << " " << level;
+                EXPECT_EQ(accumulation, wantAccumulation) << samples << " " << level;
+                EXPECT_EQ(reverb, wantReverb) << samples << " " << level;
+                EXPECT_EQ(chorus, wantChorus) << samples << " " << level;
+
+                std::vector<int32_t> added = chorus;
+                HvSynthSendAdd(samples, tick.data(), added.data(), level);
+                for (int32_t i = 0; i < samples && level > 0; ++i) {
+                    const size_t k = static_cast<size_t>(i);
+                    wantChorus[k] = static_cast<int32_t>(static_cast<uint32_t>(wantChorus[k]) + send(tick[k], level));
+                }
+                EXPECT_EQ(added, wantChorus) << samples << " " << level;
+            }
+            const int32_t frames = samples;
+            std::vector<int32_t> mono(static_cast<size_t>(frames)), stereo(2 * mono.size()), want(stereo.size());
+            for (int32_t& x : mono)
+                x = next();
+            const int32_t left = next() >> 17, right = next() >> 17;
+            for (const bool scaled : {false, true}) {
+                for (int32_t i = 0; i < frames; ++i) {
+                    const int32_t x = mono[static_cast<size_t>(i)];
+                    want[2 * static_cast<size_t>(i)] =
+                        scaled ? static_cast<int32_t>(static_cast<uint32_t>(left) * static_cast<uint32_t>(x >> 7)) : x;
+                    want[2 * static_cast<size_t>(i) + 1] =
+                        scaled ? static_cast<int32_t>(static_cast<uint32_t>(right) * static_cast<uint32_t>(x >> 7)) : x;
+                }
+                HvSynthMonoToStereo(mono.data(), frames, stereo.data(), scaled, left, right);
+                EXPECT_EQ(stereo, want) << frames << (scaled ? " scaled" : "");
+            }
+        }
+    }
+    DspUseWideKernels(true);
 }
 
 }  // namespace
