@@ -529,6 +529,68 @@ void VosFxPReverb::RunBank(int32_t side, const int32_t* input, int32_t* accumula
     }
 }
 
+void VosFxPReverb::RunBothBanks(const int32_t* input, int32_t* left, int32_t* right, int32_t frames)
+{
+    std::memset(left, 0, static_cast<size_t>(frames) * sizeof(int32_t));
+    std::memset(right, 0, static_cast<size_t>(frames) * sizeof(int32_t));
+    CombBank& lc = m_combs[0];
+    CombBank& rc = m_combs[1];
+    const int64_t lg = lc.feedback, ld = lc.damping, lu = kUnity - ld;
+    const int64_t rg = rc.feedback, rd = rc.damping, ru = kUnity - rd;
+    for (int32_t c = 0; c < m_activeCombs; ++c)
+    {
+        int32_t* lb = lc.buffer[c];
+        int32_t* rb = rc.buffer[c];
+        const int32_t ll = lc.length[c], rl = rc.length[c];
+        int32_t lp = lc.position[c], rp = rc.position[c];
+        int64_t ls = lc.store[c], rs = rc.store[c];
+        for (int32_t i = 0; i < frames; ++i)
+        {
+            const int64_t lo = lb[lp], ro = rb[rp];
+            left[i] = Saturate(left[i] + lo);
+            right[i] = Saturate(right[i] + ro);
+            ls = Mul(lo, lu) + Mul(ls, ld);
+            rs = Mul(ro, ru) + Mul(rs, rd);
+            lb[lp] = Saturate(input[i] + Mul(ls, lg));
+            rb[rp] = Saturate(input[i] + Mul(rs, rg));
+            if (++lp == ll)
+                lp = 0;
+            if (++rp == rl)
+                rp = 0;
+        }
+        lc.position[c] = lp;
+        rc.position[c] = rp;
+        lc.store[c] = kx_fixed_detail::Low32(ls);
+        rc.store[c] = kx_fixed_detail::Low32(rs);
+    }
+    AllPassBank& la = m_allPasses[0];
+    AllPassBank& ra = m_allPasses[1];
+    const int64_t lf = la.feedback, rf = ra.feedback;
+    for (int32_t a = 0; a < m_activeAllPasses; ++a)
+    {
+        int32_t* lb = la.buffer[a];
+        int32_t* rb = ra.buffer[a];
+        const int32_t ll = la.length[a], rl = ra.length[a];
+        int32_t lp = la.position[a], rp = ra.position[a];
+        for (int32_t i = 0; i < frames; ++i)
+        {
+            const int64_t lz = lb[lp], rz = rb[rp];
+            const int32_t lw = Saturate(left[i] + Mul(lz, lf));
+            const int32_t rw = Saturate(right[i] + Mul(rz, rf));
+            left[i] = Saturate(lz - Mul(lw, lf));
+            right[i] = Saturate(rz - Mul(rw, rf));
+            lb[lp] = lw;
+            rb[rp] = rw;
+            if (++lp == ll)
+                lp = 0;
+            if (++rp == rl)
+                rp = 0;
+        }
+        la.position[a] = lp;
+        ra.position[a] = rp;
+    }
+}
+
 void VosFxPReverb::PreDelay(const int32_t* input, int32_t* output, int32_t samples)
 {
     const int32_t p = m_preDelayLength;
@@ -596,8 +658,7 @@ int32_t VosFxPReverb::Process(int32_t* block, void*)
             for (int32_t i = 0; i < frames; ++i)
                 mono[i] = static_cast<int32_t>((static_cast<int64_t>(block[2 * i]) + block[2 * i + 1]) >> 1);
             const int32_t* input = ConditionInput(frames);
-            RunBank(0, input, m_accumulator[0], frames);
-            RunBank(1, input, m_accumulator[1], frames);
+            RunBothBanks(input, m_accumulator[0], m_accumulator[1], frames);
             const int64_t w1 = Mul((static_cast<int64_t>(m_width) + kUnity) >> 1, m_normalisation);
             const int64_t w2 = Mul((kUnity - static_cast<int64_t>(m_width)) >> 1, m_normalisation);
             int32_t* target = m_preDelayLength > 0 ? m_blockBuffer : block;

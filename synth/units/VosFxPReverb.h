@@ -87,6 +87,10 @@ private:
     // m_scratch[0] (+1); answers the scratch buffer that holds the result.
     int32_t* ConditionInput(int32_t frames);
     void RunBank(int32_t side, const int32_t* input, int32_t* accumulator, int32_t frames);
+    // Both sides' banks over the same input, each comb and all-pass of the
+    // left side run beside its right twin (two independent recursions per
+    // loop); the same output as RunBank(0) and RunBank(1).
+    void RunBothBanks(const int32_t* input, int32_t* left, int32_t* right, int32_t frames);
     void PreDelay(const int32_t* input, int32_t* output, int32_t samples);
 
     VosFxFormat m_ownFormat{};
