@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <dlfcn.h>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,12 @@ protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(EnsureTestDisplay());
+        // JUCE opens the X libraries with dlopen and closes them at exit; held
+        // here they stay mapped, so what they keep at exit is reported under
+        // their names (and suppressed as system libraries' own).
+        for (const char* library : {"libX11.so.6", "libXext.so.6", "libXrandr.so.2", "libXcursor.so.1",
+                                    "libXinerama.so.1", "libXrender.so.1"})
+            dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
         // As in the program: JUCE handles X errors as a standalone application
         // only when a factory is set (it is never called). A bare display has
         // no window manager, and JUCE reads window-manager properties.
