@@ -2,6 +2,7 @@
 // What outside content may cost the editor shell: the preferences file is
 // read at every start and may have been damaged or replaced. Bounds sit well
 // above anything the editor writes itself.
+#include <cstddef>
 #include <cstdint>
 
 // Bytes of the preferences file read at all; a larger file is ignored whole.
@@ -19,3 +20,8 @@ constexpr int kGemvanePreferencesMaxMarkup = 1000;
 // larger one does not load (the synth containers the editor writes stay far
 // below, and the loader takes at most 2 GB).
 constexpr int64_t kGemvaneDocumentFileMaxBytes = 256 * 1024 * 1024;
+// Finished MIDI recordings waiting for the message thread to write them; one
+// more is dropped (and counted) rather than block or grow the render thread's hand-over.
+constexpr int kGemvaneRecordingQueueMax = 8;
+// Bytes of one recording handed over for writing; a larger one is dropped and counted.
+constexpr size_t kGemvaneRecordingMaxBytes = 256 * 1024 * 1024;

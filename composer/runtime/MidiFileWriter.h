@@ -30,6 +30,8 @@ public:
     void Write();
 
     bool IsStarted() const { return m_started != 0; }
+    // Bytes of events recorded since Begin.
+    int32_t GetBytesWritten() const { return m_bytesWritten; }
 
     // Appends a variable-length quantity (values above 0x0FFFFFFF are clamped).
     static void WriteVarLen(std::vector<uint8_t>& out, uint32_t value);

@@ -245,6 +245,8 @@ void PlayingFile::OnInstanceDeleted(Gemvane_File_ObjectInstance* instance)
 
 bool PlayingFile::IsRecording() const { return m_recording != nullptr && m_writer->IsStarted(); }
 
+int64_t PlayingFile::GetRecordedBytes() const { return IsRecording() ? m_writer->GetBytesWritten() : 0; }
+
 void PlayingFile::RecordEvent(const kx_midi_event* event)
 {
     if (IsRecording() && event && !m_recordingOnDelivery)

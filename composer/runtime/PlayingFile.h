@@ -55,6 +55,8 @@ public:
 
     // Recording: true while a recording runs; events go into the MIDI file.
     bool IsRecording() const;
+    // Bytes the running recording holds so far; 0 when none runs. Under the document lock.
+    int64_t GetRecordedBytes() const;
     void RecordEvent(const kx_midi_event* event);
 
     void AddControllerListener(ZnRuntimeClass* object) { m_controllerListeners.Insert(object); }

@@ -15,7 +15,7 @@
 
 void OnMidiRecorded(void* panel, const uint8_t* data, size_t length)
 {
-    if (panel != nullptr) static_cast<Gemvane_FileEditorComponent*>(panel)->WriteRecordedMidi(data, length);
+    if (panel != nullptr) static_cast<Gemvane_FileEditorComponent*>(panel)->QueueRecordedMidi(data, length);
 }
 
 namespace

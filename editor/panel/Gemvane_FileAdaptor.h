@@ -35,7 +35,8 @@ class VosGenericStreamEndObserver;
 class VosMomMidifileMeta;
 
 // The recorded-MIDI callback the adaptor gives the document: (context, bytes,
-// length), the context being the document panel the recording is for.
+// length), the context being the document panel the recording is for; the
+// panel queues it and writes the file on the message thread. Any thread.
 void OnMidiRecorded(void* panel, const uint8_t* data, size_t length);
 
 class Gemvane_FileAdaptor : public IGemvaneFileAdaptor, public IMomMidiEventObserver

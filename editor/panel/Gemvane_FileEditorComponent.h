@@ -1,18 +1,73 @@
 #pragma once
-// What the main window needs of a document panel: its adaptor, its transport
-// display, its note feedback, its play-this-file box and its unsaved state.
-// The document panel implements these; the window never reaches further.
-// Message thread.
+// The editor panel of one open document: the transport strip across the top,
+// the parameter-group list down the left, the network view and the parameter
+// table beside it, and two combo boxes for the MIDI devices laid over the
+// strip's device lists. It owns the document model (and through it the
+// document's adaptor), binds the document, plays and stops it through the
+// window, keeps the transport display up to date while it plays, and saves
+// the document as a JUCE file-based document. The main window creates one
+// per open document and sees it through the virtual operations below.
+// Files: Gemvane_FileEditorComponent.cpp (construction, layout, binding,
+// views, keys, listeners), Gemvane_FileEditorTransport.cpp (devices, play,
+// stop, display, check boxes, the thread-side notifications),
+// Gemvane_FileEditorSave.cpp (saving, recorded MIDI files).
+//
+// Threads: the message thread, except OnStreamEnded (audio render thread),
+// OnMidiStart and OnMidiStop (the MIDI thread) and OnMidiRecorded (any
+// thread), which only post to the message thread.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include "base/KxElementList.h"
+#include "base/KxString.h"
+#include "composer/document/IGemvaneUndoManagerChangeListener.h"
 #include "composer/runtime/NoteEventFeedback.h"
+#include "editor/dialogs/IGemvaneParameterGroupPanelDialog_Observer.h"
+#include "editor/dialogs/IGemvaneTransportPanelDialog_Observer.h"
+#include "editor/document/IGemvaneDocumentModelObserver.h"
+#include "editor/document/IGemvaneParameterInstanceChangedListener.h"
+#include "editor/playback/IMidiSyncListener.h"
+#include "sound/streams/VosAppLibGenericstream.h"
 
+class Gemvane_File;
+class Gemvane_File_Object;
+class Gemvane_File_ObjectInstance;
+class Gemvane_File_ParameterInstance;
 class Gemvane_FileAdaptor;
-class IMidiSyncListener;
 class Gemvane_Window;
+class GemvaneDocumentModel;
+class GemvaneTableComponent;
+class GemvaneTransportPanelDialog;
+class IGemvanePlayThisFileListener;
+class KxContext;
+class KxGadget;
+class KxGadget_List;
+class KxSafeFile;
+class KxWidget;
+class KxWidgetJuceComponentAdaptor_GemvaneNetworkView;
+class KxWidgetJuceComponentAdaptor_GemvaneParameterGroupDialog;
+class KxWidgetJuceComponentAdaptor_GemvaneTransportDialog;
 
-class Gemvane_FileEditorComponent : public juce::Component
+class Gemvane_FileEditorComponent : public juce::Component,
+                                    public juce::KeyListener,
+                                    public juce::FileBasedDocument,
+                                    public juce::Button::Listener,
+                                    public juce::ComboBox::Listener,
+                                    public juce::FocusChangeListener,
+                                    public IGemvaneUndoManagerChangeListener,
+                                    public VosGenericStreamEndObserver,
+                                    public IMidiSyncListener,
+                                    public IGemvaneParameterInstanceChangedListener,
+                                    public IGemvaneParameterGroupPanelDialog_Observer,
+                                    public IGemvaneTransportPanelDialog_Observer,
+                                    public IGemvaneDocumentModelObserver,
+                                    private juce::AsyncUpdater
 {
 public:
     // How the save question ended.
@@ -23,34 +78,185 @@ public:
         kFailed,     // the save failed
     };
 
-    ~Gemvane_FileEditorComponent() override = default;
+    static constexpr juce::uint32 kBackground = 0xFFD4EDF7;
+    static constexpr juce::uint32 kDocumentAreaBackground = 0xFFCBE5FF;
+    static constexpr int kDesignWidth = 800;
+    static constexpr int kDesignHeight = 600;
+    static constexpr int kTransportHeight = 96;
+    static constexpr int kGroupListWidth = 184;
+    static constexpr const char* kTimeAtStart = "1:01:000";
+
+    // The empty panel; it shows no document until one is bound.
+    explicit Gemvane_FileEditorComponent(KxContext* context);
+    ~Gemvane_FileEditorComponent() override;
 
     // The window the panels and the transport callbacks report to.
     static void SetMainWindow(Gemvane_Window* window);
     static Gemvane_Window* GetMainWindow();
 
-    virtual Gemvane_FileAdaptor* GetFileAdaptor() = 0;
-    virtual IMidiSyncListener* GetMidiSyncListener() { return nullptr; }
-    virtual bool IsListenChecked() { return false; }
+    // ---- binding
+    // Shows the document the adaptor holds (the panel owns it from now on)
+    // under `path`; recentFiles may be null.
+    void BindDocument(const juce::String& path, Gemvane_FileAdaptor* adaptor, juce::RecentlyOpenedFilesList* recentFiles);
+    // An opened file: binds it with the window's recent files, names the
+    // panel, adds it to the window's document area and the path to the recent
+    // files. False when the area refuses it (the caller then deletes the panel).
+    bool OpenDocument(const juce::String& path, Gemvane_FileAdaptor* adaptor);
+    // The window's load of `path` into a new adaptor, or null.
+    Gemvane_FileAdaptor* LoadDocumentAdaptor(const juce::String& path);
+    Gemvane_FileAdaptor* GetDocumentAdaptor() const;
+    Gemvane_File* GetGemvaneFile() const;
+    const KxString& GetDocumentPath() const { return m_documentPath; }
 
-    virtual void FollowTempo() {}
-    virtual void ShowTempo(int tempo) { (void)tempo; }
-    virtual void UpdateTransportDisplay() {}
-    virtual void ResetTransportDisplay() {}
-    virtual void ResetRecordingDisplay() {}
-    virtual void FocusTransport() {}
-    // The notes produced since the last tick (the list is cleared afterwards).
-    virtual void PassNoteFeedback(TKxElementList<NoteEventFeedback>& notes) { (void)notes; }
-    virtual void SetPlayThisFileChecked(bool checked) { (void)checked; }
-    // A finished automatic MIDI recording of the panel's document.
-    virtual void WriteRecordedMidi(const uint8_t* data, size_t length)
-    {
-        (void)data;
-        (void)length;
-    }
-
-    virtual bool HasUnsavedChanges() = 0;
-    virtual void ClearUnsavedChanges() = 0;
+    // ---- what the window asks (virtual: the window's tests stand in for the panel)
+    virtual Gemvane_FileAdaptor* GetFileAdaptor() { return GetDocumentAdaptor(); }
+    virtual IMidiSyncListener* GetMidiSyncListener() { return this; }
+    virtual bool IsListenChecked();
+    virtual void FollowTempo();
+    virtual void ShowTempo(int tempo);
+    virtual void UpdateTransportDisplay();
+    virtual void ResetTransportDisplay();
+    virtual void ResetRecordingDisplay();
+    virtual void FocusTransport();
+    // The notes produced since the last tick (the window clears the list).
+    virtual void PassNoteFeedback(TKxElementList<NoteEventFeedback>& notes);
+    virtual void SetPlayThisFileChecked(bool checked);
+    // A finished recording: queued here from any thread, written as a file on
+    // the message thread (see WriteRecordedMidi).
+    virtual void QueueRecordedMidi(const uint8_t* data, size_t length);
+    virtual bool HasUnsavedChanges() { return hasChangedSinceSaved(); }
+    virtual void ClearUnsavedChanges() { setChangedFlag(false); }
     // Asks whether to save a changed document (saving when told to).
-    virtual SaveAnswer SaveIfNeededAndUserAgrees() = 0;
+    virtual SaveAnswer SaveIfNeededAndUserAgrees();
+
+    // ---- transport
+    void Play();
+    void Stop();
+    bool IsPlaying();
+    // Writes a recording as "<doc>_<local time>_<tick>.mid" in the recording
+    // folder; the path written, or empty when it could not be written.
+    juce::String WriteRecordedMidi(const uint8_t* data, size_t length);
+    bool IsSylbrinChecked();
+    bool IsSyncChecked();
+    void SetSylbrinChecked(bool checked);
+    void SetSyncChecked(bool checked);
+    void SetListenChecked(bool checked);
+    juce::String GetMidiOutputName();
+    juce::String GetMidiInputName();
+    void SelectMidiOutput(const juce::String& name);
+    void SelectMidiInput(const juce::String& name);
+    void SetPlayThisFileListener(IGemvanePlayThisFileListener* listener) { m_playThisFileListener = listener; }
+
+    // ---- views
+    void ApplyParameterGroupView();
+    KxString GetViewObjectName();
+    Gemvane_File_Object* GetViewObject();
+    void SelectViewForObject();
+
+    // ---- selection (the table's)
+    Gemvane_File_ObjectInstance* GetSelectedInstance();
+    void GetSelectedInstanceName(KxString& out);
+    Gemvane_File_ParameterInstance* GetSelectedParameterInstance();
+    void GetSelectedParameterName(KxString& out);
+
+    // ---- saving
+    bool IsSavedToFile() const { return m_savedToFile; }
+    void SetSavedToFile(bool saved) { m_savedToFile = saved; }
+    void SetSaveComposerOnly(bool only) { m_saveComposerOnly = only; }
+    // A writer for `path` (written beside it and renamed over it on commit),
+    // or null after the "File could not be replaced" warning.
+    static std::unique_ptr<KxSafeFile> OpenFileForReplace(const juce::String& path);
+
+    // ---- parts, for the window and tests
+    GemvaneTableComponent* GetTable() const { return m_table.get(); }
+    GemvaneDocumentModel* GetDocumentModel() const { return m_model.get(); }
+    juce::ComboBox& GetOutputCombo() { return m_outputCombo; }
+    juce::ComboBox& GetInputCombo() { return m_inputCombo; }
+    GemvaneTransportPanelDialog* GetTransport() const;
+    KxWidgetJuceComponentAdaptor_GemvaneTransportDialog* GetTransportHost() const { return m_transportHost.get(); }
+    KxWidgetJuceComponentAdaptor_GemvaneParameterGroupDialog* GetGroupHost() const { return m_groupHost.get(); }
+    KxWidgetJuceComponentAdaptor_GemvaneNetworkView* GetNetworkHost() const { return m_networkHost.get(); }
+    int32_t GetLastPercentShown() const { return m_lastPercentShown; }
+    int32_t GetLastTempoShown() const { return m_lastTempoShown; }
+    // Labels rewritten by the display updates since construction.
+    int GetLabelWrites() const { return m_labelWrites; }
+    // Recordings dropped because the queue was full or one was too large.
+    int GetDroppedRecordings() const { return m_droppedRecordings.load(); }
+    const juce::String& GetLastRecordingPath() const { return m_lastRecordingPath; }
+
+    // ---- juce::Component, juce::KeyListener
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+    using juce::Component::keyPressed;
+
+    // ---- juce::FileBasedDocument
+    juce::String getDocumentTitle() override { return m_documentTitle; }
+    juce::Result loadDocument(const juce::File& file) override;
+    juce::Result saveDocument(const juce::File& file) override;
+    juce::File getLastDocumentOpened() override;
+    void setLastDocumentOpened(const juce::File& file) override;
+    juce::File getSuggestedSaveAsFile(const juce::File& defaultFile) override;
+
+    // ---- listeners
+    void buttonClicked(juce::Button*) override {}
+    void buttonStateChanged(juce::Button*) override {}
+    void comboBoxChanged(juce::ComboBox* box) override;
+    void globalFocusChanged(juce::Component* focused) override;
+    void OnUndoManagerChange(Gemvane_File_ParameterInstance* value) override;
+    // Audio render thread: the piece ended.
+    void OnStreamEnded() override;
+    // MIDI thread: a clock start or stop.
+    void OnMidiStart() override;
+    void OnMidiStop() override;
+    void OnParameterInstanceChanged(Gemvane_File_ParameterInstance* value) override;
+    void OnParameterGroupChosen(const KxString& text) override;
+    void OnTransportButton(const char* name) override;
+    void OnTransportList(const char* name, const KxString& text) override;
+    void OnTransportCheckbox(const char* name, bool checked) override;
+    void OnParameterChangedForAllVoices(int32_t parameterId) override;
+    void OnDocumentChanged() override;
+    void OnStructureChanged() override;
+
+private:
+    void handleAsyncUpdate() override;
+    void PostToWindow(int id);
+    void RefreshNetworkView();
+    void FillDeviceLists(const char* rememberedOutput, const char* rememberedInput);
+    void SetCheckbox(KxGadget* box, bool checked);
+    bool IsCheckboxChecked(KxGadget* box);
+    void ShowPlayButton(bool play);
+    void SetNetworkSylbrin(bool on);
+    juce::String ListSelectedText(KxGadget_List* list);
+    void SelectListText(KxGadget_List* list, const juce::String& text);
+    juce::Rectangle<int> GadgetBounds(KxWidget* gadget);
+    void StoreFileSettings();
+
+    KxContext* m_context;
+    KxString m_documentPath;
+    juce::String m_documentTitle;
+    std::unique_ptr<GemvaneDocumentModel> m_model;
+    juce::RecentlyOpenedFilesList* m_recentFiles = nullptr;
+    IGemvanePlayThisFileListener* m_playThisFileListener = nullptr;
+    bool m_playing = false;
+    bool m_savedToFile = false;
+    bool m_saveComposerOnly = false;
+    bool m_networkSylbrin = false;
+    int32_t m_lastPercentShown = 0;
+    int32_t m_lastTempoShown = 0;
+    int m_labelWrites = 0;
+    juce::String m_lastTimeShown;
+    juce::String m_lastRecordingShown;
+    juce::ComboBox m_outputCombo;
+    juce::ComboBox m_inputCombo;
+    std::unique_ptr<GemvaneTableComponent> m_table;
+    std::unique_ptr<KxWidgetJuceComponentAdaptor_GemvaneNetworkView> m_networkHost;
+    std::unique_ptr<KxWidgetJuceComponentAdaptor_GemvaneParameterGroupDialog> m_groupHost;
+    std::unique_ptr<KxWidgetJuceComponentAdaptor_GemvaneTransportDialog> m_transportHost;
+
+    // Finished recordings on their way to the message thread.
+    juce::SpinLock m_recordingLock;
+    std::deque<std::vector<uint8_t>> m_recordings;
+    std::atomic<int> m_droppedRecordings{0};
+    juce::String m_lastRecordingPath;
 };

@@ -4,11 +4,11 @@
 #include "base/KxFileSystem.h"
 #include "base/KxMemory.h"
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
-#include "editor/panel/Gemvane_DocumentPanelStandIn.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
 #include "editor/prefs/GemvanePreferencesFile.h"
 #include "editor/window/ContentComp.h"
+#include "editor/window/GemvaneWindowMessage.h"
 #include "platform/KxUserFolders.h"
 #include "resources/GemvaneMountArchives.h"
 
@@ -191,14 +191,13 @@ Gemvane_FileEditorComponent* Gemvane_Window::OpenPath(const juce::String& path)
     if (!juce::File::isAbsolutePath(path) || !juce::File(path).existsAsFile()) return nullptr;
     std::unique_ptr<Gemvane_FileAdaptor> adaptor(LoadFile(path));
     if (adaptor == nullptr || m_panel == nullptr) return nullptr;
-    auto* panel = new Gemvane_DocumentPanelStandIn(std::move(adaptor), path);
+    auto* panel = new Gemvane_FileEditorComponent(m_application);
     panel->setSize(m_panel->getWidth(), m_panel->getHeight());
-    if (!m_panel->addDocument(panel, juce::Colour(Gemvane_DocumentPanelStandIn::kBackground), true))
+    if (!panel->OpenDocument(path, adaptor.release()))
     {
         delete panel;
         return nullptr;
     }
-    m_recentFiles.addFile(juce::File(path));
     UpdatePlayThisFile(panel);
     panel->ClearUnsavedChanges();
     return panel;
@@ -260,4 +259,30 @@ void Gemvane_Window::RequestQuit()
     if (auto* app = juce::JUCEApplicationBase::getInstance()) app->systemRequestedQuit();
 }
 
-void Gemvane_Window::handleMessage(const juce::Message&) {}
+void Gemvane_Window::handleMessage(const juce::Message& message)
+{
+    const auto* posted = dynamic_cast<const GemvaneWindowMessage*>(&message);
+    if (posted == nullptr || posted->pointer == nullptr) return;
+    // A panel closed since the message was posted is no longer in the area.
+    Gemvane_FileEditorComponent* panel = nullptr;
+    for (Gemvane_FileEditorComponent* open : GetDocumentPanels())
+        if (open == posted->pointer) panel = open;
+    if (panel == nullptr) return;
+    switch (posted->id)
+    {
+    case GemvaneWindowMessage::kRestart:
+    case GemvaneWindowMessage::kEnded:
+        if (m_hosted)
+            m_pendingTransport = posted->id;
+        else if (posted->id == GemvaneWindowMessage::kRestart)
+            panel->Play();
+        else
+            panel->Stop();
+        break;
+    case GemvaneWindowMessage::kMidiStart:
+        if (panel->GetFileAdaptor() != nullptr) panel->GetFileAdaptor()->PlayAgain();
+        break;
+    case GemvaneWindowMessage::kMidiStop: panel->Stop(); break;
+    default: break;
+    }
+}

@@ -13,7 +13,6 @@
 #include "base/KxContext.h"
 #include "editor/app/gemvaneApplication.h"
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
-#include "editor/panel/Gemvane_DocumentPanelStandIn.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/window/GemvaneSimpleDocument.h"
 #include "platform/KxClipboard.h"
@@ -61,6 +60,7 @@ struct FakeAdaptor : Gemvane_FileAdaptor
 // A document panel as far as the window sees it.
 struct FakePanel : Gemvane_FileEditorComponent
 {
+    explicit FakePanel(KxContext* context) : Gemvane_FileEditorComponent(context) {}
     Gemvane_FileAdaptor* GetFileAdaptor() override { return adaptor; }
     void UpdateTransportDisplay() override { ++transportUpdates; }
     void ResetTransportDisplay() override { ++transportResets; }
@@ -132,7 +132,7 @@ protected:
 
     FakePanel* AddPanel(FakeAdaptor* adaptor = nullptr)
     {
-        auto* panel = new FakePanel();
+        auto* panel = new FakePanel(&m_app);
         panel->adaptor = adaptor;
         panel->setSize(200, 200);
         m_window->GetMultiDocumentPanel()->addDocument(panel, juce::Colours::white, true);
@@ -597,23 +597,22 @@ TEST_F(EditorWindowTest, AnOpenedFileGetsAPanelThatPlaysAndStops)
     TestWindow& w = Open();
     w.setBounds(0, 0, 1280, 720);
     const std::string kick = m_home.Write("kick.gemvane", KickDocumentText());
-    auto* panel = dynamic_cast<Gemvane_DocumentPanelStandIn*>(w.OpenPath(Str(kick)));
+    Gemvane_FileEditorComponent* panel = w.OpenPath(Str(kick));
     ASSERT_NE(nullptr, panel);
     EXPECT_EQ(1, w.GetMultiDocumentPanel()->getNumDocuments());
     EXPECT_EQ(juce::File(Str(kick)), w.GetRecentFiles().getFile(0));
+    EXPECT_EQ(1, w.GetRecentFiles().getNumFiles());
     EXPECT_FALSE(panel->HasUnsavedChanges());
-    panel->GetPlayButton().triggerClick();
+    panel->OnTransportButton("playbutton");
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     EXPECT_TRUE(panel->IsPlaying());
     EXPECT_TRUE(panel->GetFileAdaptor()->IsPlaying());
     EXPECT_EQ(panel, w.GetPlayingPanel());
     EXPECT_EQ(250, w.getTimerInterval());
-    EXPECT_EQ(juce::String("Stop"), panel->GetPlayButton().getButtonText());
-    panel->GetPlayButton().triggerClick();
+    panel->OnTransportButton("stopbutton");
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     EXPECT_FALSE(panel->GetFileAdaptor()->IsPlaying());
     EXPECT_FALSE(w.isTimerRunning());
-    EXPECT_EQ(juce::String("Play"), panel->GetPlayButton().getButtonText());
     // A file that is no document opens no panel.
     const std::string words = m_home.Write("words.gemvane", "words");
     EXPECT_EQ(nullptr, w.OpenPath(Str(words)));

@@ -4,7 +4,7 @@ would (xdotool clicks, a second start from the shell), checking what a user
 sees: the window's size and place, its colours, that a second start opens no
 second window, that a link reaches the running program, what the
 preferences file holds after a clean exit, and that a document opened from
-the command line plays when its Play button is clicked (what the offline
+the command line shows in its panel and plays when its Play button is clicked (what the offline
 audio device played is checked for the document's beat).
 
 usage: app_check.py GEMVANE_APP
@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xwd_image import XwdImage  # noqa: E402
 
 BLUE = (0x33, 0x99, 0xFF)
+PANEL = (0xD4, 0xED, 0xF7)
 ORDER = ["mru", "colwidths", "timerms", "layoutmode", "autorecordmidi", "checkforupdateatstart",
          "midirecordfolder", "audiodeviceoutput", "audiodeviceinput"]
 failures = []
@@ -227,14 +228,6 @@ KICK = ('{"n":[{"F":[]},{"f":[6,292]},{"h":[5,293]},{"r":[8,294]},{"s":[7,295]},
         '{"vKick":[46,0,48,137,51,"<100 B 60 1 60 1 60 1 60 1>",65,"0-100%=100",69,"Fixed Pattern"]}]}')
 
 
-def greenish(rgb):
-    return rgb[1] > 180 and rgb[0] < 100 and rgb[2] < 100
-
-
-def pinkish(rgb):
-    return rgb[0] > 200 and rgb[2] > 120 and rgb[1] < 100
-
-
 def wav_onsets(path, seconds):
     """Onsets (ms) in the first seconds of a 16-bit WAV's left channel: a 10 ms
     window above 0.004 of full scale and 1.6 times the three before it."""
@@ -256,8 +249,9 @@ def wav_onsets(path, seconds):
 
 
 def scenario_play(app, work):
-    """A document opened from the command line plays through the synthesizer
-    when its Play button is clicked: a kick on every beat at 120 beats a minute."""
+    """A document opened from the command line shows in its panel and plays
+    through the synthesizer when the strip's Play button is clicked: a kick on
+    every beat at 120 beats a minute."""
     s = Session(app, os.path.join(work, "home"))
     docs = os.path.join(s.home, "Documents")
     os.makedirs(docs, exist_ok=True)
@@ -273,18 +267,35 @@ def scenario_play(app, work):
         return
     window = found[0]
     x, y, w, h = s.geometry(window)
-    cx, cy = x + w // 2, y + h // 2
     image = s.shot()
     image.write_png("app_document.png", (x, y, x + w, y + h))
-    check(image.rgb(x + 40, y + h - 40) == (0xF2, 0xF2, 0xF2), "the document's panel fills the window (%s)" % (
-        image.rgb(x + 40, y + h - 40),))
-    check(greenish(image.rgb(cx - 60, cy + 30)), "a green Play button in the middle (%s)" % (image.rgb(cx - 60, cy + 30),))
-    subprocess.run(["xdotool", "mousemove", str(cx), str(cy), "click", "1"], check=True)
+    # The panel's background shows through the network area right of the
+    # group list and below the transport strip: find the panel's corner by it.
+    cx = x + w // 2
+    top = next((yy for yy in range(y, y + h) if image.rgb(cx, yy) == PANEL), None)
+    check(top is not None, "the panel's background 0xd4edf7 shows in the network area")
+    if top is None:
+        s.close_by_button(window)
+        return
+    left = next((xx for xx in range(x, x + w) if image.rgb(xx, top + 10) == PANEL), x) - 184
+    top -= 96
+    print("     panel at (%d, %d) in the window" % (left - x, top - y))
+    check(image.rgb(left + 90, top + 300) != PANEL, "the group list covers the left 184 pixels (%s)" % (
+        image.rgb(left + 90, top + 300),))
+    check(image.rgb(left + 300, top + 48) != PANEL, "the transport strip covers the top 96 pixels (%s)" % (
+        image.rgb(left + 300, top + 48),))
+    right = max(xx for xx in range(x, x + w) if image.rgb(xx, top + 106) == PANEL)
+    sx = (right - left + 1) / 800.0  # the strip scales its items to the panel's width
+    button = (int(left + 60 * sx), top + 18, int(left + 160 * sx), top + 78)
+    pixels = lambda im: [im.rgb(bx, by) for bx in range(button[0], button[2], 2) for by in range(button[1], button[3], 2)]
+    before = pixels(image)
+    play = ((button[0] + button[2]) // 2, (button[1] + button[3]) // 2)
+    subprocess.run(["xdotool", "mousemove", str(play[0]), str(play[1]), "click", "1"], check=True)
     # The offline device plays far faster than real time: a moment is many seconds of music.
-    time.sleep(0.3)
+    time.sleep(0.5)
     image = s.shot()
     image.write_png("app_playing.png", (x, y, x + w, y + h))
-    check(pinkish(image.rgb(cx - 60, cy + 30)), "playing: the button turned to Stop (%s)" % (image.rgb(cx - 60, cy + 30),))
+    check(pixels(image) != before, "playing: Stop took Play's place")
     # Closing stops the document and ends the program; the capture is complete after.
     code = s.close_by_button(window)
     check(code == 0, "clean exit after playing (%s)" % code)

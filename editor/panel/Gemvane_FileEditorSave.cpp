@@ -1,0 +1,195 @@
+// The document panel's saving through JUCE's file-based document, and the
+// files of finished MIDI recordings. Every file is written beside its target
+// and renamed over it when complete (KxSafeFile): a failed save keeps the old
+// file whole.
+#include <ctime>
+
+#include "base/KxMemory.h"
+#include "base/KxStream.h"
+#include "composer/document/Gemvane_File.h"
+#include "editor/GemvaneEditorLimits.h"
+#include "editor/panel/Gemvane_FileAdaptor.h"
+#include "editor/panel/Gemvane_FileEditorComponent.h"
+#include "editor/window/Gemvane_Window.h"
+#include "platform/KxPlatform.h"
+#include "platform/KxSafeFile.h"
+
+namespace gemvane_panel_save
+{
+juce::String WriteProtected(const juce::String& path)
+{
+    return "The file (" + path + ") could not be written - is it write protected?";
+}
+constexpr const char* kNotSaved = "The file might not have saved properly - please check!";
+
+void SetFileValue(Gemvane_File* document, const char* name, const char* text)
+{
+    Gemvane_File_Object* file = document != nullptr ? document->GetObjectOfType(1) : nullptr;
+    Gemvane_File_ObjectInstance* instance = file != nullptr ? file->GetInstance(1) : nullptr;
+    Gemvane_File_ParameterInstance* value = instance != nullptr ? instance->GetParameterInstanceByName(name) : nullptr;
+    if (value != nullptr) document->SetParameterValueWithUndo(value, text, 0);
+}
+}  // namespace gemvane_panel_save
+
+juce::Result Gemvane_FileEditorComponent::loadDocument(const juce::File&)
+{
+    return juce::Result::ok();
+}
+
+juce::File Gemvane_FileEditorComponent::getSuggestedSaveAsFile(const juce::File& defaultFile)
+{
+    Gemvane_FileAdaptor* adaptor = GetDocumentAdaptor();
+    const bool synth = !m_saveComposerOnly && adaptor != nullptr && adaptor->IsInSynthContainer();
+    return defaultFile.withFileExtension(synth ? ".sylbrin" : ".gemvane");
+}
+
+void Gemvane_FileEditorComponent::StoreFileSettings()
+{
+    Gemvane_File* document = GetGemvaneFile();
+    if (document == nullptr) return;
+    gemvane_panel_save::SetFileValue(document, "Midi Output Device", GetMidiOutputName().toRawUTF8());
+    gemvane_panel_save::SetFileValue(document, "Midi Input Device", GetMidiInputName().toRawUTF8());
+    gemvane_panel_save::SetFileValue(document, "Sylbrin?", IsSylbrinChecked() ? "Yes" : "No");
+    gemvane_panel_save::SetFileValue(document, "Midi Sync?", IsSyncChecked() ? "Yes" : "No");
+    gemvane_panel_save::SetFileValue(document, "Listen?", IsListenChecked() ? "Yes" : "No");
+}
+
+juce::Result Gemvane_FileEditorComponent::saveDocument(const juce::File& file)
+{
+    Gemvane_FileAdaptor* adaptor = GetDocumentAdaptor();
+    const bool composerOnly = m_saveComposerOnly;
+    m_saveComposerOnly = false;  // one save only, whatever becomes of it
+    const bool synth = !composerOnly && adaptor != nullptr && adaptor->IsInSynthContainer();
+    const juce::String extension = composerOnly ? ".gemvane" : synth ? ".sylbrin" : file.getFileExtension();
+    const juce::File target = file.getParentDirectory().getChildFile(file.getFileNameWithoutExtension() + extension);
+    const juce::String targetPath = target.getFullPathName();
+
+    std::unique_ptr<KxSafeFile> out = OpenFileForReplace(targetPath);
+    if (out == nullptr) return juce::Result::fail(gemvane_panel_save::WriteProtected(targetPath));
+    StoreFileSettings();
+
+    bool written = false;
+    if (KxStream_ReadWrite_Memory* memory = KxCreateMemoryStream(0))
+    {
+        if (adaptor != nullptr)
+        {
+            if (composerOnly)
+                written = adaptor->WriteDocument(memory);
+            else
+                written = synth ? adaptor->WriteSynthContainer(memory) : adaptor->WriteDocument(memory);
+        }
+        int32_t length = 0;
+        char* bytes = written ? memory->CopyContents(&length) : nullptr;
+        if (bytes != nullptr && length > 0 && bytes[length - 1] == 0) --length;  // no terminating NUL
+        written = bytes != nullptr && length > 0 && out->Write(bytes, static_cast<size_t>(length));
+        KxFree(bytes);
+        memory->Release();
+    }
+    if (!written)
+    {
+        out->Abandon();
+        return juce::Result::fail(gemvane_panel_save::kNotSaved);
+    }
+    if (out->Commit() != KxSafeFile::kOk) return juce::Result::fail(gemvane_panel_save::WriteProtected(targetPath));
+
+    // The path actually written (a synth document chosen as a.txt is a.sylbrin).
+    m_documentPath.Assign(targetPath.toRawUTF8());
+    setFile(target);
+    m_documentTitle = target.getFileNameWithoutExtension();
+    setName(m_documentTitle);
+    if (m_recentFiles != nullptr) m_recentFiles->addFile(target);
+    setChangedFlag(false);
+    return juce::Result::ok();
+}
+
+juce::File Gemvane_FileEditorComponent::getLastDocumentOpened()
+{
+    if (m_recentFiles != nullptr)
+    {
+        m_recentFiles->removeNonExistentFiles();
+        if (m_recentFiles->getNumFiles() > 0) return m_recentFiles->getFile(m_recentFiles->getNumFiles() - 1);
+    }
+    Gemvane_Window* window = GetMainWindow();
+    const juce::String folder = window != nullptr ? juce::String(juce::CharPointer_UTF8(window->GetDefaultFolder().GetText()))
+                                                  : juce::String();
+    if (!juce::File::isAbsolutePath(folder)) return {};
+    return juce::File(folder).getChildFile("untitled.gemvane");
+}
+
+void Gemvane_FileEditorComponent::setLastDocumentOpened(const juce::File& file)
+{
+    if (m_recentFiles != nullptr) m_recentFiles->addFile(file);
+}
+
+std::unique_ptr<KxSafeFile> Gemvane_FileEditorComponent::OpenFileForReplace(const juce::String& path)
+{
+    auto out = std::make_unique<KxSafeFile>();
+    if (out->Open(path.toStdString()) == KxSafeFile::kOk) return out;
+    if (juce::File::isAbsolutePath(path) && juce::File(path).exists())
+    {
+        Gemvane_Window* window = GetMainWindow();
+        if (window != nullptr) window->SuspendAlwaysOnTop();
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "File could not be replaced",
+                                               "The file " + path + " already exists and could not be overwritten!");
+        if (window != nullptr) window->ResumeAlwaysOnTop();
+    }
+    return nullptr;
+}
+
+void Gemvane_FileEditorComponent::QueueRecordedMidi(const uint8_t* data, size_t length)
+{
+    // Any thread (the render thread at the end of a piece): copy and hand over.
+    if (data == nullptr || length == 0) return;
+    if (length > kGemvaneRecordingMaxBytes)
+    {
+        ++m_droppedRecordings;
+        return;
+    }
+    std::vector<uint8_t> copy(data, data + length);
+    {
+        const juce::SpinLock::ScopedLockType lock(m_recordingLock);
+        if (m_recordings.size() >= static_cast<size_t>(kGemvaneRecordingQueueMax))
+        {
+            ++m_droppedRecordings;
+            return;
+        }
+        m_recordings.push_back(std::move(copy));
+    }
+    triggerAsyncUpdate();
+}
+
+void Gemvane_FileEditorComponent::handleAsyncUpdate()
+{
+    for (;;)
+    {
+        std::vector<uint8_t> recording;
+        {
+            const juce::SpinLock::ScopedLockType lock(m_recordingLock);
+            if (m_recordings.empty()) return;
+            recording = std::move(m_recordings.front());
+            m_recordings.pop_front();
+        }
+        WriteRecordedMidi(recording.data(), recording.size());
+    }
+}
+
+juce::String Gemvane_FileEditorComponent::WriteRecordedMidi(const uint8_t* data, size_t length)
+{
+    Gemvane_Window* window = GetMainWindow();
+    if (window == nullptr || data == nullptr || length == 0) return {};
+    const juce::String folder = window->GetPreferenceData().GetMidiRecordFolder();
+    const juce::String path(juce::CharPointer_UTF8(m_documentPath.GetText()));
+    const juce::String base = path.fromLastOccurrenceOf("/", false, false).upToLastOccurrenceOf(".", false, false);
+
+    char stamp[255] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local) != nullptr) std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S_", &local);
+    const juce::String written = folder + "/" + base + "_" + stamp + juce::String(KxGetTickCount()) + ".mid";
+
+    std::unique_ptr<KxSafeFile> out = OpenFileForReplace(written);
+    if (out == nullptr) return {};
+    if (!out->Write(data, length) || out->Commit() != KxSafeFile::kOk) return {};
+    m_lastRecordingPath = written;
+    return written;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Told by a document panel when its Play This File box changes and when the
+// panel closes (the plug-in shell's document list; the desktop program has
+// none). Message thread.
+class Gemvane_FileAdaptor;
+class Gemvane_FileEditorComponent;
+
+class IGemvanePlayThisFileListener
+{
+public:
+    virtual ~IGemvanePlayThisFileListener() = default;
+    virtual void OnPlayThisFileChanged(Gemvane_FileEditorComponent* panel, bool checked) = 0;
+    virtual void OnPanelClosing(Gemvane_FileEditorComponent* panel, Gemvane_FileAdaptor* adaptor) = 0;
+};
