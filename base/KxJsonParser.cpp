@@ -266,7 +266,7 @@ constexpr TransitionTable BuildTransitions()
     return t;
 }
 
-constexpr ClassTable kClasses = BuildClasses();
+constexpr ClassTable kJsonParserClasses = BuildClasses();
 constexpr TransitionTable kTransitions = BuildTransitions();
 
 constexpr bool IsNumberState(int s) { return s >= MI && s <= E3; }
@@ -635,7 +635,7 @@ int KxJsonParserChar(KxJsonParser* jp, int c)
     if (c < 0 || c > 255)
         return Fail(jp, KX_JSON_E_INVALID_CHAR) ? 1 : 0;
     uint8_t from = jp->state;
-    int8_t next = kTransitions[from][kClasses[c]];
+    int8_t next = kTransitions[from][kJsonParserClasses[c]];
     if (next < 0)
         return DoAction(jp, next, c) ? 1 : 0;
 

@@ -26,7 +26,7 @@
 namespace {
 
 constexpr size_t kStep = 16;
-constexpr size_t kClasses = kKxNodePoolMaxBlockBytes / kStep;
+constexpr size_t kNodePoolClasses = kKxNodePoolMaxBlockBytes / kStep;
 
 struct FreeBlock
 {
@@ -44,7 +44,7 @@ struct SizeClass
 // after main returns, and the chunks stay reachable through it.
 struct Pools
 {
-    SizeClass classes[kClasses];
+    SizeClass classes[kNodePoolClasses];
     std::mutex total;
     int64_t held = 0;
     // Every chunk, so that they stay reachable (leak checkers see blocks on

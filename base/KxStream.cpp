@@ -32,7 +32,7 @@ int32_t KxStream::WriteChar(int value)
 namespace
 {
 // Documents must never get "0,5": formatting always uses the C locale.
-locale_t CLocale()
+locale_t StreamCLocale()
 {
     static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     return loc;
@@ -48,7 +48,7 @@ int32_t KxStream::Printf(const char* format, ...)
         if (!buffer) return -1;
         va_list args;
         va_start(args, format);
-        locale_t previous = uselocale(CLocale());
+        locale_t previous = uselocale(StreamCLocale());
         int n = std::vsnprintf(buffer, static_cast<size_t>(capacity), format, args);
         uselocale(previous);
         va_end(args);

@@ -21,7 +21,7 @@ char* NewEmpty()
     return p;
 }
 
-inline unsigned char Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+inline unsigned char StringLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
 inline bool IsTrimSpace(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
@@ -32,7 +32,7 @@ inline int32_t StepWithin(const char* p, int32_t left)
     return len < left ? len : left;
 }
 
-locale_t CLocale()
+locale_t StringCLocale()
 {
     static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     return loc;
@@ -41,7 +41,7 @@ locale_t CLocale()
 // Formats with '.' as the decimal point whatever the process locale.
 int FormatC(char* buffer, size_t size, const char* format, va_list args)
 {
-    locale_t previous = uselocale(CLocale());
+    locale_t previous = uselocale(StringCLocale());
     int n = std::vsnprintf(buffer, size, format, args);
     uselocale(previous);
     return n;
@@ -320,7 +320,7 @@ int32_t KxString::ReplaceImpl(const char* find, const char* with, bool ignoreCas
         for (int32_t k = 0; k < findLen; ++k) {
             unsigned char a = static_cast<unsigned char>(m_text[pos + k]);
             unsigned char b = static_cast<unsigned char>(find[k]);
-            if (ignoreCase ? Lower(a) != Lower(b) : a != b)
+            if (ignoreCase ? StringLower(a) != StringLower(b) : a != b)
                 return false;
         }
         return true;

@@ -4,7 +4,7 @@
 
 namespace {
 
-inline unsigned char Byte(const char* p) { return static_cast<unsigned char>(*p); }
+inline unsigned char Utf8Byte(const char* p) { return static_cast<unsigned char>(*p); }
 
 inline int TrailingBytes(unsigned char b)
 {
@@ -25,7 +25,7 @@ int CompareChars(const char* a, int la, const char* b, int lb, bool ignoreCase)
 {
     int common = la < lb ? la : lb;
     for (int k = 0; k < common; ++k) {
-        unsigned char ca = Byte(a + k), cb = Byte(b + k);
+        unsigned char ca = Utf8Byte(a + k), cb = Utf8Byte(b + k);
         if (ignoreCase && la == 1 && lb == 1) {
             ca = AsciiUpper(ca);
             cb = AsciiUpper(cb);
@@ -42,7 +42,7 @@ int CompareChars(const char* a, int la, const char* b, int lb, bool ignoreCase)
 
 int KxUtf8CharLength(const char* p)
 {
-    return 1 + TrailingBytes(Byte(p));
+    return 1 + TrailingBytes(Utf8Byte(p));
 }
 
 int KxUtf8StepLength(const char* p)
@@ -152,7 +152,7 @@ const char* KxUtf8StrIStr(const char* text, const char* find)
     for (const char* p = text;; p += KxUtf8StepLength(p)) {
         size_t k = 0;
         // A mismatch includes reaching the text's NUL, so this never reads past it.
-        while (find[k] && AsciiLower(Byte(p + k)) == AsciiLower(Byte(find + k)))
+        while (find[k] && AsciiLower(Utf8Byte(p + k)) == AsciiLower(Utf8Byte(find + k)))
             ++k;
         if (!find[k])
             return p;
@@ -170,7 +170,7 @@ const char* KxUtf8FindNoCase(const char* buffer, int32_t length, const char* fin
     int32_t pos = 0;
     while (length - pos >= findLength) {
         int32_t k = 0;
-        while (k < findLength && AsciiLower(Byte(buffer + pos + k)) == AsciiLower(Byte(find + k)))
+        while (k < findLength && AsciiLower(Utf8Byte(buffer + pos + k)) == AsciiLower(Utf8Byte(find + k)))
             ++k;
         if (k == findLength)
             return buffer + pos;
@@ -245,7 +245,7 @@ void KxUtf8MakeLower(char* text)
     for (char* p = text; *p;) {
         int len = KxUtf8StepLength(p);
         if (len == 1)
-            *p = static_cast<char>(AsciiLower(Byte(p)));
+            *p = static_cast<char>(AsciiLower(Utf8Byte(p)));
         p += len;
     }
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kFixedToFloat = 5.9604645e-08f;  // 2^-24
+constexpr float kDeviceAudioJucePluginFixedToFloat = 5.9604645e-08f;  // 2^-24
 
 // The first `wanted` present channels of `channels`, in order (null ones skipped).
 int PresentChannels(float* const* channels, int channelCount, int wanted, float** out)
@@ -269,7 +269,7 @@ void KxDeviceAudio_Juce_Plugin::Render(float* const* channels, int channelCount,
             const int32_t* s = source + static_cast<size_t>(m_outputReadPos) * kChannels + c;
             float* d = out[c] + position;
             for (int f = 0; f < k; ++f)
-                d[f] = static_cast<float>(s[f * kChannels]) * kFixedToFloat;
+                d[f] = static_cast<float>(s[f * kChannels]) * kDeviceAudioJucePluginFixedToFloat;
         }
         position += k;
         m_outputFramesLeft -= k;

@@ -22,7 +22,7 @@ const char* Text(Gemvane_File_ParameterInstance* value)
 
 int Number(Gemvane_File_ParameterInstance* value) { return ZnReadInt(Text(value)); }
 
-char FirstLetter(Gemvane_File_ParameterInstance* value) { return Text(value)[0]; }
+char PieceFirstLetter(Gemvane_File_ParameterInstance* value) { return Text(value)[0]; }
 
 } // namespace
 
@@ -99,7 +99,7 @@ void ZnSetPieceGapRange(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* 
 void ZnSetPieceLengthUnits(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* value)
 {
     if (Piece* piece = AsPiece(object)) {
-        const char c = FirstLetter(value);
+        const char c = PieceFirstLetter(value);
         piece->m_lengthInBars = (c == 'b' || c == 'B');
     }
 }
@@ -146,7 +146,7 @@ void ZnSetPieceTempoEnvelope(ZnRuntimeClass* object, Gemvane_File_ParameterInsta
 void ZnSetPieceTempoChange(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* value)
 {
     if (Piece* piece = AsPiece(object)) {
-        const char c = FirstLetter(value);
+        const char c = PieceFirstLetter(value);
         piece->m_tempoChange = (c == 'y' || c == 'Y');
     }
 }

@@ -67,7 +67,7 @@ LeadSettings GetLeadSettings(const Voice& v, bool chordSlot)
             v.m_followPercent, v.m_followShift, v.m_followShiftRange};
 }
 
-int Magnitude(int value) { return value < 0 ? -value : value; }
+int VoiceComposeMagnitude(int value) { return value < 0 ? -value : value; }
 
 uint8_t Status(int kind, int channel) { return static_cast<uint8_t>(kind | (channel & 0x0F)); }
 uint8_t Data(int value) { return static_cast<uint8_t>(value & 0x7F); }
@@ -158,7 +158,7 @@ VoiceComposedNote* Voice::compose(int64_t from, int64_t to, KxMidiEventList* eve
         {
             const int64_t v = inputNote->velocity;
             const int f = m_chordVelocityFactor;
-            velocity = f < 1 ? v - v * Magnitude(f) / 100 : v + v * f / 100;
+            velocity = f < 1 ? v - v * VoiceComposeMagnitude(f) / 100 : v + v * f / 100;
             velocityFixed = true;
         }
 
@@ -393,7 +393,7 @@ VoiceComposedNote* Voice::compose(int64_t from, int64_t to, KxMidiEventList* eve
                         if (!mutate)
                             sounding = true;
                         if (keepDuration)
-                            duration = Magnitude(ZnVoicePatternNodeFirstNumber(node));
+                            duration = VoiceComposeMagnitude(ZnVoicePatternNodeFirstNumber(node));
                         const int mode = ZnVoicePatternCurrentMode(m_pattern);
                         if (mode == 1) // R: the rules compose the pitch
                         {
@@ -430,7 +430,7 @@ VoiceComposedNote* Voice::compose(int64_t from, int64_t to, KxMidiEventList* eve
                         if (!mutate)
                             sounding = false;
                         if (keepDuration)
-                            duration = Magnitude(ZnVoicePatternNodeFirstNumber(node));
+                            duration = VoiceComposeMagnitude(ZnVoicePatternNodeFirstNumber(node));
                     }
                 }
             }
@@ -498,7 +498,7 @@ VoiceComposedNote* Voice::compose(int64_t from, int64_t to, KxMidiEventList* eve
             harmonic = sounding;
         else if (!sounding)
         {
-            pitch = -Magnitude(state.lastPitch);
+            pitch = -VoiceComposeMagnitude(state.lastPitch);
             pitchFixed = true;
             harmonic = false;
         }
@@ -552,7 +552,7 @@ VoiceComposedNote* Voice::compose(int64_t from, int64_t to, KxMidiEventList* eve
             harmonic = false;
 
         // 20. The note itself.
-        const int magnitude = Magnitude(pitch);
+        const int magnitude = VoiceComposeMagnitude(pitch);
         if (sounding)
         {
             UpdateArticulation();

@@ -27,7 +27,7 @@
 namespace {
 
 // Name of the hidden live rule instances: "F", "R", 0x01.
-const char kLiveRuleName[] = {'F', 'R', '\x01', '\0'};
+const char kVoiceSettersLiveRuleName[] = {'F', 'R', '\x01', '\0'};
 
 Voice* AsVoice(ZnRuntimeClass* object)
 {
@@ -42,7 +42,7 @@ bool ReadYes(Gemvane_File_ParameterInstance* value)
     return text[0] == 'y' || text[0] == 'Y';
 }
 
-int FirstLetter(Gemvane_File_ParameterInstance* value)
+int VoiceSettersFirstLetter(Gemvane_File_ParameterInstance* value)
 {
     return std::tolower(static_cast<unsigned char>(ZnVoiceValueText(value)[0]));
 }
@@ -50,13 +50,13 @@ int FirstLetter(Gemvane_File_ParameterInstance* value)
 // "b" ticks, "s" milliseconds, anything else the given unit.
 int ReadUnit(Gemvane_File_ParameterInstance* value, int otherwise)
 {
-    const int c = FirstLetter(value);
+    const int c = VoiceSettersFirstLetter(value);
     return c == 'b' ? 1 : (c == 's' ? 0 : otherwise);
 }
 
 int ReadStrategy(Gemvane_File_ParameterInstance* value)
 {
-    const int c = FirstLetter(value);
+    const int c = VoiceSettersFirstLetter(value);
     return c == 'c' ? 0 : (c == 'i' ? 1 : 2);
 }
 
@@ -68,7 +68,7 @@ bool EqualsNoCase(const char* a, const char* b)
     return *a == *b;
 }
 
-uint8_t Data(int value) { return static_cast<uint8_t>(value & 0x7F); }
+uint8_t VoiceSettersData(int value) { return static_cast<uint8_t>(value & 0x7F); }
 
 bool HasChannel(const Voice& v) { return v.m_channel >= 0 && v.m_channel < 16; }
 
@@ -77,7 +77,7 @@ void EmitSetter(Voice& v, int status, int data1, int data2, int length)
 {
     if (!HasChannel(v) || v.GetPlayingFile() == nullptr)
         return;
-    v.GetPlayingFile()->EmitMidi(0, (status & 0xF0) | v.m_channel, Data(data1), Data(data2), length);
+    v.GetPlayingFile()->EmitMidi(0, (status & 0xF0) | v.m_channel, VoiceSettersData(data1), VoiceSettersData(data2), length);
 }
 
 void EmitController(Voice& v, int controller, int value) { EmitSetter(v, 0xB0, controller, value, 3); }
@@ -89,9 +89,9 @@ void EmitAt(Voice& v, KxMidiEventList* events, int64_t time, int status, int dat
         return;
     const uint8_t s = static_cast<uint8_t>((status & 0xF0) | v.m_channel);
     if (events != nullptr)
-        events->AddShortEvent(time, s, Data(data1), Data(data2), 3);
+        events->AddShortEvent(time, s, VoiceSettersData(data1), VoiceSettersData(data2), 3);
     else if (v.GetPlayingFile() != nullptr)
-        v.GetPlayingFile()->EmitMidi(time, s, Data(data1), Data(data2), 3);
+        v.GetPlayingFile()->EmitMidi(time, s, VoiceSettersData(data1), VoiceSettersData(data2), 3);
 }
 
 void SendPortamento(Voice& v)
@@ -353,7 +353,7 @@ void SetHarmonyRules(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* val
     Voice* v = AsVoice(object);
     if (v == nullptr)
         return;
-    const char* text = ZnVoiceLiveHarmonyOn(*v) ? kLiveRuleName : ZnVoiceValueText(value);
+    const char* text = ZnVoiceLiveHarmonyOn(*v) ? kVoiceSettersLiveRuleName : ZnVoiceValueText(value);
     if (std::strcmp(text, "?") == 0)
     {
         const Piece* piece = PieceOf(*v);
@@ -368,7 +368,7 @@ void SetScaleRules(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* value
     Voice* v = AsVoice(object);
     if (v == nullptr)
         return;
-    const char* text = ZnVoiceLiveScaleOn(*v) ? kLiveRuleName : ZnVoiceValueText(value);
+    const char* text = ZnVoiceLiveScaleOn(*v) ? kVoiceSettersLiveRuleName : ZnVoiceValueText(value);
     if (std::strcmp(text, "?") == 0)
     {
         const Piece* piece = PieceOf(*v);
@@ -613,7 +613,7 @@ void SetUserCommand(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* valu
 template <int Index>
 void SetUserUnit(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* value)
 {
-    SetUserField(object, Index, kZnMicroWholeSeconds, FirstLetter(value) == 's' ? 0 : 1);
+    SetUserField(object, Index, kZnMicroWholeSeconds, VoiceSettersFirstLetter(value) == 's' ? 0 : 1);
 }
 
 void SetNothingForVoice(ZnRuntimeClass*, Gemvane_File_ParameterInstance*) {}
@@ -848,14 +848,14 @@ void Voice::allNotesOff(bool single)
         if (!single)
             for (const VoiceComposeState& slot : m_slots)
                 if (slot.lastPitch >= 0)
-                    m_playingFile->EmitNoteOff(time, status, Data(slot.lastPitch), 127);
+                    m_playingFile->EmitNoteOff(time, status, VoiceSettersData(slot.lastPitch), 127);
         const bool feedback = ZnVoiceNoteFeedbackOn(*this);
         for (int k = 0; k < kZnVoiceSlots; ++k)
         {
             const VoiceComposeState& slot = m_slots[k];
             if (slot.lastPitch < 0)
                 continue;
-            kx_midi_event* off = m_playingFile->EmitNoteOff(time, status, Data(slot.lastPitch), 127);
+            kx_midi_event* off = m_playingFile->EmitNoteOff(time, status, VoiceSettersData(slot.lastPitch), 127);
             if (off != nullptr && k == 0 && feedback)
                 off->feedback = new NoteEventFeedback(*this, m_previousFeedback, slot.lastPitch, 0);
         }

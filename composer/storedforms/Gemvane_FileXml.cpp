@@ -20,7 +20,7 @@ void AppendEncoded(std::string& out, const char* text)
 }
 
 // The value of an attribute in the start tag of element (pattern is name=" ), or null.
-const char* TagAttribute(const KxString& element, const char* pattern, int32_t* length)
+const char* XmlTagAttribute(const KxString& element, const char* pattern, int32_t* length)
 {
     return KxXmlFindTagAttribute(element.GetText(), element.GetLength(), pattern, KxStrLen(pattern), length);
 }
@@ -77,7 +77,7 @@ void GemvaneAppendObjinstXml(std::string& out, Gemvane_File_ObjectInstance* inst
 
 namespace {
 
-bool WriteAll(KxStream* stream, const std::string& text)
+bool XmlWriteAll(KxStream* stream, const std::string& text)
 {
     return stream->Write(text.data(), static_cast<int32_t>(text.size())) == static_cast<int32_t>(text.size());
 }
@@ -98,7 +98,7 @@ void WriteXmlForm(Gemvane_File* document, KxStream* stream)
             GemvaneAppendObjinstXml(out, instance);
             // Hand over in pieces so a large document never builds one huge text.
             if (out.size() > 65536) {
-                WriteAll(stream, out);
+                XmlWriteAll(stream, out);
                 out.clear();
             }
         }
@@ -107,7 +107,7 @@ void WriteXmlForm(Gemvane_File* document, KxStream* stream)
         out += ">\n";
     }
     out += " </objects>\n</gemvane>\n";
-    WriteAll(stream, out);
+    XmlWriteAll(stream, out);
 }
 
 } // namespace
@@ -163,7 +163,7 @@ Gemvane_File_ObjectInstance* Gemvane_File_Object::ReadObjinst(const char* elemen
 
     ForEachElement(element, length, "param", [&](const KxString& param) {
         int32_t n = 0;
-        const char* paramId = TagAttribute(param, "id=\"", &n);
+        const char* paramId = XmlTagAttribute(param, "id=\"", &n);
         if (!paramId)
             return false; // a param without id ends this instance's parameters
         Gemvane_File_Parameter* parameter = instance->FindParameterById(KxAtoL(paramId));
@@ -171,7 +171,7 @@ Gemvane_File_ObjectInstance* Gemvane_File_Object::ReadObjinst(const char* elemen
             return true;
         ForEachElement(param.GetText(), param.GetLength(), "parinst", [&](const KxString& parinst) {
             int32_t valueLength = 0;
-            const char* value = TagAttribute(parinst, "value=\"", &valueLength);
+            const char* value = XmlTagAttribute(parinst, "value=\"", &valueLength);
             if (!value)
                 return false;
             KxString text = KxXmlDecodeEntities(value, valueLength);

@@ -10,19 +10,19 @@ struct Row
     const char* weights;
 };
 
-const Row kHarmony[] = {
+const Row kRulePresetsHarmony[] = {
     {"Use Cell Rules", ""},
     {"Custom", ""},
     {"Default", ".0469 0 0 .079 .1099 .127 .079 .079 .079 .0149 .012 0 0"},
 };
 
-const Row kNextNote[] = {
+const Row kRulePresetsNextNote[] = {
     {"Use Cell Rules", ""},
     {"Custom", ""},
     {"Default", ".0379 .127 .127 .0879 .0379 .025 .012 .012 .012 .012 .006 .003 0"},
 };
 
-const Row kScale[] = {
+const Row kRulePresetsScale[] = {
     {"Use Cell Rules", ""},
     {"Custom", ""},
     {"Default", ".127 0 .063 0 .127 .063 0 .127 0 .063 0 .063"},
@@ -39,7 +39,7 @@ const Row kScale[] = {
     {"Phyrgian", "1.0000 0.4961 0.0000 0.4961 0.0000 0.4961 0.0000 1.0000 0.4961 0.0000 0.4961 0.0000"},
 };
 
-const Row kRhythm[] = {
+const Row kRulePresetsRhythm[] = {
     {"Use Cell Rules", ""},
     {"Custom", ""},
     {"Default", "0 0 .127 .063 .063 .0309 .0309 0 0"},
@@ -72,10 +72,10 @@ Table TableOf(int32_t kind)
 {
     switch (kind)
     {
-    case 5: return Of(kHarmony);
-    case 6: return Of(kNextNote);
-    case 8: return Of(kRhythm);
-    default: return Of(kScale);
+    case 5: return Of(kRulePresetsHarmony);
+    case 6: return Of(kRulePresetsNextNote);
+    case 8: return Of(kRulePresetsRhythm);
+    default: return Of(kRulePresetsScale);
     }
 }
 }  // namespace

@@ -14,10 +14,10 @@ const char* const kGemvaneParameterGroupItems[kGemvaneParameterGroupItemCount] =
 namespace
 {
 constexpr int32_t kFile[] = {3, 4, 311, 0};
-constexpr int32_t kNextNote[] = {6, 0};
-constexpr int32_t kHarmony[] = {5, 0};
-constexpr int32_t kRhythm[] = {8, 0};
-constexpr int32_t kScale[] = {7, 0};
+constexpr int32_t kParameterGroupViewNextNote[] = {6, 0};
+constexpr int32_t kParameterGroupViewHarmony[] = {5, 0};
+constexpr int32_t kParameterGroupViewRhythm[] = {8, 0};
+constexpr int32_t kParameterGroupViewScale[] = {7, 0};
 constexpr int32_t kPieceBasics[] = {324, 15, 16, 17, 18, 291, 14, 0};
 constexpr int32_t kPieceTempo[] = {10, 11, 73, 72, 71, 0};
 constexpr int32_t kPieceRules[] = {27, 26, 25, 0};
@@ -56,10 +56,10 @@ struct View
 // Indexed by view number.
 constexpr View kViews[kGemvaneParameterGroupViewCount] = {
     {0, kFile},
-    {1, kNextNote},
-    {2, kHarmony},
-    {3, kRhythm},
-    {4, kScale},
+    {1, kParameterGroupViewNextNote},
+    {2, kParameterGroupViewHarmony},
+    {3, kParameterGroupViewRhythm},
+    {4, kParameterGroupViewScale},
     {5, kPieceBasics},
     {6, kPieceTempo},
     {7, kPieceRules},

@@ -17,7 +17,7 @@
 
 namespace
 {
-constexpr int32_t kCentrePan = 64;
+constexpr int32_t kMixCentrePan = 64;
 }  // namespace
 
 mm_cellinfo* VosAppBrevlin::GetTrackCell(int32_t track, int32_t cell) const
@@ -157,7 +157,7 @@ void VosAppBrevlin::ClearMix()
     for (int32_t t = 0; t < s.trackCount; ++t)
     {
         SetTrackVolume(t, m_newRandomize.volmax86);
-        s.pan[t] = kCentrePan;
+        s.pan[t] = kMixCentrePan;
         s.muteSolo[t] = 0;
         s.lockedCell[t] = -1;
         if (mm_cellinfo* fx = GetTrackFxCell(t))

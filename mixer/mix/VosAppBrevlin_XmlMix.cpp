@@ -97,7 +97,7 @@ bool IntAttribute(const std::string& tag, const char* name, int32_t& value)
     return true;
 }
 
-int32_t Clamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
+int32_t XmlMixClamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
 }  // namespace
 
 bool VosAppBrevlin::ReadXmlMix(const char* sourcePath, const char* data, int32_t length,
@@ -149,12 +149,12 @@ bool VosAppBrevlin::ReadXmlMix(const char* sourcePath, const char* data, int32_t
         s.tempo.SetBeatsPerBar(4);
         s.tempo.SetBeatUnit(4);
         if (IntAttribute(tag, "tstop", value))
-            s.tempo.SetBeatsPerBar(Clamp(value, 1, kBrevlinMaxBeatsPerBar));
+            s.tempo.SetBeatsPerBar(XmlMixClamp(value, 1, kBrevlinMaxBeatsPerBar));
         if (IntAttribute(tag, "tsbottom", value))
             s.tempo.SetBeatUnit(value == 2 || value == 4 || value == 8 || value == 16 ? value : 4);
         if (IntAttribute(tag, "tempo", value))
         {
-            const int32_t tempo = Clamp(value, kBrevlinMinMixTempo, kBrevlinMaxMixTempo);
+            const int32_t tempo = XmlMixClamp(value, kBrevlinMinMixTempo, kBrevlinMaxMixTempo);
             if (tempo != s.tempo.GetBpm())
                 s.tempo.SetBpm(tempo);
         }
@@ -184,8 +184,8 @@ bool VosAppBrevlin::ReadXmlMix(const char* sourcePath, const char* data, int32_t
             volume = value;
         else if (IntAttribute(tag, "volume", value))
             volume = MidiValueFromGain(value);
-        SetTrackVolume(t, Clamp(volume, 0, 127));
-        s.pan[t] = IntAttribute(tag, "pan", value) ? Clamp(value, 0, 127) : 64;
+        SetTrackVolume(t, XmlMixClamp(volume, 0, 127));
+        s.pan[t] = IntAttribute(tag, "pan", value) ? XmlMixClamp(value, 0, 127) : 64;
         if (IntAttribute(tag, "rule", value))
             s.playMode[t] = value == 0 || value == 4 || value == 8 || value == 9 ? value : 0;
         if (IntAttribute(tag, "mutesolo", value))

@@ -13,7 +13,7 @@ namespace {
 
 enum : int32_t
 {
-    kHeaderBytes = 24  // magic and five 32-bit words
+    kDecodeAuHeaderBytes = 24  // magic and five 32-bit words
 };
 
 uint32_t BigEndian32(const uint8_t* b)
@@ -92,7 +92,7 @@ bool VosDecode_Au::Open(KxStream* stream, const uint8_t* leading, int32_t leadin
 
     if (m_dataOffset > static_cast<uint32_t>(INT32_MAX))
         return Refuse("the AU data offset lies past any stream");
-    if (m_dataOffset > static_cast<uint32_t>(kHeaderBytes) &&
+    if (m_dataOffset > static_cast<uint32_t>(kDecodeAuHeaderBytes) &&
         stream->Seek(static_cast<int32_t>(m_dataOffset), 0) != 0)
         return Refuse("the AU data offset lies past the end of the file");
     m_dataStart = stream->Tell();

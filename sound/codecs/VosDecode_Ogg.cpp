@@ -68,7 +68,7 @@ long TellCallback(void* source)
     return stream ? stream->Tell() : -1;
 }
 
-bool Refuse(const char* text)
+bool DecodeOggRefuse(const char* text)
 {
     VosDecodeSetLastError(text);
     return false;
@@ -97,17 +97,17 @@ bool VosDecode_Ogg::Open(KxStream* stream, const uint8_t* leading, int32_t leadi
     const int result = ov_open_callbacks(stream, m_file, reinterpret_cast<const char*>(leading),
                                          leading ? leadingCount : 0, callbacks);
     if (result < 0)  // Tremor has cleared its state itself
-        return Refuse("the Ogg Vorbis stream is damaged or not Vorbis");
+        return DecodeOggRefuse("the Ogg Vorbis stream is damaged or not Vorbis");
     m_opened = true;
     vorbis_info* info = ov_info(m_file, -1);
     if (!info || info->channels < 1 || info->channels > VOS_DECODE_MAX_CHANNELS)
-        return Refuse("the Ogg Vorbis stream gives no channels or too many");
+        return DecodeOggRefuse("the Ogg Vorbis stream gives no channels or too many");
     if (info->rate < 1 || info->rate > INT32_MAX)
-        return Refuse("the Ogg Vorbis stream gives no sample rate");
+        return DecodeOggRefuse("the Ogg Vorbis stream gives no sample rate");
     // With a chained stream Tremor's open leaves the position in the last link:
     // start again at the first, whose format is the one reported.
     if (ov_streams(m_file) > 1 && ov_pcm_seek(m_file, 0) != 0)
-        return Refuse("the chained Ogg Vorbis stream cannot be read from its start");
+        return DecodeOggRefuse("the chained Ogg Vorbis stream cannot be read from its start");
     m_channels = info->channels;
     m_bytesPerFrame = m_channels * 2;
     m_sourceBitsPerFrame = m_bytesPerFrame * 8;

@@ -19,7 +19,7 @@ uint32_t Little32(const uint8_t* b)
            (static_cast<uint32_t>(b[3]) << 24);
 }
 
-bool Refuse(const char* text)
+bool DecodeWavRefuse(const char* text)
 {
     VosDecodeSetLastError(text);
     return false;
@@ -49,10 +49,10 @@ VosDecode_Wav::~VosDecode_Wav()
 bool VosDecode_Wav::ReadFormatChunk(uint32_t size)
 {
     if (size < 16)
-        return Refuse("the WAV format chunk is too short");
+        return DecodeWavRefuse("the WAV format chunk is too short");
     uint8_t b[16];
     if (m_stream->Read(b, 16) != 16)
-        return Refuse("the WAV format chunk is cut short");
+        return DecodeWavRefuse("the WAV format chunk is cut short");
     m_formatTag = Little16(b);
     m_channels = Little16(b + 2);
     m_sampleRate = Little32(b + 4);
@@ -66,11 +66,11 @@ bool VosDecode_Wav::ReadFormatChunk(uint32_t size)
         if (rest >= 2) {
             uint8_t e[2];
             if (m_stream->Read(e, 2) != 2)
-                return Refuse("the WAV format extension is cut short");
+                return DecodeWavRefuse("the WAV format extension is cut short");
             rest -= 2;
         }
         if (!Skip(m_stream, rest + (size & 1u)))
-            return Refuse("the WAV format chunk runs past the end of the file");
+            return DecodeWavRefuse("the WAV format chunk runs past the end of the file");
     }
     return true;
 }
@@ -88,7 +88,7 @@ bool VosDecode_Wav::Open(KxStream* stream, const uint8_t* leading, int32_t leadi
     for (;;) {
         uint8_t header[8];
         if (stream->Read(header, 8) != 8)
-            return Refuse("the WAV file ends before its data chunk");
+            return DecodeWavRefuse("the WAV file ends before its data chunk");
         const uint32_t size = Little32(header + 4);
         if (std::memcmp(header, "fmt ", 4) == 0) {
             if (!ReadFormatChunk(size))
@@ -96,34 +96,34 @@ bool VosDecode_Wav::Open(KxStream* stream, const uint8_t* leading, int32_t leadi
         } else if (std::memcmp(header, "fact", 4) == 0) {
             uint8_t count[4];
             if (size < 4 || stream->Read(count, 4) != 4 || !Skip(stream, size - 4u + (size & 1u)))
-                return Refuse("the WAV fact chunk is damaged");
+                return DecodeWavRefuse("the WAV fact chunk is damaged");
         } else if (std::memcmp(header, "data", 4) == 0) {
             m_dataSize = size;
             break;
         } else if (!Skip(stream, static_cast<uint64_t>(size) + (size & 1u))) {
-            return Refuse("a WAV chunk runs past the end of the file");
+            return DecodeWavRefuse("a WAV chunk runs past the end of the file");
         }
     }
 
     if (!m_haveFormat)
-        return Refuse("the WAV data chunk comes before any format chunk");
+        return DecodeWavRefuse("the WAV data chunk comes before any format chunk");
     if (m_formatTag != 1) {
         char text[120];
         std::snprintf(text, sizeof text, "WAV format tag 0x%04X is not read (only PCM, tag 1)%s",
                       static_cast<unsigned>(m_formatTag),
                       m_formatTag == 0xFFFE ? ": the file uses the extensible header" : "");
-        return Refuse(text);
+        return DecodeWavRefuse(text);
     }
     if (m_bitsPerSample != 8 && m_bitsPerSample != 16 && m_bitsPerSample != 24) {
         char text[96];
         std::snprintf(text, sizeof text, "WAV PCM with %u bits per sample is not read (only 8, 16 and 24)",
                       static_cast<unsigned>(m_bitsPerSample));
-        return Refuse(text);
+        return DecodeWavRefuse(text);
     }
     if (m_channels < 1 || m_channels > VOS_DECODE_MAX_CHANNELS)
-        return Refuse("the WAV format gives no channels or too many");
+        return DecodeWavRefuse("the WAV format gives no channels or too many");
     if (m_sampleRate < 1 || m_sampleRate > INT32_MAX)
-        return Refuse("the WAV format gives no sample rate");
+        return DecodeWavRefuse("the WAV format gives no sample rate");
 
     m_is24 = m_bitsPerSample == 24;
     const int32_t bits = m_is24 ? 16 : m_bitsPerSample;
@@ -133,7 +133,7 @@ bool VosDecode_Wav::Open(KxStream* stream, const uint8_t* leading, int32_t leadi
     m_bytesPerBlock = m_bytesPerFrame * m_framesPerBlock;
     m_dataStart = stream->Tell();
     if (m_dataStart < 0)
-        return Refuse("the WAV stream has no position");
+        return DecodeWavRefuse("the WAV stream has no position");
     m_totalFrames = FramesPresent(static_cast<int64_t>(m_dataSize));
     format->bitsPerSample = bits;
     format->sampleRate = static_cast<int32_t>(m_sampleRate);

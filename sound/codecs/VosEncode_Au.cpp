@@ -12,7 +12,7 @@ namespace {
 
 enum : int32_t
 {
-    kHeaderBytes = 24,
+    kEncodeAuHeaderBytes = 24,
     kDataSizeOffset = 8
 };
 
@@ -80,14 +80,14 @@ int32_t VosEncode_Au::WriteHeader()
         }
         m_writtenBits = m_config.output.bitsPerSample;
     }
-    uint8_t header[kHeaderBytes];
+    uint8_t header[kEncodeAuHeaderBytes];
     std::memcpy(header, ".snd", 4);
-    PutBigEndian32(header + 4, kHeaderBytes);
+    PutBigEndian32(header + 4, kEncodeAuHeaderBytes);
     PutBigEndian32(header + 8, 0);
     PutBigEndian32(header + 12, static_cast<uint32_t>(m_encoding));
     PutBigEndian32(header + 16, static_cast<uint32_t>(m_config.output.sampleRate));
     PutBigEndian32(header + 20, static_cast<uint32_t>(m_config.output.channels));
-    if (m_stream->Seek(0, 0) != 0 || m_stream->Write(header, kHeaderBytes) != kHeaderBytes)
+    if (m_stream->Seek(0, 0) != 0 || m_stream->Write(header, kEncodeAuHeaderBytes) != kEncodeAuHeaderBytes)
         return -999;
     return 0;
 }

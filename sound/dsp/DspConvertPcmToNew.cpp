@@ -7,7 +7,7 @@
 
 namespace {
 
-bool Supported(int32_t bits, int32_t channels)
+bool ConvertPcmToNewSupported(int32_t bits, int32_t channels)
 {
     return (bits == 8 || bits == 16) && (channels == 1 || channels == 2);
 }
@@ -17,7 +17,7 @@ bool Supported(int32_t bits, int32_t channels)
 void* DspConvertPcmToNew(const void* source, int32_t frames, int32_t outputBits, int32_t sourceChannels,
                          int32_t sourceBits, int32_t outputChannels)
 {
-    if (!source || frames <= 0 || !Supported(outputBits, outputChannels) || !Supported(sourceBits, sourceChannels))
+    if (!source || frames <= 0 || !ConvertPcmToNewSupported(outputBits, outputChannels) || !ConvertPcmToNewSupported(sourceBits, sourceChannels))
         return nullptr;
     uint64_t size = static_cast<uint64_t>(frames) * static_cast<uint64_t>(outputChannels);
     if (outputBits == 16)

@@ -7,10 +7,10 @@
 
 namespace {
 
-constexpr int32_t kOne = 0x1000000;
+constexpr int32_t kFixedMathOne = 0x1000000;
 
 // Wrapping 32-bit sum, as the fixed-point kernels define it.
-inline int32_t Add(int32_t a, int32_t b)
+inline int32_t FixedMathAdd(int32_t a, int32_t b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
@@ -51,10 +51,10 @@ int32_t FixedSqrt(int32_t x)
         return 0;
     const int c = 23 - KxBitLength(static_cast<uint32_t>(x));
     const int32_t m = c > 0 ? ShiftLeft(x, c) : (x >> -c);
-    int32_t v = Add(Mul(-2043458, m), 8438776);
-    v = Add(Mul(v, m), -15309803);
-    v = Add(Mul(v, m), 21856196);
-    v = Add(Mul(v, m), 3835504);
+    int32_t v = FixedMathAdd(Mul(-2043458, m), 8438776);
+    v = FixedMathAdd(Mul(v, m), -15309803);
+    v = FixedMathAdd(Mul(v, m), 21856196);
+    v = FixedMathAdd(Mul(v, m), 3835504);
     if (c > 0) {
         v >>= c / 2;
         if (c & 1)
@@ -74,10 +74,10 @@ int32_t Exp2Fixed(int32_t x)
     if (x < -0x18000000)
         return 0;
     const int32_t f = x & 0xFFFFFF;
-    int32_t v = Add(Mul(f, 227427), 872957);
-    v = Add(Mul(f, v), 4049680);
-    v = Add(Mul(f, v), 11627149);
-    v = Add(Mul(f, v), kOne);
+    int32_t v = FixedMathAdd(Mul(f, 227427), 872957);
+    v = FixedMathAdd(Mul(f, v), 4049680);
+    v = FixedMathAdd(Mul(f, v), 11627149);
+    v = FixedMathAdd(Mul(f, v), kFixedMathOne);
     const int32_t whole = x >> 24;  // rounds toward minus infinity
     if (whole > 0)
         return ShiftLeft(v, whole);
@@ -92,14 +92,14 @@ int32_t Log2Fixed(int32_t x)
         return INT32_MIN;
     const int b = KxBitLength(static_cast<uint32_t>(x));
     const int32_t m = b < 24 ? ShiftLeft(x, 24 - b) : (x >> (b - 24));
-    const int32_t t = m - kOne;
-    int32_t v = Add(Mul(t, -433542), 2043414);
-    v = Add(Mul(t, v), -4662459);
-    v = Add(Mul(t, v), 7676391);
-    v = Add(Mul(t, v), -12048475);
-    v = Add(Mul(t, v), 24201887);
+    const int32_t t = m - kFixedMathOne;
+    int32_t v = FixedMathAdd(Mul(t, -433542), 2043414);
+    v = FixedMathAdd(Mul(t, v), -4662459);
+    v = FixedMathAdd(Mul(t, v), 7676391);
+    v = FixedMathAdd(Mul(t, v), -12048475);
+    v = FixedMathAdd(Mul(t, v), 24201887);
     const int32_t r = Mul(t, v);
-    return Add(r, ShiftLeft(b - 24, 24));
+    return FixedMathAdd(r, ShiftLeft(b - 24, 24));
 }
 
 int32_t Exp2Interpolated(double x)

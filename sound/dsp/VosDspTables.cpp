@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr double kOne = 16777216.0;  // 2^24
+constexpr double kDspTablesOne = 16777216.0;  // 2^24
 constexpr double kPi = 3.14159265358979323846;
 
 int32_t Trunc(double v)
@@ -25,31 +25,31 @@ struct Tables
     Tables()
     {
         for (int i = 0; i < kVosSineTableSize; ++i)
-            sine[i] = Trunc(kOne * std::sin(2.0 * kPi * i / kVosSineTableSize));
+            sine[i] = Trunc(kDspTablesOne * std::sin(2.0 * kPi * i / kVosSineTableSize));
 
         midiGain[0] = 0;
         for (int i = 1; i < kVosMidiGainTableSize; ++i)
         {
             const double db = 40.0 * std::log10(i / 127.0);
-            midiGain[i] = Trunc(kOne * std::pow(2.0, db / 6.0));
+            midiGain[i] = Trunc(kDspTablesOne * std::pow(2.0, db / 6.0));
         }
 
         // These three round the curve to single precision before scaling.
         for (int i = 0; i < kVosExpTableSize; ++i)
         {
-            exp[i] = Trunc(kOne * static_cast<double>(static_cast<float>(std::exp(i / 1024.0))));
-            expNeg[i] = Trunc(kOne * static_cast<double>(static_cast<float>(std::exp(-i / 1024.0))));
+            exp[i] = Trunc(kDspTablesOne * static_cast<double>(static_cast<float>(std::exp(i / 1024.0))));
+            expNeg[i] = Trunc(kDspTablesOne * static_cast<double>(static_cast<float>(std::exp(-i / 1024.0))));
         }
         for (int i = 0; i < kVosPow10TableSize; ++i)
-            pow10[i] = Trunc(kOne * static_cast<double>(static_cast<float>(std::pow(10.0, i / 2048.0))));
+            pow10[i] = Trunc(kDspTablesOne * static_cast<double>(static_cast<float>(std::pow(10.0, i / 2048.0))));
 
         for (int i = 0; i < kVosTanTableSize; ++i)
-            tan[i] = i == kVosTanTableSize / 2 ? 0x7FFFFFFF : Trunc(kOne * std::tan(kPi * i / kVosTanTableSize));
+            tan[i] = i == kVosTanTableSize / 2 ? 0x7FFFFFFF : Trunc(kDspTablesOne * std::tan(kPi * i / kVosTanTableSize));
 
         // The curve uses pi rounded to single precision (3.1415927).
         const double piFloat = static_cast<double>(static_cast<float>(kPi));
         for (int i = 1; i < kVosPanCurveSize; ++i)
-            pan[i] = Trunc(kOne * std::cos(i * piFloat / 256.0));
+            pan[i] = Trunc(kDspTablesOne * std::cos(i * piFloat / 256.0));
         pan[0] = pan[1];
     }
 };

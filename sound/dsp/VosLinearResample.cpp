@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int64_t kOne = 1 << 24;
+constexpr int64_t kLinearResampleOne = 1 << 24;
 
 // a + (b - a) x f, exact in 64 bits; the result lies between a and b.
 inline int32_t Lerp(int32_t a, int32_t b, int64_t f)
@@ -22,17 +22,17 @@ int32_t LinearLoop(const int32_t* x, int32_t n, int32_t* y, int32_t m, int32_t s
         return 0;
     auto put = [y](int32_t i, int32_t v) { y[i] = Store ? v : vos_fixed_ops::Add(y[i], v); };
     const int32_t* last = x + static_cast<int64_t>(n - 1) * Ch;
-    int64_t p = s - kOne;
+    int64_t p = s - kLinearResampleOne;
     int32_t j = 0;
     for (; j < m - 1 && p < 0; ++j, p += s)
         for (int c = 0; c < Ch; ++c)
-            put(j * Ch + c, Lerp(carry[c], x[c], p + kOne));
+            put(j * Ch + c, Lerp(carry[c], x[c], p + kLinearResampleOne));
     for (; j < m - 1; ++j, p += s)
     {
         const int64_t k = p >> 24;
         if (k >= n - 1)
             break;  // past the last pair: the rest holds the last frame
-        const int64_t f = p & (kOne - 1);
+        const int64_t f = p & (kLinearResampleOne - 1);
         const int32_t* a = x + k * Ch;
         for (int c = 0; c < Ch; ++c)
             put(j * Ch + c, Lerp(a[c], a[c + Ch], f));

@@ -7,7 +7,6 @@
 #include "sound/dsp/VosDspTables.h"
 #include "sound/dsp/VosFixedOps.h"
 
-using vos_fixed_ops::Add;
 
 // ---------------------------------------------------------------------------
 // Soft clipper
@@ -17,7 +16,7 @@ int32_t SoftClipSample(int32_t x)
     if (x > kSoftClipKnee)
     {
         if (x > kSoftClipCurveEnd)
-            return Add(FixedMultiply(kSoftClipOuterSlope, x), kSoftClipCeiling);
+            return vos_fixed_ops::Add(FixedMultiply(kSoftClipOuterSlope, x), kSoftClipCeiling);
         const int32_t d = x - kSoftClipCurveEnd;
         const int32_t dd = FixedMultiply(d, d);
         return kSoftClipCeiling - FixedMultiply(kSoftClipCoefficient, dd);
@@ -49,11 +48,11 @@ void VosMixAdd(int32_t n, int32_t* destination, const int32_t* source, int32_t g
     if (gain == kVosUnityGain)
     {
         for (int32_t i = 0; i < n; ++i)
-            destination[i] = Add(destination[i], source[i]);
+            destination[i] = vos_fixed_ops::Add(destination[i], source[i]);
         return;
     }
     for (int32_t i = 0; i < n; ++i)
-        destination[i] = Add(destination[i], FixedMultiply(source[i], gain));
+        destination[i] = vos_fixed_ops::Add(destination[i], FixedMultiply(source[i], gain));
 }
 
 void VosGainApply(int32_t n, int32_t* samples, int32_t gain)
@@ -311,6 +310,6 @@ void DspPanGainRamp(int32_t n, int32_t* samples, int32_t endPan, int32_t startPa
         const int32_t left = PanToGains(pan, &right);
         samples[2 * f] = FixedMultiply(samples[2 * f], FixedMultiply(left, g));
         samples[2 * f + 1] = FixedMultiply(samples[2 * f + 1], FixedMultiply(right, g));
-        g = Add(g, gainStep);
+        g = vos_fixed_ops::Add(g, gainStep);
     }
 }

@@ -5,7 +5,6 @@
 
 namespace {
 
-using vos_fixed_ops::Add;
 
 // Readers: one sample, and the mono average of a frame's two samples. The
 // PCM averages are exact ((l + r) << shift / 2); the 8.24 one sums in 32 bits.
@@ -37,7 +36,7 @@ struct Read32
     static int32_t Average(const void* p, int32_t f, int32_t gain, bool withGain)
     {
         const int32_t* s = static_cast<const int32_t*>(p);
-        const int32_t sum = Add(s[2 * f], s[2 * f + 1]);
+        const int32_t sum = vos_fixed_ops::Add(s[2 * f], s[2 * f + 1]);
         return (withGain ? FixedMultiply(sum, gain) : sum) >> 1;
     }
 };
@@ -45,7 +44,7 @@ struct Read32
 template <bool Store>
 inline void Put(int32_t* d, int32_t i, int32_t v)
 {
-    d[i] = Store ? v : Add(d[i], v);
+    d[i] = Store ? v : vos_fixed_ops::Add(d[i], v);
 }
 
 template <bool Gain>

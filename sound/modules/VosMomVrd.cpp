@@ -53,7 +53,7 @@ const char* Extension(const char* name)
     return dot;
 }
 
-bool StartsWithNoCase(const char* text, const char* prefix)
+bool MomVrdStartsWithNoCase(const char* text, const char* prefix)
 {
     for (; *prefix; ++text, ++prefix)
     {
@@ -154,7 +154,7 @@ bool VosMomVrdShouldEmbed(KxContext* context, const char* name)
         return true;
     if (!context || !KxIsSafeRelativeName(name))
         return true;
-    if (!StartsWithNoCase(name, "quenvar/brevlin/paks/") && !StartsWithNoCase(name, "quenvar/brevlin/data/"))
+    if (!MomVrdStartsWithNoCase(name, "quenvar/brevlin/paks/") && !MomVrdStartsWithNoCase(name, "quenvar/brevlin/data/"))
         return true;
     // Only what a reader can find again by name is left out.
     KxFileSystem* files = context->GetFileSystem();

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::atomic<VosAppLibGenericStreamAom::Clock> g_clock{&KxGetTickCount};
+std::atomic<VosAppLibGenericStreamAom::Clock> g_genericStreamAomClock{&KxGetTickCount};
 // Silent blocks one slow render can ask for: a clock jump (a suspended
 // machine) must not silence the stream for minutes.
 constexpr uint32_t kMaxSkipBlocks = 100;
@@ -41,7 +41,7 @@ void VosAppLibGenericStreamAom::Close()
 
 void VosAppLibGenericStreamAom::SetClock(Clock clock)
 {
-    g_clock = clock ? clock : &KxGetTickCount;
+    g_genericStreamAomClock = clock ? clock : &KxGetTickCount;
 }
 
 VosAppLibGenericStreamAom* VosAppLibGenericStreamAom::CreateAndOpen(VosContext* context, const char* name,
@@ -218,7 +218,7 @@ int32_t VosAppLibGenericStreamAom::Fill(int32_t* block)
         std::memset(block, 0, static_cast<size_t>(m_format.bytesPerBlock));
         return 0;
     }
-    const Clock clock = g_clock.load(std::memory_order_relaxed);
+    const Clock clock = g_genericStreamAomClock.load(std::memory_order_relaxed);
     const uint32_t t0 = clock();
     m_blockInfo.outputEvents = nullptr;
     m_blockInfo.clearedWord = nullptr;

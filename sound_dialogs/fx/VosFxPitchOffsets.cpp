@@ -7,21 +7,21 @@
 
 namespace
 {
-struct Row
+struct itchOffsetsRow
 {
     const char* slider;
     const char* label;
     int32_t steps;
     int32_t offset;  // position = value + offset
 };
-const Row kRows[VosFxPitchOffsets::kCount] = {
+const itchOffsetsRow kitchOffsetsRows[VosFxPitchOffsets::kCount] = {
     {"semioffsetslider", "semioffsetlabel", 12, 6},
     {"octaveoffsetslider", "octaveoffsetlabel", 10, 5},
     {"microoffsetslider", "microoffsetlabel", 200, 100},
 };
 }  // namespace
 
-void VosFxPitchOffsets::Find(const KxDialog& dialog) { VosFxFindKnobs(dialog, kRows, kCount, knobs, labels); }
+void VosFxPitchOffsets::Find(const KxDialog& dialog) { VosFxFindKnobs(dialog, kitchOffsetsRows, kCount, knobs, labels); }
 
 void VosFxPitchOffsets::SetDefaults()
 {
@@ -43,8 +43,8 @@ void VosFxPitchOffsets::UpdateControls()
 {
     for (int32_t i = 0; i < kCount; ++i)
     {
-        VosGadget::SetRange(knobs[i], 0, kRows[i].steps);
-        VosGadget::SetPosition(knobs[i], VosFxClampToInt(double(values[i]) + kRows[i].offset));
+        VosGadget::SetRange(knobs[i], 0, kitchOffsetsRows[i].steps);
+        VosGadget::SetPosition(knobs[i], VosFxClampToInt(double(values[i]) + kitchOffsetsRows[i].offset));
     }
     WriteLabels();
 }
@@ -60,7 +60,7 @@ bool VosFxPitchOffsets::Moved(KxGadget* gadget)
 {
     const int32_t i = VosFxIndexOf(knobs, kCount, gadget);
     if (i < 0) return false;
-    values[i] = VosGadget::GetPosition(gadget) - kRows[i].offset;
+    values[i] = VosGadget::GetPosition(gadget) - kitchOffsetsRows[i].offset;
     WriteLabels();
     return true;
 }

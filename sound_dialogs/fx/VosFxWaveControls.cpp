@@ -10,7 +10,7 @@
 
 namespace
 {
-enum Form
+enum WaveControlsForm
 {
     kScale,     // the frequency scale
     kHundredth, // p × 0.01, "%0.3f"
@@ -18,17 +18,17 @@ enum Form
     kSpan,      // -1.0 + p × 0.02, "%0.3f"
 };
 
-struct Row
+struct WaveControlsRow
 {
     const char* slider;
     const char* label;
     int32_t id;
     int32_t defaultValue;
-    Form form;
+    WaveControlsForm form;
 };
 
 constexpr int32_t kFifty = 50 * kVosFxOne;
-const Row kRows[VosFxWaveControls::kKnobs] = {
+const WaveControlsRow kWaveControlsRows[VosFxWaveControls::kKnobs] = {
     {"frequencyslider", "frequencylabel", 1028, 400000, kScale},
     {"amplitudeslider", "amplitudelabel", 1281, kVosFxOne, kHundredth},
     {"phaseslider", "phaselabel", 1282, 0, kHundredth},
@@ -78,14 +78,14 @@ int32_t VosFxWaveControls::PositionOf(int32_t frequency)
 
 void VosFxWaveControls::Find(const KxDialog& dialog)
 {
-    VosFxFindKnobs(dialog, kRows, kKnobs, knobs, labels);
+    VosFxFindKnobs(dialog, kWaveControlsRows, kKnobs, knobs, labels);
     typeList = dialog.FindList("lfotypelist");
 }
 
 void VosFxWaveControls::SetDefaults()
 {
     waveType = 0;
-    for (int32_t k = 0; k < kKnobs; ++k) values[k] = kRows[k].defaultValue;
+    for (int32_t k = 0; k < kKnobs; ++k) values[k] = kWaveControlsRows[k].defaultValue;
 }
 
 bool VosFxWaveControls::SetParameter(int32_t id, int32_t value)
@@ -96,7 +96,7 @@ bool VosFxWaveControls::SetParameter(int32_t id, int32_t value)
         return true;
     }
     for (int32_t k = 0; k < kKnobs; ++k)
-        if (kRows[k].id == id)
+        if (kWaveControlsRows[k].id == id)
         {
             values[k] = value;
             return true;
@@ -116,7 +116,7 @@ void VosFxWaveControls::UpdateControls(const char* lastItem)
     {
         const int32_t v = values[k];
         int32_t position = 0;
-        switch (kRows[k].form)
+        switch (kWaveControlsRows[k].form)
         {
         case kScale: position = PositionOf(v); break;
         case kHundredth: position = VosFxRoundedSteps(v, 100); break;
@@ -133,7 +133,7 @@ void VosFxWaveControls::UpdateControls(const char* lastItem)
 void VosFxWaveControls::WriteLabel(int32_t k)
 {
     const double real = values[k] / 16777216.0;
-    switch (kRows[k].form)
+    switch (kWaveControlsRows[k].form)
     {
     case kScale: VosFxSetLabel(labels[k], "%0.3f Hz", values[k] * 0.001); break;
     case kPercent: VosFxSetLabel(labels[k], "%0.1f %%", real); break;
@@ -146,7 +146,7 @@ bool VosFxWaveControls::Moved(KxGadget* gadget)
     const int32_t k = VosFxIndexOf(knobs, kKnobs, gadget);
     if (k < 0) return false;
     const int64_t p = VosGadget::GetPosition(gadget);
-    switch (kRows[k].form)
+    switch (kWaveControlsRows[k].form)
     {
     case kScale: values[k] = FrequencyOf(static_cast<int32_t>(p)); break;
     case kHundredth: values[k] = VosFxClampToInt(double(p * 167772)); break;
@@ -169,10 +169,10 @@ void VosFxWaveControls::WriteType(VosFxTextWriter& writer) const { writer.Int(12
 
 void VosFxWaveControls::WriteFrequency(VosFxTextWriter& writer) const
 {
-    writer.Int(1028, values[kFrequency], kRows[kFrequency].defaultValue);
+    writer.Int(1028, values[kFrequency], kWaveControlsRows[kFrequency].defaultValue);
 }
 
 void VosFxWaveControls::WriteLevels(VosFxTextWriter& writer) const
 {
-    for (int32_t k = kAmplitude; k < kKnobs; ++k) writer.Fix(kRows[k].id, values[k], 3, kRows[k].defaultValue);
+    for (int32_t k = kAmplitude; k < kKnobs; ++k) writer.Fix(kWaveControlsRows[k].id, values[k], 3, kWaveControlsRows[k].defaultValue);
 }

@@ -18,7 +18,7 @@ namespace
 {
 VosAppSylbrinDialog_Fxm* Editor(void* context) { return static_cast<VosAppSylbrinDialog_Fxm*>(context); }
 
-void SetShown(KxGadget* gadget, bool shown)
+void FxmPanelsSetShown(KxGadget* gadget, bool shown)
 {
     if (gadget) gadget->SetVisible(shown);
 }
@@ -162,25 +162,25 @@ void VosAppSylbrinDialog_Fxm::RefreshPanels()
         for (KxGadget* g : {m_g.controllersFrame, m_g.controllerList, m_g.controllerSourceList,
                             m_g.controllerParamList, m_g.controllerParamLabel, m_g.controllerScaleText,
                             m_g.controllerKnob, m_g.controllerLabel, m_g.controllerAdd, m_g.controllerDelete})
-            SetShown(g, false);
-        SetShown(m_g.inputsFrame, true);
-        SetShown(m_g.inputAdd, true);
+            FxmPanelsSetShown(g, false);
+        FxmPanelsSetShown(m_g.inputsFrame, true);
+        FxmPanelsSetShown(m_g.inputAdd, true);
         for (KxGadget* g : {m_g.inputList, m_g.inputSourceList, m_g.inputKnob, m_g.inputLabel, m_g.inputScaleText,
                             m_g.inputDelete})
-            SetShown(g, hasInputs);
+            FxmPanelsSetShown(g, hasInputs);
     }
     else
     {
         for (KxGadget* g : {m_g.inputsFrame, m_g.inputList, m_g.inputSourceList, m_g.inputKnob, m_g.inputLabel,
                             m_g.inputScaleText, m_g.inputAdd, m_g.inputDelete})
-            SetShown(g, false);
-        SetShown(m_g.controllersFrame, true);
-        SetShown(m_g.controllerParamLabel, true);
+            FxmPanelsSetShown(g, false);
+        FxmPanelsSetShown(m_g.controllersFrame, true);
+        FxmPanelsSetShown(m_g.controllerParamLabel, true);
         for (KxGadget* g : {m_g.controllerList, m_g.controllerSourceList, m_g.controllerParamList,
                             m_g.controllerKnob, m_g.controllerLabel, m_g.controllerScaleText})
-            SetShown(g, hasControllers);
-        SetShown(m_g.controllerAdd, VosGadget::GetCount(m_g.controllerSourceList) > 0);
-        SetShown(m_g.controllerDelete, hasControllers);
+            FxmPanelsSetShown(g, hasControllers);
+        FxmPanelsSetShown(m_g.controllerAdd, VosGadget::GetCount(m_g.controllerSourceList) > 0);
+        FxmPanelsSetShown(m_g.controllerDelete, hasControllers);
     }
     // 7.
     Repaint();

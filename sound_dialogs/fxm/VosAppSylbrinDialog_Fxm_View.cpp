@@ -19,7 +19,7 @@
 
 namespace
 {
-KxSkin* RegisteredSkin(KxContext* context)
+KxSkin* FxmViewRegisteredSkin(KxContext* context)
 {
     if (!context) return nullptr;
     if (KxNda* block = context->FindNda(kKxSkinNdaName)) return static_cast<KxSkin*>(block->GetData());
@@ -52,7 +52,7 @@ void VosAppSylbrinDialog_Fxm::LayoutView()
     for (int32_t p = 0; p < GetUnitCount(); ++p) rates.push_back(GetUnit(p)->controlRate ? 1 : 0);
     m_boxes = VosFxmLayoutBoxes(m_g.visual->GetWidth(), m_g.visual->GetHeight(), m_boxW, m_boxH, rates);
     // 4. A button over each box whose kind has an effect-cell image.
-    KxSkin* skin = RegisteredSkin(GetContext());
+    KxSkin* skin = FxmViewRegisteredSkin(GetContext());
     const KxPoint origin = m_g.visual->GetPosition();
     int32_t made = 0;
     KxGuiAdaptor* adaptor = GetSurface() ? GetSurface()->GetGuiAdaptor() : nullptr;

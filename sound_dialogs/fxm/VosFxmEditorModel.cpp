@@ -44,7 +44,7 @@ const NameOverride kNameOverrides[] = {
     {"c/random", "Ctrl-Random"},
 };
 
-bool Same(const char* a, const char* b)
+bool FxmModelSame(const char* a, const char* b)
 {
     return a && b && KxStrICmp(a, b) == 0;
 }
@@ -109,10 +109,10 @@ VosFxmEditorModel::~VosFxmEditorModel() = default;
 
 bool VosFxmEditorModel::IsHidden(const char* classId) const
 {
-    if (m_effectNetwork && (Same(classId, "tg") || BeginsWith(classId, "tg/")))
+    if (m_effectNetwork && (FxmModelSame(classId, "tg") || BeginsWith(classId, "tg/")))
         return true;
     for (const char* hidden : kHiddenKinds)
-        if (Same(classId, hidden))
+        if (FxmModelSame(classId, hidden))
             return true;
     return false;
 }
@@ -141,12 +141,12 @@ VosFxmEditorKind* VosFxmEditorModel::AddKind(const char* classId)
     {
         auto kind = std::make_unique<VosFxmEditorKind>();
         kind->classId = classId;
-        if (Same(classId, "j"))
+        if (FxmModelSame(classId, "j"))
         {
             kind->acceptsInputs = 1;
             kind->displayName = "Junction";
         }
-        else if (Same(classId, "j/c"))
+        else if (FxmModelSame(classId, "j/c"))
         {
             kind->controlRate = 1;
             kind->acceptsInputs = 1;
@@ -171,7 +171,7 @@ VosFxmEditorKind* VosFxmEditorModel::AddKind(const char* classId)
         if (kind->displayName.empty())
             kind->displayName = classId;
         for (const NameOverride& o : kNameOverrides)
-            if (Same(classId, o.classId))
+            if (FxmModelSame(classId, o.classId))
             {
                 kind->displayName = o.name;
                 break;
@@ -190,7 +190,7 @@ VosFxmEditorKind* VosFxmEditorModel::FindKind(const char* classId) const
     if (!classId)
         return nullptr;
     for (const auto& kind : m_kinds)
-        if (Same(kind->classId.c_str(), classId))
+        if (FxmModelSame(kind->classId.c_str(), classId))
             return kind.get();
     return nullptr;
 }
@@ -225,7 +225,7 @@ int VosFxmEditorModel::CompareKinds(const char* a, const char* b) const
 {
     if (!a || !b)
         return a ? 1 : (b ? -1 : 0);
-    if (Same(a, b))
+    if (FxmModelSame(a, b))
         return 0;
     const bool aTone = BeginsWith(a, "tg");
     const bool bTone = BeginsWith(b, "tg");
@@ -233,9 +233,9 @@ int VosFxmEditorModel::CompareKinds(const char* a, const char* b) const
         return aTone ? -1 : 1;
     if (!aTone)
     {
-        if (Same(a, "j/c"))
+        if (FxmModelSame(a, "j/c"))
             return 1;
-        if (Same(b, "j/c"))
+        if (FxmModelSame(b, "j/c"))
             return -1;
         const bool aControl = BeginsWith(a, "c/");
         const bool bControl = BeginsWith(b, "c/");
@@ -243,9 +243,9 @@ int VosFxmEditorModel::CompareKinds(const char* a, const char* b) const
             return aControl ? 1 : -1;
         if (!aControl)
         {
-            if (Same(a, "j"))
+            if (FxmModelSame(a, "j"))
                 return 1;
-            if (Same(b, "j"))
+            if (FxmModelSame(b, "j"))
                 return -1;
         }
     }
@@ -401,7 +401,7 @@ int32_t VosFxmEditorModel::InsertUnit(int32_t p, const char* classId)
         unit->hasKind = true;
         unit->kind = classId;
         // Only a lower-case "c/" marks a control unit here.
-        unit->controlRate = Same(classId, "j/c") || std::strncmp(classId, "c/", 2) == 0 ? 1 : 0;
+        unit->controlRate = FxmModelSame(classId, "j/c") || std::strncmp(classId, "c/", 2) == 0 ? 1 : 0;
         m_units.reserve(m_units.size() + 1);
         for (const auto& other : m_units)
         {

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int32_t kAbsent = -201;
 // The single-precision 0.001 the stored values are scaled by.
-constexpr double kThousandth = static_cast<double>(0.001f);
+constexpr double kDlsCustomBankThousandth = static_cast<double>(0.001f);
 
 struct WaveWork
 {
@@ -38,7 +38,7 @@ int32_t Clamp(int32_t v, int32_t low, int32_t high)
 // Document values are held where the conversions stay in range.
 int32_t Timecents(int32_t ms)
 {
-    return DlsSecondsToTimecents(Clamp(ms, 0, kSynthMaxArticulationMs) * kThousandth);
+    return DlsSecondsToTimecents(Clamp(ms, 0, kSynthMaxArticulationMs) * kDlsCustomBankThousandth);
 }
 
 // A wave whose node name matches the region's file name: whole name ignoring
@@ -245,14 +245,14 @@ void ApplyArticulationInfo(DlsArticulator* articulator, const DlsNoteArticulatio
             DlsAppendConnection(articulator, source, true, control, kDlsDstPitch,
                                 DlsRealToFixed(Clamp(v[index], -kSynthMaxArticulationMilliCents,
                                                      kSynthMaxArticulationMilliCents) *
-                                               kThousandth));
+                                               kDlsCustomBankThousandth));
     };
     auto frequency = [&](int32_t index, uint16_t destination) {
         if (v[index] != kAbsent)
             DlsAppendConnection(articulator, kDlsSrcNone, false, kDlsSrcNone, destination,
                                 DlsHzToAbsPitch(Clamp(v[index], kSynthMinArticulationMilliHz,
                                                       kSynthMaxArticulationMilliHz) *
-                                                kThousandth));
+                                                kDlsCustomBankThousandth));
     };
     time(kDlsArtEg1Delay, kDlsDstEg1Delay);
     time(kDlsArtEg1Attack, kDlsDstEg1Attack);

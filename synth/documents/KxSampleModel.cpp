@@ -15,7 +15,7 @@
 namespace {
 
 KxSynthAlertHook g_alertHook = nullptr;
-constexpr int32_t kAbsent = -201;
+constexpr int32_t kSampleModelAbsent = -201;
 
 template <typename T>
 T* InsertAfter(std::vector<std::unique_ptr<T>>& list, int32_t position, std::unique_ptr<T> entry)
@@ -43,16 +43,16 @@ void AbsentArticulation(DlsNoteArticulationInfo* a)
 {
     a->size = sizeof *a;
     for (int32_t& v : a->values)
-        v = kAbsent;
+        v = kSampleModelAbsent;
 }
 
 // The fourteen document attributes, in document order, with their values.
-struct ArticulationName
+struct SampleModelArticulationName
 {
     const char* name;
     int32_t index;
 };
-const ArticulationName kArticulationNames[14] = {
+const SampleModelArticulationName kArticulationNames[14] = {
     {"aedel", kDlsArtEg1Delay},         {"aeatt", kDlsArtEg1Attack},        {"aehol", kDlsArtEg1Hold},
     {"aedec", kDlsArtEg1Decay},         {"aerel", kDlsArtEg1Release},       {"aesus", kDlsArtEg1Sustain},
     {"vlfre", kDlsArtVibratoFrequency}, {"vldel", kDlsArtVibratoDelay},     {"vlpit", kDlsArtVibratoPitch},
@@ -64,14 +64,14 @@ const ArticulationName kArticulationNames[14] = {
 int32_t WriteArticulation(KxString* out, const char* tag, const DlsNoteArticulationInfo& a)
 {
     int32_t count = 0;
-    for (const ArticulationName& n : kArticulationNames)
-        if (a.values[n.index] != kAbsent)
+    for (const SampleModelArticulationName& n : kArticulationNames)
+        if (a.values[n.index] != kSampleModelAbsent)
             ++count;
     if (count == 0)
         return 0;
     out->Append(tag);
-    for (const ArticulationName& n : kArticulationNames)
-        if (a.values[n.index] != kAbsent)
+    for (const SampleModelArticulationName& n : kArticulationNames)
+        if (a.values[n.index] != kSampleModelAbsent)
             out->AppendFormat(" %s=\"%d\"", n.name, a.values[n.index]);
     out->Append("/>\n");
     return count;

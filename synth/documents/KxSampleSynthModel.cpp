@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int32_t kMalformed = -999;
-constexpr int32_t kAbsent = -201;
+constexpr int32_t kSampleSynthModelAbsent = -201;
 
 bool IsSpace(char c)
 {
@@ -46,12 +46,12 @@ int32_t IntAttribute(const char* text, int32_t from, int32_t to, const char* nam
     return at < 0 ? fallback : SynthReadInt(text, to, at);
 }
 
-struct ArticulationName
+struct SampleSynthModelArticulationName
 {
     const char* name;
     int32_t index;
 };
-const ArticulationName kNames[14] = {
+const SampleSynthModelArticulationName kNames[14] = {
     {"aedel", kDlsArtEg1Delay},         {"aeatt", kDlsArtEg1Attack},           {"aehol", kDlsArtEg1Hold},
     {"aedec", kDlsArtEg1Decay},         {"aerel", kDlsArtEg1Release},          {"aesus", kDlsArtEg1Sustain},
     {"vlfre", kDlsArtVibratoFrequency}, {"vldel", kDlsArtVibratoDelay},        {"vlpit", kDlsArtVibratoPitch},
@@ -74,9 +74,9 @@ bool ReadArticulation(const char* text, int32_t from, int32_t to, const char* ta
         return false;
     a->size = sizeof *a;
     for (int32_t& v : a->values)
-        v = kAbsent;
+        v = kSampleSynthModelAbsent;
     *count = 0;
-    for (const ArticulationName& n : kNames)
+    for (const SampleSynthModelArticulationName& n : kNames)
     {
         const int32_t value = FindAttribute(text, at, close, n.name);
         if (value >= 0)

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int32_t kOutputGain = 0xB5086F;  // 0.70716
+constexpr int32_t kEngineOutputGain = 0xB5086F;  // 0.70716
 constexpr int32_t kResetParameter = 514;
 
 bool UnitKnown(const char* name, VosContext* context)
@@ -492,7 +492,7 @@ void HvSynthEngine::Render(IHvSynthEventSource* source, int32_t* output, VosMomE
         std::memset(m_accumulation, 0, sizeof(int32_t) * m_samplesPerTick);
     int32_t remaining = frames - m_leftover;
     m_outputOffset = leftoverSamples;
-    const int32_t gain = FixedMultiply(m_masterGain, kOutputGain);
+    const int32_t gain = FixedMultiply(m_masterGain, kEngineOutputGain);
 
     VosMomEvent* pending = blockEvents;
     if (m_blockObserver && blockEvents)

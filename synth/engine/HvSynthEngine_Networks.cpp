@@ -27,18 +27,18 @@
 
 namespace {
 
-constexpr int32_t kNone = -1;
-constexpr int32_t kResetParameter = 514;
+constexpr int32_t kEngineNetworksNone = -1;
+constexpr int32_t kEngineNetworksResetParameter = 514;
 constexpr char kDrumLinePrefix[] = "QuenvarDrumLineAssign:";
 constexpr int32_t kDrumLinePrefixLength = sizeof kDrumLinePrefix - 1;
 // An effects text holds a global network and one per line at most.
 constexpr int64_t kMaxEffectsTextBytes = int64_t(kVosFxMaxNetworkTextBytes) * 4;
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char EngineNetworksLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The first case-insensitive occurrence of needle in text[from, end), or kNone.
+// The first case-insensitive occurrence of needle in text[from, end), or kEngineNetworksNone.
 int32_t FindNoCase(const char* text, int32_t from, int32_t end, const char* needle)
 {
     const int32_t n = static_cast<int32_t>(std::strlen(needle));
@@ -47,12 +47,12 @@ int32_t FindNoCase(const char* text, int32_t from, int32_t end, const char* need
     for (int32_t i = from; i + n <= end; ++i)
     {
         int32_t k = 0;
-        while (k < n && Lower(text[i + k]) == Lower(needle[k]))
+        while (k < n && EngineNetworksLower(text[i + k]) == EngineNetworksLower(needle[k]))
             ++k;
         if (k == n)
             return i;
     }
-    return kNone;
+    return kEngineNetworksNone;
 }
 
 bool StartsWithNoCase(const char* text, int32_t length, const char* prefix)
@@ -61,7 +61,7 @@ bool StartsWithNoCase(const char* text, int32_t length, const char* prefix)
     if (length < n)
         return false;
     for (int32_t i = 0; i < n; ++i)
-        if (Lower(text[i]) != Lower(prefix[i]))
+        if (EngineNetworksLower(text[i]) != EngineNetworksLower(prefix[i]))
             return false;
     return true;
 }
@@ -71,7 +71,7 @@ int32_t FindByte(const char* text, int32_t from, int32_t end, char c)
     for (int32_t i = from < 0 ? 0 : from; i < end; ++i)
         if (text[i] == c)
             return i;
-    return kNone;
+    return kEngineNetworksNone;
 }
 
 // A decimal number as atoi reads it (blanks, one sign, digits), held at the
@@ -572,7 +572,7 @@ int32_t HvSynthEngine::ReadEffectsText(const char* text, int32_t length)
         return -999;
     const int32_t prefix = 8;
     const int32_t effectsEnd = FindNoCase(text, prefix, end, "</effects>");
-    if (effectsEnd == kNone)
+    if (effectsEnd == kEngineNetworksNone)
         return -999;
     // Parsed whole first: a malformed text changes nothing, and a line named by
     // several blocks gets only its last network, so one text builds at most
@@ -585,11 +585,11 @@ int32_t HvSynthEngine::ReadEffectsText(const char* text, int32_t length)
     static const char kEmpty[] = "<fxm></fxm>";
     Piece pieces[kHvSynthMaxLines];
     int32_t global = FindNoCase(text, prefix, end, "<fxm");
-    int32_t globalEnd = kNone;
-    if (global != kNone)
+    int32_t globalEnd = kEngineNetworksNone;
+    if (global != kEngineNetworksNone)
     {
         globalEnd = FindNoCase(text, global, end, "/fxm>");
-        if (globalEnd == kNone || globalEnd + 5 > effectsEnd)
+        if (globalEnd == kEngineNetworksNone || globalEnd + 5 > effectsEnd)
             return -999;
         globalEnd += 5;
     }
@@ -597,32 +597,32 @@ int32_t HvSynthEngine::ReadEffectsText(const char* text, int32_t length)
     for (int32_t pos = prefix;;)
     {
         const int32_t block = FindNoCase(text, pos, end, "<fxline");
-        if (block == kNone)
+        if (block == kEngineNetworksNone)
             break;
         if (block > effectsEnd)
             return -999;
         const int32_t blockEnd = FindNoCase(text, block, end, "</fxline>");
-        if (blockEnd == kNone || blockEnd > effectsEnd)
+        if (blockEnd == kEngineNetworksNone || blockEnd > effectsEnd)
             return -999;
         const int32_t attribute = FindNoCase(text, block, blockEnd, "line=\"");
-        if (attribute == kNone)
+        if (attribute == kEngineNetworksNone)
             return -999;
         const int32_t line = ReadDecimal(text, attribute + 6, blockEnd);
         Piece piece{kEmpty, static_cast<int32_t>(sizeof kEmpty - 1)};
         // Blocks only move forward: a network found past this block is the
         // answer for the blocks before it too, so the scan stays one pass.
-        if (nextNetwork != kNone && nextNetwork < block)
+        if (nextNetwork != kEngineNetworksNone && nextNetwork < block)
             nextNetwork = FindNoCase(text, block, end, "<fxm");
         const int32_t start = nextNetwork;
-        if (start != kNone)
+        if (start != kEngineNetworksNone)
         {
             if (start > effectsEnd)
                 return -999;
             const int32_t stop = FindNoCase(text, start, end, "/fxm>");
-            if (stop == kNone || stop + 5 > blockEnd)
+            if (stop == kEngineNetworksNone || stop + 5 > blockEnd)
                 return -999;
             if (start == global)
-                global = kNone;
+                global = kEngineNetworksNone;
             piece = Piece{text + start, stop + 5 - start};
         }
         // A line outside the lines would only be released again.
@@ -631,7 +631,7 @@ int32_t HvSynthEngine::ReadEffectsText(const char* text, int32_t length)
         pos = blockEnd + 9;
     }
 
-    if (FindNoCase(text, prefix, end, " a=\"1\"") != kNone)
+    if (FindNoCase(text, prefix, end, " a=\"1\"") != kEngineNetworksNone)
     {
         VosFxP* old[kHvSynthMaxLines + 1] = {};
         int32_t count = 0;
@@ -685,7 +685,7 @@ int32_t HvSynthEngine::ReadEffectsText(const char* text, int32_t length)
     for (int32_t line = 0; line < m_lineCount && line < kHvSynthMaxLines; ++line)
         if (pieces[line].text)
             build(pieces[line].text, pieces[line].length, line);
-    if (global != kNone)
+    if (global != kEngineNetworksNone)
         build(text + global, globalEnd - global, -1);
     return BuildsCancelled() ? -996 : refused;
 }
@@ -698,24 +698,24 @@ int32_t HvSynthEngine::ReadVoiceNetworkText(const char* text, int32_t length)
     if (end <= 11 || !StartsWithNoCase(text, end, "<fxms") || !IsBlank(text[5]))
         return -999;
     int32_t l = FindByte(text, 5, end, 'l');
-    if (l == kNone)
+    if (l == kEngineNetworksNone)
         l = FindByte(text, 5, end, 'L');
-    if (l == kNone || l + 2 >= end || text[l + 1] != '=' || text[l + 2] != '"')
+    if (l == kEngineNetworksNone || l + 2 >= end || text[l + 1] != '=' || text[l + 2] != '"')
         return -999;
     const int32_t line = ReadDecimal(text, l + 3, end);
     if (line < 0)
         return -999;
     int32_t voices = 0;
     int32_t p = FindByte(text, 5, end, 'p');
-    if (p == kNone)
+    if (p == kEngineNetworksNone)
         p = FindByte(text, 5, end, 'P');
-    if (p != kNone)
+    if (p != kEngineNetworksNone)
         voices = ReadDecimal(text, p + 3 < end ? p + 3 : end, end);
     if (voices < 0)
         return -999;
     if (line >= m_lineCount)
         return 0;  // the set would only be released again
-    if (voices == 0 || FindNoCase(text, 0, end, "unit t=\"") == kNone)
+    if (voices == 0 || FindNoCase(text, 0, end, "unit t=\"") == kEngineNetworksNone)
     {
         SetLineVoiceNetwork(line, nullptr);
         return 0;
@@ -743,14 +743,14 @@ VosFxP* HvSynthEngine::FindNetworkForMessage(const char* text, int32_t length, i
     if (!text || length < 6 || !values || count < 1)
         return nullptr;
     const int32_t v = FindNoCase(text, 0, length, "v=\"");
-    if (v == kNone)
+    if (v == kEngineNetworksNone)
         return nullptr;
     const int32_t close = FindNoCase(text, v, length, "/>");
-    if (close == kNone)
+    if (close == kEngineNetworksNone)
         return nullptr;
     const int32_t line = ReadDecimal(text, v + 3, close);
     VosFxP* network = nullptr;
-    const char target = Lower(text[4]);
+    const char target = EngineNetworksLower(text[4]);
     if (target == 'i')
         network = line == -1 ? m_globalNetwork
                   : (line >= 0 && line < m_lineCount && line < m_unitArrayCount) ? m_lineNetworks[line]
@@ -763,7 +763,7 @@ VosFxP* HvSynthEngine::FindNetworkForMessage(const char* text, int32_t length, i
     for (int32_t i = 0; i < count; ++i)
     {
         const int32_t comma = FindByte(text, pos, close, ',');
-        if (comma == kNone)
+        if (comma == kEngineNetworksNone)
             return nullptr;
         pos = comma + 1;
         values[i] = i == count - 1 ? ReadFxValue(text, pos, close) : ReadDecimal(text, pos, close);
@@ -787,8 +787,8 @@ MarkerKind ClassifyMarker(const char* text, int32_t length)
         return MarkerKind::kNetwork;
     if (length <= 5 || !StartsWithNoCase(text, length, "<fxm"))
         return MarkerKind::kNone;
-    const char target = Lower(text[4]);
-    const char kind = Lower(text[5]);
+    const char target = EngineNetworksLower(text[4]);
+    const char kind = EngineNetworksLower(text[5]);
     if (target == 's' && IsBlank(text[5]))
         return MarkerKind::kNetwork;
     if ((target == 'i' || target == 's') && (kind == 'c' || kind == 'i' || kind == 'p'))
@@ -823,7 +823,7 @@ void HvSynthEngine::ApplyMarkerText(const char* text, int32_t length)
 
 void HvSynthEngine::ApplyParameterMarker(const char* text, int32_t length)
 {
-    const char kind = Lower(text[5]);
+    const char kind = EngineNetworksLower(text[5]);
     int32_t values[4] = {};
     if (kind == 'c')
     {
@@ -856,7 +856,7 @@ void HvSynthEngine::HandleMarker(const uint8_t* bytes, int32_t length)
     {
         const int32_t line = ReadDecimal(text, kDrumLinePrefixLength, length);
         const int32_t comma = FindByte(text, kDrumLinePrefixLength, length, ',');
-        if (comma == kNone)
+        if (comma == kEngineNetworksNone)
             return;
         const int32_t flag = ReadDecimal(text, comma + 1, length);
         if (HvSynthInstrument* l = GetLine(line))

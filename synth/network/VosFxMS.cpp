@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr size_t kNone = std::string::npos;
+constexpr size_t kMSNone = std::string::npos;
 
 // "name=" followed by a quoted value inside [from, end); the value, or false.
 bool FindTagAttribute(const std::string& text, const char* name, size_t from, size_t end, std::string* value)
@@ -22,7 +22,7 @@ bool FindTagAttribute(const std::string& text, const char* name, size_t from, si
     for (;;)
     {
         at = text.find(name, at);
-        if (at == kNone || at + n >= end)
+        if (at == kMSNone || at + n >= end)
             return false;
         // A whole attribute name: not the tail of a longer one.
         const char before = text[at - 1];
@@ -34,7 +34,7 @@ bool FindTagAttribute(const std::string& text, const char* name, size_t from, si
     if (text[open] != '"')
         return false;
     const size_t close = text.find('"', open + 1);
-    if (close == kNone || close >= end)
+    if (close == kMSNone || close >= end)
         return false;
     *value = text.substr(open + 1, close - open - 1);
     return true;
@@ -134,7 +134,7 @@ int32_t VosFxMS::LocateVoiceNetwork(const char* text, int32_t length, int32_t* v
     if (lower.compare(0, 5, "<fxms") != 0)
         return -999;
     const size_t tagEnd = lower.find('>');
-    if (tagEnd == kNone)
+    if (tagEnd == kMSNone)
         return -999;
     std::string line;
     std::string voiceText;
@@ -148,23 +148,23 @@ int32_t VosFxMS::LocateVoiceNetwork(const char* text, int32_t length, int32_t* v
 
     // The first "<fxm>" outside comments and processing instructions.
     size_t pos = tagEnd + 1;
-    size_t start = kNone;
-    while (start == kNone)
+    size_t start = kMSNone;
+    while (start == kMSNone)
     {
         const size_t lt = lower.find('<', pos);
-        if (lt == kNone)
+        if (lt == kMSNone)
             return -999;
         if (lower.compare(lt + 1, 1, "!") == 0)
         {
             const size_t end = lower.find("-->", lt);
-            if (end == kNone)
+            if (end == kMSNone)
                 return -999;
             pos = end + 3;
         }
         else if (lower.compare(lt + 1, 1, "?") == 0)
         {
             const size_t end = lower.find("?>", lt);
-            if (end == kNone)
+            if (end == kMSNone)
                 return -999;
             pos = end + 2;
         }
@@ -174,7 +174,7 @@ int32_t VosFxMS::LocateVoiceNetwork(const char* text, int32_t length, int32_t* v
             pos = lt + 1;
     }
     const size_t end = lower.find("</fxm>", start);
-    if (end == kNone)
+    if (end == kMSNone)
         return -999;
     *voices = count;
     *networkStart = static_cast<int32_t>(start);

@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr size_t kNone = std::string::npos;
+constexpr size_t kMTextNone = std::string::npos;
 
-bool IsBlank(char c)
+bool MTextIsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -37,7 +37,7 @@ Found FindAttribute(const std::string& text, const char* name, size_t from, size
     size_t i = from;
     while (i < end)
     {
-        if (IsBlank(text[i]))
+        if (MTextIsBlank(text[i]))
         {
             ++i;
             continue;
@@ -46,13 +46,13 @@ Found FindAttribute(const std::string& text, const char* name, size_t from, size
         {
             // A quoted run that follows no name: stepped over.
             const size_t close = text.find('"', i + 1);
-            if (close == kNone || close >= end)
+            if (close == kMTextNone || close >= end)
                 return Found::absent;
             i = close + 1;
             continue;
         }
         size_t j = i;
-        while (j < end && text[j] != '=' && text[j] != '"' && !IsBlank(text[j]))
+        while (j < end && text[j] != '=' && text[j] != '"' && !MTextIsBlank(text[j]))
             ++j;
         if (j >= end || text[j] != '=')
         {
@@ -69,7 +69,7 @@ Found FindAttribute(const std::string& text, const char* name, size_t from, size
             continue;
         }
         const size_t close = text.find('"', open + 1);
-        if (close == kNone || close >= end)
+        if (close == kMTextNone || close >= end)
             return match ? Found::broken : Found::absent;
         if (match)
         {
@@ -86,9 +86,9 @@ std::string Trim(const std::string& s)
 {
     size_t a = 0;
     size_t b = s.size();
-    while (a < b && IsBlank(s[a]))
+    while (a < b && MTextIsBlank(s[a]))
         ++a;
-    while (b > a && IsBlank(s[b - 1]))
+    while (b > a && MTextIsBlank(s[b - 1]))
         --b;
     return s.substr(a, b - a);
 }
@@ -142,7 +142,7 @@ std::vector<std::string> SplitEntries(const std::string& value)
     while (start <= value.size())
     {
         size_t end = value.find(';', start);
-        if (end == kNone)
+        if (end == kMTextNone)
             end = value.size();
         std::string entry = Trim(value.substr(start, end - start));
         if (!entry.empty())
@@ -202,14 +202,14 @@ int32_t VosFxM::ReadUnitText(VosFxM* network, const char* text, int32_t length)
     for (;;)
     {
         const size_t lt = lower.find('<', pos);
-        if (lt == kNone)
+        if (lt == kMTextNone)
             break;
-        if (lower.find('>', lt) == kNone)
+        if (lower.find('>', lt) == kMTextNone)
             return -999;
         if (lt + 1 < lower.size() && lower[lt + 1] == '!')
         {
             const size_t end = lower.find("-->", lt);
-            if (end == kNone)
+            if (end == kMTextNone)
                 return -999;
             pos = end + 3;
             continue;
@@ -217,18 +217,18 @@ int32_t VosFxM::ReadUnitText(VosFxM* network, const char* text, int32_t length)
         if (lt + 1 < lower.size() && lower[lt + 1] == '?')
         {
             const size_t end = lower.find("?>", lt);
-            if (end == kNone)
+            if (end == kMTextNone)
                 return -999;
             pos = end + 2;
             continue;
         }
-        if (lower.compare(lt + 1, 4, "unit") != 0 || lt + 5 >= lower.size() || !IsBlank(lower[lt + 5]))
+        if (lower.compare(lt + 1, 4, "unit") != 0 || lt + 5 >= lower.size() || !MTextIsBlank(lower[lt + 5]))
         {
             pos = lt + 1;
             continue;
         }
         const size_t close = lower.find("/>", lt + 6);
-        if (close == kNone || lower.find('>', lt) != close + 1)
+        if (close == kMTextNone || lower.find('>', lt) != close + 1)
             return -999;
         const int32_t result = network->ReadElement(lower, lt + 6, close);
         if (result != 0)
@@ -283,8 +283,8 @@ int32_t VosFxM::ReadElement(const std::string& text, size_t start, size_t end)
         for (const std::string& entry : SplitEntries(text.substr(cStart, cEnd - cStart)))
         {
             const size_t hash = entry.find('#');
-            const size_t comma = entry.find(',', hash == kNone ? 0 : hash);
-            if (hash == kNone || comma == kNone)
+            const size_t comma = entry.find(',', hash == kMTextNone ? 0 : hash);
+            if (hash == kMTextNone || comma == kMTextNone)
                 return -999;
             int32_t source = 0, parameterId = 0, scale = 0;
             if (!ParseInteger(entry.substr(0, hash), &source) ||
@@ -317,7 +317,7 @@ int32_t VosFxM::ReadElement(const std::string& text, size_t start, size_t end)
         for (const std::string& entry : SplitEntries(text.substr(iStart, iEnd - iStart)))
         {
             const size_t comma = entry.find(',');
-            if (comma == kNone)
+            if (comma == kMTextNone)
                 return -999;
             int32_t source = 0, gain = 0;
             if (!ParseInteger(entry.substr(0, comma), &source) || !ParseReal(entry.substr(comma + 1), &gain))

@@ -9,17 +9,17 @@
 
 namespace {
 
-constexpr int32_t kOne = 0x1000000;
+constexpr int32_t kDrumOne = 0x1000000;
 
 constexpr int32_t Fix(double v) { return static_cast<int32_t>(v * 16777216.0); }
 
 // 8.24 product held to the int32 range: parameters from texts are unbounded.
-int32_t Mul(int64_t a, int64_t b)
+int32_t DrumMul(int64_t a, int64_t b)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>((static_cast<__int128>(a) * b) >> 24),
                                                     INT32_MIN, INT32_MAX));
 }
-int32_t Clamp32(int64_t v)
+int32_t DrumClamp32(int64_t v)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
@@ -200,13 +200,13 @@ int32_t HvSynthDrum::Voice::Envelope(int64_t t)
     }
     if (t > attackEnd)
     {
-        const int32_t e = Clamp32((static_cast<int64_t>(envLevel) * (end - t)) / std::max(decay, 1));
-        envLevel = Mul(envLevel, decayFactor);
+        const int32_t e = DrumClamp32((static_cast<int64_t>(envLevel) * (end - t)) / std::max(decay, 1));
+        envLevel = DrumMul(envLevel, decayFactor);
         return e;
     }
     if (t > delay)
     {
-        envLevel = Mul(slope, t - delay);
+        envLevel = DrumMul(slope, t - delay);
         return envLevel;
     }
     return 0;
@@ -297,19 +297,19 @@ void HvSynthDrum::Render(int32_t* out, int32_t n)
             {
                 case kFilterFrequency: filterFrequency = std::clamp(filterFrequency + ToReal(v) * 5000.0, 10.0, 15000.0); break;
                 case kFilterQ: at(id) = FromReal(std::clamp(ToReal(at(id)) + ToReal(v) * 20.0, 0.3, 40.0)); break;
-                case kFilterEnvMod: at(id) = Clamp32(std::clamp<int64_t>(static_cast<int64_t>(at(id)) + v, -2LL * kOne, 2LL * kOne)); break;
+                case kFilterEnvMod: at(id) = DrumClamp32(std::clamp<int64_t>(static_cast<int64_t>(at(id)) + v, -2LL * kDrumOne, 2LL * kDrumOne)); break;
                 case kNoiseRate:
                 case kOscMod1:
                 case kRate1:
                 case kOscMod2:
-                case kRate2: at(id) = Clamp32(std::clamp<int64_t>(static_cast<int64_t>(at(id)) + v, 0, kOne)); break;
+                case kRate2: at(id) = DrumClamp32(std::clamp<int64_t>(static_cast<int64_t>(at(id)) + v, 0, kDrumOne)); break;
                 case kEnvMod1:
-                case kEnvMod2: at(id) = Clamp32(std::clamp<int64_t>(static_cast<int64_t>(at(id)) + v, -kOne, kOne)); break;
+                case kEnvMod2: at(id) = DrumClamp32(std::clamp<int64_t>(static_cast<int64_t>(at(id)) + v, -kDrumOne, kDrumOne)); break;
                 case kFrequency1: c = std::clamp(c + ToReal(v) * 500.0, 30.0, 16000.0); break;
                 case kRatio2: ratio2 = std::clamp(ratio2 + ToReal(v) * 5.0, 1.0, 10.0); break;
                 case kNoiseLevel:
                 case kLevel1:
-                case kLevel2: at(id) = Clamp32(std::clamp<int64_t>(static_cast<int64_t>(at(id)) + v, 0, kOne)); break;
+                case kLevel2: at(id) = DrumClamp32(std::clamp<int64_t>(static_cast<int64_t>(at(id)) + v, 0, kDrumOne)); break;
                 default: at(id) = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(at(id)) + v, INT32_MIN, INT32_MAX)); break;
             }
         }
@@ -326,14 +326,14 @@ void HvSynthDrum::Render(int32_t* out, int32_t n)
     at(kNoiseDecay) = std::max(at(kNoiseDecay), minDecay);
 
     // Per-voice constants.
-    const int32_t dt = kOne / m_rate;
+    const int32_t dt = kDrumOne / m_rate;
     auto setVoice = [&](Voice& v, int32_t level, int32_t attack, int32_t decay, int32_t delay, int32_t rate) {
         v.level = level;
         v.attack = attack;
         v.decay = decay;
         v.delay = delay;
         v.rate = rate;
-        v.decayFactor = Clamp32(kOne - 200LL * Mul(Mul(rate, rate), dt));
+        v.decayFactor = DrumClamp32(kDrumOne - 200LL * DrumMul(DrumMul(rate, rate), dt));
         v.slope = Div(level, attack);
     };
     setVoice(m_osc1, at(kLevel1), at(kAttack1), at(kDecay1), at(kDelay1), at(kRate1));
@@ -341,8 +341,8 @@ void HvSynthDrum::Render(int32_t* out, int32_t n)
     setVoice(m_noise, at(kNoiseLevel), at(kNoiseAttack), at(kNoiseDecay), at(kNoiseDelay), at(kNoiseRate));
     const int32_t step1 = FromReal(c / m_rateReal);
     const int32_t step2 = FromReal(c * ratio2 / m_rateReal);
-    const int32_t depth1 = Clamp32(at(kOscMod1) * 5LL);
-    const int32_t depth2 = Clamp32(at(kOscMod2) * 5LL);
+    const int32_t depth1 = DrumClamp32(at(kOscMod1) * 5LL);
+    const int32_t depth2 = DrumClamp32(at(kOscMod2) * 5LL);
     const int32_t envMod1 = at(kEnvMod1), envMod2 = at(kEnvMod2);
     DesignFilter(m_noiseEnvelope, at(kFilterType), filterFrequency, at(kFilterQ), at(kFilterEnvMod));
     const bool noiseOn = at(kNoiseLevel) > 0;
@@ -354,29 +354,29 @@ void HvSynthDrum::Render(int32_t* out, int32_t n)
         const int32_t en = m_noise.active ? m_noise.Envelope(m_time) : 0;
         m_noiseEnvelope = en;
 
-        const int64_t f1 = kOne + static_cast<int64_t>(Mul(m_osc2.output, depth1)) + Mul(e1, envMod1);
-        m_osc1.phase = (m_osc1.phase + static_cast<uint32_t>(Mul(step1, Clamp32(f1)))) & 0xFFFFFF;
-        m_osc1.output = Mul(m_sine[m_osc1.phase >> 12], e1);
-        const int64_t f2 = kOne + static_cast<int64_t>(Mul(m_osc1.output, depth2)) + Mul(e2, envMod2);
-        m_osc2.phase = (m_osc2.phase + static_cast<uint32_t>(Mul(step2, Clamp32(f2)))) & 0xFFFFFF;
-        m_osc2.output = Mul(m_sine[m_osc2.phase >> 12], e2);
+        const int64_t f1 = kDrumOne + static_cast<int64_t>(DrumMul(m_osc2.output, depth1)) + DrumMul(e1, envMod1);
+        m_osc1.phase = (m_osc1.phase + static_cast<uint32_t>(DrumMul(step1, DrumClamp32(f1)))) & 0xFFFFFF;
+        m_osc1.output = DrumMul(m_sine[m_osc1.phase >> 12], e1);
+        const int64_t f2 = kDrumOne + static_cast<int64_t>(DrumMul(m_osc1.output, depth2)) + DrumMul(e2, envMod2);
+        m_osc2.phase = (m_osc2.phase + static_cast<uint32_t>(DrumMul(step2, DrumClamp32(f2)))) & 0xFFFFFF;
+        m_osc2.output = DrumMul(m_sine[m_osc2.phase >> 12], e2);
 
         int32_t noise = 0;
         if (noiseOn)
         {
-            const int32_t x = static_cast<int32_t>(m_random2.Next() & 0x1FFFFFF) - kOne;
-            const int64_t y1 = static_cast<int64_t>(Mul(m_b0, x)) + Mul(m_b1, x) + Mul(m_b2, m_n1) - Mul(m_a1, m_y1a) -
-                               Mul(m_a2, m_y1b);
+            const int32_t x = static_cast<int32_t>(m_random2.Next() & 0x1FFFFFF) - kDrumOne;
+            const int64_t y1 = static_cast<int64_t>(DrumMul(m_b0, x)) + DrumMul(m_b1, x) + DrumMul(m_b2, m_n1) - DrumMul(m_a1, m_y1a) -
+                               DrumMul(m_a2, m_y1b);
             m_n1 = x;
-            const int32_t y1c = static_cast<int32_t>(std::clamp<int64_t>(y1, -64LL * kOne, 64LL * kOne));
-            const int64_t y2 = static_cast<int64_t>(Mul(m_b0, y1c)) + Mul(m_b1, m_y1a) + Mul(m_b2, m_y1b) -
-                               Mul(m_a1, m_y2a) - Mul(m_a2, m_y2b);
+            const int32_t y1c = static_cast<int32_t>(std::clamp<int64_t>(y1, -64LL * kDrumOne, 64LL * kDrumOne));
+            const int64_t y2 = static_cast<int64_t>(DrumMul(m_b0, y1c)) + DrumMul(m_b1, m_y1a) + DrumMul(m_b2, m_y1b) -
+                               DrumMul(m_a1, m_y2a) - DrumMul(m_a2, m_y2b);
             m_y1b = m_y1a;
             m_y1a = y1c;
-            const int32_t y2c = static_cast<int32_t>(std::clamp<int64_t>(y2, -64LL * kOne, 64LL * kOne));
+            const int32_t y2c = static_cast<int32_t>(std::clamp<int64_t>(y2, -64LL * kDrumOne, 64LL * kDrumOne));
             m_y2b = m_y2a;
             m_y2a = y2c;
-            noise = Mul(Mul(y2c, m_noiseGain), en);
+            noise = DrumMul(DrumMul(y2c, m_noiseGain), en);
         }
         const int64_t sum = static_cast<int64_t>(m_osc1.output) + m_osc2.output + noise;
         out[i] = static_cast<int32_t>(std::clamp<int64_t>((sum * m_velocityGain) >> 24, INT32_MIN, INT32_MAX));
@@ -386,17 +386,17 @@ void HvSynthDrum::Render(int32_t* out, int32_t n)
     // A retrigger fades the previous block's last sample out over this block.
     if (m_declickPending)
     {
-        const int32_t gStep = kOne / n;
-        int32_t g = kOne;
+        const int32_t gStep = kDrumOne / n;
+        int32_t g = kDrumOne;
         for (int32_t i = 0; i < n; ++i, g -= gStep)
-            out[i] = Clamp32(static_cast<int64_t>(out[i]) + Mul(m_lastOutput, g));
+            out[i] = DrumClamp32(static_cast<int64_t>(out[i]) + DrumMul(m_lastOutput, g));
         m_declickPending = false;
     }
     if (at(kClick) == 1 && !m_clicked)
     {
-        out[0] = kOne;
+        out[0] = kDrumOne;
         if (n > 1)
-            out[1] = -kOne;
+            out[1] = -kDrumOne;
         m_clicked = true;
     }
     m_lastOutput = out[n - 1];

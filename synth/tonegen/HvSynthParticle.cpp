@@ -9,17 +9,17 @@
 
 namespace {
 
-constexpr int32_t kOne = 0x1000000;
+constexpr int32_t kParticleOne = 0x1000000;
 
-constexpr int32_t Fix(double v) { return static_cast<int32_t>(v * 16777216.0); }
+constexpr int32_t ParticleFix(double v) { return static_cast<int32_t>(v * 16777216.0); }
 
 // 8.24 product held to the int32 range: parameters from texts are unbounded.
-int32_t Mul(int64_t a, int64_t b)
+int32_t ParticleMul(int64_t a, int64_t b)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>((static_cast<__int128>(a) * b) >> 24),
                                                     INT32_MIN, INT32_MAX));
 }
-int32_t Clamp32(int64_t v)
+int32_t ParticleClamp32(int64_t v)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
@@ -31,7 +31,7 @@ int32_t Reciprocal(int32_t v)
 {
     return v > 0 ? static_cast<int32_t>(std::min<int64_t>((1LL << 48) / v, INT32_MAX)) : 0;
 }
-int32_t FromReal(double v)
+int32_t ParticleFromReal(double v)
 {
     return static_cast<int32_t>(std::clamp(v * 16777216.0, -2147483648.0, 2147483647.0));
 }
@@ -49,12 +49,12 @@ HvSynthParticle::HvSynthParticle()
 void HvSynthParticle::ResetParameters()
 {
     m_frequency = 400.0;
-    m_harmonics = Fix(0.5);
+    m_harmonics = ParticleFix(0.5);
     m_sweep = 0;
-    m_amplitude = kOne;
-    m_attack = Fix(0.05);
-    m_sustain = Fix(0.05);
-    m_decay = Fix(0.2);
+    m_amplitude = kParticleOne;
+    m_attack = ParticleFix(0.05);
+    m_sustain = ParticleFix(0.05);
+    m_decay = ParticleFix(0.2);
     m_pause = 0;
     m_octave = m_semitone = m_fine = 0;
     m_elementCount = 10;
@@ -82,9 +82,9 @@ int32_t HvSynthParticle::SetParameter(int32_t id, int32_t value)
         case kHarmonics: m_harmonics = value; return 0;
         case kSweep: m_sweep = value; return 0;
         case kAmplitude: m_amplitude = value; return 0;
-        case kAttack: m_attack = std::max(value, Fix(0.01)); return 0;
+        case kAttack: m_attack = std::max(value, ParticleFix(0.01)); return 0;
         case kSustain: m_sustain = value; return 0;
-        case kDecay: m_decay = std::max(value, Fix(0.01)); return 0;
+        case kDecay: m_decay = std::max(value, ParticleFix(0.01)); return 0;
         case kPause: m_pause = value; return 0;
         case kOctave: m_octave = value; UpdatePitchRatio(); return 0;
         case kSemitone: m_semitone = value; UpdatePitchRatio(); return 0;
@@ -121,13 +121,13 @@ void HvSynthParticle::SetFormat(int32_t sampleRate, int32_t framesPerBlock, int3
     m_rate = std::max(sampleRate, 1);
     m_framesPerBlock = std::max(framesPerBlock, 0);
     m_channels = channels;
-    m_blockDuration = FromReal(static_cast<double>(m_framesPerBlock) / m_rate);
+    m_blockDuration = ParticleFromReal(static_cast<double>(m_framesPerBlock) / m_rate);
     Restart();
 }
 
 int32_t HvSynthParticle::GetBasePhaseStep() const
 {
-    return FromReal(m_frequency / m_rate);
+    return ParticleFromReal(m_frequency / m_rate);
 }
 
 void HvSynthParticle::NoteOn(int32_t key, int32_t velocity)
@@ -167,21 +167,21 @@ void HvSynthParticle::Render(int32_t* out, int32_t n)
     const int32_t* v = m_input;
     const bool in = m_inputPending;
     // Values for this block, each control input added for this block only.
-    const int64_t countSum = static_cast<int64_t>(m_elementCount) + (in ? (Mul64(v[8], 10LL * kOne) >> 24) : 0);
+    const int64_t countSum = static_cast<int64_t>(m_elementCount) + (in ? (Mul64(v[8], 10LL * kParticleOne) >> 24) : 0);
     const int32_t count = static_cast<int32_t>(std::clamp<int64_t>(countSum, 1, kMaxElements));
     const int32_t harmonics =
-        std::max(Clamp32(static_cast<int64_t>(Mul(m_harmonics, 10LL * kOne)) + (in ? Mul(v[1], 10LL * kOne) : 0)), kOne);
-    const int32_t amplitude = std::max(Clamp32(static_cast<int64_t>(m_amplitude) + (in ? v[3] : 0)), 0);
-    const int32_t sweep = Clamp32(static_cast<int64_t>(m_sweep) + (in ? v[2] : 0));
+        std::max(ParticleClamp32(static_cast<int64_t>(ParticleMul(m_harmonics, 10LL * kParticleOne)) + (in ? ParticleMul(v[1], 10LL * kParticleOne) : 0)), kParticleOne);
+    const int32_t amplitude = std::max(ParticleClamp32(static_cast<int64_t>(m_amplitude) + (in ? v[3] : 0)), 0);
+    const int32_t sweep = ParticleClamp32(static_cast<int64_t>(m_sweep) + (in ? v[2] : 0));
     const double frequencyFactor = 1.0 + (in ? v[0] / 16777216.0 / 2.0 : 0.0);
-    const int32_t attack = std::max(Clamp32(static_cast<int64_t>(m_attack) + (in ? v[4] : 0)), Fix(0.001));
-    const int32_t sustain = std::max(Clamp32(static_cast<int64_t>(m_sustain) + (in ? v[5] : 0)), 0);
-    const int32_t decay = std::max(Clamp32(static_cast<int64_t>(m_decay) + (in ? v[6] : 0)), Fix(0.001));
-    const int32_t pause = std::max(Clamp32(static_cast<int64_t>(m_pause) + (in ? v[7] : 0)), Fix(0.001));
+    const int32_t attack = std::max(ParticleClamp32(static_cast<int64_t>(m_attack) + (in ? v[4] : 0)), ParticleFix(0.001));
+    const int32_t sustain = std::max(ParticleClamp32(static_cast<int64_t>(m_sustain) + (in ? v[5] : 0)), 0);
+    const int32_t decay = std::max(ParticleClamp32(static_cast<int64_t>(m_decay) + (in ? v[6] : 0)), ParticleFix(0.001));
+    const int32_t pause = std::max(ParticleClamp32(static_cast<int64_t>(m_pause) + (in ? v[7] : 0)), ParticleFix(0.001));
     const int64_t cycle = static_cast<int64_t>(attack) + sustain + decay + pause;
 
-    const int32_t level = Mul(Mul(kOne / count, m_velocityGain), amplitude);
-    const int32_t baseStep = FromReal(m_frequency / m_rate * m_pitchRatio * frequencyFactor);
+    const int32_t level = ParticleMul(ParticleMul(kParticleOne / count, m_velocityGain), amplitude);
+    const int32_t baseStep = ParticleFromReal(m_frequency / m_rate * m_pitchRatio * frequencyFactor);
     const int64_t T = m_blockDuration;
 
     for (int32_t i = 0; i < count; ++i)
@@ -214,11 +214,11 @@ void HvSynthParticle::Render(int32_t* out, int32_t n)
         else if (e.time <= e.decayEnd)
         {
             if (e.time > e.sustainEnd)
-                e.envelope = Mul(level, Mul64(e.decayEnd - e.time, e.decayReciprocal));
+                e.envelope = ParticleMul(level, Mul64(e.decayEnd - e.time, e.decayReciprocal));
             else if (e.time > e.attackEnd)
                 e.envelope = level;
             else if (e.time > e.startOffset)
-                e.envelope = Mul(level, Mul64(e.time - e.startOffset, e.attackReciprocal));
+                e.envelope = ParticleMul(level, Mul64(e.time - e.startOffset, e.attackReciprocal));
         }
         // Render, the amplitude moving from e0 to the new value over the block.
         if (e0 == 0 && e.envelope == 0)
@@ -227,7 +227,7 @@ void HvSynthParticle::Render(int32_t* out, int32_t n)
             for (int32_t k = 0; k < n; ++k)
             {
                 if (e.sweepFactor != 0)
-                    e.step = Clamp32(static_cast<int64_t>(e.step) + Mul(e.step, e.sweepFactor));
+                    e.step = ParticleClamp32(static_cast<int64_t>(e.step) + ParticleMul(e.step, e.sweepFactor));
                 e.phase = static_cast<int32_t>((static_cast<int64_t>(e.phase) + e.step) & 0xFFFFFF);
             }
             continue;
@@ -236,10 +236,10 @@ void HvSynthParticle::Render(int32_t* out, int32_t n)
         int32_t a = e0;
         for (int32_t k = 0; k < n; ++k)
         {
-            out[k] = Clamp32(static_cast<int64_t>(out[k]) + Mul(a, m_sine[(e.phase >> 12) & 0xFFF]));
-            a = Clamp32(static_cast<int64_t>(a) + slope);
+            out[k] = ParticleClamp32(static_cast<int64_t>(out[k]) + ParticleMul(a, m_sine[(e.phase >> 12) & 0xFFF]));
+            a = ParticleClamp32(static_cast<int64_t>(a) + slope);
             if (e.sweepFactor != 0)
-                e.step = Clamp32(static_cast<int64_t>(e.step) + Mul(e.step, e.sweepFactor));
+                e.step = ParticleClamp32(static_cast<int64_t>(e.step) + ParticleMul(e.step, e.sweepFactor));
             e.phase = static_cast<int32_t>((static_cast<int64_t>(e.phase) + e.step) & 0xFFFFFF);
         }
     }

@@ -30,7 +30,7 @@ int32_t Clamp32(__int128 v)
     return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
 }
 
-int32_t Mul24(int64_t a, int64_t b)
+int32_t TgMul24(int64_t a, int64_t b)
 {
     return Clamp32((static_cast<__int128>(a) * b) >> 24);
 }
@@ -298,7 +298,7 @@ void VosFxPTg::NoteOn(const VOS_FXSYNTH_NOTEINFO* given)
 
     const DlsNoteArticulationInfo* a = note->articulation;
     m_articulationGain = ArtValue(a, kDlsArtGain, kUnity24);
-    m_noteGain = Mul24(m_noteGain, m_articulationGain);
+    m_noteGain = TgMul24(m_noteGain, m_articulationGain);
     if (m_envelopeUnit) {
         VosFxP* e = m_envelopeUnit;
         e->SetParameter(1040, ArtValue(a, kDlsArtEg1Delay, 0));
@@ -406,7 +406,7 @@ int32_t VosFxPTg::Process(int32_t* block, void* blockContext)
     int32_t pitchMultiplier = kUnity20;
     if (m_pendingFlag) {
         m_portamentoInForce = Mul20(m_portamento, m_pendingPortamento >> 4);
-        m_levelInForce = Mul24(m_pendingLevel, m_level);
+        m_levelInForce = TgMul24(m_pendingLevel, m_level);
         pitchMultiplier = m_pendingPitch >> 4;
         m_pendingFlag = 0;
         m_pendingLevel = m_pendingPitch = m_pendingPortamento = kUnity24;
@@ -435,10 +435,10 @@ int32_t VosFxPTg::Process(int32_t* block, void* blockContext)
             envelopeFinished = m_envelopeUnit->GetInfo(VosFxPCEnvelope::kInfoFinished) ? 1 : 0;
         }
         const int32_t startExpression = m_firstBlock ? expression : m_previousExpression;
-        const int32_t start = Mul24(Mul24(envelopeStart, startExpression), m_previousLevel);
-        const int32_t end = Mul24(Mul24(envelopeEnd, expression), m_levelInForce);
-        m_play.gain = Mul24(m_noteGain, start);
-        m_play.gainStep = Mul24(m_noteGain, (static_cast<int64_t>(end) - start) / frames);
+        const int32_t start = TgMul24(TgMul24(envelopeStart, startExpression), m_previousLevel);
+        const int32_t end = TgMul24(TgMul24(envelopeEnd, expression), m_levelInForce);
+        m_play.gain = TgMul24(m_noteGain, start);
+        m_play.gainStep = TgMul24(m_noteGain, (static_cast<int64_t>(end) - start) / frames);
     } else {
         if (m_notePitchMode == 1 && !m_controlRate && !m_active)
             return kProcessFinished;

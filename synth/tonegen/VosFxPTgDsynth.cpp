@@ -7,33 +7,33 @@
 
 namespace {
 
-constexpr int32_t kOne = 0x1000000;
+constexpr int32_t kTgDsynthOne = 0x1000000;
 
 const VosFxControlInput kDrumInputs[] = {
-    {1281, 1307, "F Att Level", 1, 0, 0, kOne},
-    {1282, 1308, "F Attack", 1, 0, 0, kOne},
-    {1283, 1309, "F Decay", 1, 0, kOne, kOne},
-    {1284, 1310, "F Delay", 1, 0, kOne, kOne},
-    {1285, 1311, "F EMod", 1, 0, kOne, kOne},
-    {1286, 1312, "F Freq", 1, 0, kOne, kOne},
-    {1287, 1313, "F Q", 1, 0, kOne, kOne},
-    {1288, 1314, "F Rate", 1, 0, kOne, kOne},
-    {1291, 1315, "A Level1", 1, 0, kOne, kOne},
-    {1292, 1316, "Attack1", 1, 0, kOne, kOne},
-    {1293, 1317, "Decay1", 1, 0, kOne, kOne},
-    {1294, 1318, "Delay1", 1, 0, kOne, kOne},
-    {1295, 1319, "Env Mod1", 1, 0, kOne, kOne},
-    {1296, 1320, "Freq1", 1, 0, kOne, kOne},
-    {1297, 1321, "Osc Mod1", 1, 0, kOne, kOne},
-    {1298, 1322, "Rate1", 1, 0, kOne, kOne},
-    {1299, 1323, "A Level2", 1, 0, kOne, kOne},
-    {1300, 1324, "Attack2", 1, 0, kOne, kOne},
-    {1301, 1325, "Decay2", 1, 0, kOne, kOne},
-    {1302, 1326, "Delay2", 1, 0, kOne, kOne},
-    {1303, 1327, "Env Mod2", 1, 0, kOne, kOne},
-    {1304, 1328, "Freq2", 1, 0, kOne, kOne},
-    {1305, 1329, "Osc Mod2", 1, 0, kOne, kOne},
-    {1306, 1330, "Rate2", 1, 0, kOne, kOne},
+    {1281, 1307, "F Att Level", 1, 0, 0, kTgDsynthOne},
+    {1282, 1308, "F Attack", 1, 0, 0, kTgDsynthOne},
+    {1283, 1309, "F Decay", 1, 0, kTgDsynthOne, kTgDsynthOne},
+    {1284, 1310, "F Delay", 1, 0, kTgDsynthOne, kTgDsynthOne},
+    {1285, 1311, "F EMod", 1, 0, kTgDsynthOne, kTgDsynthOne},
+    {1286, 1312, "F Freq", 1, 0, kTgDsynthOne, kTgDsynthOne},
+    {1287, 1313, "F Q", 1, 0, kTgDsynthOne, kTgDsynthOne},
+    {1288, 1314, "F Rate", 1, 0, kTgDsynthOne, kTgDsynthOne},
+    {1291, 1315, "A Level1", 1, 0, kTgDsynthOne, kTgDsynthOne},
+    {1292, 1316, "Attack1", 1, 0, kTgDsynthOne, kTgDsynthOne},
+    {1293, 1317, "Decay1", 1, 0, kTgDsynthOne, kTgDsynthOne},
+    {1294, 1318, "Delay1", 1, 0, kTgDsynthOne, kTgDsynthOne},
+    {1295, 1319, "Env Mod1", 1, 0, kTgDsynthOne, kTgDsynthOne},
+    {1296, 1320, "Freq1", 1, 0, kTgDsynthOne, kTgDsynthOne},
+    {1297, 1321, "Osc Mod1", 1, 0, kTgDsynthOne, kTgDsynthOne},
+    {1298, 1322, "Rate1", 1, 0, kTgDsynthOne, kTgDsynthOne},
+    {1299, 1323, "A Level2", 1, 0, kTgDsynthOne, kTgDsynthOne},
+    {1300, 1324, "Attack2", 1, 0, kTgDsynthOne, kTgDsynthOne},
+    {1301, 1325, "Decay2", 1, 0, kTgDsynthOne, kTgDsynthOne},
+    {1302, 1326, "Delay2", 1, 0, kTgDsynthOne, kTgDsynthOne},
+    {1303, 1327, "Env Mod2", 1, 0, kTgDsynthOne, kTgDsynthOne},
+    {1304, 1328, "Freq2", 1, 0, kTgDsynthOne, kTgDsynthOne},
+    {1305, 1329, "Osc Mod2", 1, 0, kTgDsynthOne, kTgDsynthOne},
+    {1306, 1330, "Rate2", 1, 0, kTgDsynthOne, kTgDsynthOne},
 };
 const VosFxControlInputTable kDrumInputTable = {24, sizeof(VosFxControlInput), kDrumInputs};
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int32_t kOne = 0x1000000;
+constexpr int32_t kTgOscOne = 0x1000000;
 constexpr int32_t kHundredth = 167772;  // 0.01
 
 // trunc(32768 sin(2 pi i / 128)) held to +-32767.
@@ -35,12 +35,12 @@ const SineTable& BuiltInSine()
 }
 
 // 8.24 product held to the int32 range: levels and ratios from texts are unbounded.
-int32_t Mul24(int64_t a, int64_t b)
+int32_t TgOscMul24(int64_t a, int64_t b)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>((static_cast<__int128>(a) * b) >> 24),
                                                     INT32_MIN, INT32_MAX));
 }
-int32_t Clamp32(int64_t v)
+int32_t TgOscClamp32(int64_t v)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
@@ -52,11 +52,11 @@ int32_t Div24(int64_t x, int64_t y)
 const VosFxControlInput kOscInputs[] = {
     {1284, 1290, "Square Ratio", 1, 0, 100 << 24, 50 << 24},
     {1028, 1029, "Frequency", 1, 0, 5 << 24, 6710886},
-    {1281, 1292, "Amplitude", 1, 0, kOne, kOne},
+    {1281, 1292, "Amplitude", 1, 0, kTgOscOne, kTgOscOne},
     {1283, 1293, "Up/Down Ratio", 1, 0, 100 << 24, 50 << 24},
     {1285, 1294, "Slant Ratio", 1, 0, 100 << 24, 50 << 24},
-    {1288, 1295, "Minimum", 1, -kOne, kOne, -kOne},
-    {1289, 1296, "Maximum", 1, -kOne, kOne, kOne},
+    {1288, 1295, "Minimum", 1, -kTgOscOne, kTgOscOne, -kTgOscOne},
+    {1289, 1296, "Maximum", 1, -kTgOscOne, kTgOscOne, kTgOscOne},
     {1026, 1027, "Portamento", 1, 0, 100 << 24, 50 << 24},
 };
 const VosFxControlInputTable kOscInputTable = {8, sizeof(VosFxControlInput), kOscInputs};
@@ -101,7 +101,7 @@ bool VosFxPTgOsc::Init(const VosFxInitRecord* record)
 
     m_articulation.Reset();
     int32_t* a = m_articulation.values;
-    a[kDlsArtGain] = kOne;
+    a[kDlsArtGain] = kTgOscOne;
     a[kDlsArtEg1Delay] = 0;
     a[kDlsArtEg1Attack] = 10;
     a[kDlsArtEg1Hold] = 10;
@@ -114,9 +114,9 @@ bool VosFxPTgOsc::Init(const VosFxInitRecord* record)
     a[kDlsArtPostAttackLevel] = 70;
 
     m_upDown = m_square = m_slant = 50 << 24;
-    m_amplitude = kOne;
-    m_minimum = -kOne;
-    m_maximum = kOne;
+    m_amplitude = kTgOscOne;
+    m_minimum = -kTgOscOne;
+    m_maximum = kTgOscOne;
     m_waveform = 0;
     m_dirty = true;
     ComputeShape();
@@ -164,25 +164,25 @@ void VosFxPTgOsc::FreeRingBuffer()
 
 void VosFxPTgOsc::ComputeShape()
 {
-    int64_t u = Mul24(m_upDown, kHundredth);
-    int64_t s = Mul24(m_square, kHundredth);
-    int64_t l = Mul24(m_slant, kHundredth);
+    int64_t u = TgOscMul24(m_upDown, kHundredth);
+    int64_t s = TgOscMul24(m_square, kHundredth);
+    int64_t l = TgOscMul24(m_slant, kHundredth);
     if (m_inputPending)
     {
         u += m_upDownInput;
         s += m_squareInput;
         l += m_slantInput;
     }
-    u = std::clamp<int64_t>(u, 0, kOne);
-    s = std::clamp<int64_t>(s, 0, kOne);
-    s = Mul24(s, u);
-    l = std::clamp<int64_t>(l, INT32_MIN, kOne);
-    m_riseLength = std::max(Mul24(l, u - s), kHundredth);
-    m_fallLength = std::max(Clamp32(u - (s + m_riseLength)), kHundredth);
+    u = std::clamp<int64_t>(u, 0, kTgOscOne);
+    s = std::clamp<int64_t>(s, 0, kTgOscOne);
+    s = TgOscMul24(s, u);
+    l = std::clamp<int64_t>(l, INT32_MIN, kTgOscOne);
+    m_riseLength = std::max(TgOscMul24(l, u - s), kHundredth);
+    m_fallLength = std::max(TgOscClamp32(u - (s + m_riseLength)), kHundredth);
     m_pulseWidth = static_cast<int32_t>(u);
     m_squarePart = static_cast<int32_t>(s);
-    m_riseEnd = Clamp32(s + m_riseLength);
-    m_riseEndTwice = Clamp32(2LL * m_riseEnd);
+    m_riseEnd = TgOscClamp32(s + m_riseLength);
+    m_riseEndTwice = TgOscClamp32(2LL * m_riseEnd);
 }
 
 int32_t VosFxPTgOsc::WaveformAt(int32_t a) const
@@ -190,18 +190,18 @@ int32_t VosFxPTgOsc::WaveformAt(int32_t a) const
     switch (m_waveform)
     {
         case 0: return GetDspTable4096()[(a >> 12) & 0xFFF];
-        case 1: return 2 * a - kOne;
-        case 2: return kOne - 2 * a;
-        case 3: return a < kOne / 2 ? 4 * a - kOne : 3 * kOne - 4 * a;
-        case 4: return a < m_pulseWidth ? kOne : -kOne;
+        case 1: return 2 * a - kTgOscOne;
+        case 2: return kTgOscOne - 2 * a;
+        case 3: return a < kTgOscOne / 2 ? 4 * a - kTgOscOne : 3 * kTgOscOne - 4 * a;
+        case 4: return a < m_pulseWidth ? kTgOscOne : -kTgOscOne;
         case 5:
             if (a <= m_riseLength)
-                return Div24(2LL * a, m_riseLength) - kOne;
+                return Div24(2LL * a, m_riseLength) - kTgOscOne;
             if (a <= m_riseEnd)
-                return kOne;
+                return kTgOscOne;
             if (a <= m_pulseWidth)
-                return kOne - Div24(2LL * a - m_riseEndTwice, m_fallLength);
-            return -kOne;
+                return kTgOscOne - Div24(2LL * a - m_riseEndTwice, m_fallLength);
+            return -kTgOscOne;
         default: return 0;
     }
 }
@@ -216,20 +216,20 @@ void VosFxPTgOsc::RebuildTable()
     const int16_t* sine = BuiltInSine().v;
     if (m_waveform == 0)
     {
-        if (m_minimum == -kOne && m_maximum == kOne)
+        if (m_minimum == -kTgOscOne && m_maximum == kTgOscOne)
         {
             std::memcpy(m_table, sine, sizeof m_table);
             return;
         }
         for (int32_t i = 0; i < kTableSize; ++i)
             m_table[i] = static_cast<int16_t>(
-                std::clamp<int64_t>((middle + Mul24(static_cast<int64_t>(sine[i]) * 512, half)) / 512, -32768, 32767));
+                std::clamp<int64_t>((middle + TgOscMul24(static_cast<int64_t>(sine[i]) * 512, half)) / 512, -32768, 32767));
         return;
     }
     for (int32_t i = 0; i < kTableSize; ++i)
     {
-        const int32_t f = std::min(WaveformAt(i * 0x20000), kOne - 1);
-        m_table[i] = static_cast<int16_t>(std::clamp<int64_t>((middle + Mul24(f, half)) / 512, -32768, 32767));
+        const int32_t f = std::min(WaveformAt(i * 0x20000), kTgOscOne - 1);
+        m_table[i] = static_cast<int16_t>(std::clamp<int64_t>((middle + TgOscMul24(f, half)) / 512, -32768, 32767));
     }
 }
 
@@ -266,8 +266,8 @@ int32_t VosFxPTgOsc::TempoSyncedValue()
             const int32_t half = static_cast<int32_t>((static_cast<int64_t>(m_maximum) - m_minimum) >> 1);
             const int32_t r1 = static_cast<int32_t>(m_random.Next() & 0xFFFFFF);
             const int32_t r2 = static_cast<int32_t>(m_random.Next() & 0xFFFFFF);
-            m_cycleLow = Clamp32(static_cast<int64_t>(m_minimum) + Mul24(half, r1));
-            m_cycleHigh = Clamp32(static_cast<int64_t>(m_minimum) + half + Mul24(half, r2));
+            m_cycleLow = TgOscClamp32(static_cast<int64_t>(m_minimum) + TgOscMul24(half, r1));
+            m_cycleHigh = TgOscClamp32(static_cast<int64_t>(m_minimum) + half + TgOscMul24(half, r2));
         }
         else
         {
@@ -280,12 +280,12 @@ int32_t VosFxPTgOsc::TempoSyncedValue()
     if (m_phaseOffset != 0)
     {
         a += static_cast<int64_t>(m_phaseOffset) * 4096;
-        while (a > kOne && a < 4LL * kOne)
-            a -= kOne;
-        if (a > kOne)
-            a %= kOne;
+        while (a > kTgOscOne && a < 4LL * kTgOscOne)
+            a -= kTgOscOne;
+        if (a > kTgOscOne)
+            a %= kTgOscOne;
     }
-    const int32_t value = WaveformAt(static_cast<int32_t>(std::clamp<int64_t>(a, 0, kOne)));
+    const int32_t value = WaveformAt(static_cast<int32_t>(std::clamp<int64_t>(a, 0, kTgOscOne)));
     return std::clamp(value, std::min(m_cycleLow, m_cycleHigh), std::max(m_cycleLow, m_cycleHigh));
 }
 
@@ -301,15 +301,15 @@ int32_t VosFxPTgOsc::Process(int32_t* block, void* blockContext)
     if (m_waveform == 6)
     {
         const int32_t n = m_oscControlMode ? 1 : m_format.samplesPerBlock;
-        const bool fullRange = m_minimum == -kOne && m_maximum == kOne;
+        const bool fullRange = m_minimum == -kTgOscOne && m_maximum == kTgOscOne;
         const int32_t half = static_cast<int32_t>((static_cast<int64_t>(m_maximum) - m_minimum) >> 1);
         for (int32_t i = 0; i < n; ++i)
         {
-            int32_t v = static_cast<int32_t>(m_random.Next() & 0x1FFFFFF) - kOne;
+            int32_t v = static_cast<int32_t>(m_random.Next() & 0x1FFFFFF) - kTgOscOne;
             if (!fullRange)
-                v = Clamp32(static_cast<int64_t>(m_minimum) + half + Mul24(v, half));
-            if (m_amplitude != kOne)
-                v = Mul24(v, m_amplitude);
+                v = TgOscClamp32(static_cast<int64_t>(m_minimum) + half + TgOscMul24(v, half));
+            if (m_amplitude != kTgOscOne)
+                v = TgOscMul24(v, m_amplitude);
             block[i] = v;
         }
         return 0;
@@ -327,7 +327,7 @@ int32_t VosFxPTgOsc::Process(int32_t* block, void* blockContext)
         std::memset(m_ringBuffer, 0, static_cast<size_t>(m_format.samplesPerBlock) * sizeof(int32_t));
         const int32_t result = VosFxPTg::Process(m_ringBuffer, blockContext);
         for (int32_t i = 0; i < m_format.samplesPerBlock; ++i)
-            block[i] = Mul24(block[i], m_ringBuffer[i]);
+            block[i] = TgOscMul24(block[i], m_ringBuffer[i]);
         return result;
     }
     return VosFxPTg::Process(block, blockContext);

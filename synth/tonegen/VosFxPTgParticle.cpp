@@ -7,14 +7,14 @@
 
 namespace {
 
-constexpr int32_t kOne = 0x1000000;
+constexpr int32_t kTgParticleOne = 0x1000000;
 
 const VosFxControlInput kParticleInputs[] = {
-    {1280, 1293, "Frequency", 1, 0, kOne, kOne}, {1281, 1294, "Harmonics", 1, 0, kOne, kOne},
-    {1282, 1295, "Velocity", 1, 0, kOne, kOne},  {1283, 1296, "Amplitude", 1, 0, kOne, kOne},
-    {1284, 1297, "Attack", 1, 0, kOne, kOne},    {1285, 1298, "Sustain", 1, 0, kOne, kOne},
-    {1286, 1299, "Decay", 1, 0, kOne, kOne},     {1287, 1300, "Pause", 1, 0, kOne, kOne},
-    {1291, 1301, "Elements", 1, 0, kOne, kOne},
+    {1280, 1293, "Frequency", 1, 0, kTgParticleOne, kTgParticleOne}, {1281, 1294, "Harmonics", 1, 0, kTgParticleOne, kTgParticleOne},
+    {1282, 1295, "Velocity", 1, 0, kTgParticleOne, kTgParticleOne},  {1283, 1296, "Amplitude", 1, 0, kTgParticleOne, kTgParticleOne},
+    {1284, 1297, "Attack", 1, 0, kTgParticleOne, kTgParticleOne},    {1285, 1298, "Sustain", 1, 0, kTgParticleOne, kTgParticleOne},
+    {1286, 1299, "Decay", 1, 0, kTgParticleOne, kTgParticleOne},     {1287, 1300, "Pause", 1, 0, kTgParticleOne, kTgParticleOne},
+    {1291, 1301, "Elements", 1, 0, kTgParticleOne, kTgParticleOne},
 };
 const VosFxControlInputTable kParticleInputTable = {9, sizeof(VosFxControlInput), kParticleInputs};
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int32_t kUnity = 0x1000000;
+constexpr int32_t kSynthDelayUnity = 0x1000000;
 constexpr int32_t kMaxDecay = 10905190;       // 0.65
 constexpr int32_t kThreePointFour = 0x3666668;
 constexpr int32_t kMinFrames = 16;
@@ -32,7 +32,7 @@ inline int32_t Clamp(int64_t v, int32_t low, int32_t high)
     return v < low ? low : (v > high ? high : static_cast<int32_t>(v));
 }
 
-inline int64_t Mul(int64_t a, int64_t b)
+inline int64_t SynthDelayMul(int64_t a, int64_t b)
 {
     return (a * b) >> 24;
 }
@@ -160,7 +160,7 @@ void HvSynthDelay::RecomputeTime()
         base = m_syncedTime;
     else
         base = SecondsToFixed(std::exp2(static_cast<float>(m_exponent) * (1.0f / 16777216.0f) - 10.0f));
-    const int64_t time = Mul(m_multiplier, base);
+    const int64_t time = SynthDelayMul(m_multiplier, base);
     if (time < 0 || time == m_time)
         return;
     m_time = Saturate(time);
@@ -189,7 +189,7 @@ void HvSynthDelay::SetExponent(int32_t exponent)
 
 void HvSynthDelay::SetMultiplier(int32_t multiplier)
 {
-    if (multiplier < kUnity || multiplier > 2 * kUnity || multiplier == m_multiplier)
+    if (multiplier < kSynthDelayUnity || multiplier > 2 * kSynthDelayUnity || multiplier == m_multiplier)
         return;
     m_multiplier = multiplier;
     RecomputeTime();
@@ -253,7 +253,7 @@ void HvSynthDelay::Process(int32_t* block, int32_t samples)
     if (CheckTempo() == 2)
     {
         // The fine multiplier applies here as on the setters' path.
-        m_time = Saturate(Mul(m_multiplier, m_syncedTime));
+        m_time = Saturate(SynthDelayMul(m_multiplier, m_syncedTime));
         BuildLine();
     }
 
@@ -268,11 +268,11 @@ void HvSynthDelay::Process(int32_t* block, int32_t samples)
         taps = Clamp(static_cast<int64_t>(taps) + ((static_cast<int64_t>(kThreePointFour) * c[0]) >> 48), -kMaxTaps,
                      2 * kMaxTaps);
         decay += c[3];
-        m_owner->VosFxP::SetParameter(kVosFxParamDry, Clamp(static_cast<int64_t>(m_ownDry) + c[2], 0, kUnity));
-        m_owner->VosFxP::SetParameter(kVosFxParamWet, Clamp(static_cast<int64_t>(m_ownWet) + c[1], 0, kUnity));
+        m_owner->VosFxP::SetParameter(kVosFxParamDry, Clamp(static_cast<int64_t>(m_ownDry) + c[2], 0, kSynthDelayUnity));
+        m_owner->VosFxP::SetParameter(kVosFxParamWet, Clamp(static_cast<int64_t>(m_ownWet) + c[1], 0, kSynthDelayUnity));
         if (stereo)
-            ComputeBalances(taps, Clamp(static_cast<int64_t>(m_phase) + c[5], 0, kUnity),
-                            Clamp(static_cast<int64_t>(m_spread) + c[4], 0, kUnity));
+            ComputeBalances(taps, Clamp(static_cast<int64_t>(m_phase) + c[5], 0, kSynthDelayUnity),
+                            Clamp(static_cast<int64_t>(m_spread) + c[4], 0, kSynthDelayUnity));
         taps = Clamp(taps, 1, 4);
     }
 
@@ -281,7 +281,7 @@ void HvSynthDelay::Process(int32_t* block, int32_t samples)
         return;
 
     const int32_t g0 = Clamp(decay, 0, kMaxDecay);
-    const int32_t tapGain = kUnity / taps;
+    const int32_t tapGain = kSynthDelayUnity / taps;
     const int32_t frames = m_frames;
     int32_t gain[kMaxTaps];
     int32_t leftGain[kMaxTaps];
@@ -292,10 +292,10 @@ void HvSynthDelay::Process(int32_t* block, int32_t samples)
     for (int32_t i = 0; i < taps; ++i)
     {
         gain[i] = g;
-        g = static_cast<int32_t>(Mul(g, g));
+        g = static_cast<int32_t>(SynthDelayMul(g, g));
         const int32_t b = m_balance[i];
-        leftGain[i] = b < 0 ? kUnity : kUnity - b;
-        rightGain[i] = b < 0 ? kUnity + b : kUnity;
+        leftGain[i] = b < 0 ? kSynthDelayUnity : kSynthDelayUnity - b;
+        rightGain[i] = b < 0 ? kSynthDelayUnity + b : kSynthDelayUnity;
         const int64_t off = static_cast<int64_t>(spacing * static_cast<float>(i + 1));
         offset[i] = static_cast<int32_t>(off > frames - 1 ? frames - 1 : off);
     }
@@ -317,15 +317,15 @@ void HvSynthDelay::Process(int32_t* block, int32_t samples)
                 int32_t r = w + offset[i];
                 if (r >= frames)
                     r -= frames;
-                int64_t v = Mul(line[r], gain[i]);
+                int64_t v = SynthDelayMul(line[r], gain[i]);
                 if (stereo)
-                    v = Mul(v, side[i]);
+                    v = SynthDelayMul(v, side[i]);
                 acc += v;
             }
             int32_t& sample = block[f * channels + c];
             const int32_t x = sample;
-            sample = Saturate(Mul(acc, tapGain));
-            line[w] = Saturate(x + Mul(g0, acc));
+            sample = Saturate(SynthDelayMul(acc, tapGain));
+            line[w] = Saturate(x + SynthDelayMul(g0, acc));
         }
     }
     m_write = w;

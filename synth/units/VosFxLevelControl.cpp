@@ -2,18 +2,18 @@
 
 namespace {
 
-constexpr int32_t kUnity = 0x1000000;
+constexpr int32_t kLevelControlUnity = 0x1000000;
 
 // Fields in record order: kind, lowest, span, initial.
 const VosFxControlInput kLevelInputs[] = {
-    {kVosFxParamDry, kVosFxControlDryLevel, "Dry Level", 1, 0, 0, kUnity},
-    {kVosFxParamWet, kVosFxControlWetLevel, "Wet Level", 1, kUnity, 0, kUnity},
+    {kVosFxParamDry, kVosFxControlDryLevel, "Dry Level", 1, 0, 0, kLevelControlUnity},
+    {kVosFxParamWet, kVosFxControlWetLevel, "Wet Level", 1, kLevelControlUnity, 0, kLevelControlUnity},
 };
 const VosFxControlInputTable kLevelTable = {2, sizeof(VosFxControlInput), kLevelInputs};
 
 int32_t ClampLevel(int64_t level)
 {
-    return level < 0 ? 0 : (level > kUnity ? kUnity : static_cast<int32_t>(level));
+    return level < 0 ? 0 : (level > kLevelControlUnity ? kLevelControlUnity : static_cast<int32_t>(level));
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int32_t kUnity = 0x1000000;
+constexpr int32_t kAmplifierUnity = 0x1000000;
 
 enum : int32_t
 {
@@ -20,13 +20,13 @@ enum : int32_t
     kParamSwap = 1029,
 };
 
-const VosFxControlInput kInputs[] = {
-    {kParamScale, kParamControlScale, "Scale", 1, 0, 10 * kUnity, kUnity},
-    {kParamPan, kParamControlPan, "Pan", 1, -kUnity, 2 * kUnity, 0},
+const VosFxControlInput kAmplifierInputs[] = {
+    {kParamScale, kParamControlScale, "Scale", 1, 0, 10 * kAmplifierUnity, kAmplifierUnity},
+    {kParamPan, kParamControlPan, "Pan", 1, -kAmplifierUnity, 2 * kAmplifierUnity, 0},
 };
-const VosFxControlInputTable kInputTable = {2, sizeof(VosFxControlInput), kInputs};
+const VosFxControlInputTable kAmplifierInputTable = {2, sizeof(VosFxControlInput), kAmplifierInputs};
 
-int32_t Clamp(int64_t v, int32_t low, int32_t high)
+int32_t AmplifierClamp(int64_t v, int32_t low, int32_t high)
 {
     return v < low ? low : (v > high ? high : static_cast<int32_t>(v));
 }
@@ -34,7 +34,7 @@ int32_t Clamp(int64_t v, int32_t low, int32_t high)
 // Pan -1.0..1.0 to a position 0..127: -1.0 gives 0, 0.5 gives 96, 1.0 gives 127.
 int32_t PanPosition(int32_t pan)
 {
-    return Clamp(static_cast<int64_t>(pan >> 18) + kVosPanCentre, 0, 127);
+    return AmplifierClamp(static_cast<int64_t>(pan >> 18) + kVosPanCentre, 0, 127);
 }
 
 } // namespace
@@ -48,10 +48,10 @@ bool VosFxPAmplifier::Init(const VosFxInitRecord* record)
 {
     m_ownFormat = VosFxFormat{};
     m_controlArrived = 0;
-    m_controlScale = kUnity;
+    m_controlScale = kAmplifierUnity;
     m_controlPan = 0;
-    m_previousGain = kUnity;
-    m_scale = kUnity;
+    m_previousGain = kAmplifierUnity;
+    m_scale = kAmplifierUnity;
     m_invert = 0;
     m_controlMode = 0;
     m_swap = 0;
@@ -75,7 +75,7 @@ int32_t VosFxPAmplifier::Process(int32_t* block, void*)
     if (m_controlArrived)
     {
         g = FixedMultiply(g, m_controlScale);
-        a = Clamp(static_cast<int64_t>(a) + m_controlPan, -kUnity, kUnity);
+        a = AmplifierClamp(static_cast<int64_t>(a) + m_controlPan, -kAmplifierUnity, kAmplifierUnity);
     }
     int32_t p = (m_controlMode || a == 0) ? kVosPanCentre : PanPosition(a);
     if (m_swap && p != kVosPanCentre)
@@ -85,7 +85,7 @@ int32_t VosFxPAmplifier::Process(int32_t* block, void*)
     {
         const int32_t samples = m_ownFormat.samplesPerBlock;
         const bool stereo = m_ownFormat.channels == 2 && samples > 0;
-        if (g != kUnity || m_previousGain != kUnity || p != m_previousPan)
+        if (g != kAmplifierUnity || m_previousGain != kAmplifierUnity || p != m_previousPan)
         {
             if (m_controlMode)
                 block[0] = FixedMultiply(block[0], g);
@@ -99,14 +99,14 @@ int32_t VosFxPAmplifier::Process(int32_t* block, void*)
         }
         else if (stereo && p != kVosPanCentre && !m_controlMode)
         {
-            DspPanGain(samples, block, p, kUnity);
+            DspPanGain(samples, block, p, kAmplifierUnity);
         }
     }
 
     m_previousGain = g;
     m_previousPan = p;
     m_controlArrived = 0;
-    m_controlScale = kUnity;
+    m_controlScale = kAmplifierUnity;
     m_controlPan = 0;
     return 0;
 }
@@ -138,7 +138,7 @@ intptr_t VosFxPAmplifier::GetInfo(int32_t selector)
     switch (selector)
     {
         case kVosFxInfoLayout: return reinterpret_cast<intptr_t>("quenvar/sylbrin/p/amplifier/gui2");
-        case kVosFxInfoControlInputs: return reinterpret_cast<intptr_t>(&kInputTable);
+        case kVosFxInfoControlInputs: return reinterpret_cast<intptr_t>(&kAmplifierInputTable);
         case kVosFxInfoIsControl: return m_controlMode;
         case kVosFxInfoDisplayName: return reinterpret_cast<intptr_t>("Amplifier");
         default: return VosFxP::GetInfo(selector);

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int32_t kUnity = 0x1000000;
+constexpr int32_t kCEnvelopeUnity = 0x1000000;
 constexpr int32_t kPercentScale = 167772;  // 100 percent gives 0xFFFFF0
 constexpr int32_t kFirstId = 1040;
 constexpr int32_t kLastId = 1059;
@@ -14,7 +14,7 @@ constexpr int32_t kTimeCount = 7;          // delay .. release are times
 // Defaults in milliseconds, then percent.
 constexpr int32_t kDefaults[] = {0, 10, 10, 50, 0, 0, 400, 100, 50, 0};
 
-const VosFxControlInput kInputs[] = {
+const VosFxControlInput kCEnvelopeInputs[] = {
     {1040, 1041, "Delay", 0, 0, 1000, 10},
     {1042, 1043, "Attack", 0, 0, 1000, 10},
     {1044, 1045, "Hold", 0, 0, 1000, 10},
@@ -22,7 +22,7 @@ const VosFxControlInput kInputs[] = {
     {1052, 1053, "Release", 0, 0, 1000, 10},
     {1056, 1057, "Sustain Percent", 0, 0, 1000, 10},
 };
-const VosFxControlInputTable kInputTable = {6, sizeof(VosFxControlInput), kInputs};
+const VosFxControlInputTable kCEnvelopeInputTable = {6, sizeof(VosFxControlInput), kCEnvelopeInputs};
 
 int32_t ClampToInt32(int64_t v)
 {
@@ -34,14 +34,14 @@ int32_t ClampToInt32(int64_t v)
 int32_t Halving(int64_t length, int64_t elapsed)
 {
     if (elapsed < 0)
-        return kUnity;
+        return kCEnvelopeUnity;
     if (length < 1)
         return 0;
     const int64_t c = elapsed / length;
     if (c > 8)
         return 0;
-    const int64_t top = kUnity >> c;
-    const int64_t half = kUnity >> (c + 1);
+    const int64_t top = kCEnvelopeUnity >> c;
+    const int64_t half = kCEnvelopeUnity >> (c + 1);
     return static_cast<int32_t>(top - half * (elapsed % length) / length);
 }
 
@@ -57,7 +57,7 @@ bool VosFxPCEnvelope::Init(const VosFxInitRecord* record)
     for (int32_t i = 0; i < kSettingCount; ++i)
     {
         m_setting[i] = i < kTimeCount ? kDefaults[i] : static_cast<int64_t>(kDefaults[i]) * kPercentScale;
-        m_multiplier[i] = kUnity;
+        m_multiplier[i] = kCEnvelopeUnity;
     }
     m_sampleRate = 0;
     m_blockFrames = 0;
@@ -96,7 +96,7 @@ void VosFxPCEnvelope::Recompute()
     m_decayHalving = m_times[kDecay] / 8;
     // The time the halving curve needs to fall from 1.0 to the sustain level.
     int64_t decayDuration = m_times[kDecay];
-    const double s = static_cast<double>(m_sustainLevel) / kUnity;
+    const double s = static_cast<double>(m_sustainLevel) / kCEnvelopeUnity;
     if (s > 0)
     {
         int32_t c = 0;
@@ -265,7 +265,7 @@ int32_t VosFxPCEnvelope::SetParameter(int32_t id, int64_t value)
     if ((id - kFirstId) % 2 == 0)
         m_setting[index] = index < kTimeCount ? v : v * kPercentScale;
     else
-        m_multiplier[index] = (v + 2 * kUnity) / 2;
+        m_multiplier[index] = (v + 2 * kCEnvelopeUnity) / 2;
     return 0;
 }
 
@@ -274,7 +274,7 @@ intptr_t VosFxPCEnvelope::GetInfo(int32_t selector)
     switch (selector)
     {
         case kVosFxInfoLayout: return reinterpret_cast<intptr_t>("quenvar/sylbrin/p/c/envelope/gui2");
-        case kVosFxInfoControlInputs: return reinterpret_cast<intptr_t>(&kInputTable);
+        case kVosFxInfoControlInputs: return reinterpret_cast<intptr_t>(&kCEnvelopeInputTable);
         case kVosFxInfoIsControl: return 1;
         case kVosFxInfoDisplayName: return reinterpret_cast<intptr_t>("Control: Envelope");
         case kInfoNextValue: return m_next;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int32_t kUnity = 0x1000000;
+constexpr int32_t kChorusUnity = 0x1000000;
 constexpr int32_t kBufferTimeMs = 1000;
 constexpr int32_t kMaxDepthUs = 50000;
 constexpr int32_t kVoiceCountLog2 = 1;
@@ -67,7 +67,7 @@ bool VosFxPChorus::Init(const VosFxInitRecord* record)
     m_speedDirty = 0;
     m_depthDirty = 0;
     m_valuesSet = 0;
-    m_ownWet = kUnity;
+    m_ownWet = kChorusUnity;
     m_ownDry = 0;
     m_control.Clear();
     return true;

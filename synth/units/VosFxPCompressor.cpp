@@ -13,7 +13,7 @@ const char* const kVosCompressorMicrophonePreset =
 
 namespace {
 
-constexpr int32_t kUnity = 0x1000000;
+constexpr int32_t kCompressorUnity = 0x1000000;
 constexpr int32_t kTwelve = 0xC000000;
 constexpr int32_t kOnsetLimit = 2757496;  // 16.16 decibels, just over 42 dB
 
@@ -38,20 +38,20 @@ enum : int32_t
     kThreshold,
     kLimit,
     kInputGain,
-    kOutputGain,
+    kCompressorOutputGain,
 };
 
-inline int32_t Saturate(int64_t v)
+inline int32_t CompressorSaturate(int64_t v)
 {
     return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
 }
 
-inline int32_t Clamp(int32_t v, int32_t low, int32_t high)
+inline int32_t CompressorClamp(int32_t v, int32_t low, int32_t high)
 {
     return v < low ? low : (v > high ? high : v);
 }
 
-inline int64_t Mul(int64_t a, int64_t b)
+inline int64_t CompressorMul(int64_t a, int64_t b)
 {
     return (a * b) >> 24;
 }
@@ -59,20 +59,20 @@ inline int64_t Mul(int64_t a, int64_t b)
 // 1 - 2^-k: the one-pole coefficient of k = 1 / (rate x time).
 int32_t Coefficient(int64_t k)
 {
-    return kUnity - Exp2Fixed(-Saturate(k));
+    return kCompressorUnity - Exp2Fixed(-CompressorSaturate(k));
 }
 
 // In place, held at the ends of 8.24 rather than wrapped.
 void Scale(int32_t* block, int32_t n, int32_t gain)
 {
     for (int32_t i = 0; i < n; ++i)
-        block[i] = Saturate(Mul(block[i], gain));
+        block[i] = CompressorSaturate(CompressorMul(block[i], gain));
 }
 
-struct SoundLock
+struct CompressorSoundLock
 {
-    explicit SoundLock(VosContext* context) : context(context) { VosLockContext(context); }
-    ~SoundLock() { VosUnlockContext(context); }
+    explicit CompressorSoundLock(VosContext* context) : context(context) { VosLockContext(context); }
+    ~CompressorSoundLock() { VosUnlockContext(context); }
     VosContext* context;
 };
 
@@ -94,11 +94,11 @@ bool VosFxPCompressor::Init(const VosFxInitRecord* record)
     m_parameters[kMode] = 0;
     m_parameters[kAttack] = 16777;        // 0.001 s
     m_parameters[kRelease] = 1677721;     // 0.1 s
-    m_parameters[kRatio] = 2 * kUnity;
+    m_parameters[kRatio] = 2 * kCompressorUnity;
     m_parameters[kThreshold] = static_cast<int32_t>(0xF6000000);  // -10 dB
     m_parameters[kLimit] = static_cast<int32_t>(0xFD000000);      // -3 dB
     m_parameters[kInputGain] = 0;
-    m_parameters[kOutputGain] = 0;
+    m_parameters[kCompressorOutputGain] = 0;
     m_meanSquare[0] = m_meanSquare[1] = 0;
     m_envelope[0] = m_envelope[1] = 0;
     m_recompute = 1;
@@ -118,7 +118,7 @@ int32_t VosFxPCompressor::SetFormat(const VosFxFormat* format)
         return -999;
     m_timeScale = static_cast<int32_t>((int64_t(16) << 24) / m_ownFormat.sampleRate);
     // The time coefficients depend on the rate.
-    SoundLock lock(m_soundContext);
+    CompressorSoundLock lock(m_soundContext);
     m_recompute = 1;
     return 0;
 }
@@ -127,7 +127,7 @@ int32_t VosFxPCompressor::SetParameter(int32_t id, int64_t value)
 {
     if (id < kParamMode || id > kParamOutputGain)
         return VosFxP::SetParameter(id, value);
-    SoundLock lock(m_soundContext);
+    CompressorSoundLock lock(m_soundContext);
     m_recompute = 1;
     m_parameters[id - kParamMode] = static_cast<int32_t>(value);
     return 0;
@@ -149,10 +149,10 @@ void VosFxPCompressor::Recompute(const int32_t* p, Derived& d) const
     const int32_t attack = p[kAttack] < kVosCompressorMinTime ? kVosCompressorMinTime : p[kAttack];
     const int32_t release = p[kRelease] < kVosCompressorMinTime ? kVosCompressorMinTime : p[kRelease];
     const int32_t ratio = p[kRatio] < kVosCompressorMinRatio ? kVosCompressorMinRatio : p[kRatio];
-    const int32_t thresholdDb = Clamp(p[kThreshold], kVosCompressorMinLevelDb, kVosCompressorMaxLevelDb);
-    const int32_t limitDb = Clamp(p[kLimit], kVosCompressorMinLevelDb, kVosCompressorMaxLevelDb);
-    const int32_t inputDb = Clamp(p[kInputGain], kVosCompressorMinLevelDb, kVosCompressorMaxLevelDb);
-    const int32_t outputDb = Clamp(p[kOutputGain], kVosCompressorMinLevelDb, kVosCompressorMaxLevelDb);
+    const int32_t thresholdDb = CompressorClamp(p[kThreshold], kVosCompressorMinLevelDb, kVosCompressorMaxLevelDb);
+    const int32_t limitDb = CompressorClamp(p[kLimit], kVosCompressorMinLevelDb, kVosCompressorMaxLevelDb);
+    const int32_t inputDb = CompressorClamp(p[kInputGain], kVosCompressorMinLevelDb, kVosCompressorMaxLevelDb);
+    const int32_t outputDb = CompressorClamp(p[kCompressorOutputGain], kVosCompressorMinLevelDb, kVosCompressorMaxLevelDb);
 
     const int64_t scaled = static_cast<int64_t>(m_timeScale) << 24;
     const int64_t ka = (scaled / attack) >> 4;
@@ -169,16 +169,16 @@ void VosFxPCompressor::Recompute(const int32_t* p, Derived& d) const
     d.thresholdLevel = DbToGainFixed(thresholdDb);
     d.limitLevel = DbToGainFixed(limitDb);
 
-    d.inverseRatio = Saturate((int64_t(1) << 48) / ratio);
-    d.inverseRatioLess1 = d.inverseRatio - kUnity;
-    d.inverseThreshold = (int64_t(kUnity) * 4096) / d.thresholdLevel;
-    d.inverseLimit = (int64_t(kUnity) * 4096) / d.limitLevel;
+    d.inverseRatio = CompressorSaturate((int64_t(1) << 48) / ratio);
+    d.inverseRatioLess1 = d.inverseRatio - kCompressorUnity;
+    d.inverseThreshold = (int64_t(kCompressorUnity) * 4096) / d.thresholdLevel;
+    d.inverseLimit = (int64_t(kCompressorUnity) * 4096) / d.limitLevel;
 
     if (thresholdDb < limitDb)
     {
         // 16.16 decibels of input at which the compressed output reaches the limit.
-        const int64_t x = (((static_cast<int64_t>(limitDb >> 8)) - Mul(thresholdDb >> 8, kUnity - d.inverseRatio)) *
-                           kUnity) / d.inverseRatio;
+        const int64_t x = (((static_cast<int64_t>(limitDb >> 8)) - CompressorMul(thresholdDb >> 8, kCompressorUnity - d.inverseRatio)) *
+                           kCompressorUnity) / d.inverseRatio;
         if (x > kOnsetLimit)
             d.limitOnset = INT32_MAX;
         else if (x < -kOnsetLimit)
@@ -197,15 +197,15 @@ int32_t VosFxPCompressor::Detect(int32_t channel, int32_t sample, const Derived&
     if (!rms)
     {
         const int64_t c = envelope < a ? d.attackCoefficient : d.releaseCoefficient;
-        envelope = Saturate(Mul(kUnity - c, envelope) + Mul(c, a));
+        envelope = CompressorSaturate(CompressorMul(kCompressorUnity - c, envelope) + CompressorMul(c, a));
         return envelope;
     }
-    const int64_t square = Saturate(Mul(sample, sample));
-    const int32_t m = Saturate(Mul(kUnity - d.attackCoefficient, m_meanSquare[channel]) +
-                               Mul(d.attackCoefficient, square));
+    const int64_t square = CompressorSaturate(CompressorMul(sample, sample));
+    const int32_t m = CompressorSaturate(CompressorMul(kCompressorUnity - d.attackCoefficient, m_meanSquare[channel]) +
+                               CompressorMul(d.attackCoefficient, square));
     const int32_t r = FixedSqrt(m);
     if (envelope >= r)
-        envelope = Saturate(Mul(kUnity - d.releaseCoefficient, envelope) + Mul(d.releaseCoefficient, r));
+        envelope = CompressorSaturate(CompressorMul(kCompressorUnity - d.releaseCoefficient, envelope) + CompressorMul(d.releaseCoefficient, r));
     else
         envelope = r;
     m_meanSquare[channel] = m;
@@ -216,13 +216,13 @@ int32_t VosFxPCompressor::Compute(int32_t envelope, int32_t sample, const Derive
 {
     if (d.limitOnset < envelope)
         // The output envelope is held at the limit.
-        return Saturate(Mul(sample, (static_cast<int64_t>(d.limitLevel) << 24) / envelope));
+        return CompressorSaturate(CompressorMul(sample, (static_cast<int64_t>(d.limitLevel) << 24) / envelope));
     if (d.thresholdLevel < envelope)
     {
         // (e / T)^(1/R - 1); e / T comes in 20.12, read as 8.24 and put right by 12.0.
-        const int32_t relative = Saturate(Mul(envelope, d.inverseThreshold));
-        const int64_t exponent = Mul(d.inverseRatioLess1, static_cast<int64_t>(Log2Fixed(relative)) + kTwelve);
-        return Saturate(Mul(sample, Exp2Fixed(Saturate(exponent))));
+        const int32_t relative = CompressorSaturate(CompressorMul(envelope, d.inverseThreshold));
+        const int64_t exponent = CompressorMul(d.inverseRatioLess1, static_cast<int64_t>(Log2Fixed(relative)) + kTwelve);
+        return CompressorSaturate(CompressorMul(sample, Exp2Fixed(CompressorSaturate(exponent))));
     }
     return sample;
 }
@@ -235,7 +235,7 @@ int32_t VosFxPCompressor::Process(int32_t* block, void* blockContext)
     Derived derived;
     int32_t recompute;
     {
-        SoundLock lock(m_soundContext);
+        CompressorSoundLock lock(m_soundContext);
         std::memcpy(parameters, m_parameters, sizeof parameters);
         derived = m_derived;
         recompute = m_recompute;
@@ -243,7 +243,7 @@ int32_t VosFxPCompressor::Process(int32_t* block, void* blockContext)
     if (recompute)
     {
         Recompute(parameters, derived);
-        SoundLock lock(m_soundContext);
+        CompressorSoundLock lock(m_soundContext);
         m_derived = derived;
         m_recompute = 0;
     }
@@ -275,7 +275,7 @@ int32_t VosFxPCompressor::Process(int32_t* block, void* blockContext)
             block[i] = Compute(Detect(0, detector[i], derived, rms), block[i], derived);
     }
 
-    if (parameters[kOutputGain] != 0)
+    if (parameters[kCompressorOutputGain] != 0)
         Scale(block, n, derived.outputGain);
     return 0;
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int32_t kUnity = 0x1000000;
+constexpr int32_t kDelayUnity = 0x1000000;
 
 enum : int32_t
 {
@@ -24,17 +24,17 @@ enum : int32_t
 };
 
 // Fields in record order: kind, lowest, span, initial.
-const VosFxControlInput kInputs[] = {
+const VosFxControlInput kDelayInputs[] = {
     {kParamTaps, 1040, "Number of Taps", 1, 4, 1, 4},
     {kParamExponent, 0, "Delay Time Multiplier", 1, 9, 0, 10},
-    {kParamMultiplier, 0, "Delay Time Fine", 1, kUnity, kUnity, 2 * kUnity},
-    {kVosFxParamDry, 1042, "Dry Level", 1, 0, 0, kUnity},
-    {kVosFxParamWet, 1041, "Wet Level", 1, kUnity, 0, kUnity},
-    {kParamDecay, 1043, "Decay", 1, 10066330, kUnity, kUnity},
+    {kParamMultiplier, 0, "Delay Time Fine", 1, kDelayUnity, kDelayUnity, 2 * kDelayUnity},
+    {kVosFxParamDry, 1042, "Dry Level", 1, 0, 0, kDelayUnity},
+    {kVosFxParamWet, 1041, "Wet Level", 1, kDelayUnity, 0, kDelayUnity},
+    {kParamDecay, 1043, "Decay", 1, 10066330, kDelayUnity, kDelayUnity},
     {kParamSpread, 1044, "Ping Pong Frequency", 1, 0x400000, 0, 0x800000},
-    {kParamPhase, 1045, "Ping Pong Phase", 1, 0x800000, 0, kUnity},
+    {kParamPhase, 1045, "Ping Pong Phase", 1, 0x800000, 0, kDelayUnity},
 };
-const VosFxControlInputTable kTable = {8, sizeof(VosFxControlInput), kInputs};
+const VosFxControlInputTable kTable = {8, sizeof(VosFxControlInput), kDelayInputs};
 
 struct Hold
 {

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int32_t kUnity = 0x1000000;
+constexpr int32_t kDistortionUnity = 0x1000000;
 constexpr int32_t kKneeLow = 0x200000;   // 0.125
 constexpr int32_t kKneeHigh = 0xE00000;  // 0.875
 constexpr int32_t kNineTenths = 0xE66666;
@@ -23,14 +23,14 @@ enum : int32_t
 };
 
 // Fields in record order: kind, lowest, span, initial.
-const VosFxControlInput kInputs[] = {
+const VosFxControlInput kDistortionInputs[] = {
     {kParamKneeInput, kControlKneeInput, "Cutoff X", 1, kKneeLow, kKneeHigh, 3355443},
     {kParamKneeOutput, kControlKneeOutput, "Cutoff Y", 1, kKneeLow, kKneeHigh, 13421773},
-    {kParamMaximum, kControlMaximum, "Cutoff Max Relative", 1, 0, kUnity, 12582912},
+    {kParamMaximum, kControlMaximum, "Cutoff Max Relative", 1, 0, kDistortionUnity, 12582912},
 };
-const VosFxControlInputTable kTable = {3, sizeof(VosFxControlInput), kInputs};
+const VosFxControlInputTable kDistortionTable = {3, sizeof(VosFxControlInput), kDistortionInputs};
 
-inline int32_t Saturate(int64_t v)
+inline int32_t DistortionSaturate(int64_t v)
 {
     return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
 }
@@ -43,10 +43,10 @@ inline int32_t Knee(int64_t v)
 // a x 2^24 / b; the divisors here are at least 0.125 x 0.125.
 inline int32_t Divide(int64_t a, int64_t b)
 {
-    return Saturate((a * kUnity) / b);
+    return DistortionSaturate((a * kDistortionUnity) / b);
 }
 
-inline int64_t Mul(int64_t a, int64_t b)
+inline int64_t DistortionMul(int64_t a, int64_t b)
 {
     return (a * b) >> 24;
 }
@@ -66,7 +66,7 @@ bool VosFxPDistortion::Init(const VosFxInitRecord* record)
     m_maximum = 11744051;
     ComputeSlopes();
     m_controlRaised = 0;
-    m_kneeInputScale = m_kneeOutputScale = m_maximumScale = kUnity;
+    m_kneeInputScale = m_kneeOutputScale = m_maximumScale = kDistortionUnity;
     return VosFxP::Init(record);
 }
 
@@ -80,7 +80,7 @@ int32_t VosFxPDistortion::SetFormat(const VosFxFormat* format)
 void VosFxPDistortion::ComputeSlopes()
 {
     m_lowerSlope = Divide(m_kneeOutput, m_kneeInput);
-    m_upperSlope = Divide(static_cast<int64_t>(m_maximum) - m_kneeOutput, kUnity - m_kneeInput);
+    m_upperSlope = Divide(static_cast<int64_t>(m_maximum) - m_kneeOutput, kDistortionUnity - m_kneeInput);
 }
 
 int32_t VosFxPDistortion::Shape(int32_t x, int32_t kneeInput, int32_t kneeOutput, int32_t maximum,
@@ -90,40 +90,40 @@ int32_t VosFxPDistortion::Shape(int32_t x, int32_t kneeInput, int32_t kneeOutput
     const int64_t Y = kneeOutput;
     const int64_t M = maximum;
     int64_t y;
-    if (x >= kUnity)
+    if (x >= kDistortionUnity)
         y = M;
     else if (x >= X)
     {
         if (M < lowerSlope)
         {
-            const int64_t u = ((x - X) * kUnity) / (kUnity - X);
-            const int64_t slope = Mul(kUnity - u, lowerSlope) + Mul(u, upperSlope);
-            y = Y + Mul(slope, x - X);
+            const int64_t u = ((x - X) * kDistortionUnity) / (kDistortionUnity - X);
+            const int64_t slope = DistortionMul(kDistortionUnity - u, lowerSlope) + DistortionMul(u, upperSlope);
+            y = Y + DistortionMul(slope, x - X);
         }
         else
-            y = Y + Mul(lowerSlope, x - X);
+            y = Y + DistortionMul(lowerSlope, x - X);
     }
     else if (x >= -X)
-        y = Mul(x, lowerSlope);
-    else if (x >= -kUnity)
+        y = DistortionMul(x, lowerSlope);
+    else if (x >= -kDistortionUnity)
     {
         if (-static_cast<int64_t>(lowerSlope) < M)
         {
-            const int64_t u = ((x + X) * kUnity) / (X - kUnity);
-            const int64_t slope = Mul(kUnity - u, lowerSlope) + Mul(u, upperSlope);
-            y = Mul(x + X, slope) - Y;
+            const int64_t u = ((x + X) * kDistortionUnity) / (X - kDistortionUnity);
+            const int64_t slope = DistortionMul(kDistortionUnity - u, lowerSlope) + DistortionMul(u, upperSlope);
+            y = DistortionMul(x + X, slope) - Y;
         }
         else
-            y = Mul(x + X, lowerSlope) - Y;
+            y = DistortionMul(x + X, lowerSlope) - Y;
     }
     else
         y = -M;
     // Beyond the maximum the output drops to 0.9 of it.
     if (y > M)
-        y = Mul(kNineTenths, M);
+        y = DistortionMul(kNineTenths, M);
     if (y < -M)
-        y = Mul(kMinusNineTenths, M);
-    return Saturate(y);
+        y = DistortionMul(kMinusNineTenths, M);
+    return DistortionSaturate(y);
 }
 
 int32_t VosFxPDistortion::Process(int32_t* block, void*)
@@ -140,17 +140,17 @@ int32_t VosFxPDistortion::Process(int32_t* block, void*)
     int32_t s2 = m_upperSlope;
     if (m_controlRaised)
     {
-        X = static_cast<int32_t>(Mul(X, m_kneeInputScale));
-        Y = static_cast<int32_t>(Mul(Y, m_kneeOutputScale));
-        M = Saturate(Mul(M, m_maximumScale));
+        X = static_cast<int32_t>(DistortionMul(X, m_kneeInputScale));
+        Y = static_cast<int32_t>(DistortionMul(Y, m_kneeOutputScale));
+        M = DistortionSaturate(DistortionMul(M, m_maximumScale));
         s1 = Divide(Y, X);
-        s2 = Divide(static_cast<int64_t>(M) - Y, kUnity - X);
+        s2 = Divide(static_cast<int64_t>(M) - Y, kDistortionUnity - X);
     }
     const int32_t n = VosFxFormatUsable(m_ownFormat) ? m_ownFormat.samplesPerBlock : 0;
     for (int32_t i = 0; i < n; ++i)
         block[i] = Shape(block[i], X, Y, M, s1, s2);
     m_controlRaised = 0;
-    m_kneeInputScale = m_kneeOutputScale = m_maximumScale = kUnity;
+    m_kneeInputScale = m_kneeOutputScale = m_maximumScale = kDistortionUnity;
     if (wetDry == 2)
         EndWetDry(block);
     return 0;
@@ -194,7 +194,7 @@ intptr_t VosFxPDistortion::GetInfo(int32_t selector)
     switch (selector)
     {
         case kVosFxInfoLayout: return reinterpret_cast<intptr_t>("quenvar/sylbrin/p/distortion/gui2");
-        case kVosFxInfoControlInputs: return reinterpret_cast<intptr_t>(&kTable);
+        case kVosFxInfoControlInputs: return reinterpret_cast<intptr_t>(&kDistortionTable);
         case kVosFxInfoDisplayName: return reinterpret_cast<intptr_t>("Distortion");
         default: return VosFxP::GetInfo(selector);
     }

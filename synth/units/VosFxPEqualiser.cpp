@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int32_t kUnity = 0x1000000;
+constexpr int32_t kEqualiserUnity = 0x1000000;
 constexpr int32_t kHalf = 0x800000;
 constexpr int32_t kSqrt2 = 23726566;
 constexpr int32_t kTwoPi = 0x6487ED8;
@@ -30,20 +30,20 @@ enum : int32_t
     kParamBandLast = 1059,
 };
 
-inline int32_t Saturate(int64_t v)
+inline int32_t EqualiserSaturate(int64_t v)
 {
     return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
 }
 
-inline int64_t Mul(int64_t a, int64_t b)
+inline int64_t EqualiserMul(int64_t a, int64_t b)
 {
     return (a * b) >> 24;
 }
 
-struct SoundLock
+struct EqualiserSoundLock
 {
-    explicit SoundLock(VosContext* context) : context(context) { VosLockContext(context); }
-    ~SoundLock() { VosUnlockContext(context); }
+    explicit EqualiserSoundLock(VosContext* context) : context(context) { VosLockContext(context); }
+    ~EqualiserSoundLock() { VosUnlockContext(context); }
     VosContext* context;
 };
 
@@ -75,7 +75,7 @@ bool VosFxPEqualiser::Init(const VosFxInitRecord* record)
     for (Band& band : m_bands)
     {
         band = Band{};
-        band.gain = kUnity;
+        band.gain = kEqualiserUnity;
     }
     m_on = 1;
     m_lowestBand = kDefaultLowest;
@@ -132,18 +132,18 @@ void VosFxPEqualiser::ComputeBandCount()
     // The whole number rate / F, then the floor of log2(0.98 r): every band
     // stays below 0.49 of the rate.
     const int64_t r = (static_cast<int64_t>(rate) * 65536) / m_lowestBand;
-    const int32_t scaled = Saturate(((r * 65536) * 64225) >> 16);
+    const int32_t scaled = EqualiserSaturate(((r * 65536) * 64225) >> 16);
     int32_t count = (Log2Fixed(scaled) + 0x8000000) >> 24;
     count = count < 0 ? 0 : (count > kMaxBands ? kMaxBands : count);
     m_bandCount = count;
-    m_omega0 = Saturate(Mul(Mul(m_lowestBand, m_frequencyScale), kTwoPi));
+    m_omega0 = EqualiserSaturate(EqualiserMul(EqualiserMul(m_lowestBand, m_frequencyScale), kTwoPi));
 }
 
 void VosFxPEqualiser::ComputeBand(int32_t index)
 {
     Band& band = m_bands[index];
     const int64_t w = static_cast<int64_t>(m_omega0) << index;
-    const int64_t w1 = Mul(w, m_inverseDivisor);
+    const int64_t w1 = EqualiserMul(w, m_inverseDivisor);
     const float scale = 1.0f / 16777216.0f;
     const int32_t c0 = static_cast<int32_t>(std::cos(static_cast<float>(w) * scale) * 16777216.0f);
     const int32_t s1 = static_cast<int32_t>(std::sin(static_cast<float>(w1) * scale) * 16777216.0f);
@@ -153,41 +153,41 @@ void VosFxPEqualiser::ComputeBand(int32_t index)
     if (denominator <= 0)
     {
         // A band too low to design at this rate passes the signal unchanged.
-        band.a[0] = kUnity;
+        band.a[0] = kEqualiserUnity;
         band.a[1] = band.a[2] = 0;
-        band.b[0] = kUnity;
+        band.b[0] = kEqualiserUnity;
         band.b[1] = band.b[2] = 0;
         return;
     }
-    const int64_t g = ((s1 - f) * kUnity) / denominator;
-    const int64_t h = -2 * Mul(g + kHalf, c0);
+    const int64_t g = ((s1 - f) * kEqualiserUnity) / denominator;
+    const int64_t h = -2 * EqualiserMul(g + kHalf, c0);
     const int64_t k = ((kHalf - g) >> 1) << 1;
     const int64_t beta = 2 * g;
-    const int64_t m = Mul(k, static_cast<int64_t>(band.gain) - kUnity);
-    band.a[0] = kUnity;
+    const int64_t m = EqualiserMul(k, static_cast<int64_t>(band.gain) - kEqualiserUnity);
+    band.a[0] = kEqualiserUnity;
     if (band.level >= 0)
     {
-        band.a[1] = Saturate(h);
-        band.a[2] = Saturate(beta);
-        band.b[0] = Saturate(m + kUnity);
-        band.b[1] = Saturate(h);
-        band.b[2] = Saturate(beta - m);
+        band.a[1] = EqualiserSaturate(h);
+        band.a[2] = EqualiserSaturate(beta);
+        band.b[0] = EqualiserSaturate(m + kEqualiserUnity);
+        band.b[1] = EqualiserSaturate(h);
+        band.b[2] = EqualiserSaturate(beta - m);
     }
     else
     {
         // The boost of the same size, inverted.
-        const int64_t n = kUnitySquared / (m + kUnity);
-        band.a[1] = Saturate(Mul(n, h));
-        band.a[2] = Saturate(Mul(n, beta - m));
-        band.b[0] = Saturate(n);
-        band.b[1] = Saturate(Mul(n, h));
-        band.b[2] = Saturate(Mul(n, beta));
+        const int64_t n = kUnitySquared / (m + kEqualiserUnity);
+        band.a[1] = EqualiserSaturate(EqualiserMul(n, h));
+        band.a[2] = EqualiserSaturate(EqualiserMul(n, beta - m));
+        band.b[0] = EqualiserSaturate(n);
+        band.b[1] = EqualiserSaturate(EqualiserMul(n, h));
+        band.b[2] = EqualiserSaturate(EqualiserMul(n, beta));
     }
 }
 
 void VosFxPEqualiser::Recompute()
 {
-    m_divisor = m_step == 2 ? 2 * kUnity : kSqrt2;
+    m_divisor = m_step == 2 ? 2 * kEqualiserUnity : kSqrt2;
     m_inverseDivisor = static_cast<int32_t>(kUnitySquared / m_divisor);
     ComputeBandCount();
     for (int32_t i = 0; i < m_bandCount; i += m_step)
@@ -237,9 +237,9 @@ int32_t VosFxPEqualiser::Process(int32_t* block, void*)
     if (!m_on)
         return 0;
     const int32_t samples = m_ownFormat.samplesPerBlock;
-    if (m_outputLevel != 0 && m_outputGain != kUnity)
+    if (m_outputLevel != 0 && m_outputGain != kEqualiserUnity)
         for (int32_t i = 0; i < samples; ++i)
-            block[i] = Saturate(Mul(block[i], m_outputGain));
+            block[i] = EqualiserSaturate(EqualiserMul(block[i], m_outputGain));
     const int32_t frames = m_bufferFrames;
     if (m_ownFormat.channels == 2)
     {
@@ -273,7 +273,7 @@ int32_t VosFxPEqualiser::SetParameter(int32_t id, int64_t value)
     const int32_t v = static_cast<int32_t>(value);
     if (id >= kParamBandFirst && id <= kParamBandLast)
     {
-        SoundLock lock(m_soundContext);
+        EqualiserSoundLock lock(m_soundContext);
         // Held where the fixed-point coefficients still hold the gain.
         const int32_t level =
             v < -kVosEqualiserMaxLevelDb ? -kVosEqualiserMaxLevelDb : (v > kVosEqualiserMaxLevelDb ? kVosEqualiserMaxLevelDb : v);
@@ -287,14 +287,14 @@ int32_t VosFxPEqualiser::SetParameter(int32_t id, int64_t value)
     {
         case kParamOn:
         {
-            SoundLock lock(m_soundContext);
+            EqualiserSoundLock lock(m_soundContext);
             m_on = v;
             return 0;
         }
         case kParamIgnored: return 0;
         case kParamLowest:
         {
-            SoundLock lock(m_soundContext);
+            EqualiserSoundLock lock(m_soundContext);
             if (v > 0)
             {
                 const int64_t lowest = (static_cast<int64_t>(v) * 65536000) >> 24;
@@ -307,14 +307,14 @@ int32_t VosFxPEqualiser::SetParameter(int32_t id, int64_t value)
         }
         case kParamOutput:
         {
-            SoundLock lock(m_soundContext);
+            EqualiserSoundLock lock(m_soundContext);
             m_outputLevel = v;
             m_outputGain = DbToGainFixed(v);
             return 0;
         }
         case kParamStep:
         {
-            SoundLock lock(m_soundContext);
+            EqualiserSoundLock lock(m_soundContext);
             if (v == 1 || v == 2)
             {
                 m_step = v;

@@ -6,12 +6,12 @@
 
 namespace {
 
-constexpr int32_t kUnity = 0x1000000;
+constexpr int32_t kFastReverbUnity = 0x1000000;
 constexpr int32_t kMinTime = 1677721;      // 0.1 s
 constexpr int32_t kDefaultTime = 3355443;  // 0.2 s
 constexpr int32_t kDefaultFeedback = 10066330;  // 0.6
 constexpr int32_t kSeventh = 2396745;      // 1/7
-constexpr int32_t kMinFrames = 64;
+constexpr int32_t kFastReverbMinFrames = 64;
 
 enum : int32_t
 {
@@ -25,7 +25,7 @@ constexpr float kTapFraction[VosFxPFastReverb::kTapCount] = {0.1f, 0.21f, 0.31f,
 // Room types 0..8; 0 marks a type that is not in the table.
 constexpr int32_t kRoomTime[9] = {503316, 1342177, 2516582, 5872025, 7717519, 3858759, 0, 0, 3858759};
 
-inline int32_t Saturate(int64_t v)
+inline int32_t FastReverbSaturate(int64_t v)
 {
     return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
 }
@@ -34,7 +34,7 @@ inline int32_t Saturate(int64_t v)
 int32_t LineFrames(int32_t rate, int32_t time)
 {
     const int32_t frames = static_cast<int32_t>(static_cast<float>(rate) * (static_cast<float>(time) * (1.0f / 16777216.0f)));
-    return frames < kMinFrames ? kMinFrames : frames;
+    return frames < kFastReverbMinFrames ? kFastReverbMinFrames : frames;
 }
 
 } // namespace
@@ -64,7 +64,7 @@ bool VosFxPFastReverb::Init(const VosFxInitRecord* record)
     m_feedback = kDefaultFeedback;
     m_rate = 11025;
     m_channels = 1;
-    m_ownWet = kUnity;
+    m_ownWet = kFastReverbUnity;
     m_ownDry = 0;
     m_control.Clear();
     m_error = 0;
@@ -145,9 +145,9 @@ int32_t VosFxPFastReverb::Process(int32_t* block, void*)
             int64_t s = block[i];
             for (int32_t k = 0; k < kTapCount; ++k)
                 s += line[tap[k]];
-            const int32_t m = Saturate((s * gain) >> 24);
+            const int32_t m = FastReverbSaturate((s * gain) >> 24);
             line[w] = m;
-            block[i] = Saturate(static_cast<int64_t>(m) * 4);
+            block[i] = FastReverbSaturate(static_cast<int64_t>(m) * 4);
             if (++w == slots)
                 w = 0;
             for (int32_t k = 0; k < kTapCount; ++k)
@@ -194,7 +194,7 @@ int32_t VosFxPFastReverb::SetParameter(int32_t id, int64_t value)
         }
         case kParamFeedback:
             // Beyond +-1.0 the loop gain passes 1 and the line would run away.
-            m_feedback = v < -kUnity ? -kUnity : (v > kUnity ? kUnity : v);
+            m_feedback = v < -kFastReverbUnity ? -kFastReverbUnity : (v > kFastReverbUnity ? kFastReverbUnity : v);
             return 0;
         default: return VosFxP::SetParameter(id, value);
     }

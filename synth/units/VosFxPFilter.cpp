@@ -13,27 +13,27 @@
 
 namespace {
 
-constexpr int32_t kUnity = 0x1000000;
+constexpr int32_t kFilterUnity = 0x1000000;
 constexpr int64_t kUnity64 = 0x1000000;
 
-int32_t Mul24(int64_t a, int64_t b)
+int32_t FilterMul24(int64_t a, int64_t b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>((a * b) >> 24)));
 }
 
-int32_t ClampLevel(int64_t v)
+int32_t FilterClampLevel(int64_t v)
 {
-    return v < 0 ? 0 : (v > kUnity ? kUnity : static_cast<int32_t>(v));
+    return v < 0 ? 0 : (v > kFilterUnity ? kFilterUnity : static_cast<int32_t>(v));
 }
 
 // Fields in record order: kind, lowest, span, initial.
-const VosFxControlInput kInputs[] = {
-    {kVosFxParamDry, VosFxPFilter::kControlDry, "Dry Level", 1, 0, 0, kUnity},
-    {kVosFxParamWet, VosFxPFilter::kControlWet, "Wet Level", 1, kUnity, 0, kUnity},
-    {VosFxPFilter::kCutoff, VosFxPFilter::kControlCutoff, "Cutoff", 1, 0, kUnity, 0},
-    {VosFxPFilter::kResonance, VosFxPFilter::kControlQ, "Q (Resonance)", 1, 0, kUnity, 0},
+const VosFxControlInput kFilterInputs[] = {
+    {kVosFxParamDry, VosFxPFilter::kControlDry, "Dry Level", 1, 0, 0, kFilterUnity},
+    {kVosFxParamWet, VosFxPFilter::kControlWet, "Wet Level", 1, kFilterUnity, 0, kFilterUnity},
+    {VosFxPFilter::kCutoff, VosFxPFilter::kControlCutoff, "Cutoff", 1, 0, kFilterUnity, 0},
+    {VosFxPFilter::kResonance, VosFxPFilter::kControlQ, "Q (Resonance)", 1, 0, kFilterUnity, 0},
 };
-const VosFxControlInputTable kInputTable = {4, sizeof(VosFxControlInput), kInputs};
+const VosFxControlInputTable kFilterInputTable = {4, sizeof(VosFxControlInput), kFilterInputs};
 
 } // namespace
 
@@ -84,7 +84,7 @@ bool VosFxPFilter::Init(const VosFxInitRecord* record)
     SetParameter(kResonance, 3100);
     SetParameter(kSweepRate, 200);
     SetParameter(kSweepPhase, 2);
-    m_ownWet = kUnity;
+    m_ownWet = kFilterUnity;
     m_ownDry = 0;
     ResetControls();
     m_sine = GetDspTable4096();
@@ -151,21 +151,21 @@ void VosFxPFilter::ComputeCoefficients(int32_t q, int32_t cutoff)
     const int64_t n = (kUnity64 << 24) / (alpha + kUnity64);
     const int64_t g = (n * invQ) >> 24;
     int32_t* c = m_coefficients;
-    c[0] = kUnity;
-    c[1] = Mul24(-2 * k, n);
-    c[2] = Mul24(kUnity64 - alpha, n);
+    c[0] = kFilterUnity;
+    c[1] = FilterMul24(-2 * k, n);
+    c[2] = FilterMul24(kUnity64 - alpha, n);
     switch (m_type)
     {
         case 1:
-            c[4] = Mul24(kUnity64 - k, g);
+            c[4] = FilterMul24(kUnity64 - k, g);
             c[3] = c[5] = c[4] >> 1;
             break;
         case 3:
-            c[4] = Mul24(-(k + kUnity64), g);
+            c[4] = FilterMul24(-(k + kUnity64), g);
             c[3] = c[5] = -(c[4] >> 1);
             break;
         case 2:
-            c[3] = Mul24(s >> 1, g);
+            c[3] = FilterMul24(s >> 1, g);
             c[4] = 0;
             c[5] = -c[3];
             break;
@@ -212,7 +212,7 @@ void VosFxPFilter::ResetControls()
 {
     m_levelControl = m_qControl = m_cutoffControl = 0;
     m_wetAddition = m_dryAddition = 0;
-    m_cutoffMultiplier = m_qMultiplier = kUnity;
+    m_cutoffMultiplier = m_qMultiplier = kFilterUnity;
 }
 
 int32_t VosFxPFilter::SetParameter(int32_t id, int64_t value)
@@ -249,12 +249,12 @@ int32_t VosFxPFilter::SetParameter(int32_t id, int64_t value)
         case kKeyOctaves: m_octaves = v; break;
         case kKeyCents: m_cents = v; break;
         case kControlCutoff:
-            m_cutoffMultiplier = static_cast<int32_t>(kUnity + (static_cast<int64_t>(v) >> 1));
+            m_cutoffMultiplier = static_cast<int32_t>(kFilterUnity + (static_cast<int64_t>(v) >> 1));
             m_cutoffControl = 1;
             m_dirty = true;
             break;
         case kControlQ:
-            m_qMultiplier = static_cast<int32_t>(kUnity + (static_cast<int64_t>(v) >> 1));
+            m_qMultiplier = static_cast<int32_t>(kFilterUnity + (static_cast<int64_t>(v) >> 1));
             m_qControl = 1;
             m_dirty = true;
             break;
@@ -271,7 +271,7 @@ intptr_t VosFxPFilter::GetInfo(int32_t selector)
     switch (selector)
     {
         case kVosFxInfoLayout: return reinterpret_cast<intptr_t>("quenvar/sylbrin/p/filter/gui2");
-        case kVosFxInfoControlInputs: return reinterpret_cast<intptr_t>(&kInputTable);
+        case kVosFxInfoControlInputs: return reinterpret_cast<intptr_t>(&kFilterInputTable);
         case kVosFxInfoDisplayName: return reinterpret_cast<intptr_t>("Filter (Quenvar)");
         default: return VosFxP::GetInfo(selector);
     }
@@ -310,8 +310,8 @@ int32_t VosFxPFilter::Process(int32_t* block, void*)
         return -999;
     if (m_levelControl)
     {
-        VosFxP::SetParameter(kVosFxParamDry, ClampLevel(int64_t(m_ownDry) + m_dryAddition));
-        VosFxP::SetParameter(kVosFxParamWet, ClampLevel(int64_t(m_ownWet) + m_wetAddition));
+        VosFxP::SetParameter(kVosFxParamDry, FilterClampLevel(int64_t(m_ownDry) + m_dryAddition));
+        VosFxP::SetParameter(kVosFxParamWet, FilterClampLevel(int64_t(m_ownWet) + m_wetAddition));
     }
     const int32_t wetDry = BeginWetDry(block);
     if (wetDry != 0)
@@ -337,8 +337,8 @@ int32_t VosFxPFilter::Process(int32_t* block, void*)
         int32_t q = m_q;
         if (m_cutoffControl || m_qControl)
         {
-            q = Mul24(q, m_qMultiplier);
-            cutoff = Mul24(cutoff, m_cutoffMultiplier);
+            q = FilterMul24(q, m_qMultiplier);
+            cutoff = FilterMul24(cutoff, m_cutoffMultiplier);
             m_dirty = true;
         }
         if (m_keyTracking || m_sweepOn || m_dirty)

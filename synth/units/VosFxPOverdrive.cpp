@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int32_t kUnity = 0x1000000;
+constexpr int32_t kOverdriveUnity = 0x1000000;
 constexpr int32_t kHundred = 0x64000000;
 constexpr int32_t kDefaultGain = 50 << 24;
 constexpr int32_t kPeakFloor = 167772;  // 0.01
@@ -20,12 +20,12 @@ enum : int32_t
     kControlGain = 1027,
 };
 
-const VosFxControlInput kInputs[] = {
+const VosFxControlInput kOverdriveInputs[] = {
     {kParamGain, kControlGain, "Gain", 1, 0, kHundred, kDefaultGain},
 };
-const VosFxControlInputTable kTable = {1, sizeof(VosFxControlInput), kInputs};
+const VosFxControlInputTable kOverdriveTable = {1, sizeof(VosFxControlInput), kOverdriveInputs};
 
-inline int32_t Saturate(int64_t v)
+inline int32_t OverdriveSaturate(int64_t v)
 {
     return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
 }
@@ -52,7 +52,7 @@ bool VosFxPOverdrive::Init(const VosFxInitRecord* record)
     m_ownFormat = VosFxFormat{};
     m_gain = kDefaultGain;
     m_controlRaised = 0;
-    m_driveScale = kUnity;
+    m_driveScale = kOverdriveUnity;
     VosFxFreeSamples(m_work);
     m_work = nullptr;
     m_workSamples = 0;
@@ -85,7 +85,7 @@ int32_t VosFxPOverdrive::Amplification(int32_t drive) const
     const int64_t twice = static_cast<int64_t>(drive) * 2;
     if (twice <= 0)
         return m_driveTable[0];
-    if (twice >= 2 * kUnity)
+    if (twice >= 2 * kOverdriveUnity)
         return kHundred;
     return m_driveTable[twice >> 13];
 }
@@ -112,30 +112,30 @@ int32_t VosFxPOverdrive::Process(int32_t* block, void*)
     int64_t drive = m_gain / 100;
     if (m_controlRaised)
         drive = (drive * m_driveScale) >> 24;
-    const int64_t k = Amplification(Saturate(drive));
+    const int64_t k = Amplification(OverdriveSaturate(drive));
 
     int64_t shapedPeak = kPeakFloor;
     for (int32_t i = 0; i < n; ++i)
     {
         // The right channel of a stereo block may exceed the left's peak: the
         // argument is held where e^-x is already 0.
-        int64_t c = (((block[i] * k) >> 24) * kUnity) / peak;
+        int64_t c = (((block[i] * k) >> 24) * kOverdriveUnity) / peak;
         if (c > kExpArgumentLimit)
             c = kExpArgumentLimit;
         else if (c < -kExpArgumentLimit)
             c = -kExpArgumentLimit;
         const int32_t e = DspExpLookup(m_expNegTable, m_expTable, static_cast<int32_t>(-Magnitude(c)));
-        const int32_t f = c > 0 ? kUnity - e : (c < 0 ? e - kUnity : 0);
+        const int32_t f = c > 0 ? kOverdriveUnity - e : (c < 0 ? e - kOverdriveUnity : 0);
         m_work[i] = f;
         const int64_t a = Magnitude(f);
         if (a > shapedPeak)
             shapedPeak = a;
     }
     for (int32_t i = 0; i < n; ++i)
-        block[i] = Saturate((((static_cast<int64_t>(m_work[i]) * peak) >> 24) * kUnity) / shapedPeak);
+        block[i] = OverdriveSaturate((((static_cast<int64_t>(m_work[i]) * peak) >> 24) * kOverdriveUnity) / shapedPeak);
 
     m_controlRaised = 0;
-    m_driveScale = kUnity;
+    m_driveScale = kOverdriveUnity;
     if (wetDry == 2)
         EndWetDry(block);
     return 0;
@@ -150,7 +150,7 @@ int32_t VosFxPOverdrive::SetParameter(int32_t id, int64_t value)
             m_gain = ClampFixed100(v);
             return 0;
         case kControlGain:
-            m_driveScale = Saturate(Magnitude(v));
+            m_driveScale = OverdriveSaturate(Magnitude(v));
             m_controlRaised = 1;
             return 0;
         default: return VosFxP::SetParameter(id, value);
@@ -162,7 +162,7 @@ intptr_t VosFxPOverdrive::GetInfo(int32_t selector)
     switch (selector)
     {
         case kVosFxInfoLayout: return reinterpret_cast<intptr_t>("quenvar/sylbrin/p/overdrive/gui2");
-        case kVosFxInfoControlInputs: return reinterpret_cast<intptr_t>(&kTable);
+        case kVosFxInfoControlInputs: return reinterpret_cast<intptr_t>(&kOverdriveTable);
         case kVosFxInfoDisplayName: return reinterpret_cast<intptr_t>("Overdrive");
         default: return VosFxP::GetInfo(selector);
     }

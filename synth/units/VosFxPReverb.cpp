@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr int32_t kUnity = 0x1000000;
-constexpr int64_t kUnitySquared = int64_t(1) << 48;
+constexpr int32_t kReverbUnity = 0x1000000;
+constexpr int64_t kReverbUnitySquared = int64_t(1) << 48;
 
-constexpr int32_t Fix(double v) { return static_cast<int32_t>(v * 16777216.0); }
+constexpr int32_t ReverbFix(double v) { return static_cast<int32_t>(v * 16777216.0); }
 
 enum : int32_t
 {
@@ -31,7 +31,7 @@ enum : int32_t
     kParamAllPasses = 1034,
 };
 
-constexpr int32_t kMinTime = 167772;          // 0.01 s
+constexpr int32_t kReverbMinTime = 167772;          // 0.01 s
 constexpr int32_t kMaxDamping = 15938355;     // 0.95
 constexpr int32_t kMinLowPass = 335544;       // 0.02 of Nyquist
 constexpr int32_t kLowPassBypass = 16441671;  // 0.98
@@ -39,7 +39,7 @@ constexpr int32_t kHighPassBypass = 335544;   // 0.02
 constexpr int32_t kAllPassFeedback = 10066329; // 0.6
 constexpr int32_t kE = 45605201;              // e
 constexpr int32_t kGm2TimeStep = 419430;      // 0.025
-constexpr int32_t kThousandth = 16777;        // 0.001
+constexpr int32_t kReverbThousandth = 16777;        // 0.001
 constexpr int32_t kOneAndHalf = 0x1800000;
 
 // Samples at 44100 Hz; the right bank adds 23 to each.
@@ -48,8 +48,8 @@ constexpr int32_t kAllPassTuning[VosFxPReverb::kMaxAllPasses] = {556, 441, 341, 
 constexpr int32_t kStereoSpread = 23;
 
 // DC blocker: b0 0.9995, b1 -0.9995, a1 -0.999.
-constexpr int32_t kDcB0 = Fix(0.9995);
-constexpr int32_t kDcA1 = Fix(-0.999);
+constexpr int32_t kDcB0 = ReverbFix(0.9995);
+constexpr int32_t kDcA1 = ReverbFix(-0.999);
 
 struct Preset
 {
@@ -61,53 +61,53 @@ struct Preset
 };
 
 const Preset kPresets[VosFxPReverb::kPresetCount] = {
-    {"Small Room", Fix(1.1), Fix(0.17), Fix(0.73), 0},
-    {"Medium Room", Fix(1.3), Fix(0.17), Fix(0.73), Fix(0.005)},
-    {"Large Room", Fix(1.5), Fix(0.17), Fix(0.73), Fix(0.035)},
-    {"Medium Hall", Fix(1.8), Fix(0.3), Fix(0.73), Fix(0.02)},
-    {"Large Hall", Fix(1.8), Fix(0.3), Fix(0.73), Fix(0.065)},
+    {"Small Room", ReverbFix(1.1), ReverbFix(0.17), ReverbFix(0.73), 0},
+    {"Medium Room", ReverbFix(1.3), ReverbFix(0.17), ReverbFix(0.73), ReverbFix(0.005)},
+    {"Large Room", ReverbFix(1.5), ReverbFix(0.17), ReverbFix(0.73), ReverbFix(0.035)},
+    {"Medium Hall", ReverbFix(1.8), ReverbFix(0.3), ReverbFix(0.73), ReverbFix(0.02)},
+    {"Large Hall", ReverbFix(1.8), ReverbFix(0.3), ReverbFix(0.73), ReverbFix(0.065)},
     {nullptr, 0, 0, 0, 0},
     {nullptr, 0, 0, 0, 0},
     {nullptr, 0, 0, 0, 0},
-    {"Plate", Fix(1.3), Fix(0.1), Fix(0.9), Fix(0.02)},
-    {"Generic", Fix(1.49), Fix(0.17), Fix(0.95), 0},
-    {"Padded Cell", Fix(0.17), Fix(0.9), Fix(0.01), 0},
-    {"Room", Fix(0.4), Fix(0.17), Fix(0.79), 0},
-    {"Bathroom", Fix(1.49), Fix(0.46), Fix(0.53), 0},
-    {"Livingroom", Fix(0.5), Fix(0.9), Fix(0.01), 0},
-    {"Stone Room", Fix(2.31), Fix(0.36), Fix(0.86), Fix(0.004)},
-    {"Auditorium", Fix(4.32), Fix(0.41), Fix(0.78), Fix(0.025)},
-    {"Concert Hall", Fix(3.92), Fix(0.3), Fix(0.77), Fix(0.024)},
-    {"Cave", Fix(2.91), 0, Fix(1.0), Fix(0.012)},
-    {"Arena", Fix(7.24), Fix(0.67), Fix(0.7), Fix(0.025)},
-    {"Hangar", Fix(10.05), Fix(0.77), Fix(0.59), Fix(0.025)},
-    {"Carpeted Hallway", Fix(0.3), Fix(0.9), Fix(0.7), Fix(0.007)},
-    {"Hallway", Fix(1.49), Fix(0.41), Fix(0.86), 0},
-    {"Stone Corridor", Fix(2.7), Fix(0.21), Fix(0.89), Fix(0.008)},
-    {"Alley", Fix(1.49), Fix(0.14), Fix(0.87), 0},
-    {"Forest", Fix(1.49), Fix(0.46), Fix(0.14), Fix(0.225)},
-    {"City", Fix(1.49), Fix(0.33), Fix(0.66), 0},
-    {"Mountains", Fix(1.49), Fix(0.79), Fix(0.24), Fix(0.375)},
-    {"Quarry", Fix(1.49), Fix(0.17), Fix(0.59), Fix(0.061)},
-    {"Plain", Fix(1.49), Fix(0.5), Fix(0.33), Fix(0.254)},
-    {"Parking Lot", Fix(1.65), 0, Fix(1.0), 0},
-    {"Sewer Pipe", Fix(2.81), Fix(0.86), Fix(0.59), Fix(0.01)},
-    {"Underwater", Fix(1.49), Fix(0.9), Fix(0.08), 0},
+    {"Plate", ReverbFix(1.3), ReverbFix(0.1), ReverbFix(0.9), ReverbFix(0.02)},
+    {"Generic", ReverbFix(1.49), ReverbFix(0.17), ReverbFix(0.95), 0},
+    {"Padded Cell", ReverbFix(0.17), ReverbFix(0.9), ReverbFix(0.01), 0},
+    {"Room", ReverbFix(0.4), ReverbFix(0.17), ReverbFix(0.79), 0},
+    {"Bathroom", ReverbFix(1.49), ReverbFix(0.46), ReverbFix(0.53), 0},
+    {"Livingroom", ReverbFix(0.5), ReverbFix(0.9), ReverbFix(0.01), 0},
+    {"Stone Room", ReverbFix(2.31), ReverbFix(0.36), ReverbFix(0.86), ReverbFix(0.004)},
+    {"Auditorium", ReverbFix(4.32), ReverbFix(0.41), ReverbFix(0.78), ReverbFix(0.025)},
+    {"Concert Hall", ReverbFix(3.92), ReverbFix(0.3), ReverbFix(0.77), ReverbFix(0.024)},
+    {"Cave", ReverbFix(2.91), 0, ReverbFix(1.0), ReverbFix(0.012)},
+    {"Arena", ReverbFix(7.24), ReverbFix(0.67), ReverbFix(0.7), ReverbFix(0.025)},
+    {"Hangar", ReverbFix(10.05), ReverbFix(0.77), ReverbFix(0.59), ReverbFix(0.025)},
+    {"Carpeted Hallway", ReverbFix(0.3), ReverbFix(0.9), ReverbFix(0.7), ReverbFix(0.007)},
+    {"Hallway", ReverbFix(1.49), ReverbFix(0.41), ReverbFix(0.86), 0},
+    {"Stone Corridor", ReverbFix(2.7), ReverbFix(0.21), ReverbFix(0.89), ReverbFix(0.008)},
+    {"Alley", ReverbFix(1.49), ReverbFix(0.14), ReverbFix(0.87), 0},
+    {"Forest", ReverbFix(1.49), ReverbFix(0.46), ReverbFix(0.14), ReverbFix(0.225)},
+    {"City", ReverbFix(1.49), ReverbFix(0.33), ReverbFix(0.66), 0},
+    {"Mountains", ReverbFix(1.49), ReverbFix(0.79), ReverbFix(0.24), ReverbFix(0.375)},
+    {"Quarry", ReverbFix(1.49), ReverbFix(0.17), ReverbFix(0.59), ReverbFix(0.061)},
+    {"Plain", ReverbFix(1.49), ReverbFix(0.5), ReverbFix(0.33), ReverbFix(0.254)},
+    {"Parking Lot", ReverbFix(1.65), 0, ReverbFix(1.0), 0},
+    {"Sewer Pipe", ReverbFix(2.81), ReverbFix(0.86), ReverbFix(0.59), ReverbFix(0.01)},
+    {"Underwater", ReverbFix(1.49), ReverbFix(0.9), ReverbFix(0.08), 0},
 };
 
-int32_t Clamp(int64_t v, int32_t low, int32_t high)
+int32_t ReverbClamp(int64_t v, int32_t low, int32_t high)
 {
     return v < low ? low : (v > high ? high : static_cast<int32_t>(v));
 }
 
 // Signal sums are held at the ends of 8.24 instead of wrapping: a wrapped
 // sample would be a full-scale crack.
-inline int32_t Saturate(int64_t v)
+inline int32_t ReverbSaturate(int64_t v)
 {
     return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
 }
 
-inline int64_t Mul(int64_t a, int64_t b)
+inline int64_t ReverbMul(int64_t a, int64_t b)
 {
     return (a * b) >> 24;
 }
@@ -148,7 +148,7 @@ bool VosFxPReverb::Init(const VosFxInitRecord* record)
     }
     m_lowPass = FirstOrder{};
     m_highPass = FirstOrder{};
-    m_dcBlocker = FirstOrder{{kUnity, kDcA1}, {kDcB0, -kDcB0}, 0, 0};
+    m_dcBlocker = FirstOrder{{kReverbUnity, kDcA1}, {kDcB0, -kDcB0}, 0, 0};
     m_preDelayLine = nullptr;
     m_preDelayPosition = m_preDelayLength = m_preDelayCapacity = 0;
     m_scratch[0] = m_scratch[1] = m_scratch[2] = nullptr;
@@ -165,22 +165,22 @@ bool VosFxPReverb::Init(const VosFxInitRecord* record)
     ApplyPreset(0);
 
     m_clearDirty = 0;
-    m_rateUp = kUnity;
-    m_rateDown = kUnity;
+    m_rateUp = kReverbUnity;
+    m_rateDown = kReverbUnity;
     m_activeCombs = 0;
     m_requestedCombs = 1;
     m_activeAllPasses = 0;
-    m_normalisation = kUnity;
+    m_normalisation = kReverbUnity;
     for (int32_t side = 0; side < 2; ++side)
     {
         m_combs[side].feedback = 0;
         m_combs[side].damping = m_damping;
         m_allPasses[side].feedback = kAllPassFeedback;
     }
-    m_lowPass.a[0] = kUnity;
-    m_highPass.a[0] = kUnity;
-    m_highPass.b[0] = kUnity;
-    m_highPass.b[1] = -kUnity;
+    m_lowPass.a[0] = kReverbUnity;
+    m_highPass.a[0] = kReverbUnity;
+    m_highPass.b[0] = kReverbUnity;
+    m_highPass.b[1] = -kReverbUnity;
     m_control.Clear();
     m_tuningDirty = m_structureDirty = m_preDelayDirty = 1;
     m_lineStale = 1;
@@ -227,18 +227,18 @@ int32_t VosFxPReverb::SetFormat(const VosFxFormat* format)
         const int32_t spread = side ? kStereoSpread : 0;
         for (int32_t i = 0; i < kMaxCombs; ++i)
         {
-            const int32_t length = static_cast<int32_t>(Mul(kCombTuning[i] + spread, m_rateUp));
+            const int32_t length = static_cast<int32_t>(ReverbMul(kCombTuning[i] + spread, m_rateUp));
             m_combs[side].length[i] = length > 0 ? length : 1;
             total += static_cast<size_t>(m_combs[side].length[i]);
         }
         for (int32_t i = 0; i < kMaxAllPasses; ++i)
         {
-            const int32_t length = static_cast<int32_t>(Mul(kAllPassTuning[i] + spread, m_rateUp));
+            const int32_t length = static_cast<int32_t>(ReverbMul(kAllPassTuning[i] + spread, m_rateUp));
             m_allPasses[side].length[i] = length > 0 ? length : 1;
             total += static_cast<size_t>(m_allPasses[side].length[i]);
         }
     }
-    m_preDelayCapacity = static_cast<int32_t>(Mul(kVosReverbMaxPreDelay, rate)) * channels;
+    m_preDelayCapacity = static_cast<int32_t>(ReverbMul(kVosReverbMaxPreDelay, rate)) * channels;
     total += static_cast<size_t>(m_preDelayCapacity);
     total += 3 * static_cast<size_t>(frames + 1) + 2 * static_cast<size_t>(frames) +
              static_cast<size_t>(frames) * static_cast<size_t>(channels);
@@ -287,10 +287,10 @@ void VosFxPReverb::ApplyPreset(int32_t preset)
     SetParameter(kParamCombs, 6);
     SetParameter(kParamAllPasses, 2);
     SetParameter(kParamHighPass, 0);
-    SetParameter(kParamWidth, kUnity);
+    SetParameter(kParamWidth, kReverbUnity);
     SetParameter(kParamTime, p.time);
     SetParameter(kParamDamping, p.damping);
-    SetParameter(kParamLowPass, Mul(p.lowPass, m_rateDown));
+    SetParameter(kParamLowPass, ReverbMul(p.lowPass, m_rateDown));
     SetParameter(kParamPreDelay, p.preDelay);
 }
 
@@ -322,18 +322,18 @@ int32_t VosFxPReverb::SetParameter(int32_t id, int64_t value)
         case kParamGm2Time:
         {
             // A MIDI data value; the time keeps the other path's lower limit.
-            const int64_t x = Mul((static_cast<int64_t>(Clamp(v, 0, 127)) - 40) * kUnity, kGm2TimeStep);
-            const int32_t time = Exp2Fixed(static_cast<int32_t>(Mul(x, Log2Fixed(kE))));
-            m_time = time < kMinTime ? kMinTime : time;
+            const int64_t x = ReverbMul((static_cast<int64_t>(ReverbClamp(v, 0, 127)) - 40) * kReverbUnity, kGm2TimeStep);
+            const int32_t time = Exp2Fixed(static_cast<int32_t>(ReverbMul(x, Log2Fixed(kE))));
+            m_time = time < kReverbMinTime ? kReverbMinTime : time;
             m_tuningDirty = 1;
             return 0;
         }
         case kParamTime:
-            m_time = v < kMinTime ? kMinTime : v;
+            m_time = v < kReverbMinTime ? kReverbMinTime : v;
             m_tuningDirty = 1;
             return 0;
         case kParamDamping:
-            m_damping = Clamp(v, 0, kMaxDamping);
+            m_damping = ReverbClamp(v, 0, kMaxDamping);
             m_tuningDirty = 1;
             return 0;
         case kParamWidth:
@@ -352,20 +352,20 @@ int32_t VosFxPReverb::SetParameter(int32_t id, int64_t value)
             return 0;
         }
         case kParamLowPass:
-            m_lowPassCutoff = Clamp(v, kMinLowPass, kUnity);
+            m_lowPassCutoff = ReverbClamp(v, kMinLowPass, kReverbUnity);
             m_tuningDirty = 1;
             return 0;
         case kParamHighPass:
-            m_highPassCutoff = Clamp(v, 0, kMaxDamping);
+            m_highPassCutoff = ReverbClamp(v, 0, kMaxDamping);
             m_tuningDirty = 1;
             return 0;
         case kParamCombs:
             // The banks hold eight combs and four all-passes per side.
-            m_requestedCombs = Clamp(v, 1, kMaxCombs);
+            m_requestedCombs = ReverbClamp(v, 1, kMaxCombs);
             m_structureDirty = m_tuningDirty = 1;
             return 0;
         case kParamAllPasses:
-            m_requestedAllPasses = Clamp(v, 0, kMaxAllPasses);
+            m_requestedAllPasses = ReverbClamp(v, 0, kMaxAllPasses);
             m_structureDirty = m_tuningDirty = 1;
             return 0;
         default: return VosFxP::SetParameter(id, value);
@@ -403,14 +403,14 @@ void VosFxPReverb::SizeBanks()
     }
     m_activeCombs = m_requestedCombs;
     m_activeAllPasses = m_requestedAllPasses;
-    m_normalisation = static_cast<int32_t>(kUnitySquared / (static_cast<int64_t>(m_activeCombs) << 24));
+    m_normalisation = static_cast<int32_t>(kReverbUnitySquared / (static_cast<int64_t>(m_activeCombs) << 24));
 }
 
 void VosFxPReverb::BuildPreDelay()
 {
     m_activePreDelay = m_requestedPreDelay;
-    const int64_t samples = Mul(m_activePreDelay, m_ownFormat.sampleRate) * m_ownFormat.channels;
-    m_preDelayLength = Clamp(samples, 0, m_preDelayCapacity);
+    const int64_t samples = ReverbMul(m_activePreDelay, m_ownFormat.sampleRate) * m_ownFormat.channels;
+    m_preDelayLength = ReverbClamp(samples, 0, m_preDelayCapacity);
     std::memset(m_preDelayLine, 0, static_cast<size_t>(m_preDelayLength) * sizeof(int32_t));
     m_preDelayPosition = 0;
 }
@@ -422,15 +422,15 @@ void VosFxPReverb::Tune()
     if (m_damping > 0)
     {
         // damping^(22050 / rate), and damped rooms ring half as long again.
-        d = Exp2Fixed(static_cast<int32_t>(Mul(m_rateDown >> 1, Log2Fixed(m_damping))));
-        time = Mul(time, kOneAndHalf);
+        d = Exp2Fixed(static_cast<int32_t>(ReverbMul(m_rateDown >> 1, Log2Fixed(m_damping))));
+        time = ReverbMul(time, kOneAndHalf);
     }
-    const int64_t n = Mul(time, m_ownFormat.sampleRate);
+    const int64_t n = ReverbMul(time, m_ownFormat.sampleRate);
     const int64_t samples = n > 0 ? n : 1;
     const int64_t longest = m_combs[0].length[m_activeCombs > 0 ? m_activeCombs - 1 : 0];
     const int64_t ratio = (longest << 24) / samples;
     // 0.001^(L / N): the longest comb falls by 60 dB over the reverb time.
-    const int64_t exponent = Mul(ratio, Log2Fixed(kThousandth));
+    const int64_t exponent = ReverbMul(ratio, Log2Fixed(kReverbThousandth));
     const int32_t g = Exp2Fixed(exponent < INT32_MIN ? INT32_MIN : static_cast<int32_t>(exponent));
     for (CombBank& bank : m_combs)
     {
@@ -439,13 +439,13 @@ void VosFxPReverb::Tune()
     }
 
     const int64_t kLow = m_tangent[(m_lowPassCutoff >> 17) & 0xFF];
-    const int64_t nLow = kUnitySquared / (kLow + kUnity);
-    m_lowPass.b[0] = m_lowPass.b[1] = static_cast<int32_t>(Mul(kLow, nLow));
-    m_lowPass.a[1] = static_cast<int32_t>(Mul(kLow - kUnity, nLow));
+    const int64_t nLow = kReverbUnitySquared / (kLow + kReverbUnity);
+    m_lowPass.b[0] = m_lowPass.b[1] = static_cast<int32_t>(ReverbMul(kLow, nLow));
+    m_lowPass.a[1] = static_cast<int32_t>(ReverbMul(kLow - kReverbUnity, nLow));
 
     const int64_t kHigh = m_tangent[(m_highPassCutoff >> 17) & 0xFF];
-    const int64_t nHigh = kUnitySquared / (kHigh + kUnity);
-    m_highPass.a[1] = static_cast<int32_t>(Mul(kHigh - kUnity, nHigh));
+    const int64_t nHigh = kReverbUnitySquared / (kHigh + kReverbUnity);
+    m_highPass.a[1] = static_cast<int32_t>(ReverbMul(kHigh - kReverbUnity, nHigh));
 }
 
 void VosFxPReverb::ClearSignal()
@@ -490,7 +490,7 @@ void VosFxPReverb::RunBank(int32_t side, const int32_t* input, int32_t* accumula
     CombBank& combs = m_combs[side];
     const int64_t g = combs.feedback;
     const int64_t d = combs.damping;
-    const int64_t undamped = kUnity - d;
+    const int64_t undamped = kReverbUnity - d;
     for (int32_t c = 0; c < m_activeCombs; ++c)
     {
         int32_t* buffer = combs.buffer[c];
@@ -500,9 +500,9 @@ void VosFxPReverb::RunBank(int32_t side, const int32_t* input, int32_t* accumula
         for (int32_t i = 0; i < frames; ++i)
         {
             const int64_t o = buffer[position];
-            accumulator[i] = Saturate(accumulator[i] + o);
-            store = Mul(o, undamped) + Mul(store, d);
-            buffer[position] = Saturate(input[i] + Mul(store, g));
+            accumulator[i] = ReverbSaturate(accumulator[i] + o);
+            store = ReverbMul(o, undamped) + ReverbMul(store, d);
+            buffer[position] = ReverbSaturate(input[i] + ReverbMul(store, g));
             if (++position == length)
                 position = 0;
         }
@@ -519,8 +519,8 @@ void VosFxPReverb::RunBank(int32_t side, const int32_t* input, int32_t* accumula
         for (int32_t i = 0; i < frames; ++i)
         {
             const int64_t z = buffer[position];
-            const int32_t w = Saturate(accumulator[i] + Mul(z, f));
-            accumulator[i] = Saturate(z - Mul(w, f));
+            const int32_t w = ReverbSaturate(accumulator[i] + ReverbMul(z, f));
+            accumulator[i] = ReverbSaturate(z - ReverbMul(w, f));
             buffer[position] = w;
             if (++position == length)
                 position = 0;
@@ -535,8 +535,8 @@ void VosFxPReverb::RunBothBanks(const int32_t* input, int32_t* left, int32_t* ri
     std::memset(right, 0, static_cast<size_t>(frames) * sizeof(int32_t));
     CombBank& lc = m_combs[0];
     CombBank& rc = m_combs[1];
-    const int64_t lg = lc.feedback, ld = lc.damping, lu = kUnity - ld;
-    const int64_t rg = rc.feedback, rd = rc.damping, ru = kUnity - rd;
+    const int64_t lg = lc.feedback, ld = lc.damping, lu = kReverbUnity - ld;
+    const int64_t rg = rc.feedback, rd = rc.damping, ru = kReverbUnity - rd;
     for (int32_t c = 0; c < m_activeCombs; ++c)
     {
         int32_t* lb = lc.buffer[c];
@@ -547,12 +547,12 @@ void VosFxPReverb::RunBothBanks(const int32_t* input, int32_t* left, int32_t* ri
         for (int32_t i = 0; i < frames; ++i)
         {
             const int64_t lo = lb[lp], ro = rb[rp];
-            left[i] = Saturate(left[i] + lo);
-            right[i] = Saturate(right[i] + ro);
-            ls = Mul(lo, lu) + Mul(ls, ld);
-            rs = Mul(ro, ru) + Mul(rs, rd);
-            lb[lp] = Saturate(input[i] + Mul(ls, lg));
-            rb[rp] = Saturate(input[i] + Mul(rs, rg));
+            left[i] = ReverbSaturate(left[i] + lo);
+            right[i] = ReverbSaturate(right[i] + ro);
+            ls = ReverbMul(lo, lu) + ReverbMul(ls, ld);
+            rs = ReverbMul(ro, ru) + ReverbMul(rs, rd);
+            lb[lp] = ReverbSaturate(input[i] + ReverbMul(ls, lg));
+            rb[rp] = ReverbSaturate(input[i] + ReverbMul(rs, rg));
             if (++lp == ll)
                 lp = 0;
             if (++rp == rl)
@@ -575,10 +575,10 @@ void VosFxPReverb::RunBothBanks(const int32_t* input, int32_t* left, int32_t* ri
         for (int32_t i = 0; i < frames; ++i)
         {
             const int64_t lz = lb[lp], rz = rb[rp];
-            const int32_t lw = Saturate(left[i] + Mul(lz, lf));
-            const int32_t rw = Saturate(right[i] + Mul(rz, rf));
-            left[i] = Saturate(lz - Mul(lw, lf));
-            right[i] = Saturate(rz - Mul(rw, rf));
+            const int32_t lw = ReverbSaturate(left[i] + ReverbMul(lz, lf));
+            const int32_t rw = ReverbSaturate(right[i] + ReverbMul(rz, rf));
+            left[i] = ReverbSaturate(lz - ReverbMul(lw, lf));
+            right[i] = ReverbSaturate(rz - ReverbMul(rw, rf));
             lb[lp] = lw;
             rb[rp] = rw;
             if (++lp == ll)
@@ -659,15 +659,15 @@ int32_t VosFxPReverb::Process(int32_t* block, void*)
                 mono[i] = static_cast<int32_t>((static_cast<int64_t>(block[2 * i]) + block[2 * i + 1]) >> 1);
             const int32_t* input = ConditionInput(frames);
             RunBothBanks(input, m_accumulator[0], m_accumulator[1], frames);
-            const int64_t w1 = Mul((static_cast<int64_t>(m_width) + kUnity) >> 1, m_normalisation);
-            const int64_t w2 = Mul((kUnity - static_cast<int64_t>(m_width)) >> 1, m_normalisation);
+            const int64_t w1 = ReverbMul((static_cast<int64_t>(m_width) + kReverbUnity) >> 1, m_normalisation);
+            const int64_t w2 = ReverbMul((kReverbUnity - static_cast<int64_t>(m_width)) >> 1, m_normalisation);
             int32_t* target = m_preDelayLength > 0 ? m_blockBuffer : block;
             const int32_t* left = m_accumulator[0];
             const int32_t* right = m_accumulator[1];
             for (int32_t i = 0; i < frames; ++i)
             {
-                target[2 * i] = Saturate(Mul(w1, left[i]) + Mul(w2, right[i]));
-                target[2 * i + 1] = Saturate(Mul(w2, left[i]) + Mul(w1, right[i]));
+                target[2 * i] = ReverbSaturate(ReverbMul(w1, left[i]) + ReverbMul(w2, right[i]));
+                target[2 * i + 1] = ReverbSaturate(ReverbMul(w2, left[i]) + ReverbMul(w1, right[i]));
             }
             if (m_preDelayLength > 0)
                 PreDelay(m_blockBuffer, block, 2 * frames);

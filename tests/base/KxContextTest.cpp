@@ -16,6 +16,9 @@
 #include "base/StringResource.h"
 #include "tests/common/TempFolder.h"
 
+namespace kx_context_test
+{
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -408,3 +411,5 @@ TEST_F(ContextTest, CompiledCatalogueReadThroughTheContext)
     StringResource none(nullptr, nullptr);
     EXPECT_EQ(-1, none.GetStatus());
 }
+
+}  // namespace kx_context_test

@@ -12,6 +12,9 @@
 
 class KxContext;
 
+namespace kx_file_system_test
+{
+
 namespace
 {
 // A file system bound to a stand-in context, with HOME and the XDG folders
@@ -320,3 +323,5 @@ TEST_F(FileSystemTest, DiskLookupFallsBackToOtherCase)
     EXPECT_EQ(1, std::count_if(names.begin(), names.end(),
                                [](const std::string& n) { return n == "File.TXT" || n == "file.txt"; }));
 }
+
+}  // namespace kx_file_system_test

@@ -14,30 +14,14 @@
 #include "platform/KxSafeFile.h"
 #include "tests/common/TempFolder.h"
 
-namespace {
-
-std::string ReadWhole(const std::string& path)
+namespace kx_safe_file_test
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+
+namespace {
 
 void WriteWhole(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-// Names in the folder; a writer leaves none of its temporaries behind.
-int CountEntries(const std::string& folder)
-{
-    int n = 0;
-    if (DIR* d = opendir(folder.c_str()))
-    {
-        while (dirent* e = readdir(d))
-            n += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
-        closedir(d);
-    }
-    return n;
 }
 
 TEST(KxSafeFile, EachKindOfTarget)
@@ -150,3 +134,5 @@ TEST(KxSafeFile, FileStreamsAndCopiesGoThroughIt)
 }
 
 }  // namespace
+
+}  // namespace kx_safe_file_test

@@ -17,15 +17,10 @@
 #include "base/KxWriteStreamToFile.h"
 #include "tests/common/TempFolder.h"
 
-namespace {
-
-std::string ReadWhole(const std::string& path)
+namespace kx_write_stream_to_file_test
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+
+namespace {
 
 int32_t Save(const std::string& path, const std::string& bytes, int32_t blockSize = 4096)
 {
@@ -33,17 +28,6 @@ int32_t Save(const std::string& path, const std::string& bytes, int32_t blockSiz
     const int32_t result = KxWriteStreamToFile(nullptr, source, path.c_str(), blockSize);
     source->Release();
     return result;
-}
-
-int CountEntries(const std::string& folder)
-{
-    int count = 0;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            count += e->d_name[0] != '.';
-        closedir(d);
-    }
-    return count;
 }
 
 TEST(KxWriteStreamToFileSafety, TargetsThatAreNotRegularFilesAreRefused)
@@ -125,3 +109,5 @@ TEST(KxWriteStreamToFileSafety, SaveKilledAtAnyMomentLeavesTheOldOrTheNewDocumen
 }
 
 } // namespace
+
+}  // namespace kx_write_stream_to_file_test

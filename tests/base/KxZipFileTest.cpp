@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace kx_zip_file_test
+{
+
 namespace
 {
 struct ReaderDeleter
@@ -216,3 +219,5 @@ TEST(KxZipFile, OverlongNamesAreSkippedNotCut)
     ASSERT_EQ(1, z->GetItemCount());
     EXPECT_STREQ("short.txt", z->GetItem(0)->GetStoredName().GetText());
 }
+
+}  // namespace kx_zip_file_test

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <string>
@@ -81,4 +82,18 @@ inline std::string ReadWhole(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Entries of a folder other than "." and "..", hidden ones included: a writer
+// leaves none of its temporaries behind.
+inline int CountEntries(const std::string& folder)
+{
+    int n = 0;
+    if (DIR* d = opendir(folder.c_str()))
+    {
+        while (dirent* e = readdir(d))
+            n += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
+        closedir(d);
+    }
+    return n;
 }

@@ -17,6 +17,9 @@
 #include <thread>
 #include <vector>
 
+namespace kx_thread_priority_test
+{
+
 using namespace kxwave;
 
 namespace {
@@ -124,3 +127,5 @@ TEST(KxThreadPriority, NiceOfAnotherThread)
 }
 
 } // namespace
+
+}  // namespace kx_thread_priority_test

@@ -16,6 +16,9 @@
 #include <unistd.h>
 #include <vector>
 
+namespace kx_wave_test
+{
+
 using namespace kxwave;
 
 namespace {
@@ -297,3 +300,5 @@ TEST(WaveBackend, DefaultFallsBackToNullWithoutADevice)
     ASSERT_TRUE(out);  // either a real device or the null device; never nothing
     EXPECT_TRUE(out->GetBackend() == Backend::Alsa || out->GetBackend() == Backend::Null);
 }
+
+}  // namespace kx_wave_test

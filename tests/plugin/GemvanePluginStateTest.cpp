@@ -14,6 +14,9 @@
 #include "plugin/Gemvane_JuceFilter.h"
 #include "tests/common/TempFolder.h"
 
+namespace gemvane_plugin_state_test
+{
+
 namespace {
 
 const std::string kSeed =
@@ -225,3 +228,5 @@ TEST(GemvanePluginState, TheFrameworksReaderReadsOurBlock)
     ASSERT_NE(ours, nullptr);
     EXPECT_TRUE(ours->isEquivalentTo(&state, false));
 }
+
+}  // namespace gemvane_plugin_state_test

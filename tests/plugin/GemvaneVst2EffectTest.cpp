@@ -17,6 +17,9 @@
 #include "tests/common/PluginTestEditor.h"
 #include "tests/toolkit/juce/XvfbDisplay.h"
 
+namespace gemvane_vst2_effect_test
+{
+
 namespace {
 
 const std::string kSeed =
@@ -472,3 +475,5 @@ TEST(GemvaneVst2Effect, APieceThatEndsStartsAgainWhileTheHostPlays)
     EXPECT_EQ(documents->TakeTransportRequest(), 0) << "the request was taken";
     EXPECT_TRUE(e.Processor()->IsPlaying());
 }
+
+}  // namespace gemvane_vst2_effect_test

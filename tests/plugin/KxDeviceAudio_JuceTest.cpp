@@ -13,6 +13,9 @@
 #include "sound/KxAudioDeviceSetUp.h"
 #include "sound/VosContext.h"
 
+namespace kx_device_audio_juce_test
+{
+
 namespace {
 
 struct Offline
@@ -205,3 +208,5 @@ TEST(KxDeviceAudioJuce, ContextMakesItWhenNothingWasInstalledAndKeepsAnInstalled
         EXPECT_EQ(sound.GetAudioDevice(), mine);  // owned and deleted by the context from here
     }
 }
+
+}  // namespace kx_device_audio_juce_test

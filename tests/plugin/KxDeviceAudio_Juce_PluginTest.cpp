@@ -11,6 +11,9 @@
 
 #include "base/KxContext.h"
 
+namespace kx_device_audio_juce_plugin_test
+{
+
 namespace {
 
 // Output client writing a ramp over its blocks: left = frame number, right = -frame number.
@@ -410,3 +413,5 @@ TEST(KxDeviceAudioJucePlugin, WithoutAnOutputClientTheHostHearsSilence)
     EXPECT_EQ(host.data[0][0], 0.0f);
     EXPECT_EQ(host.data[1][299], 0.0f);
 }
+
+}  // namespace kx_device_audio_juce_plugin_test

@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+namespace kx_device_audio_test
+{
+
 namespace {
 
 // Chooses the wave backend for the device for the length of a test.
@@ -325,3 +328,5 @@ TEST(KxDeviceAudio, InputDeliversBlocksInRingOrderOnTheCallbackThread)
     }
     EXPECT_NE(std::this_thread::get_id(), probe.threads[0]);
 }
+
+}  // namespace kx_device_audio_test

@@ -17,6 +17,9 @@
 #include "sound/VosSharedRecord.h"
 #include "sound/VosSndmap.h"
 
+namespace vos_context_test
+{
+
 namespace {
 
 // A sound context bound to its application context, as the application makes them.
@@ -357,3 +360,5 @@ TEST(VosFxP, BaseNodeBehaviour)
     ASSERT_TRUE(noRecord.Init(static_cast<const VosFxInitRecord*>(nullptr)));
     EXPECT_EQ(nullptr, noRecord.GetContext());
 }
+
+}  // namespace vos_context_test

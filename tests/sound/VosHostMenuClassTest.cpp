@@ -9,6 +9,9 @@
 #include "base/KxDialogHooks.h"
 #include "sound/VosContext.h"
 
+namespace vos_host_menu_class_test
+{
+
 namespace {
 
 // What the host handler received, call by call.
@@ -219,3 +222,5 @@ TEST(HostMenuHooks, WithoutHooksTheStackStillWorks)
     KxDialogUpdateHostMenu(nullptr);
     EXPECT_EQ(FakeDialog(1), sound.TopDialog());
 }
+
+}  // namespace vos_host_menu_class_test

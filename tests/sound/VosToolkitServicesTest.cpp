@@ -9,6 +9,9 @@
 #include "sound/VosContext.h"
 #include "sound/VosHostMenuClass.h"
 
+namespace vos_toolkit_services_test
+{
+
 namespace {
 
 struct Contexts
@@ -109,3 +112,5 @@ TEST(VosToolkitServices, DialogStackAndSoftKeysReachTheSoundContext)
     EXPECT_EQ("", host.firstLabel);
     c.sound.SetHostMenuHandler(nullptr, nullptr);
 }
+
+}  // namespace vos_toolkit_services_test

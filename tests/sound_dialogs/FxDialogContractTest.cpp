@@ -13,6 +13,9 @@
 #include "tests/sound_dialogs/SoundDialogTestSupport.h"
 #include "toolkit/gadgets/controls/KxGadget_Button.h"
 
+namespace fx_dialog_contract_test
+{
+
 using namespace sounddialogs;
 
 namespace
@@ -319,3 +322,5 @@ TEST_F(FxDialogContractTest, TheInformationButtonOpensTheKindsGuidePage)
     CloseAndPump(d);
 }
 }  // namespace
+
+}  // namespace fx_dialog_contract_test

@@ -16,6 +16,9 @@
 #include "synth/VosSynthSetUp.h"
 #include "tests/sound_dialogs/SoundDialogTestSupport.h"
 
+namespace fx_editor_modal_test
+{
+
 using namespace sounddialogs;
 
 namespace
@@ -132,3 +135,5 @@ TEST_F(FxEditorModalTest, NoDialogLeavesTheStringAndShowsNothing)
     eq->Release();
 }
 }  // namespace
+
+}  // namespace fx_editor_modal_test

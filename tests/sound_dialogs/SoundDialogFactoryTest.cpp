@@ -8,6 +8,9 @@
 #include "sound_dialogs/base/VosAppSylbrinDialog.h"
 #include "tests/sound_dialogs/SoundDialogTestSupport.h"
 
+namespace sound_dialog_factory_test
+{
+
 using namespace sounddialogs;
 
 namespace
@@ -177,3 +180,5 @@ TEST_F(SoundDialogFactoryTest, TheNetworkEditorIsAbsentUntilRegistered)
     EXPECT_EQ(nullptr, OpenFxmEditor(root, nullptr));
 }
 }  // namespace
+
+}  // namespace sound_dialog_factory_test

@@ -14,6 +14,9 @@
 #include "toolkit/gadgets/controls/KxGadget_Xy.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 
+namespace unit_dialogs_eq_filter_test
+{
+
 using namespace sounddialogs;
 
 namespace
@@ -399,3 +402,5 @@ TEST_F(UnitDialogsEqFilterTest, FilterPadPlaysCutoffsAndQInOneReport)
     CloseAndPump(d);
 }
 }  // namespace
+
+}  // namespace unit_dialogs_eq_filter_test

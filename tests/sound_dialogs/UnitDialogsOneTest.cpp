@@ -12,6 +12,9 @@
 #include "toolkit/gadgets/controls/KxGadget_Xy.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 
+namespace unit_dialogs_one_test
+{
+
 using namespace sounddialogs;
 
 namespace
@@ -349,3 +352,5 @@ TEST_F(UnitDialogsOneTest, ChorusPresetsAndUserValues)
     CloseAndPump(d);
 }
 }  // namespace
+
+}  // namespace unit_dialogs_one_test

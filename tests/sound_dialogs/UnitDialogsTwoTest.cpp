@@ -13,6 +13,9 @@
 #include "tests/sound_dialogs/SoundDialogTestSupport.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 
+namespace unit_dialogs_two_test
+{
+
 using namespace sounddialogs;
 
 namespace
@@ -757,3 +760,5 @@ TEST_F(UnitDialogsTwoTest, ParticleKnobsAndLabels)
 }
 
 }  // namespace
+
+}  // namespace unit_dialogs_two_test

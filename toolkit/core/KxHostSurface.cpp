@@ -15,11 +15,11 @@ bool LaterThan(const KxGuiEvent* a, const KxGuiEvent* b)
     return a->serial > b->serial;
 }
 
-class TreeLock
+class HostSurfaceTreeLock
 {
 public:
-    explicit TreeLock(KxHostSurface* s) : m_s(s) { m_s->LockTree(); }
-    ~TreeLock() { m_s->UnlockTree(); }
+    explicit HostSurfaceTreeLock(KxHostSurface* s) : m_s(s) { m_s->LockTree(); }
+    ~HostSurfaceTreeLock() { m_s->UnlockTree(); }
 
 private:
     KxHostSurface* m_s;
@@ -90,7 +90,7 @@ uint64_t KxHostSurface::GetTick() const
 void KxHostSurface::SetRoot(KxWidget* root, int32_t width, int32_t height)
 {
     {
-        TreeLock lock(this);
+        HostSurfaceTreeLock lock(this);
         m_root = root;
         m_tableStale = true;
     }
@@ -99,7 +99,7 @@ void KxHostSurface::SetRoot(KxWidget* root, int32_t width, int32_t height)
 
 void KxHostSurface::TearDown()
 {
-    TreeLock lock(this);
+    HostSurfaceTreeLock lock(this);
     m_tearingDown = true;
     if (m_root) m_root->Release();
     m_root = nullptr;
@@ -112,13 +112,13 @@ void KxHostSurface::TearDown()
 bool KxHostSurface::IsWidgetAlive(const KxWidget* widget)
 {
     if (!widget || m_closing || !m_root) return false;
-    TreeLock lock(this);
+    HostSurfaceTreeLock lock(this);
     return m_root->ContainsWidget(widget);
 }
 
 void KxHostSurface::MarkTreeChanged()
 {
-    TreeLock lock(this);
+    HostSurfaceTreeLock lock(this);
     m_tableStale = true;
 }
 
@@ -130,7 +130,7 @@ void KxHostSurface::FillTable(KxWidget* widget)
 
 void KxHostSurface::RebuildTable()
 {
-    TreeLock lock(this);
+    HostSurfaceTreeLock lock(this);
     if (!m_tableStale) return;
     m_table.clear();
     if (m_root) FillTable(m_root);
@@ -139,7 +139,7 @@ void KxHostSurface::RebuildTable()
 
 void KxHostSurface::OnWidgetRemoved(KxWidget* widget, KxWidget* parent)
 {
-    TreeLock lock(this);
+    HostSurfaceTreeLock lock(this);
     m_tableStale = true;
     if (widget && m_focus && (m_focus == widget || widget->ContainsWidget(m_focus)))
     {
@@ -163,7 +163,7 @@ void KxHostSurface::OnWidgetRemoved(KxWidget* widget, KxWidget* parent)
 
 void KxHostSurface::ForgetWidget(KxWidget* widget)
 {
-    TreeLock lock(this);
+    HostSurfaceTreeLock lock(this);
     std::replace(m_table.begin(), m_table.end(), widget, static_cast<KxWidget*>(nullptr));
     if (m_focus == widget) m_focus = nullptr;
     if (m_capture == widget) m_capture = nullptr;

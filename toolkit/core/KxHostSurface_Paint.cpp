@@ -10,11 +10,11 @@
 
 namespace
 {
-class TreeLock
+class HostSurfacePaintTreeLock
 {
 public:
-    explicit TreeLock(KxHostSurface* s) : m_s(s) { m_s->LockTree(); }
-    ~TreeLock() { m_s->UnlockTree(); }
+    explicit HostSurfacePaintTreeLock(KxHostSurface* s) : m_s(s) { m_s->LockTree(); }
+    ~HostSurfacePaintTreeLock() { m_s->UnlockTree(); }
 
 private:
     KxHostSurface* m_s;
@@ -31,7 +31,7 @@ int32_t ScaleBy(int32_t value, float ratio)
 void KxHostSurface::Paint(KxGraphicsContext* ctx)
 {
     if (!ctx) return;
-    TreeLock lock(this);
+    HostSurfacePaintTreeLock lock(this);
     if (!m_root) return;
     RebuildTable();
     const KxPoint target = ctx->GetTargetSize();
@@ -58,7 +58,7 @@ void KxHostSurface::Paint(KxGraphicsContext* ctx)
 
 void KxHostSurface::Resize(const KxPoint& size)
 {
-    TreeLock lock(this);
+    HostSurfacePaintTreeLock lock(this);
     if (!m_root) return;
     const KxPoint old = m_root->GetSize();
     const int32_t w = size.x, h = size.y;

@@ -6,7 +6,7 @@
 
 namespace
 {
-bool LaterThan(const KxGuiEvent* a, const KxGuiEvent* b)
+bool HostSurfacePumpLaterThan(const KxGuiEvent* a, const KxGuiEvent* b)
 {
     if (a->dueTime != b->dueTime) return a->dueTime > b->dueTime;
     return a->serial > b->serial;
@@ -47,7 +47,7 @@ bool KxHostSurface::ProcessEvents()
             m_eventLock.Unlock();
             break;
         }
-        std::pop_heap(m_timed.begin(), m_timed.end(), LaterThan);
+        std::pop_heap(m_timed.begin(), m_timed.end(), HostSurfacePumpLaterThan);
         KxGuiEvent* event = m_timed.back();
         m_timed.pop_back();
         m_eventLock.Unlock();

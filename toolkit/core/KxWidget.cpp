@@ -13,14 +13,14 @@
 
 namespace
 {
-class TreeLock
+class WidgetTreeLock
 {
 public:
-    explicit TreeLock(KxHostSurface* s) : m_s(s)
+    explicit WidgetTreeLock(KxHostSurface* s) : m_s(s)
     {
         if (m_s) m_s->LockTree();
     }
-    ~TreeLock()
+    ~WidgetTreeLock()
     {
         if (m_s) m_s->UnlockTree();
     }
@@ -102,7 +102,7 @@ void KxWidget::SetSize(int32_t width, int32_t height)
 void KxWidget::AddChild(KxWidget* child, int32_t layer)
 {
     if (!child || child == this) return;
-    TreeLock lock(m_surface);
+    WidgetTreeLock lock(m_surface);
     // Listed once: a second entry would be released twice with this widget.
     m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
     child->m_layer = child->IsDialog() ? kDialogLayer : layer;
@@ -117,7 +117,7 @@ void KxWidget::AddChild(KxWidget* child, int32_t layer)
 void KxWidget::RemoveChild(KxWidget* child)
 {
     if (!child) return;
-    TreeLock lock(m_surface);
+    WidgetTreeLock lock(m_surface);
     m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
     if (child->m_parent == this) child->m_parent = nullptr;
     if (m_surface) m_surface->OnWidgetRemoved(child, this);

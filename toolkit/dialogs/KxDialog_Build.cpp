@@ -22,7 +22,7 @@ namespace
 constexpr int32_t kSkinDialogFontSize = 22;  // skin value "dfs"
 constexpr int32_t kFixedOne = 4096;
 
-int32_t Truncate(double v)
+int32_t BuildTruncate(double v)
 {
     if (!(v == v)) return 0;
     if (v > 2147483647.0) return INT32_MAX;
@@ -156,7 +156,7 @@ const char* KxDialog::GetMessage(const char* key) const
     return found ? found : "";
 }
 
-int32_t KxDialog::ScaleFontSize(int32_t size) const { return std::max(3, Truncate(size * m_scaleY)); }
+int32_t KxDialog::ScaleFontSize(int32_t size) const { return std::max(3, BuildTruncate(size * m_scaleY)); }
 
 bool KxDialog::SetupFont(int32_t fontSize, int32_t skinFontSize, int32_t availW, int32_t availH,
                          KxDialogBuildParams& params)
@@ -164,7 +164,7 @@ bool KxDialog::SetupFont(int32_t fontSize, int32_t skinFontSize, int32_t availW,
     params.titleFontSize = std::max<int32_t>(7, static_cast<int32_t>(int64_t(availH) * 7 / 200));
     m_scaleY = double(availH) / m_designH;
     m_scaleX = double(availW) / m_designW;
-    int32_t size = std::max(3, Truncate(fontSize * m_scaleY));
+    int32_t size = std::max(3, BuildTruncate(fontSize * m_scaleY));
     if (skinFontSize > 0) size = skinFontSize;
     size = std::min(size, kKxMaxLayoutFontSize);
     if (m_font) m_font->Release();
@@ -173,8 +173,8 @@ bool KxDialog::SetupFont(int32_t fontSize, int32_t skinFontSize, int32_t availW,
     m_font = adaptor ? adaptor->GetFont(size, true) : nullptr;
     if (!m_font) return false;
     m_fontSize = size;
-    params.scaleX = Truncate(kFixedOne * m_scaleX);
-    params.scaleY = Truncate(kFixedOne * m_scaleY);
+    params.scaleX = BuildTruncate(kFixedOne * m_scaleX);
+    params.scaleY = BuildTruncate(kFixedOne * m_scaleY);
     params.fontSize = size;
     params.width = availW;
     params.height = availH;

@@ -43,7 +43,7 @@ bool StartsWithCaseless(const std::string& text, const std::string& prefix)
 
 bool IsFolderRecord(const KxStatRecord& record) { return (record.mode & 0xF000) == KX_STAT_FOLDER; }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool FileDialogIsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 }  // namespace
 
 KxDialog_FileDialog* KxDialog_FileDialog::Show(KxWidget* parent, const KxFileDialogRequest& request)
@@ -406,12 +406,12 @@ void KxDialog_FileDialog::Finish(int32_t code)
         if (row && row[0] != '(') name = row;
     }
     size_t first = 0;
-    while (first < name.size() && IsSpace(name[first])) ++first;
+    while (first < name.size() && FileDialogIsSpace(name[first])) ++first;
     name.erase(0, first);
     m_request.folder = folder;
     m_request.name = name;
     std::string trimmed = name;
-    while (!trimmed.empty() && IsSpace(trimmed.back())) trimmed.pop_back();
+    while (!trimmed.empty() && FileDialogIsSpace(trimmed.back())) trimmed.pop_back();
 
     if (m_resultCode == kOk)
     {

@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr int32_t kChosenNotification = 32050;
+constexpr int32_t kPopupMenuChosenNotification = 32050;
 
 // Answers of a row callback that are codes, never texts. The first page is
 // never mapped, so small positive answers (1, 2, ...) are codes as well.
@@ -394,7 +394,7 @@ void KxDialog_PopupMenu::OnListNotify(KxGadget* gadget, void* user)
     auto* menu = static_cast<KxDialog_PopupMenu*>(user);
     auto* list = static_cast<KxGadget_List*>(gadget);
     if (!menu || !list || list != menu->m_list) return;
-    if (list->GetLastNotification() != kChosenNotification) return;
+    if (list->GetLastNotification() != kPopupMenuChosenNotification) return;
     menu->Choose(list->WasTapped() ? list->GetTapSide() : 0);
 }
 

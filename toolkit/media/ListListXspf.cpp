@@ -8,7 +8,7 @@
 namespace
 {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ListListXspfLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The first place in [from, end) where find (lower case) matches, case ignored.
 const char* FindNoCase(const char* from, const char* end, const char* find)
@@ -17,7 +17,7 @@ const char* FindNoCase(const char* from, const char* end, const char* find)
     for (const char* p = from; static_cast<size_t>(end - p) >= n; ++p)
     {
         size_t k = 0;
-        while (k < n && Lower(p[k]) == find[k]) ++k;
+        while (k < n && ListListXspfLower(p[k]) == find[k]) ++k;
         if (k == n) return p;
     }
     return nullptr;
@@ -53,8 +53,8 @@ size_t Unentity(const char* p, const char* end, std::string& out)
         int v;
         if (*q >= '0' && *q <= '9')
             v = *q - '0';
-        else if (hex && Lower(*q) >= 'a' && Lower(*q) <= 'f')
-            v = Lower(*q) - 'a' + 10;
+        else if (hex && ListListXspfLower(*q) >= 'a' && ListListXspfLower(*q) <= 'f')
+            v = ListListXspfLower(*q) - 'a' + 10;
         else
             return 0;
         if (digits >= 8) return 0;  // no code point needs more

@@ -4,7 +4,7 @@
 
 namespace
 {
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char TextScanLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 int HexDigit(char c)
 {
@@ -23,7 +23,7 @@ const char* KxScanFind(const char* begin, const char* end, const char* needle)
     for (const char* p = begin; p + n <= end; ++p)
     {
         size_t i = 0;
-        while (i < n && Lower(p[i]) == Lower(needle[i])) ++i;
+        while (i < n && TextScanLower(p[i]) == TextScanLower(needle[i])) ++i;
         if (i == n) return p;
     }
     return nullptr;

@@ -9,7 +9,7 @@ const juce::Colour kTileDownBottom(0xff1c3550);
 const juce::Colour kGlyph(0xfff8f8f4);
 constexpr float kSize = 48.0f;
 
-juce::Image NewImage(int w, int h) { return juce::Image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType()); }
+juce::Image ControlNewImage(int w, int h) { return juce::Image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType()); }
 
 juce::PathStrokeType Stroke(float width)
 {
@@ -152,7 +152,7 @@ void Glyph(juce::Graphics& g, const std::string& name)
 // A rounded tile with the glyph; the pressed form is darker and one pixel lower.
 juce::Image Icon(const std::string& name, bool pressed)
 {
-    juce::Image image = NewImage(48, 48);
+    juce::Image image = ControlNewImage(48, 48);
     juce::Graphics g(image);
     const juce::Rectangle<float> tile(2.0f, 2.0f, 44.0f, 44.0f);
     g.setGradientFill(juce::ColourGradient(pressed ? kTileDownTop : kTileTop, 0.0f, 2.0f,
@@ -168,7 +168,7 @@ juce::Image Icon(const std::string& name, bool pressed)
 // A 36 × 36 button cut into nine 12 × 12 slices.
 void Slices(ControlArtList& out, const char* set, juce::Colour top, juce::Colour bottom, juce::Colour edge)
 {
-    juce::Image whole = NewImage(36, 36);
+    juce::Image whole = ControlNewImage(36, 36);
     {
         juce::Graphics g(whole);
         const juce::Rectangle<float> r(0.5f, 0.5f, 35.0f, 35.0f);
@@ -206,7 +206,7 @@ void DrawControlArt(ControlArtList& out)
     Slices(out, "1", juce::Colour(0xfffbfbfb), juce::Colour(0xffd8dde3), juce::Colour(0xff8a96a2));
     Slices(out, "2", juce::Colour(0xff3c4a58), juce::Colour(0xff222a32), juce::Colour(0xffe07020));
 
-    juce::Image handle = NewImage(16, 16);
+    juce::Image handle = ControlNewImage(16, 16);
     {
         juce::Graphics g(handle);
         g.setColour(juce::Colour(0xffe07020));

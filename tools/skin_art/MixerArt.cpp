@@ -9,17 +9,17 @@ const juce::Colour kFaceTop(0xff3a4654);
 const juce::Colour kFaceBottom(0xff232b35);
 const juce::Colour kOnTop(0xff2f7fd0);
 const juce::Colour kOnBottom(0xff1d558f);
-const juce::Colour kGlyph(0xfff4f6f8);
+const juce::Colour kMixerGlyph(0xfff4f6f8);
 const juce::Colour kRed(0xffe04040);
 const juce::Colour kYellow(0xfff0c030);
 const juce::Colour kGreen(0xff40c070);
 const juce::Colour kBlue(0xff3f8fe0);
-const juce::Colour kOrange(0xffe07020);
+const juce::Colour kMixerOrange(0xffe07020);
 const juce::Colour kDark(0xff101418);
 
-juce::Image NewImage(int w, int h) { return juce::Image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType()); }
+juce::Image MixerNewImage(int w, int h) { return juce::Image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType()); }
 
-juce::PathStrokeType Stroke(float width)
+juce::PathStrokeType MixerStroke(float width)
 {
     return juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 }
@@ -76,7 +76,7 @@ void Mute(juce::Graphics& g, float x, float y, float s)
     c.lineTo(x + 0.85f * s, y + 0.62f * s);
     c.startNewSubPath(x + 0.85f * s, y + 0.38f * s);
     c.lineTo(x + 0.63f * s, y + 0.62f * s);
-    g.strokePath(c, Stroke(0.07f * s));
+    g.strokePath(c, MixerStroke(0.07f * s));
 }
 void Volume(juce::Graphics& g, float x, float y, float s)
 {
@@ -84,13 +84,13 @@ void Volume(juce::Graphics& g, float x, float y, float s)
     juce::Path w;
     w.addCentredArc(x + 0.55f * s, y + 0.5f * s, 0.18f * s, 0.18f * s, 0.0f, 0.6f, 2.5f, true);
     w.addCentredArc(x + 0.55f * s, y + 0.5f * s, 0.3f * s, 0.3f * s, 0.0f, 0.6f, 2.5f, true);
-    g.strokePath(w, Stroke(0.06f * s));
+    g.strokePath(w, MixerStroke(0.06f * s));
 }
 void Solo(juce::Graphics& g, float x, float y, float s)
 {
     juce::Path p;
     p.addCentredArc(x + 0.5f * s, y + 0.55f * s, 0.3f * s, 0.3f * s, 0.0f, -1.6f, 1.6f, true);
-    g.strokePath(p, Stroke(0.08f * s));
+    g.strokePath(p, MixerStroke(0.08f * s));
     g.fillRoundedRectangle(x + 0.16f * s, y + 0.5f * s, 0.14f * s, 0.26f * s, 0.05f * s);
     g.fillRoundedRectangle(x + 0.7f * s, y + 0.5f * s, 0.14f * s, 0.26f * s, 0.05f * s);
 }
@@ -108,7 +108,7 @@ void Mic(juce::Graphics& g, float x, float y, float s)
     p.addCentredArc(x + 0.5f * s, y + 0.45f * s, 0.2f * s, 0.2f * s, 0.0f, 1.6f, 4.7f, true);
     p.startNewSubPath(x + 0.5f * s, y + 0.65f * s);
     p.lineTo(x + 0.5f * s, y + 0.82f * s);
-    g.strokePath(p, Stroke(0.06f * s));
+    g.strokePath(p, MixerStroke(0.06f * s));
 }
 void Eq(juce::Graphics& g, float x, float y, float s) { Sliders(g, x, y, s); }
 void Video(juce::Graphics& g, float x, float y, float s)
@@ -126,7 +126,7 @@ void Lock(juce::Graphics& g, float x, float y, float s)
     g.fillRoundedRectangle(x + 0.25f * s, y + 0.45f * s, 0.5f * s, 0.38f * s, 0.06f * s);
     juce::Path p;
     p.addCentredArc(x + 0.5f * s, y + 0.45f * s, 0.16f * s, 0.2f * s, 0.0f, -1.57f, 1.57f, true);
-    g.strokePath(p, Stroke(0.07f * s));
+    g.strokePath(p, MixerStroke(0.07f * s));
 }
 void Clear(juce::Graphics& g, float x, float y, float s)
 {
@@ -135,14 +135,14 @@ void Clear(juce::Graphics& g, float x, float y, float s)
     p.lineTo(x + 0.72f * s, y + 0.72f * s);
     p.startNewSubPath(x + 0.72f * s, y + 0.28f * s);
     p.lineTo(x + 0.28f * s, y + 0.72f * s);
-    g.strokePath(p, Stroke(0.1f * s));
+    g.strokePath(p, MixerStroke(0.1f * s));
 }
 void Tools(juce::Graphics& g, float x, float y, float s)
 {
     juce::Path p;
     p.startNewSubPath(x + 0.25f * s, y + 0.75f * s);
     p.lineTo(x + 0.62f * s, y + 0.38f * s);
-    g.strokePath(p, Stroke(0.1f * s));
+    g.strokePath(p, MixerStroke(0.1f * s));
     Ring(g, x + 0.27f * s, y - 0.07f * s, 0.7f * s);
 }
 void Chevrons(juce::Graphics& g, float x, float y, float s)
@@ -155,7 +155,7 @@ void Chevrons(juce::Graphics& g, float x, float y, float s)
         p.lineTo(x + 0.45f * s + o, y + 0.5f * s);
         p.lineTo(x + 0.25f * s + o, y + 0.72f * s);
     }
-    g.strokePath(p, Stroke(0.08f * s));
+    g.strokePath(p, MixerStroke(0.08f * s));
 }
 void Rest(juce::Graphics& g, float x, float y, float s)
 {
@@ -166,7 +166,7 @@ void Loop(juce::Graphics& g, float x, float y, float s)
 {
     juce::Path p;
     p.addCentredArc(x + 0.5f * s, y + 0.5f * s, 0.26f * s, 0.26f * s, 0.0f, 0.5f, 5.8f, true);
-    g.strokePath(p, Stroke(0.08f * s));
+    g.strokePath(p, MixerStroke(0.08f * s));
     juce::Path head;
     head.addTriangle(x + 0.55f * s, y + 0.14f * s, x + 0.72f * s, y + 0.26f * s, x + 0.52f * s, y + 0.34f * s);
     g.fillPath(head);
@@ -180,9 +180,9 @@ void Alert(juce::Graphics& g, float x, float y, float s)
 {
     juce::Path p;
     p.addTriangle(x + 0.5f * s, y + 0.1f * s, x + 0.92f * s, y + 0.86f * s, x + 0.08f * s, y + 0.86f * s);
-    g.setColour(kOrange);
+    g.setColour(kMixerOrange);
     g.fillPath(p);
-    g.setColour(kGlyph);
+    g.setColour(kMixerGlyph);
     g.fillRoundedRectangle(x + 0.46f * s, y + 0.34f * s, 0.08f * s, 0.3f * s, 0.03f * s);
     g.fillEllipse(x + 0.45f * s, y + 0.7f * s, 0.1f * s, 0.1f * s);
 }
@@ -196,13 +196,13 @@ void Wave(juce::Graphics& g, float x, float y, float w, float h)
         const float a = std::sin(t * 6.2831853f * 2.0f) * (0.2f + 0.25f * t);
         p.lineTo(x + t * w, y + h * (0.5f - a));
     }
-    g.strokePath(p, Stroke(h * 0.08f));
+    g.strokePath(p, MixerStroke(h * 0.08f));
 }
 
 // A button face: a rounded tile (lit when on) with a glyph.
-juce::Image Face(GlyphFn glyph, bool on, juce::Colour ink = kGlyph)
+juce::Image Face(GlyphFn glyph, bool on, juce::Colour ink = kMixerGlyph)
 {
-    juce::Image image = NewImage(64, 64);
+    juce::Image image = MixerNewImage(64, 64);
     juce::Graphics g(image);
     g.setGradientFill(juce::ColourGradient(on ? kOnTop : kFaceTop, 0.0f, 0.0f, on ? kOnBottom : kFaceBottom, 0.0f,
                                            64.0f, false));
@@ -215,7 +215,7 @@ juce::Image Face(GlyphFn glyph, bool on, juce::Colour ink = kGlyph)
 // A mark drawn on a transparent square, in one colour.
 juce::Image Mark(GlyphFn glyph, juce::Colour colour, int size = 32)
 {
-    juce::Image image = NewImage(size, size);
+    juce::Image image = MixerNewImage(size, size);
     juce::Graphics g(image);
     g.setColour(colour);
     glyph(g, 0.0f, 0.0f, static_cast<float>(size));
@@ -224,7 +224,7 @@ juce::Image Mark(GlyphFn glyph, juce::Colour colour, int size = 32)
 
 juce::Image Panel(int w, int h, juce::Colour top, juce::Colour bottom)
 {
-    juce::Image image = NewImage(w, h);
+    juce::Image image = MixerNewImage(w, h);
     juce::Graphics g(image);
     g.setGradientFill(juce::ColourGradient(top, 0.0f, 0.0f, bottom, 0.0f, static_cast<float>(h), false));
     g.fillAll();
@@ -236,7 +236,7 @@ juce::Image Panel(int w, int h, juce::Colour top, juce::Colour bottom)
 // family glyph in the lower right corner.
 juce::Image NodeFace(int w, int h, juce::Colour colour, GlyphFn glyph)
 {
-    juce::Image image = NewImage(w, h);
+    juce::Image image = MixerNewImage(w, h);
     juce::Graphics g(image);
     g.setColour(colour);
     g.fillRoundedRectangle(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), 8.0f);
@@ -258,7 +258,7 @@ void Ramp(juce::Graphics& g, float x, float y, float s)
     p.lineTo(x + 0.3f * s, y + 0.15f * s);
     p.lineTo(x + 0.55f * s, y + 0.45f * s);
     p.lineTo(x + 0.9f * s, y + 0.45f * s);
-    g.strokePath(p, Stroke(0.1f * s));
+    g.strokePath(p, MixerStroke(0.1f * s));
 }
 void Sine(juce::Graphics& g, float x, float y, float s) { Wave(g, x, y, s, s); }
 void Split(juce::Graphics& g, float x, float y, float s)
@@ -269,7 +269,7 @@ void Split(juce::Graphics& g, float x, float y, float s)
     p.lineTo(x + 0.85f * s, y + 0.2f * s);
     p.startNewSubPath(x + 0.45f * s, y + 0.5f * s);
     p.lineTo(x + 0.85f * s, y + 0.8f * s);
-    g.strokePath(p, Stroke(0.1f * s));
+    g.strokePath(p, MixerStroke(0.1f * s));
 }
 }  // namespace
 
@@ -319,25 +319,25 @@ void DrawMixerArt(ControlArtList& out)
         out.push_back({"moteicon/mxr_mote_" + std::to_string(i + 1) + ".png", Mark(Dot, motes[i], 16)});
     out.push_back({"trackmute/mxr_flag_mute_on.png", Mark(Mute, kRed)});
     out.push_back({"tracksolo/mxr_flag_solo_on.png", Mark(Solo, kYellow)});
-    out.push_back({"skipcell/mxr_skip.png", Mark(Chevrons, kGlyph)});
-    out.push_back({"silentcell/mxr_silent.png", Mark(Rest, kGlyph)});
+    out.push_back({"skipcell/mxr_skip.png", Mark(Chevrons, kMixerGlyph)});
+    out.push_back({"silentcell/mxr_silent.png", Mark(Rest, kMixerGlyph)});
     out.push_back({"trackrule-loop/mxr_flag_spot_default.png", Mark(Loop, kBlue)});
     out.push_back({"trackrule-sequence/mxr_flag_sequence.png", Mark(Chevrons, kGreen)});
-    out.push_back({"trackrule-oneshot/mxr_flag_spot_oneshot.png", Mark(Dot, kOrange)});
+    out.push_back({"trackrule-oneshot/mxr_flag_spot_oneshot.png", Mark(Dot, kMixerOrange)});
     out.push_back({"trackrule-tap/mxr_flag_tap.png", Mark(Ring, kYellow)});
-    out.push_back({"colour-infinitecellindicator/mxr_cell_infinite.png", Mark(Infinite, kGlyph, 16)});
+    out.push_back({"colour-infinitecellindicator/mxr_cell_infinite.png", Mark(Infinite, kMixerGlyph, 16)});
     out.push_back({"genicon/mxr_cell_genbars.png", Mark(Bars, kGreen, 16)});
-    out.push_back({"repeaticon/mxr_cell_repeats.png", Mark(Loop, kGlyph, 16)});
+    out.push_back({"repeaticon/mxr_cell_repeats.png", Mark(Loop, kMixerGlyph, 16)});
     out.push_back({"mixerblank/bvl_blank.png", Panel(64, 92, kDark, kDark)});
     out.push_back({"screens/bvl_close.png", Panel(64, 92, juce::Colour(0xff202830), kDark)});
-    out.push_back({"overlays/bvl_alert.png", Mark(Alert, kOrange, 96)});
-    out.push_back({"generic/icons/custom/previewListIcon.png", Mark(Play, kGlyph)});
+    out.push_back({"overlays/bvl_alert.png", Mark(Alert, kMixerOrange, 96)});
+    out.push_back({"generic/icons/custom/previewListIcon.png", Mark(Play, kMixerGlyph)});
     out.push_back({"screens/bvl_panel_bottom.png", Panel(64, 60, juce::Colour(0xff28323c), kDark)});
     out.push_back({"screens/bvl_panel_top.png", Panel(64, 60, kDark, juce::Colour(0xff28323c))});
     out.push_back({"generic/icons/custom/menu.png", Face(Lines, false)});
     out.push_back({"generic/icons/custom/vis-settings.png", Face(Sliders, false)});
     {
-        juce::Image mark = NewImage(240, 80);
+        juce::Image mark = MixerNewImage(240, 80);
         juce::Graphics g(mark);
         g.setColour(kBlue);
         Wave(g, 8.0f, 8.0f, 224.0f, 64.0f);
@@ -363,6 +363,6 @@ void DrawMixerArt(ControlArtList& out)
     for (const FaceDef& f : faces)
     {
         const bool record = f.glyph == Dot;
-        out.push_back({std::string("buttons/mxr_") + f.name + ".png", Face(f.glyph, f.on, record ? kRed : kGlyph)});
+        out.push_back({std::string("buttons/mxr_") + f.name + ".png", Face(f.glyph, f.on, record ? kRed : kMixerGlyph)});
     }
 }

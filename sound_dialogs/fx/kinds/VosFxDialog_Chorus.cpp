@@ -11,14 +11,14 @@
 
 namespace
 {
-struct Preset
+struct ChorusPreset
 {
     const char* item;
     float rate, depth, feedback;
 };
 
 // Types 0..5, as the chorus unit applies them; then the user's own.
-const Preset kPresets[] = {
+const ChorusPreset kChorusPresets[] = {
     {"0 - Chorus 1", 400.0f, 1900.0f, 0.0f},   {"1 - Chorus 2", 1100.0f, 6300.0f, 4.0f},
     {"2 - Chorus 3", 400.0f, 6300.0f, 6.0f},   {"3 - Chorus 4", 1100.0f, 5300.0f, 12.0f},
     {"4 - FB Chorus", 200.0f, 7800.0f, 49.0f}, {"5 - Flange", 100.0f, 1900.0f, 86.0f},
@@ -90,7 +90,7 @@ void VosFxDialog_Chorus::SetParameter(int32_t id, int32_t v)
 void VosFxDialog_Chorus::LoadPreset()
 {
     if (m_state.type < 0 || m_state.type >= kPresetCount) return;
-    const Preset& p = kPresets[m_state.type];
+    const ChorusPreset& p = kChorusPresets[m_state.type];
     m_state.rate = p.rate;
     m_state.depth = p.depth;
     m_state.feedback = p.feedback;
@@ -100,7 +100,7 @@ void VosFxDialog_Chorus::UpdateControls()
 {
     VosFxSetChoiceList(m_state.typeList);
     VosGadget::Clear(m_state.typeList);
-    for (const Preset& p : kPresets) VosGadget::AddItem(m_state.typeList, p.item);
+    for (const ChorusPreset& p : kChorusPresets) VosGadget::AddItem(m_state.typeList, p.item);
     VosGadget::AddItem(m_state.typeList, kUserItem);
     for (KxGadget* knob : {m_state.rateSlider, m_state.depthSlider, m_state.feedbackSlider})
         VosGadget::SetRange(knob, 0, kSteps);

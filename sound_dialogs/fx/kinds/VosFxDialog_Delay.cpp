@@ -10,37 +10,37 @@
 
 namespace
 {
-enum Form
+enum DelayForm
 {
     kWhole,     // 100 positions a unit from 1: p / 100 + 1, "%d"
     kFromOne,   // 1.0 + p / 100
     kDecaySpan, // 0 .. 0.65 over 100 positions
     kHalves,    // p / 200
-    kPercent,   // p / 100
+    kDelayPercent, // p / 100
 };
 
-struct KnobRow
+struct DelayKnobRow
 {
     const char* slider;
     const char* label;
     int32_t id;
     int32_t steps;  // 0: the layout's
     int32_t defaultValue;
-    Form form;
+    DelayForm form;
 };
 
 constexpr int32_t kDecayEnd = 10905190;  // 0.65, truncated
 
 // In the order of VosFxDialog_Delay::Knob.
-const KnobRow kRows[VosFxDialog_Delay::kKnobs] = {
+const DelayKnobRow kDelayRows[VosFxDialog_Delay::kKnobs] = {
     {"numberoftapsslider", "numberoftapslabel", 1024, 300, 4, kWhole},
     {"delaytimemultiplierslider", "delaytimemultiplierlabel", 1025, 900, 9, kWhole},
     {"delaytimefineslider", "delaytimefinelabel", 1026, 0, kVosFxOne, kFromOne},
     {"decayslider", "decaylabel", 1027, 0, 10066330, kDecaySpan},
     {"pingpongfrequencyslider", "pingpongfrequencylabel", 1028, 0, 4194304, kHalves},
-    {"pingpongphaseslider", "pingpongphaselabel", 1029, 0, 8388608, kPercent},
-    {"dryslider", "drylabel", 0, 0, 0, kPercent},
-    {"wetslider", "wetlabel", 1, 0, kVosFxOne, kPercent},
+    {"pingpongphaseslider", "pingpongphaselabel", 1029, 0, 8388608, kDelayPercent},
+    {"dryslider", "drylabel", 0, 0, 0, kDelayPercent},
+    {"wetslider", "wetlabel", 1, 0, kVosFxOne, kDelayPercent},
 };
 
 int32_t Clamp(int64_t v) { return v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v)); }
@@ -48,7 +48,7 @@ int32_t Clamp(int64_t v) { return v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? I
 // Positions are rounded where the values of the steps fall a hair short of
 // the round figure (0.598 for the decay's 92), so a written value reopens at
 // its position.
-int32_t PositionOf(Form form, int32_t v)
+int32_t PositionOf(DelayForm form, int32_t v)
 {
     switch (form)
     {
@@ -60,7 +60,7 @@ int32_t PositionOf(Form form, int32_t v)
     }
 }
 
-int32_t ValueOf(Form form, int32_t p)
+int32_t ValueOf(DelayForm form, int32_t p)
 {
     switch (form)
     {
@@ -97,14 +97,14 @@ const KxLayoutCallback* VosFxDialog_Delay::GetHandlers() const
 
 void VosFxDialog_Delay::FindGadgets()
 {
-    VosFxFindKnobs(*this, kRows, kKnobs, m_state.knobs, m_state.labels);
+    VosFxFindKnobs(*this, kDelayRows, kKnobs, m_state.knobs, m_state.labels);
     m_state.syncList = FindList("freqlist");
     VosFxFillSyncList(m_state.syncList);
 }
 
 void VosFxDialog_Delay::SetDefaults()
 {
-    for (int32_t k = 0; k < kKnobs; ++k) m_state.values[k] = kRows[k].defaultValue;
+    for (int32_t k = 0; k < kKnobs; ++k) m_state.values[k] = kDelayRows[k].defaultValue;
     m_state.syncCode = 0;
 }
 
@@ -112,13 +112,13 @@ void VosFxDialog_Delay::SetParameter(int32_t id, int32_t value)
 {
     if (id == 1046) m_state.syncCode = value;
     for (int32_t k = 0; k < kKnobs; ++k)
-        if (kRows[k].id == id) m_state.values[k] = value;
+        if (kDelayRows[k].id == id) m_state.values[k] = value;
 }
 
 void VosFxDialog_Delay::SetKnobs()
 {
     for (int32_t k = 0; k < kKnobs; ++k)
-        VosGadget::SetPosition(m_state.knobs[k], PositionOf(kRows[k].form, m_state.values[k]));
+        VosGadget::SetPosition(m_state.knobs[k], PositionOf(kDelayRows[k].form, m_state.values[k]));
 }
 
 void VosFxDialog_Delay::WriteLabels()
@@ -126,7 +126,7 @@ void VosFxDialog_Delay::WriteLabels()
     for (int32_t k = 0; k < kKnobs; ++k)
     {
         const int32_t v = m_state.values[k];
-        if (kRows[k].form == kWhole) VosFxSetLabel(m_state.labels[k], "%d", v);
+        if (kDelayRows[k].form == kWhole) VosFxSetLabel(m_state.labels[k], "%d", v);
         else VosFxSetLabel(m_state.labels[k], "%0.3f", v / 16777216.0);
     }
 }
@@ -134,7 +134,7 @@ void VosFxDialog_Delay::WriteLabels()
 void VosFxDialog_Delay::UpdateControls()
 {
     for (int32_t k = 0; k < kKnobs; ++k)
-        if (kRows[k].steps > 0) VosGadget::SetRange(m_state.knobs[k], 0, kRows[k].steps);
+        if (kDelayRows[k].steps > 0) VosGadget::SetRange(m_state.knobs[k], 0, kDelayRows[k].steps);
     SetKnobs();
     WriteLabels();
     // A code no item carries leaves "Default" and stays in the texts.
@@ -146,8 +146,8 @@ void VosFxDialog_Delay::WriteTexts(VosFxTextWriter& writer)
     writer.Int(1046, m_state.syncCode, 0);
     for (int32_t k = 0; k < kKnobs; ++k)
     {
-        if (kRows[k].form == kWhole) writer.Int(kRows[k].id, m_state.values[k], kRows[k].defaultValue);
-        else writer.Fix(kRows[k].id, m_state.values[k], 3, kRows[k].defaultValue, true);
+        if (kDelayRows[k].form == kWhole) writer.Int(kDelayRows[k].id, m_state.values[k], kDelayRows[k].defaultValue);
+        else writer.Fix(kDelayRows[k].id, m_state.values[k], 3, kDelayRows[k].defaultValue, true);
     }
 }
 
@@ -156,7 +156,7 @@ void VosFxDialog_Delay::OnKnob(KxGadget* gadget, void* state)
     State* s = VosFxStateOf<State>(state);
     const int32_t k = VosFxIndexOf(s->knobs, kKnobs, gadget);
     if (k < 0) return;
-    s->values[k] = ValueOf(kRows[k].form, VosGadget::GetPosition(gadget));
+    s->values[k] = ValueOf(kDelayRows[k].form, VosGadget::GetPosition(gadget));
     if (k == kMultiplier)
     {
         // A chosen multiplier ends the beat sync.

@@ -16,7 +16,7 @@
 
 namespace
 {
-enum Form
+enum DsynthForm
 {
     kThousandths,  // p / 1000, "%0.3f"
     kMilliseconds, // p ms, "%d" of the milliseconds
@@ -27,7 +27,7 @@ enum Form
     kRatio,        // 1.0 + p × 0.1, "%0.1f"
 };
 
-struct Row
+struct DsynthRow
 {
     const char* slider;
     const char* label;
@@ -36,11 +36,11 @@ struct Row
     int32_t open;         // the value at build, before the text is read
     int32_t textDefault;  // what the non-default text compares against
     int32_t places;       // 0: a plain integer
-    Form form;
+    DsynthForm form;
 };
 
 // In id order; 1289 and 1290 (list and box) are apart.
-const Row kRows[VosFxDialog_Dsynth::kKnobs] = {
+const DsynthRow kDsynthRows[VosFxDialog_Dsynth::kKnobs] = {
     {"falevelslider", "falevellabel", 1281, 1000, 8388608, 8388608, 3, kThousandths},
     {"fattackslider", "fattacklabel", 1282, 1000, 33554, 0, 3, kMilliseconds},
     {"fdecayslider", "fdecaylabel", 1283, 1000, 1677721, 1677721, 3, kMilliseconds},
@@ -77,7 +77,7 @@ int32_t Thousandths(int64_t p, float minus = 0.0f)
     return VosFxClampToInt(static_cast<double>((static_cast<float>(p) * 0.001f - minus) * 16777216.0f));
 }
 
-int32_t ValueOf(Form form, int32_t p)
+int32_t DsynthValueOf(DsynthForm form, int32_t p)
 {
     switch (form)
     {
@@ -94,7 +94,7 @@ int32_t ValueOf(Form form, int32_t p)
 
 // Thousandths and tenths are rounded: the unit's 0.3 is a hair below it and
 // would sit a step low (and a 2 ms attack read "1").
-int32_t PositionOf(Form form, int32_t v)
+int32_t DsynthPositionOf(DsynthForm form, int32_t v)
 {
     const int32_t thousandths = VosFxRoundedPosition(v, 1000.0);
     switch (form)
@@ -158,7 +158,7 @@ const KxLayoutCallback* VosFxDialog_Dsynth::GetHandlers() const
 void VosFxDialog_Dsynth::FindGadgets()
 {
     State& s = m_state;
-    VosFxFindKnobs(*this, kRows, kKnobs, s.knobs, s.labels);
+    VosFxFindKnobs(*this, kDsynthRows, kKnobs, s.knobs, s.labels);
     s.offsets.Find(*this);
     s.typeList = FindList("ftypelist");
     s.clickBox = FindCheckbox("faddclickcheckbox");
@@ -171,7 +171,7 @@ void VosFxDialog_Dsynth::SetDefaults()
     s.filterType = 2;
     s.addClick = 0;
     s.useNotes = 1;
-    for (int32_t k = 0; k < kKnobs; ++k) s.values[k] = kRows[k].open;
+    for (int32_t k = 0; k < kKnobs; ++k) s.values[k] = kDsynthRows[k].open;
     s.offsets.ids[VosFxPitchOffsets::kSemitones] = 1343;
     s.offsets.ids[VosFxPitchOffsets::kOctaves] = 1344;
     s.offsets.ids[VosFxPitchOffsets::kCents] = 1345;
@@ -194,16 +194,16 @@ void VosFxDialog_Dsynth::SetParameter(int32_t id, int32_t value)
     default: break;
     }
     for (int32_t k = 0; k < kKnobs; ++k)
-        if (kRows[k].id == id) s.values[k] = value;
+        if (kDsynthRows[k].id == id) s.values[k] = value;
 }
 
 void VosFxDialog_Dsynth::WriteLabel(int32_t k)
 {
     const int32_t v = m_state.values[k];
     KxGadget* label = m_state.labels[k];
-    switch (kRows[k].form)
+    switch (kDsynthRows[k].form)
     {
-    case kMilliseconds: VosFxSetLabel(label, "%d", PositionOf(kMilliseconds, v)); break;
+    case kMilliseconds: VosFxSetLabel(label, "%d", DsynthPositionOf(kMilliseconds, v)); break;
     case kFilterHz: VosFxSetLabel(label, "%d", v); break;
     case kOscHz: VosFxSetLabel(label, "%0.1f", v / 1000.0); break;
     case kRatio: VosFxSetLabel(label, "%0.1f", v / 16777216.0); break;
@@ -216,7 +216,7 @@ void VosFxDialog_Dsynth::SetControls()
     State& s = m_state;
     for (int32_t k = 0; k < kKnobs; ++k)
     {
-        VosGadget::SetPosition(s.knobs[k], PositionOf(kRows[k].form, s.values[k]));
+        VosGadget::SetPosition(s.knobs[k], DsynthPositionOf(kDsynthRows[k].form, s.values[k]));
         WriteLabel(k);
     }
     s.offsets.UpdateControls();
@@ -231,7 +231,7 @@ void VosFxDialog_Dsynth::UpdateControls()
     for (const char* item : kTypeItems) VosGadget::AddItem(s.typeList, item);
     // A type no item carries leaves the first and stays in the texts.
     VosGadget::Select(s.typeList, s.filterType >= 0 && s.filterType < kTypes ? s.filterType : 0);
-    for (int32_t k = 0; k < kKnobs; ++k) VosGadget::SetRange(s.knobs[k], 0, kRows[k].steps);
+    for (int32_t k = 0; k < kKnobs; ++k) VosGadget::SetRange(s.knobs[k], 0, kDsynthRows[k].steps);
     SetControls();
     VosFxSetChoiceList(s.typeList);
 }
@@ -242,13 +242,13 @@ void VosFxDialog_Dsynth::WriteTexts(VosFxTextWriter& writer)
     writer.Int(1280, s.addClick, 0);
     for (int32_t k = 0; k < kKnobs; ++k)
     {
-        if (kRows[k].id == kFirstOscId)
+        if (kDsynthRows[k].id == kFirstOscId)
         {
             writer.Int(1289, s.filterType, 2);
             writer.Int(1290, s.useNotes, 1);
         }
-        if (kRows[k].places == 0) writer.Int(kRows[k].id, s.values[k], kRows[k].textDefault);
-        else writer.Fix(kRows[k].id, s.values[k], kRows[k].places, kRows[k].textDefault, true);
+        if (kDsynthRows[k].places == 0) writer.Int(kDsynthRows[k].id, s.values[k], kDsynthRows[k].textDefault);
+        else writer.Fix(kDsynthRows[k].id, s.values[k], kDsynthRows[k].places, kDsynthRows[k].textDefault, true);
     }
     s.offsets.Write(writer);
 }
@@ -260,7 +260,7 @@ void VosFxDialog_Dsynth::OnKnob(KxGadget* gadget, void* state)
     const int32_t k = VosFxIndexOf(s->knobs, kKnobs, gadget);
     if (k >= 0)
     {
-        s->values[k] = ValueOf(kRows[k].form, VosGadget::GetPosition(gadget));
+        s->values[k] = DsynthValueOf(kDsynthRows[k].form, VosGadget::GetPosition(gadget));
         d->WriteLabel(k);
     }
     else if (!s->offsets.Moved(gadget)) return;

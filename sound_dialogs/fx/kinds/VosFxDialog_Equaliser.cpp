@@ -12,13 +12,13 @@
 
 namespace
 {
-struct Preset
+struct EqualiserPreset
 {
     const char* name;
     int8_t gains[VosFxDialog_Equaliser::kBands];
 };
 
-const Preset kPresets[VosFxDialog_Equaliser::kPresetCount] = {
+const EqualiserPreset kEqualiserPresets[VosFxDialog_Equaliser::kPresetCount] = {
     {"Acoustic", {0, 0, 1, 2, 1, 0, 0, 0, 0, 2}},     {"Blues", {-1, -1, 0, 2, 1, 0, 0, 0, 0, -1}},
     {"Classical", {0, 0, 0, 0, 0, 0, 0, 0, 0, -4}},   {"Club", {0, 0, 1, 2, 3, 3, 3, 2, 2, 1}},
     {"Country", {-1, -1, 0, 0, 2, 2, 0, 0, 0, 3}},    {"Dance", {-1, -1, 4, 5, 1, -1, -1, 0, 0, 4}},
@@ -59,12 +59,12 @@ VosFxDialog* VosFxDialog_Equaliser::Make(KxHostSurface* surface)
 
 const char* VosFxDialog_Equaliser::PresetName(int32_t i)
 {
-    return i >= 0 && i < kPresetCount ? kPresets[i].name : nullptr;
+    return i >= 0 && i < kPresetCount ? kEqualiserPresets[i].name : nullptr;
 }
 
 const int8_t* VosFxDialog_Equaliser::PresetGains(int32_t i)
 {
-    return i >= 0 && i < kPresetCount ? kPresets[i].gains : nullptr;
+    return i >= 0 && i < kPresetCount ? kEqualiserPresets[i].gains : nullptr;
 }
 
 void VosFxDialog_Equaliser::FrequencyText(char* out, int32_t outSize, int64_t centre, int32_t sampleRate)
@@ -223,7 +223,7 @@ void VosFxDialog_Equaliser::UpdateControls()
 {
     VosFxSetChoiceList(m_state.presetList);
     VosGadget::Clear(m_state.presetList);
-    for (const Preset& p : kPresets) VosGadget::AddItem(m_state.presetList, p.name);
+    for (const EqualiserPreset& p : kEqualiserPresets) VosGadget::AddItem(m_state.presetList, p.name);
     VosGadget::Select(m_state.presetList, VosGadget::AddItem(m_state.presetList, kCustomItem));
 
     VosGadget::SetRange(m_state.baseSlider, 0, kBaseSteps);
@@ -294,7 +294,7 @@ void VosFxDialog_Equaliser::OnPreset(KxGadget* gadget, void* state)
     auto* d = static_cast<VosFxDialog_Equaliser*>(s->dialog);
     for (int32_t i = 0; i < kBands; ++i)
     {
-        s->bands[i].gain = kPresets[index].gains[i] * kVosFxOne;
+        s->bands[i].gain = kEqualiserPresets[index].gains[i] * kVosFxOne;
         d->ShowBand(i);
     }
     d->ReportChange();

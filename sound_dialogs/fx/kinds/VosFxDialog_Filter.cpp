@@ -14,16 +14,16 @@
 
 namespace
 {
-const char* const kTypeItems[] = {"1 - Low", "2 - Band", "3 - High", "4 - Notch"};
+const char* const kFilterTypeItems[] = {"1 - Low", "2 - Band", "3 - High", "4 - Notch"};
 const char* const kPhaseItems[] = {"0 - + -> -", "1 - 0 -> -", "2 - - -> +", "3 - 0 -> +"};
-constexpr int32_t kXyId = 2048;
+constexpr int32_t kFilterXyId = 2048;
 constexpr int32_t kCutoffSteps = 100;
 constexpr int32_t kLowestCutoff = 40;
 constexpr int32_t kQSteps = 90;
 constexpr int32_t kSectionsSteps = 200;
 constexpr int32_t kSweepRateSteps = 1000;
 
-int32_t Clamp(int64_t v) { return v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v)); }
+int32_t FilterClamp(int64_t v) { return v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v)); }
 KxGadget_Slider_Base* AsSlider(KxGadget* g) { return static_cast<KxGadget_Slider_Base*>(g); }
 }  // namespace
 
@@ -139,7 +139,7 @@ void VosFxDialog_Filter::SetParameter(int32_t id, int32_t v)
     case 1043: s.octave = v; break;
     case 1044: s.cents = v; break;
     case 1033: s.restart = v; break;
-    case kXyId: VosGadget::SetChecked(s.xyBox, v == 1); break;
+    case kFilterXyId: VosGadget::SetChecked(s.xyBox, v == 1); break;
     case 0: s.dry = v; break;
     case 1: s.wet = v; break;
     default: break;
@@ -162,23 +162,23 @@ void VosFxDialog_Filter::UpdateControls()
 {
     State& s = m_state;
     VosGadget::Clear(s.typeList);
-    for (const char* item : kTypeItems) VosGadget::AddItem(s.typeList, item);
+    for (const char* item : kFilterTypeItems) VosGadget::AddItem(s.typeList, item);
     VosGadget::Clear(s.phaseList);
     for (const char* item : kPhaseItems) VosGadget::AddItem(s.phaseList, item);
 
     VosGadget::SetRange(s.sectionsSlider, 0, kSectionsSteps);
-    VosGadget::SetPosition(s.sectionsSlider, Clamp(int64_t(s.sections) * 100 - 100));
+    VosGadget::SetPosition(s.sectionsSlider, FilterClamp(int64_t(s.sections) * 100 - 100));
     RangeFrequencyKnobs();
     VosGadget::SetRange(s.qSlider, 0, kQSteps);
     VosGadget::SetPosition(s.qSlider, s.q / 100 - 10);
     VosGadget::SetRange(s.sweepRateSlider, 0, kSweepRateSteps);
     VosGadget::SetPosition(s.sweepRateSlider, s.sweepRate / 20);
     VosGadget::SetRange(s.semiSlider, 0, 12);
-    VosGadget::SetPosition(s.semiSlider, Clamp(int64_t(s.semi) + 6));
+    VosGadget::SetPosition(s.semiSlider, FilterClamp(int64_t(s.semi) + 6));
     VosGadget::SetRange(s.octaveSlider, 0, 10);
-    VosGadget::SetPosition(s.octaveSlider, Clamp(int64_t(s.octave) + 5));
+    VosGadget::SetPosition(s.octaveSlider, FilterClamp(int64_t(s.octave) + 5));
     VosGadget::SetRange(s.microSlider, 0, 200);
-    VosGadget::SetPosition(s.microSlider, Clamp(int64_t(s.cents) + 100));
+    VosGadget::SetPosition(s.microSlider, FilterClamp(int64_t(s.cents) + 100));
     VosGadget::SetPosition(s.wetSlider, VosFxPercentToPosition(s.wet));
     VosGadget::SetPosition(s.drySlider, VosFxPercentToPosition(s.dry));
     VosGadget::SetChecked(s.sweepBox, s.sweepOn == 1);
@@ -223,7 +223,7 @@ void VosFxDialog_Filter::WriteTexts(VosFxTextWriter& writer)
     writer.Int(1043, s.octave, 0);
     writer.Int(1044, s.cents, 0);
     writer.Int(1033, s.restart, 0);
-    writer.Int(kXyId, VosGadget::IsChecked(s.xyBox) ? 1 : 0, 0);
+    writer.Int(kFilterXyId, VosGadget::IsChecked(s.xyBox) ? 1 : 0, 0);
     writer.Fix(0, s.dry, 3, 0);
     writer.Fix(1, s.wet, 3, kVosFxOne);
 }
@@ -299,12 +299,12 @@ void VosFxDialog_Filter::KnobMoved(KxGadget* knob)
     }
     else if (knob == s.cutFixedSlider) s.cutFixed = CutoffOfKnob(knob);
     else if (knob == s.cutMinSlider) s.cutMin = CutoffOfKnob(knob);
-    else if (knob == s.qSlider) s.q = Clamp(p * 100 + 1000);
-    else if (knob == s.rangeSlider) s.range = Clamp(p * 50);
-    else if (knob == s.sweepRateSlider) s.sweepRate = Clamp(p * 20);
-    else if (knob == s.semiSlider) s.semi = Clamp(p - 6);
-    else if (knob == s.octaveSlider) s.octave = Clamp(p - 5);
-    else if (knob == s.microSlider) s.cents = Clamp(p - 100);
+    else if (knob == s.qSlider) s.q = FilterClamp(p * 100 + 1000);
+    else if (knob == s.rangeSlider) s.range = FilterClamp(p * 50);
+    else if (knob == s.sweepRateSlider) s.sweepRate = FilterClamp(p * 20);
+    else if (knob == s.semiSlider) s.semi = FilterClamp(p - 6);
+    else if (knob == s.octaveSlider) s.octave = FilterClamp(p - 5);
+    else if (knob == s.microSlider) s.cents = FilterClamp(p - 100);
     else if (knob == s.wetSlider) s.wet = VosFxPositionToPercent(static_cast<int32_t>(p));
     else if (knob == s.drySlider) s.dry = VosFxPositionToPercent(static_cast<int32_t>(p));
     WriteLabels();
@@ -368,7 +368,7 @@ void VosFxDialog_Filter::OnXyPanel(KxGadget* gadget, void* state)
     d->KnobMoved(s.cutMinSlider);
     // The pad reaches Q values past the knob's end.
     VosGadget::SetPosition(s.qSlider, y);
-    s.q = Clamp(int64_t(y) * 100 + 1000);
+    s.q = FilterClamp(int64_t(y) * 100 + 1000);
     d->WriteLabels();
     s.reporting = true;
     d->Report();

@@ -13,7 +13,7 @@ namespace
 // A decimal as 8.24, truncated toward zero.
 constexpr int32_t Fix(double value) { return static_cast<int32_t>(value * 16777216.0); }
 
-struct Preset
+struct ReverbPreset
 {
     const char* item;
     int32_t time, damping, lowPass, predelay;  // 8.24; the low-pass relative to 44100 Hz
@@ -21,7 +21,7 @@ struct Preset
 
 // Types 0..4 at items 0..4, types 8..31 at items 5..28; every preset has six
 // combs, two allpass filters, no high-pass and full width.
-const Preset kPresets[] = {
+const ReverbPreset kReverbPresets[] = {
     {"0  - Small Room", Fix(1.1), Fix(0.17), Fix(0.73), Fix(0)},
     {"1  - Medium Room", Fix(1.3), Fix(0.17), Fix(0.73), Fix(0.005)},
     {"2  - Large Room", Fix(1.5), Fix(0.17), Fix(0.73), Fix(0.035)},
@@ -54,7 +54,7 @@ const Preset kPresets[] = {
 };
 constexpr int32_t kPresetItems = 29;  // "User defined" follows
 constexpr int32_t kMaxDamping = 15938355;  // 0.95, also the high-pass limit
-constexpr int32_t kHundredth = 167772;
+constexpr int32_t kReverbHundredth = 167772;
 constexpr int32_t kTimeStep = 838860;  // 0.05 s
 
 int32_t ItemOfType(int32_t type) { return type <= 4 ? type : (type == VosFxDialog_Reverb::kUserDefined ? 29 : type - 3); }
@@ -65,7 +65,7 @@ int32_t Clamp(int64_t v, int64_t low, int64_t high) { return static_cast<int32_t
 // An 8.24 product, in 64 bits.
 int64_t Times(int32_t a, int32_t b) { return int64_t(a) * b / kVosFxOne; }
 
-enum Form
+enum ReverbForm
 {
     kSeconds,    // 0.05 s a step, printed "%2.2f sec", 5 places in the texts
     kFraction,   // 0.01 a step, "%2.2f", 5 places
@@ -75,17 +75,17 @@ enum Form
     kLevel,      // p / 100 of 1.0, "%0.3f", 3 places
 };
 
-struct KnobRow
+struct ReverbKnobRow
 {
     const char* slider;
     const char* label;
     int32_t id;
     int32_t steps;  // 0: the layout's
-    Form form;
+    ReverbForm form;
 };
 
 // In the order of VosFxDialog_Reverb::Knob, which is the texts' order.
-const KnobRow kRows[VosFxDialog_Reverb::kKnobs] = {
+const ReverbKnobRow kReverbRows[VosFxDialog_Reverb::kKnobs] = {
     {"reverbtimeslider", "reverbtimelabel", 1027, 200, kSeconds},
     {"dampingslider", "dampinglabel", 1028, 100, kFraction},
     {"widthslider", "widthlabel", 1029, 100, kFraction},
@@ -125,7 +125,7 @@ const KxLayoutCallback* VosFxDialog_Reverb::GetHandlers() const
 void VosFxDialog_Reverb::FindGadgets()
 {
     m_state.typeList = FindList("reverbtypelist");
-    VosFxFindKnobs(*this, kRows, kKnobs, m_state.knobs, m_state.labels);
+    VosFxFindKnobs(*this, kReverbRows, kKnobs, m_state.knobs, m_state.labels);
 }
 
 void VosFxDialog_Reverb::SetDefaults()
@@ -146,12 +146,12 @@ void VosFxDialog_Reverb::SetParameter(int32_t id, int32_t value)
         return;
     }
     for (int32_t k = 0; k < kKnobs; ++k)
-        if (kRows[k].id == id) m_state.values[k] = value;
+        if (kReverbRows[k].id == id) m_state.values[k] = value;
 }
 
 void VosFxDialog_Reverb::LoadPreset(bool cutoffsOnly)
 {
-    const Preset& p = kPresets[ItemOfType(m_state.type)];
+    const ReverbPreset& p = kReverbPresets[ItemOfType(m_state.type)];
     int32_t* v = m_state.values;
     if (!cutoffsOnly)
     {
@@ -170,7 +170,7 @@ void VosFxDialog_Reverb::SetKnob(int32_t k)
 {
     const int32_t v = m_state.values[k];
     int32_t position = 0;
-    switch (kRows[k].form)
+    switch (kReverbRows[k].form)
     {
     // Rounded where the steps' values fall a hair short of the round figure
     // (0.05 s is 838860, twenty of them 10 s less 16), so a value written
@@ -186,7 +186,7 @@ void VosFxDialog_Reverb::WriteLabel(int32_t k)
 {
     const int32_t v = m_state.values[k];
     const double real = v / 16777216.0;
-    switch (kRows[k].form)
+    switch (kReverbRows[k].form)
     {
     case kSeconds: VosFxSetLabel(m_state.labels[k], "%2.2f sec", real); break;
     case kRawSeconds: VosFxSetLabel(m_state.labels[k], "%2.3f sec", real); break;
@@ -200,10 +200,10 @@ void VosFxDialog_Reverb::UpdateControls()
 {
     VosFxSetChoiceList(m_state.typeList);
     VosGadget::Clear(m_state.typeList);
-    for (const Preset& p : kPresets) VosGadget::AddItem(m_state.typeList, p.item);
+    for (const ReverbPreset& p : kReverbPresets) VosGadget::AddItem(m_state.typeList, p.item);
     VosGadget::AddItem(m_state.typeList, "User defined");
     for (int32_t k = 0; k < kKnobs; ++k)
-        if (kRows[k].steps > 0) VosGadget::SetRange(m_state.knobs[k], 0, kRows[k].steps);
+        if (kReverbRows[k].steps > 0) VosGadget::SetRange(m_state.knobs[k], 0, kReverbRows[k].steps);
     // A preset's values win over any of the text's; only user mode keeps them.
     if (m_state.type != kUserDefined) LoadPreset(false);
     VosGadget::Select(m_state.typeList, ItemOfType(m_state.type));
@@ -223,8 +223,8 @@ void VosFxDialog_Reverb::WriteTexts(VosFxTextWriter& writer)
     if (m_state.type != kUserDefined) return;
     for (int32_t k = 0; k < kWet; ++k)
     {
-        if (kRows[k].form == kSeconds || kRows[k].form == kFraction) writer.Fix(kRows[k].id, v[k], 5, 0);
-        else writer.Int(kRows[k].id, v[k], 0);
+        if (kReverbRows[k].form == kSeconds || kReverbRows[k].form == kFraction) writer.Fix(kReverbRows[k].id, v[k], 5, 0);
+        else writer.Int(kReverbRows[k].id, v[k], 0);
     }
 }
 
@@ -272,12 +272,12 @@ void VosFxDialog_Reverb::OnKnob(KxGadget* gadget, void* state)
     const int32_t k = VosFxIndexOf(s->knobs, kKnobs, gadget);
     if (k < 0) return;
     const int32_t p = VosGadget::GetPosition(gadget);
-    switch (kRows[k].form)
+    switch (kReverbRows[k].form)
     {
     case kSeconds: s->values[k] = p * kTimeStep; break;
     case kCount: s->values[k] = p + 1; break;
     case kLevel: s->values[k] = VosFxPositionToPercent(p); break;
-    default: s->values[k] = k == kDamping ? Clamp(int64_t(p) * kHundredth, 0, kMaxDamping) : p * kHundredth; break;
+    default: s->values[k] = k == kDamping ? Clamp(int64_t(p) * kReverbHundredth, 0, kMaxDamping) : p * kReverbHundredth; break;
     }
     if (k < kWet)
     {

@@ -7,6 +7,9 @@
 #include "composer/document/Gemvane_File.h"
 #include "composer/document/IGemvaneUndoManagerChangeListener.h"
 
+namespace gemvane_file_test
+{
+
 namespace {
 
 std::vector<std::string> Names(Gemvane_File_Object* object)
@@ -551,3 +554,5 @@ TEST_F(DocumentTest, LockHookAndSettings)
     EXPECT_TRUE(doc.GrowLineBuffer(10));
     EXPECT_EQ(doc.GetLineBufferSize(), 100) << "only grows";
 }
+
+}  // namespace gemvane_file_test

@@ -19,6 +19,9 @@
 #include "composer/runtime/PlayingFile.h"
 #include "composer/core/ZnRandom.h"
 
+namespace example_documents_test
+{
+
 namespace
 {
 // Generators that would seed themselves from their address get seeds from a
@@ -180,3 +183,5 @@ INSTANTIATE_TEST_SUITE_P(Seeds, ExampleDocument,
                              return name.substr(0, name.find('.'));
                          });
 }  // namespace
+
+}  // namespace example_documents_test

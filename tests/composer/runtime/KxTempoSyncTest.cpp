@@ -6,6 +6,9 @@
 #include "composer/document/Gemvane_File.h"
 #include "composer/runtime/KxTempoSync.h"
 
+namespace kx_tempo_sync_test
+{
+
 namespace {
 
 VoiceComposedNote Note(int64_t time, int64_t duration, int pitch = 60, bool pitched = true, bool sounding = true)
@@ -134,3 +137,5 @@ TEST(KxTempoSync, BeginResetAndExpireChangeTheBoardUnderTheSoundLock)
 }
 
 } // namespace
+
+}  // namespace kx_tempo_sync_test

@@ -11,6 +11,9 @@
 #include "composer/runtime/PlayingFile.h"
 #include "composer/runtime/ZnTriggerEngine.h"
 
+namespace playback_hooks_test
+{
+
 namespace
 {
 struct Out
@@ -46,7 +49,7 @@ public:
     bool IsFunction(const char*) override { return true; }
     void Call(const char* name, const ZnTriggerArg* args, int count) override
     {
-        ::Call c{name, {}};
+        struct Call c{name, {}};
         for (int i = 0; i < count; ++i)
             c.args.push_back(args[i].value);
         g_calls.push_back(c);
@@ -214,3 +217,5 @@ TEST_F(PlaybackHooks, HooksDoNothingWhenNotPlaying)
     EXPECT_EQ(1, events.GetCount());
 }
 }  // namespace
+
+}  // namespace playback_hooks_test

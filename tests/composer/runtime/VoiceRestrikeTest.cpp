@@ -15,6 +15,9 @@
 
 #include "VoiceTestSupport.h"
 
+namespace voice_restrike_test
+{
+
 namespace {
 
 using Values = std::vector<std::pair<const char*, const char*>>;
@@ -310,3 +313,5 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 } // namespace
+
+}  // namespace voice_restrike_test

@@ -11,6 +11,9 @@
 #include "composer/runtime/MidiChannelPool.h"
 #include "VoiceTestSupport.h"
 
+namespace voice_rules_test
+{
+
 namespace {
 
 constexpr uint32_t kSeeds = 24;
@@ -286,3 +289,5 @@ TEST(VoicePitchBounds, DocumentValuesNeverLeaveTheMidiRange)
 }
 
 } // namespace
+
+}  // namespace voice_rules_test

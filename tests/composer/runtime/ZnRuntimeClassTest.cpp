@@ -9,6 +9,9 @@
 #include "composer/runtime/ZnTriggerEngine.h"
 #include "RuntimeTestDocument.h"
 
+namespace zn_runtime_class_test
+{
+
 namespace {
 
 struct Call
@@ -43,7 +46,7 @@ public:
     }
     void Call(const char* name, const ZnTriggerArg* args, int count) override
     {
-        ::Call call{m_owner, name, {}};
+        struct Call call{m_owner, name, {}};
         for (int i = 0; i < count; ++i)
             call.args.push_back(args[i].value);
         if (g_calls)
@@ -219,3 +222,5 @@ TEST_F(TriggerTest, NoEngineWithoutAScriptThatNamesTheTrigger)
 }
 
 } // namespace
+
+}  // namespace zn_runtime_class_test

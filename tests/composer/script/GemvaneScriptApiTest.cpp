@@ -16,6 +16,9 @@
 #include "composer/script/KxLuaEngine.h"
 #include "tests/composer/runtime/RuntimeTestDocument.h"
 
+namespace gemvane_script_api_test
+{
+
 namespace {
 
 void Capture(void* context, const char* text) { static_cast<std::vector<std::string>*>(context)->push_back(text); }
@@ -512,3 +515,5 @@ TEST_F(PlayedTriggersTest, HostileScriptsFailCleanlyAndPlayingGoesOn)
 }
 
 } // namespace
+
+}  // namespace gemvane_script_api_test

@@ -9,6 +9,9 @@
 #include "composer/script/GemvaneTriggerEngine.h"
 #include "composer/script/KxLuaEngine.h"
 
+namespace kx_lua_engine_test
+{
+
 namespace {
 
 void Capture(void* context, const char* text) { static_cast<std::vector<std::string>*>(context)->push_back(text); }
@@ -299,3 +302,5 @@ TEST_F(KxLuaEngineTest, CreateStateStartsAfresh)
 }
 
 } // namespace
+
+}  // namespace kx_lua_engine_test

@@ -9,6 +9,9 @@
 #include "composer/script/KxLuaEngine.h"
 #include "composer/script/KxLuaPatterns.h"
 
+namespace kx_lua_patterns_test
+{
+
 namespace {
 
 void Capture(void* context, const char* text) { static_cast<std::vector<std::string>*>(context)->push_back(text); }
@@ -466,3 +469,5 @@ TEST_F(KxLuaPatternsTest, OrdinaryWorkOnLongTextFitsTheDefaultBudget)
 }
 
 } // namespace
+
+}  // namespace kx_lua_patterns_test

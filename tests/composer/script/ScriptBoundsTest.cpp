@@ -14,6 +14,9 @@
 #include "composer/document/KxLuaBudget.h"
 #include "composer/script/KxLuaEngine.h"
 
+namespace script_bounds_test
+{
+
 namespace {
 
 void Capture(void* context, const char* text) { static_cast<std::string*>(context)->append(text); }
@@ -194,3 +197,5 @@ TEST(ScriptOutputTest, KeptOutputIsCappedToTheNewestLines)
 }
 
 } // namespace
+
+}  // namespace script_bounds_test

@@ -23,6 +23,9 @@
 #include "tests/editor/playback/AdaptorWorld.h"
 #include "tests/editor/playback/FakeMidiDevices.h"
 
+namespace gemvane_file_adaptor_test
+{
+
 namespace
 {
 using Message = FakeMidiDevices::Message;
@@ -404,3 +407,5 @@ TEST(FileAdaptorListening, SylbrinSoundsOffIsSilent)
     EXPECT_LE(heard.onsets.size(), 1u) << "at most the ramp of the first block";
 }
 }  // namespace
+
+}  // namespace gemvane_file_adaptor_test

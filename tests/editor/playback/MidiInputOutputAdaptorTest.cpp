@@ -15,6 +15,9 @@
 #include "tests/common/TempFolder.h"
 #include "tests/editor/playback/FakeMidiDevices.h"
 
+namespace midi_input_output_adaptor_test
+{
+
 namespace
 {
 using Message = FakeMidiDevices::Message;
@@ -209,3 +212,5 @@ TEST_F(PlayerAdaptorTest, RepeatedStartsAndStopsLeaveNothingOpen)
     EXPECT_FALSE(Midi().isThreadRunning());
 }
 }  // namespace
+
+}  // namespace midi_input_output_adaptor_test

@@ -17,6 +17,9 @@
 #include "tests/sound/codecs/CodecTestSupport.h"
 #include "tests/sound/codecs/EncodeTestSupport.h"
 
+namespace sox_interop_test
+{
+
 using namespace codec_test;
 
 namespace {
@@ -363,3 +366,5 @@ TEST_F(SoxInterop, FormatsWeDoNotReadAreRefusedClearly)
         EXPECT_NE(d.error.find(c.errorPart), std::string::npos) << c.name << ": " << d.error;
     }
 }
+
+}  // namespace sox_interop_test

@@ -9,6 +9,9 @@
 #include "sound/codecs/VosDecode_Au.h"
 #include "tests/sound/codecs/CodecTestSupport.h"
 
+namespace vos_decode_test
+{
+
 using namespace codec_test;
 
 namespace {
@@ -358,3 +361,5 @@ TEST(VosDecode_Wav, SeeksByFrameInsideTheData)
     reader->Release();
     stream->Release();
 }
+
+}  // namespace vos_decode_test

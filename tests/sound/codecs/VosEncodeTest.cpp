@@ -9,6 +9,9 @@
 #include "tests/sound/codecs/CodecTestSupport.h"
 #include "tests/sound/codecs/EncodeTestSupport.h"
 
+namespace vos_encode_test
+{
+
 using namespace codec_test;
 
 namespace {
@@ -380,3 +383,5 @@ TEST(VosEncode, WriteErrors)
     EXPECT_EQ(run.Write(big.data(), 1), 0);      // half a frame writes nothing
     EXPECT_EQ(run.Writer()->GetFramesWritten(), 0);
 }
+
+}  // namespace vos_encode_test

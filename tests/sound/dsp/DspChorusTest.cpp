@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace dsp_chorus_test
+{
+
 namespace {
 
 constexpr int32_t kOne = 0x1000000;
@@ -106,3 +109,5 @@ TEST(DspChorus, UnusableStateChangesNothing)
     DspChorusStereo(s.data(), 1, nullptr);
     EXPECT_EQ(s, (std::vector<int32_t>{5, 6}));
 }
+
+}  // namespace dsp_chorus_test

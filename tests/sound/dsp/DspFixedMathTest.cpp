@@ -8,6 +8,9 @@
 #include "sound/dsp/DspIirFilter.h"
 #include "sound/dsp/DspWideKernels.h"
 
+namespace dsp_fixed_math_test
+{
+
 namespace {
 
 constexpr int32_t kOne = 0x1000000;
@@ -193,3 +196,5 @@ TEST(IirFilter, BiquadMatchesTheDirectSumExactly)
     }
     DspUseWideKernels(true);
 }
+
+}  // namespace dsp_fixed_math_test

@@ -5,6 +5,9 @@
 
 #include <vector>
 
+namespace dsp_loop_play_test
+{
+
 namespace {
 
 constexpr int32_t kOne = 0x1000000;
@@ -255,3 +258,5 @@ TEST(DspLoopPlay, MatchesTheFrameByFrameLoopExactly)
   }
     DspUseWideKernels(true);
 }
+
+}  // namespace dsp_loop_play_test

@@ -9,6 +9,9 @@
 #include "base/KxFixed.h"
 #include "sound/dsp/VosDspTables.h"
 
+namespace vos_mix_kernels_test
+{
+
 namespace {
 
 constexpr int32_t kOne = 0x1000000;
@@ -287,3 +290,5 @@ TEST(VosMixKernels, FindPeriod)
         square[i] = (i / 30) % 2 ? INT32_MAX : INT32_MIN;
     EXPECT_EQ(60, DspFindPeriod(square.data() + kHistory, kN, 50, 70));
 }
+
+}  // namespace vos_mix_kernels_test

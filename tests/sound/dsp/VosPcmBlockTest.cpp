@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace vos_pcm_block_test
+{
+
 namespace {
 
 constexpr int32_t kOne = 0x1000000;
@@ -124,3 +127,5 @@ TEST(VosPcmBlock, FixedIntoEveryLayout)
         EXPECT_EQ(expected, d) << c.what;
     }
 }
+
+}  // namespace vos_pcm_block_test

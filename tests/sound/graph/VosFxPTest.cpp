@@ -7,6 +7,9 @@
 
 #include "sound/graph/VosFxP.h"
 
+namespace vos_fx_p_test
+{
+
 namespace {
 
 constexpr int32_t kOne = 0x1000000;
@@ -191,3 +194,5 @@ TEST(VosFxP, ObserverIsSetOnlyOnObserverUnits)
 }
 
 } // namespace
+
+}  // namespace vos_fx_p_test

@@ -11,6 +11,9 @@
 #include "sound/input/SampleRateConversionGroup.h"
 #include "tests/sound/input/InputTestSupport.h"
 
+namespace aim_server_test
+{
+
 using namespace input_test;
 
 namespace {
@@ -286,3 +289,5 @@ TEST(AimServer, EffectRunsOnTheGroupBlockOrOnTheWantedFormat)
 }
 
 } // namespace
+
+}  // namespace aim_server_test

@@ -16,6 +16,9 @@
 #include "base/KxZipFile.h"
 #include "sound/modules/VosMomVrd.h"
 
+namespace vos_mom_vrd_test
+{
+
 namespace {
 
 std::vector<uint8_t> Write(const VosMomVrdMembers& members, int32_t mode, KxContext* context, std::string* error,
@@ -312,3 +315,5 @@ TEST(VosMomVrdWrite, StreamFailuresAreReported)
 }
 
 }  // namespace
+
+}  // namespace vos_mom_vrd_test

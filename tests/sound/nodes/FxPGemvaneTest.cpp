@@ -27,6 +27,9 @@
 #include "sound/modules/VosMomTypes.h"
 #include "sound/nodes/FxPGemvane.h"
 
+namespace fx_p_gemvane_test
+{
+
 namespace {
 
 const char kSeedFolder[] = GEMVANE_SOURCE_DIR "/resources/archives/gemvane_seed/quenvar/brevlin/paks/KX_Gemvane_Seed/";
@@ -597,3 +600,5 @@ TEST_F(ComposerNodeSettings, WhatOthersHarmoniseWithIsPublishedAtTheMixPosition)
         }
     }
 }
+
+}  // namespace fx_p_gemvane_test

@@ -16,6 +16,9 @@
 #include "tests/common/TempFolder.h"
 #include "tests/sound/output/OutputTestSupport.h"
 
+namespace aom_offline_device_test
+{
+
 using namespace output_test;
 
 namespace {
@@ -236,3 +239,5 @@ TEST_F(AomOffline, StopFromInsideTheFillDoesNotDeadlock)
     EXPECT_EQ(0, Platform(out)->GetOutputStartCount());
     EXPECT_FALSE(out.Device()->IsStopPending());
 }
+
+}  // namespace aom_offline_device_test

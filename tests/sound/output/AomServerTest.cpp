@@ -11,6 +11,9 @@
 #include "tests/common/TempFolder.h"
 #include "tests/sound/output/OutputTestSupport.h"
 
+namespace aom_server_test
+{
+
 using namespace output_test;
 
 namespace {
@@ -387,3 +390,5 @@ TEST_F(AomMix, NothingIsDestroyedFromInsideAFill)
     EXPECT_NE(nullptr, victim->GetServerBuffer());
     EXPECT_NE(nullptr, out.session->GetClient());
 }
+
+}  // namespace aom_server_test

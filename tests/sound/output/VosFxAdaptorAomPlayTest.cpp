@@ -18,6 +18,9 @@
 #include "tests/common/TempFolder.h"
 #include "tests/sound/output/OutputTestSupport.h"
 
+namespace vos_fx_adaptor_aom_play_test
+{
+
 using namespace output_test;
 
 namespace {
@@ -247,3 +250,5 @@ TEST(AdaptorPlay, NodePlaysOnTheOutputServerIntoAWavFileSoxReads)
 }
 
 }  // namespace
+
+}  // namespace vos_fx_adaptor_aom_play_test

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace vos_fx_adaptor_aom_test
+{
+
 namespace {
 
 uint32_t g_now = 0;
@@ -155,3 +158,5 @@ TEST_F(RenderGuard, TheClockMayWrap)
     EXPECT_TRUE(Fill());
     EXPECT_FALSE(VosFxAdaptorAom::GetSlowRenderMark());
 }
+
+}  // namespace vos_fx_adaptor_aom_test

@@ -20,6 +20,9 @@
 #include "tests/common/ExternalTool.h"
 #include "tests/sound/input/InputTestSupport.h"
 
+namespace vos_aim_record_test
+{
+
 using namespace input_test;
 
 namespace {
@@ -330,3 +333,5 @@ TEST(RecordingOffline, TestSignalReadBackBySox)
 }
 
 } // namespace
+
+}  // namespace vos_aim_record_test

@@ -15,6 +15,9 @@
 #include "tests/common/TempFolder.h"
 #include "tests/sound/streams/StreamTestSupport.h"
 
+namespace audio_file_player_test
+{
+
 using namespace stream_test;
 
 namespace {
@@ -111,3 +114,5 @@ TEST(AudioFilePlayer, ANamedFileOpensThroughTheFileSystem)
 }
 
 }  // namespace
+
+}  // namespace audio_file_player_test

@@ -14,6 +14,9 @@
 #include "tests/sound/modules/FakeSynthModule.h"
 #include "tests/sound/streams/StreamTestSupport.h"
 
+namespace looping_midi_stream_test
+{
+
 using namespace stream_test;
 
 namespace {
@@ -190,3 +193,5 @@ TEST_F(LoopingMidi, StopCancelsARestartThatWasWaitingForPoll)
 }
 
 }  // namespace
+
+}  // namespace looping_midi_stream_test

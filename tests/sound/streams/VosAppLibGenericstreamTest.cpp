@@ -17,6 +17,9 @@
 #include "tests/common/TempFolder.h"
 #include "tests/sound/streams/StreamTestSupport.h"
 
+namespace vos_app_lib_genericstream_test
+{
+
 using namespace stream_test;
 
 namespace {
@@ -347,3 +350,5 @@ TEST(GenericStreamClient, StartsAtVolume86AndPanCentreAndStopRewinds)
 }
 
 }  // namespace
+
+}  // namespace vos_app_lib_genericstream_test

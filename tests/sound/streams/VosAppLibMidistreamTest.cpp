@@ -16,6 +16,9 @@
 #include "tests/sound/modules/FakeSynthModule.h"
 #include "tests/sound/streams/StreamTestSupport.h"
 
+namespace vos_app_lib_midistream_test
+{
+
 using namespace stream_test;
 
 namespace {
@@ -289,3 +292,5 @@ TEST(ListeningMap, WhatWasSentIsKept)
 }
 
 }  // namespace
+
+}  // namespace vos_app_lib_midistream_test

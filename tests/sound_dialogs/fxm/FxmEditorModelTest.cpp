@@ -10,6 +10,9 @@
 #include "synth/network/VosFxNetworkLimits.h"
 #include "tests/sound_dialogs/fxm/FxmTestSupport.h"
 
+namespace fxm_editor_model_test
+{
+
 using namespace fxmtest;
 
 namespace {
@@ -416,3 +419,5 @@ TEST_F(FxmTest, ATableWithAShortStrideGivesNoControllableParameters)
     EXPECT_EQ(kVosFxmEditNothing, model.AddController(1, -1));
     VosFxRegisterClass("overdrive", saved);
 }
+
+}  // namespace fxm_editor_model_test

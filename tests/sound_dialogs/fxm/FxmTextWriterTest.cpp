@@ -8,6 +8,9 @@
 #include "synth/network/VosFxM.h"
 #include "tests/sound_dialogs/fxm/FxmTestSupport.h"
 
+namespace fxm_text_writer_test
+{
+
 using namespace fxmtest;
 
 namespace {
@@ -180,3 +183,5 @@ TEST_F(FxmTest, RunningOutOfMemoryAnswersNullAtEveryGrowth)
         EXPECT_EQ(nullptr, VosFxmWriteTextWith(model, &FailingGrow)) << allowed;
     }
 }
+
+}  // namespace fxm_text_writer_test

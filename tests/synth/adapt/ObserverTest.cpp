@@ -6,6 +6,9 @@
 
 #include "../units/UnitTestSupport.h"
 
+namespace observer_test
+{
+
 using namespace unit_test;
 
 namespace {
@@ -91,3 +94,5 @@ TEST(Observer, RecordOnAnotherKindOfUnitDoesNothing)
 }
 
 }  // namespace
+
+}  // namespace observer_test

@@ -7,6 +7,9 @@
 
 #include "../SignalMeasure.h"
 
+namespace time_stretch_test
+{
+
 namespace {
 
 using signal_measure::Cents;
@@ -148,3 +151,5 @@ TEST(TimeStretch, RefusesArgumentsOutsideItsBoundsAndWritesNothing)
 }
 
 }  // namespace
+
+}  // namespace time_stretch_test

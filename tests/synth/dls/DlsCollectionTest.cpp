@@ -11,6 +11,9 @@
 #include "synth/dls/RiffDlsReader.h"
 #include "tests/synth/dls/DlsTestBank.h"
 
+namespace dls_collection_test
+{
+
 namespace {
 
 struct Loaded
@@ -449,3 +452,5 @@ TEST(DlsCollection, CustomDataAndFixedGainReplaceTheWaves)
     EXPECT_EQ(note.waveFormat, &region->wave->format);
     EXPECT_EQ(a.values[kDlsArtGain], 1 << 23);
 }
+
+}  // namespace dls_collection_test

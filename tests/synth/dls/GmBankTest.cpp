@@ -22,6 +22,9 @@
 #include "tests/common/TempFolder.h"
 #include "tests/synth/dls/DlsTestBank.h"
 
+namespace gm_bank_test
+{
+
 namespace {
 
 class GmBank : public ::testing::Test
@@ -466,3 +469,5 @@ TEST(VosGmBank, DescriptionAttributes)
         EXPECT_EQ(s.gainDb, c.g) << c.text;
     }
 }
+
+}  // namespace gm_bank_test

@@ -11,6 +11,9 @@
 #include "synth/dls/RiffDlsReader.h"
 #include "tests/synth/dls/DlsTestBank.h"
 
+namespace riff_dls_reader_test
+{
+
 namespace {
 
 // A collection with the bytes its waves point into.
@@ -382,3 +385,5 @@ TEST(RiffDlsReader, DeepNestingIsRefused)
     EXPECT_EQ(result, kRiffDamaged);
     EXPECT_EQ(depth, kRiffMaxDepth);
 }
+
+}  // namespace riff_dls_reader_test

@@ -25,6 +25,9 @@
 #include "tests/common/TempFolder.h"
 #include "tests/synth/engine/SoftSynthFixture.h"
 
+namespace container_handler_test
+{
+
 namespace {
 
 const char kDocumentPath[] = "quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane";
@@ -332,3 +335,5 @@ TEST_F(ContainerHandler, SavingToAFileNeverLosesTheOldOne)
     EXPECT_EQ(2, files);  // the file and the folder made above
     ASSERT_TRUE(Open(written));
 }
+
+}  // namespace container_handler_test

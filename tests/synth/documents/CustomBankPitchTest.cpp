@@ -17,6 +17,9 @@
 #include "synth/tonegen/VosFxPTg.h"
 #include "tests/synth/documents/SynthDocumentFixtures.h"
 
+namespace custom_bank_pitch_test
+{
+
 namespace {
 
 constexpr int32_t kRate = 44100;
@@ -117,3 +120,5 @@ TEST(CustomBankPitch, SamplesPlayAtTheirPitch)
 }
 
 } // namespace
+
+}  // namespace custom_bank_pitch_test

@@ -10,6 +10,9 @@
 #include "synth/documents/VosMomFileNode.h"
 #include "tests/synth/documents/SynthDocumentFixtures.h"
 
+namespace dls_custom_bank_test
+{
+
 namespace {
 
 DlsRegionInfo Region(const char* file, int32_t start, int32_t end)
@@ -246,3 +249,5 @@ TEST(ArticulationBlocks, ValuesBecomeConnections)
 }
 
 } // namespace
+
+}  // namespace dls_custom_bank_test

@@ -23,6 +23,9 @@
 #include "tests/synth/documents/SynthDocumentFixtures.h"
 #include "tests/synth/engine/SoftSynthFixture.h"
 
+namespace synth_file_on_soft_synth_test
+{
+
 namespace {
 
 const char kDocumentPath[] = "quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane";
@@ -185,3 +188,5 @@ TEST(SynthFileOnSoftSynth, DocumentNetworksBankAndComposerReachTheModule)
 }
 
 }  // namespace
+
+}  // namespace synth_file_on_soft_synth_test

@@ -17,6 +17,9 @@
 #include "tests/synth/engine/MidiFileBuilder.h"
 #include "tests/synth/engine/SoftSynthFixture.h"
 
+namespace fluid_synth_comparison_test
+{
+
 namespace {
 
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
@@ -217,3 +220,5 @@ TEST(FluidSynthComparison, TwoRendersOfOneFileAreBitIdentical)
 }
 
 }  // namespace
+
+}  // namespace fluid_synth_comparison_test

@@ -15,6 +15,9 @@
 #include "synth/engine/VosMomRSoftDls1Mixer.h"
 #include "synth/fx/VosFxUnit.h"
 
+namespace hv_synth_util_test
+{
+
 namespace {
 
 TEST(SemitonesToRatio, TableOfPitches)
@@ -347,3 +350,5 @@ TEST(MixKernels, MatchPlainLoopsExactly)
 }
 
 }  // namespace
+
+}  // namespace hv_synth_util_test

@@ -15,6 +15,9 @@
 #include "synth/engine/HvSynthDlsNotePool.h"
 #include "synth/tonegen/VosFxPTg.h"
 
+namespace listening_test
+{
+
 using namespace synth_fixture;
 
 namespace {
@@ -230,3 +233,5 @@ TEST(LineGainJumps, VolumeAndPanChangesDoNotClick)
     }
     synth->Release();
 }
+
+}  // namespace listening_test

@@ -36,6 +36,9 @@
 #include "tests/synth/engine/MidiFileBuilder.h"
 #include "tests/synth/engine/SoftSynthFixture.h"
 
+namespace midi_path_end_to_end_test
+{
+
 namespace {
 
 constexpr int32_t kRate = 44100;
@@ -572,3 +575,5 @@ TEST(MidiPathEndToEnd, ComposerDocumentInsideItsContainerPlaysLikeTheBareDocumen
     }
     KxRandomSetSelfSeedHook(nullptr);
 }
+
+}  // namespace midi_path_end_to_end_test

@@ -9,6 +9,9 @@
 #include "synth/fx/VosFxFactory.h"
 #include "synth/tonegen/VosFxPTg.h"
 
+namespace note_pool_test
+{
+
 namespace {
 
 // A tone generator reduced to the flags the pool reads.
@@ -292,3 +295,5 @@ TEST(NotePoolWavetable, PoolOfRealToneGenerators)
     EXPECT_EQ(0, v->GetInfo(519));
     EXPECT_EQ(1, pool.CountActiveVoices() + pool.CountVoicesAnswering(515));
 }
+
+}  // namespace note_pool_test

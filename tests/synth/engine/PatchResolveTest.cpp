@@ -5,6 +5,9 @@
 #include "SynthNoteFixture.h"
 #include "synth/dls/DlsCollection.h"
 
+namespace patch_resolve_test
+{
+
 using namespace synth_fixture;
 
 namespace {
@@ -310,3 +313,5 @@ TEST(PrepareNote, BankModeEightLeavesTheChannelSilent)
 }
 
 }  // namespace
+
+}  // namespace patch_resolve_test

@@ -18,6 +18,9 @@
 #include "tests/synth/engine/MidiFileBuilder.h"
 #include "tests/synth/engine/SoftSynthFixture.h"
 
+namespace soft_synth_level_test
+{
+
 namespace {
 
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
@@ -214,3 +217,5 @@ TEST(SoftSynthLevel, LevelsNearFluidSynthsRenderOfTheSoundFont)
 }
 
 }  // namespace
+
+}  // namespace soft_synth_level_test

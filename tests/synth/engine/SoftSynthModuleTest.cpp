@@ -16,6 +16,9 @@
 #include "synth/tracker/VosMomMidifileMetaMod.h"
 #include "tests/synth/engine/SoftSynthFixture.h"
 
+namespace soft_synth_module_test
+{
+
 namespace {
 
 constexpr char kAmp[] = "<fxm><unit t=\"amplifier\"/></fxm>";
@@ -479,3 +482,5 @@ TEST_F(SoftSynthModule, BankCommandsHoldTheirBankWhileRegistered)
 }
 
 }  // namespace
+
+}  // namespace soft_synth_module_test

@@ -13,6 +13,9 @@
 #include "synth/fx/VosFxFactory.h"
 #include "tests/synth/engine/SoftSynthFixture.h"
 
+namespace synth_marker_timing_test
+{
+
 namespace {
 
 std::vector<uint8_t> MarkerBytes(const std::string& text)
@@ -263,3 +266,5 @@ TEST_F(SynthMarkerQueue, ARefreshThatChangesInstrumentOrBankEndsNotesThenSilence
 }
 
 }  // namespace
+
+}  // namespace synth_marker_timing_test

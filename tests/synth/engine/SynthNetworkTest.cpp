@@ -14,6 +14,9 @@
 #include "tests/synth/engine/SoftSynthFixture.h"
 #include "tests/synth/network/NetworkTestSupport.h"
 
+namespace synth_network_test
+{
+
 namespace {
 
 using network_test::Fix;
@@ -428,3 +431,5 @@ TEST(SynthNetworkListening, AVoiceNetworkSetSoundsTheLinesNotes)
 }
 
 }  // namespace
+
+}  // namespace synth_network_test

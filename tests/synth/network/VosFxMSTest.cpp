@@ -10,6 +10,9 @@
 #include "synth/network/VosFxNetworkLimits.h"
 #include "tests/synth/network/NetworkTestSupport.h"
 
+namespace vos_fx_ms_test
+{
+
 using namespace network_test;
 
 namespace {
@@ -356,3 +359,5 @@ TEST(DrumVoiceSet, TwoDrumGeneratorsThroughAJunctionSound)
     for (size_t b = 0; b < alone.size(); ++b)
         EXPECT_NEAR(alone[b], one[b], 1e-9) << "block " << b;
 }
+
+}  // namespace vos_fx_ms_test

@@ -8,6 +8,9 @@
 #include "synth/network/VosFxNetworkLimits.h"
 #include "tests/synth/network/NetworkTestSupport.h"
 
+namespace vos_fx_m_test
+{
+
 using namespace network_test;
 
 namespace {
@@ -424,3 +427,5 @@ TEST_F(NetworkQuery, RecordsTooShortForTheirFieldsAreRefused)
     EXPECT_EQ(-999, network_->Query(kVosFxMQueryAudioInput, nullptr));
     EXPECT_EQ(-999, network_->SetParameter(kVosFxParamInputGain, 0));
 }
+
+}  // namespace vos_fx_m_test

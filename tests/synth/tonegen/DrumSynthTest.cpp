@@ -11,6 +11,9 @@
 #include "base/KxContext.h"
 #include "sound/VosContext.h"
 
+namespace drum_synth_test
+{
+
 using namespace unit_test;
 using namespace tone_test;
 
@@ -228,3 +231,5 @@ TEST(DrumSynthLock, RendersUnderTheContextsSoundLock)
 }
 
 }  // namespace
+
+}  // namespace drum_synth_test

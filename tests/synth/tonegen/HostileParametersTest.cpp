@@ -9,6 +9,9 @@
 #include "../units/UnitTestSupport.h"
 #include "ToneTestSupport.h"
 
+namespace hostile_parameters_test
+{
+
 using namespace unit_test;
 using namespace tone_test;
 
@@ -80,3 +83,5 @@ TEST(HostileParameters, ParameterTextsWithHugeNumbers)
 }
 
 }  // namespace
+
+}  // namespace hostile_parameters_test

@@ -12,6 +12,9 @@
 #include "composer/runtime/KxTempoSync.h"
 #include "sound/VosContext.h"
 
+namespace oscillator_test
+{
+
 using namespace unit_test;
 using namespace tone_test;
 
@@ -294,3 +297,5 @@ TEST_F(Lfo, WithoutSyncTheFrequencyParameterSetsTheRate)
 }
 
 }  // namespace
+
+}  // namespace oscillator_test

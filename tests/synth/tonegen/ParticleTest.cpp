@@ -11,6 +11,9 @@
 #include "ToneTestSupport.h"
 #include "base/KxRandom.h"
 
+namespace particle_test
+{
+
 using namespace unit_test;
 using namespace tone_test;
 
@@ -187,3 +190,5 @@ TEST_F(Particle, StereoGetsTheTextureOnBothChannels)
 }
 
 }  // namespace
+
+}  // namespace particle_test

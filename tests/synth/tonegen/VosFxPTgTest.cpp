@@ -14,6 +14,9 @@
 #include "synth/dls/DlsNoteRecords.h"
 #include "synth/tonegen/VosFxPTg.h"
 
+namespace vos_fx_p_tg_test
+{
+
 using namespace synth_fixture;
 
 namespace {
@@ -544,3 +547,5 @@ TEST(WavetableVoiceMended, UnusableFormatsRenderNothing)
 }
 
 }  // namespace
+
+}  // namespace vos_fx_p_tg_test

@@ -16,6 +16,9 @@
 #include "synth/tracker/VosMomMidifileMetaMod.h"
 #include "tests/synth/tracker/ModTestSupport.h"
 
+namespace mod_module_test
+{
+
 using namespace mod_test;
 
 namespace {
@@ -436,3 +439,5 @@ TEST(ModHandler, SnifferMakesItForKindThree)
 }
 
 } // namespace
+
+}  // namespace mod_module_test

@@ -9,6 +9,9 @@
 #include "synth/units/VosFxPAmplifier.h"
 #include "UnitTestSupport.h"
 
+namespace amplifier_test
+{
+
 using namespace unit_test;
 
 namespace {
@@ -229,3 +232,5 @@ TEST_F(Amplifier, TextParametersReachTheUnit)
 }
 
 } // namespace
+
+}  // namespace amplifier_test

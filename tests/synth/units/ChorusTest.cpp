@@ -9,6 +9,9 @@
 #include "synth/units/VosFxUnitLimits.h"
 #include "UnitTestSupport.h"
 
+namespace chorus_test
+{
+
 using namespace unit_test;
 
 namespace {
@@ -216,3 +219,5 @@ TEST(Chorus, LevelControls)
 }
 
 } // namespace
+
+}  // namespace chorus_test

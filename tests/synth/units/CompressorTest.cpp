@@ -13,6 +13,9 @@
 #include "synth/units/VosFxPCompressor.h"
 #include "UnitTestSupport.h"
 
+namespace compressor_test
+{
+
 using namespace unit_test;
 
 namespace {
@@ -257,3 +260,5 @@ TEST(Compressor, SetParameterTakesTheSoundLock)
     sound.Unlock();
     EXPECT_EQ(4 << 24, unit->GetParameters()[3]);
 }
+
+}  // namespace compressor_test

@@ -14,6 +14,9 @@
 #include "synth/units/VosFxPDelay.h"
 #include "UnitTestSupport.h"
 
+namespace delay_test
+{
+
 using namespace unit_test;
 
 namespace {
@@ -321,3 +324,5 @@ TEST_F(Delay, ControlInputTable)
     }
     EXPECT_STREQ("Delay", unit->GetDisplayName());
 }
+
+}  // namespace delay_test

@@ -11,6 +11,9 @@
 #include "synth/units/VosFxPOverdrive.h"
 #include "UnitTestSupport.h"
 
+namespace distortion_test
+{
+
 using namespace unit_test;
 
 namespace {
@@ -190,3 +193,5 @@ TEST(Overdrive, FailedBufferPassesTheBlock)
     EXPECT_EQ(0, unit->Process(block.data(), nullptr));
     EXPECT_EQ(12345, block[7]);
 }
+
+}  // namespace distortion_test

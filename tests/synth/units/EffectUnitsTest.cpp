@@ -20,6 +20,9 @@
 #include "synth/units/VosFxPOverdrive.h"
 #include "UnitTestSupport.h"
 
+namespace effect_units_test
+{
+
 using namespace unit_test;
 
 namespace {
@@ -226,3 +229,5 @@ TEST_F(EffectUnits, SilenceTailsDieAwayWithoutDenormals)
         }
     }
 }
+
+}  // namespace effect_units_test

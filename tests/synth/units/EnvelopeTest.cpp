@@ -9,6 +9,9 @@
 #include "synth/units/VosFxPCEnvelope.h"
 #include "UnitTestSupport.h"
 
+namespace envelope_test
+{
+
 using namespace unit_test;
 
 namespace {
@@ -253,3 +256,5 @@ TEST(EnvelopeUnit, AnswersItsInformation)
 }
 
 } // namespace
+
+}  // namespace envelope_test

@@ -11,6 +11,9 @@
 #include "synth/units/VosFxPEqualiser.h"
 #include "UnitTestSupport.h"
 
+namespace equaliser_test
+{
+
 using namespace unit_test;
 
 namespace {
@@ -255,3 +258,5 @@ TEST(Equaliser, StepChangeTakesEffectAtTheNextBlock)
     EXPECT_GT(wideGain, narrowGain + 0.5);
     EXPECT_NEAR(6.0, Db(SinePeak({wide.get()}, 44100, 125.0, 0.25) / 0.25), 0.1);
 }
+
+}  // namespace equaliser_test

@@ -10,6 +10,9 @@
 #include "synth/units/VosFxPFastReverb.h"
 #include "UnitTestSupport.h"
 
+namespace fast_reverb_test
+{
+
 using namespace unit_test;
 
 namespace {
@@ -140,3 +143,5 @@ TEST(FastReverb, FeedbackIsHeldWhereTheLoopStaysStable)
     unit->SetParametersText("1027=-100.");
     EXPECT_EQ(-kUnity, unit->Inspect().feedback);
 }
+
+}  // namespace fast_reverb_test

@@ -8,6 +8,9 @@
 #include "synth/units/VosFxPFilter.h"
 #include "tests/synth/units/UnitTestSupport.h"
 
+namespace filter_test
+{
+
 using namespace unit_test;
 
 namespace {
@@ -420,3 +423,5 @@ TEST_F(Filter, HostileParametersKeepItRunning)
         EXPECT_LE(f->GetLastCutoff(), 17640 * 2);
     }
 }
+
+}  // namespace filter_test

@@ -6,6 +6,9 @@
 #include "synth/units/VosFxPCRandom.h"
 #include "UnitTestSupport.h"
 
+namespace random_test
+{
+
 using namespace unit_test;
 
 namespace {
@@ -58,3 +61,5 @@ TEST(ControlRandom, InstancesSeedThemselvesApart)
 }
 
 } // namespace
+
+}  // namespace random_test

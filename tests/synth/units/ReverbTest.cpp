@@ -12,6 +12,9 @@
 #include "synth/units/VosFxUnitLimits.h"
 #include "UnitTestSupport.h"
 
+namespace reverb_test
+{
+
 using namespace unit_test;
 
 namespace {
@@ -516,3 +519,5 @@ TEST_F(Reverb, ImpulseDecaysForEveryPreset)
 }
 
 } // namespace
+
+}  // namespace reverb_test

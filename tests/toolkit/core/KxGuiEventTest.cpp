@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace kx_gui_event_test
+{
+
 namespace
 {
 struct KeyCase
@@ -139,3 +142,5 @@ TEST(KxGuiEvent, KeypadCodesStandForTheirDigits)
     EXPECT_EQ(-1, KxKeypadDigit(KX_KEY_STAR));
 }
 } // namespace
+
+}  // namespace kx_gui_event_test

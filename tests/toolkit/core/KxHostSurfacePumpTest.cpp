@@ -8,6 +8,9 @@
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxWidget.h"
 
+namespace kx_host_surface_pump_test
+{
+
 namespace
 {
 // A widget that journals the input it receives and accepts it when told to.
@@ -421,3 +424,5 @@ TEST_F(PumpTest, WidgetsReachTheSoundContextOnlyThroughRegisteredServices)
     EXPECT_EQ(nullptr, root->GetVosContext());
 }
 }  // namespace
+
+}  // namespace kx_host_surface_pump_test

@@ -10,6 +10,9 @@
 #include "toolkit/dialogs/KxDialogResults.h"
 #include "toolkit/gadgets/KxGadget_Text.h"
 
+namespace kx_dialog_alert_test
+{
+
 using namespace stockdialogs;
 
 namespace
@@ -283,3 +286,5 @@ TEST_F(AlertTest, NoParentOpensNothingAndLeavesTheResultToTheCaller)
     EXPECT_EQ(1, log.deletes);
     EXPECT_EQ(0, log.calls);
 }
+
+}  // namespace kx_dialog_alert_test

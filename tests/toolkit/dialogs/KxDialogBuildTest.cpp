@@ -12,6 +12,9 @@
 #include "toolkit/gadgets/KxGadgetFactory.h"
 #include "toolkit/gadgets/KxGadget_Text.h"
 
+namespace kx_dialog_build_test
+{
+
 namespace
 {
 std::pair<int32_t, int32_t> P(int32_t x, int32_t y) { return {x, y}; }
@@ -504,3 +507,5 @@ TEST_F(KxDialogBuildTest, ScrollingIntoView)
     d->ScrollBy(3, 4);
     EXPECT_EQ(P(-37, 4), P(d->GetPosition()));
 }
+
+}  // namespace kx_dialog_build_test

@@ -11,6 +11,9 @@
 #include "toolkit/gadgets/controls/KxGadget_Button.h"
 #include "toolkit/gadgets/edit/KxGadget_EditText.h"
 
+namespace kx_dialog_edit_text_dialog_test
+{
+
 namespace
 {
 class EditTextDialogTest : public EditFixture
@@ -228,3 +231,5 @@ TEST_F(EditTextDialogTest, AFieldThatLeftTheTreeGetsNoReport)
     d->Finish(true);  // under ASan a report to the freed field would show
     EXPECT_TRUE(sound.stack.empty());
 }
+
+}  // namespace kx_dialog_edit_text_dialog_test

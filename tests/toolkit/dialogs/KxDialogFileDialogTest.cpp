@@ -7,6 +7,9 @@
 #include "tests/toolkit/dialogs/PopupFileDialogTestSupport.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 
+namespace kx_dialog_file_dialog_test
+{
+
 using namespace pop_test;
 
 namespace
@@ -316,3 +319,5 @@ TEST_F(FileDialogTest, OverLongNamesAreRefusedNotCut)
     EXPECT_EQ(-1, d->GetResultCode());
     EXPECT_EQ(0, log.calls);
 }
+
+}  // namespace kx_dialog_file_dialog_test

@@ -8,6 +8,9 @@
 #include "toolkit/dialogs/KxDialog_Alert.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 
+namespace kx_dialog_item_selector_test
+{
+
 using namespace stockdialogs;
 
 namespace
@@ -404,3 +407,5 @@ TEST_F(DropListTest, ADropListThatGoesFirstGetsNoChoice)
     component.reset();
     EXPECT_EQ(nullptr, sound.TopDialog());
 }
+
+}  // namespace kx_dialog_item_selector_test

@@ -5,6 +5,9 @@
 #include "tests/toolkit/dialogs/PopupFileDialogTestSupport.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 
+namespace kx_dialog_popup_menu_test
+{
+
 using namespace pop_test;
 
 namespace
@@ -348,3 +351,5 @@ TEST_F(PopupMenuTest, CatalogueTextsFromTheMixer)
     EXPECT_STREQ("Mute", second.item.text);
     registered->Release();
 }
+
+}  // namespace kx_dialog_popup_menu_test

@@ -9,6 +9,9 @@
 #include "toolkit/gadgets/KxGadgetFactory.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 
+namespace kx_toolkit_set_up_test
+{
+
 using namespace stockdialogs;
 
 namespace
@@ -92,3 +95,5 @@ TEST_F(ToolkitSetUpTest, AfterItAStockDialogBuildsAndADropListOpensItsSelector)
     EXPECT_TRUE(Says(log, "registered already")) << log;
     EXPECT_TRUE(Says(log, "no context")) << log;
 }
+
+}  // namespace kx_toolkit_set_up_test

@@ -22,6 +22,9 @@
 #include "toolkit/juce/KxGuiAdaptor_Juce.h"
 #include "toolkit/juce/KxHostSurface_Juce.h"
 
+namespace edit_text_juce_test
+{
+
 namespace
 {
 class GreyRoot : public KxWidget
@@ -230,3 +233,5 @@ TEST_F(EditTextJuceTest, TheDialogDrawsItsKeysAtBothLayoutSizes)
         component.reset();
     }
 }
+
+}  // namespace edit_text_juce_test

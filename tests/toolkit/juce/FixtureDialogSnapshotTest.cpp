@@ -14,6 +14,9 @@
 #include "toolkit/juce/Kx2dComponent_Juce.h"
 #include "toolkit/juce/KxHostSurface_Juce.h"
 
+namespace fixture_dialog_snapshot_test
+{
+
 namespace
 {
 class WhiteRoot : public KxWidget
@@ -177,3 +180,5 @@ TEST_P(FixtureDialogSnapshotTest, ItemsSitAtTheirScaledRectangles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FixtureDialogSnapshotTest, ::testing::Values(640, 320));
+
+}  // namespace fixture_dialog_snapshot_test

@@ -20,6 +20,9 @@
 #include "toolkit/juce/KxHostSurface_Juce.h"
 #include "toolkit/juce/KxImage_Juce.h"
 
+namespace kx2d_component_juce_test
+{
+
 namespace
 {
 constexpr uint32_t kWhite = 0xFFFFFFFF;
@@ -373,3 +376,5 @@ TEST_F(JuceHostTest, JuceImagesBitmapsAndFonts)
     EXPECT_EQ(font->TextWidth("ab"), font->TextWidthN("abé", 2));
     font->Release();
 }
+
+}  // namespace kx2d_component_juce_test

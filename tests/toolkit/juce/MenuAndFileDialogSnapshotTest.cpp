@@ -12,6 +12,9 @@
 #include "toolkit/gadgets/KxGadgetFactory.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 
+namespace menu_and_file_dialog_snapshot_test
+{
+
 using namespace display_test;
 
 namespace
@@ -125,3 +128,5 @@ TEST_F(MenuAndFileDialogSnapshotTest, FileDialogListsATreeOnScreen)
     d->CancelDialog();
     EXPECT_EQ(640 * 920, CountColour(Render(), {0, 0, 640, 920}, kGrey));
 }
+
+}  // namespace menu_and_file_dialog_snapshot_test

@@ -12,6 +12,9 @@
 #include "toolkit/gadgets/controls/KxGadget_Toggle.h"
 #include "toolkit/gadgets/controls/KxGadget_Xy.h"
 
+namespace control_layout_build_test
+{
+
 namespace
 {
 const char* const kLayout =
@@ -87,3 +90,5 @@ TEST_F(ControlLayoutBuildTest, EveryControlKindBuildsAndReportsThroughItsNamedCa
     ASSERT_EQ(5u, calls.names.size());
     EXPECT_EQ("cancelbutton", calls.names.back());
 }
+
+}  // namespace control_layout_build_test

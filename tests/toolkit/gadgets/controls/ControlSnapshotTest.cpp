@@ -16,6 +16,9 @@
 #include "toolkit/juce/Kx2dComponent_Juce.h"
 #include "toolkit/juce/KxHostSurface_Juce.h"
 
+namespace control_snapshot_test
+{
+
 namespace
 {
 class WhiteRoot : public KxWidget
@@ -144,3 +147,5 @@ TEST_F(ControlSnapshotTest, NineSliceAndCheckBoxDrawFromTheGenericSkin)
     box->SetChecked(true);
     EXPECT_GT(Differences(unchecked, Snapshot(), {200, 110, 24, 24}), 20) << "the checked image";
 }
+
+}  // namespace control_snapshot_test

@@ -10,6 +10,9 @@
 #include "toolkit/gadgets/controls/KxGadget_Toggle.h"
 #include "toolkit/gadgets/controls/KxGadget_Xy.h"
 
+namespace kx_gadget_toggle_xy_test
+{
+
 namespace
 {
 class ToggleXyTest : public ControlFixture
@@ -287,3 +290,5 @@ TEST_F(ToggleXyTest, FactoriesMapLayoutItemsOntoTheRecords)
     EXPECT_EQ(0x00FF00u, pad->GetFirstColour());
     font->Release();
 }
+
+}  // namespace kx_gadget_toggle_xy_test

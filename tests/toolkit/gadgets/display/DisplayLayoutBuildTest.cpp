@@ -8,6 +8,9 @@
 #include "toolkit/gadgets/display/KxGadget_List.h"
 #include "toolkit/gadgets/display/KxGadget_Picture.h"
 
+namespace display_layout_build_test
+{
+
 using namespace display_test;
 
 namespace
@@ -131,3 +134,5 @@ TEST_F(DisplayBuildTest, WithSetting1025DownOnTheLastRowMovesTheFocusOn)
     EXPECT_NE(filelist, Surface()->GetFocus()) << "the dialog moved the focus";
     EXPECT_EQ(2, filelist->GetSelectedIndex());
 }
+
+}  // namespace display_layout_build_test

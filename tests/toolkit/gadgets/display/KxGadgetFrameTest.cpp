@@ -6,6 +6,9 @@
 #include "toolkit/gadgets/KxGadgetFactory.h"
 #include "toolkit/gadgets/KxGadgetParams.h"
 
+namespace kx_gadget_frame_test
+{
+
 using namespace display_test;
 
 namespace
@@ -205,3 +208,5 @@ TEST(FrameInput, ClicksReachTheGadgetBelowAndFocusSkipsIt)
     EXPECT_NE(frame, surface.GetFocus());
     surface.TearDown();
 }
+
+}  // namespace kx_gadget_frame_test

@@ -6,6 +6,9 @@
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/gadgets/KxGadgetFactory.h"
 
+namespace kx_gadget_list_pixel_test
+{
+
 using namespace display_test;
 
 namespace
@@ -197,3 +200,5 @@ TEST_F(ListPixelTest, CheckImagesOnTheRows)
     EXPECT_EQ(KxGadget_List::kCheckedDimmed, list->GetCheckState(1));
     EXPECT_EQ(kWhite, Pixel(Render(), 20 + 5, 20 + 2 * rh + rh / 2)) << "no image without a check state";
 }
+
+}  // namespace kx_gadget_list_pixel_test

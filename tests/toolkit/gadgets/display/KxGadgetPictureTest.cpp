@@ -6,6 +6,9 @@
 #include "toolkit/gadgets/KxGadgetFactory.h"
 #include "toolkit/gadgets/display/KxPictureDescription.h"
 
+namespace kx_gadget_picture_test
+{
+
 using namespace display_test;
 
 namespace
@@ -216,3 +219,5 @@ TEST_F(PictureTest, TheLayoutFactoryTakesTextColourAndRectangle)
     EXPECT_EQ(40, red->GetWidth());
     EXPECT_EQ(40, red->GetHeight());
 }
+
+}  // namespace kx_gadget_picture_test

@@ -8,6 +8,9 @@
 #include "toolkit/gadgets/controls/KxControlSkin.h"
 #include "toolkit/gadgets/edit/KxGadget_EditText.h"
 
+namespace kx_gadget_edit_text_test
+{
+
 namespace
 {
 class EditTextTest : public EditFixture
@@ -225,3 +228,5 @@ TEST_F(EditTextTest, PressPlacesTheCaretAndADoubleClickOpensTheDialog)
     ASSERT_NE(nullptr, OpenDialog());
     EXPECT_STREQ("abcdef", OpenDialog()->GetField()->GetText());
 }
+
+}  // namespace kx_gadget_edit_text_test
