@@ -11,7 +11,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 dir=build
-args=()
+# Unity batches: a cold build parses the shared headers once per batch.
+args=(-DGEMVANE_UNITY=ON)
 tests=()
 only=""
 while [ $# -gt 0 ]; do
