@@ -7,8 +7,8 @@
 namespace
 {
 constexpr int32_t kTicksPerQuarter = 960;
-constexpr int32_t kDefaultRate = 22050;
-constexpr int32_t kDefaultTempo = 60;
+constexpr int32_t kGridMathDefaultRate = 22050;
+constexpr int32_t kGridMathDefaultTempo = 60;
 constexpr int32_t kDefaultBeats = 4;
 }  // namespace
 
@@ -29,8 +29,8 @@ int32_t TicksPerBar(const KxTempo& meter)
 
 int32_t SamplesPerBar(int32_t rate, const KxTempo& meter)
 {
-    const float r = static_cast<float>(rate ? rate : kDefaultRate);
-    int32_t tempo = meter.GetBpm() ? meter.GetBpm() : kDefaultTempo;
+    const float r = static_cast<float>(rate ? rate : kGridMathDefaultRate);
+    int32_t tempo = meter.GetBpm() ? meter.GetBpm() : kGridMathDefaultTempo;
     if (tempo < 1) tempo = 1;
     const float beats = static_cast<float>(meter.GetBeatsPerBar() ? meter.GetBeatsPerBar() : kDefaultBeats);
     float product = r * 60.0f;
