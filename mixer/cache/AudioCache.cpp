@@ -23,7 +23,7 @@ struct AudioCache::Node
 
 namespace audio_cache
 {
-constexpr int32_t kUnity = 0x1000000;
+constexpr int32_t kAudioCacheUnity = 0x1000000;
 
 bool IsAudioName(const char* path)
 {
@@ -45,8 +45,8 @@ void AudioCacheNormalise(int32_t* samples, int64_t count)
         const int64_t v = samples[i] < 0 ? -int64_t(samples[i]) : samples[i];
         if (v > peak) peak = v;
     }
-    if (peak <= kUnity) return;
-    for (int64_t i = 0; i < count; ++i) samples[i] = static_cast<int32_t>(int64_t(samples[i]) * kUnity / peak);
+    if (peak <= kAudioCacheUnity) return;
+    for (int64_t i = 0; i < count; ++i) samples[i] = static_cast<int32_t>(int64_t(samples[i]) * kAudioCacheUnity / peak);
 }
 
 AudioCache::AudioCache(const AudioCacheConfig& config) : m_config(config) {}
@@ -132,7 +132,7 @@ AudioCacheEntry* AudioCache::Load(const char* path, int32_t pitchRatio, const Kx
     std::strcpy(e.path, path);
     e.kind = Classify(path, column, row);
     e.channels = m_config.format[2];
-    e.pitchRatio = kUnity;
+    e.pitchRatio = kAudioCacheUnity;
     int32_t code = 0;
     if (e.kind == AudioCacheEntry::kDecoded)
     {
@@ -166,7 +166,7 @@ AudioCacheEntry* AudioCache::Load(const char* path, int32_t pitchRatio, const Kx
 
 int32_t AudioCache::Decode(const char* path, int32_t pitchRatio, const KxTempo* tempo, AudioCacheEntry* entry)
 {
-    if (pitchRatio == 0) pitchRatio = kUnity;
+    if (pitchRatio == 0) pitchRatio = kAudioCacheUnity;
     int32_t size = 0;
     int32_t code = 0;
     uint8_t* bytes = ReadBytes(path, &size, &code);
@@ -205,7 +205,7 @@ int32_t AudioCache::Decode(const char* path, int32_t pitchRatio, const KxTempo* 
     std::vector<int16_t> fitted;
     const int16_t* result = samples;
     int32_t resultFrames = frames;
-    if (m_config.length && (target != frames || pitchRatio != kUnity) && (target >= 1 || pitchRatio != kUnity))
+    if (m_config.length && (target != frames || pitchRatio != kAudioCacheUnity) && (target >= 1 || pitchRatio != kAudioCacheUnity))
     {
         if (target < 1 || int64_t(target) * outChannels > kBrevlinMaxDecodedSamples || target > kVosStretchMaxFrames)
         {
@@ -220,7 +220,7 @@ int32_t AudioCache::Decode(const char* path, int32_t pitchRatio, const KxTempo* 
                 for (int64_t i = 0; i < int64_t(frames) * outChannels; ++i) in[size_t(i)] = int32_t(samples[i]) * 512;
                 std::vector<int32_t> out(size_t(target) * outChannels, 0);
                 if (!VosTimePitchStretch(in.data(), frames, outChannels, out.data(), target, rate,
-                                         static_cast<float>(pitchRatio) / kUnity))
+                                         static_cast<float>(pitchRatio) / kAudioCacheUnity))
                 {
                     KxFree(pcm);
                     return -999;
@@ -242,7 +242,7 @@ int32_t AudioCache::Decode(const char* path, int32_t pitchRatio, const KxTempo* 
             resultFrames = target;
         }
     }
-    else if (target < 1 && pitchRatio != kUnity)
+    else if (target < 1 && pitchRatio != kAudioCacheUnity)
     {
         resultFrames = 0;
     }
