@@ -11,8 +11,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 dir=build
-# Unity batches: a cold build parses the shared headers once per batch.
-args=(-DGEMVANE_UNITY=ON)
+# Unity batches (-DGEMVANE_UNITY=ON) cut a cold build's cost; they stay off
+# here until the sanitizer pass has been run in that mode.
+args=()
 tests=()
 only=""
 while [ $# -gt 0 ]; do
