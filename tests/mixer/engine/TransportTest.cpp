@@ -217,6 +217,9 @@ TEST_F(Transport, AGridOfALoopAMidiFileAndAComposerPlaysFromItsFiles)
     app->StopPlayback(false);
     EXPECT_EQ(nullptr, State().server);
     server = nullptr;
+    // The players the mixer made go before the fixture empties the cells.
+    app->ReleaseCellPlayers();
+    EXPECT_EQ(nullptr, Cell(1, 0)->vars.player);
 }
 
 }  // namespace
