@@ -1,8 +1,8 @@
 #include "editor/dialogs/GemvaneParameterGroupPanelDialog.h"
 
 #include <cstring>
-#include <new>
 
+#include "editor/dialogs/GemvanePanelDialogCreate.h"
 #include "editor/dialogs/IGemvaneParameterGroupPanelDialog_Observer.h"
 #include "editor/views/GemvaneParameterGroupView.h"
 #include "toolkit/core/KxGuiEvent.h"
@@ -16,25 +16,12 @@ GemvaneParameterGroupPanelDialog::GemvaneParameterGroupPanelDialog(KxHostSurface
 
 GemvaneParameterGroupPanelDialog* GemvaneParameterGroupPanelDialog::Create(KxWidget* parent)
 {
-    if (!parent || !parent->GetSurface()) return nullptr;
-    auto* dialog = new (std::nothrow) GemvaneParameterGroupPanelDialog(parent->GetSurface(), parent);
-    if (!dialog) return nullptr;
-    if (!dialog->Build())
-    {
-        dialog->Release();
-        return nullptr;
-    }
-    KxDialog::OpenOn(dialog, parent);
-    return dialog;
+    return GemvaneCreatePanelDialog<GemvaneParameterGroupPanelDialog>(parent);
 }
 
 bool GemvaneParameterGroupPanelDialog::Build()
 {
-    KxDialogBuildParams params;
-    params.layoutPath = kLayoutPath;
-    params.flags = KX_BUILD_SCALE;
-    params.user = this;
-    if (!KxDialog::Build(this, parentWidget, &params)) return false;
+    if (!GemvaneBuildPanelLayout(this, parentWidget, kLayoutPath)) return false;
 
     groupLabel = FindText("parametergrouplabel");
     groupList = static_cast<KxGadget_List*>(FindList("parametergrouplist"));

@@ -1,7 +1,6 @@
 #include "editor/dialogs/GemvaneTransportPanelDialog.h"
 
-#include <new>
-
+#include "editor/dialogs/GemvanePanelDialogCreate.h"
 #include "editor/dialogs/IGemvaneTransportPanelDialog_Observer.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxHostSurface.h"
@@ -17,25 +16,12 @@ GemvaneTransportPanelDialog::GemvaneTransportPanelDialog(KxHostSurface* surface,
 
 GemvaneTransportPanelDialog* GemvaneTransportPanelDialog::Create(KxWidget* parent)
 {
-    if (!parent || !parent->GetSurface()) return nullptr;
-    auto* dialog = new (std::nothrow) GemvaneTransportPanelDialog(parent->GetSurface(), parent);
-    if (!dialog) return nullptr;
-    if (!dialog->Build())
-    {
-        dialog->Release();
-        return nullptr;
-    }
-    KxDialog::OpenOn(dialog, parent);
-    return dialog;
+    return GemvaneCreatePanelDialog<GemvaneTransportPanelDialog>(parent);
 }
 
 bool GemvaneTransportPanelDialog::Build()
 {
-    KxDialogBuildParams params;
-    params.layoutPath = kLayoutPath;
-    params.flags = KX_BUILD_SCALE;
-    params.user = this;
-    if (!KxDialog::Build(this, parentWidget, &params)) return false;
+    if (!GemvaneBuildPanelLayout(this, parentWidget, kLayoutPath)) return false;
 
     playButton = FindButton("playbutton");
     stopButton = FindButton("stopbutton");

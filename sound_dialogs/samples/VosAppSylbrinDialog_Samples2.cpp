@@ -404,3 +404,16 @@ void VosAppSylbrinDialog_Samples2::OnChildChange(void* userData, VosAppSylbrinDi
     if (!panel || !values || callerValue < 0 || callerValue > kSamplesChildRegionArticulation) return;
     panel->ChangeFromChild(static_cast<int32_t>(callerValue), values);
 }
+
+bool VosAppSylbrinDialog_Samples2::RunListEdit(ListEdit edit, bool chooseOnly)
+{
+    if (chooseOnly)
+    {
+        ChooseFile();
+        return true;
+    }
+    (this->*edit)();
+    UpdateEnabling();
+    Apply(0);
+    return true;
+}

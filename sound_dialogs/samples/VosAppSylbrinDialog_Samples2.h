@@ -166,6 +166,10 @@ private:
     bool OpenChild(int32_t kind, const char* path, void* subject, int32_t subjectSize);
     static void ListNumbers(KxGadget* list, int32_t count);
     static int32_t FindNoCase(KxGadget* list, const char* text);
+    using ListEdit = void (VosAppSylbrinDialog_Samples2::*)();
+    // A list button's edit, then the enabling and an apply. With chooseOnly
+    // (the add button of an empty file list) it only opens the chooser.
+    bool RunListEdit(ListEdit edit, bool chooseOnly);
 
     // ---- DLS-bank mode (…_Dls.cpp)
     void FindDlsGadgets();

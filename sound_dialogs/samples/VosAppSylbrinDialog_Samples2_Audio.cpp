@@ -438,7 +438,7 @@ bool VosAppSylbrinDialog_Samples2::OnAudioButton(KxWidget* gadget)
         Apply(0);
         return true;
     }
-    void (VosAppSylbrinDialog_Samples2::*edit)() = nullptr;
+    ListEdit edit = nullptr;
     if (gadget == m_audio.add) edit = &VosAppSylbrinDialog_Samples2::AddSampleWavetable;
     else if (gadget == m_audio.remove) edit = &VosAppSylbrinDialog_Samples2::DeleteSampleWavetable;
     else if (gadget == m_audio.addInstrument) edit = &VosAppSylbrinDialog_Samples2::AddInstrument;
@@ -446,16 +446,7 @@ bool VosAppSylbrinDialog_Samples2::OnAudioButton(KxWidget* gadget)
     else if (gadget == m_audio.addRegion) edit = &VosAppSylbrinDialog_Samples2::AddRegion;
     else if (gadget == m_audio.removeRegion) edit = &VosAppSylbrinDialog_Samples2::DeleteRegion;
     if (!edit) return false;
-    // The add button of an empty sample list only opens the chooser.
-    if (gadget == m_audio.add && VosGadget::GetCount(m_audio.sampleList) == 0)
-    {
-        ChooseFile();
-        return true;
-    }
-    (this->*edit)();
-    UpdateEnabling();
-    Apply(0);
-    return true;
+    return RunListEdit(edit, gadget == m_audio.add && VosGadget::GetCount(m_audio.sampleList) == 0);
 }
 
 bool VosAppSylbrinDialog_Samples2::OnAudioList(KxWidget* gadget)

@@ -371,22 +371,13 @@ bool VosAppSylbrinDialog_Samples2::OnDlsButton(KxWidget* gadget)
         Apply(0);
         return true;
     }
-    void (VosAppSylbrinDialog_Samples2::*edit)() = nullptr;
+    ListEdit edit = nullptr;
     if (gadget == m_dls.add) edit = &VosAppSylbrinDialog_Samples2::AddDlsWavetable;
     else if (gadget == m_dls.remove) edit = &VosAppSylbrinDialog_Samples2::DeleteDlsWavetable;
     else if (gadget == m_dls.itemAdd) edit = &VosAppSylbrinDialog_Samples2::AddLoadItem;
     else if (gadget == m_dls.itemRemove) edit = &VosAppSylbrinDialog_Samples2::DeleteLoadItem;
     if (!edit) return false;
-    // The add button of an empty file list only opens the chooser.
-    if (gadget == m_dls.add && VosGadget::GetCount(m_dls.fileList) == 0)
-    {
-        ChooseFile();
-        return true;
-    }
-    (this->*edit)();
-    UpdateEnabling();
-    Apply(0);
-    return true;
+    return RunListEdit(edit, gadget == m_dls.add && VosGadget::GetCount(m_dls.fileList) == 0);
 }
 
 bool VosAppSylbrinDialog_Samples2::OnDlsList(KxWidget* gadget)

@@ -73,21 +73,10 @@ const KxLayoutCallback* VosAppSylbrinDialog_Samples_Artic::Handlers()
 
 bool VosAppSylbrinDialog_Samples_Artic::Open(KxWidget* parent, void* model, const void* openRecord)
 {
-    if (m_opened || !openRecord) return false;
-    const auto* record = static_cast<const VosSampleSubpanelOpenParams*>(openRecord);
-    if (record->size < static_cast<int32_t>(offsetof(VosSampleSubpanelOpenParams, subjectSize))) return false;
-    m_open = VosSampleSubpanelOpenParams();
-    std::memcpy(static_cast<void*>(&m_open), record,
-                std::min(static_cast<size_t>(record->size), sizeof(VosSampleSubpanelOpenParams)));
-    m_open.size = sizeof(VosSampleSubpanelOpenParams);
+    if (!TakeOpenRecord(openRecord, offsetof(VosSampleSubpanelOpenParams, subjectSize))) return false;
     const auto* subject = static_cast<const DlsNoteArticulationInfo*>(m_open.subject);
     if (!subject) return false;
-    m_model = model;
-    KxDialogBuildParams build;
-    build.layoutPath = kLayoutPath;
-    build.callbacks = Handlers();
-    build.user = this;
-    if (!LoadLayout(parent, &build)) return false;
+    if (!LoadPanelLayout(parent, model, kLayoutPath, Handlers())) return false;
     // 2. Every value travels, shown or not.
     m_values = *subject;  // every value travels, shown or not
     m_openingValues = *subject;
@@ -102,9 +91,7 @@ bool VosAppSylbrinDialog_Samples_Artic::Open(KxWidget* parent, void* model, cons
     // 4.-6.
     ShowValues();
     Recompute(false);
-    PushOnDialogStack();
-    UpdateHostMenu();
-    m_opened = true;
+    FinishOpen();
     return true;
 }
 
@@ -133,50 +120,12 @@ void VosAppSylbrinDialog_Samples_Artic::Recompute(bool report)
     if (report && m_open.onChange) m_open.onChange(m_open.userData, this, m_open.callerValue, &m_values, &m_values);
 }
 
-bool VosAppSylbrinDialog_Samples_Artic::OnKey(KxKeyEvent* event)
-{
-    switch (event->code)
-    {
-    case KX_KEY_SOFTKEY_OK: OkAction(); return true;
-    case KX_KEY_SOFTKEY_CANCEL:
-    case KX_KEY_ESCAPE: CancelAction(); return true;
-    default: return KxDialog::OnKey(event);
-    }
-}
-
-void VosAppSylbrinDialog_Samples_Artic::UpdateHostMenu()
-{
-    IKxSoundServices* sound = KxGetSoundServices(GetContext());
-    if (!sound) return;
-    KxSoftKeys keys;
-    keys.left = keys.leftShort = "OK";
-    keys.leftCode = KX_KEY_SOFTKEY_OK;
-    keys.right = keys.rightShort = "Cancel";
-    keys.rightCode = KX_KEY_SOFTKEY_CANCEL;
-    sound->SetSoftKeys(this, keys);
-}
-
-void VosAppSylbrinDialog_Samples_Artic::OkAction()
-{
-    if (m_open.onOk) m_open.onOk(m_open.userData, this, m_open.callerValue);
-}
-
 void VosAppSylbrinDialog_Samples_Artic::CancelAction()
 {
     m_values = m_openingValues;
     ShowValues();
     Recompute(true);
-    if (m_open.onCancel) m_open.onCancel(m_open.userData, this, m_open.callerValue);
-}
-
-void VosAppSylbrinDialog_Samples_Artic::OnOkButton(KxGadget*, void* user)
-{
-    static_cast<VosAppSylbrinDialog_Samples_Artic*>(user)->OkAction();
-}
-
-void VosAppSylbrinDialog_Samples_Artic::OnCancelButton(KxGadget*, void* user)
-{
-    static_cast<VosAppSylbrinDialog_Samples_Artic*>(user)->CancelAction();
+    VosSampleSubpanel::CancelAction();
 }
 
 void VosAppSylbrinDialog_Samples_Artic::OnSlider(KxGadget*, void* user)

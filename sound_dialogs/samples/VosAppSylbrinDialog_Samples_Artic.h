@@ -7,14 +7,13 @@
 // again. The samples panel opens and releases it. User-interface thread.
 #include <cstdint>
 
-#include "sound_dialogs/base/VosAppSylbrinDialog.h"
-#include "sound_dialogs/samples/VosSamplesRecords.h"
+#include "sound_dialogs/samples/VosSampleSubpanel.h"
 #include "synth/fx/VosFxUnit.h"
 
 class KxGadget;
 struct KxLayoutCallback;
 
-class VosAppSylbrinDialog_Samples_Artic : public VosAppSylbrinDialog
+class VosAppSylbrinDialog_Samples_Artic : public VosSampleSubpanel
 {
 public:
     static constexpr const char* kLayoutPath = "quenvar/sylbrin/samples/artic/gui.xml";
@@ -22,7 +21,7 @@ public:
     // An absent value in the record.
     static constexpr int32_t kAbsent = -201;
 
-    explicit VosAppSylbrinDialog_Samples_Artic(KxHostSurface* surface) : VosAppSylbrinDialog(surface) {}
+    explicit VosAppSylbrinDialog_Samples_Artic(KxHostSurface* surface) : VosSampleSubpanel(surface) {}
     ~VosAppSylbrinDialog_Samples_Artic() override;
     static VosAppSylbrinDialog* Make(KxHostSurface* surface, int32_t mode);
 
@@ -30,26 +29,19 @@ public:
     // openRecord: a VosSampleSubpanelOpenParams whose subject is a
     // DlsNoteArticulationInfo. False without one or when the layout cannot be built.
     bool Open(KxWidget* parent, void* model, const void* openRecord) override;
-    bool OnKey(KxKeyEvent* event) override;
-    void UpdateHostMenu() override;
 
-    void OkAction();
-    void CancelAction();
+    // Puts the opening values back and reports them before Cancel.
+    void CancelAction() override;
     void Recompute(bool report);
     const DlsNoteArticulationInfo& GetValues() const { return m_values; }
 
 private:
     static const KxLayoutCallback* Handlers();
     void ShowValues();
-    static void OnOkButton(KxGadget* gadget, void* user);
-    static void OnCancelButton(KxGadget* gadget, void* user);
     static void OnSlider(KxGadget* gadget, void* user);
 
-    void* m_model = nullptr;
-    VosSampleSubpanelOpenParams m_open;
     KxGadget* m_sliders[kSliderCount] = {};
     KxGadget* m_labels[kSliderCount] = {};
     DlsNoteArticulationInfo m_values;
     DlsNoteArticulationInfo m_openingValues;
-    bool m_opened = false;
 };

@@ -63,20 +63,9 @@ const KxLayoutCallback* VosAppSylbrinDialog_Samples_Dlsinfo::Handlers()
 
 bool VosAppSylbrinDialog_Samples_Dlsinfo::Open(KxWidget* parent, void* model, const void* openRecord)
 {
-    if (m_opened || !openRecord) return false;
-    const auto* record = static_cast<const VosSampleSubpanelOpenParams*>(openRecord);
-    if (record->size < static_cast<int32_t>(offsetof(VosSampleSubpanelOpenParams, userData))) return false;
     // 1.
-    m_open = VosSampleSubpanelOpenParams();
-    std::memcpy(static_cast<void*>(&m_open), record,
-                std::min(static_cast<size_t>(record->size), sizeof(VosSampleSubpanelOpenParams)));
-    m_open.size = sizeof(VosSampleSubpanelOpenParams);
-    m_model = model;
-    KxDialogBuildParams build;
-    build.layoutPath = kLayoutPath;
-    build.callbacks = Handlers();
-    build.user = this;
-    if (!LoadLayout(parent, &build)) return false;
+    if (!TakeOpenRecord(openRecord, offsetof(VosSampleSubpanelOpenParams, userData))) return false;
+    if (!LoadPanelLayout(parent, model, kLayoutPath, Handlers())) return false;
     // 2.
     m_banks = FindList("banklist");
     m_drum = FindCheckbox("bankisdrumcheckbox");
@@ -98,9 +87,7 @@ bool VosAppSylbrinDialog_Samples_Dlsinfo::Open(KxWidget* parent, void* model, co
         FillInstruments();
     }
     // 5.
-    PushOnDialogStack();
-    UpdateHostMenu();
-    m_opened = true;
+    FinishOpen();
     return true;
 }
 
@@ -158,45 +145,6 @@ void VosAppSylbrinDialog_Samples_Dlsinfo::ShowRegion()
     sampledlsinfo::KeyLabel(m_keyMax, region->keyHigh);
     sampledlsinfo::NumberLabel(m_velMin, region->velocityLow);
     sampledlsinfo::NumberLabel(m_velMax, region->velocityHigh);
-}
-
-bool VosAppSylbrinDialog_Samples_Dlsinfo::OnKey(KxKeyEvent* event)
-{
-    switch (event->code)
-    {
-    case KX_KEY_SOFTKEY_OK:
-        if (m_open.onOk) m_open.onOk(m_open.userData, this, m_open.callerValue);
-        return true;
-    case KX_KEY_SOFTKEY_CANCEL:
-    case KX_KEY_ESCAPE:
-        if (m_open.onCancel) m_open.onCancel(m_open.userData, this, m_open.callerValue);
-        return true;
-    default: return KxDialog::OnKey(event);
-    }
-}
-
-void VosAppSylbrinDialog_Samples_Dlsinfo::UpdateHostMenu()
-{
-    IKxSoundServices* sound = KxGetSoundServices(GetContext());
-    if (!sound) return;
-    KxSoftKeys keys;
-    keys.left = keys.leftShort = "OK";
-    keys.leftCode = KX_KEY_SOFTKEY_OK;
-    keys.right = keys.rightShort = "Cancel";
-    keys.rightCode = KX_KEY_SOFTKEY_CANCEL;
-    sound->SetSoftKeys(this, keys);
-}
-
-void VosAppSylbrinDialog_Samples_Dlsinfo::OnOkButton(KxGadget*, void* user)
-{
-    auto* panel = static_cast<VosAppSylbrinDialog_Samples_Dlsinfo*>(user);
-    if (panel->m_open.onOk) panel->m_open.onOk(panel->m_open.userData, panel, panel->m_open.callerValue);
-}
-
-void VosAppSylbrinDialog_Samples_Dlsinfo::OnCancelButton(KxGadget*, void* user)
-{
-    auto* panel = static_cast<VosAppSylbrinDialog_Samples_Dlsinfo*>(user);
-    if (panel->m_open.onCancel) panel->m_open.onCancel(panel->m_open.userData, panel, panel->m_open.callerValue);
 }
 
 // A notification with nothing chosen changes nothing.

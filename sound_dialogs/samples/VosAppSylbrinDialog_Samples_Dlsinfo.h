@@ -6,19 +6,18 @@
 // empty lists. The samples panel opens and releases it. User-interface thread.
 #include <cstdint>
 
-#include "sound_dialogs/base/VosAppSylbrinDialog.h"
 #include "sound_dialogs/samples/VosDlsInfoWalk.h"
-#include "sound_dialogs/samples/VosSamplesRecords.h"
+#include "sound_dialogs/samples/VosSampleSubpanel.h"
 
 class KxGadget;
 struct KxLayoutCallback;
 
-class VosAppSylbrinDialog_Samples_Dlsinfo : public VosAppSylbrinDialog
+class VosAppSylbrinDialog_Samples_Dlsinfo : public VosSampleSubpanel
 {
 public:
     static constexpr const char* kLayoutPath = "quenvar/sylbrin/samples/dlsinfo/gui.xml";
 
-    explicit VosAppSylbrinDialog_Samples_Dlsinfo(KxHostSurface* surface) : VosAppSylbrinDialog(surface) {}
+    explicit VosAppSylbrinDialog_Samples_Dlsinfo(KxHostSurface* surface) : VosSampleSubpanel(surface) {}
     // Leaves the dialog stack; the walk frees the description and the module.
     ~VosAppSylbrinDialog_Samples_Dlsinfo() override;
     static VosAppSylbrinDialog* Make(KxHostSurface* surface, int32_t mode);
@@ -26,9 +25,6 @@ public:
     const char* GetName() const override { return "VosAppSylbrinDialog_Samples_Dlsinfo"; }
     // openRecord: a VosSampleSubpanelOpenParams with the DLS bytes as subject.
     bool Open(KxWidget* parent, void* model, const void* openRecord) override;
-    // OK soft key: onOk; Cancel soft key and Escape: onCancel. All handled.
-    bool OnKey(KxKeyEvent* event) override;
-    void UpdateHostMenu() override;
 
     void FillInstruments();
     void FillRegions();
@@ -40,15 +36,11 @@ private:
     // The chosen bank (drum bit included); false when none is chosen.
     bool ChosenBank(int32_t* bank) const;
     const DlsInstrumentInfo* ChosenInstrument() const;
-    static void OnOkButton(KxGadget* gadget, void* user);
-    static void OnCancelButton(KxGadget* gadget, void* user);
     static void OnBankList(KxGadget* gadget, void* user);
     static void OnInstrumentList(KxGadget* gadget, void* user);
     static void OnRegionList(KxGadget* gadget, void* user);
     static void OnDrumBox(KxGadget* gadget, void* user);
 
-    void* m_model = nullptr;
-    VosSampleSubpanelOpenParams m_open;
     VosDlsInfoWalk m_walk;
     KxGadget* m_banks = nullptr;
     KxGadget* m_drum = nullptr;
@@ -58,5 +50,4 @@ private:
     KxGadget* m_keyMax = nullptr;
     KxGadget* m_velMin = nullptr;
     KxGadget* m_velMax = nullptr;
-    bool m_opened = false;
 };

@@ -64,22 +64,10 @@ const KxLayoutCallback* VosAppSylbrinDialog_Samples_Key::Handlers()
 
 bool VosAppSylbrinDialog_Samples_Key::Open(KxWidget* parent, void* model, const void* openRecord)
 {
-    if (m_opened || !openRecord) return false;
-    const auto* record = static_cast<const VosSampleSubpanelOpenParams*>(openRecord);
-    if (record->size < static_cast<int32_t>(offsetof(VosSampleSubpanelOpenParams, subjectSize))) return false;
-    // 1. The record, no more of it than ours.
-    m_open = VosSampleSubpanelOpenParams();
-    std::memcpy(static_cast<void*>(&m_open), record,
-                std::min(static_cast<size_t>(record->size), sizeof(VosSampleSubpanelOpenParams)));
-    m_open.size = sizeof(VosSampleSubpanelOpenParams);
+    if (!TakeOpenRecord(openRecord, offsetof(VosSampleSubpanelOpenParams, subjectSize))) return false;
     auto* region = static_cast<KxSampleRegionEntry*>(m_open.subject);
     if (!region) return false;
-    m_model = model;
-    KxDialogBuildParams build;
-    build.layoutPath = kLayoutPath;
-    build.callbacks = Handlers();
-    build.user = this;
-    if (!LoadLayout(parent, &build)) return false;
+    if (!LoadPanelLayout(parent, model, kLayoutPath, Handlers())) return false;
 
     // 2. The gadgets.
     m_g.pitch = FindSlider("pitch_slider");
@@ -118,9 +106,7 @@ bool VosAppSylbrinDialog_Samples_Key::Open(KxWidget* parent, void* model, const 
     // 5.-7.
     ShowValues();
     Recompute(false);
-    PushOnDialogStack();
-    UpdateHostMenu();
-    m_opened = true;
+    FinishOpen();
     return true;
 }
 
@@ -192,50 +178,12 @@ void VosAppSylbrinDialog_Samples_Key::Recompute(bool report)
     if (report && m_open.onChange) m_open.onChange(m_open.userData, this, m_open.callerValue, &m_values, &m_values);
 }
 
-bool VosAppSylbrinDialog_Samples_Key::OnKey(KxKeyEvent* event)
-{
-    switch (event->code)
-    {
-    case KX_KEY_SOFTKEY_OK: OkAction(); return true;
-    case KX_KEY_SOFTKEY_CANCEL:
-    case KX_KEY_ESCAPE: CancelAction(); return true;
-    default: return KxDialog::OnKey(event);
-    }
-}
-
-void VosAppSylbrinDialog_Samples_Key::UpdateHostMenu()
-{
-    IKxSoundServices* sound = KxGetSoundServices(GetContext());
-    if (!sound) return;
-    KxSoftKeys keys;
-    keys.left = keys.leftShort = "OK";
-    keys.leftCode = KX_KEY_SOFTKEY_OK;
-    keys.right = keys.rightShort = "Cancel";
-    keys.rightCode = KX_KEY_SOFTKEY_CANCEL;
-    sound->SetSoftKeys(this, keys);
-}
-
-void VosAppSylbrinDialog_Samples_Key::OkAction()
-{
-    if (m_open.onOk) m_open.onOk(m_open.userData, this, m_open.callerValue);
-}
-
 void VosAppSylbrinDialog_Samples_Key::CancelAction()
 {
     m_values = m_openingValues;
     ShowValues();
     Recompute(true);
-    if (m_open.onCancel) m_open.onCancel(m_open.userData, this, m_open.callerValue);
-}
-
-void VosAppSylbrinDialog_Samples_Key::OnOkButton(KxGadget*, void* user)
-{
-    static_cast<VosAppSylbrinDialog_Samples_Key*>(user)->OkAction();
-}
-
-void VosAppSylbrinDialog_Samples_Key::OnCancelButton(KxGadget*, void* user)
-{
-    static_cast<VosAppSylbrinDialog_Samples_Key*>(user)->CancelAction();
+    VosSampleSubpanel::CancelAction();
 }
 
 void VosAppSylbrinDialog_Samples_Key::OnControl(KxGadget*, void* user)

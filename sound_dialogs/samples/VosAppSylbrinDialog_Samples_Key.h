@@ -8,19 +8,18 @@
 // again. The samples panel opens and releases it. User-interface thread.
 #include <cstdint>
 
-#include "sound_dialogs/base/VosAppSylbrinDialog.h"
-#include "sound_dialogs/samples/VosSamplesRecords.h"
+#include "sound_dialogs/samples/VosSampleSubpanel.h"
 #include "synth/dls/DlsNoteRecords.h"
 
 class KxGadget;
 struct KxLayoutCallback;
 
-class VosAppSylbrinDialog_Samples_Key : public VosAppSylbrinDialog
+class VosAppSylbrinDialog_Samples_Key : public VosSampleSubpanel
 {
 public:
     static constexpr const char* kLayoutPath = "quenvar/sylbrin/samples/key/gui.xml";
 
-    explicit VosAppSylbrinDialog_Samples_Key(KxHostSurface* surface) : VosAppSylbrinDialog(surface) {}
+    explicit VosAppSylbrinDialog_Samples_Key(KxHostSurface* surface) : VosSampleSubpanel(surface) {}
     ~VosAppSylbrinDialog_Samples_Key() override;
     static VosAppSylbrinDialog* Make(KxHostSurface* surface, int32_t mode);
 
@@ -28,12 +27,9 @@ public:
     // openRecord: a VosSampleSubpanelOpenParams whose subject is the
     // KxSampleRegionEntry. False without one or when the layout cannot be built.
     bool Open(KxWidget* parent, void* model, const void* openRecord) override;
-    // OK soft key: OK; Cancel soft key and Escape: Cancel. All handled.
-    bool OnKey(KxKeyEvent* event) override;
-    void UpdateHostMenu() override;
 
-    void OkAction();
-    void CancelAction();
+    // Puts the opening values back and reports them before Cancel.
+    void CancelAction() override;
     // Reads the controls, applies the consistency pushes, writes the labels
     // and, when reporting, calls onChange with the values.
     void Recompute(bool report);
@@ -68,17 +64,12 @@ private:
     };
     static const KxLayoutCallback* Handlers();
     void ShowValues();
-    static void OnOkButton(KxGadget* gadget, void* user);
-    static void OnCancelButton(KxGadget* gadget, void* user);
     static void OnControl(KxGadget* gadget, void* user);
     static void OnForward(KxGadget* gadget, void* user);
     static void OnRelease(KxGadget* gadget, void* user);
 
-    void* m_model = nullptr;
-    VosSampleSubpanelOpenParams m_open;
     Gadgets m_g;
     DlsRegionInfo m_values{};
     DlsRegionInfo m_openingValues{};
     int32_t m_sampleLength = 0;
-    bool m_opened = false;
 };
