@@ -18,6 +18,45 @@ function(gemvane_test_program t)
   endif()
 endfunction()
 
+# Registers a gtest program's cases with CTest when CTest starts:
+#   gemvane_discover_tests(target LABELS label TIMEOUT seconds [WORKING_DIRECTORY dir])
+# With GEMVANE_TEST_SUITES (tools/test.sh) each suite is one CTest test, run
+# in one process: a process per case costs more than most cases (under ASan
+# about 0.4 CPU-s each). TIMEOUT is per case.
+option(GEMVANE_TEST_SUITES "One CTest test per gtest suite rather than per case" OFF)
+function(gemvane_discover_tests t)
+  cmake_parse_arguments(ARG "" "LABELS;TIMEOUT;WORKING_DIRECTORY" "" ${ARGN})
+  if(NOT ARG_WORKING_DIRECTORY)
+    set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  if(NOT GEMVANE_TEST_SUITES)
+    gtest_discover_tests(${t} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY}
+      PROPERTIES LABELS ${ARG_LABELS} TIMEOUT ${ARG_TIMEOUT})
+    return()
+  endif()
+  set(base ${CMAKE_CURRENT_BINARY_DIR}/${t}_suites)
+  set(script ${PROJECT_SOURCE_DIR}/cmake/GemvaneSuites.cmake)
+  file(GENERATE OUTPUT ${base}_include.cmake CONTENT
+"set(_exe [==[$<TARGET_FILE:${t}>]==])
+if(EXISTS \"\${_exe}\")
+  if(NOT EXISTS [==[${base}_tests.cmake]==] OR
+     NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN \"\${_exe}\" OR
+     NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN [==[${script}]==])
+    set(SUITES_EXE \"\${_exe}\")
+    set(SUITES_DIR [==[${ARG_WORKING_DIRECTORY}]==])
+    set(SUITES_PROPS [==[LABELS ${ARG_LABELS}]==])
+    set(SUITES_TIMEOUT ${ARG_TIMEOUT})
+    set(SUITES_FILE [==[${base}_tests.cmake]==])
+    include([==[${script}]==])
+  endif()
+  include([==[${base}_tests.cmake]==])
+else()
+  add_test(${t}_NOT_BUILT ${t}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_include.cmake)
+endfunction()
+
 function(gemvane_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   set(dir ${PROJECT_SOURCE_DIR}/${name})
@@ -39,9 +78,7 @@ function(gemvane_subsystem name)
       GEMVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       GEMVANE_TEST_DATA="${tdir}/data")
     target_link_libraries(${t} PRIVATE ${lib} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${t} DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES LABELS ${name} TIMEOUT 300)
+    gemvane_discover_tests(${t} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} LABELS ${name} TIMEOUT 300)
   endif()
 endfunction()
 

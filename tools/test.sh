@@ -11,9 +11,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 dir=build
-# Unity batches (-DGEMVANE_UNITY=ON) cut a cold build's cost; they stay off
-# here until the sanitizer pass has been run in that mode.
-args=()
+# Unity batches cut a cold build's cost; one CTest test per gtest suite saves
+# a process start per case (most under the sanitizers).
+args=(-DGEMVANE_UNITY=ON -DGEMVANE_TEST_SUITES=ON)
 tests=()
 only=""
 while [ $# -gt 0 ]; do

@@ -26,17 +26,17 @@
 #include "sound/streams/VosAppLibAudiostream.h"
 #include "sound/streams/VosAppLibMidistream.h"
 
-namespace brevlin_content
+namespace
 {
-constexpr int32_t kUnity = 0x1000000;
+constexpr int32_t kContentUnity = 0x1000000;
 
-bool StartsWithNoCase(const char* text, const char* prefix)
+bool ContentStartsWithNoCase(const char* text, const char* prefix)
 {
     return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
 // A composer or synth document given as its share text is its own content.
-bool IsShareText(const char* path)
+bool ContentIsShareText(const char* path)
 {
     return std::strncmp(path, "http://", 7) == 0;
 }
@@ -46,7 +46,7 @@ uint8_t* ContentReadHook(void* context, const char* path, int32_t* size, int32_t
     auto* s = static_cast<BrevlinMixerState*>(context);
     *size = 0;
     *result = 0;
-    if (IsShareText(path))
+    if (ContentIsShareText(path))
     {
         const size_t n = std::strlen(path);
         auto* bytes = static_cast<uint8_t*>(KxMalloc(n + 1));
@@ -78,7 +78,7 @@ int32_t ContentDecideHook(void* context, const char* path, int32_t, int32_t)
     auto* s = static_cast<BrevlinMixerState*>(context);
     if (*path == '/') ++path;
     if (!std::strchr(path, '.') || !std::strchr(path, '/')) return 0;
-    if (StartsWithNoCase(path, "quenvar/brevlin/paks/")) return 1;
+    if (ContentStartsWithNoCase(path, "quenvar/brevlin/paks/")) return 1;
     // Content of a pak that gives it no tempo and root streams from disk.
     KxString folder;
     const char* slash = std::strrchr(path, '/');
@@ -94,7 +94,7 @@ int32_t ContentLengthHook(void* context, const KxTempo* tempo, const char*, int3
     auto* s = static_cast<BrevlinMixerState*>(context);
     if (!s->app) return frames;
     const KxTempo meter = tempo ? *tempo : s->tempo;
-    return s->app->QuantiseLoopLength(frames, pitchRatio == 0 ? kUnity : pitchRatio, meter);
+    return s->app->QuantiseLoopLength(frames, pitchRatio == 0 ? kContentUnity : pitchRatio, meter);
 }
 
 // A disk audio stream that owns the stream of the file it reads.
@@ -111,9 +111,7 @@ public:
 private:
     KxStream* m_stream;
 };
-}  // namespace brevlin_content
-
-using namespace brevlin_content;
+}  // namespace
 
 AudioCache* VosAppBrevlin::CreateAudioCache()
 {
@@ -177,13 +175,13 @@ void VosAppBrevlin::LoadCellContent(int32_t column, int32_t row)
     if (content) v.contentFlags = 0;
     // 2. Playback values: the content's own meter, no transposition or rate change.
     const KxTempo meter(0, 4, 4);
-    const int32_t rate = kUnity;
+    const int32_t rate = kContentUnity;
     const int32_t transposition = 0;
     // 3. Only paths inside the content folders, and share texts, are opened.
     const char* path = v.content.GetText();
     KxContext* app = s.vos ? s.vos->GetAppContext() : GetContext();
     AudioCacheEntry* entry = nullptr;
-    if (*path && m_cache && (IsShareText(path) || BrevlinIsAllowedContentPath(app, path)))
+    if (*path && m_cache && (ContentIsShareText(path) || BrevlinIsAllowedContentPath(app, path)))
     {
         const bool skinCell = FindCell(cell, &column, &row);
         entry = m_cache->Load(path, rate, &meter, skinCell ? column : 0, skinCell ? row : 0);

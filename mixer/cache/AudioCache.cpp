@@ -21,11 +21,11 @@ struct AudioCache::Node
     Node* next = nullptr;
 };
 
-namespace audio_cache
+namespace
 {
 constexpr int32_t kAudioCacheUnity = 0x1000000;
 
-bool IsAudioName(const char* path)
+bool AudioCacheIsAudioName(const char* path)
 {
     const char* dot = std::strrchr(path, '.');
     if (!dot) return false;
@@ -33,9 +33,7 @@ bool IsAudioName(const char* path)
         if (strcasecmp(dot, ext) == 0) return true;
     return false;
 }
-}  // namespace audio_cache
-
-using namespace audio_cache;
+}  // namespace
 
 void AudioCacheNormalise(int32_t* samples, int64_t count)
 {
@@ -88,7 +86,7 @@ AudioCacheEntry* AudioCache::Find(const char* path) const
 
 int32_t AudioCache::Classify(const char* path, int32_t column, int32_t row) const
 {
-    if (!IsAudioName(path)) return AudioCacheEntry::kImage;
+    if (!AudioCacheIsAudioName(path)) return AudioCacheEntry::kImage;
     if (m_config.decide && m_config.decide(m_config.context, path, column, row) == 1) return AudioCacheEntry::kDecoded;
     return AudioCacheEntry::kDisk;
 }

@@ -26,36 +26,34 @@
 #include "synth/adapt/VosFxPObserver.h"
 #include "synth/fx/VosFxUnit.h"
 
-namespace brevlin_server
+namespace
 {
-constexpr const char* kObserverClass = "quenvar/sylbrin/p/observer/class";
-constexpr int32_t kDefaultRate = 22050;
-constexpr int32_t kDefaultTempo = 60;
-constexpr int32_t kResetParameter = 514;
+constexpr const char* kSvrObserverClass = "quenvar/sylbrin/p/observer/class";
+constexpr int32_t kSvrDefaultRate = 22050;
+constexpr int32_t kSvrDefaultTempo = 60;
+constexpr int32_t kSvrResetParameter = 514;
 
-void FormatCallback(VosFxP*, const VosFxFormat* format, void* context)
+void SvrFormatCallback(VosFxP*, const VosFxFormat* format, void* context)
 {
     static_cast<BrevlinSvr*>(context)->OnFormat(format);
 }
 
-int32_t BlockCallback(VosFxP*, int32_t* block, void* context, void* blockContext)
+int32_t SvrBlockCallback(VosFxP*, int32_t* block, void* context, void* blockContext)
 {
     return static_cast<BrevlinSvr*>(context)->OnRender(block, blockContext);
 }
 
-int32_t Tempo(const BrevlinMixerState& s)
+int32_t SvrTempo(const BrevlinMixerState& s)
 {
     const int32_t bpm = s.tempo.GetBpm();
-    return bpm > 0 ? bpm : kDefaultTempo;
+    return bpm > 0 ? bpm : kSvrDefaultTempo;
 }
-}  // namespace brevlin_server
-
-using namespace brevlin_server;
+}  // namespace
 
 int32_t BrevlinBarLength(int32_t rate, int32_t bpm, int32_t beatsPerBar, int32_t beatUnit)
 {
-    if (rate <= 0) rate = kDefaultRate;
-    if (bpm <= 0) bpm = kDefaultTempo;
+    if (rate <= 0) rate = kSvrDefaultRate;
+    if (bpm <= 0) bpm = kSvrDefaultTempo;
     const int64_t b = beatsPerBar > 0 ? beatsPerBar : 4;
     const int64_t e = int64_t(rate) * 60;
     int64_t product = b * e;
@@ -113,7 +111,7 @@ bool BrevlinSvr::Open(BrevlinMixerState* state)
     VosFxInitRecord init{};
     init.size = sizeof init;
     init.context = s.vos;
-    const intptr_t unit = CreateFxUnitByClass(kObserverClass, &init);
+    const intptr_t unit = CreateFxUnitByClass(kSvrObserverClass, &init);
     if (unit == 0 || VosFxIsError(unit))
     {
         m_openResult = -999;
@@ -132,7 +130,7 @@ bool BrevlinSvr::Open(BrevlinMixerState* state)
     }
 
     // 3. Bar length and frame duration.
-    const int32_t rate = s.outputRate > 0 ? s.outputRate : kDefaultRate;
+    const int32_t rate = s.outputRate > 0 ? s.outputRate : kSvrDefaultRate;
     m_barLength = BrevlinBarLength(rate, s.tempo.GetBpm(), s.tempo.GetBeatsPerBar(), s.tempo.GetBeatUnit());
     m_frameMs = 1000.0f / static_cast<float>(rate);
     s.barLength = m_barLength;
@@ -140,8 +138,8 @@ bool BrevlinSvr::Open(BrevlinMixerState* state)
     // 4. The observer record.
     VosFxObserverRecord record;
     record.context = this;
-    record.format = &FormatCallback;
-    record.block = &BlockCallback;
+    record.format = &SvrFormatCallback;
+    record.block = &SvrBlockCallback;
     VosFxSetObserverOnObserverUnit(m_unit, &record);
 
     // 5-6. The output descriptor and the output client, which sets the format at once.
@@ -231,7 +229,7 @@ int64_t BrevlinSvr::PulsesAt(int32_t frameOffset) const
     const BrevlinMixerState& s = *m_state;
     const int64_t frames = s.framesPlayed.load() - s.frameOffset + frameOffset;
     const auto elapsed = static_cast<int64_t>(static_cast<double>(frames) * m_frameMs);
-    return elapsed * (int64_t(Tempo(s)) * 960) / 60000 * 60 / 960 + s.pulseOffset;
+    return elapsed * (int64_t(SvrTempo(s)) * 960) / 60000 * 60 / 960 + s.pulseOffset;
 }
 
 // ---- Format and render
@@ -298,12 +296,12 @@ void BrevlinSvr::OnFormat(const VosFxFormat* format)
         if (VosFxP* chain = m_chains[slot])
         {
             chain->SetFormat(format);
-            chain->SetParameter(kResetParameter, 0);
+            chain->SetParameter(kSvrResetParameter, 0);
         }
     if (auto* equaliser = static_cast<VosFxP*>(s.equaliser))
     {
         equaliser->SetFormat(format);
-        equaliser->SetParameter(kResetParameter, 0);
+        equaliser->SetParameter(kSvrResetParameter, 0);
     }
 }
 
@@ -322,7 +320,7 @@ int32_t BrevlinSvr::OnRender(int32_t* block, void* argument)
     // 2. The clock for tempo-synced units.
     KxContext* app = s.vos ? s.vos->GetAppContext() : nullptr;
     KxTempoSync* sync = app ? app->GetTempoSync() : nullptr;
-    if (sync) sync->PublishOwn(s.clockPulses.load(), Tempo(s));
+    if (sync) sync->PublishOwn(s.clockPulses.load(), SvrTempo(s));
     // 3. Not playing.
     if (!m_playing)
     {
@@ -445,7 +443,7 @@ void BrevlinSvr::AdvanceClock()
     BrevlinMixerState& s = *m_state;
     const int64_t played = s.framesPlayed.load();
     const auto elapsed = static_cast<int64_t>(static_cast<double>(played - s.frameOffset) * m_frameMs);
-    const int64_t pulses = elapsed * (int64_t(Tempo(s)) * 960) / 60000 * 60 / 960 + s.pulseOffset;
+    const int64_t pulses = elapsed * (int64_t(SvrTempo(s)) * 960) / 60000 * 60 / 960 + s.pulseOffset;
     s.clockPulses = pulses;
     s.clockMs = static_cast<int32_t>(elapsed + s.msOffset);
     s.framesPlayed = played + m_format.framesPerBlock;
@@ -715,7 +713,7 @@ int32_t BrevlinSvr::SetFxChain(int32_t slot)
     if (m_formatKnown)
     {
         chain->SetFormat(&m_format);
-        chain->SetParameter(kResetParameter, 0);
+        chain->SetParameter(kSvrResetParameter, 0);
     }
     return 0;
 }
