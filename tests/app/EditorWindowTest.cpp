@@ -225,6 +225,8 @@ TEST_F(EditorWindowTest, PlayTicksEveryQuarterSecondAndStopStopsTheTimer)
     // Play again: the quarter-second ticks return.
     w.PlayPanel(panel, "", "", false);
     EXPECT_EQ(w.getTimerInterval(), 250);
+    // Stopped before this frame's adaptor goes: a tick in the teardown would reach it.
+    w.StopPanel(panel);
 }
 
 TEST_F(EditorWindowTest, PanelsWithoutAnAdaptorChangeNothing)
@@ -250,6 +252,8 @@ TEST_F(EditorWindowTest, NotesReportedWhileNothingPlaysWaitForTheNextStart)
     EXPECT_EQ(w.GetPendingNoteCount(), 0);
     w.timerCallback();
     EXPECT_EQ(panel->notesSeen, 0);
+    // Stopped before this frame's adaptor goes: a tick in the teardown would reach it.
+    w.StopPanel(panel);
 }
 
 TEST_F(EditorWindowTest, HostedPlayOnlyStartsTheFeedbackAndShowsTheShellsTempo)
