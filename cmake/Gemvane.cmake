@@ -11,10 +11,20 @@ set(GEMVANE_WARNINGS -Wall -Wextra)
 # header precompiled: parsing gtest and optimising its macros cost more than the
 # tests themselves. The libraries under test keep the build's own flags, so
 # what the tests measure (allocations, sound, speed bounds) is the shipped code.
+# The header is made once, by a small program of its own that no build runs
+# or installs, and every test program reuses it (made per program it cost
+# each of them a dozen seconds). It is only valid while the compile options
+# agree, so they are set here alone.
 function(gemvane_test_program t)
   target_compile_options(${t} PRIVATE ${GEMVANE_WARNINGS} -O1 -g1)
   if(NOT GEMVANE_NO_PCH)
-    target_precompile_headers(${t} PRIVATE <gtest/gtest.h>)
+    if(NOT TARGET gemvane_test_pch)
+      add_executable(gemvane_test_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+      target_compile_options(gemvane_test_pch PRIVATE ${GEMVANE_WARNINGS} -O1 -g1)
+      target_link_libraries(gemvane_test_pch PRIVATE GTest::gmock GTest::gtest_main)
+      target_precompile_headers(gemvane_test_pch PRIVATE <gtest/gtest.h>)
+    endif()
+    target_precompile_headers(${t} REUSE_FROM gemvane_test_pch)
   endif()
 endfunction()
 
