@@ -23,6 +23,12 @@ namespace {
 
 constexpr int32_t kEngineOutputGain = 0xB5086F;  // 0.70716
 constexpr int32_t kResetParameter = 514;
+// The reverb bus's decay: the reverb unit's time parameter (8.24 seconds,
+// half as long again for its damped combs), shorter than its first preset's
+// 1.1 s, so a note's tail dies away in about a second (60 dB/s) as a General
+// MIDI peer's does. A reverb type a file asks for brings its own time.
+constexpr int32_t kReverbTimeParameter = 1027;
+constexpr int32_t kBusReverbTime = 0xA00000;  // 0.625 s
 
 bool UnitKnown(const char* name, VosContext* context)
 {
@@ -117,6 +123,8 @@ int32_t HvSynthEngine::Init(IHvSynthBankAssignments* owner, const HvSynthEngineC
     m_smoothingOn = !(flags & kHvEngineNoSmoothing) && !(filterKnown && (flags & kHvEngineArticulationFilter));
     if ((flags & kHvEngineReverb) && UnitKnown("reverb", m_context))
         m_reverbBus = VosMomRSoftDls1Mixer::Create("reverb", m_framesPerTick, m_channels, m_sampleRate, m_context);
+    if (m_reverbBus)
+        m_reverbBus->SetUnitParameter(kReverbTimeParameter, kBusReverbTime);
     if ((flags & kHvEngineChorus) && UnitKnown("chorus", m_context))
         m_chorusBus = VosMomRSoftDls1Mixer::Create("chorus", m_framesPerTick, m_channels, m_sampleRate, m_context);
     m_reverbOn = m_reverbBus ? 1 : 0;

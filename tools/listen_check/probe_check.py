@@ -14,9 +14,14 @@ clicks     a click every beat for 5 minutes at 120 bpm, divisions 96, 480 and
            960: the last click sounds within 2 ms of 300 s
 smpte      a 25 fps SMPTE-time file (40 ticks a frame) with notes at 0 and
            0.5 s: they sound there (within 3 ms)
+tail       a chord (0.4 s) on piano and the guitars, rendered with and without
+           effects by both: how fast the wet part (effects minus dry) falls
+           from 0.3 s after the note-off, in dB/s, and its energy against the
+           note; the median rate within 20 % of FluidSynth's and the median
+           energy within 5 dB
 
-Both synthesizers render without reverb and chorus. Prints a table per check
-and exits 1 when a check fails. Standard library only.
+The probe, click and SMPTE checks render without reverb and chorus. Prints a
+table per check and exits 1 when a check fails. Standard library only.
 """
 import argparse
 import math
@@ -42,6 +47,9 @@ PITCH_CENTS = 5.0
 LEVEL_DB = 1.5
 BRIGHT_DB = 4.0
 END_MS = 2.0
+TAIL_PROGRAMS = [0, 24, 26, 27, 29]
+TAIL_RATE = 0.2        # median rate of fall, ours against FluidSynth's
+TAIL_DB = 5.0          # median tail energy against the note (the releases differ per preset)
 
 
 def vlq(n):
@@ -84,15 +92,16 @@ def probe_file(path):
     return notes
 
 
-def render_ours(build, midi, wav):
+def render_ours(build, midi, wav, fx=0):
     tool = os.path.join(build, "tools/render_midi/gemvane_render_midi")
     env = dict(os.environ, GEMVANE_AUDIO="offline")
-    subprocess.run([tool, midi, wav, "--fx", "0", "--tail", "1"], check=True, env=env, stdout=subprocess.DEVNULL)
+    subprocess.run([tool, midi, wav, "--fx", str(fx), "--tail", "1"], check=True, env=env, stdout=subprocess.DEVNULL)
 
 
-def render_fluid(midi, wav):
-    subprocess.run(["fluidsynth", "-ni", "-q", "-F", wav, "-r", str(RATE), "-o", "synth.reverb.active=0",
-                    "-o", "synth.chorus.active=0", SF2, midi], check=True,
+def render_fluid(midi, wav, fx=0, gain=None):
+    more = ["-g", str(gain)] if gain else []
+    subprocess.run(["fluidsynth", "-ni", "-q", "-F", wav, "-r", str(RATE), "-o", "synth.reverb.active=%d" % fx,
+                    "-o", "synth.chorus.active=%d" % fx] + more + [SF2, midi], check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
@@ -267,6 +276,72 @@ def check_smpte(build, work):
     return int(bad)
 
 
+def tail_measure(wet, dry, note_off):
+    """(dB/s the wet part falls from 0.3 s after the note-off, tail energy against the note in dB).
+    The fall is a least-squares line through 10 ms levels until 30 dB below the start or 6 dB
+    above one step of 16 bits, whichever comes first."""
+    start = int((note_off + 0.3) * RATE)
+    note = sum(v * v for v in dry[:int(note_off * RATE)])
+    tail = sum(v * v for v in wet[start:])
+    if note <= 0 or tail <= 0:
+        return None, None
+    frame = RATE // 100
+    ts, levels = [], []
+    for at in range(start, len(wet) - frame, frame):
+        level = 10 * math.log10(sum(v * v for v in wet[at:at + frame]) / frame + 1e-12)
+        if levels and (level < levels[0] - 30 or level < 6):
+            break
+        ts.append((at - start) / RATE)
+        levels.append(level)
+    if len(ts) < 10:
+        return None, 10 * math.log10(tail / note)
+    mt, ml = sum(ts) / len(ts), sum(levels) / len(levels)
+    sxy = sum((t - mt) * (v - ml) for t, v in zip(ts, levels))
+    sxx = sum((t - mt) ** 2 for t in ts)
+    return -sxy / sxx, 10 * math.log10(tail / note)
+
+
+def check_tail(build, work):
+    print("tail: the reverb after a chord ends (effects minus dry), ours against FluidSynth")
+    print("%-12s %21s %27s" % ("", "falls dB/s ours / fluid", "tail vs note dB ours / fluid"))
+    ratios, energies = [], []
+    for program in TAIL_PROGRAMS:
+        midi = os.path.join(work, "tail_%d.mid" % program)
+        events = [(0, [0xB0, 7, 127]), (0, [0xC0, program])]
+        for key in (57, 64, 69):
+            events += [(96, [0x90, key, 127]), (480, [0x80, key, 0])]
+        events.append((480 + 3 * 960, [0xB0, 7, 127]))  # FluidSynth renders up to the last event
+        write_smf(midi, 480, events)
+        renders = {}
+        for name, render in (("ours", render_ours), ("fluid", render_fluid)):
+            for fx in (0, 1):
+                wav = os.path.join(work, "tail_%d_%s_%d.wav" % (program, name, fx))
+                # FluidSynth at full gain: its tail then stays well above the 16-bit floor.
+                render(*((build, midi, wav, fx) if name == "ours" else (midi, wav, fx, 1.0)))
+                renders[name, fx] = lc.Audio(wav).mono()
+        row = {}
+        for name in ("ours", "fluid"):
+            wet = [a - b for a, b in zip(renders[name, 1], renders[name, 0])]
+            row[name] = tail_measure(wet, renders[name, 0], 0.5)
+        (ra, ea), (rb, eb) = row["ours"], row["fluid"]
+        if ra and rb:
+            ratios.append(ra / rb)
+        if ea is not None and eb is not None:
+            energies.append(ea - eb)
+        print("%-12s %10s / %-10s %13s / %-10s" % (
+            "program %3d" % program, "%.1f" % ra if ra else "-", "%.1f" % rb if rb else "-",
+            "%.1f" % ea if ea is not None else "-", "%.1f" % eb if eb is not None else "-"))
+    if not ratios or not energies:
+        print("tail: not measured  <- wrong")
+        return 1
+    ratio = sorted(ratios)[len(ratios) // 2]
+    energy = sorted(energies)[len(energies) // 2]
+    bad = abs(ratio - 1) > TAIL_RATE or abs(energy) > TAIL_DB
+    print("tail: median rate ours / fluid %.2f, median energy difference %+.1f dB%s" % (
+        ratio, energy, "  <- outside the bounds" if bad else ""))
+    return int(bad)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("build")
@@ -280,6 +355,7 @@ def main():
         failures = check_probe(args.build, work)
         failures += check_clicks(args.build, work)
         failures += check_smpte(args.build, work)
+        failures += check_tail(args.build, work)
     finally:
         if not args.keep:
             shutil.rmtree(work, ignore_errors=True)

@@ -4,9 +4,11 @@
 // within one 10 ms tick of FluidSynth's and sound within 5 cents of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +18,7 @@
 #include "tests/common/TempFolder.h"
 #include "tests/synth/engine/MidiFileBuilder.h"
 #include "tests/synth/engine/SoftSynthFixture.h"
+#include "tests/synth/engine/TailDecay.h"
 
 namespace fluid_synth_comparison_test
 {
@@ -68,11 +71,12 @@ std::string FixtureMidi(const std::vector<FixtureNote>& notes)
     return Format0Midi(events, std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7));
 }
 
-// Our render, mono (left + right) / 2, as doubles.
-std::vector<double> RenderOurs(const std::string& midi, int32_t seconds, std::vector<int32_t>* raw = nullptr)
+// Our render, mono (left + right) / 2, as doubles; flags are the engine's.
+std::vector<double> RenderOurs(const std::string& midi, int32_t seconds, std::vector<int32_t>* raw = nullptr,
+                               int32_t flags = 0)
 {
     SoftSynthWorld world;
-    VosMomMidifilePlayer* player = world.OpenMidiPlayer(midi);
+    VosMomMidifilePlayer* player = world.OpenMidiPlayer(midi, flags);
     EXPECT_NE(player, nullptr);
     std::vector<double> mono;
     if (!player)
@@ -93,6 +97,7 @@ std::vector<double> RenderOurs(const std::string& midi, int32_t seconds, std::ve
     return mono;
 }
 
+// A stereo WAV of 16-bit integers or 32-bit floats (the first data chunk), mono.
 std::vector<double> ReadWavMono(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -100,9 +105,27 @@ std::vector<double> ReadWavMono(const std::string& path)
     ss << in.rdbuf();
     const std::string bytes = ss.str();
     std::vector<double> mono;
+    const size_t format = bytes.find("fmt ");
     const size_t data = bytes.find("data");
-    if (bytes.size() < 44 || data == std::string::npos)
+    if (bytes.size() < 44 || data == std::string::npos || format == std::string::npos || format + 10 > bytes.size())
         return mono;
+    const bool isFloat = uint8_t(bytes[format + 8]) == 3;
+    auto u32 = [&bytes](size_t i) {
+        return uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8 |
+               uint32_t(uint8_t(bytes[i + 2])) << 16 | uint32_t(uint8_t(bytes[i + 3])) << 24;
+    };
+    if (isFloat)
+    {
+        for (size_t i = data + 8; i + 7 < bytes.size(); i += 8)
+        {
+            float l, r;
+            const uint32_t lb = u32(i), rb = u32(i + 4);
+            std::memcpy(&l, &lb, 4);
+            std::memcpy(&r, &rb, 4);
+            mono.push_back((double(l) + r) / 2.0);
+        }
+        return mono;
+    }
     for (size_t i = data + 8; i + 3 < bytes.size(); i += 4)
     {
         const int16_t l = static_cast<int16_t>(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
@@ -206,6 +229,75 @@ TEST(FluidSynthComparison, OnsetsWithinATickAndPitchWithinFiveCents)
         EXPECT_LE(std::fabs(a - b), 10.0) << "key " << n.key << " program " << n.program;
         EXPECT_LE(std::fabs(cents), 5.0) << "key " << n.key << " program " << n.program;
     }
+}
+
+// One note alone on a preset (A3, velocity and volume 127, 0.4 s) and its tail.
+std::string TailMidi(int32_t program)
+{
+    const std::vector<TimedBytes> events = {
+        {0, std::string{char(0xB0), 7, 127}},
+        {0, std::string{char(0xC0), char(program)}},
+        {96, std::string{char(0x90), 57, 127}},
+        {96 + 384, std::string{char(0x80), 57, 0}},
+        {96 + 384 + 3 * 960, std::string{char(0xB0), 7, 127}},
+    };
+    return Format0Midi(events, std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7));
+}
+
+// FluidSynth's render with both effects on or both off, in floats.
+std::vector<double> RenderFluid(const TempFolder& folder, const std::string& midiPath, bool effects)
+{
+    const std::string wavPath = folder / (effects ? "fluid_wet.wav" : "fluid_dry.wav");
+    const std::string on = effects ? "1" : "0";
+    const std::string command = "fluidsynth -ni -q -F '" + wavPath + "' -r 44100 -o audio.file.format=float " +
+                                "-o synth.reverb.active=" + on + " -o synth.chorus.active=" + on + " " + kSoundFont +
+                                " '" + midiPath + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    return ReadWavMono(wavPath);
+}
+
+TailDecay WetTail(const std::vector<double>& wetRender, const std::vector<double>& dryRender)
+{
+    std::vector<double> wet(std::min(wetRender.size(), dryRender.size()));
+    for (size_t i = 0; i < wet.size(); ++i)
+        wet[i] = wetRender[i] - dryRender[i];
+    return MeasureTailDecay(wet, dryRender, kRate, kRate / 2);  // the note-off at 0.5 s
+}
+
+// The reverb tail after a note ends (effects render minus dry render): it
+// falls about as fast as FluidSynth's and holds about as much energy against
+// the note, on short-release guitars as on the piano. The two synthesizers'
+// dry releases differ per preset and feed the tails for different times, so
+// each preset has a wider bound than the median over them.
+TEST(FluidSynthComparison, ReverbTailFallsAsFastAsFluidSynths)
+{
+    std::ifstream font(kSoundFont);
+    if (!font || std::system("command -v fluidsynth >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "fluidsynth or " << kSoundFont << " missing (tools/install-deps.sh installs both)";
+    TempFolder folder;
+    const int32_t effects = kHvEngineReverb | kHvEngineChorus | kHvEngineArticulationSends;
+    std::vector<double> ratios, energies;
+    std::printf("  prog | falls dB/s ours  fluid | tail vs note dB ours  fluid  diff\n");
+    for (int32_t program : {0, 24, 26, 27, 29})
+    {
+        const std::string midi = TailMidi(program);
+        const std::string midiPath = folder.Write("tail.mid", midi);
+        const TailDecay ours = WetTail(RenderOurs(midi, 4, nullptr, effects), RenderOurs(midi, 4));
+        const TailDecay theirs = WetTail(RenderFluid(folder, midiPath, true), RenderFluid(folder, midiPath, false));
+        std::printf("  %4d |        %6.1f %6.1f |             %6.1f %6.1f %+5.1f\n", program, ours.dbPerSecond,
+                    theirs.dbPerSecond, ours.tailToNoteDb, theirs.tailToNoteDb,
+                    ours.tailToNoteDb - theirs.tailToNoteDb);
+        ASSERT_GT(theirs.dbPerSecond, 0.0) << "FluidSynth's tail of program " << program << " was not measured";
+        ratios.push_back(ours.dbPerSecond / theirs.dbPerSecond);
+        energies.push_back(ours.tailToNoteDb - theirs.tailToNoteDb);
+        EXPECT_NEAR(ratios.back(), 1.0, 0.35) << "program " << program << ": our tail falls at another rate";
+        EXPECT_NEAR(energies.back(), 0.0, 8.0) << "program " << program << ": tail energy";
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(energies.begin(), energies.end());
+    EXPECT_NEAR(ratios[ratios.size() / 2], 1.0, 0.2) << "median rate of fall, ours against FluidSynth's";
+    EXPECT_NEAR(energies[energies.size() / 2], 0.0, 3.0) << "median tail energy, ours against FluidSynth's (dB)";
 }
 
 TEST(FluidSynthComparison, TwoRendersOfOneFileAreBitIdentical)
