@@ -55,6 +55,10 @@ constexpr int32_t kBrevlinMidiMixdownEventsPerBar = 4096;
 constexpr int64_t kBrevlinMaxMidiMixdownEvents = int64_t(1) << 22;
 // Bars a mixdown records at most.
 constexpr int32_t kBrevlinMaxMixdownBars = 100000;
+// Live MIDI channel messages of one block that a tap track moves onto its
+// composer's channel (a MIDI cable carries about 32 in a 10 ms block); later
+// ones keep their own channel.
+constexpr int32_t kBrevlinMaxTapRetaggedEvents = 1024;
 
 // ---- The audio cache: decoded audio of one content file, in samples
 // (frames × channels; 64M is about twelve minutes of 44.1 kHz stereo).

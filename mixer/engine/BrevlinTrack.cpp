@@ -13,6 +13,7 @@
 #include "mixer/grid/mm_cellinfo.h"
 #include "sound/dsp/VosMixKernels.h"
 #include "sound/modules/VosMomTypes.h"
+#include "sound/nodes/FxPGemvane.h"
 #include "sound/streams/VosAppLibAudiostream.h"
 #include "sound/streams/VosAppLibMidistream.h"
 #include "synth/fx/VosFxUnit.h"
@@ -35,6 +36,46 @@ bool StreamFits(VosFxP* node, int32_t frames, int32_t channels)
 }  // namespace brevlin_track
 
 using namespace brevlin_track;
+
+// ---- Live MIDI for a tap cell's composer
+
+void BrevlinLiveRetag::Apply(VosMomEvent* chain, int32_t channel)
+{
+    m_chain = chain;
+    m_count = 0;
+    if (channel < 0 || channel > 15) return;
+    for (VosMomEvent* e = chain; e && m_count < kBrevlinMaxTapRetaggedEvents; e = e->next)
+    {
+        if (e->length < 1 || e->length > 4) continue;
+        uint8_t* status = e->Bytes();
+        if (status[0] < 0x80 || status[0] >= 0xF0) continue;
+        m_status[m_count++] = status[0];
+        status[0] = static_cast<uint8_t>((status[0] & 0xF0) | channel);
+    }
+}
+
+void BrevlinLiveRetag::Restore()
+{
+    // The same walk as Apply: the k-th retagged event gets the k-th status back.
+    int32_t k = 0;
+    for (VosMomEvent* e = m_chain; e && k < m_count; e = e->next)
+    {
+        if (e->length < 1 || e->length > 4) continue;
+        uint8_t* status = e->Bytes();
+        if (status[0] < 0x80 || status[0] >= 0xF0) continue;
+        status[0] = m_status[k++];
+    }
+    m_chain = nullptr;
+    m_count = 0;
+}
+
+int32_t BrevlinComposerFirstChannel(VosAppLibMidistream* node)
+{
+    VosFxP* composer = node ? node->GetComposerNode() : nullptr;
+    if (!composer || std::strcmp(composer->GetName(), "FxPGemvane") != 0) return -1;
+    Gemvane_File* document = static_cast<FxPGemvane*>(composer)->GetDocument();
+    return document ? document->GetFirstUsedChannel() : -1;
+}
 
 // ---- MmCell
 
@@ -388,11 +429,14 @@ int32_t Track::FillStream(MmCell* cell, int32_t* out, int32_t frames, int32_t bl
                     const int64_t pulses = m_server->PulsesAt(blockOffset + filled);
                     node->SetMixPosition((pulses + 2) / 5 * 5);
                 }
+                // A composer hears the live input on the first channel it plays.
+                if (live) m_retag.Apply(live, BrevlinComposerFirstChannel(node));
                 cell->m_process.inputEvents = live;
                 cell->m_process.listeningInput = live ? 1 : 0;
                 node->Process(m_render, &cell->m_process);
                 cell->m_process.inputEvents = nullptr;
                 cell->m_process.listeningInput = 0;
+                if (live) m_retag.Restore();
                 renderLeft = m_frames;
             }
         }

@@ -12,6 +12,7 @@
 // lock. Nothing here allocates after construction.
 #include <cstdint>
 
+#include "mixer/app/BrevlinLimits.h"
 #include "sound/graph/VosFxP.h"
 #include "sound/midi/VosMomMidifilePlayer.h"
 
@@ -86,6 +87,29 @@ private:
     int32_t m_length = 0;
 };
 
+// The block's live MIDI chain moved onto one channel for a tap cell's
+// composer and given back its own channels after that cell's render, so the
+// other tracks see the chain as it came. Channel messages (status 0x80..0xEF)
+// only, at most kBrevlinMaxTapRetaggedEvents of them; the chain must not
+// change between Apply and Restore. Audio thread; allocates nothing.
+class BrevlinLiveRetag
+{
+public:
+    // channel 0..15; anything else changes nothing.
+    void Apply(VosMomEvent* chain, int32_t channel);
+    void Restore();
+    int32_t GetCount() const { return m_count; }
+
+private:
+    VosMomEvent* m_chain = nullptr;
+    int32_t m_count = 0;
+    uint8_t m_status[kBrevlinMaxTapRetaggedEvents] = {};
+};
+
+// The first MIDI channel the composer of a stream node uses: -1 for a node
+// that hosts no composer and for a composer that uses none (not playing).
+int32_t BrevlinComposerFirstChannel(VosAppLibMidistream* node);
+
 class Track
 {
 public:
@@ -158,6 +182,7 @@ private:
     int32_t* m_buffer = nullptr;
     int32_t* m_render = nullptr;
     int32_t m_result = 0;
+    BrevlinLiveRetag m_retag;
     struct Silence
     {
         int32_t start;

@@ -141,7 +141,16 @@ void VosMomRSoft::Render(void* buffer, void* status)
     {
         VosFxBlockInfo info{};
         info.size = sizeof info;
+        // The caller's live input reaches the handler (a composer listens to it).
+        auto* given = static_cast<VosFxBlockInfo*>(status);
+        if (given && given->size >= static_cast<int32_t>(sizeof(VosFxBlockInfo)))
+        {
+            info.inputEvents = given->inputEvents;
+            info.listeningInput = given->listeningInput;
+        }
         const int32_t add = m_handler->Render(buffer, &info);
+        info.inputEvents = nullptr;  // the handler's alone: the engine renders what it emitted
+        info.listeningInput = 0;
         // The handler's events are this block's events: dispatched by time
         // (later ones re-queued), seen by the block observer, then given back.
         if (add == 0 || add == 1)

@@ -216,6 +216,115 @@ TEST_F(Streams, AFullMidiMixdownDropsAndCountsInsteadOfGrowing)
     EXPECT_EQ(kBrevlinMaxMidiMixdownEvents, events.GetCapacity());
 }
 
+// Live events built for a block's chain: status, two data bytes, length.
+struct LiveEventCase
+{
+    uint8_t status, a, b;
+    int32_t length;
+};
+
+std::vector<VosMomEvent> LiveChain(const std::vector<LiveEventCase>& cases)
+{
+    std::vector<VosMomEvent> chain(cases.size());
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        chain[i].time = 0;
+        chain[i].length = cases[i].length;
+        chain[i].data = uint32_t(cases[i].status) | uint32_t(cases[i].a) << 8 | uint32_t(cases[i].b) << 16;
+        chain[i].next = i + 1 < cases.size() ? &chain[i + 1] : nullptr;
+    }
+    return chain;
+}
+
+TEST(LiveRetag, ChannelMessagesMoveToTheComposersChannelAndComeBack)
+{
+    const std::vector<LiveEventCase> cases = {
+        {0x93, 60, 100, 3},  // note on, channel 4: moves
+        {0xB5, 1, 64, 3},    // controller: moves
+        {0xEF, 0, 80, 3},    // pitch bend: moves
+        {0xC2, 7, 0, 2},     // program: moves
+        {0xF8, 0, 0, 1},     // clock: system, stays
+        {0x40, 1, 2, 3},     // a stray data byte: stays
+        {0x90, 61, 90, 0},   // no length: stays
+        {0x92, 62, 90, 5},   // a long event: stays
+    };
+    const bool moves[] = {true, true, true, true, false, false, false, false};
+    for (int32_t channel : {9, 0, 15, -1, 16})
+    {
+        std::vector<VosMomEvent> chain = LiveChain(cases);
+        BrevlinLiveRetag retag;
+        retag.Apply(&chain[0], channel);
+        const bool valid = channel >= 0 && channel <= 15;
+        EXPECT_EQ(valid ? 4 : 0, retag.GetCount()) << channel;
+        for (size_t i = 0; i < cases.size(); ++i)
+        {
+            const uint8_t expected = valid && moves[i] ? uint8_t((cases[i].status & 0xF0) | channel) : cases[i].status;
+            EXPECT_EQ(expected, chain[i].Bytes()[0]) << "channel " << channel << ", event " << i;
+            EXPECT_EQ(cases[i].a, chain[i].Bytes()[1]) << "data bytes stay";
+        }
+        retag.Restore();
+        for (size_t i = 0; i < cases.size(); ++i)
+            EXPECT_EQ(cases[i].status, chain[i].Bytes()[0]) << "channel " << channel << ", event " << i << " back";
+    }
+}
+
+TEST(LiveRetag, AFloodOfLiveEventsIsRetaggedUpToTheBoundAndAllComeBack)
+{
+    std::vector<LiveEventCase> cases(kBrevlinMaxTapRetaggedEvents + 40, LiveEventCase{0x91, 60, 100, 3});
+    std::vector<VosMomEvent> chain = LiveChain(cases);
+    BrevlinLiveRetag retag;
+    retag.Apply(&chain[0], 6);
+    EXPECT_EQ(kBrevlinMaxTapRetaggedEvents, retag.GetCount());
+    EXPECT_EQ(0x96, chain[kBrevlinMaxTapRetaggedEvents - 1].Bytes()[0]);
+    EXPECT_EQ(0x91, chain[kBrevlinMaxTapRetaggedEvents].Bytes()[0]) << "past the bound: its own channel";
+    retag.Restore();
+    for (const VosMomEvent& e : chain) ASSERT_EQ(0x91, e.Bytes()[0]);
+}
+
+// A tap track's composer hears the live input on the first channel it plays:
+// a live pitch bend on another channel passes through the composer onto the
+// composer's channel (seen by the MIDI mixdown), and the block's chain is
+// unchanged for the tracks after it. A MIDI file cell reports no composer.
+TEST_F(Streams, ATapTracksComposerHearsLiveInputOnItsOwnChannel)
+{
+    VosAppLibMidistream* composer = PutComposer(0, 0);
+    ASSERT_NE(nullptr, composer);
+    VosAppLibMidistream* file = PutMidi(1, 0, BusyMidi(64));
+    ASSERT_NE(nullptr, file);
+    State().playMode[0] = 9;
+    BrevlinMidiMixdown events;
+    State().mixdown = true;
+    State().mixdownBars = 8;
+    State().midiMixdown = &events;
+    Start();
+    RenderFrames(kBar);
+    auto* node = static_cast<FxPGemvane*>(composer->GetComposerNode());
+    ASSERT_NE(nullptr, node);
+    const int32_t channel = node->GetDocument()->GetFirstUsedChannel();
+    ASSERT_GE(channel, 0) << "the playing composer uses a channel";
+    EXPECT_EQ(channel, BrevlinComposerFirstChannel(composer));
+    EXPECT_EQ(-1, BrevlinComposerFirstChannel(file));
+    EXPECT_EQ(-1, BrevlinComposerFirstChannel(nullptr));
+
+    const uint8_t liveChannel = uint8_t(channel == 15 ? 14 : 15);
+    std::vector<VosMomEvent> chain = LiveChain({{uint8_t(0xE0 | liveChannel), 0, 0x5A, 3}});
+    Track* track = server->GetTrack(0);
+    ASSERT_NE(nullptr, track);
+    // Enough blocks for the render buffer to run dry and the node to render with the chain.
+    for (int32_t b = 0; b < 3; ++b) track->Step(&chain[0]);
+    EXPECT_EQ(0xE0 | liveChannel, chain[0].Bytes()[0]) << "the chain comes back as it was";
+    int32_t onComposer = 0, onLive = 0;
+    for (int32_t i = 0; i < events.GetCount(); ++i)
+    {
+        const BrevlinMidiMixdown::Event& e = events.Get(i);
+        if (e.bytes[1] != 0 || e.bytes[2] != 0x5A) continue;
+        onComposer += e.bytes[0] == (0xE0 | channel);
+        onLive += e.bytes[0] == (0xE0 | liveChannel);
+    }
+    EXPECT_GE(onComposer, 1) << "the live bend reached the composer's channel " << channel;
+    EXPECT_EQ(0, onLive) << "nothing stayed on the live channel";
+}
+
 TEST_F(Streams, NothingInTheRenderAllocatesAfterTheFirstBlock)
 {
 #if !GEMVANE_COUNT_ALLOCATIONS
