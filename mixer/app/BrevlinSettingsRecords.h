@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/KxString.h"
 #include "mixer/grid/GemvaneRule.h"
 
 // The small records of settings that the mixer's dialogs edit: random new
@@ -111,4 +112,14 @@ public:
 
     int32_t value = 0;
     GemvaneRule rule;
+};
+
+// The mix-wide visual settings written with each mix: visualiser name,
+// particle name, the custom visualiser text and global values 16 to 22.
+struct BrevlinVisualSettings
+{
+    KxString visualiser{"Vortex"};
+    KxString particles{"Rain"};
+    KxString custom;
+    int32_t values[7] = {1, 0, 1, 1, 1, 1, 1};
 };

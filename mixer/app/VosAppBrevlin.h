@@ -65,16 +65,6 @@ struct BrevlinAudioFormat
     int32_t reserved = 0;
 };
 
-// The mix-wide visual settings written with each mix: visualiser name,
-// particle name, the custom visualiser text and global values 16 to 22.
-struct BrevlinVisualSettings
-{
-    KxString visualiser{"Vortex"};
-    KxString particles{"Rain"};
-    KxString custom;
-    int32_t values[7] = {1, 0, 1, 1, 1, 1, 1};
-};
-
 class VosAppBrevlin : public KxWidget,
                       public IDialogItemSelector,
                       public IFileDialogResult,
