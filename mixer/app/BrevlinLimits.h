@@ -63,3 +63,29 @@ constexpr int32_t kBrevlinMaxTapRetaggedEvents = 1024;
 // ---- The audio cache: decoded audio of one content file, in samples
 // (frames × channels; 64M is about twelve minutes of 44.1 kHz stereo).
 constexpr int64_t kBrevlinMaxDecodedSamples = int64_t(1) << 26;
+
+// ---- The options files and content paks: shared content (a pak arrives
+// from the network, an options file can be planted or damaged).
+// The fixed options file; a longer file is refused whole.
+constexpr int32_t kBrevlinMaxFixedOptionsBytes = 1 << 20;
+// Fixed text fields of the options and pak records, in bytes without the
+// terminator; longer values are cut on a character boundary.
+constexpr int32_t kBrevlinMaxPathField = 254;
+constexpr int32_t kBrevlinMaxLongPathField = 255;
+constexpr int32_t kBrevlinMaxFormatField = 29;
+// "pak.xml" of one pak; a longer file makes the folder no pak.
+constexpr int32_t kBrevlinMaxPakXmlBytes = 64 << 10;
+// Paks listed in one scan, and content items listed per pak; the scan stops
+// listing beyond them (the options file stores one kit flag per pak).
+constexpr int32_t kBrevlinMaxPaks = 1024;
+constexpr int32_t kBrevlinMaxPakItems = 4096;
+// A pak's message catalogue file.
+constexpr int32_t kBrevlinMaxPakCatalogueBytes = 1 << 20;
+// A pak's tempo is taken above 10 and up to this.
+constexpr int32_t kBrevlinMaxPakTempo = 999;
+// The MIDI volume of the options: raised to 20, at most 127 (the gain table's last entry).
+constexpr int32_t kBrevlinMinOptionsVolume = 20;
+// Numbered new-mix names tried before the last one is taken.
+constexpr int32_t kBrevlinMaxNewMixNames = 10000;
+// A file a mix names for a text (ReadTextOrFile).
+constexpr int32_t kBrevlinMaxTextFileBytes = 256 << 10;

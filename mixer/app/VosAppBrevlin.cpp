@@ -1,5 +1,6 @@
 #include "mixer/app/VosAppBrevlin.h"
 
+#include "base/KxFile.h"
 #include "base/KxMemory.h"
 #include "base/StringResource.h"
 #include "composer/runtime/KxTempoSync.h"
@@ -90,8 +91,11 @@ void VosAppBrevlin::ReleaseEngineState()
     ReleaseCellPlayers();
     delete m_cache;
     m_cache = nullptr;
-    // The options file is written by the options issue; the engine-only
-    // object never writes it. The slot editor, recording preview, engine
+    // The engine-only object never writes the options file.
+    if (m_initialised && !IsEngineOnly() && m_state.vos && m_state.vos->GetAppContext())
+        WriteOptions(KxMakeDocumentsPath(m_state.vos->GetAppContext(), "quenvar/brevlin/configuration/options.xml")
+                         .GetText());
+    // The slot editor, recording preview, engine
     // server, encoder and MIDI writer come with their issues; then, in this
     // order: the effects with their arrays, the screen objects and decoder
     // registry, the skin (the grid whose cells point at loaded objects), the

@@ -30,6 +30,8 @@
 #include "mixer/app/BrevlinMixerState.h"
 #include "mixer/app/BrevlinSettingsRecords.h"
 #include "mixer/app/KxTextMarquee.h"
+#include "mixer/content/BrevlinOptions.h"
+#include "mixer/content/BrevlinPak.h"
 #include "toolkit/core/KxWidget.h"
 #include "toolkit/dialogs/KxDialogResults.h"
 
@@ -307,6 +309,64 @@ public:
     // The per-track locked cell, -1..cells per track - 1.
     void SetTrackLockedCell(int32_t track, int32_t cell);
 
+    // ---- Options files (mixer/content/VosAppBrevlin_Options.cpp). The
+    // engine-only object reads them but never writes.
+    // First pass: reads the file at the absolute path and keeps its text for
+    // the later passes; applies the equaliser text and the block settings.
+    // 0, or -999 when unreadable, empty or over the size limit (nothing kept).
+    int32_t LoadOptionsFile(const char* path);
+    // The fixed options through the virtual file system. 0 or -999.
+    int32_t ReadFixedOptions(const char* path);
+    // Second pass over the kept text. -999 without a kept text, else 0.
+    int32_t ReadOptions();
+    // Third pass: the paks' kit flags; frees the kept text. 0.
+    int32_t ReadKitFlags();
+    // Writes "options.xml" at the absolute path through a temporary file
+    // renamed over it. 0, or -999 (the old file stays).
+    int32_t WriteOptions(const char* path);
+    // A value that is empty or holds "<" is stored as it is; any other names
+    // an ".fxm" file in "quenvar/brevlin/fx" whose content is stored. 0 when
+    // something was stored, else -999 (target untouched).
+    int32_t ReadTextOrFile(KxString& target, const char* value, int32_t length);
+    BrevlinOptions& GetOptions() { return m_options; }
+    const KxString& GetEqualiserSetting() const { return m_equaliserSetting; }
+    // Hands the stored equaliser text to the master equaliser when one exists.
+    void ApplyEqualiserSetting();
+
+    // ---- Content paks (mixer/content/VosAppBrevlin_Paks.cpp)
+    void InitPakList();
+    void ClearPakList();
+    // Moves user mixes, then builds (or, rescanning, updates) the pak list.
+    // 0, or -999 when the list ends empty.
+    int32_t ScanPaks(bool rescan);
+    int32_t RescanPaks();
+    // Fills the record from the "pak.xml" at path and lists its items. 0 or -999.
+    int32_t ReadPakXml(const char* path, BrevlinPak& pak);
+    // A whole file through the virtual file system (KxMalloc, caller frees),
+    // at most maxBytes; a composer or synth share text is its own content.
+    // Null with result -999 (missing, empty, too long) or -998 (memory).
+    uint8_t* ReadMixFile(const char* name, int32_t* length, int32_t* result,
+                         int32_t maxBytes = 8 << 20);
+    // Makes a pak current by display name (kind 0), folder path (1) or folder
+    // name (2), case ignored; the default pak when none matches. With
+    // takeTempoAndRoot the mix takes the pak's tempo and root. False (nothing
+    // changed) when neither is in the list.
+    bool SelectPak(const char* name, int32_t kind, bool takeTempoAndRoot);
+    bool SelectPakByFolder(const char* folderPath);
+    // The pak of the folder holding the mix, tempo and root kept; sets the title.
+    bool SelectPakOfMixPath(const char* mixPath);
+    BrevlinPak* FindPakByFolderName(const char* folderName) const;
+    BrevlinPakList& GetPakList() { return m_paks; }
+    const BrevlinPak& GetCurrentPak() const { return m_currentPak; }
+    const KxString& GetWindowTitle() const { return m_pakHomeLabel; }
+    // A free "<base>.brevlin" (then "<base> 2.brevlin" ...) in "User_Content".
+    void ChooseNewMixPath();
+    const KxString& GetMixPath() const { return m_mixPath; }
+    // The audio cache's decision: 1 decode into memory, 0 stream from disk.
+    int32_t IsSampleContent(int32_t column, int32_t row, const char* path);
+    // Bar length in frames of the mix tempo at the output rate.
+    void UpdateTempoDerived();
+
     // ---- Steps of later issues, in the smallest form start-up needs
     void UpdateSoftKeys();
     void SetSize(int32_t width, int32_t height) override;
@@ -347,23 +407,18 @@ private:
     void RebuildEffectSlot(int32_t slot, bool keepBypass);
 
     // Start-up helpers (VosAppBrevlin_Init.cpp).
-    int32_t LoadOptionsFile(const char* path);
-    void ReadFixedOptions(const char* path);
-    void ReadOptions();
-    void ReadKitFlags();
     int32_t LoadSkin();
     void LoadSkinCellImages();
     void PrepareContentRoot();
     void PrepareFolders();
-    void InitPakList();
-    void ScanPaks(bool rescan);
-    bool SelectPak(const char* path);
-    void ChooseNewMixPath();
     void BuildScreenAtStartup();
     void RebuildMixList();
     void InitDialogHostRecords();
     int32_t AllocateTrackArrays();
     void WriteAutosave();
+    void CollectOptions(BrevlinOptions& options) const;
+    void ApplyOptions(const BrevlinOptions& options);
+    BrevlinDeviceLimits GetDeviceLimits() const;
     // Releases every engine object and array of the state block.
     void ReleaseEngineState();
     void ReleaseTrackArrays();
@@ -377,6 +432,9 @@ private:
     KxTextMarquee m_marquees[2];
     KxString m_marqueeText;
     BrevlinNewRandomizeValues m_newRandomize;
+    BrevlinOptions m_options;
+    BrevlinPakList m_paks;
+    BrevlinPak m_currentPak;
     KxString m_equaliserSetting;
     BrevlinVisualSettings m_visual;
     BrevlinVisualSettings m_visualDefaults;
@@ -408,6 +466,8 @@ private:
     KxString m_rootName, m_name2, m_name3, m_clipboardPath;
     KxString m_skinsFolder, m_forcedSkinFolder, m_forcedSkinPrefix, m_forcedFixedOptionsPrefix;
     KxString m_mixPath, m_defaultPakPath, m_helpPath, m_pakName, m_pakHomeLabel, m_dlsPath;
+    // The mix scale name and its display name, from the current pak.
+    KxString m_scaleName, m_displayScaleName;
     KxString m_textBuffers[5];
     // Mix values read and written with a mix.
     int32_t m_mixVersion = 3;

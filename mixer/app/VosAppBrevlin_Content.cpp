@@ -30,11 +30,6 @@ namespace
 {
 constexpr int32_t kContentUnity = 0x1000000;
 
-bool ContentStartsWithNoCase(const char* text, const char* prefix)
-{
-    return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
 // A composer or synth document given as its share text is its own content.
 bool ContentIsShareText(const char* path)
 {
@@ -73,20 +68,10 @@ uint8_t* ContentReadHook(void* context, const char* path, int32_t* size, int32_t
     return bytes;
 }
 
-int32_t ContentDecideHook(void* context, const char* path, int32_t, int32_t)
+int32_t ContentDecideHook(void* context, const char* path, int32_t column, int32_t row)
 {
     auto* s = static_cast<BrevlinMixerState*>(context);
-    if (*path == '/') ++path;
-    if (!std::strchr(path, '.') || !std::strchr(path, '/')) return 0;
-    if (ContentStartsWithNoCase(path, "quenvar/brevlin/paks/")) return 1;
-    // Content of a pak that gives it no tempo and root streams from disk.
-    KxString folder;
-    const char* slash = std::strrchr(path, '/');
-    folder.Assign(path, static_cast<int32_t>(slash - path));
-    folder.Append("/pak.xml");
-    KxContext* app = s->vos ? s->vos->GetAppContext() : nullptr;
-    KxFileSystem* files = app ? app->GetFileSystem() : nullptr;
-    return files && files->Exists(folder.GetText(), 1) ? 0 : 1;
+    return s->app ? s->app->IsSampleContent(column, row, path) : 0;
 }
 
 int32_t ContentLengthHook(void* context, const KxTempo* tempo, const char*, int32_t frames, int32_t pitchRatio)

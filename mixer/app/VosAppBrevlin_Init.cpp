@@ -285,8 +285,9 @@ int32_t VosAppBrevlin::StartUp()
     s.captureRate = 22050;
     s.captureChannels = 1;
 
-    // 8. First options pass.
-    LoadOptionsFile(kOptionsPath);
+    // 8. First options pass (the block settings reach the sound context
+    // before the output exists).
+    LoadOptionsFile(KxMakeDocumentsPath(app, kOptionsPath).GetText());
 
     // 9. The output server.
     s.output = CreateOutputSession();
@@ -339,6 +340,9 @@ int32_t VosAppBrevlin::StartUp()
     const intptr_t eq = CreateFxUnitByClass("equaliser", &fxInit);
     if (eq != 0 && !(eq >= -1024 && eq <= -1))
         s.equaliser = reinterpret_cast<KxBase*>(eq);
+    // The equaliser made now takes the stored text at once, not only when
+    // its editor opens.
+    ApplyEqualiserSetting();
 
     // 19-20. Cell images; the wavetable file comes with the options issue.
     LoadSkinCellImages();
@@ -366,10 +370,10 @@ int32_t VosAppBrevlin::StartUp()
     InitPakList();
     ScanPaks(false);
     ReadKitFlags();
-    const bool found = SelectPak(m_defaultPakPath.GetText());
+    const bool found = SelectPak(m_defaultPakPath.GetText(), 1, true);
     m_pakHomeLabel.Assign(GetMessageText(1162));
     if (found)
-        m_pakHomeLabel.Append(m_pakName);
+        m_pakHomeLabel.Append(m_currentPak.displayName);
 
     // 29. Per-track arrays and the audio cache.
     if (AllocateTrackArrays() != 0)
@@ -475,39 +479,6 @@ void VosAppBrevlin::PrepareFolders()
     CreateDocumentsFolder(app, "quenvar/brevlin/tg");
 }
 
-// ---------------------------------------------------------------------------
-// The options file: the text is kept for the later passes (they come with
-// the options issue); the engine-only object reads it too but never writes it.
-
-int32_t VosAppBrevlin::LoadOptionsFile(const char* path)
-{
-    KxFree(m_state.optionsText);
-    m_state.optionsText = nullptr;
-    m_state.optionsLength = 0;
-    int32_t size = 0;
-    unsigned char* bytes = ReadFileToMemory(path, &size, m_state.vos->GetAppContext());
-    if (!bytes || KxFailed(reinterpret_cast<intptr_t>(bytes)))
-        return -1;
-    if (size > kBrevlinMaxOptionsBytes)
-    {
-        KxFree(bytes);
-        return -1;
-    }
-    m_state.optionsText = reinterpret_cast<char*>(bytes);
-    m_state.optionsLength = size;
-    return 0;
-}
-
-void VosAppBrevlin::ReadFixedOptions(const char*) {}
-void VosAppBrevlin::ReadOptions() {}
-
-void VosAppBrevlin::ReadKitFlags()
-{
-    KxFree(m_state.optionsText);
-    m_state.optionsText = nullptr;
-    m_state.optionsLength = 0;
-}
-
 void VosAppBrevlin::LoadSkinCellImages()
 {
     if (IsEngineOnly() || !m_state.skin)
@@ -515,28 +486,6 @@ void VosAppBrevlin::LoadSkinCellImages()
     m_state.skin->LoadCellImages();
 }
 
-void VosAppBrevlin::InitPakList() {}
-
-void VosAppBrevlin::ScanPaks(bool)
-{
-    // The pak list comes with the pak issue; the user mixes move now (every
-    // export runs this too, so the move must never lose a mix).
-    BrevlinMoveUserMixes(m_state.vos->GetAppContext());
-}
-
-bool VosAppBrevlin::SelectPak(const char* path)
-{
-    // The pak list comes with the pak issue: the pak is found when its folder
-    // exists, and its folder name stands for its display name.
-    KxContext* app = m_state.vos->GetAppContext();
-    if (!path || !app->GetFileSystem()->Exists(path, 2))
-        return false;
-    const char* slash = std::strrchr(path, '/');
-    m_pakName.Assign(slash ? slash + 1 : path);
-    return true;
-}
-
-void VosAppBrevlin::ChooseNewMixPath() {}
 void VosAppBrevlin::BuildScreenAtStartup() {}
 void VosAppBrevlin::RebuildMixList() {}
 void VosAppBrevlin::InitDialogHostRecords() {}

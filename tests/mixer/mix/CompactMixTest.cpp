@@ -193,13 +193,14 @@ TEST_F(MixFormsTest, PathsFromAMixAreCheckedBeforeUse)
         ASSERT_TRUE(Read("{\"m\":[{\"g\":[0,90]},{\"t1\":[{\"c2\":[0,\"" + p.path + "\"]}]}]}")) << p.path;
         EXPECT_EQ(p.kept ? p.path : "", Cell(1, 2).content.GetText()) << p.path;
     }
-    // The mix path: a relative name within 254 bytes, else the path stays.
+    // The mix path: a relative name within 254 bytes, else the path the
+    // clear before the read chose stays (a free new-mix name).
     S().mixPath->Assign("quenvar/brevlin/paks/User_Content/Mine.brevlin");
     for (const std::string& path : {std::string("../../.bashrc"), std::string("/tmp/x.brevlin"),
                                     "quenvar/brevlin/paks/" + std::string(240, 'b') + ".brevlin"})
     {
         ASSERT_TRUE(Read("{\"m\":[{\"g\":[0,90,2,\"" + path + "\"]}]}"));
-        EXPECT_STREQ("quenvar/brevlin/paks/User_Content/Mine.brevlin", S().mixPath->GetText()) << path;
+        EXPECT_STREQ("quenvar/brevlin/paks/User_Content/My Mix.brevlin", S().mixPath->GetText()) << path;
         EXPECT_FALSE(app->IsMixPathFromMix());
     }
     // Effect files: ".fxm" names in the effect folder only; else the cell stays.
