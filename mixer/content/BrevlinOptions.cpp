@@ -6,6 +6,7 @@
 
 #include "base/KxBase64.h"
 #include "base/KxNumberText.h"
+#include "base/KxSafePath.h"
 #include "base/KxStr.h"
 #include "base/KxXml.h"
 #include "mixer/app/BrevlinLimits.h"
@@ -153,6 +154,17 @@ void ReadOutputFormat(const char* text, int32_t length, const BrevlinDeviceLimit
     }
 }
 
+// The skin folder loaded instead of the default: a relative path without
+// ".." (the file may be planted; a skin folder is found through the
+// virtual file system); anything else is ignored.
+void ReadForcedSkin(const char* text, int32_t length, BrevlinOptions& o)
+{
+    KxString folder;
+    if (Element(text, length, "forceskin").Text("value", kBrevlinMaxLongPathField, &folder) &&
+        KxIsSafeRelativeName(folder.GetText()))
+        o.forceSkin = folder;
+}
+
 void ReadMidiVolume(const char* text, int32_t length, BrevlinOptions& o)
 {
     int32_t volume = 0;
@@ -234,7 +246,14 @@ private:
 
 void BrevlinReadOptionsFirstPass(const char* text, int32_t length, BrevlinOptions& o)
 {
-    using namespace brevlin_options;
+    using brevlin_options::Element;
+    using brevlin_options::HexSpan;
+    using brevlin_options::Writer;
+    using brevlin_options::ReadEffectText;
+    using brevlin_options::ReadOutputFormat;
+    using brevlin_options::ReadMidiVolume;
+    using brevlin_options::ReadRandom;
+    using brevlin_options::ReadForcedSkin;
     const Element eq(text, length, "fxeq");
     int32_t n = 0;
     const char* v = eq.Value("prop", &n);
@@ -251,7 +270,14 @@ void BrevlinReadOptionsFirstPass(const char* text, int32_t length, BrevlinOption
 
 void BrevlinReadOptionsText(const char* text, int32_t length, const BrevlinDeviceLimits& device, BrevlinOptions& o)
 {
-    using namespace brevlin_options;
+    using brevlin_options::Element;
+    using brevlin_options::HexSpan;
+    using brevlin_options::Writer;
+    using brevlin_options::ReadEffectText;
+    using brevlin_options::ReadOutputFormat;
+    using brevlin_options::ReadMidiVolume;
+    using brevlin_options::ReadRandom;
+    using brevlin_options::ReadForcedSkin;
     if (!text || length <= 0)
         return;
     const Element visd(text, length, "visd");
@@ -318,7 +344,7 @@ void BrevlinReadOptionsText(const char* text, int32_t length, const BrevlinDevic
     pak.Text("lastselected", kBrevlinMaxPathField, &o.lastSelected);
     pak.Text("mix", kBrevlinMaxPathField, &o.lastMix);
     Element(text, length, "sample").Int("fullname", &o.fullName);
-    Element(text, length, "forceskin").Text("value", kBrevlinMaxLongPathField, &o.forceSkin);
+    ReadForcedSkin(text, length, o);
     Element(text, length, "showvolbar").Int("value", &o.showVolBar);
 
     const Element dls(text, length, "dls");
@@ -338,7 +364,14 @@ void BrevlinReadOptionsText(const char* text, int32_t length, const BrevlinDevic
 void BrevlinReadFixedOptionsText(const char* text, int32_t length, const BrevlinDeviceLimits& device,
                                  BrevlinOptions& o)
 {
-    using namespace brevlin_options;
+    using brevlin_options::Element;
+    using brevlin_options::HexSpan;
+    using brevlin_options::Writer;
+    using brevlin_options::ReadEffectText;
+    using brevlin_options::ReadOutputFormat;
+    using brevlin_options::ReadMidiVolume;
+    using brevlin_options::ReadRandom;
+    using brevlin_options::ReadForcedSkin;
     if (!text || length <= 0)
         return;
     ReadOutputFormat(text, length, device, o);
@@ -362,7 +395,7 @@ void BrevlinReadFixedOptionsText(const char* text, int32_t length, const Brevlin
     int32_t send = 0;
     o.sendOn = Element(text, length, "mail").Int("sendon", &send) && send == 1;
     o.forceSkin.Clear();
-    Element(text, length, "forceskin").Text("value", kBrevlinMaxLongPathField, &o.forceSkin);
+    ReadForcedSkin(text, length, o);
     Element(text, length, "showvolbar").Int("value", &o.showVolBar);
     const Element product(text, length, "product");
     o.productName.Clear();
@@ -389,7 +422,14 @@ KxString BrevlinKitAttributeName(const char* folderName)
 
 bool BrevlinReadKitFlagsText(const char* text, int32_t length, BrevlinPakList& paks)
 {
-    using namespace brevlin_options;
+    using brevlin_options::Element;
+    using brevlin_options::HexSpan;
+    using brevlin_options::Writer;
+    using brevlin_options::ReadEffectText;
+    using brevlin_options::ReadOutputFormat;
+    using brevlin_options::ReadMidiVolume;
+    using brevlin_options::ReadRandom;
+    using brevlin_options::ReadForcedSkin;
     const HexSpan span(text, length, "<kitrand2", "</kitrand2>");
     if (!span.Present())
         return false;
@@ -405,7 +445,14 @@ bool BrevlinReadKitFlagsText(const char* text, int32_t length, BrevlinPakList& p
 
 void BrevlinWriteOptionsText(const BrevlinOptions& o, const BrevlinPakList& paks, KxString& out)
 {
-    using namespace brevlin_options;
+    using brevlin_options::Element;
+    using brevlin_options::HexSpan;
+    using brevlin_options::Writer;
+    using brevlin_options::ReadEffectText;
+    using brevlin_options::ReadOutputFormat;
+    using brevlin_options::ReadMidiVolume;
+    using brevlin_options::ReadRandom;
+    using brevlin_options::ReadForcedSkin;
     std::string s;
     Writer w(s);
     w.Raw("<?xml version=\"1.0\"?>\n<options>\n  <version value=\"2\"> </version>\n");

@@ -27,7 +27,8 @@ const char* FindNoCase(const char* from, const char* end, const std::string& wha
 
 const char* BrevlinFindElement(const char* text, int32_t length, const char* tag, int32_t* outLength)
 {
-    using namespace brevlin_tag_scan;
+    using brevlin_tag_scan::FindNoCase;
+    using brevlin_tag_scan::IsNameChar;
     if (outLength)
         *outLength = 0;
     if (!text || length <= 0 || !tag)
@@ -48,7 +49,8 @@ const char* BrevlinFindElement(const char* text, int32_t length, const char* tag
 
 const char* BrevlinFindAttributeIn(const char* span, int32_t spanLength, const char* attribute, int32_t* outLength)
 {
-    using namespace brevlin_tag_scan;
+    using brevlin_tag_scan::FindNoCase;
+    using brevlin_tag_scan::IsNameChar;
     if (outLength)
         *outLength = 0;
     if (!span || spanLength <= 0 || !attribute || !*attribute)

@@ -146,26 +146,25 @@ int32_t VosAppBrevlin::ReadPakXml(const char* path, BrevlinPak& pak)
 
 int32_t VosAppBrevlin::ScanPaks(bool rescan)
 {
-    using namespace brevlin_app_paks;
     KxContext* app = m_state.vos ? m_state.vos->GetAppContext() : nullptr;
-    KxFileSystem* files = FilesOf(m_state);
+    KxFileSystem* files = brevlin_app_paks::FilesOf(m_state);
     if (!app || !files)
         return -999;
     // Every export runs this too: the move never loses a mix.
     BrevlinMoveUserMixes(app);
 
-    if (KX_DIR* dir = files->OpenDir(kPaksFolder))
+    if (KX_DIR* dir = files->OpenDir(brevlin_app_paks::kPaksFolder))
     {
         while (KxDirEntry* entry = dir->NextEntry())
         {
             if (m_paks.Count() >= kBrevlinMaxPaks)
                 break;
-            if (!IsPlainName(entry->name))
+            if (!brevlin_app_paks::IsPlainName(entry->name))
                 continue;
             std::unique_ptr<BrevlinPak> pak = BrevlinNewPak(entry->name);
             if (!pak)
                 break;
-            if (!PakXmlExists(files, pak->folderPath))
+            if (!brevlin_app_paks::PakXmlExists(files, pak->folderPath))
                 continue;
             if (rescan)
             {
@@ -185,7 +184,7 @@ int32_t VosAppBrevlin::ScanPaks(bool rescan)
     }
     if (rescan)
         for (int32_t i = m_paks.Count() - 1; i >= 0; --i)
-            if (!PakXmlExists(files, m_paks.At(i)->folderPath))
+            if (!brevlin_app_paks::PakXmlExists(files, m_paks.At(i)->folderPath))
                 m_paks.RemoveAt(i);
     BrevlinComputeListedFlags(m_paks, m_newRandomize.showgenpaks != 0, m_newRandomize.showlooppaks != 0);
     if (m_paks.Count() == 0)

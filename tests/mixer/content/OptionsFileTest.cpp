@@ -361,6 +361,10 @@ const ReaderCase kReaderCases[] = {
      "<aimfx4 inputfx=\"<fxm> <unit t='c' p='1024=1;'/></fxm>\"> </aimfx4>",
      [](const BrevlinOptions& o)
      { EXPECT_STREQ("<fxm> <unit t=\"c\" p=\"1024=1;\"/></fxm>", o.inputFx.GetText()); }},
+    {"a forced skin outside the content tree is ignored", "<forceskin value=\"../../etc\"> </forceskin>",
+     [](const BrevlinOptions& o) { EXPECT_STREQ("", o.forceSkin.GetText()); }},
+    {"an absolute forced skin is ignored", "<forceskin value=\"/etc\"> </forceskin>",
+     [](const BrevlinOptions& o) { EXPECT_STREQ("", o.forceSkin.GetText()); }},
     {"recmode always reads 0", "<mixrec recmode=\"1\"> </mixrec>",
      [](const BrevlinOptions& o) { EXPECT_EQ(0, o.mixdown.recmode); }},
     {"no fxeq resets the equaliser text", "<sample> </sample>",
