@@ -167,7 +167,11 @@ bool VosAppBrevlin::Init(VosContext* context)
     m_initialised = true;
     Repaint();
     s_current = this;
-    // Every pak included and the random-mix choice refreshed: with the pak issue.
+    // Every pak included, then the random-mix choice refreshed (hidden paks
+    // stay included; the others pass the new-mix filters or not).
+    for (int32_t i = 0; i < m_paks.Count(); ++i)
+        m_paks.At(i)->listedFlag = 1;
+    BrevlinComputeListedFlags(m_paks, m_newRandomize.showgenpaks != 0, m_newRandomize.showlooppaks != 0);
     return true;
 }
 

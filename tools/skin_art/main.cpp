@@ -3,7 +3,8 @@
 // writes them as PNG files. Nothing depends on the clock, the fonts or the
 // display, so the same program always writes the same bytes.
 //
-//   gemvane_skin_art ROOT          writes ROOT/quenvar/brevlin/skins/generic/...
+//   gemvane_skin_art ROOT          writes ROOT/quenvar/brevlin/skins/generic/... (and the
+//                                  packs' splashes in ROOT's sibling archive folders)
 //   gemvane_skin_art --check ROOT  answers 1 when a file there differs or is missing
 //
 // One function per family of images; a new family is one more function and
@@ -438,6 +439,35 @@ void DrawEditor(ArtList& out)
     for (auto& art : images) out.push_back({std::move(art.first), art.second});
 }
 
+// The packs' splash pictures. They belong to other archives than the generic
+// skin: their family's folder leads from the gui archive to its sibling.
+void DrawPakSplashes(ArtList& out)
+{
+    // "User_Content": a stack of three record sleeves on a deep blue ground.
+    juce::Image image = NewImage(320, 400);
+    juce::Graphics g(image);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff1d3550), 0.0f, 0.0f, juce::Colour(0xff0c1620), 0.0f,
+                                           400.0f, false));
+    g.fillAll();
+    const juce::Colour sleeves[3] = {juce::Colour(0xff4f7fb0), juce::Colour(0xff6fa86a), kOrange};
+    for (int i = 0; i < 3; ++i)
+    {
+        const float x = 70.0f + 26.0f * static_cast<float>(i);
+        const float y = 90.0f + 34.0f * static_cast<float>(i);
+        g.setColour(juce::Colours::black.withAlpha(0.35f));
+        g.fillRoundedRectangle(x + 6.0f, y + 6.0f, 150.0f, 150.0f, 10.0f);
+        g.setColour(sleeves[i]);
+        g.fillRoundedRectangle(x, y, 150.0f, 150.0f, 10.0f);
+        g.setColour(juce::Colour(0xff101418));
+        g.fillEllipse(x + 35.0f, y + 35.0f, 80.0f, 80.0f);
+        g.setColour(sleeves[i].brighter(0.4f));
+        g.fillEllipse(x + 63.0f, y + 63.0f, 24.0f, 24.0f);
+    }
+    g.setColour(kPaper);
+    g.fillRoundedRectangle(60.0f, 340.0f, 200.0f, 10.0f, 5.0f);
+    out.push_back({"quenvar/brevlin/paks/User_Content/splash.png", image});
+}
+
 struct Family
 {
     const char* name;
@@ -451,6 +481,7 @@ const Family kFamilies[] = {
     {"logos", DrawLogos},             {"editing icons", DrawEditingIcons},
     {"mixer", DrawMixer},
     {"editor", DrawEditor, ""},
+    {"pak splashes", DrawPakSplashes, "../gemvane_userpak/"},
 };
 
 bool Encode(const juce::Image& image, juce::MemoryBlock& bytes)
