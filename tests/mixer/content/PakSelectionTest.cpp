@@ -84,9 +84,10 @@ TEST_F(PakWorld, StartUpScansSortsAndSelectsTheDefaultPak)
 {
     Start();
     BrevlinPakList& paks = app->GetPakList();
-    ASSERT_EQ(4, paks.Count());
-    const char* order[] = {"KX_RarAre3_DMaj", "Rar One", "RarAre7", "User Content"};
-    for (int32_t i = 0; i < 4; ++i)
+    // The four on disk and the built-in rests pak.
+    ASSERT_EQ(5, paks.Count());
+    const char* order[] = {"KX_RarAre3_DMaj", "Rar One", "RarAre7", "Rests", "User Content"};
+    for (int32_t i = 0; i < 5; ++i)
         EXPECT_STREQ(order[i], paks.At(i)->displayName.GetText()) << i;
     const BrevlinPak* rar7 = Find("kx_rarare7");
     ASSERT_NE(nullptr, rar7);
@@ -151,7 +152,7 @@ TEST_F(PakWorld, RescanDropsRemovedPaksAndKeepsKitFlags)
     ASSERT_NE(nullptr, Find("KX_Fresh"));
     EXPECT_EQ(0, Find("KX_Fresh")->kitFlag);
     EXPECT_EQ(1, Find("User_Content")->kitFlag);
-    EXPECT_EQ(4, app->GetPakList().Count());
+    EXPECT_EQ(5, app->GetPakList().Count());
 }
 
 TEST_F(PakWorld, MixesSavedIntoAPakMoveToTheUserPak)
