@@ -25,3 +25,7 @@ constexpr int64_t kGemvaneDocumentFileMaxBytes = 256 * 1024 * 1024;
 constexpr int kGemvaneRecordingQueueMax = 8;
 // Bytes of one recording handed over for writing; a larger one is dropped and counted.
 constexpr size_t kGemvaneRecordingMaxBytes = 256 * 1024 * 1024;
+// Bytes of a mail body handed to the mail client: it travels as one program
+// argument, which the system caps at 32 pages with the terminating NUL. A
+// larger body (a mix of a large document) is refused with a message.
+constexpr size_t kGemvaneMailBodyMaxBytes = 32 * 4096 - 1;

@@ -107,6 +107,8 @@ public:
     Gemvane_FileAdaptor* GetDocumentAdaptor() const;
     Gemvane_File* GetGemvaneFile() const;
     const KxString& GetDocumentPath() const { return m_documentPath; }
+    // The title JUCE's save questions show ("Untitled" for a new document).
+    void SetDocumentTitle(const juce::String& title) { m_documentTitle = title; }
 
     // ---- what the window asks (virtual: the window's tests stand in for the panel)
     virtual Gemvane_FileAdaptor* GetFileAdaptor() { return GetDocumentAdaptor(); }

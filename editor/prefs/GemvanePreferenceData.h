@@ -17,6 +17,8 @@ class GemvanePreferenceData : public IGemvanePreferenceData
 public:
     static constexpr int kMinTimerMs = 1;
     static constexpr int kMaxTimerMs = 10;
+    // The maker's web site, whose pages the Help menu opens over https.
+    static constexpr const char* kDefaultWebHost = "quenvar.org";
 
     // Timer 10 ms, recording off, the default recording folder (made here
     // when missing; see DefaultMidiRecordFolder).
@@ -29,6 +31,8 @@ public:
     void SetAutoRecordMidi(bool on) { m_autoRecordMidi = on; }
     const juce::String& GetMidiRecordFolder() const { return m_midiRecordFolder; }
     void SetMidiRecordFolder(const juce::String& folder) { m_midiRecordFolder = folder; }
+    const juce::String& GetWebHost() const { return m_webHost; }
+    void SetWebHost(const juce::String& host) { m_webHost = host; }
 
     // <documents>/quenvar/gemvane/MIDI Recordings, created when missing; when
     // it still does not exist its parent, else the documents folder itself.
@@ -38,4 +42,5 @@ private:
     std::atomic<int> m_timerMs{10};
     bool m_autoRecordMidi = false;
     juce::String m_midiRecordFolder;
+    juce::String m_webHost{kDefaultWebHost};
 };

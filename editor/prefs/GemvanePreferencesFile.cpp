@@ -110,6 +110,15 @@ bool GemvaneReadPreferencesText(const juce::String& text, const GemvanePreferenc
                 TakeDeviceName(child->getStringAttribute("value"), state.context->GetInputDeviceName(),
                                state.context->GetInputDeviceNames(), state.hosted);
         }
+        else if (tag == "webhost")
+        {
+            // A bare host name only: it becomes the start of the pages' addresses.
+            const juce::String host = child->getStringAttribute("value");
+            if (state.data != nullptr && host.isNotEmpty() && host.length() <= 253 &&
+                host.containsOnly("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") && host[0] != '-' &&
+                host[0] != '.')
+                state.data->SetWebHost(host);
+        }
         else if (tag == "mru")
         {
             if (state.recent != nullptr) RestoreRecentFiles(*state.recent, child->getStringAttribute("list"));
@@ -136,6 +145,9 @@ juce::String GemvaneWritePreferencesText(const GemvanePreferenceState& state)
     };
     add("audiodeviceoutput", "value", name(state.context ? &state.context->GetOutputDeviceName() : nullptr));
     add("audiodeviceinput", "value", name(state.context ? &state.context->GetInputDeviceName() : nullptr));
+    // Written only once it is changed by hand, so the usual file stays as it was.
+    if (state.data != nullptr && state.data->GetWebHost() != GemvanePreferenceData::kDefaultWebHost)
+        add("webhost", "value", state.data->GetWebHost());
     juce::XmlElement::TextFormat format;
     format.customEncoding = "UTF-8";
     format.lineWrapLength = 60;

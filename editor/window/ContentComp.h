@@ -1,13 +1,16 @@
 #pragma once
 // The window's content: it holds the document area, makes the editor's
-// look-and-feel JUCE's default while it lives, and is the command target and
-// menu-bar model of the window. Commands and menus are added to it as they
-// are built; until then it offers none and the window shows no menu bar.
-// Message thread.
+// look-and-feel JUCE's default while it lives, and is the window's menu-bar
+// model and command target. Menu texts, keys and active and ticked states are
+// computed from the window's state every time JUCE asks; nothing is stored.
+// ContentComp.cpp: layout and the menus; ContentCompCommands.cpp: the
+// commands' information and what they do. Message thread.
+#include <atomic>
 #include <memory>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class Gemvane_FileEditorComponent;
 class Gemvane_MultiDocumentPanel;
 class Gemvane_Window;
 
@@ -21,6 +24,18 @@ public:
     void SetPanel(std::unique_ptr<Gemvane_MultiDocumentPanel> panel);
     Gemvane_MultiDocumentPanel* GetPanel() const { return m_panel.get(); }
 
+    // Layout passes of every content component since the program started.
+    static int GetLayoutPassCount();
+
+    // The active document when it is a document panel, else null.
+    Gemvane_FileEditorComponent* GetActivePanel() const;
+    // The panel the Control and Tools menus act on: the window's current
+    // panel when it is open, else the first open document when it is a
+    // document panel, else null.
+    Gemvane_FileEditorComponent* GetControlledPanel() const;
+    // The object type the panel shows ("Voice", "Piece", "File", ...).
+    static juce::String ObjectTypeName(Gemvane_FileEditorComponent* panel);
+
     void resized() override;
 
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
@@ -33,6 +48,19 @@ public:
     void menuItemSelected(int id, int index) override;
 
 private:
+    juce::PopupMenu FileMenu();
+    juce::PopupMenu EditMenu();
+    juce::PopupMenu ControlMenu();
+    juce::PopupMenu ToolsMenu();
+    juce::PopupMenu OptionsMenu();
+    juce::PopupMenu HelpMenu();
+    void AddCommand(juce::PopupMenu& menu, int id);
+    // Runs an editing command on the active panel; false when it has none.
+    bool PerformPanelCommand(int id, Gemvane_FileEditorComponent* panel);
+    // Whether the active panel offers the editing command.
+    static bool PanelOffers(int id);
+
     Gemvane_Window& m_window;
     std::unique_ptr<Gemvane_MultiDocumentPanel> m_panel;
+    juce::TooltipWindow m_tooltips{nullptr, 700};
 };

@@ -88,8 +88,9 @@ Gemvane_Window::Gemvane_Window(VosContext* sound, KxContext* application, bool h
     if (auto* app = juce::JUCEApplication::getInstance()) m_commandManager->registerAllCommandsForTarget(app);
     addKeyListener(m_commandManager->getKeyMappings());
     setContentOwned(m_content, false);
-    // No menu bar until the content has menus to show.
-    if (!m_content->getMenuBarNames().isEmpty()) setMenuBar(m_content);
+    // Commands reach the content whatever holds the keyboard focus.
+    m_commandManager->setFirstCommandTarget(m_content);
+    setMenuBar(m_content);
     m_content->setApplicationCommandManagerToWatch(m_commandManager.get());
 
     setVisible(true);
@@ -200,6 +201,9 @@ Gemvane_FileEditorComponent* Gemvane_Window::OpenPath(const juce::String& path)
     }
     UpdatePlayThisFile(panel);
     panel->ClearUnsavedChanges();
+    // Loaded from a file: Save writes there without asking.
+    panel->SetSavedToFile(true);
+    if (m_content != nullptr) m_content->menuItemsChanged();
     return panel;
 }
 
@@ -209,15 +213,30 @@ void Gemvane_Window::UpdatePlayThisFile(Gemvane_FileEditorComponent* panel)
     if (panels.size() == 1) panels[0]->SetPlayThisFileChecked(panels[0] == panel);
 }
 
-void Gemvane_Window::SuspendAlwaysOnTop()
+bool Gemvane_Window::SuspendAlwaysOnTop()
 {
-    m_wasAlwaysOnTop = isAlwaysOnTop();
-    if (m_wasAlwaysOnTop) setAlwaysOnTop(false);
+    const bool wasOnTop = isAlwaysOnTop();
+    if (wasOnTop) setAlwaysOnTop(false);
+    m_wasAlwaysOnTop = wasOnTop;
+    return wasOnTop;
+}
+
+void Gemvane_Window::ResumeAlwaysOnTop(bool wasOnTop)
+{
+    if (wasOnTop) setAlwaysOnTop(true);
 }
 
 void Gemvane_Window::ResumeAlwaysOnTop()
 {
-    if (m_wasAlwaysOnTop) setAlwaysOnTop(true);
+    ResumeAlwaysOnTop(m_wasAlwaysOnTop);
+}
+
+Gemvane_FileEditorComponent* Gemvane_Window::FindDocumentPanel(const void* pointer) const
+{
+    if (pointer == nullptr) return nullptr;
+    for (Gemvane_FileEditorComponent* panel : GetDocumentPanels())
+        if (panel == pointer) return panel;
+    return nullptr;
 }
 
 bool Gemvane_Window::QuitCheck()
@@ -257,32 +276,4 @@ void Gemvane_Window::closeButtonPressed()
 void Gemvane_Window::RequestQuit()
 {
     if (auto* app = juce::JUCEApplicationBase::getInstance()) app->systemRequestedQuit();
-}
-
-void Gemvane_Window::handleMessage(const juce::Message& message)
-{
-    const auto* posted = dynamic_cast<const GemvaneWindowMessage*>(&message);
-    if (posted == nullptr || posted->pointer == nullptr) return;
-    // A panel closed since the message was posted is no longer in the area.
-    Gemvane_FileEditorComponent* panel = nullptr;
-    for (Gemvane_FileEditorComponent* open : GetDocumentPanels())
-        if (open == posted->pointer) panel = open;
-    if (panel == nullptr) return;
-    switch (posted->id)
-    {
-    case GemvaneWindowMessage::kRestart:
-    case GemvaneWindowMessage::kEnded:
-        if (m_hosted)
-            m_pendingTransport = posted->id;
-        else if (posted->id == GemvaneWindowMessage::kRestart)
-            panel->Play();
-        else
-            panel->Stop();
-        break;
-    case GemvaneWindowMessage::kMidiStart:
-        if (panel->GetFileAdaptor() != nullptr) panel->GetFileAdaptor()->PlayAgain();
-        break;
-    case GemvaneWindowMessage::kMidiStop: panel->Stop(); break;
-    default: break;
-    }
 }

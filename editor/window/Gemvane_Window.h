@@ -13,6 +13,7 @@
 // which the audio thread calls (it only relinks nodes under the feedback lock).
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -28,6 +29,7 @@
 #include "sound/nodes/FxPGemvane.h"
 
 class ContentComp;
+class IGemvaneLauncher;
 class Gemvane_FileAdaptor;
 class Gemvane_FileEditorComponent;
 class Gemvane_MultiDocumentPanel;
@@ -90,12 +92,58 @@ public:
     // Whether the program may quit: false, with a message, while a document
     // panel has unsaved changes.
     bool QuitCheck();
+    // The program's quit request (the Exit command, after QuitCheck).
+    void RequestProgramQuit() { RequestQuit(); }
     KxFile GetDefaultFolder();
     void UpdatePlayThisFile(Gemvane_FileEditorComponent* panel);
 
-    // Always-on-top is off while a modal box of the window shows.
-    void SuspendAlwaysOnTop();
+    // Always-on-top is off while a modal box of the window shows. Suspend
+    // answers whether the window was on top; Resume(true) puts it back (the
+    // form without an argument uses the answer of the last Suspend).
+    bool SuspendAlwaysOnTop();
+    void ResumeAlwaysOnTop(bool wasOnTop);
     void ResumeAlwaysOnTop();
+    // The pointer when it is one of the document area's document panels, else null.
+    Gemvane_FileEditorComponent* FindDocumentPanel(const void* pointer) const;
+
+    // ---- Posting (any thread; handled in order on the message thread)
+    void PostWindowMessage(int id, void* pointer = nullptr);
+    // Opens a recent file later (the message carries its own copy of the path).
+    void PostOpenRecent(const juce::String& path);
+    // The end of a piece (13 to play again, 14 to stop) and MIDI clock (15 start, 16 stop).
+    void PostPlayOrStop(Gemvane_FileEditorComponent* panel, bool play);
+    void PostMidiSync(Gemvane_FileEditorComponent* panel, bool start);
+
+    // ---- Document operations (Gemvane_WindowDocuments.cpp)
+    // A file chosen by the user in a new panel; null when none was chosen or it did not load.
+    Gemvane_FileEditorComponent* Open();
+    // Closes a document of the area: a changed document panel asks first.
+    void Close(juce::Component* document);
+    // A new untitled document from the template a selector holds, else the
+    // built-in simple document; null when none could be made.
+    Gemvane_FileEditorComponent* NewFromTemplateSelection(void* selector);
+    void ChooseTemplate();
+    // The clipboard's document in a new untitled panel; null after the loader's message.
+    Gemvane_FileEditorComponent* ImportClipboardDocument();
+    void Save(Gemvane_FileEditorComponent* panel);
+    void SaveAs(Gemvane_FileEditorComponent* panel);
+    void SaveAsRules(Gemvane_FileEditorComponent* panel);
+    void ExportSynthToClipboard(Gemvane_FileEditorComponent* panel);
+    void ExportRulesToClipboard(Gemvane_FileEditorComponent* panel);
+    // The document as a one-cell mix: on the clipboard, or in a new mail.
+    void ExportMix(Gemvane_FileEditorComponent* panel, bool byMail);
+    // Asks, then forgets the stored column widths.
+    void ConfirmResetColumnWidths();
+    // Messages 33 to 36: a folder in the file manager.
+    void ShowFolder(int messageId);
+    // An information message box, shown while always-on-top is suspended.
+    void ShowInformation(const juce::String& title, const juce::String& text);
+
+    // Web pages, folders and mail go through this (the system's by default).
+    void SetLauncher(IGemvaneLauncher* launcher) { m_launcher = launcher; }
+    IGemvaneLauncher& GetLauncher();
+    // A page of the maker's web site over https (nothing when the host setting is unusable).
+    bool OpenWebPage(const char* path);
 
     // Column widths of the parameter tables.
     int GetColumnWidth(int view, int column) override { return m_columnWidths.GetColumnWidth(view, column); }
@@ -141,6 +189,12 @@ public:
     KxLuaEngine& GetScriptEngine() { return m_scriptEngine; }
 
 protected:
+    // Asks the user for a file with JUCE's own chooser; an empty file when
+    // cancelled. Tests answer themselves.
+    virtual juce::File ChooseFile(bool forSaving, const juce::String& title, const juce::File& start,
+                                  const juce::String& patterns);
+    // Puts a text on the clipboard; 0, or -1 when the clipboard refuses it.
+    virtual int PutOnClipboard(const char* text);
     // Asks the program to quit (the application's quit request); the plug-in
     // and tests answer otherwise.
     virtual void RequestQuit();
@@ -150,6 +204,15 @@ private:
     Gemvane_FileAdaptor* AdaptorFor(const uint8_t* bytes, int64_t length);
     void StartFeedback(Gemvane_FileEditorComponent* panel);
     void EndFeedback();
+    // Adds an untitled document panel for the adaptor (which it takes).
+    Gemvane_FileEditorComponent* AddUntitledPanel(Gemvane_FileAdaptor* adaptor, const char* fileName);
+    // Writes the document into a text: the synth container (synth) or the
+    // composer document alone; empty when nothing was written.
+    std::string WriteDocumentText(Gemvane_FileEditorComponent* panel, bool synth, bool& adaptorFailed);
+    // Line "1363" of the mixer's catalogue, which the mix mail carries.
+    juce::String MixMailLine();
+    // Writes with the panel's save as after the user chose a file; answers success.
+    bool SaveAsChosenFile(Gemvane_FileEditorComponent* panel);
     // The document panels of the document area, in panel order.
     juce::Array<Gemvane_FileEditorComponent*> GetDocumentPanels() const;
     struct GemvanePreferenceState PreferenceState();
@@ -178,4 +241,5 @@ private:
     std::atomic<int> m_tempoToShow{0};
     GemvaneColumnWidths m_columnWidths;
     bool m_wasAlwaysOnTop = false;
+    IGemvaneLauncher* m_launcher = nullptr;
 };

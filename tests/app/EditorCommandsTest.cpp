@@ -1,0 +1,953 @@
+// The editor window's menus, commands and document operations in a real JUCE
+// window under a virtual display: the menu bar and each menu by the window's
+// state, texts and states read afresh, the posted messages and what they do
+// (new, open, close, save, the exports, folders, pages, column widths).
+// Modal boxes are answered by a timer while their loop runs; file choosers
+// are answered by the test window.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include "base/KxContext.h"
+#include "base/KxMemory.h"
+#include "base/KxNda.h"
+#include "composer/document/Gemvane_File.h"
+#include "editor/hosting/GemvaneHostSkins.h"
+#include "editor/hosting/KxWidgetJuceComponentAdaptor_GemvaneParameterGroupDialog.h"
+#include "editor/look/Gemvane_MultiDocumentPanel.h"
+#include "editor/panel/Gemvane_FileAdaptor.h"
+#include "editor/panel/Gemvane_FileEditorComponent.h"
+#include "editor/window/ContentComp.h"
+#include "editor/window/GemvaneCommandIds.h"
+#include "editor/window/GemvaneWindowMessage.h"
+#include "editor/window/Gemvane_Window.h"
+#include "editor/window/IGemvaneLauncher.h"
+#include "editor/window/IGemvaneMixEngine.h"
+#include "platform/KxClipboard.h"
+#include "sound/VosContext.h"
+#include "sound/VosToolkitServices.h"
+#include "tests/common/TempFolder.h"
+#include "toolkit/KxToolkitSetUp.h"
+#include "toolkit/skin/SkinBase.h"
+
+namespace editor_commands_test
+{
+namespace C = GemvaneCommand;
+using M = GemvaneWindowMessage;
+
+juce::String Str(const std::string& s)
+{
+    return juce::String(juce::CharPointer_UTF8(s.c_str()));
+}
+
+void Pump(int ms = 50)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}
+
+std::string KickDocument()
+{
+    return "{\"n\":[{\"F\":[]},{\"f\":[6,292]},{\"h\":[5,293]},{\"r\":[8,294]},{\"s\":[7,295]},{\"p\":[10,120,11,0]},"
+           "{\"vKick\":[46,0,48,137,51,\"<100 B 60 1 60 1 60 1 60 1>\",65,\"0-100%=100\",69,\"Fixed Pattern\"]}]}";
+}
+
+std::string ClipboardText()
+{
+    int32_t size = 0;
+    char* text = KxGetClipboardText(&size);
+    std::string out = text != nullptr ? std::string(text, static_cast<size_t>(size)) : std::string();
+    KxFree(text);
+    return out;
+}
+
+std::string ShareText(Gemvane_FileEditorComponent* panel)
+{
+    KxString text;
+    panel->GetGemvaneFile()->GetShareTextString(&text);
+    return text.GetText();
+}
+
+class ToolkitHostSkinFactory : public IGemvaneHostSkinFactory
+{
+public:
+    KxSkin* CreateHostSkin(VosContext*, KxContext* context, KxHostSurface* surface, const char* folder) override
+    {
+        auto* skin = new SkinBase(context, surface, "host");
+        char* text = nullptr;
+        const bool ok = skin->ReadSkinXml(folder, &text, "") > 0 && skin->Register();
+        KxFree(text);
+        if (!ok)
+        {
+            skin->Release();
+            return nullptr;
+        }
+        return skin;
+    }
+};
+
+struct RecordingLauncher : IGemvaneLauncher
+{
+    bool OpenWebPage(const std::string& address) override
+    {
+        pages.push_back(address);
+        return true;
+    }
+    bool OpenFolder(const std::string& path) override
+    {
+        folders.push_back(path);
+        return true;
+    }
+    bool SendEmail(const std::string& recipient, const std::string& subject, const std::string& body) override
+    {
+        mails.push_back({recipient, subject, body});
+        return true;
+    }
+    std::vector<std::string> pages, folders;
+    std::vector<std::vector<std::string>> mails;
+};
+
+// A mix engine standing in for the mixer's: the mix text names the mix and holds the document.
+struct FakeMixEngine : IGemvaneMixEngine
+{
+    static inline std::string lastName;
+    bool ExportShareTextAsMix(const char* name, const char* shareText, KxString& mixText) override
+    {
+        lastName = name;
+        mixText.Assign(("http://brevlin.org/?bvn4:" + std::string(name) + ":" + shareText).c_str());
+        return true;
+    }
+};
+
+class CommandWindow : public Gemvane_Window
+{
+public:
+    using Gemvane_Window::Gemvane_Window;
+    std::vector<juce::File> answers;  // the files the choosers answer, in turn (none: cancelled)
+    int choosers = 0;
+    bool clipboardRefuses = false;
+    int quitRequests = 0;
+
+protected:
+    juce::File ChooseFile(bool, const juce::String&, const juce::File&, const juce::String&) override
+    {
+        ++choosers;
+        if (answers.empty()) return {};
+        const juce::File f = answers.front();
+        answers.erase(answers.begin());
+        return f;
+    }
+    int PutOnClipboard(const char* text) override
+    {
+        return clipboardRefuses ? -1 : Gemvane_Window::PutOnClipboard(text);
+    }
+    void RequestQuit() override { ++quitRequests; }
+};
+
+// Presses a button of the next alert box when its modal loop runs.
+class ModalAnswer : private juce::Timer
+{
+public:
+    explicit ModalAnswer(int result) : m_result(result) { startTimer(20); }
+    ~ModalAnswer() override { stopTimer(); }
+    juce::String title;
+
+private:
+    void timerCallback() override
+    {
+        auto* manager = juce::ModalComponentManager::getInstance();
+        for (int i = 0; i < manager->getNumModalComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::AlertWindow*>(manager->getModalComponent(i)))
+            {
+                title = box->getName();
+                box->exitModalState(m_result);
+                stopTimer();
+                return;
+            }
+    }
+    int m_result;
+};
+
+struct ShownAlert
+{
+    bool shown = false;
+    juce::String title, text;
+};
+
+// The alert on screen (title and text), closed with the given button.
+ShownAlert TakeAlert(int button = 0)
+{
+    ShownAlert alert;
+    Pump(20);
+    auto* manager = juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < manager->getNumModalComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::AlertWindow*>(manager->getModalComponent(i)))
+        {
+            alert.shown = true;
+            alert.title = box->getName();
+            for (juce::Component* child : box->getChildren())
+                if (auto* label = dynamic_cast<juce::Label*>(child)) alert.text = label->getText();
+            alert.text = alert.text.fromFirstOccurrenceOf(alert.title + ". ", false, false);
+            box->exitModalState(button);
+            break;
+        }
+    Pump(30);
+    return alert;
+}
+
+// A menu's items as "text" (inactive: "(text)", ticked: "text*", submenu: "text>", separator: "-").
+juce::StringArray Items(const juce::PopupMenu& menu)
+{
+    juce::StringArray items;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+    {
+        const juce::PopupMenu::Item& item = it.getItem();
+        if (item.isSeparator)
+        {
+            items.add("-");
+            continue;
+        }
+        juce::String text = item.text;
+        if (item.subMenu != nullptr) text << ">";
+        if (item.isTicked) text << "*";
+        if (!item.isEnabled) text = "(" + text + ")";
+        items.add(text);
+    }
+    return items;
+}
+
+const juce::PopupMenu* SubMenu(const juce::PopupMenu& menu, const juce::String& name)
+{
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        if (it.getItem().text == name && it.getItem().subMenu != nullptr) return it.getItem().subMenu.get();
+    return nullptr;
+}
+
+class EditorCommandsTest : public ::testing::Test
+{
+protected:
+    EditorCommandsTest()
+    {
+        m_env.Set("HOME", m_home.Path().c_str());
+        m_env.Set("XDG_CONFIG_HOME", nullptr);
+        m_env.Set("XDG_DOCUMENTS_DIR", (m_home / "Documents").c_str());
+        m_sound.Init(&m_app);
+        m_services = std::make_unique<VosToolkitServices>(&m_sound);
+        m_registration = KxToolkitSetUp(&m_app, m_services.get());
+        m_skins = std::make_unique<GemvaneHostSkins>(&m_app, &m_factory);
+        KxSetClipboardText("nothing to see");
+        SetGemvaneMixEngineFactory(nullptr);
+    }
+    ~EditorCommandsTest() override
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        Pump(30);
+        m_window.reset();
+        m_skins.reset();
+        if (m_registration != nullptr) m_registration->Release();
+        m_services.reset();
+        SetGemvaneMixEngineFactory(nullptr);
+    }
+
+    CommandWindow& Open(bool hosted = false)
+    {
+        m_window = std::make_unique<CommandWindow>(&m_sound, &m_app, hosted);
+        m_window->setBounds(0, 0, 1280, 720);
+        m_window->SetLauncher(&m_launcher);
+        return *m_window;
+    }
+    ContentComp& Content() { return *m_window->GetContentComp(); }
+    juce::StringArray Menu(const juce::String& name) { return Items(Content().getMenuForIndex(0, name)); }
+    juce::StringArray SubItems(const juce::String& name, const juce::String& sub)
+    {
+        const juce::PopupMenu menu = Content().getMenuForIndex(0, name);
+        const juce::PopupMenu* inner = SubMenu(menu, sub);
+        return inner != nullptr ? Items(*inner) : juce::StringArray{"<none>"};
+    }
+    juce::String Text(int id)
+    {
+        juce::ApplicationCommandInfo info(id);
+        Content().getCommandInfo(id, info);
+        return info.shortName;
+    }
+    bool Active(int id)
+    {
+        juce::ApplicationCommandInfo info(id);
+        Content().getCommandInfo(id, info);
+        return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    }
+    void Perform(int id) { Content().perform(juce::ApplicationCommandTarget::InvocationInfo(id)); }
+    Gemvane_FileEditorComponent* OpenFile(const std::string& name, const std::string& text = KickDocument())
+    {
+        Gemvane_FileEditorComponent* panel = m_window->OpenPath(Str(m_home.Write("Documents/" + name, text)));
+        Pump();
+        return panel;
+    }
+    Gemvane_FileEditorComponent* Active() { return Content().GetActivePanel(); }
+    int Documents() { return m_window->GetMultiDocumentPanel()->getNumDocuments(); }
+
+    TempFolder m_home;
+    ScopedEnv m_env;
+    KxContext m_app{"Gemvane", false};
+    VosContext m_sound;
+    std::unique_ptr<VosToolkitServices> m_services;
+    KxNda* m_registration = nullptr;
+    ToolkitHostSkinFactory m_factory;
+    std::unique_ptr<GemvaneHostSkins> m_skins;
+    RecordingLauncher m_launcher;
+    std::unique_ptr<CommandWindow> m_window;
+};
+
+// ---- The menu model
+
+TEST_F(EditorCommandsTest, CommandsAreRegisteredInTheirOrderWithTheirKeys)
+{
+    Open();
+    juce::Array<juce::CommandID> ids;
+    Content().getAllCommands(ids);
+    ASSERT_EQ(ids.size(), 14 + 13 + 8 + 9 + 20);
+    const int head[] = {8202, 8194, 8195, 8196, 8197, 8198, 8200, 8199, 8213, 8201, 8241, 8242, 8245, 8246, 8214};
+    for (size_t i = 0; i < std::size(head); ++i) EXPECT_EQ(ids[static_cast<int>(i)], head[i]) << i;
+    EXPECT_EQ(ids[27], 8203);
+    EXPECT_EQ(ids[35], 8243);
+    EXPECT_EQ(ids[43], 8227);
+    EXPECT_EQ(ids[44], 8288);
+    EXPECT_EQ(ids[63], 8329);
+    juce::KeyPressMappingSet* keys = m_window->GetCommandManager()->getKeyMappings();
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+    struct Key
+    {
+        int id, key;
+        juce::ModifierKeys mods;
+    } cases[] = {{C::kNew, 'n', ctrl},        {C::kOpen, 'o', ctrl},  {C::kClose, 'w', ctrl},
+                 {C::kSave, 's', ctrl},       {C::kExit, 'q', ctrl},  {C::kUndo, 'z', ctrl},
+                 {C::kRedo, 'y', ctrl},       {C::kAdd, 'a', ctrl},   {C::kPaste, 'v', ctrl},
+                 {C::kDelete, 'd', ctrl},     {C::kPlay, '.', ctrl},
+                 {C::kSaveAs, 's', ctrl | juce::ModifierKeys::shiftModifier},
+                 {C::kCopyParameter, 'c', ctrl | juce::ModifierKeys::shiftModifier}};
+    for (const Key& k : cases)
+        EXPECT_TRUE(keys->containsMapping(k.id, juce::KeyPress(k.key, k.mods, 0))) << k.id;
+    EXPECT_TRUE(keys->getKeyPressesAssignedToCommand(C::kImport).isEmpty());
+    EXPECT_FALSE(Content().perform(juce::ApplicationCommandTarget::InvocationInfo(8230)));
+}
+
+TEST_F(EditorCommandsTest, WithNoDocumentTheBarHasFourMenusAndFileHoldsNewOpenImportExit)
+{
+    Open();
+    EXPECT_EQ(Content().getMenuBarNames().joinIntoString(" "), "File Options Tools Help");
+    EXPECT_EQ(Menu("File").joinIntoString("|"), "New|Open...|(Import)|-|Exit");
+    EXPECT_EQ(Menu("Edit").size(), 0);
+    EXPECT_EQ(Menu("Control").size(), 0);
+    EXPECT_EQ(Menu("Tools").joinIntoString("|"), "Gemvane Script Window|Show Folders>");
+    EXPECT_EQ(SubItems("Tools", "Show Folders").joinIntoString("|"),
+              "Gemvane MIDI Recordings|Gemvane data folder|Sylbrin TG|Sylbrin FX");
+    EXPECT_EQ(Menu("Options").joinIntoString("|"),
+              "Check for Update when Gemvane Starts*|-|Preferences...|-|Reset Column Widths|-|Devices>");
+    EXPECT_EQ(Menu("Help").joinIntoString("|"), "Online User Guide|Gemvane Forum|About Gemvane|-|More Quenvar Tools>");
+    EXPECT_EQ(SubItems("Help", "More Quenvar Tools").joinIntoString("|"),
+              "Brevlin - mix generative music live|Chantrow - song lyrics, written for you");
+    // The clipboard decides Import each time the menu is built.
+    KxSetClipboardText(KickDocument().c_str());
+    EXPECT_EQ(Menu("File")[2], "Import");
+    KxSetClipboardText("plain words");
+    EXPECT_EQ(Menu("File")[2], "(Import)");
+    // The window shows the bar.
+    ASSERT_NE(m_window->getMenuBarComponent(), nullptr);
+    EXPECT_GT(m_window->getMenuBarComponent()->getHeight(), 0);
+}
+
+TEST_F(EditorCommandsTest, TheBarAndTheMenusFollowTheObjectTypeShown)
+{
+    Open();
+    Gemvane_FileEditorComponent* panel = OpenFile("a.gemvane");
+    ASSERT_NE(panel, nullptr);
+    struct Case
+    {
+        const char* group;
+        const char* bar;
+        const char* edit;
+        const char* control;
+    } cases[] = {
+        {"Voice - Basics", "File Edit Control Tools Options Help",
+         "Undo|Redo|-|Add Voice|Cut Voice - Kick|Copy Voice - Kick|Copy Parameter: Kick - Mute|Paste|Delete Voice - "
+         "Kick|-|Default Parameter|Default Column|Default Row|-|Merge-In Gemvane Data from Template|Merge-In Gemvane "
+         "Data from File",
+         "Play|-|Solo Voice|Unmute All Voices|Mute All Voices"},
+        {"Piece - Basics", "File Edit Control Tools Options Help",
+         "Undo|Redo|-|Copy Parameter: Piece - Tempo|Paste|-|Default Parameter|Default Column|Default Row", "Play"},
+        {"File", "File Options Tools Help", "", "Play"},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_GE(panel->GetGroupHost()->SelectText(c.group), 0) << c.group;
+        panel->ApplyParameterGroupView();
+        EXPECT_EQ(Content().getMenuBarNames().joinIntoString(" "), c.bar) << c.group;
+        // Without the editing operations the items show their texts but stay inactive.
+        juce::StringArray edit = Menu("Edit");
+        for (juce::String& item : edit) item = item.trimCharactersAtStart("(").trimCharactersAtEnd(")");
+        const juce::String editText = edit.joinIntoString("|");
+        if (juce::String(c.edit).contains("Copy Parameter:"))
+            EXPECT_EQ(editText.upToFirstOccurrenceOf("Copy Parameter", false, false),
+                      juce::String(c.edit).upToFirstOccurrenceOf("Copy Parameter", false, false))
+                << c.group;
+        else
+            EXPECT_EQ(editText, c.edit) << c.group;
+        juce::StringArray control = Menu("Control");
+        for (juce::String& item : control) item = item.trimCharactersAtStart("(").trimCharactersAtEnd(")");
+        EXPECT_EQ(control.joinIntoString("|"), c.control) << c.group;
+    }
+    // The File menu of a panel, and its Export submenu for a document held in a synth container.
+    ASSERT_TRUE(panel->GetFileAdaptor()->IsInSynthContainer());
+    EXPECT_EQ(Menu("File").joinIntoString("|"),
+              "New|Open...|Close|Save|Save As...|(Import)|Export...>|-|Recent Files>|-|Exit");
+    EXPECT_EQ(SubItems("File", "Export...").joinIntoString("|"),
+              "Export With Sylbrin Sounds|Export as Brevlin mix|-|Export Gemvane Rules|-|Save As Gemvane Rules...");
+    EXPECT_EQ(Menu("Tools").joinIntoString("|"), "Gemvane Script Window|(MIDI File Cooker)|Show Folders>");
+}
+
+TEST_F(EditorCommandsTest, UndoAndRedoNameTheRecordedEdit)
+{
+    Open();
+    Gemvane_FileEditorComponent* panel = OpenFile("a.gemvane");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(Text(C::kUndo), "Undo");
+    EXPECT_FALSE(Active(C::kUndo));
+    Gemvane_File_ObjectInstance* kick = panel->GetGemvaneFile()->GetObjectOfType(7)->FindInstance("Kick");
+    Gemvane_File_ParameterInstance* value = kick->GetParameterInstanceById(48);
+    ASSERT_NE(value, nullptr);
+    panel->GetGemvaneFile()->SetParameterValueWithUndo(value, "100", 0);
+    EXPECT_EQ(Text(C::kUndo), "Undo Set " + juce::String(value->GetDisplayName()));
+    EXPECT_EQ(Text(C::kRedo), "Redo");
+    EXPECT_FALSE(Active(C::kRedo));
+    panel->GetGemvaneFile()->GetUndoManager().Undo();
+    EXPECT_EQ(Text(C::kUndo), "Undo");
+    EXPECT_EQ(Text(C::kRedo), "Redo Set " + juce::String(value->GetDisplayName()));
+}
+
+TEST_F(EditorCommandsTest, PasteNamesWhatTheClipboardHolds)
+{
+    Open();
+    Gemvane_FileEditorComponent* panel = OpenFile("a.gemvane");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_GE(panel->GetGroupHost()->SelectText("Voice - Basics"), 0);
+    panel->ApplyParameterGroupView();
+    Gemvane_File* document = panel->GetGemvaneFile();
+    Gemvane_File_ObjectInstance* kick = document->GetObjectOfType(7)->FindInstance("Kick");
+    ASSERT_TRUE(document->CopyObjectInstanceToClipboard(kick, nullptr));
+    EXPECT_EQ(Text(C::kPaste), "Paste Voice");
+    Gemvane_File_ParameterInstance* value = kick->GetParameterInstanceById(48);
+    ASSERT_TRUE(document->CopyParameterToClipboard(value, nullptr));
+    EXPECT_TRUE(Text(C::kPaste).startsWith("Paste Voice Parameter - ")) << Text(C::kPaste);
+    KxSetClipboardText("plain words");
+    EXPECT_EQ(Text(C::kPaste), "Paste");
+    EXPECT_FALSE(Active(C::kPaste));
+}
+
+TEST_F(EditorCommandsTest, DevicesListTheFirstTenAndSetTheirOwnSide)
+{
+    Open();
+    m_app.GetOutputDeviceNames().Clear();
+    m_app.GetInputDeviceNames().Clear();
+    for (int i = 0; i < 12; ++i) m_app.GetOutputDeviceNames().Append(KxString(("Out " + std::to_string(i)).c_str()));
+    for (int i = 0; i < 3; ++i) m_app.GetInputDeviceNames().Append(KxString(("In " + std::to_string(i)).c_str()));
+    m_app.GetOutputDeviceName().Assign("Out 1");
+    const juce::PopupMenu options = Content().getMenuForIndex(0, "Options");
+    const juce::PopupMenu* devices = SubMenu(options, "Devices");
+    ASSERT_NE(devices, nullptr);
+    const juce::StringArray outputs = Items(*SubMenu(*devices, "Output"));
+    ASSERT_EQ(outputs.size(), 10);
+    EXPECT_EQ(outputs[1], "Out 1*");
+    EXPECT_EQ(outputs[9], "Out 9");
+    EXPECT_EQ(Items(*SubMenu(*devices, "Input")).joinIntoString("|"), "In 0|In 1|In 2");
+    Perform(C::kInputDevice + 2);
+    EXPECT_STREQ(m_app.GetInputDeviceName().GetText(), "In 2");
+    EXPECT_STREQ(m_app.GetOutputDeviceName().GetText(), "Out 1");
+    // Past the list: "Dummy", doing nothing.
+    EXPECT_EQ(Text(C::kInputDevice + 3), "Dummy");
+    Perform(C::kInputDevice + 3);
+    EXPECT_STREQ(m_app.GetInputDeviceName().GetText(), "In 2");
+}
+
+TEST_F(EditorCommandsTest, TheDesktopProgramsDevicesAndTheDummyPastThem)
+{
+    Open();
+    EXPECT_EQ(Text(8288), "Wave Out");
+    EXPECT_EQ(Text(8289), "Dummy");
+    EXPECT_EQ(Text(8320), "Wave In");
+}
+
+TEST_F(EditorCommandsTest, HostedModeHidesPlayTheDevicesAndExit)
+{
+    Open(true);
+    OpenFile("a.gemvane");
+    EXPECT_FALSE(Active(C::kPlay));
+    EXPECT_TRUE(m_window->GetCommandManager()->getKeyMappings()->getKeyPressesAssignedToCommand(C::kPlay).isEmpty());
+    const juce::PopupMenu options = Content().getMenuForIndex(0, "Options");
+    EXPECT_EQ(SubMenu(options, "Devices"), nullptr);
+    EXPECT_TRUE(Menu("File").contains("Hide"));
+    EXPECT_FALSE(Menu("File").contains("Exit"));
+    EXPECT_FALSE(Menu("Control").contains("Play"));
+    Perform(C::kHide);
+    EXPECT_FALSE(m_window->isVisible());
+}
+
+TEST_F(EditorCommandsTest, TheCheckForUpdateItemTicksAndFlips)
+{
+    Open();
+    EXPECT_TRUE(m_window->GetCheckForUpdateAtStart());
+    Perform(C::kCheckForUpdate);
+    EXPECT_FALSE(m_window->GetCheckForUpdateAtStart());
+    EXPECT_EQ(Menu("Options")[0], "Check for Update when Gemvane Starts");
+}
+
+TEST_F(EditorCommandsTest, PlayActsOnTheActivePanelAndItsTextOnTheControlledOne)
+{
+    Open();
+    Gemvane_FileEditorComponent* first = OpenFile("a.gemvane");
+    Gemvane_FileEditorComponent* second = OpenFile("b.gemvane");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(Content().GetControlledPanel(), first) << "no current panel: the first document";
+    Perform(C::kPlay);
+    Pump();
+    EXPECT_TRUE(second->IsPlaying());
+    EXPECT_EQ(Content().GetControlledPanel(), second);
+    EXPECT_EQ(Text(C::kPlay), "Stop");
+    Perform(C::kPlay);
+    Pump();
+    EXPECT_FALSE(second->IsPlaying());
+    EXPECT_EQ(Text(C::kPlay), "Play");
+}
+
+TEST_F(EditorCommandsTest, EveryLayoutPassIsCounted)
+{
+    Open();
+    const int before = ContentComp::GetLayoutPassCount();
+    m_window->setBounds(0, 0, 900, 600);
+    EXPECT_GT(ContentComp::GetLayoutPassCount(), before);
+    EXPECT_TRUE(m_window->GetLayoutFlag());
+    EXPECT_EQ(Content().GetPanel()->getBounds(), Content().getLocalBounds());
+}
+
+// ---- Recent files
+
+TEST_F(EditorCommandsTest, RecentFilesOpenAgainAndGoneFilesLeaveTheMenu)
+{
+    Open();
+    const std::string a = m_home.Write("Documents/a.gemvane", KickDocument());
+    const std::string b = m_home.Write("Documents/b.gemvane", KickDocument());
+    m_window->OpenPath(Str(a));
+    m_window->OpenPath(Str(b));
+    EXPECT_EQ(SubItems("File", "Recent Files").joinIntoString("|"), Str(b) + "|" + Str(a));
+    // Choosing a: a second panel of the same file; the list holds it once, at the top.
+    Content().menuItemSelected(C::kRecentFile + 1, 0);
+    Content().menuItemSelected(C::kRecentFile + 7, 0);  // no such entry
+    Content().menuItemSelected(5, 0);                   // below the recent ids
+    Pump();
+    EXPECT_EQ(Documents(), 3);
+    EXPECT_EQ(m_window->GetRecentFiles().getNumFiles(), 2);
+    EXPECT_EQ(m_window->GetRecentFiles().getFile(0).getFullPathName(), Str(a));
+    EXPECT_FALSE(Active()->HasUnsavedChanges());
+    EXPECT_TRUE(Active()->IsSavedToFile());
+    std::remove(b.c_str());
+    EXPECT_EQ(SubItems("File", "Recent Files").joinIntoString("|"), Str(a));
+    EXPECT_EQ(m_window->GetRecentFiles().getNumFiles(), 1);
+}
+
+TEST_F(EditorCommandsTest, OpenTakesTheChosenFileAndACancelOpensNothing)
+{
+    CommandWindow& w = Open();
+    const std::string a = m_home.Write("Documents/a.gemvane", KickDocument());
+    Perform(C::kOpen);
+    Pump();
+    EXPECT_EQ(w.choosers, 1);
+    EXPECT_EQ(Documents(), 0);
+    w.answers = {juce::File(Str(a))};
+    Perform(C::kOpen);
+    Pump();
+    EXPECT_EQ(Documents(), 1);
+    EXPECT_EQ(Active()->getName(), "a");
+    EXPECT_EQ(w.GetRecentFiles().getFile(0).getFullPathName(), Str(a));
+}
+
+// ---- New, close, save
+
+TEST_F(EditorCommandsTest, NewMakesAnUntitledSimpleDocumentWhoseFirstSaveAsks)
+{
+    CommandWindow& w = Open();
+    Perform(C::kNew);
+    Pump();
+    ASSERT_EQ(Documents(), 1);
+    Gemvane_FileEditorComponent* panel = Active();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getName(), "Untitled");
+    EXPECT_EQ(panel->getDocumentTitle(), "Untitled");
+    EXPECT_FALSE(panel->HasUnsavedChanges());
+    EXPECT_FALSE(panel->IsSavedToFile());
+    // The simple document is held in a synth container.
+    EXPECT_EQ(Str(panel->GetDocumentPath().GetText()), Str(m_home / "Documents/quenvar/gemvane/untitled.sylbrin"));
+    EXPECT_NE(panel->GetGemvaneFile()->GetObjectOfType(7)->FindInstance("Default"), nullptr);
+    EXPECT_EQ(Content().getMenuBarNames()[1], "Edit");
+    // The first Save asks; cancelled, nothing is written.
+    Perform(C::kSave);
+    Pump();
+    EXPECT_EQ(w.choosers, 1);
+    EXPECT_FALSE(juce::File(Str(m_home / "Documents/quenvar/gemvane/untitled.sylbrin")).exists());
+    // Answered without an extension: the document's own.
+    const juce::File target(Str(m_home / "songs/first"));
+    target.getParentDirectory().createDirectory();
+    w.answers = {target};
+    Perform(C::kSave);
+    Pump();
+    const juce::File written = target.withFileExtension(".sylbrin");
+    ASSERT_TRUE(written.existsAsFile());
+    EXPECT_TRUE(panel->IsSavedToFile());
+    EXPECT_EQ(panel->getName(), "first");
+    // The next Save writes at once.
+    panel->GetGemvaneFile()->GetObjectOfType(7)->FindInstance("Default")->SetName("Lead", 0);
+    Perform(C::kSave);
+    Pump();
+    EXPECT_EQ(w.choosers, 2);
+    Gemvane_FileEditorComponent* reloaded = m_window->OpenPath(written.getFullPathName());
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_NE(reloaded->GetGemvaneFile()->GetObjectOfType(7)->FindInstance("Lead"), nullptr);
+}
+
+TEST_F(EditorCommandsTest, SaveAsWritesAFileThatReloadsEqual)
+{
+    CommandWindow& w = Open();
+    Gemvane_FileEditorComponent* panel = OpenFile("a.gemvane");
+    ASSERT_NE(panel, nullptr);
+    // A synth document is written as one, whatever extension was typed.
+    w.answers = {juce::File(Str(m_home / "Documents/copy.gemvane"))};
+    Perform(C::kSaveAs);
+    Pump();
+    const juce::File target(Str(m_home / "Documents/copy.sylbrin"));
+    ASSERT_TRUE(target.existsAsFile());
+    EXPECT_EQ(panel->getName(), "copy");
+    Gemvane_FileEditorComponent* reloaded = m_window->OpenPath(target.getFullPathName());
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(ShareText(reloaded), ShareText(panel));
+    // Save As over an existing file warns first; Cancel keeps the file as it was.
+    const std::string before = target.loadFileAsString().toStdString();
+    panel->GetGemvaneFile()->GetObjectOfType(7)->FindInstance("Kick")->SetName("Snare", 0);
+    w.answers = {target};
+    {
+        ModalAnswer cancel(0);
+        Perform(C::kSaveAs);
+        Pump();
+        EXPECT_EQ(cancel.title, "File already exists");
+    }
+    EXPECT_EQ(target.loadFileAsString().toStdString(), before);
+}
+
+TEST_F(EditorCommandsTest, AfterSaveAsRulesAPlainSaveWritesTheWholeDocument)
+{
+    CommandWindow& w = Open();
+    Gemvane_FileEditorComponent* panel = OpenFile("a.gemvane");
+    ASSERT_NE(panel, nullptr);
+    const juce::File rules(Str(m_home / "Documents/rules.gemvane"));
+    w.answers = {rules};
+    Perform(C::kSaveAsRules);
+    Pump();
+    ASSERT_TRUE(rules.existsAsFile());
+    EXPECT_EQ(rules.loadFileAsString().toStdString(), ShareText(panel)) << "the composer document alone";
+    EXPECT_TRUE(panel->IsSavedToFile()) << "unchanged by the rules-only save";
+    Perform(C::kSave);
+    Pump();
+    EXPECT_EQ(w.choosers, 1) << "the panel has a file: no question";
+    const juce::File whole(Str(m_home / "Documents/rules.sylbrin"));
+    ASSERT_TRUE(whole.existsAsFile());
+    EXPECT_NE(whole.loadFileAsString(), rules.loadFileAsString());
+    Gemvane_FileEditorComponent* reloaded = m_window->OpenPath(whole.getFullPathName());
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_TRUE(reloaded->GetFileAdaptor()->IsInSynthContainer());
+    EXPECT_EQ(ShareText(reloaded), ShareText(panel));
+}
+
+TEST_F(EditorCommandsTest, ClosingAChangedPanelAsksAndKeepsOrDiscards)
+{
+    Open();
+    Gemvane_FileEditorComponent* panel = OpenFile("a.gemvane");
+    ASSERT_NE(panel, nullptr);
+    const std::string path = m_home / "Documents/a.gemvane";
+    const std::string before = juce::File(Str(path)).loadFileAsString().toStdString();
+    panel->changed();
+    {
+        ModalAnswer cancel(0);
+        Perform(C::kClose);
+        Pump(200);
+        EXPECT_TRUE(cancel.title.isNotEmpty());
+    }
+    EXPECT_EQ(Documents(), 1);
+    // Exit refuses while the change is unsaved.
+    Perform(C::kExit);
+    const ShownAlert refusal = TakeAlert();
+    EXPECT_EQ(refusal.title, "You have unsaved changes.");
+    EXPECT_EQ(m_window->quitRequests, 0);
+    {
+        ModalAnswer discard(2);
+        Perform(C::kClose);
+        Pump(200);
+    }
+    EXPECT_EQ(Documents(), 0);
+    EXPECT_EQ(juce::File(Str(path)).loadFileAsString().toStdString(), before);
+    EXPECT_EQ(Content().getMenuBarNames().size(), 4);
+    // An unchanged panel closes without a question, and Exit quits.
+    OpenFile("b.gemvane");
+    Perform(C::kClose);
+    Pump();
+    EXPECT_EQ(Documents(), 0);
+    Perform(C::kExit);
+    EXPECT_EQ(m_window->quitRequests, 1);
+}
+
+TEST_F(EditorCommandsTest, MessagesForAPanelThatWentDoNothing)
+{
+    Open();
+    Gemvane_FileEditorComponent* panel = OpenFile("a.gemvane");
+    for (int id : {M::kSave, M::kSaveAs, M::kExportSynth, M::kSaveAsRules, M::kExportRules, M::kExportMix, M::kMailMix})
+    {
+        m_window->PostWindowMessage(id, nullptr);
+        m_window->PostWindowMessage(id, reinterpret_cast<void*>(0x1234));
+    }
+    Pump();
+    EXPECT_EQ(m_window->choosers, 0);
+    EXPECT_FALSE(TakeAlert().shown);
+    EXPECT_EQ(m_window->FindDocumentPanel(panel), panel);
+    EXPECT_EQ(m_window->FindDocumentPanel(m_window.get()), nullptr);
+}
+
+// ---- Clipboard exports and import
+
+TEST_F(EditorCommandsTest, ExportWithSoundsPutsTheDocumentOnTheClipboardAndImportMakesItAgain)
+{
+    CommandWindow& w = Open();
+    Gemvane_FileEditorComponent* panel = OpenFile("a.gemvane");
+    ASSERT_NE(panel, nullptr);
+    Perform(C::kExportSynth);
+    Pump();
+    const ShownAlert done = TakeAlert();
+    const std::string text = ClipboardText();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(done.title, "Done!");
+    EXPECT_EQ(done.text, "File exported to clipboard (" + juce::String(static_cast<int>(text.size())) + " characters)");
+    EXPECT_TRUE(Active(C::kImport));
+    Perform(C::kImport);
+    Pump();
+    ASSERT_EQ(Documents(), 2);
+    Gemvane_FileEditorComponent* imported = Active();
+    EXPECT_EQ(imported->getName(), "Untitled");
+    EXPECT_EQ(ShareText(imported), ShareText(panel));
+    // A clipboard that refuses.
+    w.clipboardRefuses = true;
+    Perform(C::kExportSynth);
+    Pump();
+    const ShownAlert failed = TakeAlert();
+    EXPECT_EQ(failed.title, "Failed!");
+    EXPECT_EQ(failed.text, "File could not be exported to clipboard");
+}
+
+TEST_F(EditorCommandsTest, ExportRulesPutsTheComposerDocumentAlone)
+{
+    CommandWindow& w = Open();
+    Gemvane_FileEditorComponent* panel = OpenFile("a.gemvane");
+    ASSERT_NE(panel, nullptr);
+    Perform(C::kExportRules);
+    Pump();
+    const ShownAlert done = TakeAlert();
+    EXPECT_EQ(done.title, "Done!");
+    EXPECT_EQ(ClipboardText(), ShareText(panel));
+    EXPECT_EQ(done.text, "Gemvane file exported to clipboard (" + juce::String(static_cast<int>(ShareText(panel).size())) +
+                             " characters)");
+    w.clipboardRefuses = true;
+    Perform(C::kExportRules);
+    Pump();
+    EXPECT_EQ(TakeAlert().text, "Gemvane file could not be exported to clipboard");
+}
+
+TEST_F(EditorCommandsTest, MixExportsGoThroughTheRegisteredEngine)
+{
+    CommandWindow& w = Open();
+    Perform(C::kNew);
+    Pump();
+    ASSERT_NE(Active(), nullptr);
+    // No mixer registered: both refuse with their own texts.
+    Perform(C::kExportMix);
+    Pump();
+    ShownAlert alert = TakeAlert();
+    EXPECT_EQ(alert.title, "Failed!");
+    EXPECT_EQ(alert.text, "File could not be exported to clipboard");
+    Perform(C::kMailMix);
+    Pump();
+    EXPECT_EQ(TakeAlert().text, "File could not be exported");
+    EXPECT_TRUE(m_launcher.mails.empty());
+
+    SetGemvaneMixEngineFactory([](VosContext*) -> std::unique_ptr<IGemvaneMixEngine> {
+        return std::make_unique<FakeMixEngine>();
+    });
+    Perform(C::kExportMix);
+    Pump();
+    alert = TakeAlert();
+    const std::string mix = ClipboardText();
+    EXPECT_EQ(FakeMixEngine::lastName, "Untitled");
+    EXPECT_EQ(mix.rfind("http://brevlin.org/?bvn4:Untitled:", 0), 0u) << mix.substr(0, 60);
+    EXPECT_EQ(alert.text, "File exported to clipboard (" + juce::String(static_cast<int>(mix.size())) + " characters)");
+
+    Perform(C::kMailMix);
+    Pump();
+    EXPECT_FALSE(TakeAlert().shown) << "no message follows a mail";
+    ASSERT_EQ(m_launcher.mails.size(), 1u);
+    EXPECT_EQ(m_launcher.mails[0][0], "");
+    EXPECT_EQ(m_launcher.mails[0][1], "Gemvane - generative music");
+    const std::string& body = m_launcher.mails[0][2];
+    EXPECT_EQ(body.rfind("'Untitled'\n\nHere is a generative music mix made with Brevlin.", 0), 0u) << body.substr(0, 80);
+    ASSERT_GE(body.size(), mix.size());
+    EXPECT_EQ(body.substr(body.size() - mix.size()), mix);
+    (void)w;
+}
+
+TEST_F(EditorCommandsTest, AMailBodyOverOneArgumentIsRefusedNotCut)
+{
+    Open();
+    SetGemvaneMixEngineFactory([](VosContext*) -> std::unique_ptr<IGemvaneMixEngine> {
+        struct Huge : IGemvaneMixEngine
+        {
+            bool ExportShareTextAsMix(const char*, const char*, KxString& out) override
+            {
+                out.Assign(std::string(200 * 1024, 'x').c_str());
+                return true;
+            }
+        };
+        return std::make_unique<Huge>();
+    });
+    Perform(C::kNew);
+    Pump();
+    Perform(C::kMailMix);
+    Pump();
+    const ShownAlert alert = TakeAlert();
+    EXPECT_EQ(alert.title, "Failed!");
+    EXPECT_EQ(alert.text, "File could not be exported");
+    EXPECT_TRUE(m_launcher.mails.empty());
+}
+
+// ---- Column widths, folders, pages
+
+TEST_F(EditorCommandsTest, ResetColumnWidthsAsksAndOkEmptiesTheStoredWidths)
+{
+    Open();
+    m_window->SetColumnWidth(3, 1, 250);
+    Perform(C::kResetColumnWidths);
+    Pump();
+    ShownAlert alert = TakeAlert(0);  // Cancel
+    EXPECT_EQ(alert.title, "Are you sure?");
+    EXPECT_EQ(alert.text, "This will reset all column widths to their default values!");
+    EXPECT_EQ(m_window->GetColumnWidth(3, 1), 250);
+    Perform(C::kResetColumnWidths);
+    Pump();
+    TakeAlert(1);  // OK
+    m_window.reset();
+    const auto root = juce::XmlDocument::parse(juce::File(Str(m_home / ".config/gemvane/gemvane.dat")));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getChildByName("colwidths")->getStringAttribute("value"), "");
+}
+
+TEST_F(EditorCommandsTest, FoldersAreMadeAndOpenedAndTheRecordingFolderOnlyWhenItExists)
+{
+    CommandWindow& w = Open();
+    const std::string docs = m_home / "Documents";
+    struct Case
+    {
+        int command;
+        std::string folder;
+    } cases[] = {
+        {C::kDataFolder, docs + "/quenvar"},
+        {C::kSynthTgFolder, docs + "/quenvar/brevlin/tg"},
+        {C::kSynthFxFolder, docs + "/quenvar/brevlin/fx"},
+    };
+    for (const Case& c : cases)
+    {
+        m_launcher.folders.clear();
+        Perform(c.command);
+        Pump();
+        ASSERT_EQ(m_launcher.folders.size(), 1u) << c.folder;
+        EXPECT_EQ(m_launcher.folders[0], c.folder);
+        EXPECT_TRUE(juce::File(Str(c.folder)).isDirectory()) << c.folder;
+    }
+    m_launcher.folders.clear();
+    const std::string recordings = m_home / "recordings";
+    w.GetPreferenceData().SetMidiRecordFolder(Str(recordings));
+    Perform(C::kMidiRecordings);
+    Pump();
+    EXPECT_TRUE(m_launcher.folders.empty()) << "missing: not made, not opened";
+    EXPECT_FALSE(juce::File(Str(recordings)).exists());
+    juce::File(Str(recordings)).createDirectory();
+    Perform(C::kMidiRecordings);
+    Pump();
+    ASSERT_EQ(m_launcher.folders.size(), 1u);
+    EXPECT_EQ(m_launcher.folders[0], recordings);
+}
+
+TEST_F(EditorCommandsTest, HelpPagesOpenOverHttpsOnTheWebHostSetting)
+{
+    CommandWindow& w = Open();
+    for (int id : {C::kUserGuide, C::kForum, C::kLyricGeneratorPage, C::kMixerPage}) Perform(id);
+    const std::vector<std::string> expected = {"https://quenvar.org/tools/gemvane/doc/index.html",
+                                               "https://quenvar.org/forum/redirs/gemvane.html",
+                                               "https://quenvar.org/tools/chantrow/index.html",
+                                               "https://quenvar.org/tools/brevlin/index.html"};
+    EXPECT_EQ(m_launcher.pages, expected);
+    // Another host is used as set; one that is no host name opens nothing.
+    m_launcher.pages.clear();
+    w.GetPreferenceData().SetWebHost("example.net");
+    Perform(C::kForum);
+    for (const char* bad : {"evil.org/x?", "a b", "user@host", "host:99", ""})
+    {
+        w.GetPreferenceData().SetWebHost(bad);
+        Perform(C::kForum);
+    }
+    EXPECT_EQ(m_launcher.pages, std::vector<std::string>{"https://example.net/forum/redirs/gemvane.html"});
+}
+
+TEST(GemvaneWebPageAddress, OnlyHostNamesMakeAddresses)
+{
+    EXPECT_EQ(GemvaneWebPageAddress("quenvar.org", "/a.html"), "https://quenvar.org/a.html");
+    for (const char* host : {"", "a/b", "a?b", "a#b", "a@b", "a:1", "a b", "a\"b", "a;b"})
+        EXPECT_EQ(GemvaneWebPageAddress(host, "/a.html"), "") << host;
+}
+
+// ---- Messages from the panels and the plug-in shell
+
+TEST_F(EditorCommandsTest, MidiStartPlaysWithoutWaitingForTheClock)
+{
+    Open();
+    Gemvane_FileEditorComponent* panel = OpenFile("a.gemvane");
+    ASSERT_NE(panel, nullptr);
+    Gemvane_FileAdaptor* adaptor = panel->GetFileAdaptor();
+    ASSERT_TRUE(adaptor->Play("None", nullptr, "None", nullptr, false, true, false));
+    adaptor->Halt();
+    m_window->PostMidiSync(panel, true);
+    Pump(100);
+    EXPECT_TRUE(adaptor->IsPlaying());
+    EXPECT_FALSE(adaptor->IsSyncedToMidiClock()) << "the internal player runs without the sync";
+    m_window->PostMidiSync(panel, false);
+    Pump(100);
+    EXPECT_FALSE(adaptor->IsPlaying());
+}
+
+TEST_F(EditorCommandsTest, TheHostsStartAndStopDriveTheFeedback)
+{
+    Open(true);
+    Gemvane_FileEditorComponent* panel = OpenFile("a.gemvane");
+    m_window->PostWindowMessage(M::kHostStarted, panel);
+    Pump();
+    EXPECT_EQ(m_window->GetPlayingPanel(), panel);
+    EXPECT_EQ(m_window->getTimerInterval(), 250);
+    m_window->PostWindowMessage(M::kHostStopped, nullptr);
+    Pump();
+    EXPECT_EQ(m_window->GetPlayingPanel(), nullptr);
+}
+}  // namespace editor_commands_test
