@@ -137,6 +137,5 @@ void gemvaneApplication::HandleLink(const char* text)
 
 void gemvaneApplication::ImportFromClipboard()
 {
-    // The clipboard import into a new untitled document comes with the
-    // window's document operations.
+    if (m_window != nullptr) m_window->ImportClipboardDocument();
 }

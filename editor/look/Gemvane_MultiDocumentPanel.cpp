@@ -36,3 +36,8 @@ void Gemvane_MultiDocumentPanel::tryToCloseDocumentAsync(juce::Component*, std::
 {
     if (callback) callback(true);
 }
+
+void Gemvane_MultiDocumentPanel::activeDocumentChanged()
+{
+    if (onActiveDocumentChanged) onActiveDocumentChanged();
+}

@@ -26,6 +26,9 @@ public:
     void paint(juce::Graphics& g) override;
     // Documents close when the panel asks them to; the document panel decides later.
     void tryToCloseDocumentAsync(juce::Component* component, std::function<void(bool)> callback) override;
+    // Told whenever another document becomes the active one (the window rebuilds its menu bar).
+    std::function<void()> onActiveDocumentChanged;
+    void activeDocumentChanged() override;
 
 private:
     std::unique_ptr<juce::Drawable> m_logo;

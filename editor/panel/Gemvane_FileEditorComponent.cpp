@@ -14,6 +14,7 @@
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/IGemvanePlayThisFileListener.h"
 #include "editor/table/GemvaneTableComponent.h"
+#include "editor/window/ContentComp.h"
 #include "editor/window/Gemvane_Window.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 
@@ -334,6 +335,9 @@ void Gemvane_FileEditorComponent::ApplyParameterGroupView()
     {
         m_table->SetObjectType(object, true);
         RefreshNetworkView();
+        // The menu bar's names depend on the object type shown.
+        if (Gemvane_Window* window = GetMainWindow())
+            if (window->GetContentComp() != nullptr) window->GetContentComp()->menuItemsChanged();
     }
     m_table->SetView(group);
 }

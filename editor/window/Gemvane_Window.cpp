@@ -92,6 +92,10 @@ Gemvane_Window::Gemvane_Window(VosContext* sound, KxContext* application, bool h
     m_commandManager->setFirstCommandTarget(m_content);
     setMenuBar(m_content);
     m_content->setApplicationCommandManagerToWatch(m_commandManager.get());
+    // The bar's names follow the active document.
+    m_panel->onActiveDocumentChanged = [this] {
+        if (m_content != nullptr) m_content->menuItemsChanged();
+    };
 
     setVisible(true);
     startTimer(kStartTimerMs);
@@ -106,6 +110,7 @@ Gemvane_Window::~Gemvane_Window()
     setMenuBar(nullptr);
     removeKeyListener(m_commandManager->getKeyMappings());
     m_playingPanel = m_currentPanel = nullptr;
+    if (m_panel != nullptr) m_panel->onActiveDocumentChanged = nullptr;
     m_panel = nullptr;
     clearContentComponent();  // deletes the content, the document area and its panels
     m_content = nullptr;

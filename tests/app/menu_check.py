@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""Drives the desktop program's menus as a user would, under a virtual
+display (xdotool): the File menu opens from the menu bar, New makes an
+untitled document, Save As (Ctrl+Shift+S) writes it through JUCE's own file
+chooser, and the written file opens again in a new start.
+
+usage: menu_check.py GEMVANE_APP
+Screenshots are left in the working folder."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from app_check import PANEL, BLUE, Session, check, failures, run_on_own_display  # noqa: E402
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
+def new_windows(s, known, timeout=20):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        extra = [w for w in s.windows() if w not in known]
+        if extra:
+            time.sleep(0.5)
+            return [w for w in s.windows() if w not in known]
+        time.sleep(0.2)
+    return []
+
+
+def area_top(image, x, y, w, h):
+    """The first row of the document area (below title and menu bars), found by its colour."""
+    cx = x + w // 2
+    yy = y + 8  # inside the title bar, past the window's frame
+    return next((row for row in range(yy, y + h) if image.rgb(cx, row) in (BLUE, PANEL)), None)
+
+
+def scenario_menus(app, work):
+    s = Session(app, os.path.join(work, "home"))
+    docs = os.path.join(s.home, "Documents")
+    os.makedirs(docs, exist_ok=True)
+    found = s.start()
+    check(len(found) == 1, "one window opens")
+    if not found:
+        return
+    window = found[0]
+    x, y, w, h = s.geometry(window)
+    image = s.shot()
+    image.write_png("menus_start.png", (x, y, x + w, y + h))
+    top = area_top(image, x, y, w, h)
+    check(top is not None and top > y + 20, "a menu bar sits above the document area (area at %s)" % top)
+    if top is None:
+        return
+    bar = top - 12  # the middle of the menu bar
+    check(image.rgb(x + w // 2, bar) not in (BLUE, PANEL), "the bar is drawn (%s)" % (image.rgb(x + w // 2, bar),))
+
+    # Open File and take New (its first item).
+    known = s.windows()
+    xdo("mousemove", str(x + 18), str(bar), "click", "1")
+    popup = new_windows(s, known)
+    check(len(popup) == 1, "File opens one popup menu (%d)" % len(popup))
+    if not popup:
+        return
+    px, py, pw, ph = s.geometry(popup[0])
+    shot = s.shot()
+    shot.write_png("menus_file_open.png", (x, y, max(x + w, px + pw), max(y + h, py + ph)))
+    check(ph >= 4 * 18, "the File menu holds New, Open..., Import and Exit (%d px high)" % ph)
+    xdo("mousemove", str(px + 30), str(py + 14), "click", "1")
+    time.sleep(2.0)
+    check(len(s.windows()) == 1, "the menu closed")
+    image = s.shot()
+    image.write_png("menus_new.png", (x, y, x + w, y + h))
+    panel_seen = any(image.rgb(x + w // 2, yy) == PANEL for yy in range(top, y + h))
+    check(panel_seen, "New shows a document panel")
+
+    # Save As through the keyboard: JUCE's chooser; type a full path and Return.
+    target = os.path.join(docs, "saved.sylbrin")
+    known = s.windows()
+    xdo("mousemove", str(x + w // 2), str(top + 48), "click", "1")  # the transport strip takes the focus
+    xdo("key", "ctrl+shift+s")
+    chooser = new_windows(s, known)
+    check(len(chooser) == 1, "Save As shows a file chooser (%d)" % len(chooser))
+    if chooser:
+        cx, cy, cw, ch = s.geometry(chooser[0])
+        s.shot().write_png("menus_save_as.png", (cx, cy, cx + cw, cy + ch))
+        # No window manager gives the chooser the focus: click into its file name box.
+        xdo("mousemove", str(cx + cw // 2), str(cy + ch - 64), "click", "--repeat", "3", "1")
+        xdo("key", "ctrl+a", "BackSpace")
+        xdo("type", "--delay", "20", target)
+        xdo("key", "Return")  # takes the typed folder and keeps the name
+        time.sleep(1.0)
+        xdo("mousemove", str(cx + cw - 55), str(cy + ch - 24), "click", "1")  # Save
+        deadline = time.time() + 20
+        while time.time() < deadline and not os.path.isfile(target):
+            time.sleep(0.3)
+    check(os.path.isfile(target), "Save As wrote %s" % target)
+    image = s.shot()
+    image.write_png("menus_saved.png", (x, y, x + w, y + h))
+    code = s.close_by_button(window)
+    check(code == 0, "clean exit after saving (%s)" % code)
+    if not os.path.isfile(target):
+        return
+
+    # The written file opens again.
+    found = s.start(target)
+    check(len(found) == 1, "the program starts with the saved file")
+    if not found:
+        return
+    window = found[0]
+    x, y, w, h = s.geometry(window)
+    time.sleep(1.0)
+    image = s.shot()
+    image.write_png("menus_reloaded.png", (x, y, x + w, y + h))
+    check(any(image.rgb(x + w // 2, yy) == PANEL for yy in range(y, y + h)), "the saved file shows in its panel")
+    check(s.close_by_button(window) == 0, "clean exit after reloading")
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--inner":
+        work = tempfile.mkdtemp(prefix="gemvane_menus_")
+        try:
+            scenario_menus(os.path.abspath(sys.argv[2]), work)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+        return 1 if failures else 0
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    return run_on_own_display("1920x1080", [sys.executable, os.path.abspath(__file__), "--inner", sys.argv[1]])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
