@@ -145,9 +145,19 @@ def scenario_main(app, work):
         clip = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True, timeout=10)
         if clip.stdout == "http://gemvane.org/?gmv2AAAA":
             break
-    check(len(s.windows()) == 1, "still one window after the second start")
     check(clip.stdout == "http://gemvane.org/?gmv2AAAA",
           "the running program got the link as a share text (%r)" % clip.stdout)
+    # That text holds no document: the import says so in a message box, and no second main window opens.
+    boxes = [b for b in s.wait_windows(2, timeout=20) if b != window]
+    check(len(boxes) == 1, "one message box beside the window after the second start (%d)" % len(boxes))
+    if boxes:
+        bx, by, bw, bh = s.geometry(boxes[0])
+        s.shot().write_png("app_import_failed.png", (bx, by, bx + bw, by + bh))
+        subprocess.run(["xdotool", "mousemove", str(bx + bw // 2), str(by + bh - 25), "click", "1"], check=True)
+        deadline = time.time() + 20
+        while time.time() < deadline and len(s.windows()) > 1:
+            time.sleep(0.2)
+    check(len(s.windows()) == 1, "one window once the message is closed")
     code = s.close_by_button(window)
     check(code == 0, "the close button ends the program with 0 (%s)" % code)
     check(os.path.isfile(s.prefs()), "gemvane.dat written in the config folder")
