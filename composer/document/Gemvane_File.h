@@ -284,6 +284,11 @@ public:
     void SetUndoChangeListener(IGemvaneUndoManagerChangeListener* listener) { m_undoListener = listener; }
     IGemvaneUndoManagerChangeListener* GetUndoChangeListener() const { return m_undoListener; }
     KxUndoManager& GetUndoManager() { return m_undo; }
+    // Reverts the current undo step (nothing when there is none); a step whose
+    // revert fails empties the history.
+    void Undo() { m_undo.Undo(); }
+    // Applies the next step again, reporting the change (nothing when there is none).
+    void Redo() { m_undo.Redo(); }
     // Mode 2 sets directly without an entry (true); otherwise an undoable edit named
     // "Set " + display name; false when its first run failed.
     bool SetParameterValueWithUndo(Gemvane_File_ParameterInstance* value, const char* text, int32_t mode);

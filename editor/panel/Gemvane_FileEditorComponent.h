@@ -10,7 +10,8 @@
 // Files: Gemvane_FileEditorComponent.cpp (construction, layout, binding,
 // views, keys, listeners), Gemvane_FileEditorTransport.cpp (devices, play,
 // stop, display, check boxes, the thread-side notifications),
-// Gemvane_FileEditorSave.cpp (saving, recorded MIDI files).
+// Gemvane_FileEditorSave.cpp (saving, recorded MIDI files),
+// Gemvane_FileEditorCommands.cpp (the editing commands, merging, undo).
 //
 // Threads: the message thread, except OnStreamEnded (audio render thread),
 // OnMidiStart and OnMidiStop (the MIDI thread) and OnMidiRecorded (any
@@ -44,6 +45,7 @@ class Gemvane_Window;
 class GemvaneDocumentModel;
 class GemvaneTableComponent;
 class GemvaneTransportPanelDialog;
+class IGemvanePanelDialogFactory;
 class IGemvanePlayThisFileListener;
 class KxContext;
 class KxGadget;
@@ -155,6 +157,55 @@ public:
     Gemvane_File_Object* GetViewObject();
     void SelectViewForObject();
 
+    // ---- editing commands of the Edit and Control menus (each one that
+    // changes the document marks it changed first). The bool operations
+    // answer whether they did their work.
+    // A new instance of the view's object (not File or Piece) after the
+    // selected one, selected; clears the undo history.
+    bool AddNewInstance();
+    // The selected instance of the view's object onto the clipboard.
+    bool CopyInstance();
+    // Copy, then delete; refused ("Sorry...") when the table shows one instance or none.
+    bool CutInstance();
+    // Deletes the selected instance; refused ("Sorry...") when the table shows one instance or none.
+    bool DeleteInstance();
+    // The selected parameter value onto the clipboard.
+    bool CopyParameter();
+    // An instance from the clipboard after the selected one (switching the
+    // table to its object), or a value onto the selected value of the same parameter.
+    bool Paste();
+    // The selected value, every value of the selected row, or the selected
+    // column in every row back to its default (undo steps).
+    bool DefaultParameter();
+    bool DefaultRow();
+    bool DefaultColumn();
+    // Merges the template the selector gives (false without a selector or a choice).
+    bool MergeInFromTemplate();
+    // Merges a "*.gemvane" file the user chooses.
+    bool MergeInFromFile();
+    // Merges the document file at `path` (what MergeInFromFile does once a file is chosen).
+    bool MergeInFromPath(const juce::String& path);
+    // Copies the source's instances into the panel's document: voices always
+    // (renamed "<name> <n>" when the name is taken), other instances when
+    // their name is free. Renames voices inside `source`.
+    bool MergeIn(Gemvane_File* source);
+    // "Mute" of every voice: the selected voice "No" and the others "Yes"
+    // (only on the Voice view with a voice selected); all "No"; all "Yes".
+    void SoloVoice();
+    void UnmuteAllVoices();
+    void MuteAllVoices();
+    // One step of the document's undo history back or forward.
+    void Undo();
+    void Redo();
+    // The MIDI file renderer in a modal dialog (nothing without its factory).
+    void ShowMidiFileCooker();
+    // Every column sized to its content.
+    void ResetColumnWidths();
+    // Where the template selector and the MIDI file renderer come from; null clears.
+    static void SetPanelDialogFactory(IGemvanePanelDialogFactory* factory);
+    // Runs the content in the panels' modal dialog window; answers the modal result.
+    static int RunModalDialog(const juce::String& title, juce::Component* content);
+
     // ---- selection (the table's)
     Gemvane_File_ObjectInstance* GetSelectedInstance();
     void GetSelectedInstanceName(KxString& out);
@@ -233,6 +284,16 @@ private:
     void SelectListText(KxGadget_List* list, const juce::String& text);
     juce::Rectangle<int> GadgetBounds(KxWidget* gadget);
     void StoreFileSettings();
+    // The refusals' warning, titled "Sorry...".
+    void ShowSorry(const juce::String& text);
+    // Shows the table's object again (its group kept) and selects the instance's row.
+    void ShowInstance(Gemvane_File_ObjectInstance* instance, int column);
+    // The table shows the object of that type, its group list following.
+    void SwitchTableToType(int32_t type);
+    // The row of an instance in the table's object, or -1.
+    int RowOf(Gemvane_File_ObjectInstance* instance);
+    // Whether the instance is one of the view object's.
+    bool BelongsToViewObject(Gemvane_File_ObjectInstance* instance);
 
     KxContext* m_context;
     KxString m_documentPath;

@@ -39,17 +39,15 @@ void GemvaneTableComponent::SetSelection(int column, int row)
 void GemvaneTableComponent::SelectCell(int column, int row)
 {
     if (row >= 0 && row < m_rowCount) m_box.scrollToEnsureRowIsOnscreen(row);
-    ComponentCell* cell = GetCell(column, row);
-    const bool requestedExists = cell != nullptr;
-    if (cell == nullptr || cell->GetComponent() == nullptr) cell = GetCell(column, row - 1);
-    if (cell == nullptr || cell->GetComponent() == nullptr) return;
     // A position past the grid would stay selected while the focus is already
     // on the row above (no focus change follows): select that row instead.
-    if (requestedExists)
-        SetSelection(column, row);
-    else
-        SetSelection(column, row - 1);
-    cell->GetComponent()->grabKeyboardFocus();
+    int selectedRow = row;
+    ComponentCell* cell = GetCell(column, row);
+    if (cell == nullptr) cell = GetCell(column, selectedRow = row - 1);
+    if (cell == nullptr) return;
+    SetSelection(column, selectedRow);
+    // A painted cell is selected without a component to focus.
+    if (cell->GetComponent() != nullptr) cell->GetComponent()->grabKeyboardFocus();
 }
 
 bool GemvaneTableComponent::MoveRow(int delta)

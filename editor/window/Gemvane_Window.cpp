@@ -161,7 +161,7 @@ void Gemvane_Window::WritePreferences()
 void Gemvane_Window::ResetColumnWidths()
 {
     m_columnWidths.Clear();
-    for (Gemvane_FileEditorComponent* panel : GetDocumentPanels()) panel->repaint();
+    for (Gemvane_FileEditorComponent* panel : GetDocumentPanels()) panel->ResetColumnWidths();
 }
 
 juce::Array<Gemvane_FileEditorComponent*> Gemvane_Window::GetDocumentPanels() const
