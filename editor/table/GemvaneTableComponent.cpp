@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "composer/document/Gemvane_File.h"
+#include "editor/cells/ParameterCell_ComboBox.h"
+#include "editor/cells/ParameterCell_Slider.h"
+#include "editor/cells/ParameterCell_ToggleButton.h"
 #include "editor/document/GemvaneDocumentModel.h"
 #include "editor/prefs/IGemvaneTableColumnWidthPreferenceSupplier.h"
 #include "editor/table/Component_MapsToComponentCell.h"
@@ -255,9 +258,22 @@ juce::Component* GemvaneTableComponent::CreateNameComponent(ComponentCell&, Gemv
     return nullptr;
 }
 
-juce::Component* GemvaneTableComponent::CreateParameterComponent(ComponentCell&, const GemvaneCellChoice&)
+juce::Component* GemvaneTableComponent::CreateParameterComponent(ComponentCell& cell, const GemvaneCellChoice& choice)
 {
-    return nullptr;
+    switch (choice.cellClass)
+    {
+    case GemvaneCellClass::kSlider:
+    case GemvaneCellClass::kSliderFactor: return new ParameterCell_Slider(cell, choice.displayFactor);
+    case GemvaneCellClass::kSliderPitch: return new ParameterCell_Slider_Pitch(cell);
+    case GemvaneCellClass::kToggleYesNo: return new ParameterCell_ToggleButton_YesNo(cell);
+    case GemvaneCellClass::kComboBox: return new ParameterCell_ComboBox(cell);
+    case GemvaneCellClass::kComboRoots: return new ParameterCell_ComboBox_Roots(cell);
+    case GemvaneCellClass::kComboPatch: return new ParameterCell_ComboBox_Patch(cell);
+    case GemvaneCellClass::kComboVoiceType: return new ParameterCell_ComboBox_VoiceType(cell);
+    case GemvaneCellClass::kComboInstance: return new ParameterCell_ComboBox_ObjInst(cell, choice.referencedType);
+    case GemvaneCellClass::kComboMidiCC: return new ParameterCell_ComboBox_MIDICC(cell);
+    default: return nullptr;  // the text, rule and envelope cells come with their own classes
+    }
 }
 
 int GemvaneTableComponent::getColumnAutoSizeWidth(int columnId)

@@ -18,6 +18,7 @@
 #include "base/KxString.h"
 #include "composer/runtime/NoteEventFeedback.h"
 #include "editor/document/IGemvaneTableBase.h"
+#include "editor/look/GemvaneLookAndFeel.h"
 #include "editor/table/ComponentCell.h"
 #include "editor/table/GemvaneTableCellKind.h"
 
@@ -33,7 +34,8 @@ class GemvaneTableComponent : public juce::Component,
                               public IGemvaneTableBase,
                               public juce::TableListBoxModel,
                               public juce::FocusChangeListener,
-                              public juce::TableHeaderComponent::Listener
+                              public juce::TableHeaderComponent::Listener,
+                              public GemvaneFocusFrameScope
 {
 public:
     static constexpr juce::uint32 kSelectedRowColour = 0xffadd8e6;
@@ -118,9 +120,8 @@ public:
     void resized() override;
 
 protected:
-    // The cell components, by the kind-to-cell map. The components come with
-    // their own classes; a class not built yet answers null and the table
-    // paints the value in that cell.
+    // The cell components, by the kind-to-cell map. A class not built yet
+    // answers null and the table paints the value in that cell.
     virtual juce::Component* CreateNameComponent(ComponentCell& cell, Gemvane_File_ObjectInstance* instance);
     virtual juce::Component* CreateParameterComponent(ComponentCell& cell, const GemvaneCellChoice& choice);
 

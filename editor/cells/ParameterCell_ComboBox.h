@@ -1,0 +1,115 @@
+#pragma once
+// The choice cells of the parameter table: choices, roots (typed too),
+// patches (typed too), voice types, names of instances and MIDI controllers.
+// Each shows the stored value text and writes a changed text back (one undo
+// step). JUCE reports a selection asynchronously, also the box's own first
+// one: a stored text unlike the entry shown is replaced by that entry once
+// the box has been shown. Message thread.
+#include <cstdint>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/table/Component_MapsToComponentCell.h"
+
+class Gemvane_File_ParameterInstance;
+
+// What every choice cell shares: its record, the write-back and the contract.
+class GemvaneParameterComboBox : public juce::ComboBox,
+                                 public juce::ComboBox::Listener,
+                                 public Component_MapsToComponentCell
+{
+public:
+    explicit GemvaneParameterComboBox(ComponentCell& cell);
+    ~GemvaneParameterComboBox() override;
+
+    // The write-back: the box text, when it differs from the stored text.
+    void comboBoxChanged(juce::ComboBox*) override;
+
+    juce::Component* GetComponent() override { return this; }
+    // The box text becomes the stored text.
+    void Refresh(bool rebuildChoices) override;
+    void SetCell(ComponentCell* cell) override;
+    Gemvane_File_ParameterInstance* GetParameterInstance() override { return m_value; }
+    void GetCellPosition(int32_t& column, int32_t& row) override;
+
+protected:
+    // Called once the constructor of the cell's class has filled the box.
+    void StartListening() { addListener(this); }
+    juce::String StoredText() const;
+    // After a store by the write-back.
+    virtual void OnStored(const juce::String&) {}
+
+    ComponentCell* m_cell;
+    Gemvane_File_ParameterInstance* m_value;
+};
+
+// The vocabulary texts of the parameter's code range, the stored one selected.
+class ParameterCell_ComboBox : public GemvaneParameterComboBox
+{
+public:
+    explicit ParameterCell_ComboBox(ComponentCell& cell);
+    void Refresh(bool rebuildChoices) override;
+
+protected:
+    void Fill();
+};
+
+// The root texts, and any root list typed in.
+class ParameterCell_ComboBox_Roots : public ParameterCell_ComboBox
+{
+public:
+    explicit ParameterCell_ComboBox_Roots(ComponentCell& cell);
+};
+
+// The General MIDI programs and drums; a stored number selects its entry
+// ("98" becomes "098-FX 2 (soundtrack)", "D36" "D036-Kick Drum 1"); a text
+// with a bank part stays as typed.
+class ParameterCell_ComboBox_Patch : public GemvaneParameterComboBox
+{
+public:
+    explicit ParameterCell_ComboBox_Patch(ComponentCell& cell);
+};
+
+// The voice types, the older spellings shown in their new form, the arrow
+// button in the row's voice-type colour.
+class ParameterCell_ComboBox_VoiceType : public GemvaneParameterComboBox
+{
+public:
+    explicit ParameterCell_ComboBox_VoiceType(ComponentCell& cell);
+    void Refresh(bool rebuildChoices) override;
+    void paint(juce::Graphics& g) override;
+
+protected:
+    void OnStored(const juce::String&) override { SetColour(); }
+
+private:
+    void ShowStored();
+    void SetColour();
+};
+
+// "?" and the names of the instances of one object type; "Follow Named
+// Voice" leaves out its own voice. Choosing a voice to follow or to repeat
+// sets the row's "Voice Type".
+class ParameterCell_ComboBox_ObjInst : public GemvaneParameterComboBox
+{
+public:
+    ParameterCell_ComboBox_ObjInst(ComponentCell& cell, int32_t objectType);
+    void Refresh(bool rebuildChoices) override;
+    int32_t GetObjectType() const { return m_objectType; }
+
+protected:
+    void OnStored(const juce::String& text) override;
+
+private:
+    void Fill();
+    int32_t m_objectType;
+};
+
+// The 128 MIDI controller numbers, with the names of the common ones.
+class ParameterCell_ComboBox_MIDICC : public GemvaneParameterComboBox
+{
+public:
+    explicit ParameterCell_ComboBox_MIDICC(ComponentCell& cell);
+    // The entry text of a controller number 0 to 127 ("7 - Volume", "3").
+    static juce::String EntryText(int number);
+};
