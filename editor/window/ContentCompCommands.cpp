@@ -92,11 +92,8 @@ void ContentComp::getAllCommands(juce::Array<juce::CommandID>& commands)
 bool ContentComp::PanelOffers(int id)
 {
     using namespace GemvaneCommand;
-    // The document panel's editing operations that exist so far; the others stay inactive.
-    switch (id)
-    {
-    default: return false;
-    }
+    // Every editing command has its panel operation.
+    return (id >= kUndo && id <= kMergeFromFile) || (id >= kSoloVoice && id <= kMidiFileCooker);
 }
 
 void ContentComp::getCommandInfo(juce::CommandID id, juce::ApplicationCommandInfo& info)
@@ -239,9 +236,32 @@ void ContentComp::getCommandInfo(juce::CommandID id, juce::ApplicationCommandInf
     }
 }
 
-bool ContentComp::PerformPanelCommand(int, Gemvane_FileEditorComponent* panel)
+bool ContentComp::PerformPanelCommand(int id, Gemvane_FileEditorComponent* panel)
 {
-    return panel != nullptr;
+    using namespace GemvaneCommand;
+    if (panel == nullptr) return false;
+    switch (id)
+    {
+    case kUndo: panel->Undo(); break;
+    case kRedo: panel->Redo(); break;
+    case kAdd: panel->AddNewInstance(); break;
+    case kCut: panel->CutInstance(); break;
+    case kCopy: panel->CopyInstance(); break;
+    case kCopyParameter: panel->CopyParameter(); break;
+    case kPaste: panel->Paste(); break;
+    case kDelete: panel->DeleteInstance(); break;
+    case kDefaultParameter: panel->DefaultParameter(); break;
+    case kDefaultRow: panel->DefaultRow(); break;
+    case kDefaultColumn: panel->DefaultColumn(); break;
+    case kMergeFromTemplate: panel->MergeInFromTemplate(); break;
+    case kMergeFromFile: panel->MergeInFromFile(); break;
+    case kSoloVoice: panel->SoloVoice(); break;
+    case kUnmuteAllVoices: panel->UnmuteAllVoices(); break;
+    case kMuteAllVoices: panel->MuteAllVoices(); break;
+    case kMidiFileCooker: panel->ShowMidiFileCooker(); break;
+    default: return false;
+    }
+    return true;
 }
 
 bool ContentComp::perform(const InvocationInfo& invocation)
