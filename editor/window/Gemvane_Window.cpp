@@ -19,7 +19,7 @@ std::atomic<int> g_windowCount{0};
 // The built-in logo of the document area, in the user-interface core archive.
 constexpr const char* kLogoPath = "quenvar/gemvane/images/logo.png";
 
-juce::String Utf8(const char* text)
+juce::String WindowUtf8(const char* text)
 {
     return juce::String(juce::CharPointer_UTF8(text != nullptr ? text : ""));
 }
@@ -175,7 +175,7 @@ juce::Array<Gemvane_FileEditorComponent*> Gemvane_Window::GetDocumentPanels() co
 
 KxFile Gemvane_Window::GetDefaultFolder()
 {
-    const juce::String documents = Utf8(KxPlatformDocumentsFolder().c_str());
+    const juce::String documents = WindowUtf8(KxPlatformDocumentsFolder().c_str());
     juce::String result = documents;
     if (juce::File::isAbsolutePath(documents))
     {

@@ -364,12 +364,12 @@ juce::String Gemvane_Window::MixMailLine()
     if (m_sound != nullptr && m_sound->GetStringResource() != nullptr)
     {
         const char* line = m_sound->GetStringResource()->Lookup(kMailLine);
-        if (line != nullptr && line[0] != 0) return Utf8(line);
+        if (line != nullptr && line[0] != 0) return gemvane_window_documents::Utf8(line);
     }
     // The mixer loads its catalogue into the context when it starts; a
     // factory-made engine may not have, so read it here.
     StringResource catalogue(kMixCatalogue, m_application);
-    return catalogue.GetStatus() == 0 ? Utf8(catalogue.Lookup(kMailLine)) : juce::String();
+    return catalogue.GetStatus() == 0 ? gemvane_window_documents::Utf8(catalogue.Lookup(kMailLine)) : juce::String();
 }
 
 void Gemvane_Window::ExportMix(Gemvane_FileEditorComponent* panel, bool byMail)
