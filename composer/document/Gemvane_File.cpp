@@ -296,18 +296,26 @@ bool Gemvane_File::GrowLineBuffer(int32_t bytes)
     return true;
 }
 
-void GemvaneDocSetTwoParams(Gemvane_File* document, int32_t tempo)
+void GemvaneDocSetPieceParam(Gemvane_File* document, int32_t id, const char* text)
 {
     Gemvane_File_Object* pieces = document ? document->GetObjectOfType(kZnObjectPiece) : nullptr;
     Gemvane_File_ObjectInstance* piece = pieces ? pieces->GetInstance(1) : nullptr;
-    if (!piece)
-        return;
+    if (Gemvane_File_ParameterInstance* value = piece ? piece->GetParameterInstanceById(id) : nullptr)
+        value->SetValue(text);
+}
+
+void GemvaneDocRefreshPiece(Gemvane_File* document)
+{
+    if (document)
+        document->ComputeTiming();
+}
+
+void GemvaneDocSetTwoParams(Gemvane_File* document, int32_t tempo)
+{
     char text[16];
     snprintf(text, sizeof text, "%d", tempo);
-    if (Gemvane_File_ParameterInstance* value = piece->GetParameterInstanceById(10))
-        value->SetValue(text);
-    if (Gemvane_File_ParameterInstance* value = piece->GetParameterInstanceById(11))
-        value->SetValue("0");
+    GemvaneDocSetPieceParam(document, 10, text);
+    GemvaneDocSetPieceParam(document, 11, "0");
 }
 
 void GemvaneDocSetParamAll(Gemvane_File* document, const char* roots)

@@ -402,7 +402,8 @@ private:
     AudioCache* CreateAudioCache();
     void ReleaseServer();
     bool IsQueueableCell(int32_t column, int32_t row, int32_t* track, int32_t* cell) const;
-    void ReloadEffectSlot(int32_t row);
+    // The slot of an FX cell in that row made again from the cell, its bypass cleared.
+    void ReloadEffectSlot(const mm_cellinfo* cell, int32_t row);
     // Rebuilds an effect slot from its FX cell (0 the mix's, t + 1 track t's).
     void RebuildEffectSlot(int32_t slot, bool keepBypass);
 

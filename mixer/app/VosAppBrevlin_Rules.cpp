@@ -41,13 +41,6 @@ private:
     Gemvane_File* m_document;
 };
 
-void SetPieceParameter(Gemvane_File* document, int32_t id, const char* text)
-{
-    Gemvane_File_Object* pieces = document ? document->GetObjectOfType(kZnObjectPiece) : nullptr;
-    Gemvane_File_ObjectInstance* piece = pieces ? pieces->GetInstance(1) : nullptr;
-    if (Gemvane_File_ParameterInstance* value = piece ? piece->GetParameterInstanceById(id) : nullptr)
-        value->SetValue(text);
-}
 }  // namespace
 
 CellVariableData* VosAppBrevlin::GetSelectedCellData() const
@@ -61,6 +54,7 @@ void VosAppBrevlin::SetCellRoot(int32_t root)
     CellVariableData* cell = GetSelectedCellData();
     if (!cell) return;
     cell->rule.root = root;
+    DocumentLock lock(cell->composer);
     if (cell->composer) cell->composer->SetRoot(root);
 }
 
@@ -69,6 +63,7 @@ void VosAppBrevlin::SetCellPitchOffset(int32_t offset)
     CellVariableData* cell = GetSelectedCellData();
     if (!cell) return;
     cell->rule.pitchOffset = offset;
+    DocumentLock lock(cell->composer);
     if (cell->composer) cell->composer->SetPitchOffset(offset);
 }
 
@@ -77,6 +72,7 @@ void VosAppBrevlin::SetCellHarmonizeWithOthers(bool on)
     CellVariableData* cell = GetSelectedCellData();
     if (!cell || !cell->composer) return;
     cell->rule.harmonizeWithOthers = on;
+    DocumentLock lock(cell->composer);
     cell->composer->SetHarmonizeWithOthers(on);
 }
 
@@ -85,6 +81,7 @@ void VosAppBrevlin::SetCellOthersHarmonizeWithMe(bool on)
     CellVariableData* cell = GetSelectedCellData();
     if (!cell || !cell->composer) return;
     cell->rule.othersHarmonizeWithMe = on;
+    DocumentLock lock(cell->composer);
     cell->composer->SetOthersHarmonizeWithMe(on);
 }
 
@@ -138,11 +135,12 @@ FxPGemvane* VosAppBrevlin::SetCellRule(int32_t kind, const char* text, int32_t f
 FxPGemvane* VosAppBrevlin::ApplyCellRules(CellVariableData* cell)
 {
     if (!cell || !cell->composer) return nullptr;
+    // One hold of the (re-entrant) lock: the composer never sees half the values.
+    DocumentLock lock(cell->composer);
     const GemvaneRule& rule = cell->rule;
     SetCellRule(kScaleRule, rule.scaleRule.GetText(), rule.scaleRuleOn, cell);
     SetCellRule(kHarmonyRule, rule.harmonyRule.GetText(), rule.harmonyRuleOn, cell);
     FxPGemvane* node = cell->composer;
-    DocumentLock lock(node);
     node->SetHarmonizeWithOthers(rule.harmonizeWithOthers);
     node->SetOthersHarmonizeWithMe(rule.othersHarmonizeWithMe);
     node->SetPitchOffset(rule.pitchOffset);
@@ -161,31 +159,31 @@ void VosAppBrevlin::SetComposerLength(CellVariableData* cell)
         char bars[16], range[16];
         std::snprintf(bars, sizeof bars, "%d", static_cast<int>(cell->lengthBars));
         std::snprintf(range, sizeof range, "%d", static_cast<int>(cell->lengthRangeBars));
-        SetPieceParameter(document, kLengthUnitsId, "Bars");
-        SetPieceParameter(document, kPieceLengthId, bars);
-        SetPieceParameter(document, kPieceLengthRangeId, range);
+        GemvaneDocSetPieceParam(document, kLengthUnitsId, "Bars");
+        GemvaneDocSetPieceParam(document, kPieceLengthId, bars);
+        GemvaneDocSetPieceParam(document, kPieceLengthRangeId, range);
     }
     else
     {
-        SetPieceParameter(document, kLengthUnitsId, "Seconds");
-        SetPieceParameter(document, kPieceLengthId, kSecondsLength);
-        SetPieceParameter(document, kPieceLengthRangeId, "0");
+        GemvaneDocSetPieceParam(document, kLengthUnitsId, "Seconds");
+        GemvaneDocSetPieceParam(document, kPieceLengthId, kSecondsLength);
+        GemvaneDocSetPieceParam(document, kPieceLengthRangeId, "0");
     }
+    // A playing piece ends by the new length, not the one it started with.
+    GemvaneDocRefreshPiece(document);
 }
 
 FxPGemvane* VosAppBrevlin::SetupCellComposer(CellVariableData* cell)
 {
     if (!cell || !cell->composer) return nullptr;
     FxPGemvane* node = cell->composer;
+    DocumentLock lock(node);
+    if (std::strstr(cell->content.GetText(), kDroneMakerFolder)) node->IgnoreLiveScaleRule();
+    if (Gemvane_File* document = node->GetDocument())
     {
-        DocumentLock lock(node);
-        if (std::strstr(cell->content.GetText(), kDroneMakerFolder)) node->IgnoreLiveScaleRule();
-        if (Gemvane_File* document = node->GetDocument())
-        {
-            const int32_t bpm = m_state.tempo.GetBpm();
-            GemvaneDocSetTwoParams(document, bpm < 1 ? 1 : bpm);
-            GemvaneDocSetParamAll(document, m_state.rootName ? m_state.rootName->GetText() : "");
-        }
+        const int32_t bpm = m_state.tempo.GetBpm();
+        GemvaneDocSetTwoParams(document, bpm < 1 ? 1 : bpm);
+        GemvaneDocSetParamAll(document, m_state.rootName ? m_state.rootName->GetText() : "");
     }
     SetComposerLength(cell);
     return ApplyCellRules(cell);

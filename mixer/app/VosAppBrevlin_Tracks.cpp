@@ -207,7 +207,7 @@ void VosAppBrevlin::ClearAllTrackSettings()
             case kCellTrackFx:
                 cell->vars.content.Clear();
                 cell->vars.cellMode = 0;
-                ReloadEffectSlot(row);
+                ReloadEffectSlot(cell, row);
                 break;
             case kCellTrackMuteSolo:
                 SetTrackMuteSolo(row - skin->GetFirstTrackCellY(), 0);
@@ -309,14 +309,30 @@ int32_t VosAppBrevlin::QuantiseLoopLength(int32_t length, int32_t rateFactor, co
     return frames > INT32_MAX ? INT32_MAX : static_cast<int32_t>(frames);
 }
 
+void VosAppBrevlin::ClearEngineCounters()
+{
+    // Only without a server: nothing renders, so the clock is ours to clear.
+    BrevlinMixerState& s = m_state;
+    s.clockPulses = 0;
+    s.pulseOffset = 0;
+    s.clockMs = 0;
+    s.framesPlayed = 0;
+    s.frameOffset = 0;
+    s.msOffset = 0;
+}
+
 // Steps of later issues: the screen's buttons, the status line, the
-// visualiser, the engine's counters and the loaders.
+// visualiser.
 void VosAppBrevlin::UpdateCellButtons() {}
 void VosAppBrevlin::RefreshStatusLine() {}
 void VosAppBrevlin::CloseVisualiser() {}
-void VosAppBrevlin::ClearEngineCounters() {}
-void VosAppBrevlin::ReloadEffectSlot(int32_t row)
+void VosAppBrevlin::ReloadEffectSlot(const mm_cellinfo* cell, int32_t row)
 {
-    const int32_t slot = m_state.skin ? row - m_state.skin->GetFirstTrackCellY() + 1 : -1;
-    if (slot >= 0 && slot <= m_state.trackCount && m_state.fxBypass) m_state.fxBypass[slot] = 0;
+    // The main FX cell is slot 0; a track's FX cell the track's slot. The
+    // slot's unit is made again from the cell (none for an empty cell).
+    if (!cell || !m_state.skin) return;
+    int32_t slot = -1;
+    if (cell->kind == kCellGlobalFx) slot = 0;
+    else if (cell->kind == kCellTrackFx) slot = row - m_state.skin->GetFirstTrackCellY() + 1;
+    if (slot >= 0 && slot <= m_state.trackCount) RebuildEffectSlot(slot, false);
 }

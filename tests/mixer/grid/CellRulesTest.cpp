@@ -2,6 +2,7 @@
 // running the seed documents, put into grid cells as loading would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "sound/graph/VosFxP.h"
+#include "sound/modules/VosMomTypes.h"
 #include "sound/nodes/FxPGemvane.h"
 #include "tests/mixer/MixerTestSupport.h"
 
@@ -51,6 +53,28 @@ std::string PieceValue(FxPGemvane* node, int32_t id)
     Gemvane_File_ParameterInstance* value = piece ? piece->GetParameterInstanceById(id) : nullptr;
     return value ? value->GetValueText() : "(none)";
 }
+
+// The note-ons (channel 10 left out) a composer node plays, and when.
+struct Notes
+{
+    std::vector<int32_t> keys;
+    std::vector<int32_t> times;  // ms since the start
+
+    std::vector<int32_t> Classes() const
+    {
+        std::vector<int32_t> out;
+        for (int32_t k : keys)
+            if (std::find(out.begin(), out.end(), k % 12) == out.end()) out.push_back(k % 12);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    double Mean() const
+    {
+        double sum = 0;
+        for (int32_t k : keys) sum += k;
+        return keys.empty() ? 0 : sum / double(keys.size());
+    }
+};
 
 class CellRules : public ::testing::Test
 {
@@ -90,6 +114,43 @@ protected:
         cell->vars.composer = node;
         cell->vars.content.Assign((std::string("quenvar/brevlin/paks/") + folder + "/" + seed).c_str());
         return node;
+    }
+
+    // Starts the node and plays blocks of 1024 frames at 44.1 kHz for that
+    // many ms, then calls between(); keeps playing to `ms` in all.
+    template <class Between>
+    Notes Play(FxPGemvane* node, int32_t ms, int32_t betweenAt, Between between)
+    {
+        Notes notes;
+        VosFxFormat format = {static_cast<int32_t>(sizeof(VosFxFormat)), 44100, 2, 1024, 2048, 8192};
+        node->SetFormat(&format);
+        node->SetParameter(FxPGemvane::kParamStart, 0);
+        std::vector<int32_t> block(2048);
+        VosFxBlockInfo info{};
+        info.size = sizeof info;
+        const int32_t blocks = int32_t(int64_t(ms) * 44100 / 1000 / 1024);
+        const int32_t at = int32_t(int64_t(betweenAt) * 44100 / 1000 / 1024);
+        for (int32_t b = 0; b < blocks; ++b)
+        {
+            if (b == at) between();
+            node->Process(block.data(), &info);
+            for (const VosMomEvent* e = info.outputEvents; e; e = e->next)
+            {
+                const uint8_t* bytes = e->Bytes();
+                if (e->length == 3 && (bytes[0] & 0xF0) == 0x90 && (bytes[0] & 0x0F) != 9 && bytes[2] > 0)
+                {
+                    notes.keys.push_back(bytes[1]);
+                    notes.times.push_back(e->time);
+                }
+            }
+        }
+        node->SetParameter(FxPGemvane::kParamStop, 0);
+        node->Process(block.data(), &info);
+        return notes;
+    }
+    Notes Play(FxPGemvane* node, int32_t ms)
+    {
+        return Play(node, ms, -1, [] {});
     }
 
     MixerWorld world;
@@ -239,6 +300,84 @@ TEST_F(CellRules, SetUpWritesTempoRootsAndLength)
         ++checked;
     }
     EXPECT_GT(checked, 0);
+}
+
+// What a listener hears of the rules: the composed notes follow the scale
+// in force, the cell's root and its pitch offset. Scale weights are twelve
+// numbers from the root up; "1" keeps the root alone.
+TEST_F(CellRules, TheRulesInForceShapeTheNotesTheCellComposes)
+{
+    app->GetMixerState().tempo = KxTempo(120, 4, 4);
+    FxPGemvane* node = Compose(1, 0, "ambient.gemvane");
+    ASSERT_NE(nullptr, node);
+    CellVariableData& cell = Cell(1, 0)->vars;
+    Select(1, 0);
+    ASSERT_EQ(node, app->SetupCellComposer(&cell));
+    const Notes free = Play(node, 40000);
+    ASSERT_GT(free.keys.size(), 10u);
+    ASSERT_GT(free.Classes().size(), 1u);
+
+    app->SetMixRule(kScale, "1", 1);
+    const Notes mix = Play(node, 80000);
+    ASSERT_GT(mix.keys.size(), 10u);
+    ASSERT_EQ(1u, mix.Classes().size());
+    const int32_t root = mix.Classes()[0];
+
+    const char* fifth = "0 0 0 0 0 0 0 1 0 0 0 0";
+    app->SetCellRule(kScale, fifth, 1, nullptr);
+    EXPECT_EQ(std::vector<int32_t>{(root + 7) % 12}, Play(node, 40000).Classes()) << "the cell's own rule wins";
+    app->SetCellRule(kScale, fifth, 0, nullptr);
+    EXPECT_EQ(std::vector<int32_t>{root}, Play(node, 40000).Classes()) << "the mix's rule is back";
+
+    app->SetCellRoot(3);
+    EXPECT_EQ(std::vector<int32_t>{(root + 3) % 12}, Play(node, 40000).Classes());
+    app->SetCellRoot(0);
+
+    // Octaves of the root: an offset of 12 lifts them by about one (the
+    // composer draws which octave).
+    app->SetCellPitchOffset(12);
+    const Notes higher = Play(node, 80000);
+    ASSERT_GT(higher.keys.size(), 10u);
+    EXPECT_EQ(std::vector<int32_t>{root}, higher.Classes());
+    EXPECT_GT(higher.Mean(), mix.Mean() + 6);
+
+    app->SetMixRule(kScale, "", 0);
+    EXPECT_GT(Play(node, 40000).Classes().size(), 1u) << "no replacement in force any more";
+}
+
+// The cell's length reaches a piece that already plays: it ends by it.
+TEST_F(CellRules, ALengthSetWhileThePiecePlaysEndsItByTheNewLength)
+{
+    app->GetMixerState().tempo = KxTempo(120, 4, 4);
+    FxPGemvane* node = Compose(2, 0, "rhythmic.gemvane");
+    ASSERT_NE(nullptr, node);
+    CellVariableData& cell = Cell(2, 0)->vars;
+    ASSERT_EQ(node, app->SetupCellComposer(&cell));  // seconds: 32000
+    const Notes running = Play(node, 12000);
+    ASSERT_GT(running.keys.size(), 10u);
+    ASSERT_GT(running.times.back(), 9000) << "a piece of 32000 s plays on";
+
+    // Two bars, set after a second of play: the piece ends at its second bar.
+    int64_t twoBars = 0;
+    const Notes cut = Play(node, 12000, 1000, [&] {
+        cell.lengthBars = 2;
+        app->SetComposerLength(&cell);
+        twoBars = node->GetInfo(FxPGemvane::kInfoPieceLength);
+        EXPECT_EQ(0, node->GetInfo(FxPGemvane::kInfoEnded));
+    });
+    ASSERT_GT(twoBars, 1000);
+    EXPECT_LE(twoBars, 8000) << "two bars at 120 bpm";
+    ASSERT_FALSE(cut.times.empty());
+    EXPECT_LT(cut.times.back(), twoBars) << "nothing is composed after the end";
+
+    // Four bars are twice as long.
+    cell.lengthBars = 4;
+    int64_t fourBars = 0;
+    Play(node, 2000, 500, [&] {
+        app->SetComposerLength(&cell);
+        fourBars = node->GetInfo(FxPGemvane::kInfoPieceLength);
+    });
+    EXPECT_EQ(2 * twoBars, fourBars);
 }
 
 TEST_F(CellRules, SwitchesReachTheCompositionEngine)
