@@ -6,6 +6,7 @@
 #include "base/KxMemory.h"
 #include "base/KxStr.h"
 #include "composer/core/ZnGlobals.h"
+#include "composer/document/GemvaneDocPiece.h"
 #include "composer/document/GemvaneRuntimeLink.h"
 #include "composer/document/GemvaneUndoActions.h"
 

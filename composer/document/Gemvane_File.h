@@ -443,9 +443,3 @@ private:
 void GemvaneDocSetTwoParams(Gemvane_File* document, int32_t tempo);
 // Piece "Piece Roots" = roots, and every voice root that is not exactly "?".
 void GemvaneDocSetParamAll(Gemvane_File* document, const char* roots);
-// The first piece's parameter of that id = text; nothing without a piece or
-// such a parameter.
-void GemvaneDocSetPieceParam(Gemvane_File* document, int32_t id, const char* text);
-// A playing document's piece takes its changed length settings (the end of
-// the piece under way is computed again); nothing when it does not play.
-void GemvaneDocRefreshPiece(Gemvane_File* document);

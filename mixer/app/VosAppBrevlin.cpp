@@ -89,8 +89,6 @@ void VosAppBrevlin::ReleaseEngineState()
     }
     // The players go before the cache entries they were made from.
     ReleaseCellPlayers();
-    delete m_cache;
-    m_cache = nullptr;
     // The engine-only object never writes the options file.
     if (m_initialised && !IsEngineOnly() && m_state.vos && m_state.vos->GetAppContext())
         WriteOptions(KxMakeDocumentsPath(m_state.vos->GetAppContext(), "quenvar/brevlin/configuration/options.xml")
@@ -117,6 +115,9 @@ void VosAppBrevlin::ReleaseEngineState()
         m_state.skin = nullptr;
     }
     ReleaseTrackArrays();
+    // After the grid whose cells point at its entries.
+    delete m_cache;
+    m_cache = nullptr;
     if (m_state.output)
     {
         m_state.output->Release();

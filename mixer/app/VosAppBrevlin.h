@@ -168,6 +168,8 @@ public:
     // reloads a content cell; always 2.
     int32_t SetCellContentByName(int32_t column, int32_t row, const char* name);
     void SetPlaying(bool playing);
+    // The audio capture stopped under the mixer: a playing mix stops too.
+    void OnCaptureInterrupted();
 
     // ---- Transport (VosAppBrevlin_Transport.cpp). The engine server lives
     // while the mix plays; commands go to it under the sound lock.

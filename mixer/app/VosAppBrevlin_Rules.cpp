@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "composer/core/ZnGlobals.h"
+#include "composer/document/GemvaneDocPiece.h"
 #include "composer/document/Gemvane_File.h"
 #include "composer/document/GemvaneParameterTable.h"
 #include "mixer/app/VosAppBrevlin.h"

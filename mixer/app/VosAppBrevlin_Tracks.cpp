@@ -282,6 +282,12 @@ void VosAppBrevlin::SetPlaying(bool playing)
     UpdateCellButtons();
 }
 
+void VosAppBrevlin::OnCaptureInterrupted()
+{
+    // The recording preview it also stops comes with the recorder.
+    if (m_state.server) StopPlayback(true);
+}
+
 void VosAppBrevlin::SetPlayState(int32_t state)
 {
     if (state != m_state.playState && m_state.playState == 0) StopPlayback(false);

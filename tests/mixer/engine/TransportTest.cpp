@@ -109,6 +109,34 @@ TEST_F(Transport, StopFadesWaitsAndReleasesTheServer)
     EXPECT_TRUE(app->RunTransportCommand(0));
 }
 
+TEST_F(Transport, AnInterruptedCaptureStopsTheMixAndAStopWithoutServerClearsTheClock)
+{
+    auto dc = DcSample(kBar, 1000);
+    PutSample(0, 0, *dc);
+    Play();
+    Render(4);
+    EXPECT_GT(State().framesPlayed.load(), 0);
+    app->OnCaptureInterrupted();
+    EXPECT_EQ(nullptr, State().server);
+    EXPECT_FALSE(State().playing);
+    server = nullptr;
+    app->OnCaptureInterrupted();  // nothing plays: nothing happens
+
+    State().clockPulses = 99;
+    State().clockMs = 7;
+    State().framesPlayed = 1234;
+    State().frameOffset = 5;
+    State().pulseOffset = 6;
+    State().msOffset = 8;
+    app->StopPlayback(true);
+    EXPECT_EQ(0, State().clockPulses.load());
+    EXPECT_EQ(0, State().clockMs.load());
+    EXPECT_EQ(0, State().framesPlayed.load());
+    EXPECT_EQ(0, State().frameOffset);
+    EXPECT_EQ(0, State().pulseOffset);
+    EXPECT_EQ(0, State().msOffset);
+}
+
 TEST_F(Transport, ATempoChangeMadeWhileStoppedAppliesAtTheNextStart)
 {
     State().pendingTempo = 60;

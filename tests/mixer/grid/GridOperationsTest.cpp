@@ -8,7 +8,11 @@
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "sound/dsp/VosDspTables.h"
+#include "base/KxFileSystem.h"
+#include "tests/base/ZipTestUtil.h"
 #include "tests/mixer/MixerTestSupport.h"
+#include "toolkit/gadgets/controls/KxGadget_Slider.h"
+#include "toolkit/gadgets/controls/MySliderUnderlay.h"
 
 namespace
 {
@@ -139,6 +143,43 @@ TEST_F(GridOperations, LevelStepsClampAndCarryTheGain)
     }
     State().panMode = false;
     EXPECT_EQ(127, app->OnTrackLevelSlider(400)) << "no slider open: only the clamp";
+}
+
+// The level slider is the toolkit's pop-up slider along the bottom of the
+// screen; its changes set the selected track's volume or, in pan mode, pan.
+TEST_F(GridOperations, TheLevelSliderSetsVolumeOrPan)
+{
+    const int32_t* gains = GetMidiGainTable();
+    SelectTrack(4);
+    app->SetTrackVolume(4, 90);
+    // The test adaptor reads only images written as "w h" texts: the skin's
+    // own knobs, looked for after the built-in ones it cannot read.
+    const std::string knobs = WriteZip({{"quenvar/brevlin/skins/640x920/generic/knobs/bvl_slider_hor_knob.png", "20 20"},
+                                        {"quenvar/brevlin/skins/640x920/generic/knobs/bvl_slider_ver_knob.png", "20 20"}});
+    ASSERT_NE(nullptr, world.context->GetFileSystem()->MountMemoryZip("knobs", knobs.data(), int32_t(knobs.size())));
+    app->OpenTrackLevelSlider();
+    KxGadget_Slider* popup = nullptr;
+    for (KxWidget* child : app->GetChildren())
+        if (auto* underlay = dynamic_cast<MySliderUnderlay*>(child))
+            for (KxWidget* c : underlay->GetChildren())
+                if (auto* slider = dynamic_cast<KxGadget_Slider*>(c)) popup = slider;
+    ASSERT_NE(nullptr, popup);
+    EXPECT_TRUE(popup->IsPopup());
+    EXPECT_EQ(90, popup->GetPosition());
+    EXPECT_EQ(world.surface->GetSizeValue().y, popup->GetAbsolutePosition().y + popup->GetHeight())
+        << "along the bottom edge";
+    popup->SetPosition(40, true);
+    EXPECT_EQ(40, State().volume[4]);
+    EXPECT_EQ(gains[40], State().gain[4]);
+    EXPECT_EQ(64, State().pan[4]);
+
+    State().panMode = true;
+    app->OpenTrackLevelSlider();
+    EXPECT_EQ(127, app->OnTrackLevelSlider(300));
+    EXPECT_EQ(127, State().pan[4]);
+    EXPECT_EQ(40, State().volume[4]);
+    EXPECT_EQ(0, app->OnTrackLevelSlider(-3));
+    EXPECT_EQ(0, State().pan[4]);
 }
 
 TEST_F(GridOperations, MasterVolumeSteps)
