@@ -56,6 +56,7 @@ enum : int32_t
     VOSMOM_KEY_OBSERVER = 19,
     VOSMOM_INFO_LAST_TIME = 33,
     VOSMOM_KEY_TRANSPOSE = 36,
+    VOSMOM_KEY_LISTEN_OBSERVER = 37,  // a VosMomObserverRecord told of every event played, or null
     VOSMOM_INFO_CONTEXT = 42,
     VOSMOM_KEY_PLAY_OPTION = 44,
     VOSMOM_KEY_RESET = 45,

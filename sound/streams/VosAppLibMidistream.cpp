@@ -40,6 +40,29 @@ void ListeningMap::Clear()
     std::memset(program, 0, sizeof program);
 }
 
+void ListeningMap::CopyFrom(ListeningMap* destination, const ListeningMap* source)
+{
+    if (!destination || !source || destination == source)
+        return;
+    std::memcpy(destination->notes, source->notes, sizeof destination->notes);
+    std::memcpy(destination->bankLsb, source->bankLsb, sizeof destination->bankLsb);
+    std::memcpy(destination->bankMsb, source->bankMsb, sizeof destination->bankMsb);
+    std::memcpy(destination->bank, source->bank, sizeof destination->bank);
+    std::memcpy(destination->program, source->program, sizeof destination->program);
+}
+
+void CopyStreamListeningMap(const VosAppLibMidistream* node, ListeningMap* destination)
+{
+    if (node)
+        ListeningMap::CopyFrom(destination, &node->GetListeningMap());
+}
+
+void VosAppLibMidistream::MapListener::OnMidiEvents(const VosMomEvent* events)
+{
+    for (const VosMomEvent* e = events; e && node; e = e->next)
+        node->m_map.Update(e);
+}
+
 void ListeningMap::Update(const VosMomEvent* event)
 {
     if (!event || event->length > 4)
@@ -97,6 +120,8 @@ VosAppLibMidistream* VosAppLibMidistream::CreateAndOpen(const VosMidistreamOptio
 
 void VosAppLibMidistream::ReleasePlayer()
 {
+    if (m_renderer)
+        m_renderer->SetValue(VOSMOM_KEY_LISTEN_OBSERVER, 0);
     if (m_player)
         m_player->Release();
     m_player = nullptr;
@@ -134,6 +159,14 @@ bool VosAppLibMidistream::Open(const VosMidistreamOptions* options, const VosFxI
     if (!m_player)
         return false;
     m_renderer = m_player->GetOutput();
+    // Every event the synthesizer plays reaches the map, also those it takes
+    // from its own queue (a MIDI file's), which never come back in a block record.
+    if (m_renderer)
+    {
+        m_listener.node = this;
+        m_listenRecord = VosMomObserverRecord{m_player, &m_listener};
+        m_renderer->SetValue(VOSMOM_KEY_LISTEN_OBSERVER, reinterpret_cast<intptr_t>(&m_listenRecord));
+    }
     m_fileHandler = reinterpret_cast<VosMomMidifileMeta*>(GetInfo(VOS_MIDISTREAM_INFO_FILE_HANDLER));
     m_handlerNode = m_fileHandler ? m_fileHandler->GetNode() : nullptr;
     if (VosFailed(reinterpret_cast<intptr_t>(m_handlerNode)))

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "sound/graph/VosFxP.h"
+#include "sound/midi/VosMomMidifilePlayer.h"
 #include "sound/modules/VosMomTypes.h"
 
 class KxStream;
@@ -36,6 +37,8 @@ struct ListeningMap
     int32_t program[16];
 
     void Clear();
+    // Copies the note table and the four per-channel tables of source.
+    static void CopyFrom(ListeningMap* destination, const ListeningMap* source);
     // One sent event (packed messages only; longer ones are ignored).
     void Update(const VosMomEvent* event);
 };
@@ -55,6 +58,13 @@ enum : int32_t
     VOS_MIDISTREAM_INFO_PLAYER = 19,
     VOS_MIDISTREAM_INFO_HANDLER_INFO = 24,
 };
+
+class VosAppLibMidistream;
+
+// Copies the node's map into the destination; the caller holds the sound
+// lock (the audio thread writes the map while it renders). Nothing for a
+// null node or destination.
+void CopyStreamListeningMap(const VosAppLibMidistream* node, ListeningMap* destination);
 
 class VosAppLibMidistream : public VosFxP
 {
@@ -114,6 +124,13 @@ protected:
     void ReleasePlayer();
 
 private:
+    // Told of every event the synthesizer plays (audio thread); keeps the map.
+    struct MapListener : IMomMidiEventObserver
+    {
+        VosAppLibMidistream* node = nullptr;
+        void OnMidiEvents(const VosMomEvent* events) override;
+    };
+
     void FadeIn(int32_t* block);
     void ArmFadeOut();
     void FadeOut(int32_t* block);
@@ -138,4 +155,6 @@ private:
     int64_t m_renderedFrames = 0;
     int32_t m_positionAtPlay = 0;
     ListeningMap m_map{};
+    MapListener m_listener;
+    VosMomObserverRecord m_listenRecord{};
 };

@@ -5,7 +5,14 @@
 // it on unchanged to the sub-panels they open. Plain data.
 #include <cstdint>
 
+#include "sound/graph/VosFxP.h"
+
+class ISylbrinFxmOpen;
+class VosAppLibMidistream;
 class VosContext;
+
+// Bytes of savedPath, its NUL included.
+constexpr int32_t kSampleEditorSavedPathBytes = 512;
 
 struct SampleEditorSettings
 {
@@ -15,4 +22,18 @@ struct SampleEditorSettings
     // The folder tried when a sample or DLS file cannot be reloaded from its
     // own path; null or empty for none.
     const char* dataFolder = nullptr;
+    // The effects or voice-networks text a panel opens with, or null.
+    const char* text = nullptr;
+    int32_t textLength = 0;
+    // The playing document's stream node the live changes go to, or null.
+    VosAppLibMidistream* streamNode = nullptr;
+    // {its size, sample rate, channels}, every other field zero.
+    VosFxFormat format{};
+    // How the network editor places its files; null for none.
+    ISylbrinFxmOpen* fxmOpen = nullptr;
+    // Written by a panel: the network its editor opens on.
+    const char* networkText = nullptr;
+    int32_t networkTextLength = 0;
+    // The network file last read or written (NUL-terminated).
+    char savedPath[kSampleEditorSavedPathBytes] = {};
 };

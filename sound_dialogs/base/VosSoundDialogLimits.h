@@ -15,3 +15,10 @@ constexpr int32_t kVosFxmMaxListedFiles = 1000;
 // Bytes of a network name typed for saving (without folder and ".fxm"), so
 // the whole path stays within the file system's path fields.
 constexpr int32_t kVosFxmMaxNameBytes = 200;
+// Bytes of an effects or voice-networks text the panels read (from the
+// document, the clipboard or an opener): the network reader's cap. A longer
+// text is refused whole, never cut.
+constexpr int32_t kVosSylbrinMaxPanelTextBytes = kVosFxMaxNetworkTextBytes;
+// Voices of one line's voice network, as the synth model allows; a text
+// asking for more is refused whole.
+constexpr int32_t kVosSylbrinMaxLineVoices = kVosFxMaxSetVoices;

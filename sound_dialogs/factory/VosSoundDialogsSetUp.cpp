@@ -1,6 +1,8 @@
 #include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
 
 #include "sound_dialogs/factory/VosSoundDialogFactory.h"
+#include "sound_dialogs/effects/VosAppSylbrinDialog_Effects.h"
+#include "sound_dialogs/effects/VosAppSylbrinDialog_Fxms.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Amplifier.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Chorus.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Compressor.h"
@@ -42,6 +44,8 @@ void VosSoundDialogsSetUp()
     VosRegisterFxDialogKind("quenvar/sylbrin/p/tg/wavetable/gui", &VosFxDialog_Tg::Make);
     VosRegisterFxDialogKind("quenvar/sylbrin/p/tg/particle/gui2", &VosFxDialog_Particle::Make);
     VosRegisterFxmEditor(&VosAppSylbrinDialog_Fxm::OpenEditor);
+    VosRegisterSylbrinPanel("quenvar/sylbrin/effects", &VosAppSylbrinDialog_Effects::Make);
+    VosRegisterSylbrinPanel("quenvar/sylbrin/fxms", &VosAppSylbrinDialog_Fxms::Make);
     VosRegisterSylbrinPanel("quenvar/sylbrin/samples_dls", &VosAppSylbrinDialog_Samples2::Make);
     VosRegisterSylbrinPanel("quenvar/sylbrin/samples_audio", &VosAppSylbrinDialog_Samples2::Make);
     VosRegisterSylbrinPanel("quenvar/sylbrin/samples/key", &VosAppSylbrinDialog_Samples_Key::Make);

@@ -439,12 +439,15 @@ void HvSynthEngine::AddBus(VosMomRSoftDls1Mixer* bus, int32_t* position, int32_t
 
 void HvSynthEngine::DispatchEvent(VosMomEvent* event)
 {
-    if (m_eventObserver)
+    if (m_eventObserver || m_listenObserver)
     {
-        // The observer sees this one event, not the rest of its list.
+        // The observers see this one event, not the rest of its list.
         VosMomEvent* next = event->next;
         event->next = nullptr;
-        m_eventObserver->OnMidiEvents(event);
+        if (m_eventObserver)
+            m_eventObserver->OnMidiEvents(event);
+        if (m_listenObserver)
+            m_listenObserver->OnMidiEvents(event);
         event->next = next;
     }
     if (event->length > 4)

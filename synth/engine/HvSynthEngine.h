@@ -262,6 +262,9 @@ public:
     // event as it is dispatched. Null (or a null observer) clears. Take the lock.
     void SetBlockObserver(const VosMomObserverRecord* record);
     void SetEventObserver(const VosMomObserverRecord* record);
+    // A second per-event observer for the stream node that keeps the map of
+    // what sounds (the event observer belongs to the editor's MIDI routing).
+    void SetListenObserver(const VosMomObserverRecord* record);
 
     // Why the last network was refused for its memory ("" when none was).
     const char* GetNetworkError() const { return m_networkError; }
@@ -417,6 +420,7 @@ protected:
     VosFxP* m_postUnit = nullptr;       // not owned
     IMomMidiEventObserver* m_blockObserver = nullptr;
     IMomMidiEventObserver* m_eventObserver = nullptr;
+    IMomMidiEventObserver* m_listenObserver = nullptr;
     HvSynthNetworkBuilder* m_builder = nullptr;  // marker texts met during renders
     std::atomic<int64_t> m_droppedMarkers{0};
     int32_t m_unitArrayCount = 0;                // entries of the three per-line arrays

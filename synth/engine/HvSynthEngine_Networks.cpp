@@ -910,6 +910,13 @@ void HvSynthEngine::SetEventObserver(const VosMomObserverRecord* record)
     Unlock();
 }
 
+void HvSynthEngine::SetListenObserver(const VosMomObserverRecord* record)
+{
+    Lock();
+    m_listenObserver = record ? record->observer : nullptr;
+    Unlock();
+}
+
 VosFxP* HvSynthEngine::GetLineUnit(int32_t line, int32_t kind) const
 {
     if (kind == kHvLineUnitInsert && line == -1)

@@ -79,6 +79,9 @@ intptr_t VosMomRSoftDls1::SetValue(int32_t key, intptr_t value)
         return 0;
     }
     case 35: m_engine->SetEventObserver(reinterpret_cast<const VosMomObserverRecord*>(value)); return 0;
+    case VOSMOM_KEY_LISTEN_OBSERVER:
+        m_engine->SetListenObserver(reinterpret_cast<const VosMomObserverRecord*>(value));
+        return 0;
     case 36: m_engine->SetKeyOffset(static_cast<int32_t>(value)); return 0;
     case 44:
         // The render takes due events with the scale: changed under its lock.

@@ -366,6 +366,12 @@ void DrawEditingIcons(ArtList& out)
         g.setColour(juce::Colours::white);
         g.fillRoundedRectangle(24.0f, 42.0f, 48.0f, 12.0f, 4.0f);
     });
+    // The orange form, for the panels' clear-all button.
+    icon("icons/orange/solid-remove.png", kOrange, [&](juce::Graphics& g) {
+        g.fillEllipse(6.0f, 6.0f, 84.0f, 84.0f);
+        g.setColour(juce::Colours::white);
+        g.fillRoundedRectangle(24.0f, 42.0f, 48.0f, 12.0f, 4.0f);
+    });
     icon("icons/black/solid-plus.png", ink, [&](juce::Graphics& g) {
         g.fillEllipse(6.0f, 6.0f, 84.0f, 84.0f);
         g.setColour(juce::Colours::white);

@@ -1,0 +1,10 @@
+* The effects panel's title and captions.
+CATALOG_START "en"
+CATALOG_STRING 1, "FX"
+CATALOG_STRING 2, "Global FX"
+CATALOG_STRING 3, "MIDI Channel FX"
+CATALOG_STRING 4, "Use FX"
+CATALOG_STRING 5, "Mute?"
+CATALOG_STRING 6, "For Advanced Users: \nCell FX are applied to a cell & can be stereo (use Track FX if you do not need per cell FX). \nCell FX are applied after a Synth Network, which is always mono."
+CATALOG_STRING 7, "Edit"
+CATALOG_END "Unknown"
