@@ -295,6 +295,12 @@ VosMomMidifileMeta* Gemvane_FileAdaptor::GetSynthContainer()
     return m_synthContainer;
 }
 
+KxSampleSynthModel* Gemvane_FileAdaptor::GetSynthModel()
+{
+    VosMomMidifileMeta* container = GetSynthContainer();
+    return container != nullptr ? static_cast<KxSampleSynthModel*>(container->GetSynthModel()) : nullptr;
+}
+
 void Gemvane_FileAdaptor::Poll()
 {
     if (m_player != nullptr) m_player->Poll();

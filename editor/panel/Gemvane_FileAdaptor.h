@@ -28,6 +28,7 @@ class Gemvane_File;
 class GemvanePreferenceData;
 class IMidiSyncListener;
 class KxContext;
+class KxSampleSynthModel;
 class KxStream;
 class NoteEventFeedbackListener;
 class VosAppLibGenericStreamAom;
@@ -99,6 +100,9 @@ public:
     virtual void SetMidiRecording(bool on, void* context);
     virtual bool IsPlaying();
     virtual VosMomMidifileMeta* GetSynthContainer();
+    // The synth document's model (its sound patch) when the document plays
+    // from a synth container, else null.
+    virtual KxSampleSynthModel* GetSynthModel();
 
     // The plug-in shell's names of two setters.
     void SetTicksPerBeat(double ticks) { SetPulsesPerBeat(ticks); }

@@ -1,5 +1,7 @@
 #include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
 
+#include "editor/network/IGemvaneEditor.h"
+#include "sound_dialogs/adapters/KxGemvaneEditors.h"
 #include "sound_dialogs/factory/VosSoundDialogFactory.h"
 #include "sound_dialogs/effects/VosAppSylbrinDialog_Effects.h"
 #include "sound_dialogs/effects/VosAppSylbrinDialog_Fxms.h"
@@ -44,6 +46,7 @@ void VosSoundDialogsSetUp()
     VosRegisterFxDialogKind("quenvar/sylbrin/p/tg/wavetable/gui", &VosFxDialog_Tg::Make);
     VosRegisterFxDialogKind("quenvar/sylbrin/p/tg/particle/gui2", &VosFxDialog_Particle::Make);
     VosRegisterFxmEditor(&VosAppSylbrinDialog_Fxm::OpenEditor);
+    SetGemvaneEditorMaker(&KxMakeGemvaneEditor);
     VosRegisterSylbrinPanel("quenvar/sylbrin/effects", &VosAppSylbrinDialog_Effects::Make);
     VosRegisterSylbrinPanel("quenvar/sylbrin/fxms", &VosAppSylbrinDialog_Fxms::Make);
     VosRegisterSylbrinPanel("quenvar/sylbrin/samples_dls", &VosAppSylbrinDialog_Samples2::Make);

@@ -72,6 +72,13 @@ public:
     // members), -2 not a regular file or larger than kSynthMaxFileBytes, -3
     // unreadable. Refusals other than the type are told on dialog.
     int32_t AddFileFromPath(const char* path, void* dialog);
+    // The widget on which the model shows its messages when no dialog is
+    // given (an alert parent; null for none). Not owned.
+    void SetOwnerWidget(void* widget) { m_ownerWidget = widget; }
+    void* GetOwnerWidget() const { return m_ownerWidget; }
+    // Replaces the sample part by the text and rebuilds the synthesizer
+    // (ApplySampleText); false when the text cannot be read or rebuilt.
+    bool LoadSampleText(const char* sampleText) { return ApplySampleText(sampleText); }
 
     VosMomFileNodeCollection& GetNodes() { return m_nodes; }
     KxSampleModel& GetSampleModel() { return m_sampleModel; }
@@ -136,6 +143,8 @@ public:
 
     // Accessors and predicates of the synth model.
     const char* GetLineVoiceNetwork(int32_t line) const { return m_synthModel.GetLineVoiceNetwork(line); }
+    // The line's voice-network text ("<fxm>" ... "</fxm>") as the document holds it.
+    const char* GetChannelVoiceNetwork(int32_t line) const { return m_synthModel.GetLineVoiceNetwork(line); }
     int32_t GetChannelPolyphony(int32_t line) const { return m_synthModel.GetLinePolyphony(line); }
     const char* GetGlobalFx() const { return m_synthModel.GetGlobalEffects(); }
     const char* GetChannelFx(int32_t line) const { return m_synthModel.GetLineEffects(line); }
@@ -157,4 +166,5 @@ private:
     KxString m_sampleText;
     KxString m_midiElement;
     int32_t m_documentNode = -1;  // the text member the document was read from
+    void* m_ownerWidget = nullptr;
 };

@@ -236,6 +236,8 @@ unsigned char* ReadDiskCapped(const std::string& path, int32_t cap, int32_t* siz
 
 int32_t KxSampleSynthModel::AddFileFromPath(const char* path, void* dialog)
 {
+    if (!dialog)
+        dialog = m_ownerWidget;
     KxFileSystem* files = m_context ? m_context->GetFileSystem() : nullptr;
     const char* dot = path ? std::strrchr(path, '.') : nullptr;
     if (!files || !dot)

@@ -36,6 +36,9 @@ struct VosSoftSynthLineRecord
     VosFxP* lineUnit;         // the borrowed unit (kept alive by the sender)
 };
 
+// The record's name in the sound-design panels and adapters.
+using VosSynthValueRecord = VosSoftSynthLineRecord;
+
 // Kinds of bank assignments.
 enum : int32_t
 {

@@ -1,0 +1,37 @@
+#pragma once
+// What the network view knows of the sound-design panel it opened for a node:
+// the adapter that holds the panel (IGemvaneEditor), which reports its own
+// end to the view (IGemvaneEditorObserver) from its destructor. The view
+// keeps the adapter as its current editor and never deletes it; the adapter
+// deletes itself when its panel's OK or Cancel closes it.
+// Message thread only.
+#include <cstdint>
+
+class Gemvane_FileAdaptor;
+class KxGemvaneFxmPanelConstrainerWidget;
+
+class IGemvaneEditor
+{
+public:
+    virtual ~IGemvaneEditor() = default;
+};
+
+class IGemvaneEditorObserver
+{
+public:
+    virtual ~IGemvaneEditorObserver() = default;
+    // The editor is going (called from its destructor): the view forgets it
+    // when it is its current editor, then repaints.
+    virtual void OnEditorClosed(IGemvaneEditor* editor) = 0;
+};
+
+// Makes the adapter of a pressed node: nodeName "GlobFX", "DLS", "Samples",
+// "Effects" or "Synth", nodeLine 1..16 for line nodes (0 otherwise). Null when
+// no panel opened (nothing is left behind then: a made adapter has already
+// reported OnEditorClosed). The sound-design dialogs register the maker at
+// start-up; without one nothing opens.
+using GemvaneEditorMaker = IGemvaneEditor* (*)(IGemvaneEditorObserver* view, KxGemvaneFxmPanelConstrainerWidget* host,
+                                               Gemvane_FileAdaptor* document, const char* nodeName, int32_t nodeLine);
+void SetGemvaneEditorMaker(GemvaneEditorMaker maker);
+IGemvaneEditor* CreateGemvaneEditor(IGemvaneEditorObserver* view, KxGemvaneFxmPanelConstrainerWidget* host,
+                                    Gemvane_FileAdaptor* document, const char* nodeName, int32_t nodeLine);

@@ -1,0 +1,335 @@
+// The network view's adapters in a real window: a stand-in view with its
+// panel host, a document adaptor whose synth model sends to a recording
+// synthesizer, the node table, what every edit writes and sends, the file
+// streams, closing with OK and Cancel, and a panel that fails to open.
+#include <fstream>
+#include <sstream>
+
+#include "base/KxStream.h"
+#include "editor/network/IGemvaneEditor.h"
+#include "editor/network/KxGemvaneFxmPanelConstrainerWidget.h"
+#include "editor/panel/Gemvane_FileAdaptor.h"
+#include "sound_dialogs/adapters/KxGemvaneEditors.h"
+#include "sound_dialogs/fxm/VosAppSylbrinDialog_Fxm.h"
+#include "sound_dialogs/samples/VosAppSylbrinDialog_Samples2.h"
+#include "synth/VosSynthSetUp.h"
+#include "synth/documents/KxSampleSynthModel.h"
+#include "synth/documents/VosSoftSynthSink.h"
+#include "tests/sound_dialogs/SoundDialogTestSupport.h"
+
+namespace gemvane_editors_test
+{
+const std::string kAmp = "<fxm><unit t=\"amplifier\"/></fxm>";
+const std::string kTwo = "<fxm><unit t=\"amplifier\"/><unit t=\"amplifier\"/></fxm>";
+
+// A keyed line message as the model sent it.
+struct Sent
+{
+    int32_t key;
+    int32_t line;
+    std::string text, parameters;
+    int32_t unit;
+    const void* connection;
+};
+
+struct RecordingSink : VosSoftSynthSink
+{
+    std::vector<Sent> sent;
+    int32_t SetValue(int32_t key, const VosSynthValueRecord* r) override
+    {
+        sent.push_back({key, r->line, r->text ? std::string(r->text, size_t(r->textLength)) : "",
+                        r->parameters ? r->parameters : "", r->unit, r->connection});
+        return 0;
+    }
+    int32_t RegisterBank(const KxBankAssignment*) override { return 0; }
+};
+
+class TestDocument : public Gemvane_FileAdaptor
+{
+public:
+    TestDocument(KxContext* context, KxSampleSynthModel* model) : Gemvane_FileAdaptor(context), m_model(model) {}
+    KxSampleSynthModel* GetSynthModel() override { return m_model; }
+    KxSampleSynthModel* m_model;
+};
+
+class TestView : public KxWidget, public IGemvaneEditorObserver
+{
+public:
+    explicit TestView(KxHostSurface* surface) : KxWidget(surface) {}
+    void OnEditorClosed(IGemvaneEditor* editor) override
+    {
+        closed.push_back(editor);
+        if (current == editor) current = nullptr;
+    }
+    std::vector<IGemvaneEditor*> closed;
+    IGemvaneEditor* current = nullptr;
+};
+
+VosAppSylbrinDialog* NoEditor(KxWidget*, const VosFxmEditorOpenParams*) { return nullptr; }
+
+class GemvaneEditorsTest : public sounddialogs::SoundDialogTest
+{
+protected:
+    GemvaneEditorsTest()
+    {
+        VosSynthSetUp();
+        sound.SetSampleRate(44100);  // as a started device sets it
+        m_env.Set("XDG_DOCUMENTS_DIR", (m_tmp / "docs").c_str());
+        m_tmp.Write("docs/fx/old.fxm", "an old file that is longer than what replaces it");
+        model = std::make_unique<KxSampleSynthModel>(context.get());
+        model->SetModule(&sink);
+        const std::string doc = "<?xml version=\"1.0\"?>\n<syl>\n<effects a=\"1\">" + kAmp + "<fxline line=\"4\">" +
+                                kTwo + "</fxline></effects>\n<fxms l=\"2\" p=\"6\">" + kAmp + "</fxms>\n</syl>";
+        EXPECT_EQ(0, model->ReadDocument(doc.c_str(), int32_t(doc.size())));
+        document = std::make_unique<TestDocument>(context.get(), model.get());
+        if (!root) return;
+        view = new TestView(surface);
+        view->Construct();
+        view->SetSize(640, 920);
+        root->AddChild(view, 0);
+        host = new KxGemvaneFxmPanelConstrainerWidget(surface, view);
+        host->Construct();
+        view->AddChild(host, 0);
+        sink.sent.clear();
+    }
+    ~GemvaneEditorsTest() override
+    {
+        if (view && view->current) delete view->current;  // still open at the end of a test
+        Pump(40);
+    }
+    void Pump(int ms = 30)
+    {
+        juce::Thread::sleep(ms);
+        surface->ProcessEvents();
+    }
+    IGemvaneEditor* Make(const char* name, int32_t line)
+    {
+        view->current = KxMakeGemvaneEditor(view, host, document.get(), name, line);
+        return view->current;
+    }
+    const Sent& Last() const { return sink.sent.back(); }
+
+    RecordingSink sink;
+    std::unique_ptr<KxSampleSynthModel> model;
+    std::unique_ptr<TestDocument> document;
+    TestView* view = nullptr;
+    KxGemvaneFxmPanelConstrainerWidget* host = nullptr;
+};
+
+TEST_F(GemvaneEditorsTest, TheHostIsASeeThroughRightHalfOfTheView)
+{
+    EXPECT_EQ(320, host->GetPosition().x);
+    EXPECT_EQ(0, host->GetPosition().y);
+    EXPECT_EQ(320, host->GetWidth());
+    EXPECT_EQ(920, host->GetHeight());
+    EXPECT_EQ(view, host->GetView());
+    host->Resize(1001, 500);
+    EXPECT_EQ(500, host->GetPosition().x);
+    EXPECT_EQ(500, host->GetWidth());
+    EXPECT_EQ(500, host->GetHeight());
+}
+
+TEST_F(GemvaneEditorsTest, EachNodeOpensItsPanelOnItsText)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t line;
+        const char* panel;      // null: no adapter
+        int32_t editedLine;     // network adapters
+        std::string text;
+        int32_t voices;         // the editor's voice count
+        uint32_t flags;
+        bool dls;
+    };
+    const Case cases[] = {
+        {"GlobFX", 0, "VosAppSylbrinDialog_Fxm", -1, kAmp, 0, kVosFxmEffectNetwork, false},
+        {"Effects", 5, "VosAppSylbrinDialog_Fxm", 4, kTwo, 0, kVosFxmEffectNetwork, false},
+        {"Effects", 1, "VosAppSylbrinDialog_Fxm", 0, "", 0, kVosFxmEffectNetwork, false},
+        {"Synth", 3, "VosAppSylbrinDialog_Fxm", 2, kAmp, 6, 0, false},
+        {"Synth", 9, "VosAppSylbrinDialog_Fxm", 8, "", 4, 0, false},  // count 0 opens with 4
+        {"DLS", 0, "VosAppSylbrinDialog_Samples2", 0, "", 0, 0, true},
+        {"Samples", 0, "VosAppSylbrinDialog_Samples2", 0, "", 0, 0, false},
+        {"MIDI", 1, nullptr, 0, "", 0, 0, false},
+        {"Synth", 17, nullptr, 0, "", 0, 0, false},
+        {"Effects", 0, nullptr, 0, "", 0, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.line));
+        view->closed.clear();
+        IGemvaneEditor* made = Make(c.name, c.line);
+        if (!c.panel)
+        {
+            EXPECT_EQ(nullptr, made);
+            continue;
+        }
+        ASSERT_NE(nullptr, made);
+        if (auto* network = dynamic_cast<KxGemvaneNetworkEditor*>(made))
+        {
+            auto* editor = dynamic_cast<VosAppSylbrinDialog_Fxm*>(network->GetPanel());
+            ASSERT_NE(nullptr, editor);
+            EXPECT_EQ(host, editor->GetParent());
+            EXPECT_EQ(c.editedLine, network->GetLine());
+            EXPECT_EQ(c.text, network->GetSavedText());
+            if (!c.text.empty())
+            {
+                EXPECT_EQ(c.text, network->GetText());
+            }
+            EXPECT_EQ(c.voices, editor->GetOpenParams().voiceCount);
+            EXPECT_EQ(c.flags, editor->GetOpenParams().flags);
+            EXPECT_EQ(static_cast<ISylbrinFxmOpen*>(network), network->GetSettings().fxmOpen);
+            EXPECT_EQ(44100, network->GetSettings().format.sampleRate);
+            EXPECT_EQ(2, network->GetSettings().format.channels);
+            if (auto* synth = dynamic_cast<KxSynthEditor*>(made))
+            {
+                EXPECT_EQ(c.voices, synth->GetVoices());
+            }
+            if (auto* fx = dynamic_cast<KxEffectEditor*>(made))
+            {
+                EXPECT_EQ(c.editedLine < 0, fx->IsGlobal());
+            }
+            Key(editor, KX_KEY_SOFTKEY_OK);  // OK closes: the adapter goes
+        }
+        else
+        {
+            auto* samples = dynamic_cast<KxSampleEditor*>(made);
+            ASSERT_NE(nullptr, samples);
+            EXPECT_EQ(c.dls, samples->IsDlsMode());
+            ASSERT_NE(nullptr, samples->GetPanel());
+            EXPECT_STREQ(c.panel, samples->GetPanel()->GetName());
+            EXPECT_EQ(host, model->GetOwnerWidget());
+            static_cast<VosAppSylbrinDialog_Samples2*>(samples->GetPanel())->OkAction();
+            EXPECT_EQ(nullptr, model->GetOwnerWidget()) << "the model forgets the host with the adapter";
+        }
+        ASSERT_EQ(1u, view->closed.size());
+        EXPECT_EQ(made, view->closed[0]);
+        EXPECT_EQ(nullptr, view->current);
+        Pump(40);
+        EXPECT_TRUE(host->GetChildren().empty()) << "the panel was released later";
+    }
+}
+
+TEST_F(GemvaneEditorsTest, EditsAreStoredInTheModelAndSentWithTheirKeys)
+{
+    VosFxmInputInfo gain{};
+    VosFxmControllerInfo scale{};
+    struct Case
+    {
+        const char* name;
+        int32_t line;
+        int32_t unitKey, scaleKey, gainKey, sentLine;
+    };
+    const Case cases[] = {
+        {"Synth", 3, 17, 30, 31, 2},
+        {"Effects", 5, 16, 28, 29, 4},
+        {"GlobFX", 0, 16, 28, 29, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* adapter = dynamic_cast<KxGemvaneNetworkEditor*>(Make(c.name, c.line));
+        ASSERT_NE(nullptr, adapter);
+        EXPECT_EQ(1, adapter->OnUnitParameters(nullptr, 1, "1024=2.;", "0=0.;1=1.;1024=2.;"));
+        EXPECT_EQ(c.unitKey, Last().key);
+        EXPECT_EQ(c.sentLine, Last().line);
+        EXPECT_EQ("0=0.;1=1.;1024=2.;", Last().parameters);
+        EXPECT_EQ(1, Last().unit);
+        EXPECT_EQ(1, adapter->OnControllerScale(nullptr, &scale));
+        EXPECT_EQ(c.scaleKey, Last().key);
+        EXPECT_EQ(&scale, Last().connection);
+        EXPECT_EQ(1, adapter->OnInputGain(nullptr, &gain));
+        EXPECT_EQ(c.gainKey, Last().key);
+        EXPECT_EQ(c.sentLine, Last().line);
+        EXPECT_STREQ("", adapter->GetFilePath(nullptr));
+        EXPECT_EQ(0, adapter->OnNetworkText(nullptr, kTwo.c_str(), int32_t(kTwo.size())));
+        delete adapter;
+        view->current = nullptr;
+        Pump(40);
+    }
+    // The texts: each network written where it belongs and sent whole.
+    EXPECT_EQ(kTwo, std::string(model->GetChannelVoiceNetwork(2)));
+    EXPECT_EQ(6, model->GetChannelPolyphony(2));
+    EXPECT_EQ(kTwo, std::string(model->GetChannelFx(4)));
+    EXPECT_EQ(kTwo, std::string(model->GetGlobalFx()));
+    EXPECT_EQ("<effects>" + kTwo + "</effects>", Last().text);
+}
+
+TEST_F(GemvaneEditorsTest, AnEmptyVoiceNetworkWritesCountZeroAndVoiceCountsAreWritten)
+{
+    auto* synth = dynamic_cast<KxSynthEditor*>(Make("Synth", 3));
+    ASSERT_NE(nullptr, synth);
+    EXPECT_EQ(0, synth->OnVoiceCount(nullptr, 9));
+    EXPECT_EQ(9, model->GetChannelPolyphony(2));
+    EXPECT_EQ("<fxms l=\"2\" p=\"9\">" + kAmp + "</fxms>", Last().text);
+    EXPECT_EQ(0, synth->OnNetworkText(nullptr, "", 0));
+    EXPECT_EQ(0, synth->GetVoices());
+    EXPECT_EQ(0, model->GetChannelPolyphony(2));
+    EXPECT_EQ("<fxms l=\"2\" p=\"0\"></fxms>", Last().text);
+    EXPECT_EQ(17, Last().key);
+    // Cancel closes as OK does.
+    Key(synth->GetPanel(), KX_KEY_SOFTKEY_CANCEL);
+    EXPECT_EQ(1u, view->closed.size());
+}
+
+TEST_F(GemvaneEditorsTest, FileStreamsAndUnitDialogs)
+{
+    sound.SetSampleRate(48000);
+    auto* adapter = dynamic_cast<KxGemvaneNetworkEditor*>(Make("GlobFX", 0));
+    ASSERT_NE(nullptr, adapter);
+    EXPECT_EQ(48000, adapter->GetSettings().format.sampleRate) << "the host's rate, not a fixed 44100";
+    EXPECT_EQ(nullptr, adapter->OpenStream(nullptr, "fx/new.fxm", "c"));
+    KxStream* s = adapter->OpenStream(nullptr, "fx/old.fxm", "wb");
+    ASSERT_NE(nullptr, s);
+    s->Write("new", 3);
+    s->Release();
+    std::ifstream in(m_tmp / "docs/fx/old.fxm");
+    std::stringstream read;
+    read << in.rdbuf();
+    EXPECT_EQ("new", read.str()) << "truncated";
+    EXPECT_EQ(nullptr, adapter->OpenStream(nullptr, "../escape.fxm", "wb"));
+    EXPECT_EQ(nullptr, adapter->OpenStream(nullptr, "fx/../../escape.fxm", "wb"));
+    EXPECT_EQ(nullptr, adapter->OpenStream(nullptr, "/tmp/escape.fxm", "wb"));
+
+    VosFxDialogOpenParams p;
+    p.parent = host;
+    const intptr_t dialog = adapter->OpenUnitDialog(nullptr, "quenvar/sylbrin/p/filter/gui2", &p);
+    ASSERT_NE(0, dialog);
+    EXPECT_EQ(host, reinterpret_cast<KxWidget*>(dialog)->GetParent());
+    reinterpret_cast<KxDialog*>(dialog)->Release();
+    EXPECT_EQ(0, adapter->OpenUnitDialog(nullptr, "quenvar/sylbrin/p/none/gui2", &p));
+}
+
+TEST_F(GemvaneEditorsTest, APanelThatFailsToOpenLeavesNoAdapter)
+{
+    VosRegisterFxmEditor(&NoEditor);
+    const int32_t hostState = host->GetState();
+    EXPECT_EQ(nullptr, Make("Synth", 3));
+    EXPECT_EQ(nullptr, Make("GlobFX", 0));
+    EXPECT_EQ(2u, view->closed.size()) << "each made adapter went at once";
+    EXPECT_EQ(hostState, host->GetState()) << "and gave its host reference back";
+    // No document model: nothing is made at all.
+    VosSoundDialogsSetUp();
+    document->m_model = nullptr;
+    view->closed.clear();
+    EXPECT_EQ(nullptr, Make("Samples", 0));
+    EXPECT_EQ(nullptr, Make("Effects", 2));
+}
+
+TEST_F(GemvaneEditorsTest, TheViewReachesTheAdaptersThroughTheRegisteredMaker)
+{
+    IGemvaneEditor* made = CreateGemvaneEditor(view, host, document.get(), "Effects", 5);
+    ASSERT_NE(nullptr, dynamic_cast<KxEffectEditor*>(made));
+    view->current = made;
+    SetGemvaneEditorMaker(nullptr);
+    EXPECT_EQ(nullptr, CreateGemvaneEditor(view, host, document.get(), "Effects", 5));
+    VosSoundDialogsSetUp();
+}
+
+TEST_F(GemvaneEditorsTest, TheDocumentsVoiceNetworkTextIsReadable)
+{
+    EXPECT_EQ(kAmp, std::string(model->GetChannelVoiceNetwork(2)));
+    EXPECT_EQ(6, model->GetChannelPolyphony(2));
+    EXPECT_EQ("", std::string(model->GetChannelVoiceNetwork(3)));
+}
+}  // namespace gemvane_editors_test
