@@ -54,8 +54,8 @@ inline std::vector<uint8_t> HeldChordFile()
 // A keyed value as it passed: the key, the integer, and a record's line and texts.
 struct Sent
 {
-    int32_t key;
-    intptr_t value;
+    int32_t key = 0;
+    intptr_t value = 0;
     int32_t line = 0;
     std::string text;
     std::string parameters;
@@ -69,7 +69,9 @@ public:
     std::vector<Sent> sent;
     intptr_t SetPlayerValue(int32_t key, intptr_t value) override
     {
-        Sent s{key, value};
+        Sent s;
+        s.key = key;
+        s.value = value;
         if (key != kVosPanelKeyMute && value)
         {
             const auto* r = reinterpret_cast<const VosSoftSynthLineRecord*>(value);
