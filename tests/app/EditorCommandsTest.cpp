@@ -386,7 +386,7 @@ TEST_F(EditorCommandsTest, TheBarAndTheMenusFollowTheObjectTypeShown)
         ASSERT_GE(panel->GetGroupHost()->SelectText(c.group), 0) << c.group;
         panel->ApplyParameterGroupView();
         EXPECT_EQ(Content().getMenuBarNames().joinIntoString(" "), c.bar) << c.group;
-        // Without the editing operations the items show their texts but stay inactive.
+        // The texts only: which items are active follows the selection.
         juce::StringArray edit = Menu("Edit");
         for (juce::String& item : edit) item = item.trimCharactersAtStart("(").trimCharactersAtEnd(")");
         const juce::String editText = edit.joinIntoString("|");
@@ -406,7 +406,7 @@ TEST_F(EditorCommandsTest, TheBarAndTheMenusFollowTheObjectTypeShown)
               "New|Open...|Close|Save|Save As...|(Import)|Export...>|-|Recent Files>|-|Exit");
     EXPECT_EQ(SubItems("File", "Export...").joinIntoString("|"),
               "Export With Sylbrin Sounds|Export as Brevlin mix|-|Export Gemvane Rules|-|Save As Gemvane Rules...");
-    EXPECT_EQ(Menu("Tools").joinIntoString("|"), "Gemvane Script Window|(MIDI File Cooker)|Show Folders>");
+    EXPECT_EQ(Menu("Tools").joinIntoString("|"), "Gemvane Script Window|MIDI File Cooker|Show Folders>");
 }
 
 TEST_F(EditorCommandsTest, UndoAndRedoNameTheRecordedEdit)
