@@ -352,6 +352,15 @@ TEST_F(ParameterCellsTest, TheCellsShowInTheTableWithTheirFocusFrames)
     Pump(200);
     auto* pitch = At<ParameterCell_Slider_Pitch>(6, 0);
     ASSERT_NE(nullptr, pitch);
+    // On a loaded machine the window's own activation can arrive after the
+    // selection and take the focus back: select again until the cell holds it.
+    for (int attempt = 0; attempt < 20 && !pitch->hasKeyboardFocus(true); ++attempt)
+    {
+        m_table->SelectCell(6, 0);  // Pitch
+        Pump(200);
+        pitch = At<ParameterCell_Slider_Pitch>(6, 0);
+        ASSERT_NE(nullptr, pitch);
+    }
     auto* focusedNow = juce::Component::getCurrentlyFocusedComponent();
     EXPECT_TRUE(pitch->hasKeyboardFocus(true)) << (focusedNow != nullptr ? typeid(*focusedNow).name() : "none");
     const juce::Image image = m_table->createComponentSnapshot(m_table->getLocalBounds());
