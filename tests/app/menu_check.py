@@ -70,9 +70,16 @@ def scenario_menus(app, work):
     shot.write_png("menus_file_open.png", (x, y, max(x + w, px + pw), max(y + h, py + ph)))
     check(ph >= 4 * 18, "the File menu holds New, Open..., Import and Exit (%d px high)" % ph)
     xdo("mousemove", str(px + 30), str(py + 14), "click", "1")
-    time.sleep(2.0)
+    # A loaded machine (a sanitizer build beside other tests) can take seconds
+    # to close the menu and show the panel: wait for both, then check.
+    deadline = time.time() + 20
+    while True:
+        time.sleep(0.5)
+        image = s.shot()
+        shown = any(image.rgb(x + w // 2, yy) == PANEL for yy in range(top, y + h))
+        if (len(s.windows()) == 1 and shown) or time.time() > deadline:
+            break
     check(len(s.windows()) == 1, "the menu closed")
-    image = s.shot()
     image.write_png("menus_new.png", (x, y, x + w, y + h))
     panel_seen = any(image.rgb(x + w // 2, yy) == PANEL for yy in range(top, y + h))
     check(panel_seen, "New shows a document panel")
