@@ -19,6 +19,7 @@
 #include "toolkit/core/KxKeyCodes.h"
 #include "toolkit/dialogs/KxDialogBuildParams.h"
 #include "toolkit/dialogs/KxDialog_Alert.h"
+#include "toolkit/dialogs/KxStockDialog.h"
 
 namespace effectspanel
 {
@@ -144,19 +145,7 @@ bool VosAppSylbrinDialog_Effects::OnKey(KxKeyEvent* event)
     }
 }
 
-void VosAppSylbrinDialog_Effects::UpdateHostMenu()
-{
-    IKxSoundServices* sound = KxGetSoundServices(GetContext());
-    if (!sound) return;
-    KxSoftKeys keys;
-    keys.left = "OK";
-    keys.leftShort = "OK";
-    keys.leftCode = KX_KEY_SOFTKEY_OK;
-    keys.right = "Cancel";
-    keys.rightShort = "Cancel";
-    keys.rightCode = KX_KEY_SOFTKEY_CANCEL;
-    sound->SetSoftKeys(this, keys);
-}
+void VosAppSylbrinDialog_Effects::UpdateHostMenu() { KxSetOkCancelSoftKeys(this, true); }
 
 char* VosAppSylbrinDialog_Effects::GetText()
 {

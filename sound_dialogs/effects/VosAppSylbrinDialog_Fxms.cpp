@@ -20,6 +20,7 @@
 #include "toolkit/core/KxKeyCodes.h"
 #include "toolkit/dialogs/KxDialogBuildParams.h"
 #include "toolkit/dialogs/KxDialog_Alert.h"
+#include "toolkit/dialogs/KxStockDialog.h"
 
 namespace fxmspanel
 {
@@ -144,19 +145,7 @@ bool VosAppSylbrinDialog_Fxms::OnKey(KxKeyEvent* event)
     }
 }
 
-void VosAppSylbrinDialog_Fxms::UpdateHostMenu()
-{
-    IKxSoundServices* sound = KxGetSoundServices(GetContext());
-    if (!sound) return;
-    KxSoftKeys keys;
-    keys.left = "OK";
-    keys.leftShort = "OK";
-    keys.leftCode = KX_KEY_SOFTKEY_OK;
-    keys.right = "Cancel";
-    keys.rightShort = "Cancel";
-    keys.rightCode = KX_KEY_SOFTKEY_CANCEL;
-    sound->SetSoftKeys(this, keys);
-}
+void VosAppSylbrinDialog_Fxms::UpdateHostMenu() { KxSetOkCancelSoftKeys(this, true); }
 
 char* VosAppSylbrinDialog_Fxms::GetText()
 {
