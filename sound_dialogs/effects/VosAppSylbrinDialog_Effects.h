@@ -15,45 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "sound/streams/VosAppLibMidistream.h"
-#include "sound_dialogs/base/SampleEditorSettings.h"
-#include "sound_dialogs/base/VosAppSylbrinDialog.h"
-#include "sound_dialogs/effects/VosSylbrinPanelTexts.h"
-#include "sound_dialogs/fx/VosFxDialog.h"
-#include "sound_dialogs/fxm/VosFxmEditorTypes.h"
+#include "sound_dialogs/effects/VosSylbrinLinePanel.h"
 #include "toolkit/dialogs/KxDialogResults.h"
 
-class KxGadget;
 class VosSylbrinPanelQuestion;
-struct VosSoftSynthLineRecord;
 
-// The panel behind the dialog argument of its opener's callbacks.
-inline VosAppSylbrinDialog* VosSylbrinPanelOf(VosFxDialog* dialog)
-{
-    return reinterpret_cast<VosAppSylbrinDialog*>(dialog);
-}
-
-// What the panels send to the stream node (keys of the synthesizer).
-enum : int32_t
-{
-    kVosPanelKeyEffects = 16,
-    kVosPanelKeyVoiceNetwork = 17,
-    kVosPanelKeyEffectsController = 28,
-    kVosPanelKeyEffectsInput = 29,
-    kVosPanelKeyVoiceController = 30,
-    kVosPanelKeyVoiceInput = 31,
-    kVosPanelKeyMute = 32,  // line | 0x80000000 mutes, the line alone unmutes
-};
-constexpr uint32_t kVosPanelMuteBit = 0x80000000u;
-
-class VosAppSylbrinDialog_Effects : public VosAppSylbrinDialog, public ISylbrinFxmEdit
+class VosAppSylbrinDialog_Effects : public VosSylbrinLinePanel
 {
 public:
     static constexpr const char* kLayoutPath = "quenvar/sylbrin/effects/gui.xml";
-    static constexpr int32_t kCloseEditorMessage = 0x7FFF86E9;
-    static constexpr int32_t kActivityMessage = 0x7FFF86EA;
-    static constexpr int32_t kCloseEditorDelayMs = 50;
-    static constexpr int32_t kActivityPeriodMs = 500;
     // Alert result ids.
     enum : int32_t
     {
@@ -73,71 +43,48 @@ public:
     // model: a SampleEditorSettings (may be null); openRecord: a
     // VosFxDialogOpenParams, copied no further than its size and ours.
     bool Open(KxWidget* parent, void* model, const void* openRecord) override;
-    bool OnKey(KxKeyEvent* event) override;
-    void UpdateHostMenu() override;
-    // After Cancel the opening text, else the effects text (the editor's
-    // text taken first). Free with KxFree; null when memory ran out.
-    char* GetText() override;
-    int32_t SetFormat(const void* format) override;
 
     // ---- ISylbrinFxmEdit (the open network editor reports here)
     int32_t OnUnitParameters(VosAppSylbrinDialog_Fxm* editor, int32_t unitNumber, const char* nonDefault,
                              const char* all) override;
     int32_t OnNetworkText(VosAppSylbrinDialog_Fxm* editor, const char* text, int32_t length) override;
-    intptr_t OpenUnitDialog(VosAppSylbrinDialog_Fxm* editor, const char* layoutPath,
-                            const VosFxDialogOpenParams* params) override;
-    int32_t OnControllerScale(VosAppSylbrinDialog_Fxm* editor, const VosFxmControllerInfo* info) override;
-    int32_t OnInputGain(VosAppSylbrinDialog_Fxm* editor, const VosFxmInputInfo* info) override;
-    const char* GetFilePath(VosAppSylbrinDialog_Fxm* editor) override;
-    int32_t OnFile(VosAppSylbrinDialog_Fxm* editor, const char* path) override;
     int32_t OnVoiceCount(VosAppSylbrinDialog_Fxm*, int32_t) override { return 0; }
 
     // ---- Actions (the layout's handlers call these; tests may too)
-    void OkAction();
-    void Cancel();
     // Opens the network editor on a slot (0 global, n line n - 1).
     void EditSlot(int32_t slot);
     int32_t ReadEffectsText(const char* text, int32_t length);
     std::string WriteEffectsText() const { return VosWriteEffectsText(m_slots); }
     void ApplyEffects();
-    void ImportText(const char* text, int32_t length);
-    void ExportToClipboard();
-    void ImportFromClipboard();
     void Refresh();
     void RebuildLineList();
-    void SelectLine();
-    void ShowActivity();
-    void TakeNetworkText();
-    void CloseNetworkEditor();
+    void SelectLine() override;
+    void TakeNetworkText() override;
     // An alert's answer (the one-shot results report here).
     void OnQuestionAnswer(int32_t id, bool confirmed);
     void ForgetQuestion(VosSylbrinPanelQuestion* question);
 
     // ---- State, for openers and tests
     const std::string& GetSlot(int32_t slot) const { return m_slots[slot]; }
-    int32_t GetCurrentLine() const { return m_line; }
     int32_t GetEditedSlot() const { return m_editedSlot; }
     bool IsMuted(int32_t line) const { return line >= 0 && line < kVosPanelLineCount && m_mute[line] != 0; }
-    bool IsCancelled() const { return m_cancelled; }
-    VosAppSylbrinDialog* GetEditor() const { return m_editor; }
-    const VosFxDialogOpenParams& GetOpenParams() const { return m_open; }
-    const std::string& GetOpeningText() const { return m_openingText; }
-    const ListeningMap& GetActivity() const { return m_activity; }
+
+protected:
+    int32_t ReadText(const char* text, int32_t length) override { return ReadEffectsText(text, length); }
+    std::string WriteText() const override { return WriteEffectsText(); }
+    void ApplyAndShow() override;
+    std::string LineItem(int32_t line, bool withActivity) const override;
+    int32_t EditedLine() const override { return m_editedSlot - 1; }
 
 private:
     struct Gadgets
     {
-        KxGadget* ok = nullptr;
-        KxGadget* exportButton = nullptr;
-        KxGadget* importButton = nullptr;
-        KxGadget* lines = nullptr;
         KxGadget* globalUse = nullptr;
         KxGadget* lineUse = nullptr;
         KxGadget* lineMute = nullptr;
     };
 
     static const KxLayoutCallback* Handlers();
-    VosAppLibMidistream* StreamNode() const { return m_model ? m_model->streamNode : nullptr; }
     // Sends a keyed value to the stream node; false without one.
     bool Send(int32_t key, intptr_t value);
     bool SendRecord(int32_t key, VosSoftSynthLineRecord* record);
@@ -145,35 +92,19 @@ private:
     void Ask(VosSylbrinPanelQuestion* question, const char* heading, const char* message);
     // The line's item: "%d (in use)" when not muted, else "%d".
     void ShowLineInUse();
-    std::string LineItem(int32_t line, bool withActivity) const;
-    int32_t SampleRate() const { return m_model ? m_model->format.sampleRate : 0; }
 
-    static void OnOkButton(KxGadget*, void* panel);
-    static void OnCancelButton(KxGadget*, void* panel);
     static void OnLineList(KxGadget* list, void* panel);
     static void OnGlobalUse(KxGadget* box, void* panel);
     static void OnLineUse(KxGadget* box, void* panel);
     static void OnLineMute(KxGadget* box, void* panel);
     static void OnGlobalEdit(KxGadget*, void* panel);
     static void OnLineEdit(KxGadget*, void* panel);
-    static void OnImportButton(KxGadget*, void* panel);
-    static void OnExportButton(KxGadget*, void* panel);
     static void OnClearAllButton(KxGadget*, void* panel);
-    static void OnEditorClosed(void* panel, VosAppSylbrinDialog_Fxm* editor, void* callerValue);
 
-    VosFxDialogOpenParams m_open{};
-    SampleEditorSettings* m_model = nullptr;
-    SampleEditorSettings m_ownModel;  // stands in when the opener gives none
     Gadgets m_g;
-    VosAppSylbrinDialog* m_editor = nullptr;
     int32_t m_editedSlot = 0;
-    int32_t m_line = 0;
     uint32_t m_mute[kVosPanelLineCount] = {};
     std::string m_slots[kVosEffectsSlotCount];
-    std::string m_openingText;
-    bool m_cancelled = false;
-    bool m_opened = false;
-    ListeningMap m_activity{};
     std::vector<VosSylbrinPanelQuestion*> m_questions;
 };
 

@@ -11,29 +11,6 @@ using namespace paneltest;
 class PanelSnapshotTest : public PanelTest
 {
 protected:
-    juce::Image Snapshot(const char* name)
-    {
-        Pump();
-        component->repaint();
-        const juce::Image image = component->createComponentSnapshot(component->getLocalBounds(), true, 1.0f);
-        juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(name);
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        if (out.openedOk()) juce::PNGImageFormat().writeImageToStream(image, out);
-        return image;
-    }
-    // Dark pixels (text ink) in a rectangle.
-    static int Ink(const juce::Image& image, int x, int y, int w, int h)
-    {
-        int n = 0;
-        for (int j = y; j < y + h; ++j)
-            for (int i = x; i < x + w; ++i)
-            {
-                const juce::Colour c = image.getPixelAt(i, j);
-                if (c.getRed() < 0x70 && c.getGreen() < 0x70 && c.getBlue() < 0x70) ++n;
-            }
-        return n;
-    }
     // The list row's rectangle in the window.
     juce::Rectangle<int> Row(const char* list, int32_t index) const
     {

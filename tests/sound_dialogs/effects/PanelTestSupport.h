@@ -230,11 +230,6 @@ protected:
         a->Finish(ok);
         Pump();
     }
-    void Pump(int ms = 30)
-    {
-        juce::Thread::sleep(ms);
-        surface->ProcessEvents();
-    }
     static std::string Take(char* text)
     {
         std::string s = text ? text : "<null>";

@@ -79,11 +79,6 @@ protected:
         dialog->GetFileList()->SetSelectedIndex(index);
         dialog->GetFileList()->Notify(KX_NOTIFY_LIST_CHOSEN);
     }
-    void Pump(int ms = 30)
-    {
-        juce::Thread::sleep(ms);
-        surface->ProcessEvents();
-    }
     std::vector<std::string> Items() const
     {
         std::vector<std::string> out;

@@ -220,11 +220,6 @@ protected:
         while (auto* alert = static_cast<KxDialog_Alert*>(ChildNamed("KxDialog_Alert"))) alert->Finish(true);
         Pump();
     }
-    void Pump(int ms = 30)
-    {
-        juce::Thread::sleep(ms);
-        surface->ProcessEvents();
-    }
     KxSampleModel& Samples() { return model->GetSampleModel(); }
 
     std::unique_ptr<KxSampleSynthModel> model;

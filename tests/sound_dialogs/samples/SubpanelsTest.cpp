@@ -339,26 +339,6 @@ TEST_F(SubpanelsTest, TheDlsInfoPanelOpensOnTheWavetablesFileAndClosesWithAnothe
 
 TEST_F(SubpanelsTest, SnapshotsShowTitlesLabelsAndItems)
 {
-    const auto snapshot = [&](const char* name) {
-        Pump();
-        component->repaint();
-        const juce::Image image = component->createComponentSnapshot(component->getLocalBounds(), true, 1.0f);
-        juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(name);
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        if (out.openedOk()) juce::PNGImageFormat().writeImageToStream(image, out);
-        return image;
-    };
-    const auto ink = [](const juce::Image& image, int x, int y, int w, int h) {
-        int n = 0;
-        for (int j = y; j < y + h; ++j)
-            for (int i = x; i < x + w; ++i)
-            {
-                const juce::Colour c = image.getPixelAt(i, j);
-                if (c.getRed() < 0x70 && c.getGreen() < 0x70 && c.getBlue() < 0x70) ++n;
-            }
-        return n;
-    };
     KxSampleRegionEntry region{};
     region.info.unityNote = 60;
     region.info.keyHigh = 127;
@@ -367,27 +347,27 @@ TEST_F(SubpanelsTest, SnapshotsShowTitlesLabelsAndItems)
     region.sampleLength = 44100;
     ASSERT_NE(nullptr, OpenChild<VosAppSylbrinDialog_Samples_Key>("quenvar/sylbrin/samples/key",
                                                                    Record(&region, 0, true)));
-    juce::Image image = snapshot("samples_key_panel.png");
-    EXPECT_GT(ink(image, 500, 112, 130, 44), 40) << "\"60-C4\"";
-    EXPECT_GT(ink(image, 16, 112, 170, 44), 40) << "\"Pitch\"";
+    juce::Image image = Snapshot("samples_key_panel.png");
+    EXPECT_GT(Ink(image, 500, 112, 130, 44), 40) << "\"60-C4\"";
+    EXPECT_GT(Ink(image, 16, 112, 170, 44), 40) << "\"Pitch\"";
     CloseAndPump(child);
 
     DlsNoteArticulationInfo art;
     art.values[kDlsArtEg1Attack] = 200;
     ASSERT_NE(nullptr, OpenChild<VosAppSylbrinDialog_Samples_Artic>("quenvar/sylbrin/samples/artic",
                                                                      Record(&art, 0, false)));
-    image = snapshot("samples_artic_panel.png");
-    EXPECT_GT(ink(image, 490, 168, 140, 40), 40) << "\"200 ms\"";
-    EXPECT_GT(ink(image, 10, 98, 300, 26), 20) << "\"Amplitude Envelope\"";
+    image = Snapshot("samples_artic_panel.png");
+    EXPECT_GT(Ink(image, 490, 168, 140, 40), 40) << "\"200 ms\"";
+    EXPECT_GT(Ink(image, 10, 98, 300, 26), 20) << "\"Amplitude Envelope\"";
     CloseAndPump(child);
 
     const std::string bank = InfoBank();
     ASSERT_NE(nullptr, OpenChild<VosAppSylbrinDialog_Samples_Dlsinfo>(
                            "quenvar/sylbrin/samples/dlsinfo",
                            Record(const_cast<char*>(bank.data()), int32_t(bank.size()), false)));
-    image = snapshot("samples_dlsinfo_panel.png");
-    EXPECT_GT(ink(image, 230, 384, 300, 44), 40) << "\"24-C1\"";
-    EXPECT_GT(ink(image, 16, 222, 604, 48), 40) << "\"001-Acoustic Grand Piano\"";
+    image = Snapshot("samples_dlsinfo_panel.png");
+    EXPECT_GT(Ink(image, 230, 384, 300, 44), 40) << "\"24-C1\"";
+    EXPECT_GT(Ink(image, 16, 222, 604, 48), 40) << "\"001-Acoustic Grand Piano\"";
     CloseAndPump(child);
     child = nullptr;
 }
