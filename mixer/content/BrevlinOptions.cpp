@@ -16,11 +16,10 @@
 
 namespace brevlin_options
 {
-// One element of the text, looked up once.
-class Element
+// A span of the text and its attribute values.
+class OptionsSpan
 {
 public:
-    Element(const char* text, int32_t length, const char* tag) { m_span = BrevlinFindElement(text, length, tag, &m_length); }
     bool Present() const { return m_span != nullptr; }
     const char* Value(const char* attribute, int32_t* n) const
     {
@@ -31,7 +30,7 @@ public:
         int32_t n = 0;
         const char* v = Value(attribute, &n);
         if (v)
-            *out = KxAtoL(v);
+            *out = m_hex ? ParseIntOrHex(v) : KxAtoL(v);
         return v != nullptr;
     }
     // The value when present, else the reset value.
@@ -40,6 +39,22 @@ public:
         int32_t value = reset;
         Int(attribute, &value);
         return value;
+    }
+
+protected:
+    explicit OptionsSpan(bool hex) : m_hex(hex) {}
+    const char* m_span = nullptr;
+    int32_t m_length = 0;
+    bool m_hex;
+};
+
+// One element of the text, looked up once.
+class Element : public OptionsSpan
+{
+public:
+    Element(const char* text, int32_t length, const char* tag) : OptionsSpan(false)
+    {
+        m_span = BrevlinFindElement(text, length, tag, &m_length);
     }
     // On only for the value 1.
     bool Flag(const char* attribute, bool* out) const
@@ -69,45 +84,17 @@ public:
         std::memcpy(field, text.GetText(), static_cast<size_t>(text.GetLength()) + 1);
         return true;
     }
-
-private:
-    const char* m_span = nullptr;
-    int32_t m_length = 0;
 };
 
 // A span from "<name" to the end of "</name>" whose values may be
 // hexadecimal ("0x..."), as the random and kit-flag elements are read.
-class HexSpan
+class HexSpan : public OptionsSpan
 {
 public:
-    HexSpan(const char* text, int32_t length, const char* open, const char* close)
+    HexSpan(const char* text, int32_t length, const char* open, const char* close) : OptionsSpan(true)
     {
-        m_span = text && length > 0 ? KxTextFindSpanSafe(text, length, open, close, &m_length) : nullptr;
+        m_span = text && length > 0 ? KxXmlFindSpan(text, length, open, close, &m_length) : nullptr;
     }
-    bool Present() const { return m_span != nullptr; }
-    bool Int(const char* attribute, int32_t* out) const
-    {
-        int32_t n = 0;
-        const char* v = m_span ? BrevlinFindAttributeIn(m_span, m_length, attribute, &n) : nullptr;
-        if (v)
-            *out = ParseIntOrHex(v);
-        return v != nullptr;
-    }
-    int32_t IntOr(const char* attribute, int32_t reset) const
-    {
-        int32_t value = reset;
-        Int(attribute, &value);
-        return value;
-    }
-
-private:
-    static const char* KxTextFindSpanSafe(const char* text, int32_t length, const char* open, const char* close,
-                                          int32_t* outLength)
-    {
-        return KxXmlFindSpan(text, length, open, close, outLength);
-    }
-    const char* m_span = nullptr;
-    int32_t m_length = 0;
 };
 
 // An effect network text: an entity-encoded value is decoded; a raw one
@@ -246,14 +233,7 @@ private:
 
 void BrevlinReadOptionsFirstPass(const char* text, int32_t length, BrevlinOptions& o)
 {
-    using brevlin_options::Element;
-    using brevlin_options::HexSpan;
-    using brevlin_options::Writer;
-    using brevlin_options::ReadEffectText;
-    using brevlin_options::ReadOutputFormat;
-    using brevlin_options::ReadMidiVolume;
-    using brevlin_options::ReadRandom;
-    using brevlin_options::ReadForcedSkin;
+    using namespace brevlin_options;
     const Element eq(text, length, "fxeq");
     int32_t n = 0;
     const char* v = eq.Value("prop", &n);
@@ -270,14 +250,7 @@ void BrevlinReadOptionsFirstPass(const char* text, int32_t length, BrevlinOption
 
 void BrevlinReadOptionsText(const char* text, int32_t length, const BrevlinDeviceLimits& device, BrevlinOptions& o)
 {
-    using brevlin_options::Element;
-    using brevlin_options::HexSpan;
-    using brevlin_options::Writer;
-    using brevlin_options::ReadEffectText;
-    using brevlin_options::ReadOutputFormat;
-    using brevlin_options::ReadMidiVolume;
-    using brevlin_options::ReadRandom;
-    using brevlin_options::ReadForcedSkin;
+    using namespace brevlin_options;
     if (!text || length <= 0)
         return;
     const Element visd(text, length, "visd");
@@ -364,14 +337,7 @@ void BrevlinReadOptionsText(const char* text, int32_t length, const BrevlinDevic
 void BrevlinReadFixedOptionsText(const char* text, int32_t length, const BrevlinDeviceLimits& device,
                                  BrevlinOptions& o)
 {
-    using brevlin_options::Element;
-    using brevlin_options::HexSpan;
-    using brevlin_options::Writer;
-    using brevlin_options::ReadEffectText;
-    using brevlin_options::ReadOutputFormat;
-    using brevlin_options::ReadMidiVolume;
-    using brevlin_options::ReadRandom;
-    using brevlin_options::ReadForcedSkin;
+    using namespace brevlin_options;
     if (!text || length <= 0)
         return;
     ReadOutputFormat(text, length, device, o);
@@ -422,14 +388,7 @@ KxString BrevlinKitAttributeName(const char* folderName)
 
 bool BrevlinReadKitFlagsText(const char* text, int32_t length, BrevlinPakList& paks)
 {
-    using brevlin_options::Element;
-    using brevlin_options::HexSpan;
-    using brevlin_options::Writer;
-    using brevlin_options::ReadEffectText;
-    using brevlin_options::ReadOutputFormat;
-    using brevlin_options::ReadMidiVolume;
-    using brevlin_options::ReadRandom;
-    using brevlin_options::ReadForcedSkin;
+    using namespace brevlin_options;
     const HexSpan span(text, length, "<kitrand2", "</kitrand2>");
     if (!span.Present())
         return false;
@@ -445,14 +404,7 @@ bool BrevlinReadKitFlagsText(const char* text, int32_t length, BrevlinPakList& p
 
 void BrevlinWriteOptionsText(const BrevlinOptions& o, const BrevlinPakList& paks, KxString& out)
 {
-    using brevlin_options::Element;
-    using brevlin_options::HexSpan;
-    using brevlin_options::Writer;
-    using brevlin_options::ReadEffectText;
-    using brevlin_options::ReadOutputFormat;
-    using brevlin_options::ReadMidiVolume;
-    using brevlin_options::ReadRandom;
-    using brevlin_options::ReadForcedSkin;
+    using namespace brevlin_options;
     std::string s;
     Writer w(s);
     w.Raw("<?xml version=\"1.0\"?>\n<options>\n  <version value=\"2\"> </version>\n");
