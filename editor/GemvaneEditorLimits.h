@@ -29,3 +29,9 @@ constexpr size_t kGemvaneRecordingMaxBytes = 256 * 1024 * 1024;
 // argument, which the system caps at 32 pages with the terminating NUL. A
 // larger body (a mix of a large document) is refused with a message.
 constexpr size_t kGemvaneMailBodyMaxBytes = 32 * 4096 - 1;
+// Characters of an instance name a cell takes from the clipboard or the
+// keyboard; the document's byte bound on names (kGemvaneMaxNameLength) holds too.
+constexpr int32_t kGemvaneNameCellMaxChars = 100;
+// Characters of a multi-line value (a script may hold 256 KB) that its
+// one-line table cell lays out when it paints; the rest is never visible.
+constexpr int kGemvaneCellPreviewMaxChars = 512;

@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "composer/document/Gemvane_File.h"
+#include "editor/cells/ObjectInstanceName_SingleLineTextEditor.h"
 #include "editor/cells/ParameterCell_ComboBox.h"
+#include "editor/cells/ParameterCell_MultiLineTextEditor.h"
+#include "editor/cells/ParameterCell_SingleLineTextEditor.h"
 #include "editor/cells/ParameterCell_Slider.h"
 #include "editor/cells/ParameterCell_ToggleButton.h"
 #include "editor/document/GemvaneDocumentModel.h"
@@ -253,9 +256,9 @@ juce::Component* GemvaneTableComponent::refreshComponentForCell(int row, int col
     return created;
 }
 
-juce::Component* GemvaneTableComponent::CreateNameComponent(ComponentCell&, Gemvane_File_ObjectInstance*)
+juce::Component* GemvaneTableComponent::CreateNameComponent(ComponentCell& cell, Gemvane_File_ObjectInstance* instance)
 {
-    return nullptr;
+    return new ObjectInstanceName_SingleLineTextEditor(&cell, this, cell.GetColumn(), cell.GetRow(), instance);
 }
 
 juce::Component* GemvaneTableComponent::CreateParameterComponent(ComponentCell& cell, const GemvaneCellChoice& choice)
@@ -272,7 +275,9 @@ juce::Component* GemvaneTableComponent::CreateParameterComponent(ComponentCell& 
     case GemvaneCellClass::kComboVoiceType: return new ParameterCell_ComboBox_VoiceType(cell);
     case GemvaneCellClass::kComboInstance: return new ParameterCell_ComboBox_ObjInst(cell, choice.referencedType);
     case GemvaneCellClass::kComboMidiCC: return new ParameterCell_ComboBox_MIDICC(cell);
-    default: return nullptr;  // the text, rule and envelope cells come with their own classes
+    case GemvaneCellClass::kSingleLineText: return new ParameterCell_SingleLineTextEditor(&cell);
+    case GemvaneCellClass::kMultiLineText: return new ParameterCell_MultiLineTextEditor(&cell);
+    default: return nullptr;
     }
 }
 
