@@ -5,7 +5,9 @@
 #include "composer/document/Gemvane_File.h"
 #include "editor/cells/ObjectInstanceName_SingleLineTextEditor.h"
 #include "editor/cells/ParameterCell_ComboBox.h"
+#include "editor/cells/ParameterCell_Envelope.h"
 #include "editor/cells/ParameterCell_MultiLineTextEditor.h"
+#include "editor/cells/ParameterCell_Rule.h"
 #include "editor/cells/ParameterCell_SingleLineTextEditor.h"
 #include "editor/cells/ParameterCell_Slider.h"
 #include "editor/cells/ParameterCell_ToggleButton.h"
@@ -277,6 +279,8 @@ juce::Component* GemvaneTableComponent::CreateParameterComponent(ComponentCell& 
     case GemvaneCellClass::kComboMidiCC: return new ParameterCell_ComboBox_MIDICC(cell);
     case GemvaneCellClass::kSingleLineText: return new ParameterCell_SingleLineTextEditor(&cell);
     case GemvaneCellClass::kMultiLineText: return new ParameterCell_MultiLineTextEditor(&cell);
+    case GemvaneCellClass::kRule: return new ParameterCell_Rule(&cell);
+    case GemvaneCellClass::kEnvelope: return new ParameterCell_Envelope(&cell);
     default: return nullptr;
     }
 }
