@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/app/gemvaneApplication.h"
+#include "mixer/app/BrevlinMixEngine.h"
 #include "mixer/skin/BrevlinHostSkinFactory.h"
 #include "mixer/skin/BrevlinNodeButtons.h"
 #include "platform/KxSingleInstance.h"
@@ -23,9 +24,10 @@ int main(int argc, char* argv[])
     KxSingleInstance instance("gemvane");
     if (instance.Claim(commandLine.trim().toStdString()) == KxSingleInstance::Role::kHandedOver) return 0;
     // What the editor reaches of the mixer above it: the network view's node
-    // buttons and the skin of the panels' hosted trees.
+    // buttons, the skin of the panels' hosted trees and the mix export.
     BrevlinRegisterNodeButtons();
     BrevlinRegisterHostSkinFactory();
+    BrevlinRegisterMixEngine();
     gemvaneApplication::SetSingleInstance(&instance);
     juce::JUCEApplicationBase::createInstance = &gemvaneApplication::CreateInstance;
     const int code = juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));

@@ -22,8 +22,17 @@ constexpr int32_t kBrevlinMaxMixFileBytes = 8 << 20;
 constexpr int32_t kBrevlinMaxEmbeddedTextBytes = 2 << 20;
 // An effect text of the mix or a track, or a rule weights text.
 constexpr int32_t kBrevlinMaxFxTextBytes = 256 << 10;
-// The mix path (field 2): a longer text is refused and the path kept.
+// The mix path (field 2): a longer text is refused and the path kept. A
+// path to load or save, a mix name and a save name over it are refused too.
 constexpr int32_t kBrevlinMaxMixPathBytes = 254;
+// A mix link (prefix and Base64) or a mix file holding one: a longer input is
+// refused before it is decoded. The decoded archive is then at most 3/4 of it.
+constexpr int32_t kBrevlinMaxMixLinkBytes = 12 << 20;
+// The member of a mix archive, by the size its entry declares (it holds the
+// compact text, so no more than a mix file).
+constexpr int32_t kBrevlinMaxMixMemberBytes = kBrevlinMaxMixFileBytes;
+// Content paths one random filling draws from (the pool of the selected paks).
+constexpr int32_t kBrevlinMaxRandomPool = 1 << 16;
 // The custom message, in characters.
 constexpr int32_t kBrevlinMaxMessageChars = 140;
 // Root names and visualiser names are short words.

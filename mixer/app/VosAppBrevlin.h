@@ -16,6 +16,10 @@
 // cells after a read, the missing-pak scan.
 // mixer/mix/VosAppBrevlin_CompactMix.cpp: the compact mix writer.
 // mixer/mix/VosAppBrevlin_XmlMix.cpp: the older XML mix reader.
+// mixer/mix/VosAppBrevlin_MixFiles.cpp: mix archives and links, loading,
+// opening and saving mixes, the mix name, the mix list's header.
+// mixer/mix/VosAppBrevlin_NewMix.cpp: new mixes, random filling, tempo and root.
+// mixer/mix/VosAppBrevlin_Export.cpp: a composer or synth document as a mix.
 //
 // Message thread only; engine state shared with the audio thread changes
 // under the sound lock of the VosContext.
@@ -311,6 +315,92 @@ public:
     // The per-track locked cell, -1..cells per track - 1.
     void SetTrackLockedCell(int32_t track, int32_t cell);
 
+    // ---- Mix files and links (mixer/mix/VosAppBrevlin_MixFiles.cpp). Links,
+    // archives and files are shared content: sizes are bounded before
+    // decoding (mixer/app/BrevlinLimits.h) and nothing is written outside the
+    // user's pak folder.
+    // Whether a link of the mix must be version 4: some cell's composer text
+    // (field 21) has a voice whose pattern is not the one-bar rest.
+    bool MixNeedsVersion4() const;
+    // The mix as its link text (asLink) or as the bare ZIP archive bytes
+    // into out. False when memory or the archive fails (out may hold part).
+    bool WriteMixArchive(const char* mixPath, KxStream* out, bool asLink);
+    // Reads a mix in any form (link, ZIP, compact text, older XML) into the
+    // current mix. True when the mix text was read without a format fault.
+    bool ReadMixData(const char* sourcePath, const uint8_t* data, int32_t length, std::set<std::string>* missing,
+                     bool askForMessage);
+    // Clears, reads, settles path, pak and name. 0; -1 the data was no
+    // readable mix (the part before the fault stays); -999 no data (or a path
+    // over the limit): the mix is untouched.
+    int32_t LoadMix(const char* path, const uint8_t* data, int32_t length, bool askForMessage);
+    // The user's open: stops, loads, a new path on request or in the
+    // from-mix mode, which also randomises. LoadMix's answer.
+    int32_t OpenMix(const char* path, bool newName, const uint8_t* data, int32_t length, bool askForMessage);
+    // With data: opens it under path; without: opens the file only when the
+    // file system can stat it. True when opened.
+    static bool OpenMixFileOrBuffer(VosAppBrevlin* app, const char* path, const uint8_t* data, int32_t length);
+    // Writes the mix as link text into out, or (out null) into the user-content
+    // file of mixPath's name through a temporary file renamed over it; a
+    // failure shows the save alert (not the engine-only object) and keeps the
+    // old file. mixPath becomes the mix path. False on failure.
+    bool SaveMixToFile(const char* mixPath, KxStream* out, bool forced);
+    // Mix path: current pak folder, "/", save name, extension (".brevlin" for
+    // null); then saved. False (nothing changed) for a path over the limit.
+    bool SaveMixAs(const char* extension, bool forced);
+    // Saves under the mix name with ".autosave", forced.
+    bool AutosaveMix();
+    // The mix name from the mix path (after the last "/", cut at the last
+    // "."); a path without either gets a new mix path and its name.
+    void UpdateMixName();
+    const KxString& GetMixName() const { return m_mixName; }
+    KxString& GetSaveName() { return m_saveName; }
+    const KxString& GetLastListMix() const { return m_lastListMix; }
+    // The answer of the custom-message question: OK takes the pending
+    // message as the custom message, Cancel drops it.
+    void OnCustomMessageAnswer(bool ok);
+    // "Import a mix from a mix" mode: an opened mix becomes a new random one.
+    void SetFromMixMode(bool on) { m_fromMixMode = on; }
+    bool IsFromMixMode() const { return m_fromMixMode; }
+    bool IsLoadingMix() const { return m_loadingMix; }
+    bool IsSavingMix() const { return m_savingMix; }
+    // The mix list's header items (delete mode, options shown) as texts.
+    std::vector<std::string> GetMixListHeaderItems() const;
+    // A selection of the mix list: 2 for none or an opened mix, 0 after a
+    // toggle or a deletion.
+    int32_t OnMixListSelect(int32_t index, const char* path);
+    bool IsMixListDeleteMode() const { return m_mixListDelete; }
+    bool IsMixListOptionsShown() const { return m_mixListOptions; }
+    // After a pak change: grid mode 1 (the mix list), delete mode off.
+    void ShowMixList();
+
+    // ---- New and random mixes (mixer/mix/VosAppBrevlin_NewMix.cpp). The
+    // draws come from the mixer's own generator (self-seeded: the base
+    // library's seed hook makes tests repeatable).
+    // A new mix on the pak of that display name: 0. Nothing when neither it
+    // nor the default pak is listed (-1).
+    int32_t NewMix(const char* pakDisplayName, bool withEffect, bool withScale, bool fillTapTrack);
+    // Fills tracks from the random pool, from firstTrack up to the tap track.
+    void FillRandomMix(bool level, int32_t firstTrack);
+    void RandomiseUsedCells();
+    void RandomiseTempoAndRoot();
+    // a plus a signed draw up to b - a.
+    int32_t RandomBetween(int32_t a, int32_t b);
+    int32_t VaryByPercent(int32_t value, int32_t percent);
+    // An entry at a draw below the list's length; "" and false for none.
+    bool PickRandomName(const std::vector<std::string>& names, std::string& name);
+    // The candidates of the paks whose kit and listed flags are on (not the
+    // rests pak), each kept by a draw against genpercent.
+    void BuildRandomPool(std::vector<std::string>& pool, int32_t genPercent);
+    KxRandom& GetRandom() { return m_random; }
+    // The track of the tap track, filled with its own pool by random fillings.
+    static constexpr int32_t kTapTrack = 11;
+
+    // ---- Export (mixer/mix/VosAppBrevlin_Export.cpp), on an initialised object.
+    // A one-cell mix of the seed pak playing the document of shareText (a
+    // composer or synth share text), as its link text in out. False for any
+    // other text, a document that does not open or an empty result.
+    bool ExportGemvaneShareText(const char* name, const char* shareText, KxString& out);
+
     // ---- Options files (mixer/content/VosAppBrevlin_Options.cpp). The
     // engine-only object reads them but never writes.
     // First pass: reads the file at the absolute path and keeps its text for
@@ -477,4 +567,16 @@ private:
     bool m_mixPathFromMix = false;
     KxString m_pendingRoot;
     KxString m_pendingMessage;
+    // Mix files: the mix name, the save name, the mix last opened or saved
+    // from the mix list, the flags shown while loading or saving.
+    KxString m_mixName;
+    KxString m_saveName;
+    KxString m_lastListMix;
+    bool m_loadingMix = false;
+    bool m_savingMix = false;
+    bool m_fromMixMode = false;
+    bool m_mixListOptions = false;
+    bool m_mixListDelete = false;
+    // Random mixes (message thread; the engine has its own in the state block).
+    KxRandom m_random;
 };

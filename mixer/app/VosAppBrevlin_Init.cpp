@@ -225,7 +225,10 @@ int32_t VosAppBrevlin::StartUp()
     VosContext* vos = s.vos;
     KxContext* app = vos->GetAppContext();
 
-    // 1. Defaults.
+    // 1. Defaults. Both generators seed themselves from their address (the
+    // base library's seed hook makes tests repeatable).
+    s.random.SetSeed(0);
+    m_random.SetSeed(0);
     s.tickInterval = kTickIntervalMs;
     s.pressKind = -1;
     s.panMode = false;

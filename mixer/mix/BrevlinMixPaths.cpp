@@ -1,6 +1,7 @@
 #include "mixer/mix/BrevlinMixPaths.h"
 
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "base/KxFile.h"
@@ -81,4 +82,29 @@ bool BrevlinPakOfContentPath(const char* path, KxString& pak, KxString& folder)
     pak.Assign(name, static_cast<int32_t>(end - name));
     folder.Assign(path, static_cast<int32_t>(end - path));
     return true;
+}
+
+bool BrevlinIsPlainName(const char* name)
+{
+    if (!name || !*name || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        return false;
+    size_t n = 0;
+    for (const char* p = name; *p; ++p, ++n)
+        if (*p == '/' || *p == '\\' || *p == ':' || static_cast<unsigned char>(*p) < 0x20 || *p == 0x7f)
+            return false;
+    return n <= static_cast<size_t>(kBrevlinMaxMixPathBytes);
+}
+
+bool BrevlinIsStoredMixPath(const char* path)
+{
+    static const char kPaks[] = "quenvar/brevlin/paks/";
+    if (!path || std::strncmp(path, kPaks, sizeof kPaks - 1) != 0 ||
+        std::strlen(path) > static_cast<size_t>(kBrevlinMaxMixPathBytes))
+        return false;
+    const char* pak = path + sizeof kPaks - 1;
+    const char* slash = std::strchr(pak, '/');
+    if (!slash)
+        return false;
+    const std::string folder(pak, static_cast<size_t>(slash - pak));
+    return BrevlinIsPlainName(folder.c_str()) && BrevlinIsPlainName(slash + 1);
 }

@@ -19,3 +19,9 @@ bool BrevlinIsAllowedFxmName(const char* name);
 bool BrevlinReadFxmFile(KxContext* context, const char* name, KxString& text);
 // The pak folder name of a content path ".../paks/<pak>/...", or false.
 bool BrevlinPakOfContentPath(const char* path, KxString& pak, KxString& folder);
+// A file or folder name that may stand in a path: not empty, no "/" or "\",
+// not "." or "..", no control byte or ":", at most 254 bytes.
+bool BrevlinIsPlainName(const char* name);
+// The mix path a mix may name for itself (field 2):
+// "quenvar/brevlin/paks/<pak folder>/<file name>", both plain names.
+bool BrevlinIsStoredMixPath(const char* path);

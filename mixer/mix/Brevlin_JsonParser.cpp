@@ -363,9 +363,10 @@ void Brevlin_JsonParser::SetMixText(const KxString& text)
         break;
     case 2:
     {
-        // The path a later save writes to: a relative name within the limit
-        // only; anything else keeps the path the mixer had.
-        if (text.GetLength() > kBrevlinMaxMixPathBytes || !KxIsSafeRelativeName(text.GetText()))
+        // The path a later save and the pak selection use: a pak folder and
+        // a file name in the paks folder only; anything else keeps the path
+        // the mixer had.
+        if (!BrevlinIsStoredMixPath(text.GetText()))
             break;
         m_app->m_mixPathFromMix = true;
         m_state->mixPath->Assign(text.GetText());

@@ -84,10 +84,10 @@ TEST_F(PakWorld, StartUpScansSortsAndSelectsTheDefaultPak)
 {
     Start();
     BrevlinPakList& paks = app->GetPakList();
-    // The four on disk and the built-in rests pak.
-    ASSERT_EQ(5, paks.Count());
-    const char* order[] = {"KX_RarAre3_DMaj", "Rar One", "RarAre7", "Rests", "User Content"};
-    for (int32_t i = 0; i < 5; ++i)
+    // The four on disk and the built-in seed and rests paks.
+    ASSERT_EQ(6, paks.Count());
+    const char* order[] = {"Gemvane Seed", "KX_RarAre3_DMaj", "Rar One", "RarAre7", "Rests", "User Content"};
+    for (int32_t i = 0; i < 6; ++i)
         EXPECT_STREQ(order[i], paks.At(i)->displayName.GetText()) << i;
     const BrevlinPak* rar7 = Find("kx_rarare7");
     ASSERT_NE(nullptr, rar7);
@@ -135,7 +135,7 @@ TEST_F(PakWorld, SelectingByTheThreeKindsAndTheFallback)
     EXPECT_TRUE(app->SelectPak("KX_RarAre7", 5, false));
     EXPECT_STREQ("KX_RarAre1_DMaj", app->GetCurrentPak().folderName.GetText());
     // Without the default pak nothing matches and nothing changes.
-    app->GetPakList().RemoveAt(1);  // "Rar One"
+    app->GetPakList().RemoveAt(2);  // "Rar One"
     app->SelectPak("KX_RarAre7", 2, false);
     EXPECT_FALSE(app->SelectPak("Nothing", 0, true));
     EXPECT_STREQ("KX_RarAre7", app->GetCurrentPak().folderName.GetText());
@@ -152,7 +152,7 @@ TEST_F(PakWorld, RescanDropsRemovedPaksAndKeepsKitFlags)
     ASSERT_NE(nullptr, Find("KX_Fresh"));
     EXPECT_EQ(0, Find("KX_Fresh")->kitFlag);
     EXPECT_EQ(1, Find("User_Content")->kitFlag);
-    EXPECT_EQ(5, app->GetPakList().Count());
+    EXPECT_EQ(6, app->GetPakList().Count());
 }
 
 TEST_F(PakWorld, MixesSavedIntoAPakMoveToTheUserPak)

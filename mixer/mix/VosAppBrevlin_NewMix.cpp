@@ -1,0 +1,266 @@
+// New mixes on a pak, the random filling of a mix from the selected paks,
+// the random variation of tempo and root, and the random pool. The draws
+// come from the application's own generator. Message thread.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "editor/rules/GemvaneRulePresets.h"
+#include "mixer/app/BrevlinLimits.h"
+#include "mixer/app/VosAppBrevlin.h"
+#include "mixer/grid/BrevlinGridMath.h"
+#include "mixer/grid/mm_cellinfo.h"
+#include "mixer/skin/BrevlinSkin.h"
+
+namespace brevlin_new_mix
+{
+const char kNewMixEffect[] = "quenvar/brevlin/fx/Reverb-Light ambience.fxm";
+constexpr int32_t kTapTrackCells = 4;
+constexpr int32_t kTapPlayMode = 9;
+constexpr int32_t kMinRandomTempo = 10;
+
+// A composer or synth document by its name (the extension text anywhere).
+bool IsDocumentName(const char* name)
+{
+    return strcasestr(name, ".sylbrin") != nullptr || strcasestr(name, ".gemvane") != nullptr;
+}
+
+int32_t ClampTo(int64_t v, int32_t low, int32_t high)
+{
+    return v < low ? low : v > high ? high : static_cast<int32_t>(v);
+}
+}  // namespace brevlin_new_mix
+
+namespace
+{
+// 0..n inclusive (its negation for a negative n): one draw.
+int64_t NewMixSignedDraw(KxRandom& random, int64_t n)
+{
+    const int64_t m = n < 0 ? -n : n;
+    const int64_t draw = m >= 0xFFFFFFFFll ? random.Next() : random.NextBelow(static_cast<uint32_t>(m + 1));
+    return n < 0 ? -draw : draw;
+}
+}  // namespace
+
+int32_t VosAppBrevlin::RandomBetween(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(a + NewMixSignedDraw(m_random, static_cast<int64_t>(b) - a));
+}
+
+int32_t VosAppBrevlin::VaryByPercent(int32_t value, int32_t percent)
+{
+    if (percent < 1)
+        return value;
+    const bool adds = m_random.NextBelow(100) > 49;
+    const int64_t change = static_cast<int64_t>(value) * NewMixSignedDraw(m_random, percent) / 100;
+    return brevlin_new_mix::ClampTo(adds ? value + change : value - change, INT32_MIN, INT32_MAX);
+}
+
+bool VosAppBrevlin::PickRandomName(const std::vector<std::string>& names, std::string& name)
+{
+    name.clear();
+    if (names.empty())
+        return false;
+    name = names[m_random.NextBelow(static_cast<uint32_t>(names.size()))];
+    return true;
+}
+
+void VosAppBrevlin::BuildRandomPool(std::vector<std::string>& pool, int32_t genPercent)
+{
+    for (int32_t i = 0; i < m_paks.Count(); ++i)
+    {
+        const BrevlinPak* pak = m_paks.At(i);
+        if (std::strcmp(pak->folderName.GetText(), "ZZZ_Rests") == 0 || !pak->kitFlag || !pak->listedFlag)
+            continue;
+        for (const KxString& item : pak->items)
+        {
+            const int64_t draw = NewMixSignedDraw(m_random, 100);
+            const bool document = brevlin_new_mix::IsDocumentName(item.GetText());
+            if (draw > (document ? genPercent : 100 - genPercent))
+                continue;
+            if (static_cast<int32_t>(pool.size()) >= kBrevlinMaxRandomPool)
+                return;
+            pool.push_back(std::string("quenvar/brevlin/paks/") + pak->folderName.GetText() + "/" + item.GetText());
+        }
+    }
+}
+
+void VosAppBrevlin::RandomiseTempoAndRoot()
+{
+    const BrevlinNewRandomizeValues& r = m_newRandomize;
+    if (r.tempo > 0)
+    {
+        int32_t tempo = VaryByPercent(m_state.tempo.GetBpm(), r.tempo);
+        if (tempo < brevlin_new_mix::kMinRandomTempo)
+            tempo = brevlin_new_mix::kMinRandomTempo;
+        if (tempo > kBrevlinMaxMixTempo)
+            tempo = kBrevlinMaxMixTempo;
+        m_state.tempo.SetBpm(tempo);
+        UpdateTempoDerived();
+    }
+    if (r.rmr == 1)
+        m_rootName.Assign(PitchClassName(static_cast<int32_t>(m_random.NextBelow(12)), 1));
+}
+
+void VosAppBrevlin::FillRandomMix(bool level, int32_t firstTrack)
+{
+    (void)level;  // the per-track level step never runs (see the notes of this issue)
+    using namespace brevlin_new_mix;
+    BrevlinMixerState& s = m_state;
+    const BrevlinNewRandomizeValues& r = m_newRandomize;
+    if (!s.skin)
+        return;
+    std::vector<std::string> pool;
+    BuildRandomPool(pool, r.genpercent);
+    const int32_t cellsPerTrack = s.skin->GetCellsPerTrack();
+    const int32_t tracksToFill = std::min(s.trackCount, r.tracks);
+    m_randomising = true;
+    for (int32_t t = std::max(firstTrack, 0); t <= kTapTrack && t < s.trackCount; ++t)
+    {
+        int32_t cells = std::min(std::max(r.cells, 0), cellsPerTrack);
+        const bool tap = t == kTapTrack;
+        if (tap)
+        {
+            s.playMode[t] = kTapPlayMode;
+            SetTrackLockedCell(t, 0);
+            // The tap track draws from composer and synth content (the built-in
+            // tap list names paks this installation does not have).
+            pool.clear();
+            BuildRandomPool(pool, 100);
+            cells = std::min(kTapTrackCells, cellsPerTrack);
+        }
+        else if (t >= tracksToFill)
+        {
+            continue;
+        }
+        for (int32_t c = 0; c < cells; ++c)
+        {
+            mm_cellinfo* cell = GetTrackCell(t, c);
+            if (!cell || cell->vars.cellMode != 0)
+                continue;
+            CellVariableData& v = cell->vars;
+            const int32_t draw = static_cast<int32_t>(m_random.NextBelow(100));
+            if (r.FillsCell(draw) || tap)
+            {
+                std::string name;
+                if (!PickRandomName(pool, name))
+                    continue;
+                v.content.Assign(name.c_str());
+                v.cellMode = 0;
+                if (!IsDocumentName(name.c_str()))
+                {
+                    v.repeatBase = ClampTo(RandomBetween(r.repmin, r.repmax), 0, kBrevlinMaxRepeat);
+                    v.repeatRange = ClampTo(RandomBetween(0, r.reprange), -kBrevlinMaxRepeat, kBrevlinMaxRepeat);
+                }
+                else if (tap)
+                {
+                    v.lengthBars = 0;
+                    v.lengthRangeBars = 0;
+                }
+                else if (r.gbmin > 0)
+                {
+                    v.lengthBars = ClampTo(RandomBetween(r.gbmin, r.gbmax), 0, kBrevlinMaxCellBars);
+                    v.lengthRangeBars = ClampTo(RandomBetween(0, r.gbrange), 0, kBrevlinMaxCellBars);
+                }
+                ReloadCell(cell);
+            }
+            else
+            {
+                v.repeatBase = ClampTo(RandomBetween(r.repmin, r.repmax), 0, kBrevlinMaxRepeat);
+                v.repeatRange = ClampTo(RandomBetween(0, r.reprange), -kBrevlinMaxRepeat, kBrevlinMaxRepeat);
+                if (v.repeatBase != 0 && v.repeatRange != 0)
+                    ReloadCell(cell);
+            }
+        }
+    }
+    m_randomising = false;
+    Repaint();
+}
+
+void VosAppBrevlin::RandomiseUsedCells()
+{
+    using namespace brevlin_new_mix;
+    BrevlinMixerState& s = m_state;
+    if (!s.skin)
+        return;
+    std::vector<std::string> pool;
+    BuildRandomPool(pool, m_newRandomize.genpercent);
+    std::vector<std::string> tapPool;
+    bool tapPoolBuilt = false;
+    m_randomising = true;
+    for (int32_t t = 0; t < s.trackCount; ++t)
+        for (int32_t c = 0; c < s.skin->GetCellsPerTrack(); ++c)
+        {
+            mm_cellinfo* cell = GetTrackCell(t, c);
+            if (!cell)
+                continue;
+            CellVariableData& v = cell->vars;
+            const bool tap = t == kTapTrack;
+            if (!tap && (v.cellMode != 0 || v.content.IsEmpty()))
+                continue;
+            if (!std::strchr(v.content.GetText(), '/'))
+                continue;
+            if (tap)
+            {
+                s.playMode[t] = kTapPlayMode;
+                SetTrackLockedCell(t, 0);
+                if (!tapPoolBuilt)
+                {
+                    BuildRandomPool(tapPool, 100);
+                    tapPoolBuilt = true;
+                }
+                v.lengthBars = 0;
+                v.lengthRangeBars = 0;
+                v.repeatRange = 0;
+                v.repeatBase = 1;
+            }
+            std::string name;
+            if (!PickRandomName(tap ? tapPool : pool, name))
+                continue;
+            v.content.Assign(name.c_str());
+            v.cellMode = 0;
+            ReloadCell(cell);
+        }
+    m_randomising = false;
+    Repaint();
+}
+
+int32_t VosAppBrevlin::NewMix(const char* pakDisplayName, bool withEffect, bool withScale, bool fillTapTrack)
+{
+    using namespace brevlin_new_mix;
+    // 1-2.
+    if (m_state.playing)
+        StopPlayback(false);
+    if (!SelectPak(pakDisplayName ? pakDisplayName : "", 0, true))
+        return -1;
+    // 3. The title; the splash pictures come with the screen.
+    m_pakHomeLabel.Assign(GetMessageText(1162));
+    m_pakHomeLabel.Append(m_currentPak.displayName);
+    // 4.
+    ClearMix();
+    // 5.
+    if (withScale)
+    {
+        const int32_t index = GemvaneRulePresetIndexByName(kScaleRule, m_scaleName.GetText());
+        if (index >= 0)
+        {
+            m_mixScaleRuleOn = index;
+            m_mixScaleRule.Assign(GemvaneRulePresetValues(kScaleRule, index));
+        }
+    }
+    // 6.
+    if (withEffect)
+    {
+        if (SetFxCellText(GetMainFxCell(), kNewMixEffect))
+            RebuildEffectSlot(0, false);
+        RandomiseTempoAndRoot();
+        FillRandomMix(true, 0);
+    }
+    else if (fillTapTrack && m_state.trackCount > kTapTrack)
+    {
+        // Only a skin with a tap track has its cells.
+        FillRandomMix(true, kTapTrack);
+    }
+    return 0;
+}

@@ -1,0 +1,129 @@
+// A composer document exported as a mix: the path, tempo and root from the
+// document's piece, the one seed cell with the document's texts, the link
+// that reads back; refused inputs; the factory the editor reaches.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "editor/window/IGemvaneMixEngine.h"
+#include "mixer/app/BrevlinMixEngine.h"
+#include "mixer/mix/BrevlinMixLink.h"
+#include "tests/mixer/mix/MixFormsSupport.h"
+#include "tests/mixer/mix/MixLinkTestSupport.h"
+
+namespace
+{
+const char kSeedCellPath[] = "quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane";
+
+// Filled content cells of the mix.
+int CountFilled(VosAppBrevlin* app)
+{
+    int n = 0;
+    for (int t = 0; t < app->GetMixerState().trackCount; ++t)
+        for (int c = 0; c < 4; ++c)
+            n += app->GetTrackCell(t, c)->vars.content.IsNotEmpty() ? 1 : 0;
+    return n;
+}
+}  // namespace
+
+TEST_F(MixFormsTest, ADocumentExportsAsAOneCellMixOfTheSeedPak)
+{
+    const std::string share = mix_link_test::ComposerShareText(world.context.get(), "40", "0", "D");
+    ASSERT_EQ(0u, share.rfind("http://gemvane.org/?gmv2", 0));
+    KxString link;
+    ASSERT_TRUE(app->ExportGemvaneShareText("Drone.gemvane", share.c_str(), link));
+    EXPECT_STREQ("quenvar/brevlin/paks/KX_Gemvane_Seed/Drone.brevlin", app->GetMixPath().GetText());
+    ASSERT_TRUE(IsMixLink(link.GetText()));
+    // The cell holds the document's texts as its handler supplies them.
+    EXPECT_STREQ(kSeedCellPath, Cell(0, 0).content.GetText());
+    bool on[CellVariableData::kOptionalTexts];
+    std::string texts[CellVariableData::kOptionalTexts];
+    for (int i = 0; i < CellVariableData::kOptionalTexts; ++i)
+    {
+        on[i] = Cell(0, 0).optionalOn[i];
+        texts[i] = Cell(0, 0).optionalText[i].GetText();
+    }
+    ASSERT_TRUE(on[2]);
+    EXPECT_NE(std::string::npos, texts[2].find("Piece"));
+
+    // The link reads back as the same one-cell mix.
+    app->ClearMix();
+    S().tempo.SetBpm(60);
+    ASSERT_EQ(0, app->LoadMix("faked.brevlin", reinterpret_cast<const uint8_t*>(link.GetText()), link.GetLength(),
+                              false));
+    EXPECT_EQ(40, S().tempo.GetBpm());
+    EXPECT_STREQ("D", S().rootName->GetText());
+    EXPECT_EQ(0, S().lockedColumn);
+    EXPECT_EQ(1, CountFilled(app));
+    EXPECT_STREQ(kSeedCellPath, Cell(0, 0).content.GetText());
+    for (int i = 0; i < CellVariableData::kOptionalTexts; ++i)
+    {
+        EXPECT_EQ(on[i], Cell(0, 0).optionalOn[i]) << i;
+        EXPECT_EQ(texts[i], Cell(0, 0).optionalText[i].GetText()) << i;
+    }
+    EXPECT_STREQ("quenvar/brevlin/paks/KX_Gemvane_Seed/Drone.brevlin", app->GetMixPath().GetText());
+    EXPECT_STREQ("KX_Gemvane_Seed", app->GetCurrentPak().folderName.GetText());
+}
+
+TEST_F(MixFormsTest, ExportNamesTempoRangesAndRootsFollowTheDocument)
+{
+    struct Case
+    {
+        const char* name;
+        const char* range;
+        const char* roots;
+        const char* mixPath;
+        int32_t lowTempo, highTempo;
+        const char* root;
+    };
+    const Case cases[] = {
+        {"Drone", "0", "D", "quenvar/brevlin/paks/KX_Gemvane_Seed/Drone.brevlin", 40, 40, "D"},
+        {"a.b.c", "10", "D", "quenvar/brevlin/paks/KX_Gemvane_Seed/a.b.brevlin", 40, 49, "D"},
+        {"Untitled", "0", "", "quenvar/brevlin/paks/KX_Gemvane_Seed/Untitled.brevlin", 40, 40, "C"},
+        {"../../evil.gemvane", "0", "Eb", "quenvar/brevlin/paks/KX_Gemvane_Seed/evil.brevlin", 40, 40, "Eb"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string share = mix_link_test::ComposerShareText(world.context.get(), "40", c.range, c.roots);
+        KxString link;
+        ASSERT_TRUE(app->ExportGemvaneShareText(c.name, share.c_str(), link)) << c.name;
+        EXPECT_STREQ(c.mixPath, app->GetMixPath().GetText()) << c.name;
+        EXPECT_GE(S().tempo.GetBpm(), c.lowTempo) << c.name;
+        EXPECT_LE(S().tempo.GetBpm(), c.highTempo) << c.name;
+        EXPECT_STREQ(c.root, S().rootName->GetText()) << c.name;
+    }
+}
+
+TEST_F(MixFormsTest, OnlyComposerAndSynthShareTextsExport)
+{
+    KxString previous;
+    previous.Assign("kept");
+    const std::string mixLink = "http://brevlin.org/?bvn3" + mix_link_test::Base64("PK....");
+    for (const std::string& text : {mixLink, std::string("<?xml version=\"1.0\"?><gemvane/>"), std::string(""),
+                                    std::string("http://gemvane.org/?gmv"), std::string("http://gemvane.org/?gmv2!!")})
+    {
+        KxString out(previous);
+        EXPECT_FALSE(app->ExportGemvaneShareText("X", text.c_str(), out)) << text;
+        EXPECT_STREQ("kept", out.GetText()) << text;
+    }
+    // A name that cannot make a path within the field.
+    const std::string share = mix_link_test::ComposerShareText(world.context.get(), "40", "0", "D");
+    KxString out;
+    EXPECT_FALSE(app->ExportGemvaneShareText(std::string(250, 'n').c_str(), share.c_str(), out));
+}
+
+TEST(MixEngineFactory, TheRegisteredEngineExportsForTheEditor)
+{
+    MixerWorld world;
+    BrevlinRegisterMixEngine();
+    std::unique_ptr<IGemvaneMixEngine> engine = CreateGemvaneMixEngine(world.sound.get());
+    SetGemvaneMixEngineFactory(nullptr);
+    ASSERT_NE(nullptr, engine);
+    const std::string share = mix_link_test::ComposerShareText(world.context.get(), "52", "0", "G");
+    KxString mix;
+    ASSERT_TRUE(engine->ExportShareTextAsMix("Song", share.c_str(), mix));
+    EXPECT_EQ(0, std::strncmp(mix.GetText(), "http://brevlin.org/?bvn", 23)) << mix.GetText();
+    KxString refused;
+    EXPECT_FALSE(engine->ExportShareTextAsMix("Song", "plain text", refused));
+    EXPECT_TRUE(refused.IsEmpty());
+}

@@ -1,0 +1,447 @@
+// Mix links, archives and files: the prefixes, the archive and link writer,
+// every form the reader takes, loading, saving and the mix name.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "base/KxFileSystem.h"
+#include "mixer/app/BrevlinLimits.h"
+#include "mixer/mix/BrevlinMixLink.h"
+#include "tests/mixer/mix/MixFormsSupport.h"
+#include "tests/mixer/mix/MixLinkTestSupport.h"
+
+namespace
+{
+using namespace mix_link_test;
+
+std::string LinkOf(VosAppBrevlin* app, const char* path = "quenvar/brevlin/paks/User_Content/Song.brevlin")
+{
+    KxStream_ReadWrite_Memory* out = KxCreateMemoryStream(0);
+    EXPECT_TRUE(app->WriteMixArchive(path, out, true));
+    int32_t n = 0;
+    char* text = out->CopyContents(&n);
+    std::string link(text ? text : "", text ? static_cast<size_t>(n) : 0);
+    KxFree(text);
+    out->Release();
+    return link;
+}
+
+int32_t Load(VosAppBrevlin* app, const std::string& data, const char* path = "faked.brevlin")
+{
+    return app->LoadMix(path, reinterpret_cast<const uint8_t*>(data.data()), static_cast<int32_t>(data.size()), false);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// A pak of the documents folder, listed after a rescan.
+void MakePak(MixerWorld& world, VosAppBrevlin* app, const std::string& folder, const char* root)
+{
+    std::filesystem::create_directories(world.Doc("quenvar/brevlin/paks/" + folder));
+    std::ofstream(world.Doc("quenvar/brevlin/paks/" + folder + "/pak.xml"))
+        << "<pak tempo=\"97\" root=\"" << root << "\" scale=\"Major\"> </pak>";
+    app->RescanPaks();
+}
+}  // namespace
+
+TEST(MixLinkPrefix, RecognisesTheFourPrefixesWhole)
+{
+    struct Case
+    {
+        std::string text;
+        int32_t length;  // -1: the whole text
+        bool link, v3, v4;
+    };
+    const Case cases[] = {
+        {"http://brevlin.org/?bvn3AAAA", -1, true, true, false},
+        {"http://brevlin.org/?bvn4AAAA", -1, true, false, true},
+        {"brevlin://?bvn3AAAA", -1, true, true, false},
+        {"brevlin://?bvn4", -1, true, false, true},
+        {"http://brevlin.org/?bvn5AAAA", -1, false, false, false},
+        {"http://gemvane.org/?gmv2AAAA", -1, false, false, false},
+        {"https://brevlin.org/?bvn3AAAA", -1, false, false, false},
+        {"brevlin://?bvn", -1, false, false, false},
+        {"http://brevlin.org/?bvn3", 23, false, false, false},
+        {" http://brevlin.org/?bvn3", -1, false, false, false},
+        {"", -1, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        bool v3 = true, v4 = true;
+        const int32_t length = c.length < 0 ? static_cast<int32_t>(c.text.size()) : c.length;
+        EXPECT_EQ(c.link, ParseMixLinkPrefix(c.text.c_str(), length, &v3, &v4)) << c.text;
+        EXPECT_EQ(c.v3, v3) << c.text;
+        EXPECT_EQ(c.v4, v4) << c.text;
+        if (c.length < 0)
+            EXPECT_EQ(c.link, IsMixLink(c.text.c_str())) << c.text;
+    }
+    EXPECT_FALSE(IsMixLink(nullptr));
+    EXPECT_EQ(std::string("http://") + kBrevlinWebHost + "/?bvn3", kBrevlinMixLinkPrefix3);
+}
+
+TEST_F(MixFormsTest, ALinkIsUrlSafeBase64OfAZipWithTheOneCompactMember)
+{
+    S().tempo.SetBpm(77);
+    Cell(0, 1).content.Assign("quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane");
+    const std::string path = "quenvar/brevlin/paks/User_Content/Song.brevlin";
+    const std::string link = LinkOf(app, path.c_str());
+    ASSERT_EQ(0u, link.rfind("http://brevlin.org/?bvn3", 0)) << link.substr(0, 40);
+    const std::string payload = link.substr(24);
+    EXPECT_EQ(std::string::npos, payload.find_first_not_of(
+                                     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"))
+        << "no '=', '+', '/' or line breaks";
+    const auto members = Unzip(world.context.get(), Decode(payload));
+    ASSERT_EQ(1u, members.size());
+    EXPECT_EQ("m.brevlin", members[0].first);
+    EXPECT_EQ(Write(path.c_str()), members[0].second);
+
+    // The bare archive is the same archive.
+    KxStream_ReadWrite_Memory* out = KxCreateMemoryStream(0);
+    ASSERT_TRUE(app->WriteMixArchive(path.c_str(), out, false));
+    int32_t n = 0;
+    char* bytes = out->CopyContents(&n);
+    const std::string zip(bytes, static_cast<size_t>(n));
+    KxFree(bytes);
+    out->Release();
+    EXPECT_EQ(0u, zip.rfind("PK", 0));
+    EXPECT_EQ(members, Unzip(world.context.get(), zip));
+}
+
+TEST_F(MixFormsTest, VersionFourExactlyForAMessageOrAVoicePatternOtherThanTheRest)
+{
+    // A composer document whose voices all hold the one-bar rest, and the same
+    // with one voice's pattern changed.
+    KxContext* context = world.context.get();
+    int32_t n = 0;
+    unsigned char* bytes =
+        context->GetFileSystem()->ReadFile("quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane", &n);
+    Gemvane_File document(context, reinterpret_cast<const char*>(bytes), n);
+    KxFree(bytes);
+    Gemvane_File_Object* voices = document.GetObjectOfType(7);
+    ASSERT_NE(nullptr, voices);
+    ASSERT_NE(nullptr, voices->GetInstance(1));
+    for (int32_t i = 1; voices->GetInstance(i); ++i)
+        ASSERT_TRUE(document.SetParameterValueWithUndo(voices->GetInstance(i)->GetParameterInstanceById(51),
+                                                       "<100 B 240 0>", 2));
+    KxString rests;
+    document.GetShareTextString(&rests);
+    ASSERT_TRUE(document.SetParameterValueWithUndo(voices->GetInstance(1)->GetParameterInstanceById(51),
+                                                   "<100 1 240 60>", 2));
+    KxString pattern;
+    document.GetShareTextString(&pattern);
+
+    struct Case
+    {
+        const char* message;
+        const KxString* field21;
+        bool on;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"", nullptr, false, "http://brevlin.org/?bvn3"},
+        {"Hello", nullptr, false, "http://brevlin.org/?bvn4"},
+        {"", &rests, true, "http://brevlin.org/?bvn3"},
+        {"", &pattern, true, "http://brevlin.org/?bvn4"},
+        {"", &pattern, false, "http://brevlin.org/?bvn3"},  // a text without its flag is not the cell's
+    };
+    for (const Case& c : cases)
+    {
+        app->ClearMix();
+        app->GetVisualSettings().custom.Assign(c.message);
+        Cell(3, 2).content.Assign("quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane");
+        if (c.field21)
+            Cell(3, 2).optionalText[2] = *c.field21;
+        Cell(3, 2).optionalOn[2] = c.on;
+        EXPECT_EQ(0u, LinkOf(app).rfind(c.prefix, 0)) << c.message << " " << c.on;
+    }
+}
+
+TEST_F(MixFormsTest, EveryFormOfAMixReadsAndDamagedOnesAnswerTheirCodes)
+{
+    S().tempo.SetBpm(88);
+    S().rootName->Assign("F#");
+    app->GetVisualSettings().custom.Assign("Hi");
+    const std::string compact = Write("quenvar/brevlin/paks/User_Content/Song.brevlin");
+    const std::string link = LinkOf(app);
+    const std::string zip = Zip({{"m.brevlin", compact}});
+    struct Case
+    {
+        const char* what;
+        std::string data;
+        int32_t result;
+        int32_t tempo;       // after the load; 0: not checked
+        const char* message; // the custom message after the load
+    };
+    const Case cases[] = {
+        {"web link", link, 0, 88, "Hi"},
+        {"scheme link", "brevlin://?bvn4" + link.substr(24), 0, 88, "Hi"},
+        {"version 3 link drops the message", "brevlin://?bvn3" + link.substr(24), 0, 88, ""},
+        {"link with escaped line breaks", link.substr(0, 40) + "%0A" + link.substr(40), 0, 88, "Hi"},
+        {"bare archive, other member name", Zip({{"mix.brevlin", compact}}), 0, 88, ""},
+        {"first .brevlin member only", Zip({{"a.txt", "x"}, {"x.brevlin", compact}, {"y.brevlin", "{\"m\":["}}), 0,
+         88, ""},
+        {"bare compact text", compact, 0, 88, ""},
+        {"archive with only m.txt", Zip({{"m.txt", compact}}), -1, 0, ""},
+        {"archive whose first .brevlin is cut", Zip({{"a.brevlin", "{\"m\":[{\"g\":[0,91"}, {"b.brevlin", compact}}),
+         -1, 91, ""},
+        {"payload of fewer than 4 bytes", "http://brevlin.org/?bvn3QUJD", -1, 0, ""},
+        {"payload that is no archive", "http://brevlin.org/?bvn3" + Base64("PKnot an archive"), -1, 0, ""},
+        {"cut compact text keeps the part before", compact.substr(0, compact.find(",1,")), -1, 88, ""},
+    };
+    for (const Case& c : cases)
+    {
+        S().tempo.SetBpm(60);
+        EXPECT_EQ(c.result, Load(app, c.data)) << c.what;
+        if (c.tempo)
+            EXPECT_EQ(c.tempo, S().tempo.GetBpm()) << c.what;
+        EXPECT_STREQ(c.message, app->GetVisualSettings().custom.GetText()) << c.what;
+    }
+    // Nothing to read leaves the mix as it is.
+    S().tempo.SetBpm(61);
+    EXPECT_EQ(-999, app->LoadMix("quenvar/brevlin/paks/User_Content/Absent.brevlin", nullptr, 0, false));
+    EXPECT_EQ(-999, Load(app, ""));
+    EXPECT_EQ(61, S().tempo.GetBpm());
+}
+
+TEST_F(MixFormsTest, HostileLinksAndArchivesAreRefusedByTheirBounds)
+{
+    // A link over the link bound is refused before it is decoded.
+    std::string huge = "http://brevlin.org/?bvn3" + std::string(kBrevlinMaxMixLinkBytes, 'A');
+    EXPECT_FALSE(app->ReadMixData("x", reinterpret_cast<const uint8_t*>(huge.data()),
+                                  static_cast<int32_t>(huge.size()), nullptr, false));
+    huge.clear();
+    // A member that unpacks beyond a mix file (it compresses to little).
+    const std::string big = Zip({{"m.brevlin", "{\"m\":[" + std::string(kBrevlinMaxMixMemberBytes, ' ') + "]}"}});
+    ASSERT_LT(big.size(), 1u << 20);
+    EXPECT_FALSE(app->ReadMixData("x", reinterpret_cast<const uint8_t*>(big.data()), static_cast<int32_t>(big.size()),
+                                  nullptr, false));
+    const std::string link = "http://brevlin.org/?bvn3" + Base64(big);
+    EXPECT_EQ(-1, Load(app, link));
+}
+
+TEST_F(MixFormsTest, ASharedMixAsksBeforeItsMessageIsShown)
+{
+    app->GetVisualSettings().custom.Assign("From a stranger");
+    const std::string link = LinkOf(app);
+    app->ClearMix();
+    // The engine-only object shows no question: the message stays out.
+    ASSERT_TRUE(app->ReadMixData("faked.brevlin", reinterpret_cast<const uint8_t*>(link.data()),
+                                 static_cast<int32_t>(link.size()), nullptr, true));
+    EXPECT_STREQ("", app->GetVisualSettings().custom.GetText());
+    EXPECT_STREQ("", app->GetPendingMessage().GetText());
+    // The answers: Cancel drops the pending message, OK shows it.
+    app->GetPendingMessage().Assign("Yes");
+    app->OnCustomMessageAnswer(false);
+    EXPECT_STREQ("", app->GetVisualSettings().custom.GetText());
+    app->GetPendingMessage().Assign("Yes");
+    app->OnCustomMessageAnswer(true);
+    EXPECT_STREQ("Yes", app->GetVisualSettings().custom.GetText());
+    EXPECT_STREQ("", app->GetPendingMessage().GetText());
+}
+
+TEST_F(MixFormsTest, AMixTakesItsPathFromItsTextItsFileOrThePakInItsName)
+{
+    MakePak(world, app, "KX_RarAre7", "E");
+    MakePak(world, app, "KX_RarAre3_DMaj", "D");
+    // No field 2: the pak named in parentheses, when installed.
+    std::string compact = Write("x.brevlin");
+    compact.replace(compact.find(",2,\""), compact.find("\"", compact.find(",2,\"") + 4) + 1 - compact.find(",2,\""),
+                    "");
+    ASSERT_EQ(std::string::npos, compact.find(",2,"));
+    struct Case
+    {
+        const char* path;
+        const char* mixPath;
+        const char* pak;
+    };
+    const Case cases[] = {
+        {"/somewhere/Song (KX_RarAre7).brevlin", "quenvar/brevlin/paks/KX_RarAre7/Song (KX_RarAre7).brevlin",
+         "KX_RarAre7"},
+        {"Tune (KX_RarAre7)", "quenvar/brevlin/paks/KX_RarAre7/Tune (KX_RarAre7).brevlin", "KX_RarAre7"},
+        {"quenvar/brevlin/paks/KX_RarAre3_DMaj/Plain.brevlin", "quenvar/brevlin/paks/KX_RarAre3_DMaj/Plain.brevlin",
+         "KX_RarAre3_DMaj"},
+        // A path without a folder gets a new mix path.
+        {"Song (KX_NotInstalled).brevlin", "quenvar/brevlin/paks/User_Content/My Mix.brevlin", nullptr},
+        {"Song (../..).brevlin", "Song (../..).brevlin", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(0, Load(app, compact, c.path)) << c.path;
+        EXPECT_STREQ(c.mixPath, app->GetMixPath().GetText()) << c.path;
+        if (c.pak)
+            EXPECT_STREQ(c.pak, app->GetCurrentPak().folderName.GetText()) << c.path;
+    }
+    // Field 2 names the pak: it becomes current and the path stays.
+    app->GetMixerState().pakName->Assign("KX_RarAre3_DMaj");
+    const std::string inPak = Write("Song.brevlin");
+    ASSERT_EQ(0, Load(app, inPak, "quenvar/brevlin/paks/User_Content/Song.brevlin"));
+    EXPECT_STREQ("quenvar/brevlin/paks/KX_RarAre3_DMaj/Song.brevlin", app->GetMixPath().GetText());
+    EXPECT_STREQ("KX_RarAre3_DMaj", app->GetCurrentPak().folderName.GetText());
+    EXPECT_STREQ("Song", app->GetMixName().GetText());
+    EXPECT_TRUE(app->IsMixPathFromMix());
+}
+
+TEST_F(MixFormsTest, OpeningAnAutosaveDeletesOnlyTheUserContentAutosave)
+{
+    const std::string userFolder = world.Doc("quenvar/brevlin/paks/User_Content");
+    std::filesystem::create_directories(userFolder);
+    std::filesystem::create_directories(world.Doc("quenvar/brevlin/paks/KX_DedizIvori1"));
+    // A planted file that field 2 of a shared mix names.
+    const std::string victim = world.Doc("quenvar/brevlin/paks/KX_DedizIvori1/Keep.autosave");
+    std::ofstream(victim) << "precious";
+    app->GetMixerState().pakName->Assign("KX_DedizIvori1");
+    std::string text = Write("Keep.autosave");
+    std::ofstream(userFolder + "/X.autosave") << text;
+    ASSERT_EQ(0, app->LoadMix("quenvar/brevlin/paks/User_Content/X.autosave", nullptr, 0, false));
+    EXPECT_FALSE(std::filesystem::exists(userFolder + "/X.autosave"));
+    EXPECT_TRUE(std::filesystem::exists(victim));
+    EXPECT_STREQ("quenvar/brevlin/paks/KX_DedizIvori1/Keep.brevlin", app->GetMixPath().GetText());
+
+    // Without field 2 the path is the file's, now ending in ".brevlin".
+    text = Write("y.brevlin");
+    text.erase(text.find(",2,\""), text.find("\"", text.find(",2,\"") + 4) + 1 - text.find(",2,\""));
+    std::ofstream(userFolder + "/X.autosave") << text;
+    ASSERT_EQ(0, app->LoadMix("quenvar/brevlin/paks/User_Content/X.autosave", nullptr, 0, false));
+    EXPECT_FALSE(std::filesystem::exists(userFolder + "/X.autosave"));
+    EXPECT_STREQ("quenvar/brevlin/paks/User_Content/X.brevlin", app->GetMixPath().GetText());
+    EXPECT_STREQ("X", app->GetMixName().GetText());
+}
+
+TEST_F(MixFormsTest, SavesGoToTheUserPakThroughARenamedTemporaryFile)
+{
+    const std::string userFolder = world.Doc("quenvar/brevlin/paks/User_Content");
+    app->GetSaveName().Assign("Evening");
+    S().tempo.SetBpm(70);
+    ASSERT_TRUE(app->SaveMixAs(nullptr, false));
+    // Without a current pak (the default pak is not installed) the user's pak.
+    const std::string folder = app->GetCurrentPak().folderPath.IsNotEmpty() ? app->GetCurrentPak().folderPath.GetText()
+                                                                             : "quenvar/brevlin/paks/User_Content";
+    const std::string expected = folder + "/Evening.brevlin";
+    EXPECT_EQ(expected, app->GetMixPath().GetText());
+    EXPECT_STREQ("Evening", app->GetMixName().GetText());
+    EXPECT_EQ(expected, app->GetLastListMix().GetText());
+    const std::string first = ReadFile(userFolder + "/Evening.brevlin");
+    ASSERT_EQ(0u, first.rfind("http://brevlin.org/?bvn3", 0));
+    // The same name again overwrites the same file, and it reads back.
+    S().tempo.SetBpm(71);
+    ASSERT_TRUE(app->SaveMixAs(nullptr, false));
+    EXPECT_NE(first, ReadFile(userFolder + "/Evening.brevlin"));
+    S().tempo.SetBpm(60);
+    ASSERT_EQ(0, app->LoadMix("quenvar/brevlin/paks/User_Content/Evening.brevlin", nullptr, 0, false));
+    EXPECT_EQ(71, S().tempo.GetBpm());
+    // An autosave: the mix name with ".autosave".
+    ASSERT_TRUE(app->AutosaveMix());
+    EXPECT_TRUE(std::filesystem::exists(userFolder + "/Evening.autosave"));
+
+    // A target that is no regular file is refused and left as it was; a link
+    // is never written through.
+    std::filesystem::create_directories(userFolder + "/Folder.brevlin");
+    app->GetSaveName().Assign("Folder");
+    EXPECT_FALSE(app->SaveMixAs(nullptr, false));
+    EXPECT_TRUE(std::filesystem::is_directory(userFolder + "/Folder.brevlin"));
+    const std::string outside = world.Doc("outside.txt");
+    std::ofstream(outside) << "old";
+    std::filesystem::create_symlink(outside, userFolder + "/Linked.brevlin");
+    app->GetSaveName().Assign("Linked");
+    EXPECT_FALSE(app->SaveMixAs(nullptr, false));
+    EXPECT_EQ("old", ReadFile(outside));
+}
+
+TEST_F(MixFormsTest, NamesAndPathsOverTheFieldAreRefused)
+{
+    app->GetSaveName().Assign("Short");
+    ASSERT_TRUE(app->SaveMixAs(nullptr, false));
+    const std::string kept = app->GetMixPath().GetText();
+    struct Case
+    {
+        std::string saveName;
+        bool saved;
+    };
+    const Case cases[] = {
+        {std::string(240, 'n'), false},
+        {"../escape", false},
+        {"a/b", false},
+        {"", false},
+        {"Fine name", true},
+    };
+    for (const Case& c : cases)
+    {
+        app->GetSaveName().Assign(c.saveName.c_str());
+        EXPECT_EQ(c.saved, app->SaveMixAs(nullptr, false)) << c.saveName;
+        if (!c.saved)
+            EXPECT_EQ(kept, app->GetMixPath().GetText()) << c.saveName;
+    }
+    // A path to load over the field leaves the mix untouched.
+    S().tempo.SetBpm(66);
+    const std::string compact = Write();
+    EXPECT_EQ(-999, Load(app, compact, (std::string(250, 'p') + ".brevlin").c_str()));
+    EXPECT_EQ(66, S().tempo.GetBpm());
+}
+
+TEST_F(MixFormsTest, TheMixNameIsTheFileNameWithoutItsExtension)
+{
+    struct Case
+    {
+        const char* path;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"quenvar/brevlin/paks/X/Song.brevlin", "Song"},
+        {"quenvar/brevlin/paks/X/a.b.brevlin", "a.b"},
+        {"quenvar/brevlin/paks/X/.brevlin", ""},
+        {"no folder.brevlin", "My Mix"},
+        {"quenvar/no extension", "My Mix"},
+    };
+    for (const Case& c : cases)
+    {
+        S().mixPath->Assign(c.path);
+        app->UpdateMixName();
+        EXPECT_STREQ(c.name, app->GetMixName().GetText()) << c.path;
+    }
+}
+
+TEST_F(MixFormsTest, TheMixListHeaderFollowsItsModes)
+{
+    using Items = std::vector<std::string>;
+    EXPECT_EQ(Items({"+<OPTIONS>"}), app->GetMixListHeaderItems());
+    EXPECT_EQ(2, app->OnMixListSelect(-1, "x"));
+    EXPECT_EQ(0, app->OnMixListSelect(0, "+<OPTIONS>"));
+    EXPECT_EQ(Items({"-<OPTIONS>", "-[DELETE MIX]"}), app->GetMixListHeaderItems());
+    EXPECT_EQ(0, app->OnMixListSelect(1, "-[DELETE MIX]"));
+    ASSERT_TRUE(app->IsMixListDeleteMode());
+    EXPECT_EQ(Items({app->GetMessageText(38)}), app->GetMixListHeaderItems());
+    EXPECT_NE(nullptr, std::strstr(app->GetMessageText(38), "-[DELETE MIX (cancel)]"));
+
+    // Delete mode deletes a user mix, never anything else.
+    const std::string userFolder = world.Doc("quenvar/brevlin/paks/User_Content");
+    std::filesystem::create_directories(userFolder);
+    std::ofstream(userFolder + "/Gone.brevlin") << "x";
+    std::ofstream(userFolder + "/notes.txt") << "x";
+    EXPECT_EQ(0, app->OnMixListSelect(3, "quenvar/brevlin/paks/KX_DedizIvori1/Gone.brevlin"));
+    EXPECT_FALSE(std::filesystem::exists(userFolder + "/Gone.brevlin"));
+    EXPECT_EQ(0, app->OnMixListSelect(3, "quenvar/brevlin/paks/User_Content/notes.txt"));
+    EXPECT_TRUE(std::filesystem::exists(userFolder + "/notes.txt"));
+    EXPECT_EQ(0, app->OnMixListSelect(0, "cancel"));
+    EXPECT_FALSE(app->IsMixListDeleteMode());
+
+    // Any other item opens that mix.
+    S().tempo.SetBpm(60);
+    app->GetMixerState().tempo.SetBpm(93);
+    app->GetSaveName().Assign("Listed");
+    ASSERT_TRUE(app->SaveMixAs(nullptr, true));
+    S().tempo.SetBpm(60);
+    EXPECT_EQ(2, app->OnMixListSelect(2, "quenvar/brevlin/paks/User_Content/Listed.brevlin"));
+    EXPECT_EQ(93, S().tempo.GetBpm());
+    EXPECT_STREQ("quenvar/brevlin/paks/User_Content/Listed.brevlin", app->GetLastListMix().GetText());
+    app->ShowMixList();
+    EXPECT_EQ(1, S().gridMode);
+}
