@@ -193,11 +193,16 @@ TEST_F(MixFormsTest, PathsFromAMixAreCheckedBeforeUse)
         ASSERT_TRUE(Read("{\"m\":[{\"g\":[0,90]},{\"t1\":[{\"c2\":[0,\"" + p.path + "\"]}]}]}")) << p.path;
         EXPECT_EQ(p.kept ? p.path : "", Cell(1, 2).content.GetText()) << p.path;
     }
-    // The mix path: a relative name within 254 bytes, else the path the
-    // clear before the read chose stays (a free new-mix name).
+    // The mix path: a pak folder and a file name in the paks folder within
+    // 254 bytes, else the path the clear before the read chose stays (a free
+    // new-mix name).
     S().mixPath->Assign("quenvar/brevlin/paks/User_Content/Mine.brevlin");
     for (const std::string& path : {std::string("../../.bashrc"), std::string("/tmp/x.brevlin"),
-                                    "quenvar/brevlin/paks/" + std::string(240, 'b') + ".brevlin"})
+                                    "quenvar/brevlin/paks/" + std::string(240, 'b') + ".brevlin",
+                                    std::string("quenvar/brevlin/paks/x.brevlin"),
+                                    std::string("quenvar/brevlin/paks/a/b/c.brevlin"),
+                                    std::string("quenvar/brevlin/paks/../fx/x.brevlin"),
+                                    std::string("quenvar/brevlin/fx/Warm.fxm"), std::string("quenvar/brevlin/paks/a/")})
     {
         ASSERT_TRUE(Read("{\"m\":[{\"g\":[0,90,2,\"" + path + "\"]}]}"));
         EXPECT_STREQ("quenvar/brevlin/paks/User_Content/My Mix.brevlin", S().mixPath->GetText()) << path;
