@@ -13,10 +13,10 @@
 
 namespace
 {
-const char kSeedCellPath[] = "quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane";
+const char kMixExportSeedCell[] = "quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane";
 
 // Filled content cells of the mix.
-int CountFilled(VosAppBrevlin* app)
+int MixExportCountFilled(VosAppBrevlin* app)
 {
     int n = 0;
     for (int t = 0; t < app->GetMixerState().trackCount; ++t)
@@ -35,7 +35,7 @@ TEST_F(MixFormsTest, ADocumentExportsAsAOneCellMixOfTheSeedPak)
     EXPECT_STREQ("quenvar/brevlin/paks/KX_Gemvane_Seed/Drone.brevlin", app->GetMixPath().GetText());
     ASSERT_TRUE(IsMixLink(link.GetText()));
     // The cell holds the document's texts as its handler supplies them.
-    EXPECT_STREQ(kSeedCellPath, Cell(0, 0).content.GetText());
+    EXPECT_STREQ(kMixExportSeedCell, Cell(0, 0).content.GetText());
     bool on[CellVariableData::kOptionalTexts];
     std::string texts[CellVariableData::kOptionalTexts];
     for (int i = 0; i < CellVariableData::kOptionalTexts; ++i)
@@ -54,8 +54,8 @@ TEST_F(MixFormsTest, ADocumentExportsAsAOneCellMixOfTheSeedPak)
     EXPECT_EQ(40, S().tempo.GetBpm());
     EXPECT_STREQ("D", S().rootName->GetText());
     EXPECT_EQ(0, S().lockedColumn);
-    EXPECT_EQ(1, CountFilled(app));
-    EXPECT_STREQ(kSeedCellPath, Cell(0, 0).content.GetText());
+    EXPECT_EQ(1, MixExportCountFilled(app));
+    EXPECT_STREQ(kMixExportSeedCell, Cell(0, 0).content.GetText());
     for (int i = 0; i < CellVariableData::kOptionalTexts; ++i)
     {
         EXPECT_EQ(on[i], Cell(0, 0).optionalOn[i]) << i;

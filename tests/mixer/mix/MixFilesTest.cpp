@@ -16,9 +16,7 @@
 
 namespace
 {
-using namespace mix_link_test;
-
-std::string LinkOf(VosAppBrevlin* app, const char* path = "quenvar/brevlin/paks/User_Content/Song.brevlin")
+std::string MixFilesLinkOf(VosAppBrevlin* app, const char* path = "quenvar/brevlin/paks/User_Content/Song.brevlin")
 {
     KxStream_ReadWrite_Memory* out = KxCreateMemoryStream(0);
     EXPECT_TRUE(app->WriteMixArchive(path, out, true));
@@ -30,12 +28,12 @@ std::string LinkOf(VosAppBrevlin* app, const char* path = "quenvar/brevlin/paks/
     return link;
 }
 
-int32_t Load(VosAppBrevlin* app, const std::string& data, const char* path = "faked.brevlin")
+int32_t MixFilesLoad(VosAppBrevlin* app, const std::string& data, const char* path = "faked.brevlin")
 {
     return app->LoadMix(path, reinterpret_cast<const uint8_t*>(data.data()), static_cast<int32_t>(data.size()), false);
 }
 
-std::string ReadFile(const std::string& path)
+std::string MixFilesReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream all;
@@ -44,7 +42,7 @@ std::string ReadFile(const std::string& path)
 }
 
 // A pak of the documents folder, listed after a rescan.
-void MakePak(MixerWorld& world, VosAppBrevlin* app, const std::string& folder, const char* root)
+void MixFilesMakePak(MixerWorld& world, VosAppBrevlin* app, const std::string& folder, const char* root)
 {
     std::filesystem::create_directories(world.Doc("quenvar/brevlin/paks/" + folder));
     std::ofstream(world.Doc("quenvar/brevlin/paks/" + folder + "/pak.xml"))
@@ -93,13 +91,13 @@ TEST_F(MixFormsTest, ALinkIsUrlSafeBase64OfAZipWithTheOneCompactMember)
     S().tempo.SetBpm(77);
     Cell(0, 1).content.Assign("quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane");
     const std::string path = "quenvar/brevlin/paks/User_Content/Song.brevlin";
-    const std::string link = LinkOf(app, path.c_str());
+    const std::string link = MixFilesLinkOf(app, path.c_str());
     ASSERT_EQ(0u, link.rfind("http://brevlin.org/?bvn3", 0)) << link.substr(0, 40);
     const std::string payload = link.substr(24);
     EXPECT_EQ(std::string::npos, payload.find_first_not_of(
                                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"))
         << "no '=', '+', '/' or line breaks";
-    const auto members = Unzip(world.context.get(), Decode(payload));
+    const auto members = mix_link_test::Unzip(world.context.get(), mix_link_test::Decode(payload));
     ASSERT_EQ(1u, members.size());
     EXPECT_EQ("m.brevlin", members[0].first);
     EXPECT_EQ(Write(path.c_str()), members[0].second);
@@ -113,7 +111,7 @@ TEST_F(MixFormsTest, ALinkIsUrlSafeBase64OfAZipWithTheOneCompactMember)
     KxFree(bytes);
     out->Release();
     EXPECT_EQ(0u, zip.rfind("PK", 0));
-    EXPECT_EQ(members, Unzip(world.context.get(), zip));
+    EXPECT_EQ(members, mix_link_test::Unzip(world.context.get(), zip));
 }
 
 TEST_F(MixFormsTest, VersionFourExactlyForAMessageOrAVoicePatternOtherThanTheRest)
@@ -161,7 +159,7 @@ TEST_F(MixFormsTest, VersionFourExactlyForAMessageOrAVoicePatternOtherThanTheRes
         if (c.field21)
             Cell(3, 2).optionalText[2] = *c.field21;
         Cell(3, 2).optionalOn[2] = c.on;
-        EXPECT_EQ(0u, LinkOf(app).rfind(c.prefix, 0)) << c.message << " " << c.on;
+        EXPECT_EQ(0u, MixFilesLinkOf(app).rfind(c.prefix, 0)) << c.message << " " << c.on;
     }
 }
 
@@ -171,8 +169,8 @@ TEST_F(MixFormsTest, EveryFormOfAMixReadsAndDamagedOnesAnswerTheirCodes)
     S().rootName->Assign("F#");
     app->GetVisualSettings().custom.Assign("Hi");
     const std::string compact = Write("quenvar/brevlin/paks/User_Content/Song.brevlin");
-    const std::string link = LinkOf(app);
-    const std::string zip = Zip({{"m.brevlin", compact}});
+    const std::string link = MixFilesLinkOf(app);
+    const std::string zip = mix_link_test::Zip({{"m.brevlin", compact}});
     struct Case
     {
         const char* what;
@@ -186,21 +184,21 @@ TEST_F(MixFormsTest, EveryFormOfAMixReadsAndDamagedOnesAnswerTheirCodes)
         {"scheme link", "brevlin://?bvn4" + link.substr(24), 0, 88, "Hi"},
         {"version 3 link drops the message", "brevlin://?bvn3" + link.substr(24), 0, 88, ""},
         {"link with escaped line breaks", link.substr(0, 40) + "%0A" + link.substr(40), 0, 88, "Hi"},
-        {"bare archive, other member name", Zip({{"mix.brevlin", compact}}), 0, 88, ""},
-        {"first .brevlin member only", Zip({{"a.txt", "x"}, {"x.brevlin", compact}, {"y.brevlin", "{\"m\":["}}), 0,
+        {"bare archive, other member name", mix_link_test::Zip({{"mix.brevlin", compact}}), 0, 88, ""},
+        {"first .brevlin member only", mix_link_test::Zip({{"a.txt", "x"}, {"x.brevlin", compact}, {"y.brevlin", "{\"m\":["}}), 0,
          88, ""},
         {"bare compact text", compact, 0, 88, ""},
-        {"archive with only m.txt", Zip({{"m.txt", compact}}), -1, 0, ""},
-        {"archive whose first .brevlin is cut", Zip({{"a.brevlin", "{\"m\":[{\"g\":[0,91"}, {"b.brevlin", compact}}),
+        {"archive with only m.txt", mix_link_test::Zip({{"m.txt", compact}}), -1, 0, ""},
+        {"archive whose first .brevlin is cut", mix_link_test::Zip({{"a.brevlin", "{\"m\":[{\"g\":[0,91"}, {"b.brevlin", compact}}),
          -1, 91, ""},
         {"payload of fewer than 4 bytes", "http://brevlin.org/?bvn3QUJD", -1, 0, ""},
-        {"payload that is no archive", "http://brevlin.org/?bvn3" + Base64("PKnot an archive"), -1, 0, ""},
+        {"payload that is no archive", "http://brevlin.org/?bvn3" + mix_link_test::Base64("PKnot an archive"), -1, 0, ""},
         {"cut compact text keeps the part before", compact.substr(0, compact.find(",1,")), -1, 88, ""},
     };
     for (const Case& c : cases)
     {
         S().tempo.SetBpm(60);
-        EXPECT_EQ(c.result, Load(app, c.data)) << c.what;
+        EXPECT_EQ(c.result, MixFilesLoad(app, c.data)) << c.what;
         if (c.tempo)
             EXPECT_EQ(c.tempo, S().tempo.GetBpm()) << c.what;
         EXPECT_STREQ(c.message, app->GetVisualSettings().custom.GetText()) << c.what;
@@ -208,7 +206,7 @@ TEST_F(MixFormsTest, EveryFormOfAMixReadsAndDamagedOnesAnswerTheirCodes)
     // Nothing to read leaves the mix as it is.
     S().tempo.SetBpm(61);
     EXPECT_EQ(-999, app->LoadMix("quenvar/brevlin/paks/User_Content/Absent.brevlin", nullptr, 0, false));
-    EXPECT_EQ(-999, Load(app, ""));
+    EXPECT_EQ(-999, MixFilesLoad(app, ""));
     EXPECT_EQ(61, S().tempo.GetBpm());
 }
 
@@ -220,18 +218,18 @@ TEST_F(MixFormsTest, HostileLinksAndArchivesAreRefusedByTheirBounds)
                                   static_cast<int32_t>(huge.size()), nullptr, false));
     huge.clear();
     // A member that unpacks beyond a mix file (it compresses to little).
-    const std::string big = Zip({{"m.brevlin", "{\"m\":[" + std::string(kBrevlinMaxMixMemberBytes, ' ') + "]}"}});
+    const std::string big = mix_link_test::Zip({{"m.brevlin", "{\"m\":[" + std::string(kBrevlinMaxMixMemberBytes, ' ') + "]}"}});
     ASSERT_LT(big.size(), 1u << 20);
     EXPECT_FALSE(app->ReadMixData("x", reinterpret_cast<const uint8_t*>(big.data()), static_cast<int32_t>(big.size()),
                                   nullptr, false));
-    const std::string link = "http://brevlin.org/?bvn3" + Base64(big);
-    EXPECT_EQ(-1, Load(app, link));
+    const std::string link = "http://brevlin.org/?bvn3" + mix_link_test::Base64(big);
+    EXPECT_EQ(-1, MixFilesLoad(app, link));
 }
 
 TEST_F(MixFormsTest, ASharedMixAsksBeforeItsMessageIsShown)
 {
     app->GetVisualSettings().custom.Assign("From a stranger");
-    const std::string link = LinkOf(app);
+    const std::string link = MixFilesLinkOf(app);
     app->ClearMix();
     // The engine-only object shows no question: the message stays out.
     ASSERT_TRUE(app->ReadMixData("faked.brevlin", reinterpret_cast<const uint8_t*>(link.data()),
@@ -250,8 +248,8 @@ TEST_F(MixFormsTest, ASharedMixAsksBeforeItsMessageIsShown)
 
 TEST_F(MixFormsTest, AMixTakesItsPathFromItsTextItsFileOrThePakInItsName)
 {
-    MakePak(world, app, "KX_RarAre7", "E");
-    MakePak(world, app, "KX_RarAre3_DMaj", "D");
+    MixFilesMakePak(world, app, "KX_RarAre7", "E");
+    MixFilesMakePak(world, app, "KX_RarAre3_DMaj", "D");
     // No field 2: the pak named in parentheses, when installed.
     std::string compact = Write("x.brevlin");
     compact.replace(compact.find(",2,\""), compact.find("\"", compact.find(",2,\"") + 4) + 1 - compact.find(",2,\""),
@@ -275,7 +273,7 @@ TEST_F(MixFormsTest, AMixTakesItsPathFromItsTextItsFileOrThePakInItsName)
     };
     for (const Case& c : cases)
     {
-        ASSERT_EQ(0, Load(app, compact, c.path)) << c.path;
+        ASSERT_EQ(0, MixFilesLoad(app, compact, c.path)) << c.path;
         EXPECT_STREQ(c.mixPath, app->GetMixPath().GetText()) << c.path;
         if (c.pak)
             EXPECT_STREQ(c.pak, app->GetCurrentPak().folderName.GetText()) << c.path;
@@ -283,7 +281,7 @@ TEST_F(MixFormsTest, AMixTakesItsPathFromItsTextItsFileOrThePakInItsName)
     // Field 2 names the pak: it becomes current and the path stays.
     app->GetMixerState().pakName->Assign("KX_RarAre3_DMaj");
     const std::string inPak = Write("Song.brevlin");
-    ASSERT_EQ(0, Load(app, inPak, "quenvar/brevlin/paks/User_Content/Song.brevlin"));
+    ASSERT_EQ(0, MixFilesLoad(app, inPak, "quenvar/brevlin/paks/User_Content/Song.brevlin"));
     EXPECT_STREQ("quenvar/brevlin/paks/KX_RarAre3_DMaj/Song.brevlin", app->GetMixPath().GetText());
     EXPECT_STREQ("KX_RarAre3_DMaj", app->GetCurrentPak().folderName.GetText());
     EXPECT_STREQ("Song", app->GetMixName().GetText());
@@ -329,12 +327,12 @@ TEST_F(MixFormsTest, SavesGoToTheUserPakThroughARenamedTemporaryFile)
     EXPECT_EQ(expected, app->GetMixPath().GetText());
     EXPECT_STREQ("Evening", app->GetMixName().GetText());
     EXPECT_EQ(expected, app->GetLastListMix().GetText());
-    const std::string first = ReadFile(userFolder + "/Evening.brevlin");
+    const std::string first = MixFilesReadFile(userFolder + "/Evening.brevlin");
     ASSERT_EQ(0u, first.rfind("http://brevlin.org/?bvn3", 0));
     // The same name again overwrites the same file, and it reads back.
     S().tempo.SetBpm(71);
     ASSERT_TRUE(app->SaveMixAs(nullptr, false));
-    EXPECT_NE(first, ReadFile(userFolder + "/Evening.brevlin"));
+    EXPECT_NE(first, MixFilesReadFile(userFolder + "/Evening.brevlin"));
     S().tempo.SetBpm(60);
     ASSERT_EQ(0, app->LoadMix("quenvar/brevlin/paks/User_Content/Evening.brevlin", nullptr, 0, false));
     EXPECT_EQ(71, S().tempo.GetBpm());
@@ -353,7 +351,7 @@ TEST_F(MixFormsTest, SavesGoToTheUserPakThroughARenamedTemporaryFile)
     std::filesystem::create_symlink(outside, userFolder + "/Linked.brevlin");
     app->GetSaveName().Assign("Linked");
     EXPECT_FALSE(app->SaveMixAs(nullptr, false));
-    EXPECT_EQ("old", ReadFile(outside));
+    EXPECT_EQ("old", MixFilesReadFile(outside));
 }
 
 TEST_F(MixFormsTest, NamesAndPathsOverTheFieldAreRefused)
@@ -383,7 +381,7 @@ TEST_F(MixFormsTest, NamesAndPathsOverTheFieldAreRefused)
     // A path to load over the field leaves the mix untouched.
     S().tempo.SetBpm(66);
     const std::string compact = Write();
-    EXPECT_EQ(-999, Load(app, compact, (std::string(250, 'p') + ".brevlin").c_str()));
+    EXPECT_EQ(-999, MixFilesLoad(app, compact, (std::string(250, 'p') + ".brevlin").c_str()));
     EXPECT_EQ(66, S().tempo.GetBpm());
 }
 

@@ -11,7 +11,7 @@
 namespace
 {
 // The seed pak takes part in random mixes (its five composer documents).
-void UseSeedPak(VosAppBrevlin* app)
+void NewMixUseSeedPak(VosAppBrevlin* app)
 {
     BrevlinPak* seed = app->FindPakByFolderName("KX_Gemvane_Seed");
     ASSERT_NE(nullptr, seed);
@@ -21,7 +21,7 @@ void UseSeedPak(VosAppBrevlin* app)
 }
 
 // Filled cells per track of the first 12 tracks.
-std::vector<int> FilledCells(VosAppBrevlin* app)
+std::vector<int> NewMixFilledCells(VosAppBrevlin* app)
 {
     std::vector<int> filled;
     for (int t = 0; t < app->GetMixerState().trackCount; ++t)
@@ -76,7 +76,7 @@ TEST_F(MixFormsTest, ClearingGivesEveryTrackTheNewMixVolume)
 
 TEST_F(MixFormsTest, RandomFillingFollowsBlankCellsTrackCountAndTheTapTrack)
 {
-    UseSeedPak(app);
+    NewMixUseSeedPak(app);
     BrevlinNewRandomizeValues& r = app->GetNewRandomizeValues();
     r.genpercent = 100;
     r.cells = 4;
@@ -96,7 +96,7 @@ TEST_F(MixFormsTest, RandomFillingFollowsBlankCellsTrackCountAndTheTapTrack)
         r.bcp = c.bcp;
         r.tracks = c.tracks;
         app->FillRandomMix(true, 0);
-        EXPECT_EQ(c.filled, FilledCells(app)) << c.bcp << " " << c.tracks;
+        EXPECT_EQ(c.filled, NewMixFilledCells(app)) << c.bcp << " " << c.tracks;
         EXPECT_EQ(9, S().playMode[11]);
         EXPECT_EQ(0, S().lockedCell[11]);
         for (int c2 = 0; c2 < 4; ++c2)
@@ -115,12 +115,12 @@ TEST_F(MixFormsTest, RandomFillingFollowsBlankCellsTrackCountAndTheTapTrack)
     app->ClearMix();
     app->FindPakByFolderName("KX_Gemvane_Seed")->kitFlag = 0;
     app->FillRandomMix(true, 0);
-    EXPECT_EQ(std::vector<int>(12, 0), FilledCells(app));
+    EXPECT_EQ(std::vector<int>(12, 0), NewMixFilledCells(app));
 }
 
 TEST_F(MixFormsTest, UsedCellsAreReplacedAndEmptyOnesKept)
 {
-    UseSeedPak(app);
+    NewMixUseSeedPak(app);
     app->GetNewRandomizeValues().genpercent = 100;
     Cell(2, 1).content.Assign("quenvar/brevlin/paks/ZZZ_Rests/rest_1bar.mid");
     Cell(11, 0).content.Assign("quenvar/brevlin/paks/ZZZ_Rests/rest_2bars.mid");
@@ -133,7 +133,7 @@ TEST_F(MixFormsTest, UsedCellsAreReplacedAndEmptyOnesKept)
     std::vector<int> expected(12, 0);
     expected[2] = 1;
     expected[11] = 1;
-    EXPECT_EQ(expected, FilledCells(app));
+    EXPECT_EQ(expected, NewMixFilledCells(app));
 }
 
 TEST_F(MixFormsTest, TempoAndRootVaryWithinTheirBounds)
@@ -160,7 +160,7 @@ TEST_F(MixFormsTest, TempoAndRootVaryWithinTheirBounds)
 
 TEST_F(MixFormsTest, ANewMixTakesThePakEffectAndFillsTheTapTrackOnlyWhereThereIsOne)
 {
-    UseSeedPak(app);
+    NewMixUseSeedPak(app);
     app->GetNewRandomizeValues().genpercent = 100;
     // An empty mix on the pak: its tempo and root, its scale, the tap track.
     ASSERT_EQ(0, app->NewMix("Gemvane Seed", false, true, true));
@@ -174,7 +174,7 @@ TEST_F(MixFormsTest, ANewMixTakesThePakEffectAndFillsTheTapTrackOnlyWhereThereIs
     EXPECT_TRUE(app->GetMainFxCell()->vars.content.IsEmpty());
     std::vector<int> tapOnly(12, 0);
     tapOnly[11] = 4;
-    EXPECT_EQ(tapOnly, FilledCells(app));
+    EXPECT_EQ(tapOnly, NewMixFilledCells(app));
     EXPECT_NE(nullptr, app->GetWindowTitle().Find("Gemvane Seed"));
 
     // A random mix: the built-in ambience effect in the main FX cell.
@@ -187,7 +187,7 @@ TEST_F(MixFormsTest, ANewMixTakesThePakEffectAndFillsTheTapTrackOnlyWhereThereIs
     S().trackCount = 11;
     ASSERT_EQ(0, app->NewMix("Gemvane Seed", false, false, true));
     S().trackCount = 12;
-    EXPECT_EQ(std::vector<int>(12, 0), FilledCells(app));
+    EXPECT_EQ(std::vector<int>(12, 0), NewMixFilledCells(app));
     EXPECT_NE(9, S().playMode[11]);
 }
 
@@ -200,7 +200,7 @@ TEST(NewMixSeed, TheSeedHookMakesRandomMixesRepeatable)
         MixerWorld world;
         auto* app = new KxAppBrevlin_Engine(world.surface.get());
         ASSERT_TRUE(app->Init(world.sound.get()));
-        UseSeedPak(app);
+        NewMixUseSeedPak(app);
         app->GetNewRandomizeValues().bcp = 30;
         app->GetNewRandomizeValues().cells = 4;
         app->ClearMix();

@@ -509,6 +509,9 @@ TEST_F(FxmEditorTest, FileListOwnFilesNewestFirstThenBuiltInAndReopenPreselects)
         "quenvar/brevlin/fx/Old.fxm;c=0x000000ff;Old",
         "quenvar/brevlin/fx/Chorus Room.fxm;c=0x00000000;Chorus Room",
         "quenvar/brevlin/fx/Delay Blend.fxm;c=0x00000000;Delay Blend",
+        "quenvar/brevlin/fx/Reverb-Large hall.fxm;c=0x00000000;Reverb-Large hall",
+        "quenvar/brevlin/fx/Reverb-Light ambience.fxm;c=0x00000000;Reverb-Light ambience",
+        "quenvar/brevlin/fx/Reverb-Plate shimmer.fxm;c=0x00000000;Reverb-Plate shimmer",
         "quenvar/brevlin/fx/Swept Filter.fxm;c=0x00000000;Swept Filter",
     };
     EXPECT_EQ(expected, editor->GetFileItems());
