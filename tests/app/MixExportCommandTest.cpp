@@ -93,7 +93,7 @@ TEST(MixExportCommand, TheEditorsExportGoesThroughTheRegisteredMixer)
         ASSERT_NE(nullptr, panel);
         window.GetContentComp()->perform(juce::ApplicationCommandTarget::InvocationInfo(GemvaneCommand::kExportMix));
         Pump();
-        EXPECT_EQ("Done!", CloseAlert());
+        EXPECT_EQ(juce::String("Done!"), CloseAlert());
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         Pump(30);
     }

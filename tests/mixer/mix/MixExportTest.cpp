@@ -8,6 +8,7 @@
 #include "editor/window/IGemvaneMixEngine.h"
 #include "mixer/app/BrevlinMixEngine.h"
 #include "mixer/mix/BrevlinMixLink.h"
+#include "sound/modules/VosMomVrd.h"
 #include "tests/mixer/mix/MixFormsSupport.h"
 #include "tests/mixer/mix/MixLinkTestSupport.h"
 
@@ -110,6 +111,39 @@ TEST_F(MixFormsTest, OnlyComposerAndSynthShareTextsExport)
     const std::string share = mix_link_test::ComposerShareText(world.context.get(), "40", "0", "D");
     KxString out;
     EXPECT_FALSE(app->ExportGemvaneShareText(std::string(250, 'n').c_str(), share.c_str(), out));
+}
+
+TEST_F(MixFormsTest, ASynthDocumentWithoutAComposerDocumentKeepsTempoAndRoot)
+{
+    // A synth document whose music is a MIDI file: no piece to read.
+    KxContext* context = world.context.get();
+    int32_t n = 0;
+    unsigned char* midi = context->GetFileSystem()->ReadFile("quenvar/brevlin/paks/ZZZ_Rests/rest_1bar.mid", &n);
+    ASSERT_NE(nullptr, midi);
+    const std::string index = "<?xml version=\"1.0\"?>\n<syl>\n  <midi file=\"file.mid\"/>\n</syl>";
+    VosMomVrdMembers members;
+    members.Add("file.xml", reinterpret_cast<const uint8_t*>(index.data()), static_cast<int32_t>(index.size()));
+    members.Add("file.mid", midi, n);
+    KxStream_ReadWrite_Memory* stream = KxCreateMemoryStream(0);
+    KxString error;
+    ASSERT_TRUE(VosMomVrdWrite(stream, members, &error, 0, context)) << error.GetText();
+    int32_t length = 0;
+    char* bytes = stream->CopyContents(&length);
+    const std::string share(bytes, static_cast<size_t>(length));
+    KxFree(bytes);
+    stream->Release();
+    KxFree(midi);
+    ASSERT_EQ(0u, share.rfind("http://sylbrin.org/?sbn3", 0));
+
+    S().tempo.SetBpm(77);
+    S().rootName->Assign("E");
+    KxString link;
+    ASSERT_TRUE(app->ExportGemvaneShareText("Beat.sylbrin", share.c_str(), link));
+    EXPECT_EQ(77, S().tempo.GetBpm());
+    EXPECT_STREQ("E", S().rootName->GetText());
+    EXPECT_STREQ(kMixExportSeedCell, Cell(0, 0).content.GetText());
+    EXPECT_FALSE(Cell(0, 0).optionalOn[2]) << "no composer document, no field 21";
+    EXPECT_STREQ("quenvar/brevlin/paks/KX_Gemvane_Seed/Beat.brevlin", app->GetMixPath().GetText());
 }
 
 TEST(MixEngineFactory, TheRegisteredEngineExportsForTheEditor)
