@@ -7,6 +7,7 @@
 #include "base/KxFileSystem.h"
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/app/VosAppBrevlin.h"
+#include "mixer/cache/AudioCache.h"
 #include "sound/VosFxServices.h"
 #include "sound/graph/VosFxP.h"
 #include "mixer/mix/BrevlinMixPaths.h"
@@ -119,7 +120,8 @@ void VosAppBrevlin::RebuildEffectSlot(int32_t slot, bool keepBypass)
 void VosAppBrevlin::ClearMix()
 {
     BrevlinMixerState& s = m_state;
-    // 1. The players are released by the cell loader's own release.
+    // 1. Every player and effect let go (the engine first).
+    ReleaseCellPlayers();
     // 2. Pending changes go.
     s.pendingTempo = 0;
     m_pendingRoot.Clear();
@@ -171,7 +173,9 @@ void VosAppBrevlin::ClearMix()
             }
     }
     m_mixPathFromMix = false;
-    // 9-10. The audio cache purge comes with the cache; a new mix path.
+    // 9. Content no cell holds any more leaves the cache. 10. A new mix path.
+    if (m_cache)
+        m_cache->Purge();
     ChooseNewMixPath();
     Repaint();
 }
