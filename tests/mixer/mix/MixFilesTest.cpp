@@ -443,3 +443,48 @@ TEST_F(MixFormsTest, TheMixListHeaderFollowsItsModes)
     app->ShowMixList();
     EXPECT_EQ(1, S().gridMode);
 }
+
+TEST_F(MixFormsTest, OpeningGivesANewPathOnRequestAndRandomisesFromAMix)
+{
+    const std::string userFolder = world.Doc("quenvar/brevlin/paks/User_Content");
+    std::filesystem::create_directories(userFolder);
+    S().tempo.SetBpm(95);
+    app->GetSaveName().Assign("Base");
+    ASSERT_TRUE(app->SaveMixAs(nullptr, true));
+    const std::string saved = "quenvar/brevlin/paks/User_Content/Base.brevlin";
+
+    // A file the file system cannot stat is not tried; one it can is opened.
+    S().tempo.SetBpm(60);
+    EXPECT_FALSE(VosAppBrevlin::OpenMixFileOrBuffer(app, "quenvar/brevlin/paks/User_Content/Absent.brevlin", nullptr,
+                                                    0));
+    EXPECT_EQ(60, S().tempo.GetBpm());
+    EXPECT_TRUE(VosAppBrevlin::OpenMixFileOrBuffer(app, saved.c_str(), nullptr, 0));
+    EXPECT_EQ(95, S().tempo.GetBpm());
+    EXPECT_FALSE(app->IsLoadingMix());
+    // Data opens under the path given.
+    const std::string compact = Write("Other.brevlin");
+    EXPECT_TRUE(VosAppBrevlin::OpenMixFileOrBuffer(app, "x.brevlin", reinterpret_cast<const uint8_t*>(compact.data()),
+                                                   static_cast<int32_t>(compact.size())));
+    const std::string garbage = "http://brevlin.org/?bvn3QUJD";
+    EXPECT_FALSE(VosAppBrevlin::OpenMixFileOrBuffer(app, "x.brevlin", reinterpret_cast<const uint8_t*>(garbage.data()),
+                                                    static_cast<int32_t>(garbage.size())));
+
+    // A new name keeps a later save from overwriting the opened file.
+    ASSERT_EQ(0, app->OpenMix(saved.c_str(), true, nullptr, 0, false));
+    EXPECT_STRNE(saved.c_str(), app->GetMixPath().GetText());
+    EXPECT_EQ(0u, std::string(app->GetMixPath().GetText()).rfind("quenvar/brevlin/paks/User_Content/My Mix", 0));
+
+    // From a mix: a new path and new random content; the mode ends.
+    BrevlinPak* seed = app->FindPakByFolderName("KX_Gemvane_Seed");
+    ASSERT_NE(nullptr, seed);
+    seed->kitFlag = 1;
+    seed->listedFlag = 1;
+    app->GetNewRandomizeValues().genpercent = 100;
+    app->GetNewRandomizeValues().bcp = 0;
+    app->SetFromMixMode(true);
+    ASSERT_EQ(0, app->OpenMix(saved.c_str(), false, nullptr, 0, false));
+    EXPECT_FALSE(app->IsFromMixMode());
+    EXPECT_STRNE(saved.c_str(), app->GetMixPath().GetText());
+    EXPECT_TRUE(Cell(0, 0).content.IsNotEmpty());
+    EXPECT_EQ(9, S().playMode[11]);
+}
