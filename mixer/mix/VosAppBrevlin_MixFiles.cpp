@@ -35,6 +35,9 @@ const char kRestPattern[] = "<100 B 240 0>";
 constexpr int32_t kAlertSaveFailed = 15;
 constexpr int32_t kAlertUseCustomMessage = 1365;
 constexpr int32_t kFileBlockBytes = 64 << 10;
+// The new-mix-ready event (it closes the menu and starts playback), 10 ms on.
+constexpr int32_t kNewMixReadyEvent = 0x7FFF86F9;
+constexpr int32_t kNewMixReadyDelayMs = 10;
 
 struct FreeBytes
 {
@@ -371,6 +374,7 @@ int32_t VosAppBrevlin::OpenMix(const char* path, bool newName, const uint8_t* da
             RandomiseUsedCells();
         else
             FillRandomMix(true, 0);
+        PostTimedMessage(brevlin_mix_files::kNewMixReadyEvent, brevlin_mix_files::kNewMixReadyDelayMs);
     }
     m_fromMixMode = false;
     m_state.gridMode = 0;
