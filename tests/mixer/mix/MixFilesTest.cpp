@@ -80,7 +80,9 @@ TEST(MixLinkPrefix, RecognisesTheFourPrefixesWhole)
         EXPECT_EQ(c.v3, v3) << c.text;
         EXPECT_EQ(c.v4, v4) << c.text;
         if (c.length < 0)
+        {
             EXPECT_EQ(c.link, IsMixLink(c.text.c_str())) << c.text;
+        }
     }
     EXPECT_FALSE(IsMixLink(nullptr));
     EXPECT_EQ(std::string("http://") + kBrevlinWebHost + "/?bvn3", kBrevlinMixLinkPrefix3);
@@ -200,7 +202,9 @@ TEST_F(MixFormsTest, EveryFormOfAMixReadsAndDamagedOnesAnswerTheirCodes)
         S().tempo.SetBpm(60);
         EXPECT_EQ(c.result, MixFilesLoad(app, c.data)) << c.what;
         if (c.tempo)
+        {
             EXPECT_EQ(c.tempo, S().tempo.GetBpm()) << c.what;
+        }
         EXPECT_STREQ(c.message, app->GetVisualSettings().custom.GetText()) << c.what;
     }
     // Nothing to read leaves the mix as it is.
@@ -276,7 +280,9 @@ TEST_F(MixFormsTest, AMixTakesItsPathFromItsTextItsFileOrThePakInItsName)
         ASSERT_EQ(0, MixFilesLoad(app, compact, c.path)) << c.path;
         EXPECT_STREQ(c.mixPath, app->GetMixPath().GetText()) << c.path;
         if (c.pak)
+        {
             EXPECT_STREQ(c.pak, app->GetCurrentPak().folderName.GetText()) << c.path;
+        }
     }
     // Field 2 names the pak: it becomes current and the path stays.
     app->GetMixerState().pakName->Assign("KX_RarAre3_DMaj");
@@ -376,7 +382,9 @@ TEST_F(MixFormsTest, NamesAndPathsOverTheFieldAreRefused)
         app->GetSaveName().Assign(c.saveName.c_str());
         EXPECT_EQ(c.saved, app->SaveMixAs(nullptr, false)) << c.saveName;
         if (!c.saved)
+        {
             EXPECT_EQ(kept, app->GetMixPath().GetText()) << c.saveName;
+        }
     }
     // A path to load over the field leaves the mix untouched.
     S().tempo.SetBpm(66);
