@@ -18,90 +18,10 @@ import time
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwd_image import XwdImage  # noqa: E402
+from x_session import BLUE, PANEL, Session, check, failures, run_on_own_display  # noqa: E402
 
-BLUE = (0x33, 0x99, 0xFF)
-PANEL = (0xD4, 0xED, 0xF7)
 ORDER = ["mru", "colwidths", "timerms", "layoutmode", "autorecordmidi", "checkforupdateatstart",
          "midirecordfolder", "audiodeviceoutput", "audiodeviceinput"]
-failures = []
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what)
-    if not ok:
-        failures.append(what)
-
-
-class Session:
-    """One user's home and one program start at a time, on the current display."""
-
-    def __init__(self, app, home):
-        self.app, self.home = app, home
-        self.env = dict(os.environ)
-        for key in ("XDG_DOCUMENTS_DIR", "XDG_CONFIG_HOME"):
-            self.env.pop(key, None)
-        runtime = os.path.join(home, "run")
-        os.makedirs(runtime, mode=0o700, exist_ok=True)
-        self.env.update(HOME=home, XDG_RUNTIME_DIR=runtime, GEMVANE_AUDIO="offline")
-        self.proc = None
-
-    def start(self, *args):
-        self.proc = subprocess.Popen([self.app, *args], env=self.env)
-        return self.wait_windows(1)
-
-    def run_second(self, *args, timeout=10):
-        started = time.time()
-        code = subprocess.run([self.app, *args], env=self.env, timeout=timeout).returncode
-        return code, time.time() - started
-
-    def windows(self):
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], capture_output=True, text=True)
-        return [w for w in out.stdout.split()]
-
-    def wait_windows(self, count, timeout=60):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            found = self.windows()
-            if len(found) >= count:
-                time.sleep(1.0)  # let it paint
-                return self.windows()
-            if self.proc and self.proc.poll() is not None:
-                return []
-            time.sleep(0.2)
-        return []
-
-    @staticmethod
-    def geometry(window):
-        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True)
-        values = dict(line.split("=", 1) for line in out.stdout.split() if "=" in line)
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
-
-    @staticmethod
-    def name(window):
-        return subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout.strip()
-
-    @staticmethod
-    def shot():
-        data = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, check=True).stdout
-        return XwdImage(data)
-
-    def close_by_button(self, window, timeout=60):
-        """Clicks the close button at the right end of the title bar."""
-        x, y, w, _ = self.geometry(window)
-        subprocess.run(["xdotool", "mousemove", str(x + w - 12), str(y + 12), "click", "1"], check=True)
-        try:
-            return self.proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-            return None
-
-    def prefs(self):
-        return os.path.join(self.home, ".config", "gemvane", "gemvane.dat")
-
-    def old_prefs(self):
-        return os.path.join(self.home, ".config", "data", "gemvane.dat")
 
 
 def values(path):
@@ -322,26 +242,6 @@ def scenario_play(app, work):
 SCENARIOS = {"main": ("1920x1080", scenario_main), "small": ("1920x1040", scenario_small),
              "prefs": ("1920x1080", scenario_prefs), "switches": ("1920x1080", scenario_switches),
              "play": ("1920x1080", scenario_play)}
-
-
-def run_on_own_display(screen, command):
-    """Runs command on a private Xvfb that picks its own free display number
-    (xvfb-run -a can hand two tests started at once the same number)."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%sx24" % screen,
-                               "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    try:
-        if not number:
-            print("FAIL: Xvfb did not start")
-            return 1
-        env = dict(os.environ, DISPLAY=":" + number)
-        return subprocess.run(command, env=env).returncode
-    finally:
-        server.terminate()
-        server.wait()
 
 
 def main():

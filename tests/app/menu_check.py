@@ -8,28 +8,12 @@ usage: menu_check.py GEMVANE_APP
 Screenshots are left in the working folder."""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from app_check import PANEL, BLUE, Session, check, failures, run_on_own_display  # noqa: E402
-
-
-def xdo(*args):
-    subprocess.run(["xdotool", *args], check=True)
-
-
-def new_windows(s, known, timeout=20):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        extra = [w for w in s.windows() if w not in known]
-        if extra:
-            time.sleep(0.5)
-            return [w for w in s.windows() if w not in known]
-        time.sleep(0.2)
-    return []
+from x_session import BLUE, PANEL, Session, check, failures, new_windows, run_on_own_display, xdo  # noqa: E402
 
 
 def area_top(image, x, y, w, h):

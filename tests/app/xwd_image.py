@@ -24,13 +24,27 @@ class XwdImage:
             return (p[2], p[1], p[0])
         return (p[-3], p[-2], p[-1])
 
-    def write_png(self, path, box=None):
+    def write_png(self, path, box=None, scale=1, invert=False, mono=None):
+        """Writes the box (x0, y0, x1, y1); scale repeats each pixel (text
+        recognition reads small type better so); invert swaps light and dark;
+        mono (0-255) makes pixels darker than it black and the rest white."""
         x0, y0, x1, y1 = box or (0, 0, self.width, self.height)
-        rows = b"".join(b"\0" + b"".join(bytes(self.rgb(x, y)) for x in range(x0, x1)) for y in range(y0, y1))
+        x1, y1 = min(x1, self.width), min(y1, self.height)
+        rows = []
+        for y in range(y0, y1):
+            pixels = [self.rgb(x, y) for x in range(x0, x1)]
+            if invert:
+                pixels = [(255 - r, 255 - g, 255 - b) for r, g, b in pixels]
+            if mono is not None:
+                pixels = [(0, 0, 0) if 3 * r + 6 * g + b < 10 * mono else (255, 255, 255) for r, g, b in pixels]
+            row = b"".join(bytes(p) * scale for p in pixels)
+            rows.extend([b"\0" + row] * scale)
+        rows = b"".join(rows)
 
         def chunk(kind, body):
             return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
 
+        header = struct.pack(">IIBBBBB", (x1 - x0) * scale, (y1 - y0) * scale, 8, 2, 0, 0, 0)
         with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", x1 - x0, y1 - y0, 8, 2, 0, 0, 0))
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
                     + chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
