@@ -306,7 +306,9 @@ def scenario(install, build, seed, share_doc, work):
                    piece_tempo(os.path.join(docs, n)) == int(NEW_TEMPO)]
         saved = (fresh or changed or [None])[0]
     check(saved is not None, "Ctrl+S writes the document (%s)" % sorted(os.listdir(docs)))
-    shoot(s, "desktop_6_saved.png", box)
+    image = shoot(s, "desktop_6_saved.png", box)
+    check(image.rgb(x + 700, y + 300) == PANEL and "ambient" in tabs(image, x, y),
+          "the saved document's panel stays (%r)" % tabs(image, x, y))
     xdo("key", "ctrl+q")
     try:
         code = s.proc.wait(timeout=30)
