@@ -55,6 +55,8 @@ ObjectInstanceName_SingleLineTextEditor::ObjectInstanceName_SingleLineTextEditor
 {
     setMultiLine(false);
     setColour(juce::TextEditor::backgroundColourId, juce::Colour(kBackground));
+    // Set before the text goes in: the program's look writes editors' text in white.
+    setColour(juce::TextEditor::textColourId, juce::Colours::black);
     setInputFilter(new gemvane_name_cell::NameInputFilter(), true);
     const int32_t type = instance != nullptr ? instance->GetType() : 0;
     if (type == gemvane_name_cell::kFileType || type == gemvane_name_cell::kPieceType) setReadOnly(true);

@@ -230,6 +230,8 @@ def scenario(install, build, seed, share_doc, work):
     check("ambient" in tabs(image, x, y), "the panel is titled after the document (%r)" % tabs(image, x, y))
     strip = transport(image, x, y)
     check("Tempo:" in strip[0], "the transport shows Tempo: (%r)" % strip[0])
+    names = text_of(ocr_lines(image, (x + 190, y + 525, x + 290, y + 612)))
+    check("Pad" in names and "Bells" in names, "the table shows the voices' names (%r)" % names)
     selected = text_of(ocr_lines(image, (x + 5, y + 180, x + 188, y + 200), invert=True, mono=128))
     check("Voice - Basics" in selected, "the group list shows Voice - Basics selected (%r)" % selected)
 
