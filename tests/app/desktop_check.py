@@ -221,8 +221,14 @@ def scenario(install, build, seed, share_doc, work):
     for other in [o for o in found if o != window]:
         ox, oy, ow, oh = s.geometry(other)
         xdo("mousemove", str(ox + ow // 2), str(oy + oh // 2), "click", "1")
+    image = s.shot()
+    if image.rgb(x + 700, y + 300) != PANEL:
+        print("     something covers the panel (a splash): clicked away")
+        image.write_png("desktop_1_splash.png", box)
     xdo("mousemove", str(x + 700), str(y + 300), "click", "1")
-    time.sleep(0.5)
+    deadline = time.time() + 10
+    while time.time() < deadline and s.shot().rgb(x + 700, y + 300) != PANEL:
+        time.sleep(0.3)
     check(s.windows() == [window], "only the main window after the click")
     image = shoot(s, "desktop_1_start.png", box)
     check(image.rgb(x + 700, y + 300) == PANEL, "the panel's background is 0xd4edf7 (%s)" % (image.rgb(x + 700, y + 300),))
