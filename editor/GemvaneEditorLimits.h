@@ -35,3 +35,7 @@ constexpr int32_t kGemvaneNameCellMaxChars = 100;
 // Characters of a multi-line value (a script may hold 256 KB) that its
 // one-line table cell lays out when it paints; the rest is never visible.
 constexpr int kGemvaneCellPreviewMaxChars = 512;
+// Files a script's file listing returns, and directory entries it looks at
+// (a folder of millions of files must not hold the message thread).
+constexpr int kGemvaneScriptListedFilesMax = 10000;
+constexpr int kGemvaneScriptDirectoryEntriesMax = 100000;

@@ -4,8 +4,9 @@
 #include "composer/patterns/NPattern.h"
 #include "editor/GemvaneEditorLimits.h"
 #include "editor/cells/GemvaneCellAlerts.h"
-#include "editor/cells/GemvaneCellTextEditorStandIn.h"
 #include "editor/cells/GemvaneScriptTemplates.h"
+#include "editor/script/multilineEditor.h"
+#include "editor/script/scriptEditor.h"
 #include "editor/window/Gemvane_Window.h"
 
 namespace gemvane_multiline_cell
@@ -89,7 +90,11 @@ juce::String ParameterCell_MultiLineTextEditor::GetOpeningText() const
 void ParameterCell_MultiLineTextEditor::clicked()
 {
     juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned(new GemvaneCellTextEditorStandIn(this, GetOpeningText()));
+    // Scripts get the script editor; notes and patterns the multi-line editor.
+    if (Kind() == kScriptKind)
+        options.content.setOwned(new scriptEditor(this));
+    else
+        options.content.setOwned(new multilineEditor(this));
     options.dialogTitle = GetEditorTitle();
     options.dialogBackgroundColour = juce::Colour(kDialogBackground);
     options.escapeKeyTriggersCloseButton = true;

@@ -1,3 +1,4 @@
+#include "editor/script/GemvaneWindowScriptApi.h"
 #include "editor/window/Gemvane_Window.h"
 
 #include "base/KxContext.h"
@@ -56,6 +57,7 @@ Gemvane_Window::Gemvane_Window(VosContext* sound, KxContext* application, bool h
     if (!m_hosted) FillAudioDeviceNames();
 
     m_columnWidths.Clear();
+    KxLuaWindowApi::RegisterWindowApi(m_scriptEngine, this);
     m_tempoToShow = 0;
     m_playingPanel = m_currentPanel = nullptr;
     m_outputListOptions = 1;
@@ -115,6 +117,7 @@ Gemvane_Window::~Gemvane_Window()
     clearContentComponent();  // deletes the content, the document area and its panels
     m_content = nullptr;
     m_commandManager.reset();
+    KxLuaWindowApi::UnregisterWindowApi(m_scriptEngine);
     {
         const juce::ScopedLock lock(m_feedbackLock);
         m_noteFeedback.Clear();

@@ -34,6 +34,7 @@ class Gemvane_FileAdaptor;
 class Gemvane_FileEditorComponent;
 class Gemvane_MultiDocumentPanel;
 class KxContext;
+class luaConsole;
 class VosContext;
 
 class Gemvane_Window : public juce::DocumentWindow,
@@ -119,6 +120,8 @@ public:
     Gemvane_FileEditorComponent* Open();
     // Closes a document of the area: a changed document panel asks first.
     void Close(juce::Component* document);
+    // The script console (message 28): the open one shown, else a new one added; null when refused.
+    luaConsole* ShowScriptConsole();
     // A new untitled document from the template a selector holds, else the
     // built-in simple document; null when none could be made.
     Gemvane_FileEditorComponent* NewFromTemplateSelection(void* selector);

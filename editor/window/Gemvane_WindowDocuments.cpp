@@ -9,6 +9,7 @@
 #include "base/KxMemory.h"
 #include "base/KxStream.h"
 #include "base/StringResource.h"
+#include "editor/script/luaConsole.h"
 #include "editor/GemvaneEditorLimits.h"
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
@@ -127,10 +128,7 @@ void Gemvane_Window::handleMessage(const juce::Message& message)
         if (panel != nullptr) ExportRulesToClipboard(panel);
         break;
     case M::kResetColumnWidths: ConfirmResetColumnWidths(); break;
-    case M::kScriptWindow:
-        // The script console opens here once it is built.
-        juce::Logger::writeToLog("Gemvane Script Window: no script console in this build");
-        break;
+    case M::kScriptWindow: ShowScriptConsole(); break;
     case M::kPreferences:
         // The preferences dialog opens here once it is built.
         juce::Logger::writeToLog("Preferences: no preferences dialog in this build");
@@ -152,6 +150,27 @@ void Gemvane_Window::handleMessage(const juce::Message& message)
 }
 
 // ---- New, open, close
+
+luaConsole* Gemvane_Window::ShowScriptConsole()
+{
+    if (m_panel == nullptr) return nullptr;
+    for (int i = 0; i < m_panel->getNumDocuments(); ++i)
+        if (auto* open = dynamic_cast<luaConsole*>(m_panel->getDocument(i)))
+        {
+            m_panel->setActiveDocument(open);
+            open->setVisible(true);
+            return open;
+        }
+    auto* console = new luaConsole(this);
+    console->setName(luaConsole::kName);
+    if (!m_panel->addDocument(console, juce::Colour(luaConsole::kDocumentBackground), true))
+    {
+        delete console;
+        return nullptr;
+    }
+    if (m_content != nullptr) m_content->menuItemsChanged();
+    return console;
+}
 
 juce::File Gemvane_Window::ChooseFile(bool forSaving, const juce::String& title, const juce::File& start,
                                       const juce::String& patterns)

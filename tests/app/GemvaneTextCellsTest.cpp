@@ -6,10 +6,11 @@
 
 #include "base/KxMemory.h"
 #include "composer/runtime/NoteEventFeedback.h"
-#include "editor/cells/GemvaneCellTextEditorStandIn.h"
 #include "editor/cells/ObjectInstanceName_SingleLineTextEditor.h"
 #include "editor/cells/ParameterCell_MultiLineTextEditor.h"
 #include "editor/cells/ParameterCell_SingleLineTextEditor.h"
+#include "editor/script/multilineEditor.h"
+#include "editor/script/scriptEditor.h"
 #include "platform/KxClipboard.h"
 #include "tests/app/GemvaneCellWindow.h"
 
@@ -333,6 +334,19 @@ protected:
         // Mute comes first in these views.
         return Cell<ParameterCell_MultiLineTextEditor>(2, 0);
     }
+    // The text and OK button of the editor a dialog holds (script or multi-line editor).
+    static juce::TextEditor* EditorText(juce::DialogWindow* dialog)
+    {
+        if (auto* script = dynamic_cast<scriptEditor*>(dialog->getContentComponent())) return &script->GetScript();
+        if (auto* text = dynamic_cast<multilineEditor*>(dialog->getContentComponent())) return &text->GetText();
+        return nullptr;
+    }
+    static juce::Button* EditorOk(juce::DialogWindow* dialog)
+    {
+        if (auto* script = dynamic_cast<scriptEditor*>(dialog->getContentComponent())) return &script->GetOkButton();
+        if (auto* text = dynamic_cast<multilineEditor*>(dialog->getContentComponent())) return &text->GetOkButton();
+        return nullptr;
+    }
     // The editor window the cell opened.
     juce::DialogWindow* Dialog()
     {
@@ -416,9 +430,9 @@ TEST_F(MultiLineCellTest, AClickOpensTheEditorWindowTitledForTheParameter)
         EXPECT_EQ(std::string(c.title), dialog->getName().toStdString());
         EXPECT_EQ(juce::Colour(ParameterCell_MultiLineTextEditor::kDialogBackground), dialog->getBackgroundColour());
         EXPECT_FALSE(dialog->isResizable());
-        auto* editor = dynamic_cast<GemvaneCellTextEditorStandIn*>(dialog->getContentComponent());
-        ASSERT_NE(nullptr, editor);
-        EXPECT_EQ(std::string(c.opening), editor->GetText().getText().toStdString());
+        juce::TextEditor* text = EditorText(dialog);
+        ASSERT_NE(nullptr, text);
+        EXPECT_EQ(std::string(c.opening), text->getText().toStdString());
         const juce::Rectangle<int> screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
         EXPECT_LE(std::abs(dialog->getBounds().getCentreX() - screen.getCentreX()), 2) << "centred on the screen";
         Snap(*dialog, (std::string("editor_") + c.view).c_str());
@@ -436,11 +450,10 @@ TEST_F(MultiLineCellTest, AnEditedPatternIsStoredFromTheEditorWindow)
     ASSERT_TRUE(ClickAt(*cell, cell->getWidth() / 2, cell->getHeight() / 2));
     juce::DialogWindow* dialog = Dialog();
     ASSERT_NE(nullptr, dialog);
-    auto* editor = dynamic_cast<GemvaneCellTextEditorStandIn*>(dialog->getContentComponent());
-    ASSERT_TRUE(ClickAt(editor->GetText(), 20, 10));
+    ASSERT_TRUE(ClickAt(*EditorText(dialog), 20, 10));
     ASSERT_TRUE(Keys({"End", "shift+Home"}));
     ASSERT_TRUE(Type("<100 B 60 1 62 1>"));
-    ASSERT_TRUE(ClickAt(editor->GetOkButton(), 10, 10));
+    ASSERT_TRUE(ClickAt(*EditorOk(dialog), 10, 10));
     Pump(100);
     EXPECT_EQ(nullptr, juce::Component::getCurrentlyModalComponent());
     EXPECT_STREQ("<100 B 60 1 62 1>", value->GetValueText());
@@ -484,7 +497,7 @@ TEST_F(MultiLineCellTest, AnUnparsablePatternAsksWhatToDo)
     EXPECT_TRUE(cell->ApplyEditedText("<100 B 60 2>"));
 }
 
-TEST_F(MultiLineCellTest, EditStaysInTheEditorWindowWithTheText)
+TEST_F(MultiLineCellTest, AnInvalidPatternStaysInTheEditorWindowWithTheText)
 {
     ParameterCell_MultiLineTextEditor* cell = Open("Patterns");
     ASSERT_NE(nullptr, cell);
@@ -492,16 +505,21 @@ TEST_F(MultiLineCellTest, EditStaysInTheEditorWindowWithTheText)
     ASSERT_TRUE(ClickAt(*cell, cell->getWidth() / 2, cell->getHeight() / 2));
     juce::DialogWindow* dialog = Dialog();
     ASSERT_NE(nullptr, dialog);
-    auto* editor = dynamic_cast<GemvaneCellTextEditorStandIn*>(dialog->getContentComponent());
-    editor->GetText().setText("<oops", false);
-    ShownAlert seen;
-    AnswerWith("edit", seen);
-    ASSERT_TRUE(ClickAt(editor->GetOkButton(), 10, 10));
-    for (int i = 0; i < 50 && !seen.shown; ++i) Pump(20);
-    Pump(200);
-    EXPECT_TRUE(seen.shown);
+    EditorText(dialog)->setText("<oops", false);
+    ASSERT_TRUE(ClickAt(*EditorOk(dialog), 10, 10));
+    // The editor's own check answers before the cell is asked.
+    juce::AlertWindow* box = nullptr;
+    for (int i = 0; i < 50 && box == nullptr; ++i)
+    {
+        Pump(20);
+        box = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+    }
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ("Invalid value", box->getName().toStdString());
+    box->exitModalState(0);
+    Pump(100);
     EXPECT_EQ(dialog, juce::Component::getCurrentlyModalComponent()) << "the editor stays open";
-    EXPECT_EQ("<oops", editor->GetText().getText().toStdString());
+    EXPECT_EQ("<oops", EditorText(dialog)->getText().toStdString());
     EXPECT_STREQ("<100 B 240 0>", value->GetValueText());
 }
 
@@ -521,8 +539,7 @@ TEST_F(MultiLineCellTest, AnUntouchedScriptTemplateIsStoredAsNoScript)
     ASSERT_TRUE(ClickAt(*cell, cell->getWidth() / 2, cell->getHeight() / 2));
     juce::DialogWindow* dialog = Dialog();
     ASSERT_NE(nullptr, dialog);
-    auto* editor = dynamic_cast<GemvaneCellTextEditorStandIn*>(dialog->getContentComponent());
-    ASSERT_TRUE(ClickAt(editor->GetOkButton(), 10, 10));
+    ASSERT_TRUE(ClickAt(*EditorOk(dialog), 10, 10));
     Pump(100);
     EXPECT_STREQ("", value->GetValueText());
     EXPECT_EQ(nullptr, juce::Component::getCurrentlyModalComponent());
