@@ -6,10 +6,12 @@ the same SoundFont (TimGM6mb.sf2, from which our bank is converted):
 
 probe      one note (A4, velocity 100, 0.6 s) per program 0..127, one a second
            on the 10 ms grid, then eight kit notes: per preset the onset
-           against FluidSynth's (within 3 ms), the pitch (within 5 cents), the
-           level (within 1.5 dB, after the two synthesizers' overall gains
-           are matched on the median), and for piano, guitar and organ the
-           energy above 4 kHz against the whole (within 4 dB)
+           against FluidSynth's (within 3 ms), the pitch (within 5 cents,
+           widened by FluidSynth's own wavering; not compared where its note
+           is unpitched or has faded), the level over both channels (within
+           1.5 dB, after the two synthesizers' overall gains are matched on
+           the median), and for piano, guitar and organ the energy above
+           4 kHz against the whole (within 4 dB)
 clicks     a click every beat for 5 minutes at 120 bpm, divisions 96, 480 and
            960: the last click sounds within 2 ms of 300 s
 smpte      a 25 fps SMPTE-time file (40 ticks a frame) with notes at 0 and
@@ -44,6 +46,9 @@ KIT_KEYS = [35, 36, 38, 40, 42, 46, 49, 51]
 BRIGHT = {0: "piano", 24: "nylon guitar", 25: "steel guitar", 16: "drawbar organ", 19: "church organ"}
 ONSET_MS = 3.0
 PITCH_CENTS = 5.0
+PITCH_WINDOW = 8192    # frames
+TONAL_DB = 15.0        # a pitched note's partial near 440 Hz against its octave
+FADED_DB = 30.0        # a note this far below its level has died away
 LEVEL_DB = 1.5
 BRIGHT_DB = 4.0
 END_MS = 2.0
@@ -149,7 +154,38 @@ def high_share_db(x):
 
 class Mono:
     def __init__(self, path):
-        self.mono = lc.Audio(path).mono()
+        audio = lc.Audio(path)
+        self.mono = audio.mono()
+        self.channels = audio.chan
+
+    def level_db(self, t0, t1):
+        """RMS over both channels (dB): the level a listener hears. A mono sum
+        would count a pair panned apart (one side each) 3 dB below the same
+        sound in the centre."""
+        parts = [window(c, t0, t1) for c in self.channels]
+        count = sum(len(x) for x in parts)
+        if not count:
+            return -math.inf
+        return lc.db(math.sqrt(sum(v * v for x in parts for v in x) / count))
+
+    def tonal(self, t0, t1, hz):
+        """The peak within 70 cents of hz against the mean magnitude of the
+        octave around it (dB, Hann-windowed spectrum): a pitched note stands
+        well above it, noise and clangs do not."""
+        x = window(self.mono, t0, t1)
+        n = len(x)
+        if n < 256:
+            return None
+        w = [v * (0.5 - 0.5 * math.cos(2 * math.pi * i / (n - 1))) for i, v in enumerate(x)]
+        size = 1
+        while size < n:
+            size *= 2
+        spectrum = [abs(c) for c in lc.fft([complex(v) for v in w] + [0j] * (size - n))]
+        bin_of = lambda f: int(f * size / RATE)
+        peak = max(spectrum[bin_of(hz * 2 ** (-70 / 1200)):bin_of(hz * 2 ** (70 / 1200)) + 2])
+        band = spectrum[bin_of(hz / 2 ** 0.5):bin_of(hz * 2 ** 0.5) + 1]
+        mean = sum(band) / len(band)
+        return 20 * math.log10(peak / mean) if peak > 0 and mean > 0 else None
 
     def pitch(self, t0, t1, hz):
         class A:  # the shape listen_check's partial_frequency reads
@@ -162,6 +198,32 @@ class Mono:
         return lc.partial_frequency(a, t0, t1, hz)
 
 
+def compare_pitch(ours, fluid, start, note_db, ours_db):
+    """Pitch of ours against FluidSynth's over two windows from 0.1 s into the
+    note. Compared only where FluidSynth's note has a pitch there: "unpitched"
+    where its strongest partial near 440 Hz stands less than TONAL_DB above
+    the octave around it (noise, clangs, harmonics), "faded" where the note
+    has died away (FADED_DB below its level); ours faded there while
+    FluidSynth's sounds is a fault of its own. Where FluidSynth's own pitch
+    moves between the windows (vibrato, detuned layers beating), the bound
+    widens by half that movement: a single reading lands anywhere in it."""
+    w = PITCH_WINDOW / RATE
+    t0 = start + 0.1
+    if fluid.level_db(t0, t0 + 2 * w) < note_db - FADED_DB:
+        return {"pitch_skip": "faded"}
+    tonal = fluid.tonal(t0, t0 + w, 440.0)
+    if tonal is None or tonal < TONAL_DB:
+        return {"pitch_skip": "unpitched"}
+    b1, b2 = fluid.pitch(t0, t0 + w, 440.0), fluid.pitch(t0 + w, t0 + 2 * w, 440.0)
+    a1, a2 = ours.pitch(t0, t0 + w, 440.0), ours.pitch(t0 + w, t0 + 2 * w, 440.0)
+    if ours.level_db(t0, t0 + 2 * w) < ours_db - FADED_DB:
+        return {"pitch_skip": "ours faded", "faded": True}
+    if not (b1 and b2 and a1 and a2):
+        return {"cents": None}
+    moves = abs(1200 * math.log2(b2 / b1))
+    return {"cents": 600 * math.log2(a1 * a2 / (b1 * b2)), "pitch_bound": PITCH_CENTS + moves / 2}
+
+
 def check_probe(build, work):
     midi = os.path.join(work, "probe.mid")
     notes = probe_file(midi)
@@ -172,14 +234,12 @@ def check_probe(build, work):
     rows = []
     for label, program, start in notes:
         a, b = onset(ours.mono, start), onset(fluid.mono, start, fast_only=True)
-        la = rms_db(window(ours.mono, start, start + NOTE_SECONDS))
-        lb = rms_db(window(fluid.mono, start, start + NOTE_SECONDS))
+        la = ours.level_db(start, start + NOTE_SECONDS)
+        lb = fluid.level_db(start, start + NOTE_SECONDS)
         row = {"label": label, "program": program, "onset_ours": a, "onset_fluid": b, "level": la - lb
                if math.isfinite(la) and math.isfinite(lb) else None}
         if program is not None:
-            pa = ours.pitch(start + 0.1, start + 0.1 + 8192 / RATE, 440.0)
-            pb = fluid.pitch(start + 0.1, start + 0.1 + 8192 / RATE, 440.0)
-            row["cents"] = 1200 * math.log2(pa / pb) if pa and pb else None
+            row.update(compare_pitch(ours, fluid, start, lb, la))
         if program in BRIGHT:
             ha = high_share_db(window(ours.mono, start + 0.05, start + 0.3))
             hb = high_share_db(window(fluid.mono, start + 0.05, start + 0.3))
@@ -200,8 +260,10 @@ def check_probe(build, work):
             if abs(on) > ONSET_MS:
                 marks.append("onset")
         cents = r.get("cents")
-        if cents is not None and abs(cents) > PITCH_CENTS:
+        if cents is not None and abs(cents) > r["pitch_bound"]:
             marks.append("pitch")
+        if r.get("faded"):
+            marks.append("faded early")
         level = r["level"] - offset if r["level"] is not None else None
         if level is not None and abs(level) > LEVEL_DB:
             marks.append("level")
@@ -214,7 +276,8 @@ def check_probe(build, work):
                     marks.append("bright")
         failures += bool(marks)
         print("%-14s %9s %9s %9s  %s%s" % (
-            r["label"], "%.1f" % on if on is not None else "-", "%.1f" % cents if cents is not None else "-",
+            r["label"], "%.1f" % on if on is not None else "-",
+            "%.1f" % cents if cents is not None else r.get("pitch_skip", "-"),
             "%+.1f" % level if level is not None else "-", bright, ("  <- " + ", ".join(marks)) if marks else ""))
     print("overall gain difference (median, ours - FluidSynth at its default gain): %+.1f dB" % offset)
     print("probe: %d of %d notes outside the bounds (onset %.0f ms, pitch %.0f cents, level %.1f dB, "

@@ -41,6 +41,13 @@ constexpr int kBankGainDb = -14;
 // The drum kit against the melodic programs: measured side by side with
 // FluidSynth on the same SoundFont, the kit sat this much low.
 constexpr double kDrumKitGainDb = 1.0;
+// A curved attack as long as a straight one reaches half the amplitude at
+// the square root of a half of its time (its curve is about the square).
+const double kCurvedAttackShare = std::sqrt(0.5);
+// A held note's length, over which layers are weighed against each other.
+constexpr double kNoteSeconds = 0.6;
+// Attacks up to this long keep their time.
+constexpr double kFastAttackSeconds = 0.05;
 // The time over which a note's filter cutoff is taken as its mean.
 constexpr double kFilterSettleSeconds = 0.35;
 // Our envelope falls 48.16 dB over its decay or release time; a SoundFont's 100 dB.
@@ -134,23 +141,31 @@ void Add(std::vector<Connection>& art, uint16_t source, uint16_t control, uint16
 
 double Seconds(int timecents) { return std::pow(2.0, std::max(timecents, -12000) / 1200.0); }
 
-// The SoundFont modulation envelope's mean level (0..1) over its first
-// `seconds`: delay, linear attack, hold, then a linear fall that would take
+// The SoundFont modulation envelope's attack is convex: applied to a cutoff
+// in cents it rises linearly in hertz, so it is most of the way up after a
+// small part of the attack time (a 2 s attack opens a filter in about 0.1 s).
+// The curve is 40/96 of the fraction's decibels above 1, from 0 at -48 dB.
+double ConvexAttack(double fraction)
+{
+    return fraction <= 0 ? 0.0 : std::clamp(1.0 + (40.0 / 96.0) * std::log10(fraction), 0.0, 1.0);
+}
+
+// The SoundFont modulation envelope's mean level (0..1) over `seconds` from
+// the end of its delay (a delayed sweep is heard after the delay, not as the
+// unmoved start): convex attack, hold, then a linear fall that would take
 // the decay time over the whole range, to the sustain level.
 double MeanModEnvelope(const int* g, double seconds)
 {
     const double sustain = 1.0 - std::clamp(g[sf2::kSustainModEnv], 0, 1000) / 1000.0;
-    const double delay = Seconds(g[sf2::kDelayModEnv]), attack = Seconds(g[sf2::kAttackModEnv]);
+    const double attack = Seconds(g[sf2::kAttackModEnv]);
     const double hold = Seconds(g[sf2::kHoldModEnv]), decay = Seconds(g[sf2::kDecayModEnv]) * (1.0 - sustain);
     const int steps = 1000;
     double sum = 0;
     for (int i = 0; i < steps; ++i) {
-        double t = (i + 0.5) * seconds / steps - delay;
+        double t = (i + 0.5) * seconds / steps;
         double level = 0;
-        if (t < 0)
-            level = 0;
-        else if (t < attack)
-            level = t / attack;
+        if (t < attack)
+            level = ConvexAttack(t / attack);
         else if ((t -= attack) < hold)
             level = 1;
         else if ((t -= hold) < decay)
@@ -162,18 +177,63 @@ double MeanModEnvelope(const int* g, double seconds)
     return sum / steps;
 }
 
+// RMS (0..1) of a SoundFont volume envelope over a held note's first
+// `seconds`: delay, linear attack, hold, then a fall of 100 dB per decay time
+// to the sustain level. Layers that fade early (a chiff over a sustained
+// tone) count for what they add to a note, not for their first moment.
+double VolumeEnvelopeRms(const int* g, double seconds)
+{
+    const double delay = Seconds(g[sf2::kDelayVolEnv]), attack = Seconds(g[sf2::kAttackVolEnv]);
+    const double hold = Seconds(g[sf2::kHoldVolEnv]), decay = Seconds(g[sf2::kDecayVolEnv]);
+    const double sustainDb = -std::clamp(g[sf2::kSustainVolEnv], 0, 1440) / 10.0;
+    const int steps = 1000;
+    double sum = 0;
+    for (int i = 0; i < steps; ++i) {
+        double t = (i + 0.5) * seconds / steps - delay;
+        double level = 0;
+        if (t < 0)
+            level = 0;
+        else if (t < attack)
+            level = t / attack;
+        else if ((t -= attack) < hold)
+            level = 1;
+        else
+            level = std::pow(10.0, std::max(-100.0 * (t - hold) / decay, sustainDb) / 20.0);
+        sum += level * level;
+    }
+    return std::sqrt(sum / steps);
+}
+
 std::vector<Connection> Articulation(const Zone& z, int pan)
 {
     const int* g = z.gen;
     std::vector<Connection> a;
     // Volume envelope, complete.
     Add(a, 0, 0, 0x20B, Tc(g[sf2::kDelayVolEnv]));
-    Add(a, 0, 0, 0x206, Tc(g[sf2::kAttackVolEnv]));
+    // The synthesizer's voices rise on a curve (about the square of a line),
+    // a SoundFont's attack on a line: written as long, a slow attack stayed
+    // 6-15 dB quieter through its first second. A slow attack is written
+    // shorter, so both reach half the amplitude at the same moment, and the
+    // hold takes the time saved, so the decay starts where the SoundFont's
+    // does. A fast one (an onset) keeps its time: its level hardly differs,
+    // and shortened it would start audibly earlier than the SoundFont's.
+    double holdAdded = 0;
+    const double attack = Seconds(g[sf2::kAttackVolEnv]);
+    if (attack > kFastAttackSeconds) {
+        const double written = std::max(kFastAttackSeconds, attack * kCurvedAttackShare);
+        holdAdded = attack - written;
+        Add(a, 0, 0, 0x206, Tc(1200.0 * std::log2(written)));
+    } else {
+        Add(a, 0, 0, 0x206, Tc(g[sf2::kAttackVolEnv]));
+    }
     // Key scaling: SoundFont adds k x (60 - key) timecents; the DLS block adds
     // key / 127 x scale, so the base moves by 60 k and the scale is -127 k.
     const int holdKey = g[sf2::kKeynumToVolEnvHold];
     const int decayKey = g[sf2::kKeynumToVolEnvDecay];
-    Add(a, 0, 0, 0x20C, Tc(g[sf2::kHoldVolEnv] + 60.0 * holdKey));
+    const double holdTc = g[sf2::kHoldVolEnv] + 60.0 * holdKey;
+    Add(a, 0, 0, 0x20C,
+        Tc(holdAdded > 0 ? 1200.0 * std::log2(std::pow(2.0, std::max(holdTc, -12000.0) / 1200.0) + holdAdded)
+                         : holdTc));
     Add(a, 0, 0, 0x207, Tc(g[sf2::kDecayVolEnv] + kEnvelopeTimeScaleTc + 60.0 * decayKey));
     const int sustainCb = std::max(0, g[sf2::kSustainVolEnv]);
     const double sustainPercent = sustainCb >= 1000 ? 0.0 : 100.0 * std::pow(10.0, -sustainCb / 200.0);
@@ -209,8 +269,8 @@ std::vector<Connection> Articulation(const Zone& z, int pan)
         Add(a, 1, 0, 0x500, Fixed(g[sf2::kModLfoToFilterFc]), 0x4000);
     // Filter: 13500 cents and above is open. The synthesizer's channel filter
     // holds one cutoff per note, so a SoundFont filter that its modulation
-    // envelope moves is written at the envelope's mean level over a note's
-    // first 0.35 s, where it settles towards its sustain: the peak
+    // envelope moves is written at the envelope's mean level over 0.35 s
+    // after its delay, where it settles towards its sustain: the peak
     // made piano, guitar and organ 10-20 dB too bright above 4 kHz, and the
     // sustain alone (the piano's 440 Hz) too dull while the note rings.
     const int fc = static_cast<int>(
@@ -224,8 +284,6 @@ std::vector<Connection> Articulation(const Zone& z, int pan)
     // do (20 % at full), not the whole bus as the DLS defaults would.
     Add(a, 0xDB, 0, 0x81, Units(20.0));
     Add(a, 0xDD, 0, 0x80, Units(20.0));
-    if (g[sf2::kScaleTuning] != 100)
-        Add(a, 3, 0, 3, Fixed(g[sf2::kScaleTuning] * 128.0));
     return a;
 }
 
@@ -278,8 +336,14 @@ public:
                 here = PlanKey(layers, source[key]);
             std::vector<Planned> next;
             for (Planned& p : here) {
-                auto it = std::find_if(open.begin(), open.end(),
-                                       [&](const Planned& o) { return o.SameAs(p) || SameSound(layers, o, p); });
+                // A zone whose pitch moves other than a semitone a key (scale
+                // tuning) gets a region per key: the synthesizer tracks keys
+                // by semitones, so each key's region carries its own tuning.
+                const bool perKey = layers[p.played].zone.gen[sf2::kScaleTuning] != 100;
+                auto it = perKey ? open.end()
+                                 : std::find_if(open.begin(), open.end(), [&](const Planned& o) {
+                                       return o.SameAs(p) || SameSound(layers, o, p);
+                                   });
                 if (it != open.end() && it->keyHigh == key - 1) {
                     it->keyHigh = key;
                     next.push_back(*it);
@@ -429,7 +493,7 @@ private:
         Zone zone;
         Region region;  // as the zone alone would be written
         int keyLow, keyHigh, velLow, velHigh;
-        double level;   // amplitude: attenuation x the sample's RMS
+        double level;   // amplitude: attenuation x the sample's RMS x the envelope's
         int pan;        // 0.1 % units, -500 left to 500 right
     };
 
@@ -487,7 +551,7 @@ private:
         out->keyHigh = z.keyHigh;
         out->velLow = z.velLow;
         out->velHigh = z.velHigh;
-        out->level = std::pow(10.0, -attenuationDb / 20.0) * WaveRms(r.wave);
+        out->level = std::pow(10.0, -attenuationDb / 20.0) * WaveRms(r.wave) * VolumeEnvelopeRms(g, kNoteSeconds);
         out->pan = std::clamp(g[sf2::kPan], -500, 500);
         return true;
     }
@@ -589,7 +653,19 @@ private:
         r.velHigh = p.velHigh;
         const double gainDb = p.gainTenthsDb / 10.0 + (drums ? kDrumKitGainDb : 0.0);
         r.wsmp.attenuation += Units(gainDb);
-        r.wsmp.fine = static_cast<int16_t>(std::clamp(r.wsmp.fine + p.detune, -12700, 12700));
+        // A per-key region of a scale-tuned zone: its key sounds (key - root) x
+        // scale cents from the root, where the synthesizer plays 100 a key.
+        const int scale = l.zone.gen[sf2::kScaleTuning];
+        const int keyTuning = scale != 100 ? (p.keyLow - int(r.wsmp.unity)) * (scale - 100) : 0;
+        int fine = r.wsmp.fine + p.detune + keyTuning;
+        // The synthesizer takes a fine tuning of an octave at most: whole
+        // semitones beyond it move the root key the other way.
+        if (std::abs(fine) > 1200) {
+            const int unity = std::clamp(int(r.wsmp.unity) - static_cast<int>(std::lround(fine / 100.0)), 0, 127);
+            fine -= 100 * (int(r.wsmp.unity) - unity);
+            r.wsmp.unity = static_cast<uint16_t>(unity);
+        }
+        r.wsmp.fine = static_cast<int16_t>(std::clamp(fine, -1200, 1200));
         r.art = Articulation(l.zone, p.pan);
         return r;
     }

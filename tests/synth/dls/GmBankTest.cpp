@@ -244,6 +244,60 @@ TEST_F(GmBank, RootKeysAndTuningGiveTheRightPitch)
     EXPECT_GE(measured, 20);
 }
 
+TEST_F(GmBank, ScaleTunedZonesSoundTheirOwnPitchOnEveryKey)
+{
+    // SoundFont zones whose pitch moves less than a semitone a key: the
+    // synthesizer tracks keys by semitones, so each key must carry the rest.
+    struct Case
+    {
+        const char* what;
+        uint8_t program;
+        int root, fine, centsPerKey;  // as the SoundFont gives them
+        int keys[4];
+    };
+    const Case cases[] = {
+        {"helicopter", 125, 112, -24, 10, {0, 40, 69, 108}},
+        {"wood block", 115, 104, 12, 50, {0, 36, 69, 72}},
+    };
+    for (const Case& c : cases) {
+        for (int key : c.keys) {
+            DlsNoteData note;
+            DlsNoteArticulationInfo a;
+            ASSERT_EQ(s_module->GetNoteData(s_module->FindInstrument(Patch(c.program), false), key, 100, &note,
+                                            kDlsGroupsChannel, &a),
+                      0);
+            const DlsWaveSample& w = *note.waveSample;
+            EXPECT_LE(std::abs(w.fineTune), 1200) << c.what << " key " << key << ": more than the voice takes";
+            EXPECT_EQ((key - int(w.unityNote)) * 100 + w.fineTune, (key - c.root) * c.centsPerKey + c.fine)
+                << c.what << " key " << key;
+        }
+    }
+}
+
+TEST_F(GmBank, SlowAttacksAndSweepsKeepTheirTiming)
+{
+    const auto resolve = [](uint8_t program, int key) {
+        DlsNoteData note;
+        DlsNoteArticulationInfo a;
+        EXPECT_EQ(s_module->GetNoteData(s_module->FindInstrument(Patch(program), false), key, 100, &note,
+                                        kDlsGroupsChannel, &a),
+                  0);
+        return a;
+    };
+    // The voice's attack rises on a curve: a slow one is written shorter and
+    // its hold takes the rest, so the decay starts as the SoundFont's (3.5 s).
+    const DlsNoteArticulationInfo heli = resolve(125, 69);
+    EXPECT_LT(heli.values[kDlsArtEg1Attack], 2600);
+    EXPECT_GT(heli.values[kDlsArtEg1Attack], 2300);
+    EXPECT_NEAR(heli.values[kDlsArtEg1Attack] + heli.values[kDlsArtEg1Hold], 3500, 40);
+    // A fast attack keeps its time (the piano's few milliseconds).
+    EXPECT_LE(resolve(0, 60).values[kDlsArtEg1Attack], 10);
+    // A filter swept open by a slow modulation envelope after a delay: the
+    // SoundFont's attack is convex (most of the way up early), so the held
+    // cutoff sits well above the 195 Hz start that muffled the note.
+    EXPECT_GT(resolve(101, 60).values[kDlsArtFilterCutoff], 400);
+}
+
 namespace {
 
 std::string RunCommand(const std::string& command)
