@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/KxSafeFile.h"
@@ -551,7 +552,7 @@ private:
         out->keyHigh = z.keyHigh;
         out->velLow = z.velLow;
         out->velHigh = z.velHigh;
-        out->level = std::pow(10.0, -attenuationDb / 20.0) * WaveRms(r.wave) * VolumeEnvelopeRms(g, kNoteSeconds);
+        out->level = std::pow(10.0, -attenuationDb / 20.0) * WaveRms(r.wave, r.wsmp.loop) * VolumeEnvelopeRms(g, kNoteSeconds);
         out->pan = std::clamp(g[sf2::kPan], -500, 500);
         return true;
     }
@@ -670,19 +671,25 @@ private:
         return r;
     }
 
-    // RMS of a wave's first half second (full scale 1), where its level is heard.
-    double WaveRms(uint32_t wave)
+    // RMS of a wave's first half second (full scale 1), where its level is
+    // heard. A wave played without a loop is silent after its end: a short
+    // one counts for the part of the half second it fills, not as if it
+    // went on (a bottle blow that stops outweighed the flute that sustains).
+    double WaveRms(uint32_t wave, bool looped)
     {
-        auto it = m_rms.find(wave);
+        const auto key = std::make_pair(wave, looped);
+        auto it = m_rms.find(key);
         if (it != m_rms.end())
             return it->second;
         const Wave& w = m_waves[wave];
-        const uint32_t end = std::min<uint32_t>(w.end, w.start + std::max<uint32_t>(w.rate / 2, 1));
+        const uint32_t window = std::max<uint32_t>(w.rate / 2, 1);
+        const uint32_t end = std::min<uint32_t>(w.end, w.start + window);
         double sum = 0;
         for (uint32_t i = w.start; i < end; ++i)
             sum += static_cast<double>(m_file.samples16[i]) * m_file.samples16[i];
-        const double rms = end > w.start ? std::sqrt(sum / (end - w.start)) / 32768.0 : 0.0;
-        m_rms[wave] = rms;
+        const uint32_t frames = looped ? end - w.start : window;
+        const double rms = end > w.start ? std::sqrt(sum / frames) / 32768.0 : 0.0;
+        m_rms[key] = rms;
         return rms;
     }
 
@@ -734,7 +741,7 @@ private:
     std::vector<Instrument> m_instruments;
     std::vector<Wave> m_waves;
     std::map<std::tuple<int, uint32_t, uint32_t>, uint32_t> m_waveIndex;
-    std::map<uint32_t, double> m_rms;
+    std::map<std::pair<uint32_t, bool>, double> m_rms;
 };
 
 bool WriteFile(const char* path, const void* data, size_t size)
