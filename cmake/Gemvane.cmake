@@ -14,13 +14,21 @@ set(GEMVANE_WARNINGS -Wall -Wextra)
 # The header is made once, by a small program of its own that no build runs
 # or installs, and every test program reuses it (made per program it cost
 # each of them a dozen seconds). It is only valid while the compile options
-# agree, so they are set here alone.
+# agree, so they are set here alone (GEMVANE_TEST_CODE_FLAGS).
+# Under the sanitizers test code is compiled at -O0: optimising instrumented
+# test code cost more than half of that pass's build, and the instrumentation
+# checks it as well at -O0. The libraries there stay at -O1.
+if(GEMVANE_SANITIZE)
+  set(GEMVANE_TEST_CODE_FLAGS -O0 -g1)
+else()
+  set(GEMVANE_TEST_CODE_FLAGS -O1 -g1)
+endif()
 function(gemvane_test_program t)
-  target_compile_options(${t} PRIVATE ${GEMVANE_WARNINGS} -O1 -g1)
+  target_compile_options(${t} PRIVATE ${GEMVANE_WARNINGS} ${GEMVANE_TEST_CODE_FLAGS})
   if(NOT GEMVANE_NO_PCH)
     if(NOT TARGET gemvane_test_pch)
       add_executable(gemvane_test_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
-      target_compile_options(gemvane_test_pch PRIVATE ${GEMVANE_WARNINGS} -O1 -g1)
+      target_compile_options(gemvane_test_pch PRIVATE ${GEMVANE_WARNINGS} ${GEMVANE_TEST_CODE_FLAGS})
       target_link_libraries(gemvane_test_pch PRIVATE GTest::gmock GTest::gtest_main)
       target_precompile_headers(gemvane_test_pch PRIVATE <gtest/gtest.h>)
     endif()
