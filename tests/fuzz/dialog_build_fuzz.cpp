@@ -16,16 +16,16 @@
 
 namespace
 {
-void Callback(KxGadget*, void*) {}
+void DialogBuildCallback(KxGadget*, void*) {}
 
-struct World
+struct DialogBuildWorld
 {
     ToolkitFixture fx;
     RecordingSurface* surface = new RecordingSurface(640, 920);
     KxWidget* root = nullptr;
     std::string path;
 
-    World()
+    DialogBuildWorld()
     {
         KxGadgetsSetUp();
         // The generic skin's images as the fake adaptor reads them ("W H").
@@ -50,9 +50,10 @@ struct World
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static World* world = new World();
+    static DialogBuildWorld* world = new DialogBuildWorld();
     static const KxLayoutCallback kCallbacks[] = {
-        {"okbutton", Callback}, {"cancelbutton", Callback}, {"list", Callback}, {nullptr, nullptr}};
+        {"okbutton", DialogBuildCallback}, {"cancelbutton", DialogBuildCallback}, {"list", DialogBuildCallback},
+        {nullptr, nullptr}};
     FILE* f = std::fopen(world->path.c_str(), "wb");
     if (!f) return 0;
     const bool written = std::fwrite(data, 1, size, f) == size;

@@ -9,12 +9,13 @@
 
 namespace
 {
-void Callback(KxGadget*, void*) {}
+void GuiLayoutCallback(KxGadget*, void*) {}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const KxLayoutCallback kCallbacks[] = {{"okbutton", Callback}, {"cancelbutton", Callback}, {nullptr, nullptr}};
+    static const KxLayoutCallback kCallbacks[] = {
+        {"okbutton", GuiLayoutCallback}, {"cancelbutton", GuiLayoutCallback}, {nullptr, nullptr}};
     std::vector<KxDialogLayout> layouts;
     std::string error;
     if (!KxParseDialogLayouts(reinterpret_cast<const char*>(data), size, kCallbacks, nullptr, layouts, error)) return 0;

@@ -22,7 +22,7 @@
 
 namespace {
 
-bool g_setUp = [] {
+bool g_networkEditorSetUp = [] {
     VosSynthSetUp();
     return true;
 }();

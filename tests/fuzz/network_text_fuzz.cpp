@@ -16,15 +16,15 @@
 
 namespace {
 
-struct FormatChoice
+struct NetworkTextFormat
 {
     int32_t rate, channels, frames;
 };
 // Low rates keep small the lines that delays and reverbs size for their
 // longest span, so hundreds of units stay quick to set up.
-const FormatChoice kFormats[] = {{1000, 2, 7}, {2000, 1, 20}, {1000, 2, 32}, {1000, 1, 1}};
+const NetworkTextFormat kNetworkTextFormats[] = {{1000, 2, 7}, {2000, 1, 20}, {1000, 2, 32}, {1000, 1, 1}};
 
-bool g_setUp = [] {
+bool g_networkTextSetUp = [] {
     VosSynthSetUp();
     return true;
 }();
@@ -39,7 +39,7 @@ VosFxP* Make(const char* classId, const std::string& text)
     return VosFxIsError(result) || result == 0 ? nullptr : reinterpret_cast<VosFxP*>(result);
 }
 
-void Play(VosFxP* unit, const FormatChoice& f)
+void Play(VosFxP* unit, const NetworkTextFormat& f)
 {
     const int32_t samples = f.frames * f.channels;
     const VosFxFormat format{sizeof(VosFxFormat), f.rate, f.channels, f.frames, samples, samples * 4};
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const uint8_t choice = data[0];
-    const FormatChoice& f = kFormats[(choice >> 1) & 3];
+    const NetworkTextFormat& f = kNetworkTextFormats[(choice >> 1) & 3];
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
     if (choice & 1)

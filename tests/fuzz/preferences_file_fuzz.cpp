@@ -16,9 +16,9 @@
 
 namespace
 {
-struct World
+struct PreferencesFileWorld
 {
-    World()
+    PreferencesFileWorld()
     {
         char folder[] = "/tmp/gemvane_prefs_fuzz_XXXXXX";
         if (mkdtemp(folder) != nullptr) setenv("XDG_DOCUMENTS_DIR", folder, 1);
@@ -37,7 +37,7 @@ struct World
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static World world;
+    static PreferencesFileWorld world;
     GemvanePreferenceState state;
     state.data = world.data.get();
     state.widths = &world.widths;

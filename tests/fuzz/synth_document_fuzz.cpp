@@ -12,7 +12,7 @@
 
 namespace {
 
-class NullSink : public VosSoftSynthSink
+class SynthDocumentNullSink : public VosSoftSynthSink
 {
 public:
     int32_t SetValue(int32_t, const VosSoftSynthLineRecord*) override { return 0; }
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::vector<uint8_t> wav = SmallWav();
     if (size > 1 << 20)
         return 0;
-    NullSink sink;
+    SynthDocumentNullSink sink;
     {
         KxSampleSynthModel model(context);
         model.SetModule(&sink);

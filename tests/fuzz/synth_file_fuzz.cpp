@@ -9,7 +9,7 @@
 
 namespace {
 
-class NullSink : public VosSoftSynthSink
+class SynthFileNullSink : public VosSoftSynthSink
 {
 public:
     int32_t SetValue(int32_t, const VosSoftSynthLineRecord*) override { return 0; }
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KxContext* context = SynthFuzzContext();
     if (size > 4 << 20)
         return 0;
-    NullSink sink;
+    SynthFileNullSink sink;
     {
         KxSampleSynthModel model(context);
         model.SetModule(&sink);

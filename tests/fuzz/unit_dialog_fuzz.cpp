@@ -54,7 +54,7 @@ void Check(bool condition, const char* what, const std::string& kind)
     std::abort();
 }
 
-struct World
+struct UnitDialogWorld
 {
     ToolkitFixture fx;
     RecordingSurface* surface = new RecordingSurface(640, 920);
@@ -68,7 +68,7 @@ struct World
     std::vector<Kind> kinds;
     std::vector<KxImage*> heldImages;  // for the process's life
 
-    World()
+    UnitDialogWorld()
     {
         KxGadgetsSetUp();
         // The generic skin's images as the fake adaptor reads them ("W H"),
@@ -145,9 +145,9 @@ struct World
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static World* world = new World();
+    static UnitDialogWorld* world = new UnitDialogWorld();
     const std::string text(reinterpret_cast<const char*>(data), size);  // up to the first NUL, as a C text
-    for (const World::Kind& k : world->kinds)
+    for (const UnitDialogWorld::Kind& k : world->kinds)
     {
         const std::string& kind = k.path;
         const std::set<int32_t>& own = k.own;

@@ -14,13 +14,13 @@ namespace {
 
 const char* const kUnits[] = {"amplifier", "c/amplifier", "c/envelope", "c/random", "reverb", "chorus"};
 
-struct FormatChoice
+struct UnitParametersFormat
 {
     int32_t rate, channels, frames;
 };
-const FormatChoice kFormats[] = {{44100, 2, 441}, {48000, 1, 64}, {8000, 2, 7}, {22050, 1, 441}};
+const UnitParametersFormat kUnitParametersFormats[] = {{44100, 2, 441}, {48000, 1, 64}, {8000, 2, 7}, {22050, 1, 441}};
 
-bool g_setUp = [] {
+bool g_unitParametersSetUp = [] {
     VosSynthSetUp();
     return true;
 }();
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t choice = data[0];
     const char* classId = kUnits[(choice & 0x0F) % (sizeof kUnits / sizeof kUnits[0])];
-    const FormatChoice& f = kFormats[(choice >> 4) & 3];
+    const UnitParametersFormat& f = kUnitParametersFormats[(choice >> 4) & 3];
     VosFxInitRecord record{};
     record.size = sizeof record;
     const intptr_t result = VosFxCreateUnit(classId, &record);
