@@ -40,10 +40,10 @@ endfunction()
 
 # Registers a gtest program's cases with CTest when CTest starts:
 #   gemvane_discover_tests(target LABELS label TIMEOUT seconds [WORKING_DIRECTORY dir])
-# With GEMVANE_TEST_SUITES (tools/test.sh) each suite is one CTest test, run
-# in one process: a process per case costs more than most cases (under ASan
-# about 0.4 CPU-s each). TIMEOUT is per case.
-option(GEMVANE_TEST_SUITES "One CTest test per gtest suite rather than per case" OFF)
+# With GEMVANE_TEST_SUITES (tools/test.sh) a group of suites of about 40 cases
+# is one CTest test, run in one process: a process per case costs more than
+# most cases (under ASan 0.5-1 CPU-s each). TIMEOUT is per case.
+option(GEMVANE_TEST_SUITES "One CTest test per group of gtest suites rather than per case" OFF)
 function(gemvane_discover_tests t)
   cmake_parse_arguments(ARG "" "LABELS;TIMEOUT;WORKING_DIRECTORY" "" ${ARGN})
   if(NOT ARG_WORKING_DIRECTORY)

@@ -11,10 +11,11 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 dir=build
-# Unity batches cut a cold build's cost; one CTest test per gtest suite saves
-# a process start per case (most under the sanitizers). No line tables in the
-# plain build (nothing here reads them) nor in JUCE under the sanitizers, so
-# both builds share JUCE's objects; the sanitizer build's own code keeps them.
+# Unity batches cut a cold build's cost; one CTest test per group of gtest
+# suites saves a process start per case (most under the sanitizers). No line
+# tables in the plain build (nothing here reads them) nor in JUCE under the
+# sanitizers, so both builds share JUCE's objects; the sanitizer build's own
+# code keeps them.
 args=(-DGEMVANE_UNITY=ON -DGEMVANE_TEST_SUITES=ON)
 lines=(-DGEMVANE_LINE_TABLES=OFF)
 tests=()
