@@ -450,16 +450,16 @@ TEST_F(EditorWindowTest, TheDocumentAreaIsBlueThenGreyWithTheLogoInTheMiddleFift
 // ---- Loading documents, and the alerts of what does not load
 
 // The message box on screen: its title, its text, and its picture (left for looking at).
-struct ShownAlert
+struct LoadShownAlert
 {
     bool shown = false;
     juce::String title, text;
     juce::Image snapshot;
 };
 
-ShownAlert TakeAlert(const char* snapshotName)
+LoadShownAlert TakeAlert(const char* snapshotName)
 {
-    ShownAlert alert;
+    LoadShownAlert alert;
     auto* manager = juce::ModalComponentManager::getInstance();
     for (int i = 0; i < manager->getNumModalComponents(); ++i)
         if (auto* box = dynamic_cast<juce::AlertWindow*>(manager->getModalComponent(i)))
@@ -491,7 +491,7 @@ int WordPixels(const juce::Image& image)
     return light;
 }
 
-int WarningPixels(const juce::Image& image)
+int LoadWarningPixels(const juce::Image& image)
 {
     int red = 0;
     for (int y = 0; y < image.getHeight(); ++y)
@@ -555,7 +555,7 @@ TEST_F(EditorWindowTest, WhatDoesNotLoadSaysSoAndWhatCannotBeReadStaysSilent)
     {
         SCOPED_TRACE(c.title ? c.title : "silent");
         EXPECT_EQ(nullptr, c.load());
-        const ShownAlert alert = TakeAlert(c.snapshot);
+        const LoadShownAlert alert = TakeAlert(c.snapshot);
         ASSERT_EQ(c.title != nullptr, alert.shown);
         if (!c.title) continue;
         EXPECT_EQ(juce::String(c.title), alert.title);
@@ -564,7 +564,7 @@ TEST_F(EditorWindowTest, WhatDoesNotLoadSaysSoAndWhatCannotBeReadStaysSilent)
         // A box with the warning sign and its words written on it, not an empty frame.
         EXPECT_GT(alert.snapshot.getWidth(), 200);
         EXPECT_GT(WordPixels(alert.snapshot), 300);
-        EXPECT_GT(WarningPixels(alert.snapshot), 2000);
+        EXPECT_GT(LoadWarningPixels(alert.snapshot), 2000);
     }
 }
 
