@@ -4,25 +4,25 @@
 
 namespace
 {
-struct Row
+struct RulePresetRow
 {
     const char* name;
     const char* weights;
 };
 
-const Row kRulePresetsHarmony[] = {
+const RulePresetRow kRulePresetsHarmony[] = {
     {"Use Cell Rules", ""},
     {"Custom", ""},
     {"Default", ".0469 0 0 .079 .1099 .127 .079 .079 .079 .0149 .012 0 0"},
 };
 
-const Row kRulePresetsNextNote[] = {
+const RulePresetRow kRulePresetsNextNote[] = {
     {"Use Cell Rules", ""},
     {"Custom", ""},
     {"Default", ".0379 .127 .127 .0879 .0379 .025 .012 .012 .012 .012 .006 .003 0"},
 };
 
-const Row kRulePresetsScale[] = {
+const RulePresetRow kRulePresetsScale[] = {
     {"Use Cell Rules", ""},
     {"Custom", ""},
     {"Default", ".127 0 .063 0 .127 .063 0 .127 0 .063 0 .063"},
@@ -39,7 +39,7 @@ const Row kRulePresetsScale[] = {
     {"Phyrgian", "1.0000 0.4961 0.0000 0.4961 0.0000 0.4961 0.0000 1.0000 0.4961 0.0000 0.4961 0.0000"},
 };
 
-const Row kRulePresetsRhythm[] = {
+const RulePresetRow kRulePresetsRhythm[] = {
     {"Use Cell Rules", ""},
     {"Custom", ""},
     {"Default", "0 0 .127 .063 .063 .0309 .0309 0 0"},
@@ -53,29 +53,29 @@ const Row kRulePresetsRhythm[] = {
     {"Everything", "1.0000 1.0000 1.0000 1.0000 1.0000 1.0000 1.0000 1.0000 1.0000"},
 };
 
-struct Table
+struct RulePresetTable
 {
-    const Row* rows;
+    const RulePresetRow* rows;
     int32_t count;
 };
 
 template <size_t N>
-constexpr Table Of(const Row (&rows)[N])
+constexpr RulePresetTable RulePresetTableOfRows(const RulePresetRow (&rows)[N])
 {
     return {rows, static_cast<int32_t>(N)};
 }
 
-bool IsKind(int32_t kind) { return kind >= 5 && kind <= 8; }
+bool IsRulePresetKind(int32_t kind) { return kind >= 5 && kind <= 8; }
 
 // The table of a kind; another kind uses the scale table.
-Table TableOf(int32_t kind)
+RulePresetTable RulePresetTableOf(int32_t kind)
 {
     switch (kind)
     {
-    case 5: return Of(kRulePresetsHarmony);
-    case 6: return Of(kRulePresetsNextNote);
-    case 8: return Of(kRulePresetsRhythm);
-    default: return Of(kRulePresetsScale);
+    case 5: return RulePresetTableOfRows(kRulePresetsHarmony);
+    case 6: return RulePresetTableOfRows(kRulePresetsNextNote);
+    case 8: return RulePresetTableOfRows(kRulePresetsRhythm);
+    default: return RulePresetTableOfRows(kRulePresetsScale);
     }
 }
 }  // namespace
@@ -83,7 +83,7 @@ Table TableOf(int32_t kind)
 int32_t GemvaneRulePresetIndexByName(int32_t kind, const char* name)
 {
     if (!name) return -1;
-    const Table table = TableOf(kind);
+    const RulePresetTable table = RulePresetTableOf(kind);
     for (int32_t i = 0; i < table.count; ++i)
         if (std::strcmp(table.rows[i].name, name) == 0) return i;
     return -1;
@@ -91,15 +91,15 @@ int32_t GemvaneRulePresetIndexByName(int32_t kind, const char* name)
 
 const char* GemvaneRulePresetName(int32_t kind, int32_t index)
 {
-    const Table table = TableOf(kind);
-    if (!IsKind(kind) || index < 0 || index >= table.count) return "Unknown";
+    const RulePresetTable table = RulePresetTableOf(kind);
+    if (!IsRulePresetKind(kind) || index < 0 || index >= table.count) return "Unknown";
     return table.rows[index].name;
 }
 
 const char* GemvaneRulePresetValues(int32_t kind, int32_t index)
 {
-    if (!IsKind(kind)) return "Unknown";
-    const Table table = TableOf(kind);
+    if (!IsRulePresetKind(kind)) return "Unknown";
+    const RulePresetTable table = RulePresetTableOf(kind);
     if (index < 0 || index >= table.count) return "";
     return table.rows[index].weights;
 }
