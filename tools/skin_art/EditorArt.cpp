@@ -97,4 +97,7 @@ void DrawEditorArt(ControlArtList& out)
     // The transport strip's mark, drawn 30 x 30.
     out.push_back({"quenvar/brevlin/skins/generic/logos/gemvane.png",
                    logo.rescaled(96, 96, juce::Graphics::highResamplingQuality)});
+    // The dialogs' small mark beside the info button, drawn 27 x 25.
+    out.push_back({"quenvar/brevlin/skins/generic/icons/logos/gemvane.png",
+                   logo.rescaled(64, 64, juce::Graphics::highResamplingQuality)});
 }
