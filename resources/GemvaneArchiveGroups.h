@@ -7,6 +7,7 @@ enum class GemvaneArchiveGroup
     Skin,  // the default mixer skin: mountSkinArchive
     Data,  // data archives before the content paks: mountBuiltInArchives
     Paks,  // the content paks and everything after them: mountBuiltInArchives
+    Embedded,  // never mounted: read by name (the editor's standard templates)
 };
 
 // The group of archive index; Skin for an index out of range.

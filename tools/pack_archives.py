@@ -7,7 +7,8 @@ usage: pack_archives.py ORDER_FILE SOURCE_ROOT OUT_DIR [GENERATED_ROOT]
 An archive folder missing from SOURCE_ROOT is taken from GENERATED_ROOT, where
 the build writes content it generates (the General MIDI bank).
 
-Each line of the order file is "GROUP NAME" (GROUP one of skin, data, paks).
+Each line of the order file is "GROUP NAME" (GROUP one of skin, data, paks,
+embed; an embedded archive is never mounted: code reads it by name).
 The ZIPs are deterministic (sorted names, fixed timestamps), so rebuilding an
 unchanged tree gives byte-identical archives.
 """
@@ -43,7 +44,7 @@ def main():
     generated_root = sys.argv[4] if len(sys.argv) > 4 else None
     os.makedirs(out_dir, exist_ok=True)
     groups = {"skin": "GemvaneArchiveGroup::Skin", "data": "GemvaneArchiveGroup::Data",
-              "paks": "GemvaneArchiveGroup::Paks"}
+              "paks": "GemvaneArchiveGroup::Paks", "embed": "GemvaneArchiveGroup::Embedded"}
     archives = []
     archive_groups = []
     with open(order_file) as fh:

@@ -1,6 +1,7 @@
-// Writes the example composer documents (the seed templates) as share texts.
+// Writes the example composer documents (the seed templates) as share texts,
+// and, given a second folder, the editor's "Standard Templates".
 //
-//   gemvane_make_examples OUT_FOLDER
+//   gemvane_make_examples OUT_FOLDER [TEMPLATES_FOLDER]
 //
 // The documents are described below as plain settings so that their music can
 // be read and changed here; the committed .gemvane files are this tool's output.
@@ -368,6 +369,137 @@ const std::vector<Example> kExamples = {
      }},
 };
 
+// The editor's standard templates: small starting points for a new document.
+const std::vector<Example> kTemplates = {
+    {"Piano Solo.gemvane",
+     "Piano Solo",
+     {
+         kMajor,
+         kConsonant,
+         kStepwise,
+         {kRhythm, "Flowing", {{"Value", ".2 .3 .8 .4 1 .3 .6 0 .2"}}},
+         {kRhythm, "Held", {{"Value", "1 .5 .8 .1 .2 0 0 0 0"}}},
+         {kPiece,
+          "Piece",
+          {{"Tempo", "88"},
+           {"Tempo Range", "6"},
+           {"Meter", "4:4"},
+           {"Piece Roots", "C F G"},
+           {"Piece Length", "600"},
+           {"Piece Length Range", "60"},
+           {"Scale Rules", "Major"},
+           {"Harmony Rules", "Consonant"},
+           {"Next Note Rules", "Stepwise"}}},
+         {kVoice,
+          "Right Hand",
+          {{"Voice Type", "Rhythmic"},
+           {"Patch", "001-Acoustic Grand Piano"},
+           {"Pitch", "64"},
+           {"Pitch Range", "14"},
+           {"Rhythm Rules", "Flowing"},
+           {"Phrase Length", "6"},
+           {"Phrase Gaps", "2"},
+           {"Velocity", "0-100%=80"}}},
+         {kVoice,
+          "Left Hand",
+          {{"Voice Type", "Rhythmic"},
+           {"Patch", "001-Acoustic Grand Piano"},
+           {"Pitch", "45"},
+           {"Pitch Range", "10"},
+           {"Rhythm Rules", "Held"},
+           {"Chord Depth", "2"},
+           {"Velocity", "0-100%=64"}}},
+     }},
+    {"Ambient Pads.gemvane",
+     "Ambient Pads",
+     {
+         kPentatonic,
+         kOpen,
+         kLeaps,
+         {kPiece,
+          "Piece",
+          {{"Tempo", "60"},
+           {"Meter", "4:4"},
+           {"Piece Roots", "D A"},
+           {"Piece Length", "900"},
+           {"Piece Length Range", "120"},
+           {"Scale Rules", "Pentatonic"},
+           {"Harmony Rules", "Open"},
+           {"Next Note Rules", "Leaps"}}},
+         {kVoice,
+          "Warm Pad",
+          {{"Voice Type", "Ambient"},
+           {"Patch", "090-Pad 2 (warm)"},
+           {"Pitch", "50"},
+           {"Pitch Range", "14"},
+           {"Ambient Gap Min", "2000"},
+           {"Ambient Gap Range", "5000"},
+           {"Ambient Duration", "5000"},
+           {"Ambient Duration Range", "6000"},
+           {"Chord Depth", "2"},
+           {"Velocity", "0-100%=55"},
+           {"Reverb (91)", "100"}}},
+         {kVoice,
+          "Glass",
+          {{"Voice Type", "Ambient"},
+           {"Patch", "012-Vibraphone"},
+           {"Pitch", "72"},
+           {"Pitch Range", "12"},
+           {"Ambient Gap Min", "3000"},
+           {"Ambient Gap Range", "7000"},
+           {"Ambient Duration", "1500"},
+           {"Ambient Duration Range", "2000"},
+           {"Velocity", "0-100%=45"},
+           {"Reverb (91)", "110"}}},
+     }},
+    {"Small Band.gemvane",
+     "Small Band",
+     {
+         kDorian,
+         kConsonant,
+         kStepwise,
+         {kRhythm, "Walking", {{"Value", "0 0 .2 0 1 0 .2 0 0"}}},
+         {kRhythm, "Comping", {{"Value", "0 .2 .6 .4 .8 .3 .5 0 0"}}},
+         {kRhythm, "Ride", {{"Value", "0 0 0 0 1 0 .8 .3 0"}}},
+         {kPiece,
+          "Piece",
+          {{"Tempo", "120"},
+           {"Tempo Range", "4"},
+           {"Meter", "4:4"},
+           {"Piece Roots", "D G"},
+           {"Piece Length", "600"},
+           {"Piece Length Range", "60"},
+           {"Scale Rules", "Dorian"},
+           {"Harmony Rules", "Consonant"},
+           {"Next Note Rules", "Stepwise"}}},
+         {kVoice,
+          "Bass",
+          {{"Voice Type", "Rhythmic"},
+           {"Patch", "033-Acoustic Bass"},
+           {"Pitch", "36"},
+           {"Pitch Range", "12"},
+           {"Rhythm Rules", "Walking"},
+           {"Velocity", "0-100%=90"}}},
+         {kVoice,
+          "Piano",
+          {{"Voice Type", "Rhythmic"},
+           {"Patch", "001-Acoustic Grand Piano"},
+           {"Pitch", "57"},
+           {"Pitch Range", "12"},
+           {"Rhythm Rules", "Comping"},
+           {"Chord Depth", "3"},
+           {"Velocity", "0-100%=70"}}},
+         {kVoice,
+          "Ride",
+          {{"Voice Type", "Rhythmic"},
+           {"Patch", "D051-Ride Cymbal 1"},
+           {"Rhythm Rules", "Ride"},
+           {"Harmonize?", "No"},
+           {"Velocity", "0-100%=60"},
+           {"Velocity Range", "0-100%=30"}}},
+     }},
+};
+
 bool Apply(Gemvane_File& doc, const Instance& wanted, const char* example)
 {
     Gemvane_File_Object* object = doc.GetObjectOfType(wanted.type);
@@ -399,31 +531,41 @@ bool Apply(Gemvane_File& doc, const Instance& wanted, const char* example)
 }
 }  // namespace
 
-int main(int argc, char** argv)
+// Writes each example into the folder; false after the first failure.
+bool WriteExamples(const std::vector<Example>& examples, const std::string& folder)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT_FOLDER\n", argv[0]);
-        return 2;
-    }
-    for (const Example& example : kExamples) {
+    for (const Example& example : examples) {
         Gemvane_File doc(nullptr);
         Gemvane_File_ObjectInstance* file = doc.GetObjectOfType(1)->GetInstance(1);
         file->GetParameterInstanceByName("Title")->SetValue(example.title);
         file->GetParameterInstanceByName("Author")->SetValue("Gemvane");
         for (const Instance& wanted : example.instances)
             if (!Apply(doc, wanted, example.file))
-                return 1;
+                return false;
         KxString text;
         if (!doc.GetShareTextString(&text)) {
             std::fprintf(stderr, "%s: could not make the share text\n", example.file);
-            return 1;
+            return false;
         }
-        const std::string path = std::string(argv[1]) + "/" + example.file;
+        const std::string path = folder + "/" + example.file;
         if (KxSafeWriteFile(path, text.GetText(), static_cast<size_t>(text.GetLength())) != KxSafeFile::kOk) {
             std::fprintf(stderr, "%s: cannot write\n", path.c_str());
-            return 1;
+            return false;
         }
         std::printf("%s\n", path.c_str());
     }
+    return true;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s OUT_FOLDER [TEMPLATES_FOLDER]\n", argv[0]);
+        return 2;
+    }
+    if (!WriteExamples(kExamples, argv[1]))
+        return 1;
+    if (argc == 3 && !WriteExamples(kTemplates, argv[2]))
+        return 1;
     return 0;
 }
