@@ -39,3 +39,15 @@ constexpr int kGemvaneCellPreviewMaxChars = 512;
 // (a folder of millions of files must not hold the message thread).
 constexpr int kGemvaneScriptListedFilesMax = 10000;
 constexpr int kGemvaneScriptDirectoryEntriesMax = 100000;
+// Template archives the user puts into the templates folder (ZIP files,
+// found recursively). Bytes of one ZIP file: a larger one is skipped, and a
+// chosen one is read whole into memory within this bound.
+constexpr int64_t kGemvaneTemplateZipMaxBytes = 64 * 1024 * 1024;
+// Entries of one template archive; an archive claiming more is skipped.
+constexpr int kGemvaneTemplateZipMaxEntries = 4096;
+// Bytes one template entry may declare; a larger entry is listed but not opened.
+constexpr int64_t kGemvaneTemplateEntryMaxBytes = 64 * 1024 * 1024;
+// Files the scan of the templates folder looks at, and archives it lists;
+// the scan stops at either bound.
+constexpr int kGemvaneTemplateScanMaxFiles = 10000;
+constexpr int kGemvaneTemplateScanMaxArchives = 256;

@@ -8,6 +8,7 @@
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
 #include "editor/prefs/GemvanePreferencesFile.h"
+#include "editor/templates/Gemvane_TemplateSelector.h"
 #include "editor/window/ContentComp.h"
 #include "editor/window/GemvaneWindowMessage.h"
 #include "platform/KxUserFolders.h"
@@ -123,6 +124,7 @@ Gemvane_Window::~Gemvane_Window()
         m_noteFeedback.Clear();
     }
     if (Gemvane_FileEditorComponent::GetMainWindow() == this) Gemvane_FileEditorComponent::SetMainWindow(nullptr);
+    m_pendingTemplate.reset();
 }
 
 void Gemvane_Window::FillAudioDeviceNames()

@@ -33,6 +33,7 @@ class IGemvaneLauncher;
 class Gemvane_FileAdaptor;
 class Gemvane_FileEditorComponent;
 class Gemvane_MultiDocumentPanel;
+class Gemvane_TemplateSelector;
 class KxContext;
 class luaConsole;
 class VosContext;
@@ -122,10 +123,16 @@ public:
     void Close(juce::Component* document);
     // The script console (message 28): the open one shown, else a new one added; null when refused.
     luaConsole* ShowScriptConsole();
-    // A new untitled document from the template a selector holds, else the
-    // built-in simple document; null when none could be made.
+    // A new untitled document from the template the selector holds, else
+    // (null, or "Simple file") the built-in simple document; a template that
+    // does not load falls back to the simple document after its warning.
+    // Null when none could be made, when the template could not be read, or
+    // when the selector is not the one the last choice left pending.
+    // Deletes the selector.
     Gemvane_FileEditorComponent* NewFromTemplateSelection(void* selector);
+    // Shows the template selector; a choice posts the selector with message 19.
     void ChooseTemplate();
+    static constexpr const char* kNewTemplateTitle = "Select Template from which to create your new file...";
     // The clipboard's document in a new untitled panel; null after the loader's message.
     Gemvane_FileEditorComponent* ImportClipboardDocument();
     void Save(Gemvane_FileEditorComponent* panel);
@@ -201,6 +208,10 @@ protected:
     // Asks the program to quit (the application's quit request); the plug-in
     // and tests answer otherwise.
     virtual void RequestQuit();
+    // Shows the selector in the modal template dialog (closed by a choice,
+    // its close button or Escape) and returns when it has ended. Tests answer
+    // themselves.
+    virtual void RunTemplateDialog(Gemvane_TemplateSelector* selector, const juce::String& title);
 
 private:
     void FillAudioDeviceNames();
@@ -245,4 +256,6 @@ private:
     GemvaneColumnWidths m_columnWidths;
     bool m_wasAlwaysOnTop = false;
     IGemvaneLauncher* m_launcher = nullptr;
+    // The selector a choice posted with message 19, until the message is handled.
+    std::unique_ptr<Gemvane_TemplateSelector> m_pendingTemplate;
 };

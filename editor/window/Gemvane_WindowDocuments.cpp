@@ -14,6 +14,7 @@
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
+#include "editor/templates/Gemvane_TemplateSelector.h"
 #include "editor/window/ContentComp.h"
 #include "editor/window/GemvaneWindowMessage.h"
 #include "editor/window/Gemvane_Window.h"
@@ -247,14 +248,49 @@ Gemvane_FileEditorComponent* Gemvane_Window::AddUntitledPanel(Gemvane_FileAdapto
 
 void Gemvane_Window::ChooseTemplate()
 {
-    // The template selector comes here once it is built; until then a new
-    // document starts from the built-in simple document.
-    NewFromTemplateSelection(nullptr);
+    auto selector = std::make_unique<Gemvane_TemplateSelector>(this);
+    const bool wasOnTop = SuspendAlwaysOnTop();
+    RunTemplateDialog(selector.get(), kNewTemplateTitle);
+    ResumeAlwaysOnTop(wasOnTop);
+    if (!selector->IsChosen()) return;
+    // The window keeps the selector until its message comes: a window closed
+    // first deletes it, and a message that is not the pending one does nothing.
+    m_pendingTemplate = std::move(selector);
+    PostWindowMessage(GemvaneWindowMessage::kNewFromTemplate, m_pendingTemplate.get());
 }
 
-Gemvane_FileEditorComponent* Gemvane_Window::NewFromTemplateSelection(void*)
+void Gemvane_Window::RunTemplateDialog(Gemvane_TemplateSelector* selector, const juce::String& title)
 {
-    Gemvane_FileAdaptor* adaptor = NewSimpleFile();
+    juce::DialogWindow::showModalDialog(title, selector, nullptr, juce::Colour(Gemvane_TemplateSelector::kBackground),
+                                        true, false);
+}
+
+Gemvane_FileEditorComponent* Gemvane_Window::NewFromTemplateSelection(void* pointer)
+{
+    std::unique_ptr<Gemvane_TemplateSelector> selector;
+    if (pointer != nullptr)
+    {
+        if (pointer != m_pendingTemplate.get()) return nullptr;
+        selector = std::move(m_pendingTemplate);
+    }
+    Gemvane_FileAdaptor* adaptor = nullptr;
+    if (selector != nullptr && selector->GetTemplateStream() != nullptr)
+    {
+        juce::MemoryBlock bytes;
+        selector->GetTemplateStream()->readIntoMemoryBlock(bytes, static_cast<ssize_t>(kGemvaneDocumentFileMaxBytes + 1));
+        selector->ReleaseTemplateStream();
+        selector.reset();
+        if (bytes.getSize() == 0) return nullptr;
+        juce::MemoryInputStream in(bytes, false);
+        adaptor = NewFromTemplate(&in);
+        // A template that does not load was warned about: start from the simple document.
+        if (adaptor == nullptr) adaptor = NewSimpleFile();
+    }
+    else
+    {
+        selector.reset();
+        adaptor = NewSimpleFile();
+    }
     if (adaptor == nullptr) return nullptr;
     const bool synth = adaptor->IsInSynthContainer();
     Gemvane_FileEditorComponent* panel = AddUntitledPanel(adaptor, synth ? "untitled.sylbrin" : "untitled.gemvane");

@@ -22,6 +22,7 @@
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
+#include "editor/templates/Gemvane_TemplateSelector.h"
 #include "editor/window/ContentComp.h"
 #include "editor/window/GemvaneCommandIds.h"
 #include "editor/window/GemvaneWindowMessage.h"
@@ -31,6 +32,7 @@
 #include "platform/KxClipboard.h"
 #include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
+#include "tests/base/ZipTestUtil.h"
 #include "tests/common/TempFolder.h"
 #include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/skin/SkinBase.h"
@@ -123,6 +125,30 @@ struct FakeMixEngine : IGemvaneMixEngine
     }
 };
 
+// A click on the selector's item, found by heading and display name (an
+// empty name: the heading itself), as the tree delivers it.
+inline bool ClickTemplate(Gemvane_TemplateSelector* selector, const std::string& heading, const std::string& name)
+{
+    juce::TreeViewItem* root = selector->GetTreeView().getRootItem();
+    for (int i = 0; root != nullptr && i < root->getNumSubItems(); ++i)
+    {
+        juce::TreeViewItem* h = root->getSubItem(i);
+        if (h->getUniqueName().toStdString() != heading) continue;
+        juce::TreeViewItem* target = name.empty() ? h : nullptr;
+        for (int j = 0; target == nullptr && j < h->getNumSubItems(); ++j)
+            if (GemvaneTemplateDisplayName(h->getSubItem(j)->getUniqueName()).toStdString() == name)
+                target = h->getSubItem(j);
+        if (target == nullptr) return false;
+        target->setSelected(true, true);
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {},
+                                 juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, nullptr,
+                                 nullptr, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false);
+        target->itemClicked(e);
+        return true;
+    }
+    return false;
+}
+
 class CommandWindow : public Gemvane_Window
 {
 public:
@@ -131,8 +157,20 @@ public:
     int choosers = 0;
     bool clipboardRefuses = false;
     int quitRequests = 0;
+    // The template dialog: clicked in turn ({heading, name}); none left: closed.
+    // With realTemplateDialog the window's own modal dialog runs instead.
+    std::vector<std::pair<std::string, std::string>> templateClicks = {{"Built-in", "Simple file"}};
+    std::vector<juce::String> templateTitles;
+    bool realTemplateDialog = false;
 
 protected:
+    void RunTemplateDialog(Gemvane_TemplateSelector* selector, const juce::String& title) override
+    {
+        templateTitles.push_back(title);
+        if (realTemplateDialog) return Gemvane_Window::RunTemplateDialog(selector, title);
+        for (const auto& click : templateClicks)
+            if (ClickTemplate(selector, click.first, click.second) && selector->IsChosen()) break;
+    }
     juce::File ChooseFile(bool, const juce::String&, const juce::File&, const juce::String&) override
     {
         ++choosers;
@@ -614,6 +652,102 @@ TEST_F(EditorCommandsTest, NewMakesAnUntitledSimpleDocumentWhoseFirstSaveAsks)
     Gemvane_FileEditorComponent* reloaded = m_window->OpenPath(written.getFullPathName());
     ASSERT_NE(reloaded, nullptr);
     EXPECT_NE(reloaded->GetGemvaneFile()->GetObjectOfType(7)->FindInstance("Lead"), nullptr);
+}
+
+// Answers the window's own modal template dialog: records it, then clicks
+// a heading (the dialog must stay) and a template (it must end).
+class TemplateDialogAnswer : private juce::Timer
+{
+public:
+    TemplateDialogAnswer(std::string heading, std::string name) : m_heading(std::move(heading)), m_name(std::move(name))
+    {
+        startTimer(20);
+    }
+    ~TemplateDialogAnswer() override { stopTimer(); }
+    juce::String title;
+    juce::Colour background;
+    bool stayedOpenOnHeading = false;
+    juce::Image snapshot;
+
+private:
+    void timerCallback() override
+    {
+        auto* window = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent());
+        if (window == nullptr) return;
+        auto* selector = dynamic_cast<Gemvane_TemplateSelector*>(window->getContentComponent());
+        if (selector == nullptr) return;
+        stopTimer();
+        title = window->getName();
+        background = window->getBackgroundColour();
+        snapshot = window->createComponentSnapshot(window->getLocalBounds(), true, 1.0f);
+        ClickTemplate(selector, "Built-in", "");
+        stayedOpenOnHeading = window->isCurrentlyModal();
+        if (m_name.empty())
+            window->exitModalState(0);  // the close button or Escape
+        else
+            ClickTemplate(selector, m_heading, m_name);
+    }
+    std::string m_heading, m_name;
+};
+
+TEST_F(EditorCommandsTest, NewShowsTheTemplateDialogAndAStandardTemplateMakesTheDocument)
+{
+    CommandWindow& w = Open();
+    w.realTemplateDialog = true;
+    TemplateDialogAnswer answer("Standard Templates", "Piano Solo");
+    Perform(C::kNew);
+    Pump();
+    EXPECT_EQ(answer.title, "Select Template from which to create your new file...");
+    EXPECT_EQ(answer.background, juce::Colour(0xff99ccff));
+    EXPECT_TRUE(answer.stayedOpenOnHeading) << "a heading chooses nothing";
+    ASSERT_EQ(Documents(), 1);
+    Gemvane_FileEditorComponent* panel = Active();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getName(), "Untitled");
+    EXPECT_FALSE(panel->IsSavedToFile());
+    Gemvane_File_ObjectInstance* file = panel->GetGemvaneFile()->GetObjectOfType(1)->GetInstance(1);
+    EXPECT_STREQ(file->GetParameterInstanceByName("Title")->GetValueText(), "Piano Solo");
+    EXPECT_NE(panel->GetGemvaneFile()->GetObjectOfType(7)->FindInstance("Right Hand"), nullptr);
+}
+
+TEST_F(EditorCommandsTest, ClosingTheTemplateDialogMakesNothing)
+{
+    CommandWindow& w = Open();
+    w.realTemplateDialog = true;
+    TemplateDialogAnswer answer("", "");
+    Perform(C::kNew);
+    Pump();
+    EXPECT_EQ(answer.title, "Select Template from which to create your new file...");
+    EXPECT_EQ(Documents(), 0);
+}
+
+TEST_F(EditorCommandsTest, NewFromUserTemplates)
+{
+    struct Case
+    {
+        std::string archive, entry, bytes;
+        std::pair<std::string, std::string> click;
+        int documents;
+        std::string alert;
+    } cases[] = {
+        // A template that does not load warns, then starts from the simple document.
+        {"Broken.zip", "bad.gemvane", "not a document", {"Broken", "bad"}, 1, "Template appears invalid!"},
+        // A template that is empty cannot be read: nothing is made.
+        {"Empty.zip", "void.gemvane", "", {"Empty", "void"}, 0, ""},
+        // The seed pack's documents serve as templates too.
+        {"", "", "", {"Gemvane Seed", "ambient"}, 1, ""},
+    };
+    for (const Case& c : cases)
+    {
+        CommandWindow& w = Open();
+        if (!c.archive.empty())
+            m_home.Write("Documents/quenvar/gemvane/templates/" + c.archive, WriteZip({{c.entry, c.bytes}}));
+        w.templateClicks = {c.click};
+        Perform(C::kNew);
+        Pump();
+        EXPECT_EQ(Documents(), c.documents) << c.click.second;
+        EXPECT_EQ(TakeAlert().title.toStdString(), c.alert) << c.click.second;
+    }
 }
 
 TEST_F(EditorCommandsTest, SaveAsWritesAFileThatReloadsEqual)

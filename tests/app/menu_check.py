@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Drives the desktop program's menus as a user would, under a virtual
-display (xdotool): the File menu opens from the menu bar, New makes an
-untitled document, Save As (Ctrl+Shift+S) writes it through JUCE's own file
+display (xdotool): the File menu opens from the menu bar, New shows the
+template selector (a user's ZIP archive among its headings) and "Simple file"
+makes an untitled document, Save As (Ctrl+Shift+S) writes it through JUCE's own file
 chooser, and the written file opens again in a new start.
 
 usage: menu_check.py GEMVANE_APP
@@ -11,6 +12,7 @@ import shutil
 import sys
 import tempfile
 import time
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x_session import BLUE, PANEL, Session, check, failures, new_windows, run_on_own_display, xdo  # noqa: E402
@@ -53,9 +55,38 @@ def scenario_menus(app, work):
     shot = s.shot()
     shot.write_png("menus_file_open.png", (x, y, max(x + w, px + pw), max(y + h, py + ph)))
     check(ph >= 4 * 18, "the File menu holds New, Open..., Import and Exit (%d px high)" % ph)
+    # A user's template archive in a sub-folder of the templates folder.
+    templates = os.path.join(docs, "quenvar", "gemvane", "templates", "mine")
+    os.makedirs(templates, exist_ok=True)
+    with zipfile.ZipFile(os.path.join(templates, "X.ZIP"), "w") as z:
+        z.writestr("songs/first.gemvane", "not loaded here")
+        z.writestr("readme.txt", "not a template")
+    known = [wid for wid in s.windows() if wid not in popup]
     xdo("mousemove", str(px + 30), str(py + 14), "click", "1")
+    selector = new_windows(s, known)
+    check(len(selector) == 1, "New shows the template selector (%d)" % len(selector))
+    if not selector:
+        return
+    title = s.name(selector[0])
+    check(title == "Select Template from which to create your new file...", "the selector's title (%r)" % title)
+    sx, sy, sw, sh = s.geometry(selector[0])
+    shot = s.shot()
+    shot.write_png("menus_template.png", (sx, sy, sx + sw, sy + sh))
+    check(shot.rgb(sx + 3, sy + sh - 3) == (0x99, 0xCC, 0xFF), "the selector's ground (%s)" % (shot.rgb(sx + 3, sy + sh - 3),))
+    # The tree's first row is "Built-in", the second "Simple file" (rows of 20 pixels).
+    tree_top = next((row for row in range(sy, sy + sh) if shot.rgb(sx + sw // 2, row) == (0xFF, 0xFF, 0xFF)), None)
+    check(tree_top is not None, "the tree is drawn in white")
+    if tree_top is None:
+        return
+    # The user's archive adds a heading: 1 + 1 built-in rows, 1 + 3 standard, 1 + 5 seed, then "X" and its one template.
+    rows = [any(sum(shot.rgb(xx, tree_top + 20 * r + 10)) < 200 for xx in range(sx + 20, sx + 200)) for r in range(16)]
+    check(rows[:14] == [True] * 14 and not rows[14], "fourteen rows of text, the user's heading and template last (%s)" % rows)
+    xdo("mousemove", str(sx + sw // 2), str(tree_top + 10), "click", "1")  # "Built-in": nothing chosen
+    time.sleep(1.0)
+    check(selector[0] in s.windows(), "a heading keeps the selector open")
+    xdo("mousemove", str(sx + sw // 2), str(tree_top + 30), "click", "1")  # "Simple file"
     # A loaded machine (a sanitizer build beside other tests) can take seconds
-    # to close the menu and show the panel: wait for both, then check.
+    # to close the dialog and show the panel: wait for both, then check.
     deadline = time.time() + 20
     while True:
         time.sleep(0.5)
@@ -63,7 +94,7 @@ def scenario_menus(app, work):
         shown = any(image.rgb(x + w // 2, yy) == PANEL for yy in range(top, y + h))
         if (len(s.windows()) == 1 and shown) or time.time() > deadline:
             break
-    check(len(s.windows()) == 1, "the menu closed")
+    check(len(s.windows()) == 1, "the menu and the selector closed")
     image.write_png("menus_new.png", (x, y, x + w, y + h))
     panel_seen = any(image.rgb(x + w // 2, yy) == PANEL for yy in range(top, y + h))
     check(panel_seen, "New shows a document panel")

@@ -1,0 +1,141 @@
+#include "editor/templates/GemvaneTemplateArchives.h"
+
+#include <cstring>
+
+#include "editor/GemvaneEditorLimits.h"
+#include "resources/GemvaneBuiltInArchives.h"
+
+namespace
+{
+struct TemplateArchiveName
+{
+    const char* archive;  // the built-in archive's name
+    const char* heading;
+};
+
+// "Standard Templates" first, then the content packs in their fixed order;
+// the composer's seed pack is the last pack. Packs the deliverable does not
+// build in are simply not found.
+const TemplateArchiveName kTemplateArchiveNames[] = {
+    {"gemvane_templates.zip", "Standard Templates"},
+    {"gemvane_seed.zip", "Gemvane Seed"},
+};
+
+bool TemplateEntryTooLarge(const juce::ZipFile::ZipEntry& entry)
+{
+    return entry.uncompressedSize < 0 || entry.uncompressedSize > kGemvaneTemplateEntryMaxBytes;
+}
+}  // namespace
+
+std::vector<GemvaneBuiltInTemplateArchive> GemvaneBuiltInTemplateArchives()
+{
+    std::vector<GemvaneBuiltInTemplateArchive> out;
+    for (const TemplateArchiveName& wanted : kTemplateArchiveNames)
+        for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
+        {
+            const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
+            if (a.name && std::strcmp(a.name, wanted.archive) == 0 && a.data && a.size > 0)
+            {
+                out.push_back({juce::String(wanted.heading), a.data, a.size});
+                break;
+            }
+        }
+    return out;
+}
+
+bool GemvaneIsTemplateEntryName(const juce::String& name)
+{
+    const int dot = name.lastIndexOfChar('.');
+    if (dot < 0) return false;
+    const juce::String extension = name.substring(dot);
+    return extension.equalsIgnoreCase(".gemvane") || extension.equalsIgnoreCase(".sylbrin");
+}
+
+juce::String GemvaneTemplateDisplayName(const juce::String& entryName)
+{
+    const int slash = juce::jmax(entryName.lastIndexOfChar('/'), entryName.lastIndexOfChar('\\'));
+    juce::String name = entryName.substring(slash + 1);
+    const int dot = name.lastIndexOfChar('.');
+    return dot >= 0 ? name.substring(0, dot) : name;
+}
+
+std::vector<GemvaneTemplateEntry> GemvaneListTemplateEntries(const juce::ZipFile& zip)
+{
+    std::vector<GemvaneTemplateEntry> out;
+    const int count = juce::jmin(zip.getNumEntries(), kGemvaneTemplateZipMaxEntries);
+    for (int i = 0; i < count; ++i)
+    {
+        const juce::ZipFile::ZipEntry* entry = zip.getEntry(i);
+        if (entry && GemvaneIsTemplateEntryName(entry->filename))
+            out.push_back({entry->filename, GemvaneTemplateDisplayName(entry->filename)});
+    }
+    return out;
+}
+
+GemvaneTemplateZipScan GemvaneScanTemplateZip(const juce::File& file, std::vector<GemvaneTemplateEntry>& templates,
+                                              int& entryCount)
+{
+    templates.clear();
+    entryCount = 0;
+    if (!file.existsAsFile()) return GemvaneTemplateZipScan::kUnread;
+    if (file.getSize() > kGemvaneTemplateZipMaxBytes) return GemvaneTemplateZipScan::kTooLarge;
+    // The listing reads only the archive's directory, from the file itself.
+    juce::ZipFile zip(file);
+    if (zip.getNumEntries() > kGemvaneTemplateZipMaxEntries) return GemvaneTemplateZipScan::kTooLarge;
+    entryCount = zip.getNumEntries();
+    templates = GemvaneListTemplateEntries(zip);
+    return GemvaneTemplateZipScan::kOk;
+}
+
+GemvaneOpenTemplate::~GemvaneOpenTemplate() { Close(); }
+
+void GemvaneOpenTemplate::Close()
+{
+    m_stream.reset();
+    m_zip.reset();
+    m_bytes.reset();
+}
+
+bool GemvaneOpenTemplate::OpenFromBytes(const void* data, size_t size, const juce::String& entryName)
+{
+    Close();
+    if (!data || size == 0 || size > static_cast<size_t>(kGemvaneTemplateZipMaxBytes)) return false;
+    m_bytes.append(data, size);
+    return OpenHeldBytes(entryName);
+}
+
+bool GemvaneOpenTemplate::OpenFromFile(const juce::File& file, const juce::String& entryName)
+{
+    Close();
+    if (!file.existsAsFile() || file.getSize() > kGemvaneTemplateZipMaxBytes) return false;
+    juce::FileInputStream in(file);
+    if (!in.openedOk()) return false;
+    // Read within the limit even when the file grew since its size was seen.
+    in.readIntoMemoryBlock(m_bytes, static_cast<ssize_t>(kGemvaneTemplateZipMaxBytes + 1));
+    if (m_bytes.getSize() == 0 || m_bytes.getSize() > static_cast<size_t>(kGemvaneTemplateZipMaxBytes))
+    {
+        Close();
+        return false;
+    }
+    return OpenHeldBytes(entryName);
+}
+
+bool GemvaneOpenTemplate::OpenHeldBytes(const juce::String& entryName)
+{
+    m_zip = std::make_unique<juce::ZipFile>(new juce::MemoryInputStream(m_bytes, false), true);
+    if (m_zip->getNumEntries() <= kGemvaneTemplateZipMaxEntries)
+    {
+        const int count = m_zip->getNumEntries();
+        for (int i = 0; i < count; ++i)
+        {
+            const juce::ZipFile::ZipEntry* entry = m_zip->getEntry(i);
+            if (!entry || entry->filename != entryName) continue;
+            if (TemplateEntryTooLarge(*entry)) break;
+            m_stream.reset(m_zip->createStreamForEntry(i));
+            break;
+        }
+    }
+    if (m_stream) return true;
+    Close();
+    return false;
+}
