@@ -350,7 +350,8 @@ protected:
     // The editor window the cell opened.
     juce::DialogWindow* Dialog()
     {
-        for (int i = 0; i < 50; ++i)
+        // Up to five seconds: a sanitizer build on a loaded machine opens it slowly.
+        for (int i = 0; i < 250; ++i)
         {
             if (auto* d = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent())) return d;
             Pump(20);
