@@ -185,6 +185,48 @@ def piece_row(image, x, y):
     return [w[0] for w in sorted(words, key=lambda w: w[1]) if abs(w[2] - name[2]) <= 6]
 
 
+def console_read_back(s, window, x, y, w, h, box):
+    """Tools > Gemvane Script Window, a command typed and run; the history shows the tempo."""
+    known = s.windows()
+    where = find_phrase(ocr_words(s.shot(), (x, y + 30, x + w // 2, y + 54)), "Tools")
+    check(where is not None, "the menu bar offers Tools")
+    if where is None:
+        return
+    xdo("mousemove", str(where[0]), str(where[1]), "click", "1")
+    popup = new_windows(s, known)
+    if not popup:
+        check(False, "Tools opens a menu")
+        return
+    px, py, pw, ph = s.geometry(popup[0])
+    item = find_phrase(ocr_words(s.shot(), (px, py, px + pw, py + ph)), "Gemvane Script Window")
+    check(item is not None, "the Tools menu holds Gemvane Script Window")
+    if item is None:
+        xdo("key", "Escape")
+        return
+    xdo("mousemove", str(item[0]), str(item[1]), "click", "1")
+    time.sleep(1.0)
+    image = s.shot()
+    labels = text_of(ocr_lines(image, (x + 20, y + 88, x + 300, y + 122)) +
+                     ocr_lines(image, (x + 20, y + 492, x + 300, y + 526)))
+    check("Gemvane Scripting" in tabs(image, x, y) and "Command Editor" in labels and "History and results" in labels,
+          "the console opens in a tab (%r, %r)" % (tabs(image, x, y), labels))
+    # Its Run Command! button: white type on dark grey, too little for OCR; found by its place and colour.
+    run = (x + 455, y + 104)
+    check(sum(image.rgb(*run)) < 240, "the Run Command! button is at its place (%s)" % (image.rgb(*run),))
+    xdo("mousemove", str(x + w // 2), str(y + 300), "click", "1")  # the command editor
+    xdo("type", "--delay", "10",
+        "print(gemvane_Window_Object_Parameter_Get(gemvane_Window_GetWindow(), 'Piece', 1, 'Tempo'))")
+    xdo("mousemove", str(run[0]), str(run[1]), "click", "1")
+    history = []
+    deadline = time.time() + 10
+    while time.time() < deadline and NEW_TEMPO not in history:
+        time.sleep(0.5)
+        image = s.shot()
+        history = ocr_lines(image, (x + 22, y + 540, x + w - 30, y + h - 15), invert=True)
+    shoot(s, "desktop_7_console.png", box)
+    check(history == [NEW_TEMPO], "the console reads the tempo back (%s)" % history)
+
+
 def scenario(install, build, seed, share_doc, work):
     home = os.path.join(work, "home")
     prefix = os.path.join(home, ".local")
@@ -352,6 +394,7 @@ def scenario(install, build, seed, share_doc, work):
     image = shoot(s, "desktop_7_reopened.png", box)
     row = piece_row(image, x, y)
     check(row[1:2] == [NEW_TEMPO], "the reopened table shows the tempo %s (%s)" % (NEW_TEMPO, row))
+    console_read_back(s, window, x, y, w, h, box)
 
     # 8. Share links: a second start, and xdg-open through the desktop entry.
     print("== 8 share links")
