@@ -233,12 +233,13 @@ def scenario(install, build, seed, share_doc, work):
     docs = os.path.join(home, "Documents")
     os.makedirs(docs)
     s = Desktop(home, prefix)
-    code = subprocess.run(["bash", install, build, prefix], env=s.env).returncode
+    code = subprocess.run(["bash", install, build, prefix], env=s.env, stdin=subprocess.DEVNULL, timeout=120).returncode
     check(code == 0, "the user installation step installs and registers the program (%d)" % code)
     entry = os.path.join(prefix, "share", "applications", "gemvane.desktop")
-    check(subprocess.run(["desktop-file-validate", entry]).returncode == 0, "desktop-file-validate accepts the entry")
+    check(subprocess.run(["desktop-file-validate", entry], timeout=30).returncode == 0,
+          "desktop-file-validate accepts the entry")
     handler = subprocess.run(["xdg-mime", "query", "default", "x-scheme-handler/gemvane"], env=s.env,
-                             capture_output=True, text=True).stdout.strip()
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30).stdout.strip()
     check(handler == "gemvane.desktop", "gemvane:// links go to the entry (%r)" % handler)
     if code != 0:
         return
@@ -408,7 +409,7 @@ def scenario(install, build, seed, share_doc, work):
     check(tabs(image, x, y).count("Untitled") == before + 1, "an Untitled panel opens (%r)" % tabs(image, x, y))
     check(s.windows() == [window], "no second window (%d)" % len(s.windows()))
     scheme_link = "gemvane://?gmv2" + link.split("?gmv2", 1)[1]
-    code = subprocess.run(["xdg-open", scheme_link], env=s.env, timeout=60).returncode
+    code = subprocess.run(["xdg-open", scheme_link], env=s.env, stdin=subprocess.DEVNULL, timeout=60).returncode
     check(code == 0, "xdg-open hands a gemvane:// link to the entry (%s)" % code)
     image = wait_for_tabs(s, x, y, before + 2)
     shoot(s, "desktop_8_xdg_open.png", box)
