@@ -40,6 +40,10 @@ public:
     virtual void SetTicksPerBeat(double ticks) = 0;
     // Whether the next Play records the document's MIDI, for `editor`.
     virtual void SetRecordMidi(bool record, Gemvane_FileEditorComponent* editor) = 0;
+    // The document editor closes and the processor keeps this adaptor: from
+    // now on it reports nothing to the editor (a running recording, which the
+    // editor writes, ends now). Called inside the processor's lock.
+    virtual void ReleaseEditor() {}
 };
 
 // The document editor the processor would play and the choices made in its

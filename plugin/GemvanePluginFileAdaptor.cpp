@@ -1,12 +1,23 @@
 #include "plugin/GemvanePluginFileAdaptor.h"
 
+#include <memory>
+
+#include "composer/document/Gemvane_File.h"
+#include "composer/runtime/PlayingFile.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "sound/modules/VosMomMidifileMetaVrd.h"
 #include "sound/streams/VosAppLibGenericStreamAom.h"
 
-GemvanePluginFileAdaptor::GemvanePluginFileAdaptor(Gemvane_FileAdaptor* adaptor) : m_adaptor(adaptor) {}
+GemvanePluginFileAdaptor::GemvanePluginFileAdaptor(Gemvane_FileAdaptor* adaptor, bool owned)
+    : m_adaptor(adaptor), m_owned(owned)
+{
+}
 
-GemvanePluginFileAdaptor::~GemvanePluginFileAdaptor() = default;
+GemvanePluginFileAdaptor::~GemvanePluginFileAdaptor()
+{
+    if (m_owned)
+        delete m_adaptor;
+}
 
 GemvanePluginFileAdaptor* GemvanePluginFileAdaptor::Load(VosContext* sound, KxContext* application,
                                                          const uint8_t* bytes, int32_t size)
@@ -54,4 +65,19 @@ void GemvanePluginFileAdaptor::SetTicksPerBeat(double ticks)
 void GemvanePluginFileAdaptor::SetRecordMidi(bool record, Gemvane_FileEditorComponent* editor)
 {
     m_adaptor->SetRecordMidi(record, editor);
+}
+
+void GemvanePluginFileAdaptor::ReleaseEditor()
+{
+    m_adaptor->SetStreamObserver(nullptr);
+    m_adaptor->SetMidiSyncListener(nullptr);
+    m_adaptor->SetRecordMidi(false, nullptr);
+    if (VosAppLibGenericStreamAom* player = m_adaptor->GetPlayer())
+        if (player->GetStream())
+            player->GetStream()->SetEndObserver(nullptr);
+    // A recording reports to the editor when it ends: end it while the editor exists.
+    Gemvane_File* document = m_adaptor->GetDocument();
+    PlayingFile* playing = document ? document->GetPlayingFile() : nullptr;
+    if (playing && playing->IsRecording())
+        m_adaptor->Stop();
 }

@@ -5,7 +5,6 @@
 // run where the processor calls them (the host's audio thread, inside its
 // lock); making and deleting on the message thread.
 #include <cstdint>
-#include <memory>
 
 #include "plugin/GemvanePluginEditor.h"
 
@@ -14,9 +13,11 @@ class Gemvane_FileAdaptor;
 class GemvanePluginFileAdaptor : public IGemvanePluginAdaptor
 {
 public:
-    // Takes the adaptor over.
-    explicit GemvanePluginFileAdaptor(Gemvane_FileAdaptor* adaptor);
+    // Takes the adaptor over, or (owned false) borrows a document panel's
+    // until Adopt takes it.
+    explicit GemvanePluginFileAdaptor(Gemvane_FileAdaptor* adaptor, bool owned = true);
     ~GemvanePluginFileAdaptor() override;
+    void Adopt() { m_owned = true; }
 
     // An adaptor bound to the player of a document in any stored form, as the
     // editor window loads one; null when the bytes do not load.
@@ -30,9 +31,11 @@ public:
     void SetTempo(double beatsPerMinute) override;
     void SetTicksPerBeat(double ticks) override;
     void SetRecordMidi(bool record, Gemvane_FileEditorComponent* editor) override;
+    void ReleaseEditor() override;
 
-    Gemvane_FileAdaptor* GetFileAdaptor() const { return m_adaptor.get(); }
+    Gemvane_FileAdaptor* GetFileAdaptor() const { return m_adaptor; }
 
 private:
-    std::unique_ptr<Gemvane_FileAdaptor> m_adaptor;
+    Gemvane_FileAdaptor* m_adaptor;
+    bool m_owned;
 };

@@ -437,6 +437,7 @@ void Gemvane_JuceFilter::StartSelectedDocument()
         std::memcpy(m_midiOutputName, selection.midiOutputName, sizeof m_midiOutputName);
         m_midiOutputName[sizeof m_midiOutputName - 1] = 0;
         m_startedEditor = selection.editor;
+        m_startedLast = true;
     }
     else
         adaptor = m_ownAdaptor.get();
@@ -493,7 +494,10 @@ void Gemvane_JuceFilter::StopPlaying(juce::MidiBuffer* midi, int position)
     {
         const juce::SpinLock::ScopedLockType hold(m_snapshotLock);
         if (m_snapshot.editor)
+        {
             m_stoppedEditor = m_snapshot.editor;
+            m_startedLast = false;
+        }
     }
 }
 
@@ -524,6 +528,7 @@ bool Gemvane_JuceFilter::OnAdaptorReleased(Gemvane_FileEditorComponent* editor, 
         {
             previous = std::move(m_keptAdaptor);
             m_keptAdaptor.reset(adaptor);
+            adaptor->ReleaseEditor();
             taken = true;
         }
         // The closing editor must not be played from a stale snapshot.
@@ -550,12 +555,18 @@ void Gemvane_JuceFilter::RunMessageThreadWork()
         const juce::SpinLock::ScopedLockType hold(m_snapshotLock);
         m_snapshot = selection;
     }
-    if (Gemvane_FileEditorComponent* started = m_startedEditor.exchange(nullptr))
+    // Both may wait (a restart stops and starts in one block): told in the order they happened.
+    Gemvane_FileEditorComponent* started = m_startedEditor.exchange(nullptr);
+    Gemvane_FileEditorComponent* stopped = m_stoppedEditor.exchange(nullptr);
+    const bool startedLast = m_startedLast.load();
+    if (stopped && startedLast)
+        m_window->DocumentStopped(stopped);
+    if (started)
     {
         m_window->DocumentStarted(started);
         m_window->SetCurrentDocument(started);
     }
-    if (Gemvane_FileEditorComponent* stopped = m_stoppedEditor.exchange(nullptr))
+    if (stopped && !startedLast)
         m_window->DocumentStopped(stopped);
     const int32_t tempo = m_tempoDisplay.load();
     if (tempo != m_tempoShown)

@@ -174,6 +174,7 @@ private:
     // Left by the audio thread for the message thread.
     std::atomic<Gemvane_FileEditorComponent*> m_startedEditor{nullptr};
     std::atomic<Gemvane_FileEditorComponent*> m_stoppedEditor{nullptr};
+    std::atomic<bool> m_startedLast{false};  // which of the two happened last
     std::atomic<int32_t> m_tempoDisplay{60};
     int32_t m_tempoShown = -1;
     std::atomic<int32_t> m_pendingPieceTempo{-1};

@@ -2,20 +2,20 @@
 // library and calls VSTPluginMain (or, older hosts, main) once per instance
 // with its callback; each call makes one effect record over a new processor.
 // The first call sets the process up: the synthesizer's registrations, the
-// plug-in build's audio settings, and the window factory.
+// plug-in build's audio settings, and the editor window's factory.
 #include <mutex>
 
 #include "platform/KxVst2.h"
 #include "plugin/GemvanePluginEditor.h"
+#include "plugin/GemvanePluginHostedWindow.h"
 #include "plugin/GemvaneVst2Effect.h"
 #include "plugin/KxDeviceAudio_Juce.h"
 #include "synth/VosSynthSetUp.h"
-#include "plugin/GemvanePluginDocuments.h"
 
 namespace {
 
 std::once_flag g_setUp;
-GemvanePluginDocumentsFactory g_documents;
+GemvanePluginWindowFactory g_windows;
 
 KxVstEffect* CreateInstance(KxVstHostCallback host)
 {
@@ -24,10 +24,9 @@ KxVstEffect* CreateInstance(KxVstHostCallback host)
     std::call_once(g_setUp, [] {
         VosSynthSetUp();
         KxPluginAudioSetUp();
-        // An editor registered at start-up brings its hosted window; without
-        // one the documents of a state are played without a screen.
+        // The editor's hosted window (the document list where there is no display).
         if (!GemvaneGetPluginEditorFactory())
-            GemvaneSetPluginEditorFactory(&g_documents);
+            GemvaneSetPluginEditorFactory(&g_windows);
     });
     return GemvaneVst2Effect::Create(host, true);
 }

@@ -50,6 +50,13 @@ void GemvaneDocumentModel::SetAdaptor(Gemvane_FileAdaptor* adaptor)
     m_adaptor = adaptor;
 }
 
+Gemvane_FileAdaptor* GemvaneDocumentModel::ReleaseAdaptor()
+{
+    Gemvane_FileAdaptor* adaptor = m_adaptor;
+    m_adaptor = nullptr;
+    return adaptor;
+}
+
 int32_t GemvaneDocumentModel::MarkChanged(Gemvane_File_ParameterInstance* value)
 {
     const int32_t id = ParameterId(value);

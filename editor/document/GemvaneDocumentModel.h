@@ -43,6 +43,8 @@ public:
     Gemvane_File* GetDocument() const;
     // Deletes the adaptor held and keeps this one (owned from now on).
     void SetAdaptor(Gemvane_FileAdaptor* adaptor);
+    // Hands the adaptor over (the caller owns it now); the model holds none.
+    Gemvane_FileAdaptor* ReleaseAdaptor();
 
     // Tells the observer the document changes; for the voice links and the
     // voice type also that the structure changed (answering 0); otherwise

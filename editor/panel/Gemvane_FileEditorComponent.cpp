@@ -170,8 +170,13 @@ Gemvane_FileEditorComponent::~Gemvane_FileEditorComponent()
     m_transportHost.reset();
     m_networkHost.reset();
     m_playing = false;
-    if (m_playThisFileListener != nullptr && GetDocumentAdaptor() != nullptr)
-        m_playThisFileListener->OnPanelClosing(this, GetDocumentAdaptor());
+    if (m_playThisFileListener != nullptr && GetDocumentAdaptor() != nullptr &&
+        m_playThisFileListener->OnPanelClosing(this, GetDocumentAdaptor()))
+    {
+        // Taken over: it may have ended a recording for this panel just now.
+        m_model->ReleaseAdaptor();
+        handleAsyncUpdate();
+    }
     m_model.reset();
 }
 

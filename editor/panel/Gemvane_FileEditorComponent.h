@@ -125,6 +125,7 @@ public:
     // The notes produced since the last tick (the window clears the list).
     virtual void PassNoteFeedback(TKxElementList<NoteEventFeedback>& notes);
     virtual void SetPlayThisFileChecked(bool checked);
+    bool IsPlayThisFileChecked();
     // A finished recording: queued here from any thread, written as a file on
     // the message thread (see WriteRecordedMidi).
     virtual void QueueRecordedMidi(const uint8_t* data, size_t length);

@@ -233,6 +233,12 @@ void Gemvane_FileEditorComponent::SetPlayThisFileChecked(bool checked)
         SetCheckbox(transport->GetPlayThisFileCheckbox(), checked);
 }
 
+bool Gemvane_FileEditorComponent::IsPlayThisFileChecked()
+{
+    GemvaneTransportPanelDialog* transport = GetTransport();
+    return transport != nullptr && IsCheckboxChecked(transport->GetPlayThisFileCheckbox());
+}
+
 void Gemvane_FileEditorComponent::OnTransportButton(const char* name)
 {
     if (name == nullptr) return;

@@ -10,5 +10,7 @@ class IGemvanePlayThisFileListener
 public:
     virtual ~IGemvanePlayThisFileListener() = default;
     virtual void OnPlayThisFileChanged(Gemvane_FileEditorComponent* panel, bool checked) = 0;
-    virtual void OnPanelClosing(Gemvane_FileEditorComponent* panel, Gemvane_FileAdaptor* adaptor) = 0;
+    // Answers true when the listener takes the adaptor over: the panel then
+    // leaves it alone (the listener deletes it later).
+    virtual bool OnPanelClosing(Gemvane_FileEditorComponent* panel, Gemvane_FileAdaptor* adaptor) = 0;
 };

@@ -97,7 +97,9 @@ public:
     // The program's quit request (the Exit command, after QuitCheck).
     void RequestProgramQuit() { RequestQuit(); }
     KxFile GetDefaultFolder();
-    void UpdatePlayThisFile(Gemvane_FileEditorComponent* panel);
+    // Called for every new or opened document panel once it is in the area
+    // (the plug-in's window also gives it its listener there).
+    virtual void UpdatePlayThisFile(Gemvane_FileEditorComponent* panel);
 
     // Always-on-top is off while a modal box of the window shows. Suspend
     // answers whether the window was on top; Resume(true) puts it back (the
@@ -186,6 +188,8 @@ public:
     int GetPendingTransportRequest() const { return m_pendingTransport; }
     void SetPendingTransportRequest(int request) { m_pendingTransport = request; }
     int GetOutputListOptions() const { return m_outputListOptions; }
+    // The MIDI output choices new document panels offer (MidiDeviceNames options).
+    void SetOutputListOptions(int options) { m_outputListOptions = options; }
     bool IsSplashShown() const { return m_splashShown; }
     bool GetLayoutFlag() const { return m_layoutFlag; }
     void SetLayoutFlag(bool flag) { m_layoutFlag = flag; }

@@ -1,0 +1,21 @@
+#include "platform/KxScriptRuntime.h"
+
+#include <dlfcn.h>
+
+namespace
+{
+constexpr const char* kLuaLibrary = "liblua5.1.so.0";
+// A function the library calls internally through its own exported symbols.
+constexpr const char* kProbe = "lua_pushcclosure";
+}  // namespace
+
+bool KxScriptRuntimeIsOwn()
+{
+    void* library = dlopen(kLuaLibrary, RTLD_LAZY | RTLD_NOLOAD);
+    if (library == nullptr) return true;  // not a shared library here: built in, nothing can shadow it
+    void* own = dlsym(library, kProbe);
+    void* seen = dlsym(RTLD_DEFAULT, kProbe);
+    dlclose(library);
+    // Not in the global scope: lookups fall back to the library's own.
+    return seen == nullptr || seen == own;
+}

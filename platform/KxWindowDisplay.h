@@ -1,0 +1,13 @@
+#pragma once
+// Whether a program that is a guest in another's process (the plug-in) may
+// open top-level windows, checked without the framework trying a default
+// display. Message thread.
+//
+// A display without a window manager lacks the window-manager atoms the
+// framework's windows read and write, and an error on them ends a process
+// that installed no X error handler (a plug-in must not install one: the
+// handler is the host's). KxPrepareWindowDisplay makes those atoms exist on
+// the display before the framework's first window, as a window manager
+// would. It answers false, touching nothing, when there is no display to
+// open, and when the framework's windowing started earlier without them.
+bool KxPrepareWindowDisplay();

@@ -1,0 +1,117 @@
+#pragma once
+// The composer editor's window in hosted mode as the plug-in's window: the
+// document panels' play flags, MIDI choices and listen boxes as the processor
+// reads them, the current document it plays, the transport request a
+// finished piece leaves, and the saved state (the open documents' paths and
+// play flags). Every panel the window makes (new, opened, restored) reports
+// its play flag and its closing to the processor; a closing panel's adaptor
+// that the processor plays is handed over to it. The window never quits
+// the host: close and "Hide" only hide it.
+//
+// Threads: the message thread, except TakeTransportRequest (any thread).
+// The processor plays the panels' adaptors on the host's audio thread
+// through the wrappers made here, which live as long as their panel (or,
+// handed over, as long as the processor keeps them).
+#include <atomic>
+#include <map>
+#include <memory>
+
+#include "editor/hosting/GemvaneHostSkins.h"
+#include "editor/panel/IGemvanePlayThisFileListener.h"
+#include "editor/window/Gemvane_Window.h"
+#include "plugin/GemvanePluginEditor.h"
+
+class Gemvane_File;
+class GemvanePluginFileAdaptor;
+class KxNda;
+class VosToolkitServices;
+
+// What the window's panels need of the toolkit in the processor's context:
+// the sound services, their registration and the panels' host skin (the
+// toolkit's own skin over the built-in skin folder; the plug-in has no
+// mixer). A base of the window made before it and gone after its panels.
+class GemvanePluginToolkit
+{
+public:
+    GemvanePluginToolkit(VosContext* sound, KxContext* application);
+    ~GemvanePluginToolkit();
+    GemvanePluginToolkit(const GemvanePluginToolkit&) = delete;
+    GemvanePluginToolkit& operator=(const GemvanePluginToolkit&) = delete;
+
+private:
+    std::unique_ptr<VosToolkitServices> m_services;
+    KxNda* m_registration = nullptr;
+    std::unique_ptr<IGemvaneHostSkinFactory> m_skinFactory;
+    std::unique_ptr<GemvaneHostSkins> m_skins;
+};
+
+class GemvanePluginHostedWindow : private GemvanePluginToolkit,
+                                  public Gemvane_Window,
+                                  public IGemvanePluginWindow,
+                                  public IGemvanePlayThisFileListener
+{
+public:
+    GemvanePluginHostedWindow(VosContext* sound, KxContext* application);
+    ~GemvanePluginHostedWindow() override;
+
+    // The first panel whose play flag is set, else the first panel; its
+    // adaptor (null with no panel or no document) and the panel in `editor`.
+    IGemvanePluginAdaptor* FindPlayingEditor(Gemvane_FileEditorComponent** editor);
+    // The transport choices of the panel showing `document`; empty or false without one.
+    juce::String GetMidiOutputName(Gemvane_File* document);
+    juce::String GetMidiInputName(Gemvane_File* document);
+    bool GetSyncFlag(Gemvane_File* document);
+    bool GetListenFlag(Gemvane_File* document);
+    // Stores a piece's end (13 play again, 14 stop) for the processor's next block.
+    void RequestTransport(int32_t request) { m_request.store(request); }
+
+    // IGemvanePluginWindow
+    juce::Component* GetComponent() override { return this; }
+    void SetEditorListener(IGemvanePluginEditorListener* listener) override { m_listener = listener; }
+    void SetMidiListMode(int32_t mode) override { SetOutputListOptions(mode); }
+    void DescribePlayingEditor(GemvanePluginSelection* selection) override;
+    void SetExclusivePlayFlag(Gemvane_FileEditorComponent* editor, bool onlyIfSingle) override;
+    void SetCurrentDocument(Gemvane_FileEditorComponent* editor) override;
+    void DocumentStarted(Gemvane_FileEditorComponent* editor) override;
+    void DocumentStopped(Gemvane_FileEditorComponent* editor) override;
+    void SetTempoDisplay(int32_t beatsPerMinute) override { SetTempoToShow(beatsPerMinute); }
+    int32_t TakeTransportRequest() override { return m_request.exchange(0); }
+    bool GetBoolPreference(const char* name) override;
+    void ShowHosted() override;
+    std::unique_ptr<juce::XmlElement> SavePluginState() override;
+    void RestorePluginState(const juce::XmlElement& state) override;
+
+    // IGemvanePlayThisFileListener
+    void OnPlayThisFileChanged(Gemvane_FileEditorComponent* panel, bool checked) override;
+    bool OnPanelClosing(Gemvane_FileEditorComponent* panel, Gemvane_FileAdaptor* adaptor) override;
+
+    // Gemvane_Window
+    void UpdatePlayThisFile(Gemvane_FileEditorComponent* panel) override;
+    void handleMessage(const juce::Message& message) override;
+    void timerCallback() override;
+
+    // The document panels in panel order.
+    juce::Array<Gemvane_FileEditorComponent*> GetPanels() const;
+
+protected:
+    void RequestQuit() override { setVisible(false); }
+
+private:
+    Gemvane_FileEditorComponent* FindPanelOf(Gemvane_File* document) const;
+    // The processor's view of a panel's adaptor, made on first use.
+    IGemvanePluginAdaptor* AdaptorOf(Gemvane_FileEditorComponent* panel);
+
+    IGemvanePluginEditorListener* m_listener = nullptr;
+    std::map<Gemvane_FileEditorComponent*, std::unique_ptr<GemvanePluginFileAdaptor>> m_adaptors;
+    std::atomic<int32_t> m_request{0};
+};
+
+// The factory the deliverable registers: the hosted editor window when the
+// framework has a display, else the document list without a screen (a host
+// that runs without one); the processor's own empty adaptor either way.
+class GemvanePluginWindowFactory : public IGemvanePluginEditorFactory
+{
+public:
+    IGemvanePluginWindow* CreateWindow(VosContext* sound, KxContext* application) override;
+    IGemvanePluginAdaptor* CreateAdaptor(KxContext* application) override;
+};

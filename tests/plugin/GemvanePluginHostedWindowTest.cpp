@@ -1,0 +1,458 @@
+// The editor window in hosted mode as the plug-in's window, under a private
+// display: the processor reads the document panels' play flags and MIDI
+// choices, plays the ticked panel's document, tells the window what plays,
+// takes a piece's end as its transport request, takes over the adaptor of a
+// playing panel that closes; the state lists the panels; the window hides
+// instead of quitting; and opened through the effect's dispatcher in a test
+// parent window it shows the document panel.
+#include "plugin/GemvanePluginHostedWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include "editor/look/Gemvane_MultiDocumentPanel.h"
+#include "editor/panel/Gemvane_FileEditorComponent.h"
+#include "editor/window/ContentComp.h"
+#include "editor/window/GemvaneCommandIds.h"
+#include "editor/window/GemvaneWindowMessage.h"
+#include "platform/KxVst2.h"
+#include "plugin/GemvanePluginDocuments.h"
+#include "plugin/GemvanePluginState.h"
+#include "plugin/GemvaneVst2Effect.h"
+#include "plugin/Gemvane_EditorComponent.h"
+#include "plugin/Gemvane_JuceFilter.h"
+#include "tests/common/TempFolder.h"
+#include "tests/editor/playback/FakeMidiDevices.h"
+#include "tests/toolkit/juce/XvfbDisplay.h"
+
+namespace gemvane_hosted_window_test
+{
+namespace
+{
+
+const std::string kSeed =
+    std::string(GEMVANE_SOURCE_DIR) + "/resources/archives/gemvane_seed/quenvar/brevlin/paks/KX_Gemvane_Seed/";
+
+void Pump(int ms = 30)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}
+
+juce::XmlElement State(const std::vector<std::string>& paths, const char* root = "gemvanePluginSettings")
+{
+    juce::XmlElement state(root);
+    state.setAttribute("pluginVersion", 1);
+    for (const std::string& path : paths)
+    {
+        juce::XmlElement* file = state.createNewChildElement("file");
+        file->setAttribute("path", juce::String::fromUTF8(path.c_str()));
+        file->setAttribute("play", 0);
+    }
+    return state;
+}
+
+struct PlayHead : juce::AudioPlayHead
+{
+    juce::AudioPlayHead::PositionInfo info;
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+};
+
+double Peak(const juce::AudioBuffer<float>& buffer)
+{
+    double peak = 0.0;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        peak = std::max(peak, static_cast<double>(buffer.getMagnitude(c, 0, buffer.getNumSamples())));
+    return peak;
+}
+
+juce::StringArray MenuItems(const juce::PopupMenu& menu)
+{
+    juce::StringArray items;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        if (!it.getItem().isSeparator) items.add(it.getItem().text);
+    return items;
+}
+
+// A processor of the deliverable's kind: the hosted window's factory, a
+// relocated home, a play head the test moves.
+class HostedWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureTestDisplay());
+        m_env.Set("HOME", m_home.Path().c_str());
+        m_env.Set("XDG_CONFIG_HOME", nullptr);
+        m_env.Set("XDG_DOCUMENTS_DIR", (m_home / "Documents").c_str());
+        GemvaneSetPluginEditorFactory(&m_factory);
+        m_processor.reset(Gemvane_JuceFilter::Create());
+        m_processor->setPlayHead(&m_head);
+        m_processor->setRateAndBufferSizeDetails(44100.0, 512);
+        m_processor->prepareToPlay(44100.0, 512);
+        m_processor->CreateEngine();
+        GemvaneSetPluginEditorFactory(nullptr);
+        m_window = dynamic_cast<GemvanePluginHostedWindow*>(m_processor->GetWindow());
+        ASSERT_NE(m_window, nullptr) << "with a display the deliverable's factory makes the hosted window";
+        Pump();
+    }
+    void TearDown() override
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        m_processor.reset();
+        Pump();
+    }
+
+    // One host block of 512 frames; the position moves on while playing.
+    double Block(bool playing, juce::MidiBuffer* midi = nullptr)
+    {
+        m_head.info.setBpm(120.0);
+        m_head.info.setPpqPosition(m_ppq);
+        m_head.info.setIsPlaying(playing);
+        juce::AudioBuffer<float> buffer(2, 512);
+        buffer.clear();
+        juce::MidiBuffer own;
+        m_processor->processBlock(buffer, midi != nullptr ? *midi : own);
+        if (playing) m_ppq += 512.0 / 44100.0 * 2.0;
+        return Peak(buffer);
+    }
+    void Sync()
+    {
+        m_processor->RunMessageThreadWork();
+        Pump(10);
+    }
+    juce::Array<Gemvane_FileEditorComponent*> Restore(const std::vector<std::string>& paths)
+    {
+        m_window->RestorePluginState(State(paths));
+        Pump();
+        return m_window->GetPanels();
+    }
+    // The saved state's files as "name:play" in order.
+    juce::StringArray Saved()
+    {
+        juce::StringArray files;
+        std::unique_ptr<juce::XmlElement> state = m_window->SavePluginState();
+        for (juce::XmlElement* file : state->getChildWithTagNameIterator("file"))
+            files.add(juce::File(file->getStringAttribute("path")).getFileName() + ":" +
+                      file->getStringAttribute("play"));
+        return files;
+    }
+
+    TempFolder m_home;
+    ScopedEnv m_env;
+    GemvanePluginWindowFactory m_factory;
+    PlayHead m_head;
+    double m_ppq = 0.0;
+    std::unique_ptr<Gemvane_JuceFilter> m_processor;
+    GemvanePluginHostedWindow* m_window = nullptr;
+};
+
+TEST_F(HostedWindowTest, TheWindowOffersHideAndHidesWhereTheDesktopOneWouldQuit)
+{
+    EXPECT_TRUE(m_window->IsHosted());
+    const juce::StringArray file = MenuItems(m_window->GetContentComp()->getMenuForIndex(0, "File"));
+    EXPECT_TRUE(file.contains("Hide"));
+    EXPECT_FALSE(file.contains("Exit"));
+    m_window->ShowHosted();
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(m_window->isAlwaysOnTop());
+    m_window->closeButtonPressed();
+    EXPECT_FALSE(m_window->isVisible()) << "the close button hides";
+    m_window->ShowHosted();
+    m_window->GetContentComp()->perform(juce::ApplicationCommandTarget::InvocationInfo(GemvaneCommand::kHide));
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_EQ(m_processor->GetWindow(), m_window) << "hiding keeps the window";
+}
+
+TEST_F(HostedWindowTest, RestoredDocumentsOpenInOrderTheFirstTickedAndAClickMovesTheTick)
+{
+    const auto panels = Restore({kSeed + "rhythmic.gemvane", kSeed + "ambient.gemvane"});
+    ASSERT_EQ(panels.size(), 2);
+    EXPECT_EQ(Saved(), (juce::StringArray{"rhythmic.gemvane:1", "ambient.gemvane:0"}));
+
+    // The panel's own box, as a click switches it, either way.
+    auto click = [](Gemvane_FileEditorComponent* panel) {
+        panel->OnTransportCheckbox("playthisfilecheckbox", !panel->IsPlayThisFileChecked());
+    };
+    click(panels[1]);
+    EXPECT_EQ(Saved(), (juce::StringArray{"rhythmic.gemvane:0", "ambient.gemvane:1"}));
+    click(panels[1]);
+    EXPECT_EQ(Saved(), (juce::StringArray{"rhythmic.gemvane:0", "ambient.gemvane:1"}))
+        << "clearing the ticked box ticks it again";
+
+    // Restored into an empty window, the saved state opens the same documents, the first ticked.
+    std::unique_ptr<juce::XmlElement> saved = m_window->SavePluginState();
+    std::unique_ptr<Gemvane_JuceFilter> other(Gemvane_JuceFilter::Create());
+    GemvaneSetPluginEditorFactory(&m_factory);
+    juce::MemoryBlock block;
+    m_processor->getStateInformation(block);
+    other->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    GemvaneSetPluginEditorFactory(nullptr);
+    auto* second = dynamic_cast<GemvanePluginHostedWindow*>(other->GetWindow());
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->GetPanels().size(), 2) << "open before setStateInformation returns";
+    EXPECT_TRUE(second->GetPanels()[0]->IsPlayThisFileChecked());
+    EXPECT_FALSE(second->GetPanels()[1]->IsPlayThisFileChecked());
+    other.reset();
+    Pump();
+}
+
+TEST_F(HostedWindowTest, AStateThatNamesNothingOpenableOpensNothing)
+{
+    TempFolder scratch;
+    const std::string notADocument = scratch.Write("notes.gemvane", "plain text, not a document");
+    struct Case
+    {
+        const char* what;
+        juce::XmlElement state;
+    };
+    const Case cases[] = {
+        {"another root", State({kSeed + "rhythmic.gemvane"}, "otherSettings")},
+        {"an empty path", State({""})},
+        {"a relative path", State({"rhythmic.gemvane"})},
+        {"a missing file", State({scratch / "gone.gemvane"})},
+        {"a folder", State({scratch.Path()})},
+        {"a switch", State({"-rhythmic.gemvane"})},
+        {"not a document", State({notADocument})},
+    };
+    for (const Case& c : cases)
+    {
+        m_window->RestorePluginState(c.state);
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        Pump();
+        EXPECT_EQ(m_window->GetPanels().size(), 0) << c.what;
+    }
+}
+
+TEST_F(HostedWindowTest, TheProcessorPlaysTheTickedPanelAndTheWindowFollowsItsTransport)
+{
+    FakeMidiDevices devices({"Synth Out"}, {"Keys In"});
+    const auto panels = Restore({kSeed + "rhythmic.gemvane", kSeed + "ambient.gemvane"});
+    ASSERT_EQ(panels.size(), 2);
+    panels[1]->OnTransportCheckbox("playthisfilecheckbox", true);
+
+    // The MIDI output list offers the plug-in's choices and the devices.
+    juce::StringArray outputs;
+    for (int i = 0; i < panels[1]->GetOutputCombo().getNumItems(); ++i)
+        outputs.add(panels[1]->GetOutputCombo().getItemText(i));
+    EXPECT_EQ(outputs, (juce::StringArray{"None", "Sequencer MIDI pipeline", "Synth Out"}));
+
+    struct Case
+    {
+        const char* output;
+        bool device;
+    };
+    for (const Case& c : {Case{"Sequencer MIDI pipeline", false}, Case{"Synth Out", true}, Case{"None", false}})
+    {
+        panels[1]->SelectMidiOutput(c.output);
+        panels[1]->SetListenChecked(!c.device);
+        GemvanePluginSelection s;
+        m_window->DescribePlayingEditor(&s);
+        EXPECT_EQ(s.editor, panels[1]) << c.output;
+        EXPECT_STREQ(s.midiOutputName, c.output);
+        EXPECT_EQ(s.midiOutputIsDevice, c.device) << c.output;
+        EXPECT_EQ(s.listen, !c.device) << c.output;
+        EXPECT_EQ(s.feedback, static_cast<NoteEventFeedbackListener*>(m_window));
+    }
+    panels[1]->SelectMidiOutput("Sequencer MIDI pipeline");
+    panels[1]->SetListenChecked(false);
+
+    Sync();
+    double peak = 0.0;
+    int noteOns = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        juce::MidiBuffer midi;
+        peak = std::max(peak, Block(true, &midi));
+        for (const auto m : midi) noteOns += m.numBytes == 3 && (m.data[0] & 0xF0) == 0x90 && m.data[2] > 0;
+    }
+    Gemvane_FileEditorComponent* editor = nullptr;
+    IGemvanePluginAdaptor* adaptor = m_window->FindPlayingEditor(&editor);
+    EXPECT_EQ(editor, panels[1]);
+    EXPECT_EQ(m_processor->GetCurrentAdaptor(), adaptor);
+    EXPECT_EQ(m_processor->GetOutputMode(), Gemvane_JuceFilter::kOutputPipeline);
+    EXPECT_GT(peak, 0.0);
+    EXPECT_GT(noteOns, 0) << "the document's notes go to the host";
+
+    Sync();
+    EXPECT_EQ(m_window->GetCurrentPanel(), panels[1]) << "the window's current document";
+    EXPECT_EQ(m_window->GetPlayingPanel(), panels[1]);
+    EXPECT_TRUE(m_window->isTimerRunning());
+
+    // A piece's end restarts it in one block (a stop and a start): the window still shows it playing.
+    m_window->RequestTransport(GemvaneWindowMessage::kRestart);
+    Block(true);
+    Sync();
+    EXPECT_EQ(m_window->GetPlayingPanel(), panels[1]);
+    EXPECT_EQ(m_processor->GetCurrentAdaptor(), adaptor);
+
+    // The host stops: the window's playing panel is cleared, its display reset.
+    Block(false);
+    Sync();
+    EXPECT_EQ(m_window->GetPlayingPanel(), nullptr);
+    EXPECT_EQ(m_processor->GetCurrentAdaptor(), nullptr);
+}
+
+TEST_F(HostedWindowTest, APiecesEndBecomesTheTransportRequestOfTheNextBlock)
+{
+    const auto panels = Restore({kSeed + "rhythmic.gemvane"});
+    ASSERT_EQ(panels.size(), 1);
+    int stray = 0;
+    struct Case
+    {
+        int message;
+        void* panel;
+        int32_t request;
+    };
+    const Case cases[] = {
+        {GemvaneWindowMessage::kRestart, panels[0], 13},
+        {GemvaneWindowMessage::kEnded, panels[0], 14},
+        {GemvaneWindowMessage::kRestart, &stray, 0},  // a panel closed since: ignored
+    };
+    for (const Case& c : cases)
+    {
+        m_window->PostWindowMessage(c.message, c.panel);
+        Pump();
+        EXPECT_EQ(m_window->TakeTransportRequest(), c.request) << c.message;
+        EXPECT_EQ(m_window->TakeTransportRequest(), 0) << "taken once";
+    }
+}
+
+TEST_F(HostedWindowTest, ClosingThePlayingPanelHandsItsAdaptorToTheProcessorWhichStopsItLater)
+{
+    const auto panels = Restore({kSeed + "rhythmic.gemvane", kSeed + "ambient.gemvane"});
+    ASSERT_EQ(panels.size(), 2);
+    Sync();
+    for (int i = 0; i < 20; ++i) Block(true);
+    IGemvanePluginAdaptor* playing = m_processor->GetCurrentAdaptor();
+    ASSERT_NE(playing, nullptr);
+
+    m_window->Close(panels[0]);
+    Pump(100);
+    ASSERT_EQ(m_window->GetPanels().size(), 1);
+    EXPECT_EQ(m_processor->GetCurrentAdaptor(), playing) << "kept by the processor";
+    double peak = 0.0;
+    for (int i = 0; i < 40; ++i) peak = std::max(peak, Block(true));
+    EXPECT_GT(peak, 0.0) << "the taken-over document still sounds";
+    Sync();
+
+    Block(false);
+    EXPECT_EQ(m_processor->GetCurrentAdaptor(), nullptr);
+    Sync();  // the kept adaptor goes here
+    Block(true);
+    Sync();
+    EXPECT_EQ(m_window->GetCurrentPanel(), m_window->GetPanels()[0]) << "the other document plays next";
+    Block(false);
+}
+
+// Without a display the factory falls back to the document list, in a fresh
+// process (a display once opened stays open).
+TEST(HostedWindowFactory, WithoutADisplayTheDocumentListStandsIn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // A display that does not exist (without one the framework tries ":0").
+            setenv("DISPLAY", ":4093", 1);
+            GemvanePluginWindowFactory factory;
+            GemvaneSetPluginEditorFactory(&factory);
+            std::unique_ptr<Gemvane_JuceFilter> processor(Gemvane_JuceFilter::Create());
+            processor->CreateEngine();
+            const bool list = dynamic_cast<GemvanePluginDocuments*>(processor->GetWindow()) != nullptr;
+            processor.reset();
+            GemvaneSetPluginEditorFactory(nullptr);
+            std::_Exit(list ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The host side of the dispatcher test: version and nothing else.
+intptr_t QuietHost(KxVstEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    return opcode == kKxVstHostVersion ? 2400 : 0;
+}
+
+TEST_F(HostedWindowTest, OpenedThroughTheDispatcherInAParentWindowTheEditorShowsTheDocumentPanel)
+{
+    GemvaneSetPluginEditorFactory(&m_factory);
+    KxVstEffect* effect = GemvaneVst2Effect::Create(QuietHost);
+    ASSERT_NE(effect, nullptr);
+    GemvaneVst2Effect* self = GemvaneVst2Effect::From(effect);
+    juce::MemoryBlock chunk;
+    {
+        juce::MemoryBlock block;
+        GemvaneWritePluginState(State({kSeed + "rhythmic.gemvane"}), block);
+        chunk = block;
+    }
+    EXPECT_EQ(effect->dispatcher(effect, kKxVstSetChunk, 0, static_cast<intptr_t>(chunk.getSize()), chunk.getData(), 0),
+              1);
+    GemvaneSetPluginEditorFactory(nullptr);
+    auto* window = dynamic_cast<GemvanePluginHostedWindow*>(self->GetProcessor()->GetWindow());
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetPanels().size(), 1);
+    window->setVisible(false);
+
+    // The host's window: a plain top-level window whose native handle is the parent.
+    juce::Component parent;
+    parent.setOpaque(true);
+    parent.setBounds(40, 40, 400, 200);
+    parent.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+    parent.setVisible(true);
+    Pump(100);
+    ASSERT_NE(parent.getWindowHandle(), nullptr);
+    EXPECT_EQ(effect->dispatcher(effect, kKxVstEditOpen, 0, 0, parent.getWindowHandle(), 0), 1);
+    Pump(100);
+    auto* embedded = dynamic_cast<Gemvane_EditorComponent*>(self->GetEditor());
+    ASSERT_NE(embedded, nullptr);
+    EXPECT_TRUE(embedded->isOnDesktop());
+
+    // The button brings up the editor window on top with its document panel.
+    embedded->GetButton().triggerClick();
+    Pump(300);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isAlwaysOnTop());
+    window->setBounds(0, 0, 1000, 700);
+    Pump(300);
+    const juce::Image shot = window->createComponentSnapshot(window->getLocalBounds());
+    const juce::File png = juce::File(m_home.Path()).getParentDirectory().getChildFile("gemvane_hosted_window.png");
+    {
+        juce::FileOutputStream out(png);
+        out.setPosition(0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream(shot, out);
+    }
+    Gemvane_FileEditorComponent* panel = window->GetPanels()[0];
+    const juce::Rectangle<int> area = panel->getScreenBounds() - window->getScreenPosition();
+    ASSERT_FALSE(area.isEmpty());
+    EXPECT_EQ(window->GetMultiDocumentPanel()->getActiveDocument(), panel);
+    // The panel's own background right of the group list and above the table;
+    // the transport strip dark above it; the play flag ticked.
+    const int left = area.getX() + Gemvane_FileEditorComponent::kGroupListWidth + 20;
+    const int top = area.getY() + Gemvane_FileEditorComponent::kTransportHeight + 20;
+    int panelColour = 0, samples = 0;
+    for (int y = top; y < top + 200; y += 10)
+        for (int x = left; x < area.getRight() - 20; x += 25, ++samples)
+            panelColour += shot.getPixelAt(x, y).getARGB() == Gemvane_FileEditorComponent::kBackground;
+    EXPECT_GT(panelColour, samples * 9 / 10) << png.getFullPathName();
+    EXPECT_LT(shot.getPixelAt(left, area.getY() + 10).getBrightness(), 0.3f) << "the transport strip";
+    EXPECT_TRUE(panel->IsPlayThisFileChecked());
+    const juce::StringArray file = MenuItems(window->GetContentComp()->getMenuForIndex(0, "File"));
+    EXPECT_TRUE(file.contains("Hide"));
+
+    // Hide leaves the window (and its document) to the processor; closing the editor leaves both.
+    window->GetContentComp()->perform(juce::ApplicationCommandTarget::InvocationInfo(GemvaneCommand::kHide));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(effect->dispatcher(effect, kKxVstEditClose, 0, 0, nullptr, 0), 1);
+    EXPECT_EQ(self->GetProcessor()->GetWindow(), window);
+    EXPECT_EQ(window->GetPanels().size(), 1);
+    effect->dispatcher(effect, kKxVstClose, 0, 0, nullptr, 0);
+    Pump();
+}
+
+}  // namespace
+}  // namespace gemvane_hosted_window_test
