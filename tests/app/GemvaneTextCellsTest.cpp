@@ -171,6 +171,9 @@ TEST_F(TextCellsTest, FileAndPieceNamesCannotBeEditedAndVoiceNamesHaveAGreyOutli
     const juce::String before = file->getText();
     TypeInto(*file, "Mine");
     ASSERT_TRUE(Keys({"Return"}));
+    // Return may rebuild the row: the cell is looked up again.
+    file = Cell<NameCell>(0, 0);
+    ASSERT_NE(nullptr, file);
     EXPECT_EQ(before, file->getText());
     Show("Piece", "Basics");
     EXPECT_TRUE(Cell<NameCell>(0, 0)->isReadOnly());
