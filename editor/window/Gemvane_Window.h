@@ -144,6 +144,8 @@ public:
     void ExportRulesToClipboard(Gemvane_FileEditorComponent* panel);
     // The document as a one-cell mix: on the clipboard, or in a new mail.
     void ExportMix(Gemvane_FileEditorComponent* panel, bool byMail);
+    // The preferences dialog, modally (message 29); virtual so tests need no modal loop.
+    virtual void ShowPreferences();
     // Asks, then forgets the stored column widths.
     void ConfirmResetColumnWidths();
     // Messages 33 to 36: a folder in the file manager.

@@ -11,6 +11,7 @@
 #include "base/StringResource.h"
 #include "editor/script/luaConsole.h"
 #include "editor/GemvaneEditorLimits.h"
+#include "editor/dialogs/Gemvane_Preferences.h"
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
@@ -130,10 +131,7 @@ void Gemvane_Window::handleMessage(const juce::Message& message)
         break;
     case M::kResetColumnWidths: ConfirmResetColumnWidths(); break;
     case M::kScriptWindow: ShowScriptConsole(); break;
-    case M::kPreferences:
-        // The preferences dialog opens here once it is built.
-        juce::Logger::writeToLog("Preferences: no preferences dialog in this build");
-        break;
+    case M::kPreferences: ShowPreferences(); break;
     case M::kOpenRecent:
         if (posted->path.isNotEmpty())
             if (Gemvane_FileEditorComponent* opened = OpenPath(posted->path)) opened->ClearUnsavedChanges();
@@ -461,6 +459,11 @@ void Gemvane_Window::ExportMix(Gemvane_FileEditorComponent* panel, bool byMail)
 }
 
 // ---- Column widths, folders, pages, messages
+
+void Gemvane_Window::ShowPreferences()
+{
+    Gemvane_Preferences::ShowModal(*this);
+}
 
 void Gemvane_Window::ConfirmResetColumnWidths()
 {

@@ -1,0 +1,47 @@
+#include "editor/dialogs/GemvaneFolderDialogs.h"
+
+#include "editor/window/Gemvane_Window.h"
+#include "editor/window/IGemvaneLauncher.h"
+
+namespace GemvaneFolderDialogs
+{
+void PaintBackground(juce::Graphics& g, juce::Component&)
+{
+    g.fillAll(juce::Colour(kBackground));
+}
+
+void StyleLabel(juce::Label& label)
+{
+    label.setFont(juce::Font(15.0f, juce::Font::plain));
+    label.setJustificationType(juce::Justification::centredLeft);
+    label.setEditable(false, false, false);
+    label.setColour(juce::TextEditor::textColourId, juce::Colours::black);
+    label.setColour(juce::TextEditor::backgroundColourId, juce::Colour(0x00000000));
+}
+
+void StyleFolderField(juce::TextEditor& field)
+{
+    field.setMultiLine(false);
+    field.setReturnKeyStartsNewLine(false);
+    field.setReadOnly(true);
+    field.setColour(juce::TextEditor::backgroundColourId, juce::Colour(kFolderFieldBackground));
+}
+
+juce::File ChooseFolder(Gemvane_Window* window, const juce::File& start)
+{
+    const bool wasOnTop = window != nullptr && window->SuspendAlwaysOnTop();
+    // JUCE's own chooser: the desktop's would be another program reading our paths.
+    juce::FileChooser chooser(kChooseFolderTitle, start, {}, false);
+    const bool chosen = chooser.browseForDirectory();
+    if (window != nullptr) window->ResumeAlwaysOnTop(wasOnTop);
+    if (!chosen || !chooser.getResult().isDirectory()) return {};
+    return chooser.getResult();
+}
+
+bool ViewFolder(Gemvane_Window* window, const juce::String& path)
+{
+    // Only an existing folder goes to the desktop: the field may hold anything a file held.
+    if (window == nullptr || !juce::File::isAbsolutePath(path) || !juce::File(path).isDirectory()) return false;
+    return window->GetLauncher().OpenFolder(path.toStdString());
+}
+}  // namespace GemvaneFolderDialogs
