@@ -51,3 +51,9 @@ constexpr int64_t kGemvaneTemplateEntryMaxBytes = 64 * 1024 * 1024;
 // the scan stops at either bound.
 constexpr int kGemvaneTemplateScanMaxFiles = 10000;
 constexpr int kGemvaneTemplateScanMaxArchives = 256;
+// Bytes of the version file the update check reads; a longer answer is cut
+// there (a version number and a line end need a dozen).
+constexpr size_t kGemvaneVersionFileMaxBytes = 256;
+// Milliseconds the update check's whole request may take; it runs off the
+// message thread, so start-up never waits for it.
+constexpr int kGemvaneUpdateTimeoutMs = 5000;

@@ -6,6 +6,7 @@
 #include "base/KxNda.h"
 #include "composer/runtime/KxTempoSync.h"
 #include "editor/app/GemvaneLinks.h"
+#include "editor/app/GemvaneUpdateCheck.h"
 #include "editor/hosting/GemvaneHostSkins.h"
 #include "editor/window/Gemvane_Window.h"
 #include "platform/KxClipboard.h"
@@ -77,6 +78,7 @@ void gemvaneApplication::initialise(const juce::String& commandLine)
 void gemvaneApplication::shutdown()
 {
     if (g_singleInstance != nullptr) g_singleInstance->StopListening();
+    m_updateCheck.reset();
     if (m_window != nullptr)
     {
         delete m_window;
@@ -104,6 +106,14 @@ void gemvaneApplication::shutdown()
         delete m_application;
         m_application = nullptr;
     }
+}
+
+void gemvaneApplication::RunUpdateCheck()
+{
+    if (m_window == nullptr) return;
+    const std::string host = m_window->GetPreferenceData().GetWebHost().toStdString();
+    m_updateCheck = std::make_unique<GemvaneUpdateCheck>(*m_window, GemvaneVersionFileAddress(host));
+    m_updateCheck->Start();
 }
 
 void gemvaneApplication::anotherInstanceStarted(const juce::String& commandLine)

@@ -12,6 +12,7 @@
 #include "editor/app/IKxUrlCallback.h"
 
 class Gemvane_Window;
+class GemvaneUpdateCheck;
 class GemvaneHostSkins;
 class KxContext;
 class KxNda;
@@ -57,8 +58,8 @@ protected:
     virtual Gemvane_Window* CreateWindow(VosContext* sound, KxContext* application);
     // Imports a share text put on the clipboard as a new untitled document.
     virtual void ImportFromClipboard();
-    // Runs the update check of the preferences.
-    virtual void RunUpdateCheck() {}
+    // Starts the update check (off the message thread; an offer comes later).
+    virtual void RunUpdateCheck();
 
 private:
     Gemvane_Window* m_window = nullptr;
@@ -68,4 +69,5 @@ private:
     std::unique_ptr<VosToolkitServices> m_services;
     KxNda* m_toolkitRegistration = nullptr;
     std::unique_ptr<GemvaneHostSkins> m_hostSkins;
+    std::unique_ptr<GemvaneUpdateCheck> m_updateCheck;
 };

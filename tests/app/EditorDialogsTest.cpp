@@ -1,7 +1,8 @@
 // The editor's own dialogs in real JUCE windows under a virtual display: the
 // preferences dialog (its controls, OK clamping, Cancel keeping the old
 // values, Change and View through the test's seams) and the window message
-// that shows it modally.
+// that shows it modally; the update check against a server the test starts
+// on loopback, with its offer and what OK and Cancel open.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,12 +12,14 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "base/KxContext.h"
+#include "editor/app/GemvaneUpdateCheck.h"
 #include "editor/dialogs/Gemvane_Preferences.h"
 #include "editor/prefs/GemvanePreferenceData.h"
 #include "editor/window/GemvaneWindowMessage.h"
 #include "editor/window/Gemvane_Window.h"
 #include "editor/window/IGemvaneLauncher.h"
 #include "sound/VosContext.h"
+#include "tests/common/LoopbackHttpServer.h"
 #include "tests/common/TempFolder.h"
 
 namespace editor_dialogs_test
@@ -305,5 +308,132 @@ TEST_F(EditorDialogsTest, WindowMessageShowsThePreferencesModally)
     EXPECT_EQ(juce::String("Gemvane Preferences"), answer.title);
     EXPECT_EQ(juce::Rectangle<int>(168, 280, 88, 24), answer.okBounds) << "whatever size the frame gives it";
     EXPECT_EQ(0, juce::ModalComponentManager::getInstance()->getNumModalComponents());
+}
+struct ShownAlert
+{
+    bool shown = false;
+    juce::String title, text;
+};
+
+// The alert on screen (title and text), closed with the given button (1 = OK).
+ShownAlert TakeAlert(int button)
+{
+    ShownAlert alert;
+    auto* manager = juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < manager->getNumModalComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::AlertWindow*>(manager->getModalComponent(i)))
+        {
+            alert.shown = true;
+            alert.title = box->getName();
+            // The box's text is read from its accessible label: "title. text".
+            for (juce::Component* child : box->getChildren())
+                if (auto* label = dynamic_cast<juce::Label*>(child)) alert.text = label->getText();
+            alert.text = alert.text.fromFirstOccurrenceOf(alert.title + ". ", false, false);
+            SavePng(box->createComponentSnapshot(box->getLocalBounds(), true, 1.0f), "update_offer.png");
+            box->exitModalState(button);
+            break;
+        }
+    Pump(30);
+    return alert;
+}
+
+// Runs one check to its answer (or a few seconds) and takes any offer with the button.
+ShownAlert RunCheck(GemvaneUpdateCheck& check, int button)
+{
+    for (int i = 0; i < 200 && !check.IsDone(); ++i) Pump(20);
+    Pump(50);
+    return TakeAlert(button);
+}
+
+TEST_F(EditorDialogsTest, UpdateCheckOffersOnlyANewerVersionFromAFoundFile)
+{
+    LoopbackHttpServer server;
+    ASSERT_NE(0, server.Port());
+    const std::string address = server.Address(GemvaneUpdateCheck::kVersionFilePath);
+    struct Case
+    {
+        int status;
+        std::string body;
+        std::string offered;
+    };
+    const Case cases[] = {
+        {200, "2.0.7", ""},         {200, "2.0.7\n", ""}, {200, "2", ""},       {200, "2.0", ""},
+        {200, "1.9.9", ""},         {200, "2.0.7.1", ""}, {200, "", ""},        {404, "404 Not Found", ""},
+        {404, "2.0.9", ""},         {200, "2.0.8\r\n", "2.0.8"}, {200, "3", "3"}, {200, "2.1", "2.1"},
+        {200, "2.0.10", "2.0.10"},  {200, "2.0.8" + std::string(1 << 20, ' '), "2.0.8"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.body.substr(0, 20) + " / " + std::to_string(c.status));
+        server.Answer(c.status, c.body);
+        const int before = server.Requests();
+        GemvaneUpdateCheck check(*m_window, address);
+        ASSERT_TRUE(check.Start());
+        const ShownAlert alert = RunCheck(check, 0);
+        EXPECT_TRUE(check.IsDone());
+        EXPECT_EQ(before + 1, server.Requests());
+        EXPECT_EQ(c.offered, check.GetOfferedVersion());
+        EXPECT_EQ(!c.offered.empty(), alert.shown);
+        if (alert.shown)
+        {
+            EXPECT_EQ(juce::String("Gemvane update is available!"), alert.title);
+            EXPECT_EQ("Gemvane " + juce::String(c.offered) +
+                          " is now available.\nWould you like to visit the Quenvar site to download it?",
+                      alert.text);
+        }
+    }
+    EXPECT_EQ(juce::String(GemvaneUpdateCheck::kVersionFilePath), juce::String(server.Paths().back()));
+    EXPECT_TRUE(m_launcher.pages.empty()) << "Cancel opens nothing";
+}
+
+TEST_F(EditorDialogsTest, UpdateOfferOkOpensTheStartPageAndNoRequestWhileTheFlagIsOff)
+{
+    LoopbackHttpServer server;
+    server.Answer(200, "2.0.8\r\n");
+    const std::string address = server.Address(GemvaneUpdateCheck::kVersionFilePath);
+    {
+        GemvaneUpdateCheck check(*m_window, address);
+        ASSERT_TRUE(check.Start());
+        EXPECT_FALSE(check.Start()) << "one check per start";
+        const ShownAlert alert = RunCheck(check, 1);
+        EXPECT_TRUE(alert.shown);
+        EXPECT_EQ("2.0.8", check.GetOfferedVersion());
+    }
+    ASSERT_EQ(1u, m_launcher.pages.size());
+    EXPECT_EQ("https://quenvar.org/index.html", m_launcher.pages[0]);
+
+    // No server: silent.
+    {
+        int port = 0;
+        {
+            LoopbackHttpServer gone;
+            port = gone.Port();
+        }
+        GemvaneUpdateCheck check(*m_window, "http://127.0.0.1:" + std::to_string(port) + "/gemvane_version.txt");
+        ASSERT_TRUE(check.Start());
+        EXPECT_FALSE(RunCheck(check, 0).shown);
+        EXPECT_TRUE(check.IsDone());
+    }
+
+    // The flag off: nothing reaches the server.
+    m_window->SetCheckForUpdateAtStart(false);
+    const int before = server.Requests();
+    {
+        GemvaneUpdateCheck check(*m_window, address);
+        EXPECT_FALSE(check.Start());
+        Pump(300);
+        EXPECT_FALSE(check.IsDone());
+    }
+    EXPECT_EQ(before, server.Requests());
+    EXPECT_EQ(1u, m_launcher.pages.size());
+
+    // A check dropped while its fetch runs ends quietly (the program quitting).
+    m_window->SetCheckForUpdateAtStart(true);
+    {
+        GemvaneUpdateCheck check(*m_window, address);
+        EXPECT_TRUE(check.Start());
+    }
+    Pump(300);
+    EXPECT_FALSE(TakeAlert(0).shown);
 }
 }  // namespace editor_dialogs_test
