@@ -141,6 +141,8 @@ public:
     // Writes a recording as "<doc>_<local time>_<tick>.mid" in the recording
     // folder; the path written, or empty when it could not be written.
     juce::String WriteRecordedMidi(const uint8_t* data, size_t length);
+    // "<folder>/<document name>_<local time>_<tick>.mid"; any thread.
+    static juce::String RecordingFilePath(const juce::String& folder, const juce::String& documentPath);
     bool IsSylbrinChecked();
     bool IsSyncChecked();
     void SetSylbrinChecked(bool checked);

@@ -173,19 +173,23 @@ void Gemvane_FileEditorComponent::handleAsyncUpdate()
     }
 }
 
-juce::String Gemvane_FileEditorComponent::WriteRecordedMidi(const uint8_t* data, size_t length)
+juce::String Gemvane_FileEditorComponent::RecordingFilePath(const juce::String& folder, const juce::String& documentPath)
 {
-    Gemvane_Window* window = GetMainWindow();
-    if (window == nullptr || data == nullptr || length == 0) return {};
-    const juce::String folder = window->GetPreferenceData().GetMidiRecordFolder();
-    const juce::String path(juce::CharPointer_UTF8(m_documentPath.GetText()));
-    const juce::String base = path.fromLastOccurrenceOf("/", false, false).upToLastOccurrenceOf(".", false, false);
-
+    const juce::String base =
+        documentPath.fromLastOccurrenceOf("/", false, false).upToLastOccurrenceOf(".", false, false);
     char stamp[255] = "";
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (localtime_r(&now, &local) != nullptr) std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S_", &local);
-    const juce::String written = folder + "/" + base + "_" + stamp + juce::String(KxGetTickCount()) + ".mid";
+    return folder + "/" + base + "_" + stamp + juce::String(static_cast<juce::uint64>(KxGetTickCount())) + ".mid";
+}
+
+juce::String Gemvane_FileEditorComponent::WriteRecordedMidi(const uint8_t* data, size_t length)
+{
+    Gemvane_Window* window = GetMainWindow();
+    if (window == nullptr || data == nullptr || length == 0) return {};
+    const juce::String written = RecordingFilePath(window->GetPreferenceData().GetMidiRecordFolder(),
+                                                   juce::String(juce::CharPointer_UTF8(m_documentPath.GetText())));
 
     std::unique_ptr<KxSafeFile> out = OpenFileForReplace(written);
     if (out == nullptr) return {};

@@ -6,6 +6,7 @@
 #include "editor/panel/Gemvane_FileEditorComponent.h"
 #include "editor/window/GemvaneCommandIds.h"
 #include "editor/window/Gemvane_Window.h"
+#include "editor/window/KxSplashScreen_Gemvane.h"
 
 namespace gemvane_content
 {
@@ -35,10 +36,26 @@ int ContentComp::GetLayoutPassCount()
     return gemvane_content::g_layoutPasses.load();
 }
 
+void ContentComp::OpenSplash(int minimumMs)
+{
+    if (KxSplashScreen* old = m_window.GetSplash()) old->Close();
+    auto* splash = new KxSplashScreen_Gemvane(this, &m_window, m_window.GetAppContext(), m_window.IsHosted());
+    m_window.SetSplash(splash);
+    const juce::Image background =
+        KxSplashScreen_Gemvane::LoadPicture(m_window.GetAppContext(), KxSplashScreen_Gemvane::kBackgroundPath);
+    splash->Show(background, KxSplashScreen_Gemvane::kTitle, getWidth(), getHeight(), minimumMs);
+}
+
 void ContentComp::resized()
 {
     ++gemvane_content::g_layoutPasses;
+    ++m_layoutPasses;
     if (m_panel != nullptr) m_panel->setBounds(getLocalBounds());
+    // A splash covers the content as it was: a new size closes it. (The
+    // content's size, not the window's, which always differs from it.)
+    if (KxSplashScreen* splash = m_window.GetSplash())
+        if (m_layoutPasses > 2 && splash->getParentComponent() == this && splash->getBounds() != getLocalBounds())
+            splash->Close();
     if (!m_window.GetLayoutFlag() && m_window.getWidth() > 0 && m_window.getHeight() > 0) m_window.SetLayoutFlag(true);
 }
 

@@ -27,6 +27,12 @@ public:
     // Layout passes of every content component since the program started.
     static int GetLayoutPassCount();
 
+    // Minimum times of the start splash and of About (only the user closes that one).
+    static constexpr int kStartSplashMs = 3000;
+    static constexpr int kAboutSplashMs = 2147483647;
+    // Replaces any splash of the window by a new one over the whole content.
+    void OpenSplash(int minimumMs);
+
     // The active document when it is a document panel, else null.
     Gemvane_FileEditorComponent* GetActivePanel() const;
     // The panel the Control and Tools menus act on: the window's current
@@ -62,5 +68,6 @@ private:
 
     Gemvane_Window& m_window;
     std::unique_ptr<Gemvane_MultiDocumentPanel> m_panel;
+    int m_layoutPasses = 0;
     juce::TooltipWindow m_tooltips{nullptr, 700};
 };

@@ -326,10 +326,7 @@ bool ContentComp::perform(const InvocationInfo& invocation)
     case kForum: m_window.OpenWebPage("/forum/redirs/gemvane.html"); return true;
     case kLyricGeneratorPage: m_window.OpenWebPage("/tools/chantrow/index.html"); return true;
     case kMixerPage: m_window.OpenWebPage("/tools/brevlin/index.html"); return true;
-    case kAbout:
-        // The splash screen shows here once it is built.
-        juce::Logger::writeToLog("About Gemvane: no splash screen in this build");
-        return true;
+    case kAbout: OpenSplash(kAboutSplashMs); return true;
     case kCheckForUpdate:
         m_window.SetCheckForUpdateAtStart(!m_window.GetCheckForUpdateAtStart());
         return true;

@@ -11,6 +11,7 @@
 #include "editor/templates/Gemvane_TemplateSelector.h"
 #include "editor/window/ContentComp.h"
 #include "editor/window/GemvaneWindowMessage.h"
+#include "editor/window/KxSplashScreen.h"
 #include "platform/KxUserFolders.h"
 #include "resources/GemvaneMountArchives.h"
 
@@ -108,6 +109,13 @@ Gemvane_Window::Gemvane_Window(VosContext* sound, KxContext* application, bool h
 Gemvane_Window::~Gemvane_Window()
 {
     stopTimer();
+    if (m_splash != nullptr)
+    {
+        // Its parent goes with the content: it must not outlive it, nor tell a window that is going.
+        m_splash->ForgetListener();
+        m_splash->Close();
+        m_splash = nullptr;
+    }
     --g_windowCount;
     WritePreferences();
     setMenuBar(nullptr);

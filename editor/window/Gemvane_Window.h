@@ -30,6 +30,7 @@
 
 class ContentComp;
 class IGemvaneLauncher;
+class KxSplashScreen;
 class Gemvane_FileAdaptor;
 class Gemvane_FileEditorComponent;
 class Gemvane_MultiDocumentPanel;
@@ -193,6 +194,9 @@ public:
     // The MIDI output choices new document panels offer (MidiDeviceNames options).
     void SetOutputListOptions(int options) { m_outputListOptions = options; }
     bool IsSplashShown() const { return m_splashShown; }
+    // The splash screen over the content, or null; the content component opens it.
+    KxSplashScreen* GetSplash() const { return m_splash; }
+    void SetSplash(KxSplashScreen* splash) { m_splash = splash; }
     bool GetLayoutFlag() const { return m_layoutFlag; }
     void SetLayoutFlag(bool flag) { m_layoutFlag = flag; }
     int GetLayoutMode() const { return m_layoutMode; }
@@ -240,6 +244,7 @@ private:
     KxContext* m_application;
     VosContext* m_sound;
     bool m_splashShown = false;
+    KxSplashScreen* m_splash = nullptr;  // deletes itself; told to forget us when we go first
     ContentComp* m_content = nullptr;  // owned by the DocumentWindow
     KxLuaEngine m_scriptEngine;
     const bool m_hosted;

@@ -2,14 +2,15 @@
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
+#include "editor/window/ContentComp.h"
 #include "editor/window/Gemvane_Window.h"
 
 void Gemvane_Window::timerCallback()
 {
     if (!m_splashShown)
     {
-        // The splash screen comes here once it exists; until then the area stays blue.
         m_splashShown = true;
+        if (m_content != nullptr) m_content->OpenSplash(ContentComp::kStartSplashMs);
         setVisible(true);
     }
     if (m_playingPanel == nullptr) return;
@@ -92,6 +93,7 @@ void Gemvane_Window::StopPanel(Gemvane_FileEditorComponent* panel)
 
 void Gemvane_Window::OnSplashClosed()
 {
+    m_splash = nullptr;
     if (m_panel == nullptr) return;
     m_panel->ShowLogo();
     if (auto* panel = dynamic_cast<Gemvane_FileEditorComponent*>(m_panel->getActiveDocument())) panel->FocusTransport();

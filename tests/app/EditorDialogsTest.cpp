@@ -2,16 +2,31 @@
 // preferences dialog (its controls, OK clamping, Cancel keeping the old
 // values, Change and View through the test's seams) and the window message
 // that shows it modally; the update check against a server the test starts
-// on loopback, with its offer and what OK and Cancel open.
+// on loopback, with its offer and what OK and Cancel open; the splash screen
+// on an injected clock (start, About, closing by click, key, time and
+// layout); the MIDI file cooker rendering a short document into files.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "base/KxContext.h"
+#include "base/KxMemory.h"
+#include "base/KxNda.h"
+#include "editor/dialogs/Gemvane_MIDICooker.h"
+#include "editor/hosting/GemvaneHostSkins.h"
+#include "editor/look/Gemvane_MultiDocumentPanel.h"
+#include "editor/panel/Gemvane_FileEditorComponent.h"
+#include "editor/window/ContentComp.h"
+#include "editor/window/GemvaneCommandIds.h"
+#include "editor/window/KxSplashScreen_Gemvane.h"
+#include "sound/VosToolkitServices.h"
+#include "toolkit/KxToolkitSetUp.h"
+#include "toolkit/skin/SkinBase.h"
 #include "editor/app/GemvaneUpdateCheck.h"
 #include "editor/dialogs/Gemvane_Preferences.h"
 #include "editor/prefs/GemvanePreferenceData.h"
@@ -41,6 +56,24 @@ void SavePng(const juce::Image& image, const char* name)
     juce::FileOutputStream out(file);
     if (out.openedOk()) juce::PNGImageFormat().writeImageToStream(image, out);
 }
+
+class ToolkitHostSkinFactory : public IGemvaneHostSkinFactory
+{
+public:
+    KxSkin* CreateHostSkin(VosContext*, KxContext* context, KxHostSurface* surface, const char* folder) override
+    {
+        auto* skin = new SkinBase(context, surface, "host");
+        char* text = nullptr;
+        const bool ok = skin->ReadSkinXml(folder, &text, "") > 0 && skin->Register();
+        KxFree(text);
+        if (!ok)
+        {
+            skin->Release();
+            return nullptr;
+        }
+        return skin;
+    }
+};
 
 struct RecordingLauncher : IGemvaneLauncher
 {
@@ -91,15 +124,27 @@ void TypeIntoSlider(juce::Slider& slider, const juce::String& text)
         }
 }
 
+// The splash screens' clock: the window's first tick may open one before a test starts.
+int64_t g_now = 1000000;
+int64_t FakeNow()
+{
+    return g_now;
+}
+
 class EditorDialogsTest : public ::testing::Test
 {
 protected:
     EditorDialogsTest()
     {
+        g_now = 1000000;
+        KxSplashScreen::SetClock(&FakeNow);
         m_env.Set("HOME", m_home.Path().c_str());
         m_env.Set("XDG_CONFIG_HOME", nullptr);
         m_env.Set("XDG_DOCUMENTS_DIR", (m_home / "Documents").c_str());
         m_sound.Init(&m_app);
+        m_services = std::make_unique<VosToolkitServices>(&m_sound);
+        m_registration = KxToolkitSetUp(&m_app, m_services.get());
+        m_skins = std::make_unique<GemvaneHostSkins>(&m_app, &m_factory);
         m_window = std::make_unique<Gemvane_Window>(&m_sound, &m_app, false);
         m_window->setBounds(0, 0, 1024, 700);
         m_window->SetLauncher(&m_launcher);
@@ -111,12 +156,20 @@ protected:
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         Pump(30);
         m_window.reset();
+        m_skins.reset();
+        if (m_registration != nullptr) m_registration->Release();
+        m_services.reset();
+        KxSplashScreen::SetClock(nullptr);
     }
 
     TempFolder m_home;
     ScopedEnv m_env;
     KxContext m_app{"Gemvane", false};
     VosContext m_sound;
+    std::unique_ptr<VosToolkitServices> m_services;
+    KxNda* m_registration = nullptr;
+    ToolkitHostSkinFactory m_factory;
+    std::unique_ptr<GemvaneHostSkins> m_skins;
     RecordingLauncher m_launcher;
     std::unique_ptr<Gemvane_Window> m_window;
 };
@@ -435,5 +488,300 @@ TEST_F(EditorDialogsTest, UpdateOfferOkOpensTheStartPageAndNoRequestWhileTheFlag
     }
     Pump(300);
     EXPECT_FALSE(TakeAlert(0).shown);
+}
+// ---- Splash screen
+
+// The splash screens shown in the window's content.
+int SplashCount(Gemvane_Window& window)
+{
+    int count = 0;
+    for (juce::Component* child : window.GetContentComp()->getChildren())
+        if (dynamic_cast<KxSplashScreen*>(child) != nullptr) ++count;
+    return count;
+}
+
+// Whether some pixel of the area is close to the colour (text is antialiased).
+bool AreaHasColour(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 24)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const juce::Colour c = image.getPixelAt(x, y);
+            if (std::abs(c.getRed() - colour.getRed()) <= tolerance &&
+                std::abs(c.getGreen() - colour.getGreen()) <= tolerance &&
+                std::abs(c.getBlue() - colour.getBlue()) <= tolerance)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(EditorDialogsTest, StartSplashShowsVersionAndLogoForAtLeastThreeSecondsThenTheLogoArea)
+{
+    m_window->timerCallback();  // the first tick (when the window's own has not come yet)
+    Pump(100);
+    ASSERT_NE(nullptr, m_window->GetSplash());
+    KxSplashScreen* splash = m_window->GetSplash();
+    ContentComp* content = m_window->GetContentComp();
+    EXPECT_EQ(juce::String("Quenvar Gemvane"), splash->getName());
+    EXPECT_EQ(content->getLocalBounds(), splash->getBounds());
+    EXPECT_EQ(1, SplashCount(*m_window));
+    auto* gemvane = dynamic_cast<KxSplashScreen_Gemvane*>(splash);
+    ASSERT_NE(nullptr, gemvane);
+    EXPECT_EQ(juce::String("2.0.7, 64-bit"), gemvane->GetVersionLine());
+
+    const juce::Image shot = splash->createComponentSnapshot(splash->getLocalBounds(), true, 1.0f);
+    SavePng(shot, "splash_start.png");
+    const int W = shot.getWidth(), H = shot.getHeight();
+    EXPECT_LT(shot.getPixelAt(2, 2).getBrightness(), 0.1f) << "black at the top";
+    EXPECT_GT(shot.getPixelAt(2, H - 30).getBlue(), 200) << "light blue at the bottom";
+    const KxSplashScreen_Gemvane::Layout layout =
+        KxSplashScreen_Gemvane::ComputeLayout(W, H, gemvane->GetVersionLine(), 396, 497);
+    EXPECT_TRUE(AreaHasColour(shot, {W - 200, 0, 200, layout.version.y + 4}, juce::Colour(0xff999999), 12))
+        << "the grey version text top right";
+    EXPECT_FALSE(AreaHasColour(shot, {0, 0, W / 3, layout.version.y + 4}, juce::Colour(0xff999999), 12));
+    EXPECT_TRUE(AreaHasColour(shot, {0, layout.taglineAt.y - layout.tagline, W, layout.tagline + 4},
+                              juce::Colours::white, 10))
+        << "the white tagline";
+    EXPECT_TRUE(AreaHasColour(shot, {0, H - 10 - layout.legal, W, layout.legal + 4}, juce::Colour(0xffccd6ff), 10))
+        << "the legal notice";
+    EXPECT_TRUE(AreaHasColour(shot, layout.logo.reduced(layout.logo.getWidth() / 4), juce::Colour(0xff4fb0ff), 60))
+        << "the gem in the logo box";
+
+    // Open until the minimum time has passed; the timer looks every 200 ms.
+    g_now += 2999;
+    splash->timerCallback();
+    ASSERT_EQ(splash, m_window->GetSplash());
+    g_now += 1;
+    splash->timerCallback();
+    ASSERT_EQ(splash, m_window->GetSplash()) << "closes only once the time is later";
+    g_now += 200;
+    splash->timerCallback();
+    EXPECT_EQ(nullptr, m_window->GetSplash());
+    EXPECT_EQ(0, SplashCount(*m_window));
+
+    Gemvane_MultiDocumentPanel* area = m_window->GetMultiDocumentPanel();
+    EXPECT_TRUE(area->IsLogoMode());
+    Pump(50);
+    const juce::Image after = area->createComponentSnapshot(area->getLocalBounds(), true, 1.0f);
+    SavePng(after, "splash_closed_logo_area.png");
+    EXPECT_EQ(juce::Colour(0xfff2f2f2), after.getPixelAt(3, 3));
+    const juce::Rectangle<int> logo = Gemvane_MultiDocumentPanel::LogoArea(area->getWidth(), area->getHeight());
+    EXPECT_TRUE(AreaHasColour(after, logo, juce::Colour(0xff4fb0ff), 60)) << "the logo in the middle";
+}
+
+TEST_F(EditorDialogsTest, SplashClosesAtAClickOrKeyAndAboutStaysUntilThenAndReplacesASplash)
+{
+    m_window->timerCallback();
+    ASSERT_NE(nullptr, m_window->GetSplash());
+    const int64_t firstClose = m_window->GetSplash()->GetEarliestCloseTime();
+
+    // About during the start splash replaces it.
+    juce::ApplicationCommandTarget::InvocationInfo about(GemvaneCommand::kAbout);
+    m_window->GetContentComp()->perform(about);
+    Pump(50);
+    KxSplashScreen* shown = m_window->GetSplash();
+    ASSERT_NE(nullptr, shown);
+    EXPECT_EQ(1, SplashCount(*m_window));
+    EXPECT_EQ(g_now + ContentComp::kAboutSplashMs, shown->GetEarliestCloseTime()) << "a new splash, About's";
+    EXPECT_NE(firstClose, shown->GetEarliestCloseTime());
+    g_now += 24LL * 3600 * 1000;
+    shown->timerCallback();
+    ASSERT_EQ(shown, m_window->GetSplash()) << "About stays until the user closes it";
+    SavePng(shown->createComponentSnapshot(shown->getLocalBounds(), true, 1.0f), "splash_about.png");
+    EXPECT_TRUE(shown->keyPressed(juce::KeyPress('x')));
+    EXPECT_EQ(nullptr, m_window->GetSplash());
+    EXPECT_TRUE(m_window->GetMultiDocumentPanel()->IsLogoMode());
+
+    // A click closes the next one.
+    m_window->GetContentComp()->perform(about);
+    KxSplashScreen* clicked = m_window->GetSplash();
+    ASSERT_NE(nullptr, clicked);
+    const juce::MouseEvent press(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f},
+                                 juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, clicked, clicked,
+                                 juce::Time::getCurrentTime(), {10.0f, 10.0f}, juce::Time::getCurrentTime(), 1, false);
+    clicked->mouseDown(press);
+    EXPECT_EQ(nullptr, m_window->GetSplash());
+    EXPECT_EQ(0, SplashCount(*m_window));
+
+    // A new size of the content closes a splash by layout.
+    m_window->GetContentComp()->perform(about);
+    ASSERT_NE(nullptr, m_window->GetSplash());
+    m_window->setSize(m_window->getWidth() + 60, m_window->getHeight() + 40);
+    Pump(50);
+    EXPECT_EQ(nullptr, m_window->GetSplash());
+    EXPECT_EQ(0, SplashCount(*m_window));
+}
+
+TEST_F(EditorDialogsTest, SplashFontsStayAtLeastTenPixelsAndTheNoticeFitsTheWidth)
+{
+    struct Size
+    {
+        int w, h;
+    };
+    for (const Size size : {Size{640, 920}, Size{1280, 720}, Size{120, 90}, Size{60, 40}, Size{2000, 1500}})
+    {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        const auto layout = KxSplashScreen_Gemvane::ComputeLayout(size.w, size.h, "2.0.7, 64-bit", 396, 497);
+        EXPECT_GE(layout.small, 10);
+        EXPECT_GE(layout.tagline, 10);
+        EXPECT_GE(layout.tagline, layout.small);
+        EXPECT_LE(layout.legal, layout.small);
+        EXPECT_GE(layout.legal, 1);
+        const int legalWidth =
+            juce::Font(static_cast<float>(layout.legal)).getStringWidth(KxSplashScreen_Gemvane::kLegalNotice);
+        EXPECT_TRUE(legalWidth <= size.w * 9 / 10 || layout.legal == 1);
+        // The logo keeps its proportions inside the middle box.
+        EXPECT_NEAR(396.0 / 497.0, layout.logo.getWidth() / double(std::max(1, layout.logo.getHeight())), 0.05);
+        EXPECT_EQ(size.h - 10, layout.legalAt.y);
+    }
+    const auto design = KxSplashScreen_Gemvane::ComputeLayout(640, 920, "2.0.7, 64-bit", 396, 497);
+    EXPECT_EQ(18, design.small);
+    EXPECT_EQ(36, design.tagline);
+    EXPECT_EQ(23, design.version.y);
+    EXPECT_EQ(36 + 770, design.taglineAt.y);
+    EXPECT_EQ(640 - 5, design.version.x +
+                           juce::Font(18.0f).getStringWidth("2.0.7, 64-bit"));
+
+    // Shown on a tiny window it paints without trouble.
+    m_window->setSize(500, 400);
+    m_window->GetContentComp()->setSize(80, 60);
+    KxSplashScreen::SetClock(&FakeNow);
+    juce::ApplicationCommandTarget::InvocationInfo about(GemvaneCommand::kAbout);
+    m_window->GetContentComp()->perform(about);
+    ASSERT_NE(nullptr, m_window->GetSplash());
+    const juce::Image tiny =
+        m_window->GetSplash()->createComponentSnapshot(m_window->GetSplash()->getLocalBounds(), true, 1.0f);
+    EXPECT_EQ(80, tiny.getWidth());
+}
+
+// ---- MIDI file cooker
+
+// A document of one kick voice whose piece lasts two seconds.
+std::string ShortDocument()
+{
+    return "{\"n\":[{\"F\":[]},{\"f\":[6,292]},{\"h\":[5,293]},{\"r\":[8,294]},{\"s\":[7,295]},"
+           "{\"p\":[10,120,11,0,15,2,16,0]},"
+           "{\"vKick\":[46,0,48,137,51,\"<100 B 60 1 60 1 60 1 60 1>\",65,\"0-100%=100\",69,\"Fixed Pattern\"]}]}";
+}
+
+class TestCooker : public Gemvane_MIDICooker
+{
+public:
+    using Gemvane_MIDICooker::Gemvane_MIDICooker;
+    std::vector<Failure> reported;
+
+protected:
+    void ReportFailure(Failure failure) override { reported.push_back(failure); }
+};
+
+// The note-ons of a Standard MIDI File; -1 when it does not read as one.
+int NoteOnsInMidiFile(const juce::File& file)
+{
+    juce::FileInputStream in(file);
+    juce::MidiFile midi;
+    int type = -1;
+    if (!in.openedOk() || !midi.readFrom(in, true, &type) || midi.getNumTracks() == 0) return -1;
+    int notes = 0;
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        for (const juce::MidiMessageSequence::MidiEventHolder* event : *midi.getTrack(t))
+            if (event->message.isNoteOn()) ++notes;
+    return notes;
+}
+
+TEST_F(EditorDialogsTest, CookerRendersOneFileAndReturnsToStart)
+{
+    const juce::String folder = Str(m_home.MakeFolder("cooked"));
+    m_window->GetPreferenceData().SetMidiRecordFolder(folder);
+    const std::string path = m_home.Write("Documents/seed.gemvane", ShortDocument());
+    Gemvane_FileEditorComponent* panel = m_window->OpenPath(Str(path));
+    ASSERT_NE(nullptr, panel);
+    Pump();
+
+    TestCooker cooker(*panel);
+    cooker.SetPauseMs(1);
+    EXPECT_EQ(345, cooker.getWidth());
+    EXPECT_EQ(230, cooker.getHeight());
+    EXPECT_EQ(folder, cooker.GetFolderField().getText());
+    EXPECT_EQ(1.0, cooker.GetSlider().getValue());
+    SavePng(cooker.createComponentSnapshot(cooker.getLocalBounds(), true, 1.0f), "midi_cooker.png");
+    cooker.GetStartButton().triggerClick();
+    Pump(10);
+    EXPECT_EQ(juce::String("Stop"), cooker.GetStartButton().getButtonText());
+    for (int i = 0; i < 1500 && cooker.IsRendering(); ++i) Pump(20);
+    EXPECT_FALSE(cooker.IsRendering());
+    EXPECT_EQ(juce::String("Start"), cooker.GetStartButton().getButtonText());
+    EXPECT_EQ(juce::String("Recorded Files:1"), cooker.GetFilesLabel().getText());
+    EXPECT_TRUE(cooker.reported.empty());
+
+    const juce::Array<juce::File> files = juce::File(folder).findChildFiles(juce::File::findFiles, false, "*.mid");
+    ASSERT_EQ(1, files.size());
+    EXPECT_TRUE(files[0].getFileName().startsWith("seed_")) << files[0].getFileName();
+    EXPECT_GT(NoteOnsInMidiFile(files[0]), 0) << "the kicks of the piece";
+    EXPECT_EQ(1, cooker.GetWrittenFiles().size());
+}
+
+TEST_F(EditorDialogsTest, CookerClosedWhileRenderingStopsTheThreadFirst)
+{
+    const juce::String folder = Str(m_home.MakeFolder("cooked"));
+    m_window->GetPreferenceData().SetMidiRecordFolder(folder);
+    std::string document = ShortDocument();
+    document.replace(document.find("15,2,"), 5, "15,600,");  // ten minutes
+    const std::string path = m_home.Write("Documents/long.gemvane", document);
+    Gemvane_FileEditorComponent* panel = m_window->OpenPath(Str(path));
+    ASSERT_NE(nullptr, panel);
+    Pump();
+
+    auto cooker = std::make_unique<TestCooker>(*panel);
+    cooker->SetPauseMs(1);
+    cooker->GetSlider().setValue(3);
+    cooker->GetStartButton().triggerClick();
+    for (int i = 0; i < 20; ++i) Pump(20);
+    EXPECT_TRUE(cooker->IsRendering());
+    cooker.reset();  // the destructor stops the piece: its recording is written before it returns
+    const juce::Array<juce::File> files = juce::File(folder).findChildFiles(juce::File::findFiles, false, "*.mid");
+    ASSERT_EQ(1, files.size());
+    EXPECT_GE(NoteOnsInMidiFile(files[0]), 0);
+}
+
+// A cooker whose document text is given by the test.
+class TextCooker : public TestCooker
+{
+public:
+    TextCooker(Gemvane_FileEditorComponent& panel, std::string text) : TestCooker(panel), m_text(std::move(text)) {}
+
+protected:
+    std::string ReadDocumentText() override { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+TEST_F(EditorDialogsTest, CookerReportsAnUnplayableDocumentAndReturnsToStart)
+{
+    const std::string path = m_home.Write("Documents/seed.gemvane", ShortDocument());
+    Gemvane_FileEditorComponent* panel = m_window->OpenPath(Str(path));
+    ASSERT_NE(nullptr, panel);
+    struct Case
+    {
+        std::string text;
+        Gemvane_MIDICooker::Failure failure;
+    };
+    const Case cases[] = {
+        {"", Gemvane_MIDICooker::Failure::kNoDocumentText},
+        {"http://gemvane.org/?gmv2 %%% not a document", Gemvane_MIDICooker::Failure::kNoPlayer},
+        {std::string(64, '\0'), Gemvane_MIDICooker::Failure::kNoPlayer},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text.size());
+        TextCooker cooker(*panel, c.text);
+        cooker.GetStartButton().triggerClick();
+        Pump(30);  // the click arrives as a message
+        for (int i = 0; i < 200 && cooker.IsRendering(); ++i) Pump(20);
+        EXPECT_FALSE(cooker.IsRendering());
+        EXPECT_EQ(juce::String("Start"), cooker.GetStartButton().getButtonText());
+        ASSERT_EQ(1u, cooker.reported.size());
+        EXPECT_EQ(c.failure, cooker.reported[0]);
+    }
 }
 }  // namespace editor_dialogs_test

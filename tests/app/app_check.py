@@ -18,7 +18,7 @@ import time
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x_session import BLUE, PANEL, Session, check, failures, run_on_own_display  # noqa: E402
+from x_session import BLUE, LOGO_GREY, PANEL, SPLASH_SECONDS, Session, check, failures, run_on_own_display  # noqa: E402
 
 ORDER = ["mru", "colwidths", "timerms", "layoutmode", "autorecordmidi", "checkforupdateatstart",
          "midirecordfolder", "audiodeviceoutput", "audiodeviceinput"]
@@ -38,7 +38,7 @@ def write_prefs(path, children):
 
 def scenario_main(app, work):
     s = Session(app, os.path.join(work, "home"))
-    found = s.start()
+    found = s.start(past_splash=False)
     check(len(found) == 1, "one window opens (%d)" % len(found))
     if not found:
         return
@@ -48,10 +48,16 @@ def scenario_main(app, work):
     check(geo == (320, 180, 1280, 720), "1280 x 720 centred on 1920 x 1080 (%s)" % (geo,))
     image = s.shot()
     x, y, w, h = geo
+    image.write_png("app_splash.png", (x, y, x + w, y + h))
+    centre = image.rgb(x + w // 2, y + h // 2)
+    check(centre not in (BLUE, LOGO_GREY), "the start splash covers the document area (%s)" % (centre,))
+    time.sleep(SPLASH_SECONDS)
+    image = s.shot()
     image.write_png("app_main.png", (x, y, x + w, y + h))
-    check(image.rgb(x + w // 2, y + h // 2) == BLUE, "the empty document area is 0x3399ff (%s)" % (
+    check(image.rgb(x + 40, y + h - 40) == LOGO_GREY, "then the empty document area is 0xf2f2f2 (%s)" % (
+        image.rgb(x + 40, y + h - 40),))
+    check(image.rgb(x + w // 2, y + h // 2) != LOGO_GREY, "with the logo in the middle (%s)" % (
         image.rgb(x + w // 2, y + h // 2),))
-    check(image.rgb(x + 40, y + h - 40) == BLUE, "blue down to the lower left (%s)" % (image.rgb(x + 40, y + h - 40),))
     # A second start hands over a link and ends; the running program puts the
     # share text on the clipboard and no second window opens.
     # Generous bounds: a loaded machine or a sanitizer build starts slowly; a

@@ -15,14 +15,14 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x_session import BLUE, PANEL, Session, check, failures, new_windows, run_on_own_display, xdo  # noqa: E402
+from x_session import BLUE, LOGO_GREY, PANEL, Session, check, failures, new_windows, run_on_own_display, xdo  # noqa: E402
 
 
 def area_top(image, x, y, w, h):
     """The first row of the document area (below title and menu bars), found by its colour."""
     cx = x + w // 2
     yy = y + 8  # inside the title bar, past the window's frame
-    return next((row for row in range(yy, y + h) if image.rgb(cx, row) in (BLUE, PANEL)), None)
+    return next((row for row in range(yy, y + h) if image.rgb(cx, row) in (BLUE, LOGO_GREY, PANEL)), None)
 
 
 def scenario_menus(app, work):

@@ -10,6 +10,8 @@ from xwd_image import XwdImage
 
 BLUE = (0x33, 0x99, 0xFF)
 PANEL = (0xD4, 0xED, 0xF7)
+LOGO_GREY = (0xF2, 0xF2, 0xF2)  # the document area once the start splash has closed
+SPLASH_SECONDS = 3.8  # the start splash's 3000 ms, its 200 ms timer and a margin
 failures = []
 
 
@@ -32,9 +34,12 @@ class Session:
         self.env.update(HOME=home, XDG_RUNTIME_DIR=runtime, GEMVANE_AUDIO="offline")
         self.proc = None
 
-    def start(self, *args):
+    def start(self, *args, past_splash=True):
         self.proc = subprocess.Popen([self.app, *args], env=self.env)
-        return self.wait_windows(1)
+        found = self.wait_windows(1)
+        if found and past_splash:
+            time.sleep(SPLASH_SECONDS)  # the start splash covers the content until then
+        return found
 
     def run_second(self, *args, timeout=10):
         started = time.time()

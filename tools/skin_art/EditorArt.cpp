@@ -47,6 +47,49 @@ juce::Image Logo()
     g.fillPath(beam);
     return image;
 }
+// The splash screen's background: a vertical gradient from black at the top
+// to light blue at the bottom, opaque (RGB), stretched over the window.
+juce::Image SplashBackground()
+{
+    constexpr int kW = 640, kH = 920;
+    juce::Image image(juce::Image::RGB, kW, kH, true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    g.setGradientFill(juce::ColourGradient(juce::Colours::black, 0.0f, 0.0f, juce::Colour(0xff9fd0ff), 0.0f,
+                                           static_cast<float>(kH), false));
+    g.fillAll();
+    return image;
+}
+
+// The splash screen's product logo (396 x 497, transparent around): the gem
+// above a vane, an arrow on a post over four compass arms.
+juce::Image SplashLogo()
+{
+    constexpr int kW = 396, kH = 497;
+    juce::Image image(juce::Image::ARGB, kW, kH, true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    const juce::Image gem = Logo();
+    g.drawImage(gem, 8, 0, 380, 383, 0, 0, gem.getWidth(), gem.getHeight());
+    const float cx = kW / 2.0f;
+    g.setColour(juce::Colour(0xffe8f4ff));
+    g.fillRect(cx - 4.0f, 383.0f, 8.0f, 100.0f);
+    juce::Path arrow;
+    arrow.startNewSubPath(60.0f, 420.0f);
+    arrow.lineTo(300.0f, 420.0f);
+    arrow.lineTo(300.0f, 404.0f);
+    arrow.lineTo(340.0f, 428.0f);
+    arrow.lineTo(300.0f, 452.0f);
+    arrow.lineTo(300.0f, 436.0f);
+    arrow.lineTo(60.0f, 436.0f);
+    arrow.lineTo(44.0f, 452.0f);
+    arrow.lineTo(44.0f, 404.0f);
+    arrow.closeSubPath();
+    g.fillPath(arrow);
+    g.setColour(juce::Colour(0xff4fb0ff));
+    g.fillRect(cx - 60.0f, 474.0f, 120.0f, 6.0f);
+    g.fillEllipse(cx - 10.0f, 467.0f, 20.0f, 20.0f);
+    return image;
+}
+
 // The transport strip's background: a dark band for white labels, a
 // lighter top edge and a gem-blue line along the bottom.
 juce::Image TransportBackground()
@@ -92,6 +135,8 @@ void DrawEditorArt(ControlArtList& out)
     out.push_back({"quenvar/brevlin/skins/generic/icons/white/stop.png", TransportIcon(false)});
     const juce::Image logo = Logo();
     out.push_back({"quenvar/gemvane/images/logo.png", logo});
+    out.push_back({"quenvar/gemvane/images/splash_background.png", SplashBackground()});
+    out.push_back({"quenvar/gemvane/images/splash_logo.png", SplashLogo()});
     // The plug-in's embedded panel draws a 48 x 48 copy.
     out.push_back({"quenvar/gemvane/images/logo48.png", logo.rescaled(48, 48, juce::Graphics::highResamplingQuality)});
     // The transport strip's mark, drawn 30 x 30.
