@@ -96,5 +96,8 @@ void Gemvane_Window::OnSplashClosed()
     m_splash = nullptr;
     if (m_panel == nullptr) return;
     m_panel->ShowLogo();
+    // A user already typing in the document area keeps the focus.
+    juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && m_panel->isParentOf(focused)) return;
     if (auto* panel = dynamic_cast<Gemvane_FileEditorComponent*>(m_panel->getActiveDocument())) panel->FocusTransport();
 }
