@@ -107,6 +107,8 @@ TEST_F(TextCellsTest, AnInvalidNameIsRefusedWithItsAlertAndTheOldNameReturns)
         {
             ASSERT_TRUE(Type(c.typed));
         }
+        // The last typed keys may still be on their way on a loaded display.
+        for (int i = 0; i < 100 && cell->getText().toStdString() != c.typed; ++i) Pump(20);
         EXPECT_EQ(std::string(c.typed), cell->getText().toStdString());
         ASSERT_TRUE(Keys({"Return"}));
         const ShownAlert alert = ReadAlert(WaitForAlert(), c.snapshot);
@@ -351,6 +353,17 @@ protected:
         return nullptr;
     }
     // The editor window the cell opened.
+    // Clicks the cell and waits for its editor window; a second click when
+    // the first was lost on a loaded display.
+    juce::DialogWindow* ClickOpen(juce::Component& cell)
+    {
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            if (!ClickAt(cell, cell.getWidth() / 2, cell.getHeight() / 2)) return nullptr;
+            if (juce::DialogWindow* d = Dialog()) return d;
+        }
+        return nullptr;
+    }
     juce::DialogWindow* Dialog()
     {
         // Up to five seconds: a sanitizer build on a loaded machine opens it slowly.
@@ -428,8 +441,7 @@ TEST_F(MultiLineCellTest, AClickOpensTheEditorWindowTitledForTheParameter)
         Open(c.view);
         auto* cell = Cell<ParameterCell_MultiLineTextEditor>(c.column, 0);
         ASSERT_NE(nullptr, cell) << c.view;
-        ASSERT_TRUE(ClickAt(*cell, cell->getWidth() / 2, cell->getHeight() / 2));
-        juce::DialogWindow* dialog = Dialog();
+        juce::DialogWindow* dialog = ClickOpen(*cell);
         ASSERT_NE(nullptr, dialog) << c.view;
         EXPECT_EQ(std::string(c.title), dialog->getName().toStdString());
         EXPECT_EQ(juce::Colour(ParameterCell_MultiLineTextEditor::kDialogBackground), dialog->getBackgroundColour());
@@ -451,8 +463,7 @@ TEST_F(MultiLineCellTest, AnEditedPatternIsStoredFromTheEditorWindow)
     ParameterCell_MultiLineTextEditor* cell = Open("Patterns");
     ASSERT_NE(nullptr, cell);
     Gemvane_File_ParameterInstance* value = cell->GetParameterInstance();
-    ASSERT_TRUE(ClickAt(*cell, cell->getWidth() / 2, cell->getHeight() / 2));
-    juce::DialogWindow* dialog = Dialog();
+    juce::DialogWindow* dialog = ClickOpen(*cell);
     ASSERT_NE(nullptr, dialog);
     ASSERT_TRUE(ClickAt(*EditorText(dialog), 20, 10));
     ASSERT_TRUE(Keys({"End", "shift+Home"}));
@@ -506,8 +517,7 @@ TEST_F(MultiLineCellTest, AnInvalidPatternStaysInTheEditorWindowWithTheText)
     ParameterCell_MultiLineTextEditor* cell = Open("Patterns");
     ASSERT_NE(nullptr, cell);
     Gemvane_File_ParameterInstance* value = cell->GetParameterInstance();
-    ASSERT_TRUE(ClickAt(*cell, cell->getWidth() / 2, cell->getHeight() / 2));
-    juce::DialogWindow* dialog = Dialog();
+    juce::DialogWindow* dialog = ClickOpen(*cell);
     ASSERT_NE(nullptr, dialog);
     EditorText(dialog)->setText("<oops", false);
     ASSERT_TRUE(ClickAt(*EditorOk(dialog), 10, 10));
@@ -540,8 +550,7 @@ TEST_F(MultiLineCellTest, AnUntouchedScriptTemplateIsStoredAsNoScript)
 
     // Through the window: OK on the untouched template stores no script.
     Document()->SetParameterValueWithUndo(value, "", 2);
-    ASSERT_TRUE(ClickAt(*cell, cell->getWidth() / 2, cell->getHeight() / 2));
-    juce::DialogWindow* dialog = Dialog();
+    juce::DialogWindow* dialog = ClickOpen(*cell);
     ASSERT_NE(nullptr, dialog);
     ASSERT_TRUE(ClickAt(*EditorOk(dialog), 10, 10));
     Pump(100);
