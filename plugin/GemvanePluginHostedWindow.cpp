@@ -28,25 +28,6 @@ bool NamesDevice(const juce::String& text)
 {
     return text.isNotEmpty() && text != MidiDeviceNames::kNone && text != MidiDeviceNames::kPipeline;
 }
-// The toolkit's skin read from the skin folder's description.
-class ToolkitSkinFactory : public IGemvaneHostSkinFactory
-{
-public:
-    KxSkin* CreateHostSkin(VosContext*, KxContext* context, KxHostSurface* surface, const char* folder) override
-    {
-        if (context == nullptr || surface == nullptr || folder == nullptr) return nullptr;
-        auto* skin = new SkinBase(context, surface, "host");
-        char* text = nullptr;
-        const bool ok = skin->ReadSkinXml(folder, &text, "") > 0 && skin->Register();
-        KxFree(text);
-        if (!ok)
-        {
-            skin->Release();
-            return nullptr;
-        }
-        return skin;
-    }
-};
 }  // namespace gemvane_hosted_window
 
 GemvanePluginToolkit::GemvanePluginToolkit(VosContext* sound, KxContext* application)
@@ -54,7 +35,7 @@ GemvanePluginToolkit::GemvanePluginToolkit(VosContext* sound, KxContext* applica
     if (sound == nullptr || application == nullptr) return;
     m_services = std::make_unique<VosToolkitServices>(sound);
     m_registration = KxToolkitSetUp(application, m_services.get());
-    m_skinFactory = std::make_unique<gemvane_hosted_window::ToolkitSkinFactory>();
+    m_skinFactory = std::make_unique<GemvaneToolkitHostSkinFactory>();
     m_skins = std::make_unique<GemvaneHostSkins>(application, m_skinFactory.get());
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/KxContext.h"
+#include "base/KxMemory.h"
 #include "base/KxNda.h"
 #include "base/KxToolkitServices.h"
 #include "base/StringResource.h"
@@ -12,6 +13,7 @@
 #include "toolkit/adaptor/KxSkin.h"
 #include "toolkit/juce/Kx2dComponent_Juce.h"
 #include "toolkit/juce/KxHostSurface_Juce.h"
+#include "toolkit/skin/SkinBase.h"
 
 namespace gemvane_hosting
 {
@@ -92,5 +94,21 @@ KxSkin* GemvaneHostSkins::MakeSkinUnlessRegistered(VosContext* sound)
     }
     m_skin = skin;
     ++m_skinLoads;
+    return skin;
+}
+
+KxSkin* GemvaneToolkitHostSkinFactory::CreateHostSkin(VosContext*, KxContext* context, KxHostSurface* surface,
+                                                      const char* skinsFolder)
+{
+    if (context == nullptr || surface == nullptr || skinsFolder == nullptr) return nullptr;
+    auto* skin = new SkinBase(context, surface, "host");
+    char* text = nullptr;
+    const bool ok = skin->ReadSkinXml(skinsFolder, &text, "") > 0 && skin->Register();
+    KxFree(text);
+    if (!ok)
+    {
+        skin->Release();
+        return nullptr;
+    }
     return skin;
 }

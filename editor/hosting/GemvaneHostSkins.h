@@ -33,6 +33,16 @@ public:
                                    const char* skinsFolder) = 0;
 };
 
+// The toolkit's own skin read from the skins folder's description, registered
+// as the mixer's would be: the stand-in where the mixer is not linked (the
+// plug-in, the editor's tests).
+class GemvaneToolkitHostSkinFactory : public IGemvaneHostSkinFactory
+{
+public:
+    KxSkin* CreateHostSkin(VosContext* sound, KxContext* context, KxHostSurface* surface,
+                           const char* skinsFolder) override;
+};
+
 // The program's factory (not owned; it outlives every context). Set once at
 // start-up before any panel opens; null unsets. Any thread.
 void SetGemvaneHostSkinFactory(IGemvaneHostSkinFactory* factory);

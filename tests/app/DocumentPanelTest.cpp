@@ -62,23 +62,7 @@ std::string ReadAll(const std::string& path)
 
 // The toolkit's skin over the built-in description, standing in for the
 // mixer's skin that the program registers (the editor's tests cannot link the mixer).
-class ToolkitHostSkinFactory : public IGemvaneHostSkinFactory
-{
-public:
-    KxSkin* CreateHostSkin(VosContext*, KxContext* context, KxHostSurface* surface, const char* folder) override
-    {
-        auto* skin = new SkinBase(context, surface, "host");
-        char* text = nullptr;
-        const bool ok = skin->ReadSkinXml(folder, &text, "") > 0 && skin->Register();
-        KxFree(text);
-        if (!ok)
-        {
-            skin->Release();
-            return nullptr;
-        }
-        return skin;
-    }
-};
+using ToolkitHostSkinFactory = GemvaneToolkitHostSkinFactory;
 
 // The window with the posted messages it received.
 class PanelWindow : public Gemvane_Window

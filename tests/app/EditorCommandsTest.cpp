@@ -74,23 +74,7 @@ std::string ShareText(Gemvane_FileEditorComponent* panel)
     return text.GetText();
 }
 
-class ToolkitHostSkinFactory : public IGemvaneHostSkinFactory
-{
-public:
-    KxSkin* CreateHostSkin(VosContext*, KxContext* context, KxHostSurface* surface, const char* folder) override
-    {
-        auto* skin = new SkinBase(context, surface, "host");
-        char* text = nullptr;
-        const bool ok = skin->ReadSkinXml(folder, &text, "") > 0 && skin->Register();
-        KxFree(text);
-        if (!ok)
-        {
-            skin->Release();
-            return nullptr;
-        }
-        return skin;
-    }
-};
+using ToolkitHostSkinFactory = GemvaneToolkitHostSkinFactory;
 
 struct RecordingLauncher : IGemvaneLauncher
 {

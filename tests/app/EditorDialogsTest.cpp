@@ -57,23 +57,7 @@ void SavePng(const juce::Image& image, const char* name)
     if (out.openedOk()) juce::PNGImageFormat().writeImageToStream(image, out);
 }
 
-class ToolkitHostSkinFactory : public IGemvaneHostSkinFactory
-{
-public:
-    KxSkin* CreateHostSkin(VosContext*, KxContext* context, KxHostSurface* surface, const char* folder) override
-    {
-        auto* skin = new SkinBase(context, surface, "host");
-        char* text = nullptr;
-        const bool ok = skin->ReadSkinXml(folder, &text, "") > 0 && skin->Register();
-        KxFree(text);
-        if (!ok)
-        {
-            skin->Release();
-            return nullptr;
-        }
-        return skin;
-    }
-};
+using ToolkitHostSkinFactory = GemvaneToolkitHostSkinFactory;
 
 struct RecordingLauncher : IGemvaneLauncher
 {

@@ -31,9 +31,13 @@ inline bool XDo(const std::vector<std::string>& args)
     juce::StringArray command{"xdotool"};
     for (const std::string& a : args) command.add(juce::String(juce::CharPointer_UTF8(a.c_str())));
     juce::ChildProcess process;
+    const juce::uint32 started = juce::Time::getMillisecondCounter();
     if (!process.start(command, 0)) return false;
     for (int i = 0; i < 1000 && process.isRunning(); ++i) Pump(5);
-    Pump(60);
+    // The events may still be on their way: as long again as xdotool took
+    // (a loaded machine is slow at both), at least 60 ms, at most 500 ms.
+    const int took = static_cast<int>(juce::Time::getMillisecondCounter() - started);
+    Pump(juce::jlimit(60, 500, took));
     return process.getExitCode() == 0;
 }
 

@@ -58,23 +58,7 @@ std::string TwoVoiceDocument()
            "{\"vVoice 1\":[50,\"No\",69,\"Rhythmic\"]},{\"vVoice 2\":[50,\"No\",69,\"Rhythmic\"]}]}";
 }
 
-class ToolkitHostSkinFactory : public IGemvaneHostSkinFactory
-{
-public:
-    KxSkin* CreateHostSkin(VosContext*, KxContext* context, KxHostSurface* surface, const char* folder) override
-    {
-        auto* skin = new SkinBase(context, surface, "host");
-        char* text = nullptr;
-        const bool ok = skin->ReadSkinXml(folder, &text, "") > 0 && skin->Register();
-        KxFree(text);
-        if (!ok)
-        {
-            skin->Release();
-            return nullptr;
-        }
-        return skin;
-    }
-};
+using ToolkitHostSkinFactory = GemvaneToolkitHostSkinFactory;
 
 class CommandsWindow : public Gemvane_Window
 {

@@ -49,23 +49,7 @@ std::string Document(const char* voice)
            voice + "\":[46,0,48,137,51,\"<100 B 60 1 60 1 60 1 60 1>\",65,\"0-100%=100\",69,\"Fixed Pattern\"]}]}";
 }
 
-class SkinFactory : public IGemvaneHostSkinFactory
-{
-public:
-    KxSkin* CreateHostSkin(VosContext*, KxContext* context, KxHostSurface* surface, const char* folder) override
-    {
-        auto* skin = new SkinBase(context, surface, "host");
-        char* text = nullptr;
-        const bool ok = skin->ReadSkinXml(folder, &text, "") > 0 && skin->Register();
-        KxFree(text);
-        if (!ok)
-        {
-            skin->Release();
-            return nullptr;
-        }
-        return skin;
-    }
-};
+using SkinFactory = GemvaneToolkitHostSkinFactory;
 
 struct PageLauncher : IGemvaneLauncher
 {

@@ -31,23 +31,14 @@
 
 // The toolkit's skin over the built-in description, standing in for the
 // mixer's: counted, registered as the mixer's would be.
-class CountingHostSkinFactory : public IGemvaneHostSkinFactory
+class CountingHostSkinFactory : public GemvaneToolkitHostSkinFactory
 {
 public:
-    KxSkin* CreateHostSkin(VosContext*, KxContext* context, KxHostSurface* surface, const char* folder) override
+    KxSkin* CreateHostSkin(VosContext* sound, KxContext* context, KxHostSurface* surface, const char* folder) override
     {
         ++made;
         folders.push_back(folder ? folder : "");
-        auto* skin = new SkinBase(context, surface, "host");
-        char* text = nullptr;
-        const bool ok = skin->ReadSkinXml(folder, &text, "") > 0 && skin->Register();
-        KxFree(text);
-        if (!ok)
-        {
-            skin->Release();
-            return nullptr;
-        }
-        return skin;
+        return GemvaneToolkitHostSkinFactory::CreateHostSkin(sound, context, surface, folder);
     }
     int made = 0;
     std::vector<std::string> folders;
