@@ -102,9 +102,14 @@ def scenario_menus(app, work):
     # Save As through the keyboard: JUCE's chooser; type a full path and Return.
     target = os.path.join(docs, "saved.sylbrin")
     known = s.windows()
-    xdo("mousemove", str(x + w // 2), str(top + 48), "click", "1")  # the transport strip takes the focus
-    xdo("key", "ctrl+shift+s")
-    chooser = new_windows(s, known)
+    chooser = []
+    for _ in range(2):  # once more when a loaded machine lost the click or the key
+        xdo("mousemove", str(x + w // 2), str(top + 48), "click", "1")  # the transport strip takes the focus
+        time.sleep(0.5)
+        xdo("key", "ctrl+shift+s")
+        chooser = new_windows(s, known)
+        if chooser:
+            break
     check(len(chooser) == 1, "Save As shows a file chooser (%d)" % len(chooser))
     if chooser:
         cx, cy, cw, ch = s.geometry(chooser[0])
