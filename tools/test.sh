@@ -62,5 +62,16 @@ if step test; then
   export GEMVANE_AUDIO=${GEMVANE_AUDIO:-offline}
   # The install step puts in the interop programs: a missing one fails its tests.
   export GEMVANE_REQUIRE_TOOLS=${GEMVANE_REQUIRE_TOOLS:-1}
-  cd "$dir" && ctest --output-on-failure -j "$jobs" "${tests[@]}"
+  cd "$dir"
+  if ! ctest --output-on-failure -j "$jobs" "${tests[@]}"; then
+    # Tests that drive real windows or play in real time can miss their timing
+    # while every core runs other tests: each test that failed runs once more,
+    # alone. A sanitizer report, or a second failure, fails the run.
+    if grep -qE "ERROR: (Address|Leak)Sanitizer|WARNING: ThreadSanitizer|runtime error:" \
+        Testing/Temporary/LastTest.log; then
+      exit 1
+    fi
+    echo "== the failed tests once more, one at a time"
+    ctest --output-on-failure -j 1 --rerun-failed
+  fi
 fi

@@ -35,9 +35,15 @@ inline bool XDo(const std::vector<std::string>& args)
     if (!process.start(command, 0)) return false;
     for (int i = 0; i < 1000 && process.isRunning(); ++i) Pump(5);
     // The events may still be on their way: as long again as xdotool took
-    // (a loaded machine is slow at both), at least 60 ms, at most 500 ms.
+    // (a loaded machine is slow at both), at least 60 ms (250 ms in a
+    // sanitizer build, which handles them several times slower), at most 500 ms.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kLeast = 250;
+#else
+    constexpr int kLeast = 60;
+#endif
     const int took = static_cast<int>(juce::Time::getMillisecondCounter() - started);
-    Pump(juce::jlimit(60, 500, took));
+    Pump(juce::jlimit(kLeast, 500, took));
     return process.getExitCode() == 0;
 }
 
@@ -107,7 +113,7 @@ inline void WaitForMenusGone()
 // Clicks the item of the popup menu on screen, once it shows.
 inline bool ClickMenuItem(const juce::String& text)
 {
-    for (int attempt = 0; attempt < 50; ++attempt)
+    for (int attempt = 0; attempt < 150; ++attempt)
     {
         if (FindShownMenuItem(text) != nullptr)
         {

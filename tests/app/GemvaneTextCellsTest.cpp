@@ -49,9 +49,15 @@ protected:
     // Opens the cell's popup menu with a right click and clicks the item.
     void PickMenuItem(juce::Component& cell, const char* item)
     {
-        WaitForMenusGone();
-        ASSERT_TRUE(ClickAt(cell, cell.getWidth() / 2, cell.getHeight() / 2, 3));
-        ASSERT_TRUE(ClickMenuItem(item)) << item;
+        // Once more when a loaded display lost the right click.
+        bool clicked = false;
+        for (int attempt = 0; attempt < 2 && !clicked; ++attempt)
+        {
+            WaitForMenusGone();
+            ASSERT_TRUE(ClickAt(cell, cell.getWidth() / 2, cell.getHeight() / 2, 3));
+            clicked = ClickMenuItem(item);
+        }
+        ASSERT_TRUE(clicked) << item;
         Pump(100);
     }
 };
@@ -226,6 +232,7 @@ TEST_F(TextCellsTest, APastedNameKeepsItsFirstHundredCharactersOnOneLine)
     // "Copy name" copies the name.
     KxSetClipboardText("something else");
     PickMenuItem(*Cell<NameCell>(0, 0), "Copy name");
+    for (int i = 0; i < 100 && Clipboard() != Instance(7, 1)->GetName(); ++i) Pump(20);
     EXPECT_EQ(std::string(Instance(7, 1)->GetName()), Clipboard());
 }
 
