@@ -40,6 +40,7 @@
 #include "toolkit/dialogs/KxDialogResults.h"
 
 class AudioCache;
+class VosAppLibMidistream;
 struct AudioCacheEntry;
 class KxFont;
 class KxGraphicsContext;
@@ -205,6 +206,9 @@ public:
     // (Re)loads a content cell from its content path.
     void LoadCellContent(int32_t column, int32_t row);
     void CreateCellPlayer(mm_cellinfo* cell, int32_t rate, int32_t transposition, int32_t tempo);
+    // A MIDI stream node over a cell's bytes (a MIDI file or a synth document)
+    // in the mix's block format; null when it cannot be opened.
+    VosAppLibMidistream* OpenCellStreamNode(const uint8_t* data, int32_t size, int32_t tempo, int32_t transposition);
     void CreateCellAudioStream(mm_cellinfo* cell);
     // Every cell's player, audio stream and sample let go (the engine first).
     void ReleaseCellPlayers();

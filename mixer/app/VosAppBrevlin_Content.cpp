@@ -233,21 +233,7 @@ void VosAppBrevlin::CreateCellPlayer(mm_cellinfo* cell, int32_t, int32_t transpo
             entry->image = reinterpret_cast<uint8_t*>(bytes);
             entry->size = length;
         }
-        const int32_t frames = s.blockFormat.frames > 0 ? s.blockFormat.frames : 1024;
-        const int32_t channels = s.outputChannels == 1 ? 1 : 2;
-        const VosFxFormat format{static_cast<int32_t>(sizeof(VosFxFormat)), s.outputRate, channels, frames,
-                                 frames * channels, frames * channels * 4};
-        VosMomConfig config{};
-        config.size = sizeof config;
-        config.context = s.vos;
-        config.format.size = sizeof config.format;
-        config.format.sampleRate = s.outputRate;
-        config.format.channels = channels;
-        const VosMidistreamOptions options{8, 0};
-        const VosFxInitRecord init{static_cast<int32_t>(sizeof(VosFxInitRecord)), nullptr, 0, 0, s.vos, {}};
-        const VosMomMidifileFlags flags{static_cast<int32_t>(sizeof(VosMomMidifileFlags)), tempo, transposition, 0,
-                                        s.vos};
-        node = VosAppLibMidistream::CreateAndOpen(&options, &init, &format, entry->image, entry->size, &config, &flags);
+        node = OpenCellStreamNode(entry->image, entry->size, tempo, transposition);
         if (!node) return;
         v.player = node;
         VosFxP* composer = node->GetComposerNode();
@@ -316,4 +302,25 @@ void VosAppBrevlin::ReleaseCellPlayers()
                 if (m_state.server && GetCellKind(cell) == kCellContent) EngineCommand(BrevlinSvr::kUnloadCell);
                 ReleaseCellObjects(cell->vars);
             }
+}
+
+VosAppLibMidistream* VosAppBrevlin::OpenCellStreamNode(const uint8_t* data, int32_t size, int32_t tempo,
+                                                      int32_t transposition)
+{
+    BrevlinMixerState& s = m_state;
+    const int32_t frames = s.blockFormat.frames > 0 ? s.blockFormat.frames : 1024;
+    const int32_t channels = s.outputChannels == 1 ? 1 : 2;
+    const VosFxFormat format{static_cast<int32_t>(sizeof(VosFxFormat)), s.outputRate, channels, frames,
+                             frames * channels, frames * channels * 4};
+    VosMomConfig config{};
+    config.size = sizeof config;
+    config.context = s.vos;
+    config.format.size = sizeof config.format;
+    config.format.sampleRate = s.outputRate;
+    config.format.channels = channels;
+    const VosMidistreamOptions options{8, 0};
+    const VosFxInitRecord init{static_cast<int32_t>(sizeof(VosFxInitRecord)), nullptr, 0, 0, s.vos, {}};
+    const VosMomMidifileFlags flags{static_cast<int32_t>(sizeof(VosMomMidifileFlags)), tempo, transposition, 0,
+                                    s.vos};
+    return VosAppLibMidistream::CreateAndOpen(&options, &init, &format, data, size, &config, &flags);
 }

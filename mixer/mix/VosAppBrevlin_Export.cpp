@@ -117,21 +117,7 @@ bool VosAppBrevlin::ExportGemvaneShareText(const char* name, const char* shareTe
     // 6. The document as a stream.
     const uint8_t* data = reinterpret_cast<const uint8_t*>(shareText);
     const int32_t size = static_cast<int32_t>(shareLength);
-    const int32_t frames = s.blockFormat.frames > 0 ? s.blockFormat.frames : 1024;
-    const int32_t channels = s.outputChannels == 1 ? 1 : 2;
-    const VosFxFormat format{static_cast<int32_t>(sizeof(VosFxFormat)), s.outputRate, channels, frames,
-                             frames * channels, frames * channels * 4};
-    VosMomConfig config{};
-    config.size = sizeof config;
-    config.context = s.vos;
-    config.format.size = sizeof config.format;
-    config.format.sampleRate = s.outputRate;
-    config.format.channels = channels;
-    const VosMidistreamOptions options{8, 0};
-    const VosFxInitRecord init{static_cast<int32_t>(sizeof(VosFxInitRecord)), nullptr, 0, 0, s.vos, {}};
-    const VosMomMidifileFlags flags{static_cast<int32_t>(sizeof(VosMomMidifileFlags)), 0, 0, 0, s.vos};
-    std::unique_ptr<VosAppLibMidistream, ReleaseNode> node(
-        VosAppLibMidistream::CreateAndOpen(&options, &init, &format, data, size, &config, &flags));
+    std::unique_ptr<VosAppLibMidistream, ReleaseNode> node(OpenCellStreamNode(data, size, 0, 0));
     if (!node)
         return false;
 
