@@ -54,6 +54,7 @@ class KxTempoSync;
 class VosMomR;
 struct VosMomEvent;
 struct mm_cellinfo;
+class VosMomMidifileMeta;
 
 // One entry of a menu table: ResolveMenuTexts fills text from number; the
 // table ends with number -1.
@@ -206,6 +207,7 @@ public:
     // (Re)loads a content cell from its content path.
     void LoadCellContent(int32_t column, int32_t row);
     void CreateCellPlayer(mm_cellinfo* cell, int32_t rate, int32_t transposition, int32_t tempo);
+    void ApplyCellSoundTexts(CellVariableData& v, VosMomMidifileMeta* handler);
     // A MIDI stream node over a cell's bytes (a MIDI file or a synth document)
     // in the mix's block format; null when it cannot be opened.
     VosAppLibMidistream* OpenCellStreamNode(const uint8_t* data, int32_t size, int32_t tempo, int32_t transposition);

@@ -203,6 +203,20 @@ void VosAppBrevlin::LoadCellContent(int32_t column, int32_t row)
     if (v.cellMode != 1 && v.cellMode != 2 && *path && !entry) v.loadFailed = 1;
 }
 
+// The document's own texts are kept in the cell; the mix's texts replace
+// them (an exported document travels in the third one).
+void VosAppBrevlin::ApplyCellSoundTexts(CellVariableData& v, VosMomMidifileMeta* handler)
+{
+    if (!handler) return;
+    handler->GetVoiceNetworksText(&v.composerText[0]);
+    handler->GetEffectsText(&v.composerText[1]);
+    handler->GetDocumentText(&v.composerText[2]);
+    if (v.optionalOn[0] && v.optionalText[0].IsNotEmpty()) handler->SetVoiceNetworks(v.optionalText[0].GetText());
+    if (v.optionalOn[1] && v.optionalText[1].IsNotEmpty()) handler->SetEffects(v.optionalText[1].GetText());
+    if (v.optionalOn[2] && v.optionalText[2].IsNotEmpty())
+        handler->SetDocumentText(v.optionalText[2].GetText(), 0);
+}
+
 void VosAppBrevlin::CreateCellPlayer(mm_cellinfo* cell, int32_t, int32_t transposition, int32_t tempo)
 {
     BrevlinMixerState& s = m_state;
@@ -240,6 +254,7 @@ void VosAppBrevlin::CreateCellPlayer(mm_cellinfo* cell, int32_t, int32_t transpo
         if (composer && std::strcmp(composer->GetName(), "FxPGemvane") == 0)
         {
             v.composer = static_cast<FxPGemvane*>(composer);
+            ApplyCellSoundTexts(v, node->GetFileHandler());
             SetupCellComposer(&v);
         }
     }

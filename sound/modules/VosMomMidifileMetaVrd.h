@@ -37,6 +37,7 @@ public:
     // call (edits and SetDocumentText show at once).
     bool GetDocumentText(KxString* text) override;
     bool SetVoiceNetworks(const char* text) override;
+    bool SetEffects(const char* text) override { return ReadEffects(text) == 0; }
     bool SetDocumentText(const char* text, int32_t value) override;
     // The synth file as share text, with the composer document as it is now;
     // false (nothing written) without a model, a composer document or on failure.

@@ -9,6 +9,9 @@
 #include <thread>
 #include <iterator>
 
+#include "composer/document/Gemvane_File.h"
+#include "composer/document/GemvaneParameterTable.h"
+#include "composer/script/KxLuaEngine.h"
 #include "mixer/cache/AudioCache.h"
 #include "platform/KxWave.h"
 #include "tests/common/TempFolder.h"
@@ -248,6 +251,85 @@ TEST_F(Transport, AGridOfALoopAMidiFileAndAComposerPlaysFromItsFiles)
     // The players the mixer made go before the fixture empties the cells.
     app->ReleaseCellPlayers();
     EXPECT_EQ(nullptr, Cell(1, 0)->vars.player);
+}
+
+// A mix carries a composer document in a cell's third text: loading the cell
+// plays that document instead of the file's own, and a hostile script in it
+// (an endless bar trigger, a removed library call) is stopped while the mix
+// plays on.
+TEST_F(Transport, AnEmbeddedDocumentPlaysAndItsHostileScriptsAreStoppedWhileTheMixGoesOn)
+{
+    const std::string folder = world.Doc("quenvar/brevlin/paks/Grid");
+    std::system(("mkdir -p '" + folder + "'").c_str());
+    std::ifstream seed(GEMVANE_SOURCE_DIR "/resources/archives/gemvane_seed/quenvar/brevlin/paks/KX_Gemvane_Seed/"
+                                          "rhythmic.gemvane",
+                       std::ios::binary);
+    const std::string seedText{std::istreambuf_iterator<char>(seed), {}};
+    ASSERT_FALSE(seedText.empty());
+    std::ofstream(folder + "/song.gemvane", std::ios::binary) << seedText;
+
+    const char* endless = "function zn_trigger_bar(n) print('looping', n) while true do end end";
+    KxString embedded;
+    {
+        Gemvane_File document(world.context.get(), seedText.c_str(), static_cast<int32_t>(seedText.size()));
+        ASSERT_EQ(0, document.GetLoadResult());
+        Gemvane_File_ObjectInstance* voice = document.GetObjectOfType(kZnObjectVoice)->GetInstance(1);
+        ASSERT_NE(nullptr, voice);
+        voice->GetParameterInstanceByName("Script_Bar")->SetValue(endless);
+        voice->GetParameterInstanceByName("Script_Start")
+            ->SetValue("function zn_trigger_start() os.execute('touch /tmp/gemvane-hostile') end");
+        KxStream_ReadWrite_Memory* xml = KxCreateMemoryStream(0);
+        ASSERT_TRUE(document.WriteText(xml));
+        int32_t length = 0;
+        char* bytes = xml->CopyContents(&length);
+        xml->Release();
+        embedded.Assign(bytes, length);
+        KxFree(bytes);
+    }
+    CellVariableData& v = Cell(0, 0)->vars;
+    v.content.Assign("quenvar/brevlin/paks/Grid/song.gemvane");
+    v.optionalOn[2] = true;
+    v.optionalText[2] = embedded;
+
+    // Through the mix's own form: written, cleared, read back and loaded.
+    KxStream_ReadWrite_Memory* mix = KxCreateMemoryStream(0);
+    ASSERT_TRUE(app->SaveMixToFile("quenvar/brevlin/paks/Grid/hostile.brevlin", mix, true));
+    int32_t mixLength = 0;
+    char* mixBytes = mix->CopyContents(&mixLength);
+    mix->Release();
+    app->ClearMix();
+    EXPECT_FALSE(Cell(0, 0)->vars.optionalOn[2]);
+    SetScriptEchoEnabled(true);
+    const int32_t loaded = app->LoadMix("hostile.brevlin", reinterpret_cast<const uint8_t*>(mixBytes), mixLength, false);
+    KxFree(mixBytes);
+    ASSERT_EQ(0, loaded);
+    ASSERT_TRUE(Cell(0, 0)->vars.optionalOn[2]);
+    ASSERT_NE(nullptr, Cell(0, 0)->vars.composer);
+    Gemvane_File* playing = Cell(0, 0)->vars.composer->GetDocument();
+    ASSERT_NE(nullptr, playing);
+    Gemvane_File_ObjectInstance* voice = playing->GetObjectOfType(kZnObjectVoice)->GetInstance(1);
+    EXPECT_STREQ(endless, voice->GetParameterInstanceByName("Script_Bar")->GetValueText())
+        << "the cell plays the mix's document, not the file's";
+
+    State().playMode[0] = 4;
+    State().queuedCell[0] = 0;
+    Play();
+    RenderFrames(4 * kBar);
+    SetScriptEchoEnabled(false);
+    std::string printed;
+    TKxElementListIterator<KxString> lines(playing->GetScriptOutput());
+    while (KxString* line = lines.Next()) printed += line->GetText();
+    EXPECT_NE(std::string::npos, printed.find("script stopped: more than")) << printed;
+    EXPECT_NE(std::string::npos, printed.find("looping\n\t\n3\n")) << "each bar's trigger ran and was stopped\n"
+                                                                    << printed;
+    double energy = 0;
+    for (int64_t f = 2 * kBar; f < 4 * kBar; ++f) energy += std::fabs(Left(f) / double(kOne));
+    EXPECT_GT(energy / (2 * kBar), 0.0005) << "the document's music goes on";
+    std::ifstream touched("/tmp/gemvane-hostile");
+    EXPECT_FALSE(touched.good()) << "the removed library call did nothing";
+    app->StopPlayback(false);
+    server = nullptr;
+    app->ReleaseCellPlayers();
 }
 
 }  // namespace
