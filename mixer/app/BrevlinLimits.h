@@ -98,3 +98,15 @@ constexpr int32_t kBrevlinMinOptionsVolume = 20;
 constexpr int32_t kBrevlinMaxNewMixNames = 10000;
 // A file a mix names for a text (ReadTextOrFile).
 constexpr int32_t kBrevlinMaxTextFileBytes = 256 << 10;
+
+// ---- Lyrics: made from the mix's message (other people's words) and the
+// built-in word pool.
+// The generated text; a line that would go past it is left out with the rest.
+constexpr int32_t kBrevlinMaxLyricTextBytes = 31999;
+// The word map: lines and words per line; more are dropped.
+constexpr int32_t kBrevlinLyricMapLines = 50;
+constexpr int32_t kBrevlinLyricMapWords = 20;
+// One pool word, cut on a character boundary.
+constexpr int32_t kBrevlinMaxLyricWordBytes = 100;
+// Words in the pool of one generation (the rhyme pass is linear in it).
+constexpr int32_t kBrevlinMaxLyricPoolWords = 4096;

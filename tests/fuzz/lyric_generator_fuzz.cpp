@@ -1,0 +1,35 @@
+// Lyrics are made from other people's words (a mix's message): any bytes as
+// the three texts, twice over so the second generation uses the structure the
+// first left; the text and the map stay within their bounds.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "mixer/lyrics/Chantrow.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (256u << 10))
+        return 0;
+    const std::string all(reinterpret_cast<const char*>(data), size);
+    const size_t third = all.size() / 3;
+    const std::string a = all.substr(0, third), b = all.substr(third, third), c = all.substr(2 * third);
+    Chantrow lyrics;
+    for (int round = 0; round < 2; ++round)
+    {
+        KxString text;
+        lyrics.Generate(a.c_str(), b.c_str(), c.c_str(), text);
+        const WordMap& map = lyrics.GetWordMap();
+        if (text.GetLength() > kBrevlinMaxLyricTextBytes || map.GetLineCount() > kBrevlinLyricMapLines)
+            std::abort();
+        for (int32_t line = 0; line < map.GetLineCount(); ++line)
+            if (map.GetWordCount(line) > kBrevlinLyricMapWords)
+                std::abort();
+    }
+    WordMap map;
+    map.Build(all.c_str());
+    if (map.GetLineCount() > kBrevlinLyricMapLines)
+        std::abort();
+    return 0;
+}
