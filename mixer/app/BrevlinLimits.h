@@ -110,3 +110,7 @@ constexpr int32_t kBrevlinLyricMapWords = 20;
 constexpr int32_t kBrevlinMaxLyricWordBytes = 100;
 // Words in the pool of one generation (the rhyme pass is linear in it).
 constexpr int32_t kBrevlinMaxLyricPoolWords = 4096;
+// A message the painter loads as verses: only its start is read, and the
+// verses beyond the count are dropped.
+constexpr int32_t kBrevlinMaxLyricMessageBytes = 64 << 10;
+constexpr int32_t kBrevlinMaxLyricVerses = 256;

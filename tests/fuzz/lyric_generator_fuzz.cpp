@@ -1,12 +1,14 @@
 // Lyrics are made from other people's words (a mix's message): any bytes as
 // the three texts, twice over so the second generation uses the structure the
-// first left; the text and the map stay within their bounds.
+// first left; the text and the map stay within their bounds; and the bytes as
+// a message of verses.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "mixer/lyrics/Chantrow.h"
+#include "mixer/lyrics/LyricLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -31,5 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     map.Build(all.c_str());
     if (map.GetLineCount() > kBrevlinLyricMapLines)
         std::abort();
+    // The same bytes as a message loaded as verses: every word it gives is
+    // within the verse.
+    LyricLoader loader;
+    loader.Load(all.c_str());
+    if (loader.GetVerseCount() > kBrevlinMaxLyricVerses)
+        std::abort();
+    for (int32_t v = 0; v < loader.GetVerseCount(); ++v)
+    {
+        Verse* verse = loader.GetVerse(v);
+        for (int32_t line = 0; line < verse->GetLineCount(); ++line)
+            for (int32_t w = 0; w <= verse->GetWordCount(line); ++w)
+                verse->GetWord(line, w);
+    }
     return 0;
 }
