@@ -114,3 +114,6 @@ constexpr int32_t kBrevlinMaxLyricPoolWords = 4096;
 // verses beyond the count are dropped.
 constexpr int32_t kBrevlinMaxLyricMessageBytes = 64 << 10;
 constexpr int32_t kBrevlinMaxLyricVerses = 256;
+// A content metadata file ("brevlin.xml" of a folder, "_brevlin.xml" and
+// ".brevlin.xml" of an item); a longer one is ignored.
+constexpr int32_t kBrevlinMaxMetaFileBytes = 64 << 10;

@@ -208,6 +208,16 @@ public:
     void LoadCellContent(int32_t column, int32_t row);
     void CreateCellPlayer(mm_cellinfo* cell, int32_t rate, int32_t transposition, int32_t tempo);
     void ApplyCellSoundTexts(CellVariableData& v, VosMomMidifileMeta* handler);
+    // A content metadata file: tempo and metre (0 at 4/4 when absent), root
+    // ("Drum" is none) and scale. 0.
+    int32_t ReadMetaFile(KxTempo* tempo, const char* path, KxString* root, KxString* scale);
+    // The item's metadata over the mix tempo; true when a file gave a tempo.
+    bool FindContentMeta(KxTempo* tempo, const char* path, KxString* root, KxString* scale, int32_t column,
+                         int32_t row);
+    // The content's own tempo, the 8.24 rate and semitones that bring it to
+    // the mix root, and the mix tempo when it follows the mix tempo (else 0).
+    void GetContentPlayback(const mm_cellinfo* cell, int32_t* ratio, int32_t* semitones, int32_t* tempoOut,
+                            KxTempo* contentTempo, int32_t column, int32_t row);
     // A MIDI stream node over a cell's bytes (a MIDI file or a synth document)
     // in the mix's block format; null when it cannot be opened.
     VosAppLibMidistream* OpenCellStreamNode(const uint8_t* data, int32_t size, int32_t tempo, int32_t transposition);

@@ -158,10 +158,10 @@ void VosAppBrevlin::LoadCellContent(int32_t column, int32_t row)
     AudioCacheEntry* old = v.cacheEntry;
     const bool content = GetCellKind(cell) == kCellContent;
     if (content) v.contentFlags = 0;
-    // 2. Playback values: the content's own meter, no transposition or rate change.
-    const KxTempo meter(0, 4, 4);
-    const int32_t rate = kContentUnity;
-    const int32_t transposition = 0;
+    // 2. The content's own tempo, and what fits it to the mix's tempo and root.
+    KxTempo meter(0, 4, 4);
+    int32_t rate = kContentUnity, transposition = 0, tempo = 0;
+    if (content) GetContentPlayback(cell, &rate, &transposition, &tempo, &meter, column, row);
     // 3. Only paths inside the content folders, and share texts, are opened.
     const char* path = v.content.GetText();
     KxContext* app = s.vos ? s.vos->GetAppContext() : GetContext();
@@ -181,7 +181,7 @@ void VosAppBrevlin::LoadCellContent(int32_t column, int32_t row)
     // 7-8.
     v.cacheEntry = entry;
     v.loadIndex = -1;
-    if (entry && entry->kind == AudioCacheEntry::kImage) CreateCellPlayer(cell, rate, transposition, 0);
+    if (entry && entry->kind == AudioCacheEntry::kImage) CreateCellPlayer(cell, rate, transposition, tempo);
     if (entry && entry->kind == AudioCacheEntry::kDisk) CreateCellAudioStream(cell);
     if (entry && entry->kind == AudioCacheEntry::kDecoded)
     {
@@ -247,7 +247,10 @@ void VosAppBrevlin::CreateCellPlayer(mm_cellinfo* cell, int32_t, int32_t transpo
             entry->image = reinterpret_cast<uint8_t*>(bytes);
             entry->size = length;
         }
-        node = OpenCellStreamNode(entry->image, entry->size, tempo, transposition);
+        // A composer follows the mix's root and tempo itself (its cell set-up):
+        // only a MIDI file is transposed and played at the mix tempo.
+        const bool midiFile = entry->size >= 4 && std::memcmp(entry->image, "MThd", 4) == 0;
+        node = OpenCellStreamNode(entry->image, entry->size, midiFile ? tempo : 0, midiFile ? transposition : 0);
         if (!node) return;
         v.player = node;
         VosFxP* composer = node->GetComposerNode();

@@ -1,0 +1,145 @@
+// A content item's tempo and root from its pak and metadata files: the
+// transposition to the mix root, the tempo it follows, and a loop loaded
+// through the cache at that rate and fitted to the mix's bars.
+#include "tests/mixer/engine/EngineTestSupport.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "mixer/cache/AudioCache.h"
+
+using namespace engine_test;
+
+namespace
+{
+class ContentPlayback : public Engine
+{
+protected:
+    void SetUp() override
+    {
+        Engine::SetUp();
+        app->SetAudioFormat(kRate, 2);
+        Write("quenvar/brevlin/paks/KX_Eroot/pak.xml", "<pak tempo=\"100\" root=\"E\" scale=\"Major\"> </pak>");
+        Write("quenvar/brevlin/paks/KX_Fixed/pak.xml",
+              "<pak tempo=\"100\" root=\"E\" scale=\"Major\" sps=\"0\" sts=\"0\"> </pak>");
+        app->RescanPaks();
+        app->GetMixerState().rootName->Assign("C");
+    }
+    void Write(const std::string& rel, const std::string& text)
+    {
+        const std::string path = world.Doc(rel);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    struct Playback
+    {
+        int32_t ratio, semitones, tempoOut;
+        KxTempo tempo;
+    };
+    Playback Of(const char* content)
+    {
+        mm_cellinfo* cell = Cell(0, 0);
+        cell->vars.content.Assign(content);
+        Playback p{};
+        app->GetContentPlayback(cell, &p.ratio, &p.semitones, &p.tempoOut, &p.tempo, skin->GetFirstTrackCellX(),
+                                skin->GetFirstTrackCellY());
+        return p;
+    }
+    static int32_t Ratio(int32_t semitones)
+    {
+        return static_cast<int32_t>(std::pow(2.0f, semitones / 12.0f) * 16777216.0f);
+    }
+};
+
+TEST_F(ContentPlayback, LoopsFollowTheMixRootExceptDrumsAndWithinATritone)
+{
+    struct Case
+    {
+        const char* mixRoot;
+        const char* content;
+        int32_t semitones;
+    } cases[] = {
+        {"C", "quenvar/brevlin/paks/KX_Eroot/Bass.wav", -4},
+        {"c", "quenvar/brevlin/paks/KX_Eroot/D_Kick.wav", 0},
+        {"C", "quenvar/brevlin/paks/KX_Eroot/d_kick.wav", 0},
+        {"e", "quenvar/brevlin/paks/KX_Eroot/Bass.wav", 0},
+        {"G", "quenvar/brevlin/paks/KX_Eroot/Bass.wav", 3},
+        {"Bb", "quenvar/brevlin/paks/KX_Eroot/Bass.wav", -6},
+        {"C", "quenvar/brevlin/paks/KX_Fixed/Bass.wav", 0},
+        {"C", "Bass.wav", 0},
+    };
+    for (const Case& c : cases)
+    {
+        State().rootName->Assign(c.mixRoot);
+        const Playback p = Of(c.content);
+        EXPECT_EQ(c.semitones, p.semitones) << c.mixRoot << " " << c.content;
+        EXPECT_EQ(c.semitones ? Ratio(c.semitones) : 0x1000000, p.ratio) << c.content;
+    }
+    // Roots of a metadata file: F# against C stays -6, G against C becomes +5,
+    // "Drum" is no root (the pak's E stays).
+    State().rootName->Assign("C");
+    struct Meta
+    {
+        const char* root;
+        int32_t semitones;
+    } metas[] = {{"F#", -6}, {"G", 5}, {"Drum", -4}, {"drum", -4}, {"C", 0}};
+    for (const Meta& m : metas)
+    {
+        Write("quenvar/brevlin/paks/KX_Eroot/Lead.wav.brevlin.xml",
+              std::string("<brevlin_meta root=\"") + m.root + "\"> </brevlin_meta>");
+        EXPECT_EQ(m.semitones, Of("quenvar/brevlin/paks/KX_Eroot/Lead.wav").semitones) << m.root;
+    }
+}
+
+TEST_F(ContentPlayback, TheTempoComesFromThePakThenTheMetadataFilesInTheirOrder)
+{
+    EXPECT_EQ(100, Of("quenvar/brevlin/paks/KX_Eroot/Bass.wav").tempo.GetBpm()) << "the pak's tempo";
+    EXPECT_EQ(120, Of("quenvar/brevlin/paks/KX_Eroot/Bass.wav").tempoOut) << "it follows the mix tempo";
+    EXPECT_EQ(0, Of("quenvar/brevlin/paks/KX_Fixed/Bass.wav").tempoOut);
+    EXPECT_EQ(120, Of("quenvar/brevlin/paks/KX_Fixed/Bass.wav").tempo.GetBpm()) << "no switch: the mix's";
+
+    Write("quenvar/brevlin/paks/KX_Eroot/brevlin.xml", "<brevlin_meta tempo=\"90\" tstop=\"3\"> </brevlin_meta>");
+    Playback p = Of("quenvar/brevlin/paks/KX_Eroot/Bass.wav");
+    EXPECT_EQ(90, p.tempo.GetBpm());
+    EXPECT_EQ(3, p.tempo.GetBeatsPerBar());
+    Write("quenvar/brevlin/paks/KX_Eroot/Bass_brevlin.xml", "<brevlin_meta tempo=\"95\"> </brevlin_meta>");
+    EXPECT_EQ(95, Of("quenvar/brevlin/paks/KX_Eroot/Bass.wav").tempo.GetBpm());
+    Write("quenvar/brevlin/paks/KX_Eroot/Bass.wav.brevlin.xml", "<brevlin_meta tempo=\"0\"> </brevlin_meta>");
+    EXPECT_EQ(95, Of("quenvar/brevlin/paks/KX_Eroot/Bass.wav").tempo.GetBpm()) << "a tempo of 0 takes nothing";
+    Write("quenvar/brevlin/paks/KX_Eroot/Bass.wav.brevlin.xml", "<brevlin_meta tempo=\"99999\"> </brevlin_meta>");
+    EXPECT_EQ(95, Of("quenvar/brevlin/paks/KX_Eroot/Bass.wav").tempo.GetBpm()) << "nor one no mix can play";
+
+    // A folder that is no pak follows the mix unless its metadata says more.
+    Write("quenvar/media/loops/brevlin.xml", "<brevlin_meta tempo=\"80\" root=\"D\"> </brevlin_meta>");
+    p = Of("quenvar/media/loops/x.wav");
+    EXPECT_EQ(80, p.tempo.GetBpm());
+    EXPECT_EQ(120, p.tempoOut);
+    EXPECT_EQ(-2, p.semitones);
+
+    // A recording follows nothing its files say.
+    Cell(0, 0)->vars.recordingOption = 1;
+    p = Of("quenvar/media/loops/x.wav");
+    Cell(0, 0)->vars.recordingOption = 0;
+    EXPECT_EQ(120, p.tempo.GetBpm());
+    EXPECT_EQ(0, p.semitones);
+}
+
+TEST_F(ContentPlayback, ALoopOfThePaksTempoIsFittedToTheMixsBarsAndTransposed)
+{
+    // Four bars at the pak's 100 bpm are 4 × 105840 frames: four bars of the
+    // 120 bpm mix, not five as the mix tempo alone would round them to.
+    const int32_t pakBar = kRate * 60 / 100 * 4;
+    std::vector<int16_t> frames(size_t(4 * pakBar) * 2);
+    for (size_t i = 0; i < frames.size(); ++i) frames[i] = int16_t(8000 * std::sin(double(i / 2) * 0.05));
+    const std::vector<uint8_t> wav = WavBytes(frames, kRate, 2);
+    Write("quenvar/brevlin/paks/KX_Eroot/Bass.wav", std::string(wav.begin(), wav.end()));
+    CellVariableData& v = Cell(0, 0)->vars;
+    v.content.Assign("quenvar/brevlin/paks/KX_Eroot/Bass.wav");
+    app->LoadCellContent(skin->GetFirstTrackCellX(), skin->GetFirstTrackCellY());
+    ASSERT_NE(nullptr, v.cacheEntry);
+    EXPECT_EQ(0, v.loadFailed);
+    EXPECT_EQ(Ratio(-4), v.cacheEntry->pitchRatio);
+    EXPECT_EQ(4 * kBar * 2 * 2, v.sampleBytes) << "four bars of the mix, 16-bit stereo";
+}
+}  // namespace
