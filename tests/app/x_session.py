@@ -80,13 +80,19 @@ class Session:
     def close_by_button(self, window, timeout=60):
         """Clicks the close button at the right end of the title bar."""
         x, y, w, _ = self.geometry(window)
-        subprocess.run(["xdotool", "mousemove", str(x + w - 12), str(y + 12), "click", "1"], check=True)
-        try:
-            return self.proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-            return None
+        deadline = time.time() + timeout
+        # A loaded display can lose a click: it is repeated while the
+        # program still runs (a second click on a closing window does nothing).
+        while True:
+            subprocess.run(["xdotool", "mousemove", str(x + w - 12), str(y + 12), "click", "1"], check=False)
+            try:
+                return self.proc.wait(timeout=min(10, max(0.1, deadline - time.time())))
+            except subprocess.TimeoutExpired:
+                if time.time() >= deadline:
+                    break
+        self.proc.kill()
+        self.proc.wait()
+        return None
 
     def prefs(self):
         return os.path.join(self.home, ".config", "gemvane", "gemvane.dat")
