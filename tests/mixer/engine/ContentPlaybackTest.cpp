@@ -142,4 +142,33 @@ TEST_F(ContentPlayback, ALoopOfThePaksTempoIsFittedToTheMixsBarsAndTransposed)
     EXPECT_EQ(Ratio(-4), v.cacheEntry->pitchRatio);
     EXPECT_EQ(4 * kBar * 2 * 2, v.sampleBytes) << "four bars of the mix, 16-bit stereo";
 }
+TEST_F(ContentPlayback, ALoopInAnotherRootSoundsAtTheMixRootsPitch)
+{
+    // A 440 Hz tone recorded in E, played in a C mix: 440 × 2^(-4/12) Hz.
+    const int32_t pakBar = kRate * 60 / 100 * 4;
+    std::vector<int16_t> frames(size_t(2 * pakBar) * 2);
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = int16_t(8000 * std::sin(2 * M_PI * 440.0 * double(i / 2) / kRate));
+    const std::vector<uint8_t> wav = WavBytes(frames, kRate, 2);
+    Write("quenvar/brevlin/paks/KX_Eroot/Tone.wav", std::string(wav.begin(), wav.end()));
+    Cell(0, 0)->vars.content.Assign("quenvar/brevlin/paks/KX_Eroot/Tone.wav");
+    app->LoadCellContent(skin->GetFirstTrackCellX(), skin->GetFirstTrackCellY());
+    ASSERT_NE(nullptr, Cell(0, 0)->vars.cacheEntry);
+    State().playMode[0] = 4;
+    State().queuedCell[0] = 0;
+    Start();
+    RenderFrames(2 * kBar);
+    // Upward zero crossings over one bar, away from the loop's ends.
+    int64_t first = -1, last = -1, crossings = 0;
+    for (int64_t f = kBar / 2; f < kBar / 2 + kBar; ++f)
+        if (Left(f - 1) < 0 && Left(f) >= 0)
+        {
+            if (first < 0) first = f;
+            last = f;
+            ++crossings;
+        }
+    ASSERT_GT(crossings, 10);
+    const double hz = double(crossings - 1) * kRate / double(last - first);
+    EXPECT_NEAR(440.0 * std::pow(2.0, -4.0 / 12.0), hz, 2.0);
+}
 }  // namespace
