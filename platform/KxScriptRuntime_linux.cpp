@@ -9,8 +9,15 @@ constexpr const char* kLuaLibrary = "liblua5.1.so.0";
 constexpr const char* kProbe = "lua_pushcclosure";
 }  // namespace
 
-bool KxScriptRuntimeIsOwn()
+bool KxScriptRuntimeIsOwn(const void* entry)
 {
+    // Built into the same object as this code: its calls were bound when it was linked.
+    Dl_info reached{};
+    Dl_info here{};
+    if (entry != nullptr && dladdr(entry, &reached) != 0 &&
+        dladdr(reinterpret_cast<const void*>(&KxScriptRuntimeIsOwn), &here) != 0 &&
+        reached.dli_fbase == here.dli_fbase)
+        return true;
     void* library = dlopen(kLuaLibrary, RTLD_LAZY | RTLD_NOLOAD);
     if (library == nullptr) return true;  // not a shared library here: built in, nothing can shadow it
     void* own = dlsym(library, kProbe);

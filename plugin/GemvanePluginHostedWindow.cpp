@@ -1,5 +1,7 @@
 #include "plugin/GemvanePluginHostedWindow.h"
 
+#include <lua5.1/lua.hpp>
+
 #include <cstring>
 
 #include "base/KxMemory.h"
@@ -264,7 +266,7 @@ void GemvanePluginHostedWindow::timerCallback()
 IGemvanePluginWindow* GemvanePluginWindowFactory::CreateWindow(VosContext* sound, KxContext* application)
 {
     // The window holds a script interpreter from its start: not in a host whose own Lua shadows ours.
-    if (!KxScriptRuntimeIsOwn())
+    if (!KxScriptRuntimeIsOwn(reinterpret_cast<const void*>(&lua_pushcclosure)))
     {
         juce::Logger::writeToLog("gemvane: the host's own Lua shadows the plug-in's; no editor window");
         return GemvanePluginDocumentsFactory().CreateWindow(sound, application);

@@ -3,6 +3,7 @@
 // with its callback; each call makes one effect record over a new processor.
 // The first call sets the process up: the synthesizer's registrations, the
 // plug-in build's audio settings, and the editor window's factory.
+#include <cstdio>
 #include <mutex>
 
 #include "platform/KxVst2.h"
@@ -11,6 +12,14 @@
 #include "plugin/GemvaneVst2Effect.h"
 #include "plugin/KxDeviceAudio_Juce.h"
 #include "synth/VosSynthSetUp.h"
+
+// The built-in interpreter's C streams (its archive's references renamed at
+// build time: a shared object cannot reach the C library's own directly).
+extern "C" {
+__attribute__((visibility("hidden"))) FILE* gemvane_lua_stdin = nullptr;
+__attribute__((visibility("hidden"))) FILE* gemvane_lua_stdout = nullptr;
+__attribute__((visibility("hidden"))) FILE* gemvane_lua_stderr = nullptr;
+}
 
 namespace {
 
@@ -22,6 +31,9 @@ KxVstEffect* CreateInstance(KxVstHostCallback host)
     if (!host)
         return nullptr;
     std::call_once(g_setUp, [] {
+        gemvane_lua_stdin = stdin;
+        gemvane_lua_stdout = stdout;
+        gemvane_lua_stderr = stderr;
         VosSynthSetUp();
         KxPluginAudioSetUp();
         // The editor's hosted window (the document list where there is no display).

@@ -17,9 +17,13 @@ The tools exit 0 even when a plug-in fails, so every check reads printed
 lines or written files. HOME and XDG live in a scratch folder; the copied
 library is dated a minute back (Ardour ignores a scan cache not newer than it).
 
-usage: host_check.py GEMVANE_VSTI_SO FIXTURE_DOCUMENT [one-pitch]
+usage: host_check.py GEMVANE_VSTI_SO FIXTURE_DOCUMENT [one-pitch] [note=N]
 With "one-pitch" the fixture plays a single pitch, and the sound's measured
-pitch must be the pitch of the note it sends the host (within 15 cents)."""
+pitch must be the pitch of the note it sends the host (within 15 cents).
+With "note=N" that note must be N (a fixture whose trigger script sets it
+shows that the plug-in's scripts run inside the host's process).
+With a display (Xvfb), loading the state makes the plug-in's editor window
+(hidden): the play phases must show an X window named "Gemvane"."""
 import base64
 import math
 import os
@@ -29,6 +33,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import xml.etree.ElementTree as ET
 
@@ -89,16 +94,39 @@ def start_display():
     return server, ":" + number
 
 
-def run(cmd, env, timeout):
+def windows_named(display, name):
+    """How many X windows (mapped or not) on the display have the name."""
+    try:
+        out = subprocess.run(["xwininfo", "-root", "-tree", "-display", display], capture_output=True, text=True,
+                             timeout=10).stdout
+    except (OSError, subprocess.TimeoutExpired):
+        return 0
+    return len(re.findall(r'^\s+0x[0-9a-f]+ "%s"' % re.escape(name), out, re.M))
+
+
+def run(cmd, env, timeout, watch=None):
     """The command's printed lines (the last 40 shown). Ardour 7.3 can hang
     closing a session (see the research notes); a phase that printed what it
     was asked and then hung is reported but not failed: its checks read what
-    it printed and saved."""
-    try:
-        out = subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=timeout)
-        text = out.stdout + out.stderr
-    except subprocess.TimeoutExpired as e:
-        text = (e.stdout or b"").decode(errors="replace") + (e.stderr or b"").decode(errors="replace") + "\nTIMEOUT"
+    it printed and saved. With watch=(display, name), a line "WINDOWS name N"
+    is added: the most windows of that name the display had while it ran."""
+    most = 0
+    with subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE) as child:
+        reader = threading.Thread(target=lambda: setattr(child, "output", child.communicate()))
+        reader.start()
+        deadline = time.time() + timeout
+        while reader.is_alive() and time.time() < deadline:
+            if watch:
+                most = max(most, windows_named(*watch))
+            reader.join(0.2)
+        timed_out = reader.is_alive()
+        if timed_out:
+            child.kill()
+            reader.join()
+        stdout, stderr = getattr(child, "output", (b"", b""))
+    text = stdout.decode(errors="replace") + stderr.decode(errors="replace") + ("\nTIMEOUT" if timed_out else "")
+    if watch:
+        text += "\nWINDOWS %s %d" % (watch[1], most)
     noise = re.compile(r"Ignored automation data|Butler drops|direct dispatch of call slot")
     lines = [l for l in text.splitlines() if not noise.search(l)]
     print("\n".join("    | " + l for l in lines[-40:]), flush=True)
@@ -112,7 +140,8 @@ def main(display):
     so = os.path.abspath(sys.argv[1])
     fixture = os.path.abspath(sys.argv[2])
     global pitch_note
-    pitch_note = True if len(sys.argv) > 3 and sys.argv[3] == "one-pitch" else None
+    pitch_note = True if "one-pitch" in sys.argv[3:] else None
+    notes_wanted = [int(a[5:]) for a in sys.argv[3:] if a.startswith("note=")]
     work = tempfile.mkdtemp(prefix="gemvane_host_check_")
     home = os.path.join(work, "home")
     env = dict(os.environ)
@@ -191,9 +220,14 @@ def main(display):
     if display:
         shown["DISPLAY"] = display
     for notes in ("0", "1"):
-        out = run(["ardour7-lua", script], dict(shown, PHASE="play", SEND_NOTES=notes), 60)
+        out = run(["ardour7-lua", script], dict(shown, PHASE="play", SEND_NOTES=notes), 60,
+                  (display, "Gemvane") if display else None)
         label = "with the source's notes" if notes == "1" else "with the source silent"
         check("SAVED play" in out, "the session loads and plays " + label)
+        if display:
+            m = re.search(r"WINDOWS Gemvane (\d+)", out)
+            check(m is not None and int(m.group(1)) >= 1 and "no editor window" not in out,
+                  "the plug-in's editor window is made in the host %s (%s)" % (label, m and m.group(0)))
         peaks = [float(v) for v in re.findall(r"AUDIO_PEAK ch\d (-?[0-9.]+) dBFS", out)]
         check(len(peaks) == 2 and max(peaks) > -40.0, "sound after the plug-in %s (peaks %s dBFS)" % (label, peaks))
         m = re.search(r"NOTES_AFTER_PLUGIN ?(.*)", out)
@@ -203,6 +237,8 @@ def main(display):
             check(60 in heard, "the source's notes pass through the plug-in")
         # The fixture plays one pitch: the sound's pitch is the pitch of the notes it sends.
         document = [n for n in heard if n != 60 or notes == "0"]
+        for n in notes_wanted:
+            check(document == [n], "the document plays note %d %s (%s)" % (n, label, document))
         m = re.search(r"AUDIO_PITCH ([0-9.]+) Hz", out)
         if pitch_note is not None and m and len(document) == 1:
             want = 440.0 * 2 ** ((document[0] - 69) / 12.0)
