@@ -1,14 +1,16 @@
 #include "editor/hosting/KxWidgetJuceComponentAdaptor_GemvaneNetworkView.h"
 
-#include "toolkit/core/KxWidget.h"
+#include "editor/network/KxWidget_GemvaneNetworkView.h"
 
 KxWidget* KxWidgetJuceComponentAdaptor_GemvaneNetworkView::CreateRoot(KxHostSurface* surface)
 {
     if (!surface) return nullptr;
     LoadSharedResources();
-    KxWidget* view = KxWidget::Create(surface);
+    KxWidget_GemvaneNetworkView* view = KxWidget_GemvaneNetworkView::Create(surface);
     if (!view) return nullptr;
-    view->SetTransparent(true);
+    view->SetParameterListener(parameterListener);
+    view->SetDocumentAdaptor(documentAdaptor);
+    view->SetSylbrin(sylbrin);
     hosted = view;
     root = view;
     return view;
@@ -16,12 +18,17 @@ KxWidget* KxWidgetJuceComponentAdaptor_GemvaneNetworkView::CreateRoot(KxHostSurf
 
 void KxWidgetJuceComponentAdaptor_GemvaneNetworkView::Refresh()
 {
-    if (root) root->Repaint();
+    if (hosted) hosted->MarkLayoutDirty();
 }
 
 void KxWidgetJuceComponentAdaptor_GemvaneNetworkView::SetDocumentAdaptor(Gemvane_FileAdaptor* adaptor)
 {
     documentAdaptor = adaptor;
-    if (hosted) hosted->Repaint();
-    if (root) root->Repaint();
+    if (hosted) hosted->SetDocumentAdaptor(adaptor);
+}
+
+void KxWidgetJuceComponentAdaptor_GemvaneNetworkView::SetSylbrin(bool on)
+{
+    sylbrin = on;
+    if (hosted) hosted->SetSylbrin(on);
 }

@@ -1,8 +1,11 @@
 #pragma once
-// The host of the document panel's network view. Until the network view
-// widget exists the root is an empty see-through widget, so the panel's
-// background shows through. Message thread.
+// The host of the document panel's network view: it makes the view the root
+// of its surface, hands it the document adaptor and the panel's parameter
+// listener, and has it rebuild its graph when the panel reports that the
+// document may have changed (Refresh). Message thread.
 #include "editor/hosting/KxWidgetJuceComponentAdaptor_GemvaneGeneric.h"
+
+class KxWidget_GemvaneNetworkView;
 
 class KxWidgetJuceComponentAdaptor_GemvaneNetworkView : public KxWidgetJuceComponentAdaptor_GemvaneGeneric
 {
@@ -12,16 +15,21 @@ public:
 
     using KxWidgetJuceComponentAdaptor_GemvaneGeneric::KxWidgetJuceComponentAdaptor_GemvaneGeneric;
 
-    // The shared resources, then the view as the root; null when none can be made.
+    // The shared resources, then the view as the root (given the document
+    // adaptor, the listener and the Sylbrin flag held so far); null when none can be made.
     KxWidget* CreateRoot(KxHostSurface* surface) override;
+    // The graph is rebuilt at the view's next paint.
     void Refresh() override;
-    // The document the view shows (borrowed); repaints the root.
+    // The document the view shows (borrowed); repaints the view.
     void SetDocumentAdaptor(Gemvane_FileAdaptor* adaptor);
+    // The panel's Sylbrin check box: whether the sound side is drawn.
+    void SetSylbrin(bool on);
 
-    KxWidget* GetHosted() const { return hosted; }
+    KxWidget_GemvaneNetworkView* GetHosted() const { return hosted; }
 
 protected:
     KxWidget* CreateRootForSurface(KxHostSurface* surface) override { return CreateRoot(surface); }
 
-    KxWidget* hosted = nullptr;
+    KxWidget_GemvaneNetworkView* hosted = nullptr;
+    bool sylbrin = true;
 };

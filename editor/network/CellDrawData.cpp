@@ -9,6 +9,15 @@ namespace
 {
 constexpr float kDimmedOpacity = 0.3f;
 std::atomic<CellButtonFactory> g_factory{nullptr};
+
+// A coordinate a widget can take: truncated, held to the int range.
+int32_t CellPixels(float v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.0f) return INT32_MAX;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
 }  // namespace
 
 CellDrawData::~CellDrawData() { SetButton(nullptr); }
@@ -51,6 +60,19 @@ void CellDrawData::SetButton(KxGadget_Button* b)
         old->Release();
     }
     old->Release();
+}
+
+void CellDrawData::Place(KxWidget* view, float nx, float ny, float nw, float nh)
+{
+    if (!button)
+    {
+        x = nx, y = ny, width = nw, height = nh;
+        CreateCellButton(view, this);
+        return;
+    }
+    if (nx == x && ny == y && nw == width && nh == height) return;
+    x = nx, y = ny, width = nw, height = nh;
+    button->SetBounds(CellPixels(nx), CellPixels(ny), CellPixels(nw), CellPixels(nh));
 }
 
 void SetCellButtonFactory(CellButtonFactory factory) { g_factory.store(factory); }

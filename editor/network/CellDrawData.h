@@ -50,6 +50,11 @@ public:
     void SetEnabled(bool enabled);
     // Takes the node's button (one reference of its own); a previous one is released.
     void SetButton(KxGadget_Button* button);
+    // Without a button: stores the rectangle and has the registered factory
+    // make the button on the view. With one: nothing when the rectangle is
+    // unchanged, else stores it and moves and sizes the button (whole pixels,
+    // truncated).
+    void Place(KxWidget* view, float x, float y, float width, float height);
 
     int32_t kind = kVoice;
     ICellDrawOwner* owner = nullptr;                  // not owned

@@ -22,16 +22,18 @@ public:
     virtual ~IGemvaneEditorObserver() = default;
     // The editor is going (called from its destructor): the view forgets it
     // when it is its current editor, then repaints.
-    virtual void OnEditorClosed(IGemvaneEditor* editor) = 0;
+    virtual void EditorClosed(IGemvaneEditor* editor) = 0;
 };
 
 // Makes the adapter of a pressed node: nodeName "GlobFX", "DLS", "Samples",
 // "Effects" or "Synth", nodeLine 1..16 for line nodes (0 otherwise). Null when
 // no panel opened (nothing is left behind then: a made adapter has already
-// reported OnEditorClosed). The sound-design dialogs register the maker at
+// reported EditorClosed). The sound-design dialogs register the maker at
 // start-up; without one nothing opens.
 using GemvaneEditorMaker = IGemvaneEditor* (*)(IGemvaneEditorObserver* view, KxGemvaneFxmPanelConstrainerWidget* host,
                                                Gemvane_FileAdaptor* document, const char* nodeName, int32_t nodeLine);
 void SetGemvaneEditorMaker(GemvaneEditorMaker maker);
+// Whether a maker is registered (without one a press opens nothing).
+bool HasGemvaneEditorMaker();
 IGemvaneEditor* CreateGemvaneEditor(IGemvaneEditorObserver* view, KxGemvaneFxmPanelConstrainerWidget* host,
                                     Gemvane_FileAdaptor* document, const char* nodeName, int32_t nodeLine);

@@ -9,6 +9,8 @@ GemvaneEditorMaker g_maker = nullptr;
 
 void SetGemvaneEditorMaker(GemvaneEditorMaker maker) { gemvaneeditors::g_maker = maker; }
 
+bool HasGemvaneEditorMaker() { return gemvaneeditors::g_maker != nullptr; }
+
 IGemvaneEditor* CreateGemvaneEditor(IGemvaneEditorObserver* view, KxGemvaneFxmPanelConstrainerWidget* host,
                                     Gemvane_FileAdaptor* document, const char* nodeName, int32_t nodeLine)
 {

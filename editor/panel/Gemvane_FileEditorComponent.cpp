@@ -392,9 +392,9 @@ void Gemvane_FileEditorComponent::RefreshNetworkView()
 
 void Gemvane_FileEditorComponent::SetNetworkSylbrin(bool on)
 {
-    if (on == m_networkSylbrin) return;
     m_networkSylbrin = on;
-    RefreshNetworkView();
+    // The view repaints when its flag changed.
+    if (m_networkHost != nullptr) m_networkHost->SetSylbrin(on);
 }
 
 void Gemvane_FileEditorComponent::globalFocusChanged(juce::Component*)

@@ -27,7 +27,8 @@ const VoiceKey kVoiceKeys[] = {
     {"Rhythmic", "gemvane_voice_rhythmic"},   {"Follows", "gemvane_voice_follows"},
     {"Repeat Bar", "gemvane_voice_repeatbar"}, {"Fixed Pattern", "gemvane_voice_fixedpattern"},
     {"FixedPattern", "gemvane_voice_fixedpattern"}, {"Ambient", "gemvane_voice_ambient"},
-    {"Listening", "gemvane_voice_listening"},
+    // A listening voice shows the repeat-bar face.
+    {"Listening", "gemvane_voice_repeatbar"},
 };
 
 enum class NodeClass

@@ -79,7 +79,7 @@ KxGemvaneNetworkEditor::~KxGemvaneNetworkEditor()
 {
     if (m_host) m_host->Release();
     m_host = nullptr;
-    if (m_view) m_view->OnEditorClosed(this);
+    if (m_view) m_view->EditorClosed(this);
 }
 
 KxSampleSynthModel* KxGemvaneNetworkEditor::Model() const
@@ -310,7 +310,7 @@ KxSampleEditor::~KxSampleEditor()
         if (model->GetOwnerWidget() == m_host) model->SetOwnerWidget(nullptr);
     if (m_host) m_host->Release();
     m_host = nullptr;
-    if (m_view) m_view->OnEditorClosed(this);
+    if (m_view) m_view->EditorClosed(this);
 }
 
 KxSampleSynthModel* KxSampleEditor::Model() const

@@ -11,6 +11,7 @@
 #include "base/StringResource.h"
 #include "editor/dialogs/GemvaneParameterGroupPanelDialog.h"
 #include "editor/hosting/KxWidgetJuceComponentAdaptor_GemvaneNetworkView.h"
+#include "editor/network/KxWidget_GemvaneNetworkView.h"
 #include "editor/hosting/KxWidgetJuceComponentAdaptor_GemvaneParameterGroupDialog.h"
 #include "editor/hosting/KxWidgetJuceComponentAdaptor_GemvaneTransportDialog.h"
 #include "editor/dialogs/GemvaneTransportPanelDialog.h"

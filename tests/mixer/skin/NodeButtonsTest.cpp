@@ -100,7 +100,7 @@ TEST_F(NodeButtons, NodesTakeTheirKeysByTypeVoicesWithoutCase)
         {CellDrawData::kVoice, "Fixed Pattern", "gemvane_voice_fixedpattern"},
         {CellDrawData::kVoice, "fixedpattern", "gemvane_voice_fixedpattern"},
         {CellDrawData::kVoice, "Ambient", "gemvane_voice_ambient"},
-        {CellDrawData::kVoice, "Listening", "gemvane_voice_listening"},
+        {CellDrawData::kVoice, "Listening", "gemvane_voice_repeatbar"},
         {CellDrawData::kVoice, "Chanting", "gemvane_voice"},
         {CellDrawData::kVoice, "", "gemvane_voice"},
         {CellDrawData::kFixed, "MIDI", "gemvane_midi"},
@@ -149,7 +149,7 @@ TEST_F(NodeButtons, EachNodeGetsItsClassAndTheButtonRecord)
         const char* key;
         bool (*isClass)(KxGadget_Button*);
     } cases[] = {
-        {CellDrawData::kVoice, "Listening", "gemvane_voice_listening",
+        {CellDrawData::kVoice, "Listening", "gemvane_voice_repeatbar",
          [](KxGadget_Button* b) { return dynamic_cast<KxGadget_Button_Voice*>(b) != nullptr; }},
         {CellDrawData::kFixed, "MIDI", "gemvane_midi",
          [](KxGadget_Button* b) { return dynamic_cast<KxGadget_Button_MIDI*>(b) != nullptr; }},
@@ -224,16 +224,20 @@ TEST_F(NodeButtons, AKeyMissingFromTheSkinGivesNoButton)
     std::stringstream text;
     text << in.rdbuf();
     std::string xml = text.str();
-    const size_t at = xml.find("gemvane_voice_listening=");
+    const size_t at = xml.find("gemvane_voice_repeatbar=");
     ASSERT_NE(std::string::npos, at);
     xml.replace(at, 8, "unused_x");  // the key is gone from the table
     fx.Mount({{"test/skin/skin.xml", xml}});
     BrevlinSkin other(nullptr, fx.context.get(), surface.get(), "quenvar/brevlin/skins");
     ASSERT_EQ(0, other.Load("test/skin/skin.xml", "", false));
-    CellDrawData* listening = Keep(MakeVoiceNode(&side, nullptr, "Listening", 0, 0, 100, 40));
+    // A listening voice shares the repeat-bar key: both lose their button.
+    for (const char* type : {"Repeat Bar", "Listening"})
+    {
+        CellDrawData* voice = Keep(MakeVoiceNode(&side, nullptr, type, 0, 0, 100, 40));
+        EXPECT_EQ(nullptr, BrevlinCreateNodeButton(view, voice, other)) << type;
+        EXPECT_EQ(nullptr, voice->button) << type;
+    }
     CellDrawData* rhythmic = Keep(MakeVoiceNode(&side, nullptr, "Rhythmic", 0, 0, 100, 40));
-    EXPECT_EQ(nullptr, BrevlinCreateNodeButton(view, listening, other));
-    EXPECT_EQ(nullptr, listening->button);
     EXPECT_NE(nullptr, BrevlinCreateNodeButton(view, rhythmic, other));
 }
 

@@ -56,7 +56,7 @@ class TestView : public KxWidget, public IGemvaneEditorObserver
 {
 public:
     explicit TestView(KxHostSurface* surface) : KxWidget(surface) {}
-    void OnEditorClosed(IGemvaneEditor* editor) override
+    void EditorClosed(IGemvaneEditor* editor) override
     {
         closed.push_back(editor);
         if (current == editor) current = nullptr;
