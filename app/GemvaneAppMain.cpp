@@ -1,8 +1,8 @@
 // The desktop program. A second start hands its command line to the running
 // instance and ends with 0; the first registers what the editor reaches of
-// the mixer, listens for such starts and runs the framework with the
-// application object as its factory (what START_JUCE_APPLICATION does, with
-// the hand-over before it).
+// the mixer and the sound dialogs, listens for such starts and runs the
+// framework with the application object as its factory (what
+// START_JUCE_APPLICATION does, with the hand-over before it).
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/app/gemvaneApplication.h"
@@ -10,6 +10,7 @@
 #include "mixer/skin/BrevlinHostSkinFactory.h"
 #include "mixer/skin/BrevlinNodeButtons.h"
 #include "platform/KxSingleInstance.h"
+#include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
 
 int main(int argc, char* argv[])
 {
@@ -23,11 +24,13 @@ int main(int argc, char* argv[])
     }
     KxSingleInstance instance("gemvane");
     if (instance.Claim(commandLine.trim().toStdString()) == KxSingleInstance::Role::kHandedOver) return 0;
-    // What the editor reaches of the mixer above it: the network view's node
-    // buttons, the skin of the panels' hosted trees and the mix export.
+    // What the editor reaches of the subsystems above it: the network view's
+    // node buttons, the skin of the panels' hosted trees and the mix export
+    // (mixer), and the sound editors a network node opens (sound dialogs).
     BrevlinRegisterNodeButtons();
     BrevlinRegisterHostSkinFactory();
     BrevlinRegisterMixEngine();
+    VosSoundDialogsSetUp();
     gemvaneApplication::SetSingleInstance(&instance);
     juce::JUCEApplicationBase::createInstance = &gemvaneApplication::CreateInstance;
     const int code = juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));

@@ -21,6 +21,7 @@ bool KxGemvaneFxmPanelConstrainerWidget::Construct()
 {
     if (!KxWidget::Construct()) return false;
     SetTransparent(true);
+    SetFillsWindow(true);
     if (m_view) Resize(m_view->GetWidth(), m_view->GetHeight());
     return true;
 }

@@ -186,7 +186,10 @@ TEST_F(DocumentPanelTest, AnOpenedDocumentShowsItsVoicesInTheLaidOutPanel)
         out.truncate();
         juce::PNGImageFormat().writeImageToStream(image, out);
     }
-    EXPECT_EQ(juce::Colour(0xFFD4EDF7), image.getPixelAt(500, 250)) << "the background shows through the network area";
+    // The network view (184, 96) paints its white area in a black frame.
+    EXPECT_EQ(juce::Colour(0xFFFFFFFF), image.getPixelAt(500, 250)) << "the network view's background";
+    EXPECT_EQ(juce::Colour(0xFF000000), image.getPixelAt(184, 250)) << "its frame's left edge";
+    EXPECT_EQ(juce::Colour(0xFF000000), image.getPixelAt(500, 96)) << "its frame's top edge";
 }
 
 TEST_F(DocumentPanelTest, WithoutMidiDevicesTheCombosSaySoAndPlayPassesEmptyNames)

@@ -5,7 +5,8 @@ sees: the window's size and place, its colours, that a second start opens no
 second window, that a link reaches the running program, what the
 preferences file holds after a clean exit, and that a document opened from
 the command line shows in its panel and plays when its Play button is clicked (what the offline
-audio device played is checked for the document's beat).
+audio device played is checked for the document's beat), and that its network view rewires the
+document by drags and opens a sound editor on a press.
 
 usage: app_check.py GEMVANE_APP
 Each scenario runs in its own Xvfb; screenshots are left in the working folder."""
@@ -18,7 +19,8 @@ import time
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x_session import BLUE, LOGO_GREY, PANEL, SPLASH_SECONDS, Session, check, failures, run_on_own_display  # noqa: E402
+from x_session import (BLACK, BLUE, LOGO_GREY, PANEL, SPLASH_SECONDS, WHITE, Session, check, failures,  # noqa: E402
+                       network_frame, new_windows, run_on_own_display)
 
 ORDER = ["mru", "colwidths", "timerms", "layoutmode", "autorecordmidi", "checkforupdateatstart",
          "midirecordfolder", "audiodeviceoutput", "audiodeviceinput"]
@@ -164,6 +166,116 @@ KICK = ('{"n":[{"F":[]},{"f":[6,292]},{"h":[5,293]},{"r":[8,294]},{"s":[7,295]},
         '{"vKick":[46,0,48,137,51,"<100 B 60 1 60 1 60 1 60 1>",65,"0-100%=100",69,"Fixed Pattern"]}]}')
 
 
+PURPLE = (0xA0, 0x2B, 0xEA)  # the curve into a following voice
+
+
+def count(image, box, colour, tolerance=40):
+    x0, y0, x1, y1 = box
+    return sum(1 for yy in range(y0, y1) for xx in range(x0, x1)
+               if all(abs(a - b) <= tolerance for a, b in zip(image.rgb(xx, yy), colour)))
+
+
+def drag(frm, to):
+    """A held-button drag in small steps, as a hand makes it."""
+    subprocess.run(["xdotool", "mousemove", str(frm[0]), str(frm[1]), "mousedown", "1"], check=True)
+    for k in range(1, 9):
+        px = frm[0] + (to[0] - frm[0]) * k // 8
+        py = frm[1] + (to[1] - frm[1]) * k // 8
+        subprocess.run(["xdotool", "mousemove", str(px), str(py)], check=True)
+        time.sleep(0.05)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "mouseup", "1"], check=True)
+    time.sleep(1.0)
+
+
+NETWORK_DOC = ('{"n":[{"F":[]},{"f":[6,292]},{"h":[5,293]},{"r":[8,294]},{"s":[7,295]},{"p":[10,120,11,0]},'
+               '{"vKick":[46,0,48,137,49,"0",51,"<100 B 60 1 60 1 60 1 60 1>",65,"0-100%=100",69,"Fixed Pattern"]},'
+               '{"vLead":[49,"0",69,"Rhythmic"]}]}')
+
+
+def scenario_network(app, work):
+    """The document panel's network view: the graph of a two-voice document in
+    its white area, a voice dragged onto MIDI node 3 (a channel curve appears)
+    and onto the other voice (it follows it: a purple curve), a synth node
+    pressed (the sound editor opens over the right half, beside the middle
+    line) and its OK (the graph comes back)."""
+    s = Session(app, os.path.join(work, "home"))
+    docs = os.path.join(s.home, "Documents")
+    os.makedirs(docs, exist_ok=True)
+    document = os.path.join(docs, "two.gemvane")
+    with open(document, "w") as f:
+        f.write(NETWORK_DOC)
+    found = s.start(document)
+    check(len(found) == 1, "one window with the document (%d)" % len(found))
+    if not found:
+        return
+    window = found[0]
+    x, y, w, h = s.geometry(window)
+    image = s.shot()
+    image.write_png("app_network.png", (x, y, x + w, y + h))
+    frame = network_frame(image, x, y, w, h)
+    check(frame is not None, "the network view shows white in a black frame")
+    if frame is None:
+        s.close_by_button(window)
+        return
+    vx, vy, vw, vh = frame
+    print("     network view %d x %d at (%d, %d) in the window" % (vw, vh, vx - x, vy - y))
+    # Where the layout puts the nodes: two voices in depth 0, sixteen rows on the right.
+    pitch, row = vh / 2.0, vh / 16.0
+    voice_h = min(0.8 * pitch, 60.0)
+    voice_w = min(1.5 * pitch, (vw / 2.0) / 3.0 - 10.0, 200.0)
+    voice = lambda i: (vx + 5 + int(voice_w / 2), vy + int(pitch * i + pitch / 2))
+    fixed_w = min(max(min(row, (vw / 2.0) / 3.0 - 10.0), 50.0), 200.0)
+    half, col = vw // 2, (vw / 2.0) / 3.0
+    midi = lambda c: (vx + int(half - (fixed_w + 10) + fixed_w / 2), vy + int(row * (c - 1) + row / 2))
+    synth = lambda c: (vx + int(half + col / 2), vy + int(row * (c - 1) + row / 2))
+    check(image.rgb(*voice(0)) != WHITE and image.rgb(*midi(3)) != WHITE and image.rgb(*synth(1)) != WHITE,
+          "the voice, MIDI and synth nodes sit where the layout puts them (%s %s %s)" % (
+              image.rgb(*voice(0)), image.rgb(*midi(3)), image.rgb(*synth(1))))
+    gap = (vx + int(5 + voice_w) + 4, vy + 2, midi(3)[0] - int(fixed_w / 2) - 4, vy + vh - 2)
+    check(count(image, gap, BLACK, 60) == 0, "no channel curve before the drop")
+
+    drag(voice(0), midi(3))
+    image = s.shot()
+    image.write_png("app_network_channel.png", (x, y, x + w, y + h))
+    check(count(image, gap, BLACK, 60) > 30, "a voice dropped on MIDI node 3 draws its channel curve (%d)" % (
+        count(image, gap, BLACK, 60),))
+
+    drag(voice(1), voice(0))
+    image = s.shot()
+    image.write_png("app_network_follow.png", (x, y, x + w, y + h))
+    # Now one column deeper: the curve runs down the strip between the two columns.
+    column = (vw / 2.0) / 4.0
+    strip = (vx + int(5 + min(1.5 * pitch, column - 10.0, 200.0)) + 1, vy + 1, vx + int(column + 5) - 1, vy + vh - 1)
+    check(count(image, strip, PURPLE, 30) > 20, "the dropped voice follows: a purple curve into it (%d)" % (
+        count(image, strip, PURPLE, 30),))
+
+    right_half = (vx + half + 2, vy + 2, vx + vw - 2, vy + vh - 2)
+    before = count(image, right_half, WHITE, 0)
+    subprocess.run(["xdotool", "mousemove", str(synth(1)[0]), str(synth(1)[1]), "click", "1"], check=True)
+    time.sleep(1.5)
+    image = s.shot()
+    image.write_png("app_network_editor.png", (x, y, x + w, y + h))
+    now = count(image, right_half, WHITE, 0)
+    check(now < before // 2, "a press on synth 1 opens its editor over the right half (white %d -> %d)" % (before, now))
+    middle = [image.rgb(vx + half - 1, vy + int(row * k)) for k in (3, 7, 11)]
+    check(all(p == BLACK for p in middle), "a black line down the middle while it is open (%s)" % (middle,))
+    # Its OK button sits at the panel's top left.
+    subprocess.run(["xdotool", "mousemove", str(vx + half + 40), str(vy + 15), "click", "1"], check=True)
+    time.sleep(1.5)
+    image = s.shot()
+    image.write_png("app_network_closed.png", (x, y, x + w, y + h))
+    after = count(image, right_half, WHITE, 0)
+    check(after > before * 0.9, "OK closes it and the graph is back (white %d)" % after)
+    check(image.rgb(*synth(1)) != WHITE, "with the synth node in its place")
+    # The drops changed the document: closing asks whether to save it.
+    subprocess.run(["xdotool", "mousemove", str(x + w - 12), str(y + 12), "click", "1"], check=True)
+    asked = new_windows(s, [window])
+    check(len(asked) == 1, "closing asks to save the changed document (%d)" % len(asked))
+    s.proc.kill()
+    s.proc.wait()
+
+
 def wav_onsets(path, seconds):
     """Onsets (ms) in the first seconds of a 16-bit WAV's left channel: a 10 ms
     window above 0.004 of full scale and 1.6 times the three before it."""
@@ -205,22 +317,20 @@ def scenario_play(app, work):
     x, y, w, h = s.geometry(window)
     image = s.shot()
     image.write_png("app_document.png", (x, y, x + w, y + h))
-    # The panel's background shows through the network area right of the
-    # group list and below the transport strip: find the panel's corner by it.
-    cx = x + w // 2
-    top = next((yy for yy in range(y, y + h) if image.rgb(cx, yy) == PANEL), None)
-    check(top is not None, "the panel's background 0xd4edf7 shows in the network area")
-    if top is None:
+    # The network view right of the group list and below the transport strip
+    # is white in a black frame: find the panel's corner by it.
+    frame = network_frame(image, x, y, w, h)
+    check(frame is not None, "the network view's white area in its black frame shows in the panel")
+    if frame is None:
         s.close_by_button(window)
         return
-    left = next((xx for xx in range(x, x + w) if image.rgb(xx, top + 10) == PANEL), x) - 184
-    top -= 96
+    left, top = frame[0] - 184, frame[1] - 96
     print("     panel at (%d, %d) in the window" % (left - x, top - y))
     check(image.rgb(left + 90, top + 300) != PANEL, "the group list covers the left 184 pixels (%s)" % (
         image.rgb(left + 90, top + 300),))
     check(image.rgb(left + 300, top + 48) != PANEL, "the transport strip covers the top 96 pixels (%s)" % (
         image.rgb(left + 300, top + 48),))
-    right = max(xx for xx in range(x, x + w) if image.rgb(xx, top + 106) == PANEL)
+    right = frame[0] + frame[2] - 1
     sx = (right - left + 1) / 800.0  # the strip scales its items to the panel's width
     button = (int(left + 60 * sx), top + 18, int(left + 160 * sx), top + 78)
     pixels = lambda im: [im.rgb(bx, by) for bx in range(button[0], button[2], 2) for by in range(button[1], button[3], 2)]
@@ -247,7 +357,7 @@ def scenario_play(app, work):
 
 SCENARIOS = {"main": ("1920x1080", scenario_main), "small": ("1920x1040", scenario_small),
              "prefs": ("1920x1080", scenario_prefs), "switches": ("1920x1080", scenario_switches),
-             "play": ("1920x1080", scenario_play)}
+             "play": ("1920x1080", scenario_play), "network": ("1920x1080", scenario_network)}
 
 
 def main():

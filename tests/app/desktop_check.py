@@ -25,7 +25,7 @@ import wave
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x_session import (PANEL, Session, check, failures, find_phrase, new_windows, ocr_lines,  # noqa: E402
+from x_session import (Session, check, failures, find_phrase, network_frame, new_windows, ocr_lines,  # noqa: E402
                        ocr_words, run_on_own_display, xdo)
 
 # The whole run's bound: a modal left open or a stuck thread fails the test
@@ -329,16 +329,17 @@ def scenario(install, build, seed, share_doc, work):
         ox, oy, ow, oh = s.geometry(other)
         xdo("mousemove", str(ox + ow // 2), str(oy + oh // 2), "click", "1")
     image = s.shot()
-    if image.rgb(x + 700, y + 300) != PANEL:
+    if network_frame(image, x, y, w, h) is None:
         print("     something covers the panel (a splash): clicked away")
         image.write_png("desktop_1_splash.png", box)
-    xdo("mousemove", str(x + 700), str(y + 300), "click", "1")
+    # On the network view's empty top row (no node there).
+    xdo("mousemove", str(x + w - 40), str(y + 184), "click", "1")
     deadline = time.time() + 10
-    while time.time() < deadline and s.shot().rgb(x + 700, y + 300) != PANEL:
+    while time.time() < deadline and network_frame(s.shot(), x, y, w, h) is None:
         time.sleep(0.3)
     check(s.windows() == [window], "only the main window after the click")
     image = shoot(s, "desktop_1_start.png", box)
-    check(image.rgb(x + 700, y + 300) == PANEL, "the panel's background is 0xd4edf7 (%s)" % (image.rgb(x + 700, y + 300),))
+    check(network_frame(image, x, y, w, h) is not None, "the panel's network view shows, white in its black frame")
     check(play_icon(image, x, y) == "play", "the white play icon on the transport")
     check("ambient" in tabs(image, x, y), "the panel is titled after the document (%r)" % tabs(image, x, y))
     strip = transport(image, x, y)
@@ -426,7 +427,7 @@ def scenario(install, build, seed, share_doc, work):
         saved = (fresh or changed or [None])[0]
     check(saved is not None, "Ctrl+S writes the document (%s)" % sorted(os.listdir(docs)))
     image = shoot(s, "desktop_6_saved.png", box)
-    check(image.rgb(x + 700, y + 300) == PANEL and "ambient" in tabs(image, x, y),
+    check(network_frame(image, x, y, w, h) is not None and "ambient" in tabs(image, x, y),
           "the saved document's panel stays (%r)" % tabs(image, x, y))
     xdo("key", "ctrl+q")
     try:

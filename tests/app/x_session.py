@@ -11,6 +11,7 @@ from xwd_image import XwdImage
 BLUE = (0x33, 0x99, 0xFF)
 PANEL = (0xD4, 0xED, 0xF7)
 LOGO_GREY = (0xF2, 0xF2, 0xF2)  # the document area once the start splash has closed
+BLACK, WHITE = (0, 0, 0), (0xFF, 0xFF, 0xFF)
 SPLASH_SECONDS = 3.8  # the start splash's 3000 ms, its 200 ms timer and a margin
 failures = []
 
@@ -99,6 +100,32 @@ class Session:
 
     def old_prefs(self):
         return os.path.join(self.home, ".config", "data", "gemvane.dat")
+
+
+def network_frame(image, x, y, w, h):
+    """The network view's (left, top, width, height) on the screen: its black
+    top frame line is found down a column near the window's right edge (the
+    transport strip above it has no pure black), its sides along the row
+    just inside, which nothing crosses."""
+    cx = x + w - 30
+    top = next((yy for yy in range(y, y + h - 3) if image.rgb(cx, yy) == BLACK and
+                image.rgb(cx, yy + 1) == WHITE and image.rgb(cx, yy + 2) == WHITE), None)
+    if top is None:
+        return None
+    row = top + 1
+    left = cx
+    while left > x and image.rgb(left - 1, row) == WHITE:
+        left -= 1
+    right = cx
+    while right < x + w - 1 and image.rgb(right + 1, row) == WHITE:
+        right += 1
+    left, right = left - 1, right + 1
+    if image.rgb(left, row) != BLACK or image.rgb(right, row) != BLACK:
+        return None
+    bottom = next((yy for yy in range(row, y + h) if image.rgb(left + 3, yy) == BLACK), None)
+    if bottom is None:
+        return None
+    return left, top, right - left + 1, bottom - top + 1
 
 
 def xdo(*args):
