@@ -15,7 +15,8 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x_session import BLUE, LOGO_GREY, PANEL, Session, check, failures, new_windows, run_on_own_display, xdo  # noqa: E402
+from x_session import (BLUE, LOGO_GREY, PANEL, Session, check, failures, network_frame, new_windows,  # noqa: E402
+                       run_on_own_display, xdo)
 
 
 def area_top(image, x, y, w, h):
@@ -91,13 +92,12 @@ def scenario_menus(app, work):
     while True:
         time.sleep(0.5)
         image = s.shot()
-        shown = any(image.rgb(x + w // 2, yy) == PANEL for yy in range(top, y + h))
+        shown = network_frame(image, x, y, w, h) is not None
         if (len(s.windows()) == 1 and shown) or time.time() > deadline:
             break
     check(len(s.windows()) == 1, "the menu and the selector closed")
     image.write_png("menus_new.png", (x, y, x + w, y + h))
-    panel_seen = any(image.rgb(x + w // 2, yy) == PANEL for yy in range(top, y + h))
-    check(panel_seen, "New shows a document panel")
+    check(network_frame(image, x, y, w, h) is not None, "New shows a document panel (its network view)")
 
     # Save As through the keyboard: JUCE's chooser; type a full path and Return.
     target = os.path.join(docs, "saved.sylbrin")
@@ -142,7 +142,7 @@ def scenario_menus(app, work):
     time.sleep(1.0)
     image = s.shot()
     image.write_png("menus_reloaded.png", (x, y, x + w, y + h))
-    check(any(image.rgb(x + w // 2, yy) == PANEL for yy in range(y, y + h)), "the saved file shows in its panel")
+    check(network_frame(image, x, y, w, h) is not None, "the saved file shows in its panel (its network view)")
     check(s.close_by_button(window) == 0, "clean exit after reloading")
 
 

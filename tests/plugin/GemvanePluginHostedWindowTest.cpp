@@ -430,15 +430,17 @@ TEST_F(HostedWindowTest, OpenedThroughTheDispatcherInAParentWindowTheEditorShows
     const juce::Rectangle<int> area = panel->getScreenBounds() - window->getScreenPosition();
     ASSERT_FALSE(area.isEmpty());
     EXPECT_EQ(window->GetMultiDocumentPanel()->getActiveDocument(), panel);
-    // The panel's own background right of the group list and above the table;
-    // the transport strip dark above it; the play flag ticked.
+    // The network view's white area in its black frame right of the group
+    // list and above the table (its thin lines cross a few samples); the
+    // transport strip dark above it; the play flag ticked.
     const int left = area.getX() + Gemvane_FileEditorComponent::kGroupListWidth + 20;
     const int top = area.getY() + Gemvane_FileEditorComponent::kTransportHeight + 20;
-    int panelColour = 0, samples = 0;
+    int white = 0, samples = 0;
     for (int y = top; y < top + 200; y += 10)
         for (int x = left; x < area.getRight() - 20; x += 25, ++samples)
-            panelColour += shot.getPixelAt(x, y).getARGB() == Gemvane_FileEditorComponent::kBackground;
-    EXPECT_GT(panelColour, samples * 9 / 10) << png.getFullPathName();
+            white += shot.getPixelAt(x, y).getARGB() == 0xFFFFFFFFu;
+    EXPECT_GT(white, samples * 8 / 10) << png.getFullPathName();
+    EXPECT_EQ(0xFF000000u, shot.getPixelAt(left - 20, top).getARGB()) << "the view's frame";
     EXPECT_LT(shot.getPixelAt(left, area.getY() + 10).getBrightness(), 0.3f) << "the transport strip";
     EXPECT_TRUE(panel->IsPlayThisFileChecked());
     const juce::StringArray file = MenuItems(window->GetContentComp()->getMenuForIndex(0, "File"));
