@@ -175,6 +175,17 @@ def count(image, box, colour, tolerance=40):
                if all(abs(a - b) <= tolerance for a, b in zip(image.rgb(xx, yy), colour)))
 
 
+def shot_until(s, ready, timeout=15):
+    """The screen once ready(image) holds, or the last one after the timeout
+    (a loaded display paints late)."""
+    deadline = time.time() + timeout
+    image = s.shot()
+    while not ready(image) and time.time() < deadline:
+        time.sleep(0.3)
+        image = s.shot()
+    return image
+
+
 def drag(frm, to):
     """A held-button drag in small steps, as a hand makes it."""
     subprocess.run(["xdotool", "mousemove", str(frm[0]), str(frm[1]), "mousedown", "1"], check=True)
@@ -236,24 +247,25 @@ def scenario_network(app, work):
     check(count(image, gap, BLACK, 60) == 0, "no channel curve before the drop")
 
     drag(voice(0), midi(3))
-    image = s.shot()
+    image = shot_until(s, lambda im: count(im, gap, BLACK, 60) > 30)
     image.write_png("app_network_channel.png", (x, y, x + w, y + h))
     check(count(image, gap, BLACK, 60) > 30, "a voice dropped on MIDI node 3 draws its channel curve (%d)" % (
         count(image, gap, BLACK, 60),))
 
     drag(voice(1), voice(0))
-    image = s.shot()
-    image.write_png("app_network_follow.png", (x, y, x + w, y + h))
     # Now one column deeper: the curve runs down the strip between the two columns.
     column = (vw / 2.0) / 4.0
     strip = (vx + int(5 + min(1.5 * pitch, column - 10.0, 200.0)) + 1, vy + 1, vx + int(column + 5) - 1, vy + vh - 1)
+    image = shot_until(s, lambda im: count(im, strip, PURPLE, 30) > 20)
+    image.write_png("app_network_follow.png", (x, y, x + w, y + h))
     check(count(image, strip, PURPLE, 30) > 20, "the dropped voice follows: a purple curve into it (%d)" % (
         count(image, strip, PURPLE, 30),))
 
     right_half = (vx + half + 2, vy + 2, vx + vw - 2, vy + vh - 2)
     before = count(image, right_half, WHITE, 0)
     subprocess.run(["xdotool", "mousemove", str(synth(1)[0]), str(synth(1)[1]), "click", "1"], check=True)
-    time.sleep(1.5)
+    image = shot_until(s, lambda im: count(im, right_half, WHITE, 0) < before // 2)
+    time.sleep(0.5)  # the panel finishes painting
     image = s.shot()
     image.write_png("app_network_editor.png", (x, y, x + w, y + h))
     now = count(image, right_half, WHITE, 0)
@@ -262,8 +274,7 @@ def scenario_network(app, work):
     check(all(p == BLACK for p in middle), "a black line down the middle while it is open (%s)" % (middle,))
     # Its OK button sits at the panel's top left.
     subprocess.run(["xdotool", "mousemove", str(vx + half + 40), str(vy + 15), "click", "1"], check=True)
-    time.sleep(1.5)
-    image = s.shot()
+    image = shot_until(s, lambda im: count(im, right_half, WHITE, 0) > before * 0.9)
     image.write_png("app_network_closed.png", (x, y, x + w, y + h))
     after = count(image, right_half, WHITE, 0)
     check(after > before * 0.9, "OK closes it and the graph is back (white %d)" % after)
