@@ -5,22 +5,25 @@ the same SoundFont (TimGM6mb.sf2, from which our bank is converted):
     probe_check.py BUILD_DIR [--keep FOLDER]
 
 probe      one note (A4, velocity 100, 0.6 s) per program 0..127, one a second
-           on the 10 ms grid, then eight kit notes: per preset the onset
-           against FluidSynth's (within 3 ms), the pitch (within 5 cents,
-           widened by FluidSynth's own wavering; not compared where its note
-           is unpitched or has faded), the level over both channels (within
-           1.5 dB, after the two synthesizers' overall gains are matched on
-           the median), and for piano, guitar and organ the energy above
-           4 kHz against the whole (within 4 dB)
+           on the 10 ms grid, all sound off 0.94 s after each, then eight kit
+           notes: per preset the onset against FluidSynth's (within 3 ms), the
+           pitch (within 5 cents, widened by FluidSynth's own wavering; not
+           compared where its note is unpitched or has faded), the level over
+           both channels (within 1.5 dB, after the two synthesizers' overall
+           gains are matched on the median), the release (the level of the
+           0.3 s after the note-off against the 0.1 s before it, within 3 dB
+           of FluidSynth's; not compared where a note has died before its
+           note-off), and for piano, guitar and organ the energy above 4 kHz
+           against the whole (within 4 dB)
 clicks     a click every beat for 5 minutes at 120 bpm, divisions 96, 480 and
            960: the last click sounds within 2 ms of 300 s
 smpte      a 25 fps SMPTE-time file (40 ticks a frame) with notes at 0 and
            0.5 s: they sound there (within 3 ms)
-tail       a chord (0.4 s) on piano and the guitars, rendered with and without
-           effects by both: how fast the wet part (effects minus dry) falls
-           from 0.3 s after the note-off, in dB/s, and its energy against the
-           note; the median rate within 20 % of FluidSynth's and the median
-           energy within 5 dB
+tail       a chord (0.4 s) on piano and the guitars, on four channels at
+           once, rendered with and without effects by both: how fast the wet
+           part (effects minus dry) falls from 0.3 s after the note-off, in
+           dB/s, and its energy against the note; the median rate within 20 %
+           of FluidSynth's and the median energy within 5 dB
 
 The probe, click and SMPTE checks render without reverb and chorus. Prints a
 table per check and exits 1 when a check fails. Standard library only.
@@ -50,11 +53,19 @@ PITCH_WINDOW = 8192    # frames
 TONAL_DB = 15.0        # a pitched note's partial near 440 Hz against its octave
 FADED_DB = 30.0        # a note this far below its level has died away
 LEVEL_DB = 1.5
+RELEASE_DB = 3.0
+CUT_SECONDS = 0.94     # all sound off after each probe note (onsets are searched from 50 ms before a note)
+RELEASE_SECONDS = 0.3
 BRIGHT_DB = 4.0
 END_MS = 2.0
 TAIL_PROGRAMS = [0, 24, 26, 27, 29]
 TAIL_RATE = 0.2        # median rate of fall, ours against FluidSynth's
 TAIL_DB = 5.0          # median tail energy against the note (the releases differ per preset)
+# The chord on four channels at once (both synthesizers play the copies in
+# phase, 12 dB up): our tail then stays well above the 16-bit floor, where one
+# channel's fall ran into it. FluidSynth at 2 dB over its default gain (14 over with the copies).
+TAIL_CHANNELS = 4
+TAIL_FLUID_GAIN = 0.25
 
 
 def vlq(n):
@@ -82,16 +93,20 @@ def write_smf(path, division, events, tempo=500000):
 
 
 def probe_file(path):
-    """Division 480 at 120 bpm: 960 ticks a second. Returns [(label, program or None, start s)]."""
+    """Division 480 at 120 bpm: 960 ticks a second. Returns [(label, program or None, start s)].
+    All sound off ends each note's release before the next note: a long
+    release (bells, harp, pads) rang into the next note's pitch and level."""
     events, notes = [], []
+    cut = int(CUT_SECONDS * 960)
     for p in range(128):
         t = int(p * SPACING * 960)
-        events += [(t, [0xC0, p]), (t, [0x90, NOTE_KEY, 100]), (t + int(NOTE_SECONDS * 960), [0x80, NOTE_KEY, 0])]
+        events += [(t, [0xC0, p]), (t, [0x90, NOTE_KEY, 100]), (t + int(NOTE_SECONDS * 960), [0x80, NOTE_KEY, 0]),
+                   (t + cut, [0xB0, 120, 0])]
         notes.append(("program %3d" % p, p, p * SPACING))
     for i, key in enumerate(KIT_KEYS):
         s = (128 + i) * SPACING
         t = int(s * 960)
-        events += [(t, [0x99, key, 100]), (t + int(NOTE_SECONDS * 960), [0x89, key, 0])]
+        events += [(t, [0x99, key, 100]), (t + int(NOTE_SECONDS * 960), [0x89, key, 0]), (t + cut, [0xB9, 120, 0])]
         notes.append(("kit key %3d" % key, None, s))
     write_smf(path, 480, events)
     return notes
@@ -224,6 +239,20 @@ def compare_pitch(ours, fluid, start, note_db, ours_db):
     return {"cents": 600 * math.log2(a1 * a2 / (b1 * b2)), "pitch_bound": PITCH_CENTS + moves / 2}
 
 
+def compare_release(ours, fluid, note_off, ours_db, fluid_db):
+    """How much of the note its release keeps: the level of the RELEASE_SECONDS
+    after the note-off against the 0.1 s before it (dB), ours minus
+    FluidSynth's; None where either note has died (FADED_DB below its level)
+    before the note-off."""
+    parts = []
+    for synth, note_db in ((ours, ours_db), (fluid, fluid_db)):
+        before = synth.level_db(note_off - 0.1, note_off)
+        if not math.isfinite(before) or before < note_db - FADED_DB:
+            return None
+        parts.append(synth.level_db(note_off, note_off + RELEASE_SECONDS) - before)
+    return parts[0] - parts[1]
+
+
 def check_probe(build, work):
     midi = os.path.join(work, "probe.mid")
     notes = probe_file(midi)
@@ -240,6 +269,7 @@ def check_probe(build, work):
                if math.isfinite(la) and math.isfinite(lb) else None}
         if program is not None:
             row.update(compare_pitch(ours, fluid, start, lb, la))
+        row["release"] = compare_release(ours, fluid, start + NOTE_SECONDS, la, lb)
         if program in BRIGHT:
             ha = high_share_db(window(ours.mono, start + 0.05, start + 0.3))
             hb = high_share_db(window(fluid.mono, start + 0.05, start + 0.3))
@@ -249,7 +279,8 @@ def check_probe(build, work):
     offset = levels[len(levels) // 2]
     failures = 0
     print("probe: one note per program and kit key; ours against FluidSynth")
-    print("%-14s %9s %9s %9s  %s" % ("", "onset ms", "cents", "level dB", "above 4 kHz (ours / fluid dB)"))
+    print("%-14s %9s %9s %9s %10s  %s" % ("", "onset ms", "cents", "level dB", "release dB",
+                                          "above 4 kHz (ours / fluid dB)"))
     for r in rows:
         marks = []
         on = None
@@ -267,6 +298,9 @@ def check_probe(build, work):
         level = r["level"] - offset if r["level"] is not None else None
         if level is not None and abs(level) > LEVEL_DB:
             marks.append("level")
+        release = r["release"]
+        if release is not None and abs(release) > RELEASE_DB:
+            marks.append("release")
         bright = ""
         if "bright" in r:
             ha, hb = r["bright"]
@@ -275,13 +309,15 @@ def check_probe(build, work):
                 if abs(ha - hb) > BRIGHT_DB:
                     marks.append("bright")
         failures += bool(marks)
-        print("%-14s %9s %9s %9s  %s%s" % (
+        print("%-14s %9s %9s %9s %10s  %s%s" % (
             r["label"], "%.1f" % on if on is not None else "-",
             "%.1f" % cents if cents is not None else r.get("pitch_skip", "-"),
-            "%+.1f" % level if level is not None else "-", bright, ("  <- " + ", ".join(marks)) if marks else ""))
+            "%+.1f" % level if level is not None else "-", "%+.1f" % release if release is not None else "-",
+            bright, ("  <- " + ", ".join(marks)) if marks else ""))
     print("overall gain difference (median, ours - FluidSynth at its default gain): %+.1f dB" % offset)
     print("probe: %d of %d notes outside the bounds (onset %.0f ms, pitch %.0f cents, level %.1f dB, "
-          "above 4 kHz %.0f dB)" % (failures, len(rows), ONSET_MS, PITCH_CENTS, LEVEL_DB, BRIGHT_DB))
+          "release %.0f dB, above 4 kHz %.0f dB)" % (failures, len(rows), ONSET_MS, PITCH_CENTS, LEVEL_DB,
+                                                     RELEASE_DB, BRIGHT_DB))
     return failures
 
 
@@ -370,17 +406,18 @@ def check_tail(build, work):
     ratios, energies = [], []
     for program in TAIL_PROGRAMS:
         midi = os.path.join(work, "tail_%d.mid" % program)
-        events = [(0, [0xB0, 7, 127]), (0, [0xC0, program])]
-        for key in (57, 64, 69):
-            events += [(96, [0x90, key, 127]), (480, [0x80, key, 0])]
+        events = []
+        for ch in range(TAIL_CHANNELS):
+            events += [(0, [0xB0 | ch, 7, 127]), (0, [0xC0 | ch, program])]
+            for key in (57, 64, 69):
+                events += [(96, [0x90 | ch, key, 127]), (480, [0x80 | ch, key, 0])]
         events.append((480 + 3 * 960, [0xB0, 7, 127]))  # FluidSynth renders up to the last event
         write_smf(midi, 480, events)
         renders = {}
         for name, render in (("ours", render_ours), ("fluid", render_fluid)):
             for fx in (0, 1):
                 wav = os.path.join(work, "tail_%d_%s_%d.wav" % (program, name, fx))
-                # FluidSynth at full gain: its tail then stays well above the 16-bit floor.
-                render(*((build, midi, wav, fx) if name == "ours" else (midi, wav, fx, 1.0)))
+                render(*((build, midi, wav, fx) if name == "ours" else (midi, wav, fx, TAIL_FLUID_GAIN)))
                 renders[name, fx] = lc.Audio(wav).mono()
         row = {}
         for name in ("ours", "fluid"):

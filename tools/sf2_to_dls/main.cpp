@@ -53,6 +53,12 @@ constexpr double kFastAttackSeconds = 0.05;
 constexpr double kFilterSettleSeconds = 0.35;
 // Our envelope falls 48.16 dB over its decay or release time; a SoundFont's 100 dB.
 const double kEnvelopeTimeScaleTc = 1200.0 * std::log2(48.16 / 100.0);
+// SoundFont players hold a release to at least 1/64 s: a shorter one clicks.
+constexpr int kShortestReleaseTc = -7200;
+// The synthesizer's release takes its time times the level it starts from,
+// so a note released low falls faster; release times are lengthened for the
+// level a held note has reached (kNoteSeconds), but by no more than this.
+constexpr double kReleaseLevelFloorDb = -20.0;
 
 class Riff
 {
@@ -178,6 +184,22 @@ double MeanModEnvelope(const int* g, double seconds)
     return sum / steps;
 }
 
+// A SoundFont volume envelope's level (dB) on `key`, `seconds` after note
+// on: up its attack (a line), then down its decay; during the hold, 0.
+double HeldLevelDb(const int* g, int key, double seconds)
+{
+    const double attack = Seconds(g[sf2::kAttackVolEnv]);
+    const double intoAttack = seconds - Seconds(g[sf2::kDelayVolEnv]);
+    if (intoAttack < attack)
+        return intoAttack > 0 ? 20.0 * std::log10(intoAttack / attack) : -100.0;
+    const double t = intoAttack - attack - Seconds(g[sf2::kHoldVolEnv] + (60 - key) * g[sf2::kKeynumToVolEnvHold]);
+    if (t <= 0)
+        return 0.0;
+    const double sustainDb = -std::clamp(g[sf2::kSustainVolEnv], 0, 1440) / 10.0;
+    return std::max(-100.0 * t / Seconds(g[sf2::kDecayVolEnv] + (60 - key) * g[sf2::kKeynumToVolEnvDecay]),
+                    sustainDb);
+}
+
 // RMS (0..1) of a SoundFont volume envelope over a held note's first
 // `seconds`: delay, linear attack, hold, then a fall of 100 dB per decay time
 // to the sustain level. Layers that fade early (a chiff over a sustained
@@ -205,7 +227,8 @@ double VolumeEnvelopeRms(const int* g, double seconds)
     return std::sqrt(sum / steps);
 }
 
-std::vector<Connection> Articulation(const Zone& z, int pan)
+// `key`: the middle of the region's keys, for key-scaled envelope times.
+std::vector<Connection> Articulation(const Zone& z, int pan, int key)
 {
     const int* g = z.gen;
     std::vector<Connection> a;
@@ -239,7 +262,16 @@ std::vector<Connection> Articulation(const Zone& z, int pan)
     const int sustainCb = std::max(0, g[sf2::kSustainVolEnv]);
     const double sustainPercent = sustainCb >= 1000 ? 0.0 : 100.0 * std::pow(10.0, -sustainCb / 200.0);
     Add(a, 0, 0, 0x20A, Units(sustainPercent));
-    Add(a, 0, 0, 0x209, Tc(g[sf2::kReleaseVolEnv] + kEnvelopeTimeScaleTc));
+    // A SoundFont release falls at its own rate from wherever the note is;
+    // the synthesizer's lasts its time times the level it starts from. Written
+    // for the level a held note has reached (a guitar released at 0.6 s had
+    // decayed to -5 dB and fell twice too fast, a marimba at -18 dB 8 times,
+    // a pad still in its slow attack cut off); shorter notes release somewhat
+    // slower, longer ones faster.
+    const double releaseLevelDb = std::max(HeldLevelDb(g, key, kNoteSeconds), kReleaseLevelFloorDb);
+    Add(a, 0, 0, 0x209,
+        Tc(std::max(g[sf2::kReleaseVolEnv], kShortestReleaseTc) + kEnvelopeTimeScaleTc -
+           1200.0 * std::log2(std::pow(10.0, releaseLevelDb / 20.0))));
     if (holdKey)
         Add(a, 3, 0, 0x20C, Fixed(-127.0 * holdKey));
     if (decayKey)
@@ -667,7 +699,7 @@ private:
             r.wsmp.unity = static_cast<uint16_t>(unity);
         }
         r.wsmp.fine = static_cast<int16_t>(std::clamp(fine, -1200, 1200));
-        r.art = Articulation(l.zone, p.pan);
+        r.art = Articulation(l.zone, p.pan, (p.keyLow + p.keyHigh) / 2);
         return r;
     }
 

@@ -19,8 +19,10 @@
 #include "synth/dls/RiffDlsReader.h"
 #include "synth/dls/VosGmBank.h"
 #include "synth/dls/VosMomDls.h"
+#include "synth/units/VosFxPCEnvelope.h"
 #include "tests/common/TempFolder.h"
 #include "tests/synth/dls/DlsTestBank.h"
+#include "tests/synth/units/UnitTestSupport.h"
 
 namespace gm_bank_test
 {
@@ -176,6 +178,73 @@ TEST_F(GmBank, EnvelopesDecayAndRelease)
         }
         EXPECT_GT(v[kDlsArtGain], 0) << c.what;
         EXPECT_LE(v[kDlsArtGain], 1 << 24) << c.what;
+    }
+}
+
+namespace {
+
+// The voice envelope as a wavetable voice sets it from a resolved note, held
+// for `heldSeconds` and released; the rate (dB/s) its release falls over its
+// first 24 dB from where it started.
+double ReleaseFallDbPerSecond(const DlsNoteArticulationInfo& a, double heldSeconds)
+{
+    auto e = unit_test::Make<VosFxPCEnvelope>("c/envelope");
+    if (!e)
+        return 0.0;
+    const VosFxFormat format = unit_test::Format(44100, 2, 441);
+    e->SetFormat(&format);
+    e->SetShapedSegments(true);
+    const auto value = [&](int index, int32_t absent) {
+        return a.values[index] == kDlsValueAbsent ? absent : a.values[index];
+    };
+    e->SetParameter(1040, value(kDlsArtEg1Delay, 0));
+    e->SetParameter(1042, value(kDlsArtEg1Attack, 10));
+    e->SetParameter(1044, value(kDlsArtEg1Hold, 10));
+    e->SetParameter(1046, value(kDlsArtEg1Decay, 50));
+    e->SetParameter(1052, value(kDlsArtEg1Release, 500));
+    e->SetParameter(1056, value(kDlsArtEg1Sustain, 70));
+    e->SetParameter(kVosFxParamNoteOn, 0);
+    int32_t block = 0;
+    for (int i = 0; i < static_cast<int>(heldSeconds * 100); ++i)
+        e->Process(&block, nullptr);
+    e->SetParameter(kVosFxParamNoteOff, 0);
+    const int64_t off = e->GetTime();
+    int32_t start = 0;
+    e->GetValueAt(off, &start);
+    for (int64_t t = off; t < off + 44100 * 60; t += 44) {
+        int32_t v = 0;
+        if (e->GetValueAt(t, &v) || v <= start / 16)
+            return 24.08 * 44100.0 / static_cast<double>(t - off);
+    }
+    return 0.0;
+}
+
+}  // namespace
+
+// A SoundFont release falls 100 dB over its time from wherever the note
+// stands; the voice's lasts its time times the level it starts from, so a
+// note released after it has decayed fell several times too fast.
+TEST_F(GmBank, ReleasesFallAtTheirSoundFontRate)
+{
+    struct Case
+    {
+        const char* what;
+        uint8_t program;
+        double releaseSeconds;  // the SoundFont zone's, at A4
+    };
+    const Case cases[] = {
+        {"nylon guitar (decays to about -5 dB)", 24, 0.610},
+        {"marimba (to about -18 dB)", 12, 1.730},
+        {"church organ (full sustain)", 19, 0.654},
+    };
+    for (const Case& c : cases) {
+        DlsNoteData note;
+        DlsNoteArticulationInfo a;
+        ASSERT_EQ(s_module->GetNoteData(s_module->FindInstrument(Patch(c.program), false), 69, 100, &note,
+                                        kDlsGroupsChannel, &a),
+                  0);
+        const double expected = 100.0 / c.releaseSeconds;
+        EXPECT_NEAR(ReleaseFallDbPerSecond(a, 0.6), expected, 0.25 * expected) << c.what;
     }
 }
 
