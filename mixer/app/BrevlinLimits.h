@@ -117,3 +117,13 @@ constexpr int32_t kBrevlinMaxLyricVerses = 256;
 // A content metadata file ("brevlin.xml" of a folder, "_brevlin.xml" and
 // ".brevlin.xml" of an item); a longer one is ignored.
 constexpr int32_t kBrevlinMaxMetaFileBytes = 64 << 10;
+
+// ---- The content and mix lists.
+// The browse folder field; a longer chosen folder is not taken.
+constexpr int32_t kBrevlinMaxBrowseFolderBytes = 254;
+// Mixes listed from all paks; further ones are not listed.
+constexpr int32_t kBrevlinMaxListedMixes = 65536;
+// Grid rows whose last chosen list entry is remembered.
+constexpr int32_t kBrevlinMaxGridRows = 64;
+// A content file played as a preview.
+constexpr int32_t kBrevlinMaxPreviewBytes = 64 << 20;

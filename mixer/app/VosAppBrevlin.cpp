@@ -102,6 +102,8 @@ void VosAppBrevlin::ReleaseEngineState()
     FreeRecordedChunks();
     m_encoder = nullptr;
     ReleaseEffects();
+    StopSamplePreview();
+    SetLists(nullptr, nullptr);
     if (m_state.equaliser)
     {
         m_state.equaliser->Release();

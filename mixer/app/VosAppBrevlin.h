@@ -20,6 +20,8 @@
 // opening and saving mixes, the mix name, the mix list's header.
 // mixer/mix/VosAppBrevlin_NewMix.cpp: new mixes, random filling, tempo and root.
 // mixer/mix/VosAppBrevlin_Export.cpp: a composer or synth document as a mix.
+// VosAppBrevlin_Lists.cpp: the content and mix lists, putting a chosen file
+// into a cell, the preview, stream players, renaming content files.
 //
 // Message thread only; engine state shared with the audio thread changes
 // under the sound lock of the VosContext.
@@ -40,6 +42,9 @@
 #include "toolkit/dialogs/KxDialogResults.h"
 
 class AudioCache;
+class AudioFilePlayer;
+class ListList;
+class VosAppLibGenericstream;
 class VosAppLibMidistream;
 struct AudioCacheEntry;
 class KxFont;
@@ -475,6 +480,47 @@ public:
     // Bar length in frames of the mix tempo at the output rate.
     void UpdateTempoDerived();
 
+    // ---- Content and mix lists (VosAppBrevlin_Lists.cpp)
+    // Fills the list with the home label and a folder: the given one, else
+    // the list's own (startInBrowserFolder), else the browse folder, else the
+    // current pak's. The list's selected index.
+    int32_t ScanContentFolder(ListList* list, const char* folder, bool startInBrowserFolder, int32_t flags);
+    void GetContentListHeaderItems(std::vector<std::string>& items) const;
+    // Appends "quenvar/brevlin/paks/<pak>/<name>.brevlin" of every pak (in
+    // delete mode only "User_Content").
+    void CollectPakMixes(std::vector<std::string>& names) const;
+    // Refills the mix list (header, every mix, sorted) and selects the last mix.
+    void RebuildMixList();
+    void RefreshMixList();
+    // With entry 0 selected: the options flag toggles, entry 0 selected (0);
+    // else the selected index.
+    int32_t ToggleMixListOptions(int32_t direction);
+    // Delete mode: deletes the selected "User_Content" mix, rebuilds, selects entry 0.
+    void DeleteSelectedMix();
+    void ShowDeleteFailed();
+    // The chosen file into the selected cell; its folder becomes the browse folder.
+    int32_t AssignContentToCell(const char* path);
+    // The content list entry last chosen for a cell of that row, or -1.
+    int32_t GetRowListEntry(int32_t row) const;
+    // The cell's content put again, so that it loads anew.
+    void ReplaceCellContent(int32_t column, int32_t row);
+    void StartSamplePreview(const char* path);
+    // True when a preview was playing.
+    bool StopSamplePreview();
+    const KxString& GetPreviewPath() const { return m_previewPath; }
+    // A stream node playing a file from disk; null when it does not open.
+    VosAppLibGenericstream* CreateStreamPlayer(const char* path);
+    // Copies the file to the new absolute path (never over an existing file)
+    // and deletes the old one after a whole copy. 0 or -999.
+    int32_t RenameContentFile(const char* oldPath, const char* newPath, bool report);
+    const KxString& GetBrowseFolder() const { return m_browseFolder; }
+    // The message of the last list or rename alert (the engine-only object shows none).
+    const KxString& GetLastListAlert() const { return m_lastListAlert; }
+    ListList* GetMixList() const { return m_mixList; }
+    ListList* GetContentList() const { return m_contentList; }
+    // The list models (owned); the screen build makes them with their gadgets.
+    void SetLists(ListList* mixList, ListList* contentList);
+
     // ---- Steps of later issues, in the smallest form start-up needs
     void UpdateSoftKeys();
     void SetSize(int32_t width, int32_t height) override;
@@ -521,7 +567,7 @@ private:
     void PrepareContentRoot();
     void PrepareFolders();
     void BuildScreenAtStartup();
-    void RebuildMixList();
+    void ShowListAlert(const char* heading, const char* message);
     void InitDialogHostRecords();
     int32_t AllocateTrackArrays();
     void WriteAutosave();
@@ -595,4 +641,12 @@ private:
     bool m_mixListDelete = false;
     // Random mixes (message thread; the engine has its own in the state block).
     KxRandom m_random;
+    // The lists, the browse folder, the entry chosen per row, the preview.
+    ListList* m_mixList = nullptr;
+    ListList* m_contentList = nullptr;
+    KxString m_browseFolder;
+    std::vector<int32_t> m_rowListEntry;
+    AudioFilePlayer* m_preview = nullptr;
+    KxString m_previewPath;
+    KxString m_lastListAlert;
 };

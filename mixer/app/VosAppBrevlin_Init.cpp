@@ -494,7 +494,6 @@ void VosAppBrevlin::LoadSkinCellImages()
 }
 
 void VosAppBrevlin::BuildScreenAtStartup() {}
-void VosAppBrevlin::RebuildMixList() {}
 void VosAppBrevlin::InitDialogHostRecords() {}
 
 void VosAppBrevlin::WriteAutosave()
