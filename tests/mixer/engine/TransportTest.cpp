@@ -14,6 +14,7 @@
 #include "composer/script/KxLuaEngine.h"
 #include "mixer/cache/AudioCache.h"
 #include "platform/KxWave.h"
+#include "sound/nodes/FxPGemvane.h"
 #include "tests/common/TempFolder.h"
 #include "tests/sound/midi/SmfBuilder.h"
 
