@@ -91,7 +91,7 @@ Gemvane_MIDICooker::~Gemvane_MIDICooker()
 
 Gemvane_Window* Gemvane_MIDICooker::GetWindow() const
 {
-    return Gemvane_FileEditorComponent::GetMainWindow();
+    return m_panel.GetWindow();
 }
 
 void Gemvane_MIDICooker::paint(juce::Graphics& g)

@@ -83,10 +83,11 @@ void Gemvane_FileEditorComponent::SetPanelDialogFactory(IGemvanePanelDialogFacto
     gemvane_panel_commands::g_dialogs = factory;
 }
 
-int Gemvane_FileEditorComponent::RunModalDialog(const juce::String& title, juce::Component* content)
+int Gemvane_FileEditorComponent::RunModalDialog(const juce::String& title, juce::Component* content,
+                                                Gemvane_Window* window)
 {
     if (content == nullptr) return 0;
-    Gemvane_Window* window = GetMainWindow();
+    if (window == nullptr) window = GetMainWindow();
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = title;
     options.dialogBackgroundColour = juce::Colour(gemvane_panel_commands::kDialogBackground);
@@ -104,7 +105,7 @@ int Gemvane_FileEditorComponent::RunModalDialog(const juce::String& title, juce:
 
 void Gemvane_FileEditorComponent::ShowSorry(const juce::String& text)
 {
-    if (Gemvane_Window* window = GetMainWindow())
+    if (Gemvane_Window* window = GetWindow())
         window->ShowWarning("Sorry...", text);
     else
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Sorry...", text);
@@ -378,7 +379,7 @@ bool Gemvane_FileEditorComponent::MergeInFromPath(const juce::String& path)
 
 bool Gemvane_FileEditorComponent::MergeInFromFile()
 {
-    Gemvane_Window* window = GetMainWindow();
+    Gemvane_Window* window = GetWindow();
     const KxFile folder = window != nullptr ? window->GetDefaultFolder() : KxFile();
     const juce::String start = juce::String(juce::CharPointer_UTF8(folder.GetText()));
     juce::FileChooser chooser("Choose a file to merge-in...",
@@ -396,11 +397,11 @@ bool Gemvane_FileEditorComponent::MergeInFromTemplate()
     std::unique_ptr<IGemvaneTemplateSelector> selector =
         factory != nullptr ? factory->CreateTemplateSelector() : nullptr;
     if (selector == nullptr) return false;
-    RunModalDialog("Select Template from which to Merge-in the Gemvane data...", selector->GetComponent());
+    RunModalDialog("Select Template from which to Merge-in the Gemvane data...", selector->GetComponent(), GetWindow());
     if (!selector->WasTemplateChosen()) return false;
     changed();
     std::unique_ptr<juce::InputStream> data = selector->TakeTemplateData();
-    Gemvane_Window* window = GetMainWindow();
+    Gemvane_Window* window = GetWindow();
     if (data == nullptr || window == nullptr) return false;
     std::unique_ptr<Gemvane_FileAdaptor> adaptor(window->NewFromTemplate(data.get()));
     data.reset();
@@ -452,7 +453,7 @@ void Gemvane_FileEditorComponent::ShowMidiFileCooker()
     IGemvanePanelDialogFactory* factory = gemvane_panel_commands::g_dialogs;
     std::unique_ptr<juce::Component> cooker = factory != nullptr ? factory->CreateMidiFileCooker(*this) : nullptr;
     if (cooker == nullptr) return;
-    RunModalDialog("MIDI File Cooker", cooker.get());
+    RunModalDialog("MIDI File Cooker", cooker.get(), GetWindow());
 }
 
 void Gemvane_FileEditorComponent::ResetColumnWidths()

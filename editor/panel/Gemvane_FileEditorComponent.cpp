@@ -51,12 +51,13 @@ Gemvane_Window* Gemvane_FileEditorComponent::GetMainWindow()
     return gemvane_panel::g_mainWindow.load();
 }
 
-Gemvane_FileEditorComponent::Gemvane_FileEditorComponent(KxContext* context)
+Gemvane_FileEditorComponent::Gemvane_FileEditorComponent(KxContext* context, Gemvane_Window* window)
     : juce::FileBasedDocument(".gemvane", "*.gemvane;*.sylbrin", "Choose a Gemvane/Sylbrin file to open",
                               "Choose a Gemvane file to save as..."),
-      m_context(context)
+      m_context(context),
+      m_window(window != nullptr ? window : GetMainWindow())
 {
-    Gemvane_Window* window = GetMainWindow();
+    window = m_window;
 
     m_table = std::make_unique<GemvaneTableComponent>(window);
     addAndMakeVisible(*m_table);
@@ -158,7 +159,7 @@ Gemvane_FileEditorComponent::~Gemvane_FileEditorComponent()
 {
     juce::Desktop::getInstance().removeFocusChangeListener(this);
     if (m_model != nullptr && m_model->GetAdaptor() != nullptr)
-        if (Gemvane_Window* window = GetMainWindow()) window->StopPanel(this);
+        if (Gemvane_Window* window = GetWindow()) window->StopPanel(this);
     // Recordings that finished before the stop are still written.
     cancelPendingUpdate();
     handleAsyncUpdate();
@@ -245,7 +246,7 @@ void Gemvane_FileEditorComponent::BindDocument(const juce::String& path, Gemvane
                                                juce::RecentlyOpenedFilesList* recentFiles)
 {
     if (adaptor == nullptr) return;
-    Gemvane_Window* window = GetMainWindow();
+    Gemvane_Window* window = GetWindow();
     SetSylbrinChecked(true);
 
     Gemvane_File* document = adaptor->GetDocument();
@@ -299,7 +300,7 @@ void Gemvane_FileEditorComponent::BindDocument(const juce::String& path, Gemvane
 
 bool Gemvane_FileEditorComponent::OpenDocument(const juce::String& path, Gemvane_FileAdaptor* adaptor)
 {
-    Gemvane_Window* window = GetMainWindow();
+    Gemvane_Window* window = GetWindow();
     BindDocument(path, adaptor, window != nullptr ? &window->GetRecentFiles() : nullptr);
     setName(m_documentTitle);
     // The document area owns the panel once it is added; a refusal leaves it to the caller.
@@ -312,7 +313,7 @@ bool Gemvane_FileEditorComponent::OpenDocument(const juce::String& path, Gemvane
 
 Gemvane_FileAdaptor* Gemvane_FileEditorComponent::LoadDocumentAdaptor(const juce::String& path)
 {
-    Gemvane_Window* window = GetMainWindow();
+    Gemvane_Window* window = GetWindow();
     return window != nullptr ? window->LoadFile(path) : nullptr;
 }
 
@@ -341,7 +342,7 @@ void Gemvane_FileEditorComponent::ApplyParameterGroupView()
         m_table->SetObjectType(object, true);
         RefreshNetworkView();
         // The menu bar's names depend on the object type shown.
-        if (Gemvane_Window* window = GetMainWindow())
+        if (Gemvane_Window* window = GetWindow())
             if (window->GetContentComp() != nullptr) window->GetContentComp()->menuItemsChanged();
     }
     m_table->SetView(group);

@@ -88,13 +88,18 @@ public:
     static constexpr int kGroupListWidth = 184;
     static constexpr const char* kTimeAtStart = "1:01:000";
 
-    // The empty panel; it shows no document until one is bound.
-    explicit Gemvane_FileEditorComponent(KxContext* context);
+    // The empty panel of `window` (null: the process's main window); it shows
+    // no document until one is bound.
+    explicit Gemvane_FileEditorComponent(KxContext* context, Gemvane_Window* window = nullptr);
     ~Gemvane_FileEditorComponent() override;
 
-    // The window the panels and the transport callbacks report to.
+    // The process's main window (the last one made): the window of panels
+    // made without one.
     static void SetMainWindow(Gemvane_Window* window);
     static Gemvane_Window* GetMainWindow();
+    // The window this panel and its transport callbacks report to (each
+    // plug-in instance has its own).
+    Gemvane_Window* GetWindow() const { return m_window; }
 
     // ---- binding
     // Shows the document the adaptor holds (the panel owns it from now on)
@@ -206,8 +211,9 @@ public:
     void ResetColumnWidths();
     // Where the template selector and the MIDI file renderer come from; null clears.
     static void SetPanelDialogFactory(IGemvanePanelDialogFactory* factory);
-    // Runs the content in the panels' modal dialog window; answers the modal result.
-    static int RunModalDialog(const juce::String& title, juce::Component* content);
+    // Runs the content in the panels' modal dialog window over `window` (null:
+    // the process's main window); answers the modal result.
+    static int RunModalDialog(const juce::String& title, juce::Component* content, Gemvane_Window* window = nullptr);
 
     // ---- selection (the table's)
     Gemvane_File_ObjectInstance* GetSelectedInstance();
@@ -220,8 +226,9 @@ public:
     void SetSavedToFile(bool saved) { m_savedToFile = saved; }
     void SetSaveComposerOnly(bool only) { m_saveComposerOnly = only; }
     // A writer for `path` (written beside it and renamed over it on commit),
-    // or null after the "File could not be replaced" warning.
-    static std::unique_ptr<KxSafeFile> OpenFileForReplace(const juce::String& path);
+    // or null after the "File could not be replaced" warning (shown over
+    // `window`, null: the process's main window).
+    static std::unique_ptr<KxSafeFile> OpenFileForReplace(const juce::String& path, Gemvane_Window* window = nullptr);
 
     // ---- parts, for the window and tests
     GemvaneTableComponent* GetTable() const { return m_table.get(); }
@@ -299,6 +306,7 @@ private:
     bool BelongsToViewObject(Gemvane_File_ObjectInstance* instance);
 
     KxContext* m_context;
+    Gemvane_Window* m_window;
     KxString m_documentPath;
     juce::String m_documentTitle;
     std::unique_ptr<GemvaneDocumentModel> m_model;

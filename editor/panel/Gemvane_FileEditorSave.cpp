@@ -64,7 +64,7 @@ juce::Result Gemvane_FileEditorComponent::saveDocument(const juce::File& file)
     const juce::File target = file.getParentDirectory().getChildFile(file.getFileNameWithoutExtension() + extension);
     const juce::String targetPath = target.getFullPathName();
 
-    std::unique_ptr<KxSafeFile> out = OpenFileForReplace(targetPath);
+    std::unique_ptr<KxSafeFile> out = OpenFileForReplace(targetPath, GetWindow());
     if (out == nullptr) return juce::Result::fail(gemvane_panel_save::WriteProtected(targetPath));
     StoreFileSettings();
 
@@ -109,7 +109,7 @@ juce::File Gemvane_FileEditorComponent::getLastDocumentOpened()
         m_recentFiles->removeNonExistentFiles();
         if (m_recentFiles->getNumFiles() > 0) return m_recentFiles->getFile(m_recentFiles->getNumFiles() - 1);
     }
-    Gemvane_Window* window = GetMainWindow();
+    Gemvane_Window* window = GetWindow();
     const juce::String folder = window != nullptr ? juce::String(juce::CharPointer_UTF8(window->GetDefaultFolder().GetText()))
                                                   : juce::String();
     if (!juce::File::isAbsolutePath(folder)) return {};
@@ -121,13 +121,14 @@ void Gemvane_FileEditorComponent::setLastDocumentOpened(const juce::File& file)
     if (m_recentFiles != nullptr) m_recentFiles->addFile(file);
 }
 
-std::unique_ptr<KxSafeFile> Gemvane_FileEditorComponent::OpenFileForReplace(const juce::String& path)
+std::unique_ptr<KxSafeFile> Gemvane_FileEditorComponent::OpenFileForReplace(const juce::String& path,
+                                                                            Gemvane_Window* window)
 {
     auto out = std::make_unique<KxSafeFile>();
     if (out->Open(path.toStdString()) == KxSafeFile::kOk) return out;
     if (juce::File::isAbsolutePath(path) && juce::File(path).exists())
     {
-        Gemvane_Window* window = GetMainWindow();
+        if (window == nullptr) window = GetMainWindow();
         if (window != nullptr) window->SuspendAlwaysOnTop();
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "File could not be replaced",
                                                "The file " + path + " already exists and could not be overwritten!");
@@ -186,12 +187,12 @@ juce::String Gemvane_FileEditorComponent::RecordingFilePath(const juce::String& 
 
 juce::String Gemvane_FileEditorComponent::WriteRecordedMidi(const uint8_t* data, size_t length)
 {
-    Gemvane_Window* window = GetMainWindow();
+    Gemvane_Window* window = GetWindow();
     if (window == nullptr || data == nullptr || length == 0) return {};
     const juce::String written = RecordingFilePath(window->GetPreferenceData().GetMidiRecordFolder(),
                                                    juce::String(juce::CharPointer_UTF8(m_documentPath.GetText())));
 
-    std::unique_ptr<KxSafeFile> out = OpenFileForReplace(written);
+    std::unique_ptr<KxSafeFile> out = OpenFileForReplace(written, GetWindow());
     if (out == nullptr) return {};
     if (!out->Write(data, length) || out->Commit() != KxSafeFile::kOk) return {};
     m_lastRecordingPath = written;

@@ -88,7 +88,7 @@ void Gemvane_FileEditorComponent::SelectListText(KxGadget_List* list, const juce
 
 void Gemvane_FileEditorComponent::FillDeviceLists(const char* rememberedOutput, const char* rememberedInput)
 {
-    Gemvane_Window* window = GetMainWindow();
+    Gemvane_Window* window = GetWindow();
     const bool hosted = window != nullptr && window->IsHosted();
     GemvaneTransportPanelDialog* transport = GetTransport();
 
@@ -292,7 +292,7 @@ bool Gemvane_FileEditorComponent::IsPlaying()
 
 void Gemvane_FileEditorComponent::Play()
 {
-    Gemvane_Window* window = GetMainWindow();
+    Gemvane_Window* window = GetWindow();
     if (window == nullptr) return;
     if (Gemvane_FileEditorComponent* current = window->GetCurrentPanel())
         if (current != this && current->IsPlaying()) current->Stop();
@@ -319,7 +319,7 @@ void Gemvane_FileEditorComponent::Play()
 void Gemvane_FileEditorComponent::Stop()
 {
     m_playing = false;
-    Gemvane_Window* window = GetMainWindow();
+    Gemvane_Window* window = GetWindow();
     if (window == nullptr) return;
     ShowPlayButton(true);
     window->StopPanel(this);
@@ -339,7 +339,7 @@ void Gemvane_FileEditorComponent::FollowTempo()
     Gemvane_FileAdaptor* adaptor = GetDocumentAdaptor();
     Gemvane_File* document = GetGemvaneFile();
     if (adaptor == nullptr || document == nullptr) return;
-    Gemvane_Window* window = GetMainWindow();
+    Gemvane_Window* window = GetWindow();
     const bool hosted = window != nullptr && window->IsHosted();
     const bool followsClock = adaptor->IsSyncedToMidiClock();
     int tempo = 0;
@@ -419,7 +419,7 @@ void Gemvane_FileEditorComponent::UpdateTransportDisplay()
 
 void Gemvane_FileEditorComponent::ResetRecordingDisplay()
 {
-    Gemvane_Window* window = GetMainWindow();
+    Gemvane_Window* window = GetWindow();
     if (GemvaneTransportPanelDialog* transport = GetTransport())
     {
         transport->SetRecordingText("");
@@ -458,7 +458,7 @@ void Gemvane_FileEditorComponent::PassNoteFeedback(TKxElementList<NoteEventFeedb
 
 void Gemvane_FileEditorComponent::PostToWindow(int id)
 {
-    if (Gemvane_Window* window = GetMainWindow()) window->postMessage(new GemvaneWindowMessage(id, this));
+    if (Gemvane_Window* window = GetWindow()) window->postMessage(new GemvaneWindowMessage(id, this));
 }
 
 void Gemvane_FileEditorComponent::OnStreamEnded()

@@ -210,7 +210,7 @@ Gemvane_FileEditorComponent* Gemvane_Window::OpenPath(const juce::String& path)
     if (!juce::File::isAbsolutePath(path) || !juce::File(path).existsAsFile()) return nullptr;
     std::unique_ptr<Gemvane_FileAdaptor> adaptor(LoadFile(path));
     if (adaptor == nullptr || m_panel == nullptr) return nullptr;
-    auto* panel = new Gemvane_FileEditorComponent(m_application);
+    auto* panel = new Gemvane_FileEditorComponent(m_application, this);
     panel->setSize(m_panel->getWidth(), m_panel->getHeight());
     if (!panel->OpenDocument(path, adaptor.release()))
     {

@@ -228,7 +228,7 @@ Gemvane_FileEditorComponent* Gemvane_Window::AddUntitledPanel(Gemvane_FileAdapto
     const juce::String folder = gemvane_window_documents::Utf8(GetDefaultFolder().GetText());
     const juce::String path =
         juce::File::isAbsolutePath(folder) ? juce::File(folder).getChildFile(fileName).getFullPathName() : fileName;
-    auto* panel = new Gemvane_FileEditorComponent(m_application);
+    auto* panel = new Gemvane_FileEditorComponent(m_application, this);
     panel->setSize(m_panel->getWidth(), m_panel->getHeight());
     panel->BindDocument(path, adaptor, &m_recentFiles);
     panel->SetDocumentTitle("Untitled");

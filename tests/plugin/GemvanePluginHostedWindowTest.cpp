@@ -202,6 +202,47 @@ TEST_F(HostedWindowTest, RestoredDocumentsOpenInOrderTheFirstTickedAndAClickMove
     Pump();
 }
 
+// Two instances in one process: each window's panels report to their own
+// window, whichever was made last, and still do after the other one is gone.
+TEST_F(HostedWindowTest, TwoInstancesPanelsReportToTheirOwnWindow)
+{
+    std::unique_ptr<Gemvane_JuceFilter> other(Gemvane_JuceFilter::Create());
+    GemvaneSetPluginEditorFactory(&m_factory);
+    other->CreateEngine();
+    GemvaneSetPluginEditorFactory(nullptr);
+    auto* second = dynamic_cast<GemvanePluginHostedWindow*>(other->GetWindow());
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(static_cast<Gemvane_Window*>(second), static_cast<Gemvane_Window*>(m_window));
+
+    // Opened after the second window was made.
+    const auto panels = Restore({kSeed + "rhythmic.gemvane", kSeed + "ambient.gemvane"});
+    ASSERT_EQ(panels.size(), 2);
+    second->RestorePluginState(State({kSeed + "ambient.gemvane"}));
+    Pump();
+    ASSERT_EQ(second->GetPanels().size(), 1);
+    for (Gemvane_FileEditorComponent* panel : panels)
+        EXPECT_EQ(panel->GetWindow(), static_cast<Gemvane_Window*>(m_window));
+    EXPECT_EQ(second->GetPanels()[0]->GetWindow(), static_cast<Gemvane_Window*>(second));
+
+    auto click = [](Gemvane_FileEditorComponent* panel) {
+        panel->OnTransportCheckbox("playthisfilecheckbox", !panel->IsPlayThisFileChecked());
+    };
+    click(panels[1]);
+    EXPECT_EQ(Saved(), (juce::StringArray{"rhythmic.gemvane:0", "ambient.gemvane:1"}))
+        << "the tick rule of the panel's own window";
+    EXPECT_TRUE(second->GetPanels()[0]->IsPlayThisFileChecked()) << "the other window's panel keeps its tick";
+
+    other.reset();
+    Pump();
+    click(panels[0]);
+    EXPECT_EQ(Saved(), (juce::StringArray{"rhythmic.gemvane:1", "ambient.gemvane:0"}))
+        << "with the other instance gone";
+    // This instance still plays its ticked panel.
+    Block(true);
+    Sync();
+    EXPECT_GT(Block(true), 0.0) << "the remaining instance renders";
+}
+
 TEST_F(HostedWindowTest, AStateThatNamesNothingOpenableOpensNothing)
 {
     TempFolder scratch;
