@@ -13,21 +13,17 @@
 #include "composer/document/Gemvane_File.h"
 #include "composer/document/GemvaneParameterTable.h"
 #include "platform/KxSafeFile.h"
+#include "tools/common/GemvaneDocumentBuilder.h"
 
 namespace
 {
-struct Setting
-{
-    const char* name;
-    const char* value;
-};
-
-struct Instance
-{
-    int type;  // 2 next-note, 3 harmony, 4 rhythm, 5 scale, 6 piece, 7 voice
-    const char* name;
-    std::vector<Setting> settings;
-};
+using gemvanedoc::Instance;
+using gemvanedoc::kHarmony;
+using gemvanedoc::kNextNote;
+using gemvanedoc::kPiece;
+using gemvanedoc::kRhythm;
+using gemvanedoc::kScale;
+using gemvanedoc::kVoice;
 
 struct Example
 {
@@ -35,8 +31,6 @@ struct Example
     const char* title;
     std::vector<Instance> instances;
 };
-
-enum { kNextNote = 2, kHarmony = 3, kRhythm = 4, kScale = 5, kPiece = 6, kVoice = 7 };
 
 // Rules shared by several examples. Scale weights run by semitone above the
 // root; harmony and next-note weights by interval; rhythm weights by the
@@ -500,35 +494,6 @@ const std::vector<Example> kTemplates = {
      }},
 };
 
-bool Apply(Gemvane_File& doc, const Instance& wanted, const char* example)
-{
-    Gemvane_File_Object* object = doc.GetObjectOfType(wanted.type);
-    if (!object)
-        return false;
-    // The piece is the document's one "Piece" instance; the first instance of
-    // every other type takes the name of the "Default" one it replaces.
-    Gemvane_File_ObjectInstance* inst = nullptr;
-    if (wanted.type == kPiece) {
-        inst = object->GetInstance(1);
-    } else if (Gemvane_File_ObjectInstance* def = object->FindInstance("Default")) {
-        inst = def;
-        if (!doc.RenameObjectInstance(def, wanted.name))
-            return false;
-    } else {
-        inst = object->AddInstance(wanted.name, false, true, nullptr);
-    }
-    if (!inst)
-        return false;
-    for (const Setting& s : wanted.settings) {
-        Gemvane_File_ParameterInstance* value = inst->GetParameterInstanceByName(s.name);
-        if (!value || !value->SetValue(s.value)) {
-            std::fprintf(stderr, "%s: %s has no parameter \"%s\" taking \"%s\"\n", example, wanted.name, s.name,
-                         s.value);
-            return false;
-        }
-    }
-    return true;
-}
 }  // namespace
 
 // Writes each example into the folder; false after the first failure.
@@ -536,12 +501,8 @@ bool WriteExamples(const std::vector<Example>& examples, const std::string& fold
 {
     for (const Example& example : examples) {
         Gemvane_File doc(nullptr);
-        Gemvane_File_ObjectInstance* file = doc.GetObjectOfType(1)->GetInstance(1);
-        file->GetParameterInstanceByName("Title")->SetValue(example.title);
-        file->GetParameterInstanceByName("Author")->SetValue("Gemvane");
-        for (const Instance& wanted : example.instances)
-            if (!Apply(doc, wanted, example.file))
-                return false;
+        if (!gemvanedoc::Build(doc, example.title, example.instances, example.file))
+            return false;
         KxString text;
         if (!doc.GetShareTextString(&text)) {
             std::fprintf(stderr, "%s: could not make the share text\n", example.file);

@@ -474,6 +474,55 @@ void DrawPakSplashes(ArtList& out)
     out.push_back({"quenvar/brevlin/paks/User_Content/splash.png", image});
 }
 
+// The content packs' splash pictures (240 x 300, flat colours so they pack
+// small): a ground colour per pack and a motif of rings, bars or dots.
+void DrawContentPakSplashes(ArtList& out)
+{
+    struct Splash
+    {
+        const char* folder;
+        juce::uint32 ground, accent;
+        int motif;  // 0 rings, 1 bars, 2 dots
+    };
+    const Splash splashes[] = {
+        {"KX_RarAre1_DMaj", 0xff203a5c, 0xffe0a030, 0}, {"KX_RarAre2_DMaj", 0xff3c2452, 0xffd06080, 1},
+        {"KX_RarAre6", 0xff14463e, 0xff70d0b0, 2},      {"KX_RarAre7", 0xff1c2c48, 0xff80b0f0, 2},
+        {"KX_BellsMetalsArps", 0xff4a3a18, 0xfff0d060, 0}, {"KX_VozAroriviz1_Synth", 0xff2a1c3c, 0xffa080f0, 1},
+        {"KX_DedizIvori1", 0xff38302a, kPaper.getARGB(), 1},
+    };
+    for (const Splash& splash : splashes)
+    {
+        juce::Image image = NewImage(240, 300);
+        juce::Graphics g(image);
+        g.fillAll(juce::Colour(splash.ground));
+        const juce::Colour accent(splash.accent);
+        g.setColour(accent);
+        if (splash.motif == 0)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                const float r = 30.0f + 22.0f * static_cast<float>(i);
+                g.drawEllipse(120.0f - r, 140.0f - r, 2 * r, 2 * r, 6.0f);
+            }
+        }
+        else if (splash.motif == 1)
+        {
+            const int heights[] = {60, 120, 170, 90, 140, 50, 110};
+            for (int i = 0; i < 7; ++i)
+                g.fillRect(28 + 27 * i, 230 - heights[i], 18, heights[i]);
+        }
+        else
+        {
+            for (int row = 0; row < 5; ++row)
+                for (int column = 0; column < 5; ++column)
+                    if ((row + column) % 2 == 0)
+                        g.fillEllipse(36.0f + 38.0f * column, 56.0f + 38.0f * row, 20.0f, 20.0f);
+        }
+        g.fillRect(40, 262, 160, 8);
+        out.push_back({std::string("quenvar/brevlin/paks/") + splash.folder + "/splash.png", image});
+    }
+}
+
 struct Family
 {
     const char* name;
@@ -488,6 +537,7 @@ const Family kFamilies[] = {
     {"mixer", DrawMixer},
     {"editor", DrawEditor, ""},
     {"pak splashes", DrawPakSplashes, "../gemvane_userpak/"},
+    {"content pak splashes", DrawContentPakSplashes, "../gemvane_paks/"},
 };
 
 bool Encode(const juce::Image& image, juce::MemoryBlock& bytes)

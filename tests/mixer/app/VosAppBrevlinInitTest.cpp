@@ -8,6 +8,7 @@
 #include "base/StringResource.h"
 #include "composer/runtime/KxTempoSync.h"
 #include "mixer/app/BrevlinStartUp.h"
+#include "mixer/grid/BrevlinGridMath.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "resources/GemvaneMountArchives.h"
 #include "sound/VosHostMenuClass.h"
@@ -51,7 +52,11 @@ TEST(MixerInit, EngineInitialisesHeadlessOnTheOfflineDevice)
     EXPECT_EQ(nullptr, s.server);
     for (int32_t i = 0; i < BrevlinSkin::kImageSlots; ++i)
         EXPECT_EQ(nullptr, s.skin->GetImage(i)) << i;
-    EXPECT_EQ(60, s.tempo.GetBpm());
+    // The built-in default pak is current with its tempo and root.
+    EXPECT_STREQ("KX_RarAre1_DMaj", app->GetCurrentPak().folderName.GetText());
+    EXPECT_EQ(96, s.tempo.GetBpm());
+    EXPECT_STREQ("D", s.rootName->GetText());
+    EXPECT_EQ(SamplesPerBar(s.outputRate, s.tempo), s.barLength.load());
     EXPECT_EQ(4, s.tempo.GetBeatsPerBar());
     EXPECT_EQ(4, s.tempo.GetBeatUnit());
     EXPECT_EQ(22050, s.outputRate);

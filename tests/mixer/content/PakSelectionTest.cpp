@@ -84,10 +84,13 @@ TEST_F(PakWorld, StartUpScansSortsAndSelectsTheDefaultPak)
 {
     Start();
     BrevlinPakList& paks = app->GetPakList();
-    // The four on disk and the built-in seed and rests paks.
-    ASSERT_EQ(6, paks.Count());
-    const char* order[] = {"Gemvane Seed", "KX_RarAre3_DMaj", "Rar One", "RarAre7", "Rests", "User Content"};
-    for (int32_t i = 0; i < 6; ++i)
+    // The four on disk (two of them over built-in paks of the same folder) and
+    // the built-in seed, rests and content paks.
+    const char* order[] = {"Bells, Metals and Arps", "DedizIvori 1", "Gemvane Seed", "KX_RarAre3_DMaj",
+                           "Rar One", "RarAre 2 (D Major)", "RarAre 6", "RarAre7", "Rests", "User Content",
+                           "VozAroriviz 1 Synth"};
+    ASSERT_EQ(11, paks.Count());
+    for (int32_t i = 0; i < 11; ++i)
         EXPECT_STREQ(order[i], paks.At(i)->displayName.GetText()) << i;
     const BrevlinPak* rar7 = Find("kx_rarare7");
     ASSERT_NE(nullptr, rar7);
@@ -95,7 +98,8 @@ TEST_F(PakWorld, StartUpScansSortsAndSelectsTheDefaultPak)
     EXPECT_STREQ("Major", rar7->displayScale.GetText());
     EXPECT_STREQ("", rar7->infoLink.GetText());
     EXPECT_EQ(60, rar7->tempo.GetBpm());
-    ASSERT_EQ(2u, rar7->items.size());
+    // The disk's two content files and the built-in pak's four (one name in both).
+    ASSERT_EQ(5u, rar7->items.size());
     EXPECT_EQ(1, rar7->kitFlag);
     EXPECT_EQ(0, Find("User_Content")->kitFlag);
     EXPECT_EQ(nullptr, Find("NoPak"));
@@ -135,7 +139,7 @@ TEST_F(PakWorld, SelectingByTheThreeKindsAndTheFallback)
     EXPECT_TRUE(app->SelectPak("KX_RarAre7", 5, false));
     EXPECT_STREQ("KX_RarAre1_DMaj", app->GetCurrentPak().folderName.GetText());
     // Without the default pak nothing matches and nothing changes.
-    app->GetPakList().RemoveAt(2);  // "Rar One"
+    app->GetPakList().RemoveAt(4);  // "Rar One"
     app->SelectPak("KX_RarAre7", 2, false);
     EXPECT_FALSE(app->SelectPak("Nothing", 0, true));
     EXPECT_STREQ("KX_RarAre7", app->GetCurrentPak().folderName.GetText());
@@ -152,7 +156,7 @@ TEST_F(PakWorld, RescanDropsRemovedPaksAndKeepsKitFlags)
     ASSERT_NE(nullptr, Find("KX_Fresh"));
     EXPECT_EQ(0, Find("KX_Fresh")->kitFlag);
     EXPECT_EQ(1, Find("User_Content")->kitFlag);
-    EXPECT_EQ(6, app->GetPakList().Count());
+    EXPECT_EQ(11, app->GetPakList().Count());
 }
 
 TEST_F(PakWorld, MixesSavedIntoAPakMoveToTheUserPak)

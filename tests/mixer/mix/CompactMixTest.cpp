@@ -14,7 +14,8 @@ const std::string kExample =
     "{\"m\":[{\"g\":[0,60,1,\"D\",2,\"quenvar/brevlin/paks/KX_DedizIvori1/Example-DedizIvori1-A.brevlin\",3,2,15,"
     "\"Demo of a drone\",16,0]},{\"t0\":[0,97,{\"c0\":[0,\"quenvar/brevlin/paks/KX_DedizIvori1/"
     "drn_M0_lo_breathy-ks.sylbrin\"]}]},{\"t1\":[1,46,{\"c1\":[6,30,10,10]}]}]}";
-const char kCleared[] = "{\"m\":[{\"g\":[0,60,1,\"\",2,\"quenvar/brevlin/paks/KX_DedizIvori1/mix.brevlin\"]}]}";
+// A cleared mix keeps the tempo and root of the default pak selected at start-up.
+const char kCleared[] = "{\"m\":[{\"g\":[0,96,1,\"D\",2,\"quenvar/brevlin/paks/KX_DedizIvori1/mix.brevlin\"]}]}";
 }  // namespace
 
 TEST_F(MixFormsTest, TheExampleLineReadsAndWritesBackByteForByte)

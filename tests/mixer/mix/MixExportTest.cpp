@@ -113,7 +113,7 @@ TEST_F(MixFormsTest, OnlyComposerAndSynthShareTextsExport)
     EXPECT_FALSE(app->ExportGemvaneShareText(std::string(250, 'n').c_str(), share.c_str(), out));
 }
 
-TEST_F(MixFormsTest, ASynthDocumentWithoutAComposerDocumentKeepsTempoAndRoot)
+TEST_F(MixFormsTest, ASynthDocumentWithoutAComposerDocumentTakesThePakTempoAndRoot)
 {
     // A synth document whose music is a MIDI file: no piece to read.
     KxContext* context = world.context.get();
@@ -139,8 +139,10 @@ TEST_F(MixFormsTest, ASynthDocumentWithoutAComposerDocumentKeepsTempoAndRoot)
     S().rootName->Assign("E");
     KxString link;
     ASSERT_TRUE(app->ExportGemvaneShareText("Beat.sylbrin", share.c_str(), link));
-    EXPECT_EQ(77, S().tempo.GetBpm());
-    EXPECT_STREQ("E", S().rootName->GetText());
+    // No piece to read: the new mix on the pak current before (the default
+    // pak) has its tempo and root.
+    EXPECT_EQ(96, S().tempo.GetBpm());
+    EXPECT_STREQ("D", S().rootName->GetText());
     EXPECT_STREQ(kMixExportSeedCell, Cell(0, 0).content.GetText());
     EXPECT_FALSE(Cell(0, 0).optionalOn[2]) << "no composer document, no field 21";
     EXPECT_STREQ("quenvar/brevlin/paks/KX_Gemvane_Seed/Beat.brevlin", app->GetMixPath().GetText());

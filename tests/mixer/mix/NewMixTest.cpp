@@ -11,8 +11,11 @@
 namespace
 {
 // The seed pak takes part in random mixes (its five composer documents).
+// The seed pak as the only pak random mixes draw from.
 void NewMixUseSeedPak(VosAppBrevlin* app)
 {
+    for (int32_t i = 0; i < app->GetPakList().Count(); ++i)
+        app->GetPakList().At(i)->kitFlag = 0;
     BrevlinPak* seed = app->FindPakByFolderName("KX_Gemvane_Seed");
     ASSERT_NE(nullptr, seed);
     ASSERT_EQ(5u, seed->items.size());
