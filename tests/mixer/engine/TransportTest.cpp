@@ -13,6 +13,7 @@
 #include "composer/document/GemvaneParameterTable.h"
 #include "composer/script/KxLuaEngine.h"
 #include "mixer/cache/AudioCache.h"
+#include "sound/nodes/FxPGemvane.h"
 #include "platform/KxWave.h"
 #include "sound/nodes/FxPGemvane.h"
 #include "tests/common/TempFolder.h"
