@@ -22,3 +22,10 @@ constexpr int32_t kVosSylbrinMaxPanelTextBytes = kVosFxMaxNetworkTextBytes;
 // Voices of one line's voice network, as the synth model allows; a text
 // asking for more is refused whole.
 constexpr int32_t kVosSylbrinMaxLineVoices = kVosFxMaxSetVoices;
+// Bytes of a MIDI file the SP-MIDI panel reads and rewrites; a larger file
+// is refused whole (an empty line list, nothing rewritten). Far above any
+// song: a long orchestral file holds well under 1 MiB.
+constexpr int32_t kVosSpmidiMaxFileBytes = 16 * 1024 * 1024;
+// Chunks after the header of such a file (the header counts at most 65535
+// tracks); a file with more is refused whole.
+constexpr int32_t kVosSpmidiMaxChunks = 65536;
