@@ -10,6 +10,7 @@
 class ISylbrinFxmOpen;
 class VosAppLibMidistream;
 class VosContext;
+struct VosSpmidiFileInfo;
 
 // Bytes of savedPath, its NUL included.
 constexpr int32_t kSampleEditorSavedPathBytes = 512;
@@ -36,4 +37,12 @@ struct SampleEditorSettings
     int32_t networkTextLength = 0;
     // The network file last read or written (NUL-terminated).
     char savedPath[kSampleEditorSavedPathBytes] = {};
+    // The MIDI file the SP-MIDI panel tags (its bytes stay the opener's), or null.
+    const VosSpmidiFileInfo* midiFile = nullptr;
+    // The file's existing MIP message: its bytes after F0 and the length byte
+    // (7F 7F 0B 01, line and MIP pairs, F7), or null; its lines lead the order.
+    const uint8_t* mipMessage = nullptr;
+    int32_t mipMessageLength = 0;
+    // Written by the SP-MIDI panel: the polyphony chosen, 0 for the system limit.
+    int32_t chosenPolyphony = 0;
 };

@@ -22,10 +22,12 @@
 #include "sound_dialogs/fx/kinds/VosFxDialog_Reverb.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Tg.h"
 #include "sound_dialogs/fxm/VosAppSylbrinDialog_Fxm.h"
+#include "sound_dialogs/monitor/VosAppSylbrinDialog_Monitor.h"
 #include "sound_dialogs/samples/VosAppSylbrinDialog_Samples2.h"
 #include "sound_dialogs/samples/VosAppSylbrinDialog_Samples_Artic.h"
 #include "sound_dialogs/samples/VosAppSylbrinDialog_Samples_Dlsinfo.h"
 #include "sound_dialogs/samples/VosAppSylbrinDialog_Samples_Key.h"
+#include "sound_dialogs/spmidi/VosAppSylbrinDialog_Spmidi.h"
 
 void VosSoundDialogsSetUp()
 {
@@ -54,4 +56,6 @@ void VosSoundDialogsSetUp()
     VosRegisterSylbrinPanel("quenvar/sylbrin/samples/key", &VosAppSylbrinDialog_Samples_Key::Make);
     VosRegisterSylbrinPanel("quenvar/sylbrin/samples/artic", &VosAppSylbrinDialog_Samples_Artic::Make);
     VosRegisterSylbrinPanel("quenvar/sylbrin/samples/dlsinfo", &VosAppSylbrinDialog_Samples_Dlsinfo::Make);
+    VosRegisterSylbrinPanel("quenvar/sylbrin/monitor", &VosAppSylbrinDialog_Monitor::Make);
+    VosRegisterSylbrinPanel("quenvar/sylbrin/spmidi", &VosAppSylbrinDialog_Spmidi::Make);
 }

@@ -83,6 +83,22 @@ void DrawBackgrounds(ArtList& out)
                                            48.0f, false));
     g.fillRect(0, 0, 320, 48);
     out.push_back({"backgrounds/bvl_blank.png", image});
+
+    // The synth's small fixed-size panels (SP-MIDI): a dark slate ground
+    // with an orange rule under the heading row, drawn at twice the
+    // 174 x 161 design size.
+    juce::Image sbn = NewImage(348, 322);
+    {
+        juce::Graphics gs(sbn);
+        gs.setGradientFill(juce::ColourGradient(juce::Colour(0xff2a3846), 0.0f, 0.0f, juce::Colour(0xff141c24), 0.0f,
+                                                322.0f, false));
+        gs.fillAll();
+        gs.setColour(kOrange);
+        gs.fillRect(8, 29, 332, 2);
+        gs.setColour(juce::Colour(0xff4a5a6a));
+        gs.drawRect(0, 0, 348, 322, 2);
+    }
+    out.push_back({"sbn_background.png", sbn});
 }
 
 // Check boxes and radio buttons, checked and not.

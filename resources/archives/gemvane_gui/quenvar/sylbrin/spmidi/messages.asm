@@ -1,0 +1,12 @@
+* The SP-MIDI panel's heading, captions and buttons.
+CATALOG_START "en"
+CATALOG_STRING 1, "FX: MIDI Channels & Global FX"
+CATALOG_STRING 2, "Peak Polyphony:"
+CATALOG_STRING 3, "System Polyphony Limit:"
+CATALOG_STRING 4, "Channel:"
+CATALOG_STRING 5, "64"
+CATALOG_STRING 6, "OK;bu=<skin>/quenvar/gadgets/res/ok.png;stretch=1"
+CATALOG_STRING 7, "Cancel;bu=<skin>/quenvar/gadgets/res/cancel.png;stretch=1"
+CATALOG_STRING 8, "Up;bu=<skin>/quenvar/gadgets/res/up.png;stretch=1"
+CATALOG_STRING 9, "Down;bu=<skin>/quenvar/gadgets/res/down.png;stretch=1"
+CATALOG_END "Unknown"
