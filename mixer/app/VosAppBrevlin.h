@@ -36,6 +36,7 @@
 #include "mixer/app/BrevlinMixerState.h"
 #include "mixer/app/BrevlinSettingsRecords.h"
 #include "mixer/app/KxTextMarquee.h"
+#include "mixer/celldialog/IBrevlinCellComposerHost.h"
 #include "mixer/content/BrevlinOptions.h"
 #include "mixer/content/BrevlinPak.h"
 #include "toolkit/core/KxWidget.h"
@@ -85,7 +86,8 @@ class VosAppBrevlin : public KxWidget,
                       public IPopupMenu,
                       public IGemvaneFileEditor,
                       public IEditTextDialogResult,
-                      public ISylbrinFxmOpen
+                      public ISylbrinFxmOpen,
+                      public IBrevlinCellComposerHost
 {
 public:
     explicit VosAppBrevlin(KxHostSurface* surface);
@@ -271,10 +273,18 @@ public:
     static constexpr int32_t kHarmonyRule = 5;
     // The selected cell's values, passed to its composer when it has one;
     // the two harmonise flags are stored only for a cell with a composer.
-    void SetCellRoot(int32_t root);
-    void SetCellPitchOffset(int32_t offset);
-    void SetCellHarmonizeWithOthers(bool on);
-    void SetCellOthersHarmonizeWithMe(bool on);
+    void SetCellRoot(int32_t root) override;
+    void SetCellPitchOffset(int32_t offset) override;
+    void SetCellHarmonizeWithOthers(bool on) override;
+    void SetCellOthersHarmonizeWithMe(bool on) override;
+    // The selected cell's rule replacement (the cell composer dialog's form).
+    void SetSelectedCellRule(int32_t kind, const char* text, int32_t index) override
+    {
+        SetCellRule(kind, text, index, nullptr);
+    }
+    const char* GetMixRootName() const override { return m_rootName.IsNotEmpty() ? m_rootName.GetText() : "C"; }
+    // The mixer keeps no open-dialog marker of its own yet: nothing to clear.
+    void OnCellDialogClosed() override {}
     // Stores a cell's rule replacement (null cell: the selected one) and
     // applies it; null (nothing stored) for a cell without a composer.
     FxPGemvane* SetCellRule(int32_t kind, const char* text, int32_t flag, CellVariableData* cell);

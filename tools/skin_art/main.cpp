@@ -407,6 +407,87 @@ void DrawEditingIcons(ArtList& out)
     });
 }
 
+// The composer dialogs' icons: pencil, undo and redo in orange, rulers in
+// white and black, a black folder and black arrows for the sub-pattern list.
+void DrawComposerDialogIcons(ArtList& out)
+{
+    const juce::PathStrokeType stroke(9.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    auto icon = [&out](const std::string& path, juce::Colour colour, const std::function<void(juce::Graphics&)>& draw) {
+        juce::Image image = NewImage(96, 96);
+        juce::Graphics g(image);
+        g.setColour(colour);
+        draw(g);
+        out.push_back({path, image});
+    };
+    icon("icons/orange/edit.png", kOrange, [&](juce::Graphics& g) {
+        juce::Path pencil;
+        pencil.startNewSubPath(14.0f, 82.0f);
+        pencil.lineTo(20.0f, 62.0f);
+        pencil.lineTo(66.0f, 16.0f);
+        pencil.lineTo(80.0f, 30.0f);
+        pencil.lineTo(34.0f, 76.0f);
+        pencil.closeSubPath();
+        g.fillPath(pencil);
+    });
+    // A half-turn with its arrow head at the left (undo) or mirrored (redo).
+    auto turn = [&](juce::Graphics& g, bool mirrored) {
+        juce::Path p;
+        p.startNewSubPath(22.0f, 40.0f);
+        p.lineTo(62.0f, 40.0f);
+        p.cubicTo(88.0f, 40.0f, 88.0f, 80.0f, 62.0f, 80.0f);
+        p.lineTo(40.0f, 80.0f);
+        juce::Path head;
+        head.startNewSubPath(8.0f, 40.0f);
+        head.lineTo(34.0f, 20.0f);
+        head.lineTo(34.0f, 60.0f);
+        head.closeSubPath();
+        const juce::AffineTransform flip =
+            mirrored ? juce::AffineTransform::scale(-1.0f, 1.0f).translated(96.0f, 0.0f) : juce::AffineTransform();
+        g.strokePath(p, stroke, flip);
+        g.fillPath(head, flip);
+    };
+    icon("icons/orange/undo.png", kOrange, [&](juce::Graphics& g) { turn(g, false); });
+    icon("icons/orange/redo.png", kOrange, [&](juce::Graphics& g) { turn(g, true); });
+    // A ruler: a long bar with notches of two lengths.
+    auto ruler = [&](juce::Graphics& g, juce::Colour back) {
+        g.fillRoundedRectangle(6.0f, 30.0f, 84.0f, 36.0f, 5.0f);
+        g.setColour(back);
+        for (int i = 0; i < 7; ++i)
+        {
+            const float x = 16.0f + 11.0f * static_cast<float>(i);
+            g.fillRect(x, 30.0f, 4.0f, i % 2 == 0 ? 20.0f : 12.0f);
+        }
+    };
+    icon("icons/white/ruler.png", juce::Colours::white, [&](juce::Graphics& g) { ruler(g, kInk); });
+    icon("icons/black/ruler.png", kInk, [&](juce::Graphics& g) { ruler(g, juce::Colours::white); });
+    icon("icons/black/open.png", kInk, [&](juce::Graphics& g) {
+        juce::Path folder;
+        folder.startNewSubPath(10.0f, 78.0f);
+        folder.lineTo(10.0f, 20.0f);
+        folder.lineTo(36.0f, 20.0f);
+        folder.lineTo(44.0f, 30.0f);
+        folder.lineTo(76.0f, 30.0f);
+        folder.lineTo(76.0f, 42.0f);
+        g.strokePath(folder, stroke);
+        juce::Path flap;
+        flap.startNewSubPath(10.0f, 78.0f);
+        flap.lineTo(26.0f, 44.0f);
+        flap.lineTo(88.0f, 44.0f);
+        flap.lineTo(72.0f, 78.0f);
+        flap.closeSubPath();
+        g.fillPath(flap);
+    });
+    // A solid triangle over a stem, pointing up or down.
+    auto arrow = [&](juce::Graphics& g, bool up) {
+        juce::Path p;
+        p.addTriangle(48.0f, 8.0f, 12.0f, 50.0f, 84.0f, 50.0f);
+        p.addRectangle(36.0f, 48.0f, 24.0f, 40.0f);
+        g.fillPath(p, up ? juce::AffineTransform() : juce::AffineTransform::scale(1.0f, -1.0f).translated(0.0f, 96.0f));
+    };
+    icon("icons/black/up-arrow.png", kInk, [&](juce::Graphics& g) { arrow(g, true); });
+    icon("icons/black/down-arrow.png", kInk, [&](juce::Graphics& g) { arrow(g, false); });
+}
+
 // The product logos: the sound-design dialogs' mark, a wave over three bars
 // on a dark badge (no lettering: nothing here may depend on fonts).
 void DrawLogos(ArtList& out)
@@ -550,6 +631,7 @@ const Family kFamilies[] = {
     {"backgrounds", DrawBackgrounds}, {"toggles", DrawToggles}, {"pad and list", DrawPadAndList},
     {"knobs", DrawKnobs},             {"orange icons", DrawOrangeIcons}, {"controls", DrawControls},
     {"logos", DrawLogos},             {"editing icons", DrawEditingIcons},
+    {"composer dialog icons", DrawComposerDialogIcons},
     {"mixer", DrawMixer},
     {"editor", DrawEditor, ""},
     {"pak splashes", DrawPakSplashes, "../gemvane_userpak/"},

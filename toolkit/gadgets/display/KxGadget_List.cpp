@@ -488,6 +488,13 @@ int32_t KxGadget_List::SetSelectedIndex(int32_t index)
     return 0;
 }
 
+void KxGadget_List::ClearSelection()
+{
+    m_selected = -1;
+    m_highlighted = -1;
+    RepaintUnlessSuppressed();
+}
+
 int32_t KxGadget_List::ScrollTo(int32_t index)
 {
     if (index < 0 || index >= GetCount()) return kError;

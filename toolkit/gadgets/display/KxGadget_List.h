@@ -151,6 +151,8 @@ public:
     // ---- Selection and view
     // Selects, highlights, scrolls into view and repaints; no notification.
     int32_t SetSelectedIndex(int32_t index);
+    // No item selected or highlighted (until the next choice).
+    void ClearSelection();
     int32_t ScrollTo(int32_t index);
     int32_t GetHighlightedIndex() const { return m_highlighted; }
     void SetHighlightFollowsSelection(bool on) { m_highlightFollows = on; }
