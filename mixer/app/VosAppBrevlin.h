@@ -267,6 +267,12 @@ public:
     void OnMidiEvent(const VosMomEvent* event);
     bool OnKey(KxKeyEvent* event) override;
 
+    // ---- IGemvaneFileEditor (VosAppBrevlin_Rules.cpp): the composer-file
+    // panel's loads into a cell (cell: its CellVariableData) and the sound lock.
+    bool LoadDocument(void* cell, const char* file, const char* bytes, int32_t length) override;
+    void Lock() override;
+    void Unlock() override;
+
     // ---- Composition values (VosAppBrevlin_Rules.cpp). Rule kinds: 7 scale,
     // 5 harmony. Changes to a running document hold the sound lock.
     static constexpr int32_t kScaleRule = 7;

@@ -9,7 +9,11 @@
 #include "composer/core/ZnGlobals.h"
 #include "composer/document/GemvaneDocPiece.h"
 #include "composer/document/Gemvane_File.h"
+#include "composer/document/GemvaneLimits.h"
 #include "composer/document/GemvaneParameterTable.h"
+#include "base/KxFileSystem.h"
+#include "base/KxMemory.h"
+#include "sound/VosContext.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
@@ -43,6 +47,46 @@ private:
 };
 
 }  // namespace
+
+void VosAppBrevlin::Lock()
+{
+    if (m_state.vos) m_state.vos->Lock();
+}
+
+void VosAppBrevlin::Unlock()
+{
+    if (m_state.vos) m_state.vos->Unlock();
+}
+
+bool VosAppBrevlin::LoadDocument(void* cellRecord, const char* file, const char* bytes, int32_t length)
+{
+    auto* cell = static_cast<CellVariableData*>(cellRecord);
+    if (!cell || !cell->composer) return false;
+    unsigned char* read = nullptr;
+    if (!bytes || length <= 0)
+    {
+        KxFileSystem* fs = KxFileSystem::ForContext(GetContext());
+        int32_t size = 0;
+        read = fs && file && *file ? fs->ReadFile(file, &size) : nullptr;
+        if (!read || size <= 0 || size > kGemvaneMaxStoredDocumentBytes)
+        {
+            KxFree(read);
+            return false;
+        }
+        bytes = reinterpret_cast<const char*>(read);
+        length = size;
+    }
+    bool loaded = false;
+    if (length <= kGemvaneMaxStoredDocumentBytes)
+    {
+        Lock();
+        loaded = cell->composer->LoadDocument(bytes, length);
+        if (loaded) SetupCellComposer(cell);
+        Unlock();
+    }
+    KxFree(read);
+    return loaded;
+}
 
 CellVariableData* VosAppBrevlin::GetSelectedCellData() const
 {
