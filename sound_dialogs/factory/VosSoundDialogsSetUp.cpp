@@ -21,6 +21,7 @@
 #include "sound_dialogs/fx/kinds/VosFxDialog_Particle.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Reverb.h"
 #include "sound_dialogs/fx/kinds/VosFxDialog_Tg.h"
+#include "sound_dialogs/file/VosAppSylbrinDialog_File_Gemvane.h"
 #include "sound_dialogs/fxm/VosAppSylbrinDialog_Fxm.h"
 #include "sound_dialogs/monitor/VosAppSylbrinDialog_Monitor.h"
 #include "sound_dialogs/samples/VosAppSylbrinDialog_Samples2.h"
@@ -58,4 +59,5 @@ void VosSoundDialogsSetUp()
     VosRegisterSylbrinPanel("quenvar/sylbrin/samples/dlsinfo", &VosAppSylbrinDialog_Samples_Dlsinfo::Make);
     VosRegisterSylbrinPanel("quenvar/sylbrin/monitor", &VosAppSylbrinDialog_Monitor::Make);
     VosRegisterSylbrinPanel("quenvar/sylbrin/spmidi", &VosAppSylbrinDialog_Spmidi::Make);
+    VosRegisterSylbrinPanel("quenvar/sylbrin/file/gemvane", &VosAppSylbrinDialog_File_Gemvane::Make);
 }
