@@ -1,8 +1,19 @@
 #include "tools/gadget_gallery/GallerySoundDialogs.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
+#include "base/KxMemory.h"
+#include "platform/KxSafeFile.h"
+#include "sound/midi/VosMomMidifile.h"
+#include "sound/modules/VosMomR.h"
+#include "sound_dialogs/base/SampleEditorSettings.h"
 #include "sound_dialogs/factory/VosSoundDialogFactory.h"
+#include "sound_dialogs/monitor/VosAppSylbrinDialog_Monitor.h"
+#include "sound_dialogs/spmidi/VosAppSylbrinDialog_Spmidi.h"
+#include "synth/documents/VosMomFileNode.h"
 #include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
 #include "sound_dialogs/fx/VosFxDialog.h"
 #include "sound_dialogs/fxm/VosAppSylbrinDialog_Fxm.h"
@@ -51,6 +62,85 @@ public:
     }
 };
 GalleryNetworkOwner g_networkOwner;
+
+// A MIDI file the panels open on; lives as long as the gallery.
+struct GalleryMidi
+{
+    std::vector<uint8_t> bytes;
+    VosMomFileNode node{nullptr};
+    VosSpmidiWalk walk;
+    SampleEditorSettings settings;
+    std::string tagged;
+
+    bool Load(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return false;
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        node.SetData(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+        if (VosSpmidiWalkFile(bytes.data(), static_cast<int32_t>(bytes.size()), &walk) != kVosSpmidiFileOk)
+            std::fprintf(stderr, "gemvane_gadget_gallery: %s is refused; the panel lists nothing\n", path.c_str());
+        walk.info.fileNode = &node;
+        settings.midiFile = &walk.info;
+        settings.mipMessage = walk.mipMessage;
+        settings.mipMessageLength = walk.mipMessageLength;
+        tagged = path + ".spmidi.mid";
+        return true;
+    }
+    // The panel's new file goes beside the opened one (written safely).
+    static void OnFile(void* self, uint8_t* data, int32_t size)
+    {
+        auto* m = static_cast<GalleryMidi*>(self);
+        if (KxSafeWriteFile(m->tagged, data, static_cast<size_t>(size)) != KxSafeFile::kOk)
+            std::fprintf(stderr, "gemvane_gadget_gallery: cannot write %s\n", m->tagged.c_str());
+        else
+            std::printf("wrote %s (%d bytes)\n", m->tagged.c_str(), size);
+        KxFree(data);
+    }
+};
+GalleryMidi g_midi;
+
+// Every short message of the file, in time order, shown by the monitor.
+void FeedMonitor(VosAppSylbrinDialog* monitor, VosContext* context, const std::vector<uint8_t>& bytes)
+{
+    VosMomR* queue = VosMomR::CreateAndOpen(context, nullptr);
+    if (!queue) return;
+    // The events are taken while the file module lives: releasing it clears
+    // what it sent.
+    VosMomEvent* events = nullptr;
+    if (VosMomMidifile* file =
+            VosMomMidifile::CreateAndOpen(queue, bytes.data(), static_cast<int32_t>(bytes.size()), nullptr))
+    {
+        if (file->Sequence() >= 0) events = queue->TakeDueEvents(-1, 0, 0);
+        file->Release();
+    }
+    // Channel messages only: the file's meta events (end of track) are no
+    // MIDI traffic, and the monitor would show them on the sixteenth row.
+    for (const VosMomEvent* e = events; e; e = e->next)
+        if (e->length <= 4 && (e->data & 0xFF) >= 0x80 && (e->data & 0xFF) < 0xF0) monitor->ShowEvent(&e->data);
+    queue->FreeEventList(events);
+    queue->Release();
+}
+
+// The SP-MIDI panel or the monitor on the request's MIDI file.
+bool OpenOnMidiFile(KxWidget* page, const GallerySoundDialogRequest& request)
+{
+    if (!g_midi.Load(request.midi))
+    {
+        std::fprintf(stderr, "gemvane_gadget_gallery: cannot read %s\n", request.midi.c_str());
+        return false;
+    }
+    g_midi.settings.soundContext = page->GetVosContext();
+    VosSpmidiOpenParams p;
+    p.parent = page;
+    p.soundContext = page->GetVosContext();
+    p.midiUserData = &g_midi;
+    p.onMidiFileData = &GalleryMidi::OnFile;
+    const intptr_t made = CreateSylbrinDialog(request.path.c_str(), page, &g_midi.settings, &p);
+    if (VosSoundDialogFailed(made) || made == 0) return false;
+    if (request.path == "quenvar/sylbrin/monitor") FeedMonitor(reinterpret_cast<VosAppSylbrinDialog*>(made), page->GetVosContext(), g_midi.bytes);
+    return true;
+}
 }  // namespace
 
 void SetUpGallerySoundDialogs()
@@ -77,6 +167,12 @@ bool OpenGallerySoundDialog(KxWidget* page, const GallerySoundDialogRequest& req
         p.onCancel = &GalleryNetworkOwner::Close;
         if (OpenFxmEditor(page, &p)) return true;
         std::fprintf(stderr, "gemvane_gadget_gallery: the network editor does not open\n");
+        return false;
+    }
+    if (!request.midi.empty())
+    {
+        if (OpenOnMidiFile(page, request)) return true;
+        std::fprintf(stderr, "gemvane_gadget_gallery: \"%s\" does not open on a MIDI file\n", request.path.c_str());
         return false;
     }
     const VosFxDialogOpenParams params = Params(page, request);

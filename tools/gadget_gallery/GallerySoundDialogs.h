@@ -16,6 +16,9 @@ struct GallerySoundDialogRequest
     std::string text;   // the parameter text the dialog opens on
     int32_t rate = 0;   // above 0: given to the dialog as option 1
     std::string press;  // not empty: the unit dialog's button of this name is pressed once open
+    // A MIDI file: the SP-MIDI panel tags it (each new file written beside it
+    // as NAME.spmidi.mid); the monitor is fed its events.
+    std::string midi;
 };
 
 // Registers the sound-design kinds (and the test kind, whose layout the

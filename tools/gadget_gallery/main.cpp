@@ -3,7 +3,8 @@
 // and exits (0 when the file was written). --dialog PATH [--text T]
 // [--rate HZ] [--press BUTTON] opens a sound-design dialog over the page
 // instead (a unit's layout path or a panel path), pressing a button of a
-// unit dialog once it is open; a failed open exits with 1.
+// unit dialog once it is open; a failed open exits with 1. --midi FILE opens
+// the SP-MIDI panel or the MIDI monitor on a MIDI file.
 #include <cstdio>
 #include <memory>
 
@@ -214,14 +215,14 @@ private:
     // one lacks its value.
     bool ReadSoundDialogRequest(const juce::StringArray& args)
     {
-        for (const char* option : {"--dialog", "--text", "--rate", "--press"})
+        for (const char* option : {"--dialog", "--text", "--rate", "--press", "--midi"})
         {
             const int at = args.indexOf(option);
             if (at < 0) continue;
             if (at + 1 >= args.size())
             {
                 std::fprintf(stderr, "usage: gemvane_gadget_gallery [--dialog PATH [--text T] [--rate HZ] [--press BUTTON]] "
-                                     "[--snapshot FILE]\n");
+                                     "[--midi FILE] [--snapshot FILE]\n");
                 setApplicationReturnValue(2);
                 quit();
                 return false;
@@ -230,6 +231,7 @@ private:
             if (option[2] == 'd') m_request.path = value.toStdString();
             else if (option[2] == 't') m_request.text = value.toStdString();
             else if (option[2] == 'p') m_request.press = value.toStdString();
+            else if (option[2] == 'm') m_request.midi = value.toStdString();
             else m_request.rate = value.getIntValue();
         }
         return true;
