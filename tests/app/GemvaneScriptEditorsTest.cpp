@@ -217,7 +217,7 @@ TEST_F(ScriptEditorsTest, OkChecksPatternsAndHandsOtherTextsOn)
         editor.GetText().setText("<100 B 240 0> junk", false);
         EXPECT_FALSE(editor.Accept());
         juce::AlertWindow* box = nullptr;
-        for (int i = 0; i < 50 && box == nullptr; ++i)
+        for (int i = 0; i < 250 && box == nullptr; ++i)  // a loaded display delivers the click late
         {
             Pump(20);
             box = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());

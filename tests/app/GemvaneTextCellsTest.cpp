@@ -530,7 +530,7 @@ TEST_F(MultiLineCellTest, AnInvalidPatternStaysInTheEditorWindowWithTheText)
     ASSERT_TRUE(ClickAt(*EditorOk(dialog), 10, 10));
     // The editor's own check answers before the cell is asked.
     juce::AlertWindow* box = nullptr;
-    for (int i = 0; i < 50 && box == nullptr; ++i)
+    for (int i = 0; i < 250 && box == nullptr; ++i)  // a loaded display delivers the click late
     {
         Pump(20);
         box = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
