@@ -59,7 +59,6 @@ BrevlinGemvaneDialog::~BrevlinGemvaneDialog()
     KxHostSurface* surface = GetSurface();
     if (m_ruleDialog && surface && surface->IsWidgetAlive(m_ruleDialog) && !m_ruleDialog->IsClosing())
         m_ruleDialog->Accept();
-    if (m_host) m_host->OnCellDialogClosed();
 }
 
 BrevlinGemvaneDialog* BrevlinGemvaneDialog::Show(KxWidget* application, IBrevlinCellComposerHost* host,
@@ -276,5 +275,8 @@ void BrevlinGemvaneDialog::Close()
 {
     if (m_closing) return;
     m_closing = true;
+    // Told at the close, not when the dialog is released: that may come with
+    // the application's own teardown, when the host is half gone.
+    if (m_host) m_host->OnCellDialogClosed();
     KxHideAndReleaseLater(this);
 }

@@ -88,9 +88,10 @@ protected:
     }
     ~NetworkViewSnapshot() override
     {
-        component.reset();
+        // The skin unregisters through the component's adaptor: it goes first.
         if (skin) skin->Unregister(true);
         skin.reset();
+        component.reset();
         adaptor.reset();
         SetCellButtonFactory(nullptr);
         SetGemvaneEditorMaker(nullptr);
