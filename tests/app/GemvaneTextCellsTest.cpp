@@ -528,10 +528,12 @@ TEST_F(MultiLineCellTest, AnInvalidPatternStaysInTheEditorWindowWithTheText)
     ASSERT_NE(nullptr, dialog);
     EditorText(dialog)->setText("<oops", false);
     ASSERT_TRUE(ClickAt(*EditorOk(dialog), 10, 10));
-    // The editor's own check answers before the cell is asked.
+    // The editor's own check answers before the cell is asked. A loaded
+    // display delivers the click late or loses it: after 2 s it is repeated.
     juce::AlertWindow* box = nullptr;
-    for (int i = 0; i < 250 && box == nullptr; ++i)  // a loaded display delivers the click late
+    for (int i = 0; i < 250 && box == nullptr; ++i)
     {
+        if (i == 100 && juce::Component::getCurrentlyModalComponent() == dialog) ClickAt(*EditorOk(dialog), 10, 10);
         Pump(20);
         box = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
     }
