@@ -4,36 +4,10 @@
 #include "composer/document/Gemvane_File.h"
 #include "composer/patterns/NPattern.h"
 #include "editor/cells/ParameterCell_MultiLineTextEditor.h"
+#include "editor/script/GemvanePatternPresets.h"
 
 namespace gemvane_multiline_editor
 {
-const char* const kPresetTexts[] = {
-    "Sub-pattern - Random bar - crotchets",
-    "Sub-pattern - Random bar - quavers",
-    "Sub-pattern - Random bar - semi-quavers",
-    "Sub-pattern - Random bar - triplets",
-    "Sub-pattern - Random bar - syncopated",
-    "Sub-pattern - 4 Crotchets Ascending pitch: <100 B 60 1 60 2 60 3 60 4>",
-    "Sub-pattern - 4 Crotchets Descending pitch: <100 B 60 4 60 3 60 2 60 1>",
-    "Sub-pattern - 4 Crotchets Rhythm only: <100 R 60 60 60 60>",
-    "Sub-pattern - 1 Bar Rest: <100 B 240 0>",
-    "Sub-pattern - Forced no rests: <100 F48 60 1 60 2 60 3 60 4>",
-    "Sub-pattern - Forced alternate rests: <100 F48 60 1 60 -1 60 3 60 -1>",
-    "Pattern - two sub-patterns",
-    "Pattern - Sequence (1st once, 2nd once...)",
-    "Pattern - Sequence (1st twice, 2nd twice...)",
-    "Pattern - Sequence (1 or 2 twice, then 1 or 2 twice...)",
-    "Pattern - Sequence (1 once, 2 twice, 1 or 2 once, 2 once...)",
-    "Pattern - Sequence (1 once, 2 until end...)",
-};
-// Sequence headers of items 111 to 116.
-const char* const kSequenceHeaders[] = {"",
-                                        "<S100 R 1.1 2.1>",
-                                        "<S100 R 1.2 2.2>",
-                                        "<S100 R 1-1.2 1-1.2>",
-                                        "<S100 R 1-1.2 1-1.2>",
-                                        "<S100 R 1.1 2.0>"};
-
 bool IsPatternSpace(juce::juce_wchar c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\r';
@@ -90,68 +64,26 @@ void multilineEditor::resized()
 
 void multilineEditor::MakeEqualBar(juce::String& out, int notes, int length)
 {
-    out = "<100 B";
-    for (int i = 0; i < notes; ++i)
-        out << " " << length << " " << static_cast<int>(m_random.NextBelow(12) + 1);
-    out << ">";
+    out = juce::String(GemvaneRandomEqualBar(m_random, notes, length));
 }
 
 void multilineEditor::MakeRandomBarCrotchets(juce::String& out) { MakeEqualBar(out, 4, 60); }
 void multilineEditor::MakeRandomBarQuavers(juce::String& out) { MakeEqualBar(out, 8, 30); }
 void multilineEditor::MakeRandomBarSemiquavers(juce::String& out) { MakeEqualBar(out, 16, 15); }
 void multilineEditor::MakeRandomBarTriplets(juce::String& out) { MakeEqualBar(out, 12, 20); }
-
-void multilineEditor::MakeRandomBarSyncopated(juce::String& out)
-{
-    static const int kLengths[4] = {60, 30, 15, 20};
-    out = "<100 B";
-    int remaining = 240;
-    while (remaining >= 15)
-    {
-        const int length = juce::jmin(kLengths[m_random.NextBelow(4)], remaining);
-        if (m_random.NextBelow(100) < 20)
-            out << " " << length << " 0";
-        else
-            out << " " << length << " " << static_cast<int>(m_random.NextBelow(12) + 1);
-        remaining -= length;
-    }
-    out << ">";
-}
+void multilineEditor::MakeRandomBarSyncopated(juce::String& out) { out = juce::String(GemvaneRandomSyncopatedBar(m_random)); }
 
 juce::PopupMenu multilineEditor::BuildPresetMenu()
 {
     juce::PopupMenu menu;
     for (int id = kFirstPreset; id <= kLastPreset; ++id)
-        menu.addItem(id, gemvane_multiline_editor::kPresetTexts[id - kFirstPreset], true, false);
+        menu.addItem(id, kGemvanePatternPresetTexts[id - kFirstPreset], true, false);
     return menu;
 }
 
 juce::String multilineEditor::MakePreset(int id)
 {
-    using namespace gemvane_multiline_editor;
-    juce::String out;
-    switch (id)
-    {
-    case 100: MakeRandomBarCrotchets(out); return out;
-    case 101: MakeRandomBarQuavers(out); return out;
-    case 102: MakeRandomBarSemiquavers(out); return out;
-    case 103: MakeRandomBarTriplets(out); return out;
-    case 104: MakeRandomBarSyncopated(out); return out;
-    default: break;
-    }
-    if (id >= 105 && id <= 110)
-    {
-        out = juce::String(kPresetTexts[id - kFirstPreset]).fromFirstOccurrenceOf(":", false, false);
-        return out.startsWithChar(' ') ? out.substring(1) : out;
-    }
-    if (id >= 111 && id <= kLastPreset)
-    {
-        juce::String first, second;
-        MakeRandomBarQuavers(first);
-        MakeRandomBarQuavers(second);
-        return juce::String(kSequenceHeaders[id - 111]) + first + second;
-    }
-    return out;
+    return juce::String(GemvanePatternPreset(id - kFirstPreset, m_random));
 }
 
 bool multilineEditor::ApplyPreset(int id)

@@ -31,13 +31,6 @@ namespace
 constexpr const char* kVosGfmMenuTitle = "File...";
 constexpr const char* kVosGfmSeedTitle = "New Gemvane...";
 constexpr const char* kVosGfmExtension = "gemvane";
-// Index of the first whole-pattern template and the sequence text of each.
-constexpr int32_t kVosGfmFirstPatternItem = 11;
-const char* const kVosGfmSequences[] = {"", "<S100 R 1.1 2.1>", "<S100 R 1.2 2.2>", "<S100 R 1-1.2 1-1.2>",
-                                        "<S100 R 1-1.2 1-1.2>", "<S100 R 1.1 2.0>"};
-constexpr int32_t kVosGfmRandomQuavers = 1;
-const int32_t kVosGfmRandomNotes[][2] = {{4, 60}, {8, 30}, {16, 15}, {12, 20}};
-
 bool VosGfmStartsWith(const char* text, const char* prefix)
 {
     return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -162,34 +155,12 @@ void VosAppSylbrinDialog_File_Gemvane::ShowPatternMenu()
 
 std::string VosAppSylbrinDialog_File_Gemvane::RandomSubPattern(int32_t notes, int32_t duration)
 {
-    std::string text = "<100 B";
-    char step[32];
-    for (int32_t i = 0; i < notes; ++i)
-    {
-        const int pitch = 1 + static_cast<int>(m_random.NextBelow(12));
-        std::snprintf(step, sizeof step, " %d %d", static_cast<int>(duration), pitch);
-        text += step;
-    }
-    return text + ">";
+    return GemvaneRandomEqualBar(m_random, notes, duration);
 }
 
 std::string VosAppSylbrinDialog_File_Gemvane::RandomSyncopatedSubPattern()
 {
-    static const int32_t durations[4] = {60, 30, 15, 20};
-    std::string text = "<100 B";
-    int32_t remaining = 240;
-    char step[32];
-    while (remaining >= 15)
-    {
-        int32_t duration = durations[m_random.NextBelow(4)];
-        if (duration > remaining) duration = remaining;
-        const bool rest = m_random.NextBelow(100) < 20;
-        const int pitch = rest ? 0 : 1 + static_cast<int>(m_random.NextBelow(12));
-        std::snprintf(step, sizeof step, " %d %d", static_cast<int>(duration), pitch);
-        text += step;
-        remaining -= duration;
-    }
-    return text + ">";
+    return GemvaneRandomSyncopatedBar(m_random);
 }
 
 void VosAppSylbrinDialog_File_Gemvane::PatternTemplateChosen(const char* item)
@@ -201,13 +172,7 @@ void VosAppSylbrinDialog_File_Gemvane::PatternTemplateChosen(const char* item)
     std::string pattern;
     if (VosGfmStartsWith(item, "Sub-pattern - "))
     {
-        std::string sub;
-        if (index >= 0 && index < 4)
-            sub = RandomSubPattern(kVosGfmRandomNotes[index][0], kVosGfmRandomNotes[index][1]);
-        else if (index == 4)
-            sub = RandomSyncopatedSubPattern();
-        else
-            sub = VosGfmAfterColon(item);
+        const std::string sub = index >= 0 ? GemvanePatternPreset(index, m_random) : VosGfmAfterColon(item);
         KxGadget_List* list = m_g.subPatterns;
         if (list && list->GetSelectedIndex() >= 0) list->SetItemText(list->GetSelectedIndex(), sub.c_str());
         if (list)
@@ -217,11 +182,9 @@ void VosAppSylbrinDialog_File_Gemvane::PatternTemplateChosen(const char* item)
     }
     else if (VosGfmStartsWith(item, "Pattern - "))
     {
-        if (index >= kVosGfmFirstPatternItem) pattern = kVosGfmSequences[index - kVosGfmFirstPatternItem];
-        pattern += RandomSubPattern(kVosGfmRandomNotes[kVosGfmRandomQuavers][0],
-                                    kVosGfmRandomNotes[kVosGfmRandomQuavers][1]);
-        pattern += RandomSubPattern(kVosGfmRandomNotes[kVosGfmRandomQuavers][0],
-                                    kVosGfmRandomNotes[kVosGfmRandomQuavers][1]);
+        // An unknown whole-pattern item makes the plain two bars.
+        pattern = GemvanePatternPreset(index >= kGemvaneFirstWholePatternPreset ? index : kGemvaneFirstWholePatternPreset,
+                                       m_random);
     }
     else
     {

@@ -82,22 +82,3 @@ bool VosGemvaneFileIsPreferred(int32_t id)
     return id == 36 || id == 41 || id == 48 || id == 51 || id == 135 || id == 192;
 }
 
-const char* const kVosGemvanePatternMenu[kVosGemvanePatternMenuCount] = {
-    "Sub-pattern - Random bar - crotchets",
-    "Sub-pattern - Random bar - quavers",
-    "Sub-pattern - Random bar - semi-quavers",
-    "Sub-pattern - Random bar - triplets",
-    "Sub-pattern - Random bar - syncopated",
-    "Sub-pattern - 4 Crotchets Ascending pitch: <100 B 60 1 60 2 60 3 60 4>",
-    "Sub-pattern - 4 Crotchets Descending pitch: <100 B 60 4 60 3 60 2 60 1>",
-    "Sub-pattern - 4 Crotchets Rhythm only: <100 R 60 60 60 60>",
-    "Sub-pattern - 1 Bar Rest: <100 B 240 0>",
-    "Sub-pattern - Forced no rests: <100 F48 60 1 60 2 60 3 60 4>",
-    "Sub-pattern - Forced alternate rests: <100 F48 60 1 60 -1 60 3 60 -1>",
-    "Pattern - two sub-patterns",
-    "Pattern - Sequence (1st once, 2nd once...)",
-    "Pattern - Sequence (1st twice, 2nd twice...)",
-    "Pattern - Sequence (1 or 2 twice, then 1 or 2 twice...)",
-    "Pattern - Sequence (1 once, 2 twice, 1 or 2 once, 2 once...)",
-    "Pattern - Sequence (1 once, 2 until end...)",
-};

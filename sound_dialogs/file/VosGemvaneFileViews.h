@@ -3,6 +3,7 @@
 // voice's groups, then one per rule kind) with their parameter ids, the
 // parameters a group opens on, and the 17 items of the pattern template menu.
 // Constant data; any thread.
+#include "editor/script/GemvanePatternPresets.h"
 #include <cstdint>
 
 struct VosGemvaneFileView
@@ -22,5 +23,6 @@ const VosGemvaneFileView* VosGemvaneFileFindView(const char* label, const char* 
 // Ids 36, 41, 48, 51, 135 and 192: a group that holds one opens on the last of them.
 bool VosGemvaneFileIsPreferred(int32_t id);
 
-constexpr int32_t kVosGemvanePatternMenuCount = 17;
-extern const char* const kVosGemvanePatternMenu[kVosGemvanePatternMenuCount];
+// The pattern presets the editor's pattern editor offers too.
+constexpr int32_t kVosGemvanePatternMenuCount = kGemvanePatternPresetCount;
+inline const char* const* const kVosGemvanePatternMenu = kGemvanePatternPresetTexts;
