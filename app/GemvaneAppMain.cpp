@@ -19,7 +19,7 @@ int main(int argc, char* argv[])
     juce::String commandLine;
     for (int i = 1; i < argc; ++i)
     {
-        const juce::String arg(juce::CharPointer_UTF8(argv[i]));
+        const juce::String arg{juce::CharPointer_UTF8(argv[i])};
         commandLine << (arg.containsChar(' ') && !arg.isQuotedString() ? arg.quoted('"') : arg) << ' ';
     }
     KxSingleInstance instance("gemvane");

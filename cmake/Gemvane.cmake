@@ -7,23 +7,20 @@
 # the test program gemvane_tests_base registered with CTest.
 set(GEMVANE_WARNINGS -Wall -Wextra)
 
-# Test code is compiled at -O1 with line tables and with the test framework's
-# header precompiled: parsing gtest and optimising its macros cost more than the
-# tests themselves. The libraries under test keep the build's own flags, so
-# what the tests measure (allocations, sound, speed bounds) is the shipped code.
+# Test code is compiled at -O0 with the test framework's header precompiled:
+# parsing gtest and optimising its macros cost more than the tests themselves
+# (one batch: a third of the compiler time at -O1). The libraries under test
+# keep the build's own flags, so what the tests measure (allocations, sound,
+# speed bounds) is the shipped code; under the sanitizers the instrumentation
+# checks the test code as well at -O0.
 # The header is made once, by a small program of its own that no build runs
 # or installs, and every test program reuses it (made per program it cost
 # each of them a dozen seconds). It is only valid while the compile options
 # agree, so they are set here alone (GEMVANE_TEST_CODE_FLAGS).
-# Under the sanitizers test code is compiled at -O0: optimising instrumented
-# test code cost more than half of that pass's build, and the instrumentation
-# checks it as well at -O0. The libraries there stay at -O1.
-if(GEMVANE_SANITIZE)
+if(GEMVANE_SANITIZE OR GEMVANE_LINE_TABLES)
   set(GEMVANE_TEST_CODE_FLAGS -O0 -g1)
-elseif(GEMVANE_LINE_TABLES)
-  set(GEMVANE_TEST_CODE_FLAGS -O1 -g1)
 else()
-  set(GEMVANE_TEST_CODE_FLAGS -O1)
+  set(GEMVANE_TEST_CODE_FLAGS -O0)
 endif()
 function(gemvane_test_program t)
   target_compile_options(${t} PRIVATE ${GEMVANE_WARNINGS} ${GEMVANE_TEST_CODE_FLAGS})

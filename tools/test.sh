@@ -14,18 +14,21 @@ dir=build
 # Unity batches cut a cold build's cost; one CTest test per group of gtest
 # suites saves a process start per case (most under the sanitizers). No line
 # tables in the plain build (nothing here reads them) nor in JUCE under the
-# sanitizers, so both builds share JUCE's objects; the sanitizer build's own
-# code keeps them.
+# sanitizers; the sanitizer build's own code keeps them.
 args=(-DGEMVANE_UNITY=ON -DGEMVANE_TEST_SUITES=ON)
+# Clang compiles this code base in about a third less CPU time than GCC
+# (JUCE, our libraries, the test batches). The sanitizer builds keep GCC.
+compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 lines=(-DGEMVANE_LINE_TABLES=OFF)
 tests=()
 only=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    --sanitize) dir=build-asan
+    --sanitize) dir=build-asan compiler=()
                 args+=(-DGEMVANE_SANITIZE=ON -DGEMVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
     --tsan) dir=build-tsan lines=(-DGEMVANE_LINE_TABLES=ON)
             args+=(-DGEMVANE_TSAN=ON -DGEMVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+            compiler=()
             tests=(-L '^(sound|synth|editor)$' -E '^(editor_window_tests|gemvane_app_runs)$') ;;
     --only) only=$2; shift ;;
     *) echo "usage: $0 [--sanitize | --tsan] [--only install|build|test]" >&2; exit 2 ;;
@@ -50,7 +53,7 @@ jobs=${GEMVANE_JOBS:-$(nproc)}
 if step build; then
   # Let the two builds share compiled objects wherever their commands agree.
   export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
-  cmake -S . -B "$dir" -G Ninja "${args[@]}" "${lines[@]}" >/dev/null
+  cmake -S . -B "$dir" -G Ninja "${compiler[@]}" "${args[@]}" "${lines[@]}" >/dev/null
   if [ ${#tests[@]} -gt 0 ]; then
     cmake --build "$dir" -j "$jobs" --target gemvane_tests_sound gemvane_tests_synth gemvane_tests_editor
   else

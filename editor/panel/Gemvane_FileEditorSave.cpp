@@ -182,7 +182,7 @@ juce::String Gemvane_FileEditorComponent::RecordingFilePath(const juce::String& 
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (localtime_r(&now, &local) != nullptr) std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S_", &local);
-    return folder + "/" + base + "_" + stamp + juce::String(static_cast<juce::uint64>(KxGetTickCount())) + ".mid";
+    return folder + "/" + base + "_" + juce::String(stamp) + juce::String(static_cast<juce::uint64>(KxGetTickCount())) + ".mid";
 }
 
 juce::String Gemvane_FileEditorComponent::WriteRecordedMidi(const uint8_t* data, size_t length)
