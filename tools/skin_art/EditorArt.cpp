@@ -1,7 +1,5 @@
 #include "tools/skin_art/EditorArt.h"
 
-#include <cmath>
-
 namespace
 {
 juce::Image Logo()
@@ -10,15 +8,16 @@ juce::Image Logo()
     juce::Image image(juce::Image::ARGB, kW, kH, true, juce::SoftwareImageType());
     juce::Graphics g(image);
     const float cx = kW / 2.0f, cy = kH / 2.0f;
-    // A cut gem: a hexagon, lighter facets above.
+    // A cut gem: a hexagon of radius 180, a corner at the top, lighter facets
+    // above. Its corners are written out: cos and sin of the corner angles
+    // come out a bit apart between compilers (one folds them at build time),
+    // and the edges' anti-aliasing with them.
+    constexpr float kHalfWidth = 155.88457268f;  // 180 * sqrt(3) / 2
+    const float corners[6][2] = {{0.0f, -180.0f}, {kHalfWidth, -90.0f},  {kHalfWidth, 90.0f},
+                                 {0.0f, 180.0f},  {-kHalfWidth, 90.0f}, {-kHalfWidth, -90.0f}};
     juce::Path gem;
-    for (int i = 0; i < 6; ++i)
-    {
-        const float a = juce::MathConstants<float>::pi / 3.0f * static_cast<float>(i) - juce::MathConstants<float>::pi / 2.0f;
-        const float x = cx + 180.0f * std::cos(a), y = cy + 180.0f * std::sin(a);
-        if (i == 0) gem.startNewSubPath(x, y);
-        else gem.lineTo(x, y);
-    }
+    gem.startNewSubPath(cx + corners[0][0], cy + corners[0][1]);
+    for (int i = 1; i < 6; ++i) gem.lineTo(cx + corners[i][0], cy + corners[i][1]);
     gem.closeSubPath();
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xff4fb0ff), cx, 10.0f, juce::Colour(0xff1a4f8f), cx,
                                            static_cast<float>(kH) - 10.0f, false));
