@@ -37,7 +37,7 @@ export GEMVANE_JOBS=$jobs
 unset DISPLAY
 
 echo "commit $(git -C "$work/repo" log -1 --format='%h %s')"
-echo "cores $cores, $jobs build and test jobs, logs in $work (kept: $keep)"
+echo "cores $cores, $jobs build jobs (tests: tools/test.sh's count), logs in $work (kept: $keep)"
 printf '%-18s %9s %9s %9s\n' pass wall-min cpu-min status
 total_wall=0 total_cpu=0 failed=0
 pass() {

@@ -50,6 +50,15 @@ if [ "$dir" = build-tsan ]; then
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4"
 fi
 jobs=${GEMVANE_JOBS:-$(nproc)}
+# Tests wait on displays, windows and real-time playing: with as many tests
+# as cores about half the CPU stayed idle (two cores: release tests 4.6 rather
+# than 6-9 wall-min with two more). Instrumented tests keep the cores busy:
+# two more made the window and program checks miss their timing.
+if [ "$dir" = build ]; then
+  test_jobs=${GEMVANE_TEST_JOBS:-$((jobs + 2))}
+else
+  test_jobs=${GEMVANE_TEST_JOBS:-$jobs}
+fi
 if step build; then
   # Let the two builds share compiled objects wherever their commands agree.
   export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
@@ -66,7 +75,7 @@ if step test; then
   # The install step puts in the interop programs: a missing one fails its tests.
   export GEMVANE_REQUIRE_TOOLS=${GEMVANE_REQUIRE_TOOLS:-1}
   cd "$dir"
-  if ! ctest --output-on-failure -j "$jobs" "${tests[@]}"; then
+  if ! ctest --output-on-failure -j "$test_jobs" "${tests[@]}"; then
     # Tests that drive real windows or play in real time can miss their timing
     # while every core runs other tests: each test that failed runs once more,
     # alone. A sanitizer report, or a second failure, fails the run.
