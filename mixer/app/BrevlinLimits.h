@@ -127,3 +127,10 @@ constexpr int32_t kBrevlinMaxListedMixes = 65536;
 constexpr int32_t kBrevlinMaxGridRows = 64;
 // A content file played as a preview.
 constexpr int32_t kBrevlinMaxPreviewBytes = 64 << 20;
+
+// ---- Saved state and mix references: the autosave file sits in the user's
+// configuration folder; a reference arrives from other code or a link.
+// The state text (two paths and a mode); a longer file is no state and is deleted.
+constexpr int32_t kBrevlinMaxStateBytes = 64 << 10;
+// A mix reference, link or share text handed over; a longer one is refused whole.
+constexpr int32_t kBrevlinMaxMixReferenceBytes = kBrevlinMaxMixLinkBytes;

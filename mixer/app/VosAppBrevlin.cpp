@@ -5,6 +5,7 @@
 #include "base/StringResource.h"
 #include "composer/runtime/KxTempoSync.h"
 #include "mixer/cache/AudioCache.h"
+#include "mixer/grid/CellVariableData.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "sound/codecs/Codecs.h"
 #include "sound/hostinfo/VosAppLibHostinfo.h"
@@ -77,6 +78,8 @@ VosAppBrevlin::~VosAppBrevlin()
     delete m_ownTempoSync;
     m_ownTempoSync = nullptr;
     ReleaseEngineState();
+    delete m_copyBuffer;
+    m_copyBuffer = nullptr;
 }
 
 void VosAppBrevlin::ReleaseEngineState()
@@ -90,9 +93,8 @@ void VosAppBrevlin::ReleaseEngineState()
     // The players go before the cache entries they were made from.
     ReleaseCellPlayers();
     // The engine-only object never writes the options file.
-    if (m_initialised && !IsEngineOnly() && m_state.vos && m_state.vos->GetAppContext())
-        WriteOptions(KxMakeDocumentsPath(m_state.vos->GetAppContext(), "quenvar/brevlin/configuration/options.xml")
-                         .GetText());
+    if (m_initialised)
+        SaveOptions();
     // The slot editor, recording preview, engine
     // server, encoder and MIDI writer come with their issues; then, in this
     // order: the effects with their arrays, the screen objects and decoder
@@ -104,6 +106,7 @@ void VosAppBrevlin::ReleaseEngineState()
     ReleaseEffects();
     StopSamplePreview();
     SetLists(nullptr, nullptr);
+    SetGridLists(nullptr, nullptr, nullptr);
     if (m_state.equaliser)
     {
         m_state.equaliser->Release();

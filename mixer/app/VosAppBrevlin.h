@@ -537,6 +537,90 @@ public:
     // The list models (owned); the screen build makes them with their gadgets.
     void SetLists(ListList* mixList, ListList* contentList);
 
+    // ---- Saved state and mix references (VosAppBrevlin_State.cpp). The
+    // autosave file and a mix reference are outside text: bounded by
+    // mixer/app/BrevlinLimits.h, a pak must be listed, names are plain.
+    // The state text; in mixer mode the mix is autosaved first.
+    void SaveState(KxString& out);
+    // Selects the listed pak of bvpak, then opens the mix of bvpath (or the
+    // user-content file of that name, where its autosave is written).
+    // Null or empty data only records that nothing was restored.
+    void RestoreState(const char* data, int32_t length);
+    // The autosave file is read once and deleted; without one the example
+    // mix opens and plays (not for the engine-only object).
+    void RestoreAtStart();
+    // 1 after RestoreState found a state, 2 after it found none, 0 before.
+    int32_t GetStateRestoreResult() const { return m_stateRestore; }
+    // "options.xml" of the configuration folder (not the engine-only object).
+    void SaveOptions();
+    // A mix link or reference text opens the mix of its pak; a composer or
+    // synth share text becomes a new one-cell mix. Alerts otherwise.
+    void LoadMixReference(const char* name, const char* data, int32_t unused);
+    // The autosave file's absolute path.
+    static std::string GetAutosavePath();
+
+    // ---- Grid modes and tools (VosAppBrevlin_GridModes.cpp, VosAppBrevlin_Tools.cpp)
+    void EnterGridMode(int32_t mode);
+    void EndGridMode();
+    void EndGridModeFully();
+    void CloseListMode(bool notify);
+    void HideCurrentList(bool repaint);
+    void FreezeCurrentList();
+    void ShowCurrentListOnly();
+    void ShowListOnly(ListList* list);
+    ListList* SetCurrentList(ListList* list);
+    ListList* GetCurrentList() const { return m_currentList; }
+    // Moves the selection by delta entries, wrapping at both ends.
+    void ScrollCurrentList(int32_t delta);
+    void StepAction(int32_t steps);
+    // 0 or 2 (a choice was made: the caller ends the grid mode).
+    int32_t SelectInList();
+    void RestoreFocus();
+    // A sound-design editor or effect slot editor opened by the mixer is open.
+    bool IsPopupOpen() const;
+    void OnToolsButton();
+    void OpenToolsList();
+    int32_t ChooseTool();
+    void CancelTool();
+    int32_t OnClearButton();
+    int32_t ChooseClearItem();
+    void AskClearEverything();
+    bool IsToolApplicable(const mm_cellinfo* cell) const;
+    void ApplyToolToSelectedCell();
+    // Column or -1, row or -1: the cells visited.
+    void Randomise(int32_t column, int32_t row);
+    // Every track cell that is neither a skip nor a silent cell is cleared.
+    void ClearAllCells();
+    // The effect list, menu list and candidate list (owned; the screen build
+    // makes them with their gadgets; a missing menu or candidate list is made
+    // without one when first needed).
+    void SetGridLists(ListList* effectList, ListList* menuList, ListList* candidateList);
+    ListList* GetEffectList() const { return m_effectList; }
+    ListList* GetMenuList();
+    ListList* GetCandidateList();
+    int32_t GetCopyStep() const { return m_copyStep; }
+    // A cell to select when the grid returns to mode 0 (-1, -1 for none).
+    void SetPendingSelection(int32_t column, int32_t row)
+    {
+        m_pendingSelX = column;
+        m_pendingSelY = row;
+    }
+    // Clears a cell as tools 5 to 7 need it (mode: 0 normal, 1 skip, 2 silent).
+    // Stand-in until the input handling's ClearCell lands.
+    void ClearCellStandIn(int32_t column, int32_t row, int32_t mode);
+
+    // ---- Periodic tick (VosAppBrevlin_Tick.cpp)
+    // The tick and the quit request; 1 (go on ticking).
+    int32_t TickAndQuit();
+    void Tick();
+    void EndSplash();
+    bool IsSplashShown() const { return m_splashShown; }
+    // What the settings button cell (4, 0) shows: the mix root or tempo.
+    const KxString& GetSettingsCaption() const { return m_settingsCaption; }
+    // The tick re-posted after each one, and the quit request, as events.
+    static constexpr int32_t kTickEvent = 0x7FFF86FA;
+    static constexpr int32_t kQuitEvent = 0x7FFF8322;
+
     // ---- Steps of later issues, in the smallest form start-up needs
     void UpdateSoftKeys();
     void SetSize(int32_t width, int32_t height) override;
@@ -665,4 +749,37 @@ private:
     AudioFilePlayer* m_preview = nullptr;
     KxString m_previewPath;
     KxString m_lastListAlert;
+
+    // ---- Saved state, grid modes, tools and the tick (issue block: state,
+    // grid modes, tick).
+    int32_t m_stateRestore = 0;
+    ListList* m_effectList = nullptr;
+    ListList* m_menuList = nullptr;
+    ListList* m_candidateList = nullptr;
+    ListList* m_currentList = nullptr;
+    int32_t m_copyStep = 0;
+    int32_t m_copiedKind = 0;
+    int32_t m_copiedMode = 0;
+    CellVariableData* m_copyBuffer = nullptr;
+    int32_t m_pendingSelX = -1;
+    int32_t m_pendingSelY = -1;
+    // The value of each entry of the open tools list or clear menu.
+    std::vector<int32_t> m_menuValues;
+    bool m_splashShown = false;
+    KxString m_settingsCaption;
+    // The screen's start-up step after a restore; a stand-in until the
+    // screen build lands.
+    void StartupStepStandIn();
+    // The clear and tools buttons' pictures, and the buttons shown while a
+    // list is open (cancel) or not (menu, visualiser, help, effect titles):
+    // they follow once the screen's buttons land.
+    void UpdateToolButtons();
+    void ShowGridModeButtons(bool listOpen);
+    // The catalogue texts of the tools list and clear menu, looked up once.
+    std::vector<std::string> m_toolTexts;
+    std::vector<std::string> m_clearTexts;
+    void FillMenuList(const int32_t* numbers, const int32_t* values, int32_t count,
+                      std::vector<std::string>& texts);
+    // The tick and quit events, and a key that ends the splash: true when handled.
+    bool OnTickEvent(KxKeyEvent* event);
 };

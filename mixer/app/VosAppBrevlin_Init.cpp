@@ -30,7 +30,6 @@
 
 namespace
 {
-constexpr int32_t kTickEvent = 0x7FFF86FA;
 constexpr int32_t kTickIntervalMs = 20;
 constexpr uint32_t kSplashMs = 4000;
 const char kStringsPath[] = "quenvar/brevlin/strings.xml";
@@ -159,6 +158,9 @@ bool VosAppBrevlin::Init(VosContext* context)
     m_state.ticksPerHalfSecond = 500 / m_state.tickInterval;
     m_state.startTime = KxGetTickCount();
     m_state.splashEnd = m_state.startTime + kSplashMs;
+    m_splashShown = true;
+    m_state.lastToggle = m_state.startTime;
+    m_settingsCaption.AssignInt(m_state.tempo.GetBpm());
     m_state.tickSuspended = false;
 
     PostTimedMessage(kTickEvent, m_state.tickInterval);
@@ -495,14 +497,6 @@ void VosAppBrevlin::LoadSkinCellImages()
 
 void VosAppBrevlin::BuildScreenAtStartup() {}
 void VosAppBrevlin::InitDialogHostRecords() {}
-
-void VosAppBrevlin::WriteAutosave()
-{
-    // The autosave comes with the saved-state issue; the engine-only object
-    // never writes one (every export would).
-    if (IsEngineOnly() || !m_initialised)
-        return;
-}
 
 
 void VosAppBrevlin::SetMasterVolume(int32_t volume)

@@ -530,6 +530,8 @@ int32_t VosAppBrevlin::RenameContentFile(const char* oldPath, const char* newPat
 
 void VosAppBrevlin::SetLists(ListList* mixList, ListList* contentList)
 {
+    if (m_currentList == m_mixList || m_currentList == m_contentList)
+        m_currentList = nullptr;
     if (m_mixList != mixList)
         delete m_mixList;
     if (m_contentList != contentList)

@@ -113,6 +113,8 @@ void VosAppBrevlin::OnMidiEvent(const VosMomEvent* event)
 
 bool VosAppBrevlin::OnKey(KxKeyEvent* event)
 {
+    if (event && OnTickEvent(event))
+        return true;
     if (event && event->code == kBrevlinCountInEvent)
     {
         Repaint();

@@ -1,0 +1,255 @@
+// The grid modes: which list is open over the grid (0 none, 1 mix list,
+// 2 effect list, 3 tools list, 4 clear menu), entering and leaving them,
+// showing, hiding and freezing the lists, scrolling, the step action, the
+// select action inside a list and the focus. Message thread.
+#include <cstring>
+
+#include "base/KxFile.h"
+#include "mixer/app/VosAppBrevlin.h"
+#include "mixer/grid/mm_cellinfo.h"
+#include "mixer/skin/BrevlinSkin.h"
+#include "toolkit/core/KxHostSurface.h"
+#include "toolkit/gadgets/display/KxGadget_List.h"
+#include "toolkit/media/ListList.h"
+
+namespace brevlin_grid_modes
+{
+// The gadget of a list, shown on screen; null for a list without one.
+KxWidget* ShownGadget(const ListList* list)
+{
+    KxWidget* gadget = list ? list->GetListGadget() : nullptr;
+    return gadget && gadget->IsVisible() ? gadget : nullptr;
+}
+
+bool IsFolderEntry(const char* text)
+{
+    while (text && (*text == ' ' || *text == '\t'))
+        ++text;
+    return text && *text == '(';
+}
+}  // namespace brevlin_grid_modes
+
+void VosAppBrevlin::SetGridLists(ListList* effectList, ListList* menuList, ListList* candidateList)
+{
+    if (m_currentList && m_currentList != m_mixList && m_currentList != m_contentList)
+        m_currentList = nullptr;
+    if (m_effectList != effectList)
+        delete m_effectList;
+    if (m_menuList != menuList)
+        delete m_menuList;
+    if (m_candidateList != candidateList)
+        delete m_candidateList;
+    m_effectList = effectList;
+    m_menuList = menuList;
+    m_candidateList = candidateList;
+}
+
+ListList* VosAppBrevlin::GetMenuList()
+{
+    if (!m_menuList)
+        m_menuList = new ListList(4, nullptr, this, "", "", "");
+    return m_menuList;
+}
+
+ListList* VosAppBrevlin::GetCandidateList()
+{
+    if (!m_candidateList)
+        m_candidateList = new ListList(0, nullptr, this, "", "", "");
+    return m_candidateList;
+}
+
+ListList* VosAppBrevlin::SetCurrentList(ListList* list)
+{
+    m_currentList = list;
+    return list;
+}
+
+void VosAppBrevlin::FreezeCurrentList()
+{
+    if (m_currentList)
+        m_currentList->SuspendListRepaint();
+}
+
+void VosAppBrevlin::ShowListOnly(ListList* list)
+{
+    for (ListList* other : {m_mixList, m_contentList, m_effectList, m_menuList})
+        if (other && other != list)
+            other->Hide();
+    if (list)
+        list->ShowAndFocus();
+}
+
+void VosAppBrevlin::ShowCurrentListOnly()
+{
+    if (!m_currentList)
+        return;
+    m_currentList->ResumeListRepaint();
+    ShowListOnly(m_currentList);
+}
+
+void VosAppBrevlin::HideCurrentList(bool repaint)
+{
+    // A running microphone preview stops with its recording issue's operation.
+    if (m_currentList)
+        m_currentList->Hide();
+    RestoreFocus();
+    if (repaint)
+        Repaint();
+}
+
+void VosAppBrevlin::RestoreFocus()
+{
+    KxHostSurface* surface = GetSurface();
+    KxWidget* focus = surface ? surface->GetFocus() : nullptr;
+    // A dialog of another owner keeps the focus it has.
+    if (focus && focus != this)
+    {
+        bool ours = false;
+        for (KxWidget* w = focus->GetRealParent(); w && !ours; w = w->GetRealParent())
+            ours = w == this;
+        if (!ours)
+            return;
+    }
+    if (IsPopupOpen())
+        return;
+    KxWidget* gadget = brevlin_grid_modes::ShownGadget(m_currentList);
+    if (gadget)
+        gadget->GrabFocus();
+    else if (surface)
+        GrabFocus();
+}
+
+bool VosAppBrevlin::IsPopupOpen() const
+{
+    for (const KxBase* editor : m_state.editors)
+        if (editor)
+            return true;
+    return false;
+}
+
+void VosAppBrevlin::EnterGridMode(int32_t mode)
+{
+    BrevlinMixerState& s = m_state;
+    if (s.gridMode == 0)
+    {
+        s.levelMode = 0;
+        s.panMode = false;
+        s.tool = 0;
+        UpdateToolButtons();
+    }
+    ListList* list = mode == 1 ? m_mixList : mode == 2 ? m_effectList : mode == 3 || mode == 4 ? GetMenuList() : nullptr;
+    if (list)
+    {
+        SetCurrentList(list);
+        FreezeCurrentList();
+    }
+    else
+    {
+        HideCurrentList(false);
+    }
+    RestoreFocus();
+    if (mode == 0 && m_pendingSelX >= 0 && m_pendingSelY >= 0)
+    {
+        s.selX = m_pendingSelX;
+        s.selY = m_pendingSelY;
+        m_pendingSelX = m_pendingSelY = -1;
+    }
+    s.gridMode = mode;
+    if (mode == 0)
+        s.playState = 0;
+    ShowGridModeButtons(mode != 0);
+    RefreshStatusLine();
+}
+
+void VosAppBrevlin::EndGridMode()
+{
+    ListList* was = m_currentList;
+    HideCurrentList(true);
+    EnterGridMode(0);
+    Repaint();
+    if (was && was != m_currentList)
+        was->Hide();
+}
+
+void VosAppBrevlin::EndGridModeFully()
+{
+    // The screen-state flags (paint suspension) come with the screen build.
+    EndGridMode();
+}
+
+void VosAppBrevlin::CloseListMode(bool notify)
+{
+    m_mixListDelete = false;
+    m_mixListOptions = false;
+    if (notify)
+        EndGridMode();
+}
+
+void VosAppBrevlin::ScrollCurrentList(int32_t delta)
+{
+    if (!m_currentList)
+        return;
+    const int32_t count = m_currentList->GetCount();
+    if (count <= 0)
+        return;
+    int32_t index = m_currentList->GetSelectedIndex() + delta;
+    if (index >= count)
+        index = 0;
+    else if (index < 0)
+        index = count - 1;
+    m_currentList->Select(index, false);
+}
+
+void VosAppBrevlin::StepAction(int32_t steps)
+{
+    BrevlinMixerState& s = m_state;
+    const int32_t kind = GetSelectedCellKind();
+    if (s.gridMode == 0 && s.levelMode)
+    {
+        if (kind == kCellTrackVolume)
+            StepTrackLevel(steps);
+        return;
+    }
+    if (s.gridMode == 0 && kind == kCellGlobal)
+    {
+        StepMasterVolume(steps);
+        return;
+    }
+    const int32_t visible = s.skin ? s.skin->GetVisibleColumns() : 0;
+    s.selX += steps;
+    if (s.selX < 0)
+        s.selX = visible > 0 ? visible - 1 : 0;
+    else if (s.selX >= visible)
+        s.selX = 0;
+    Repaint();
+}
+
+int32_t VosAppBrevlin::SelectInList()
+{
+    using namespace brevlin_grid_modes;
+    const int32_t mode = m_state.gridMode;
+    if (mode == 4)
+        return ChooseClearItem();
+    if (mode == 1 && m_mixList)
+        return OnMixListSelect(m_mixList->GetSelectedIndex(), m_mixList->GetSelectedItem());
+    if (mode == 3)
+        return ChooseTool();
+    const char* item = m_currentList ? m_currentList->GetSelectedItem() : nullptr;
+    if (!item)
+        return 0;
+    if (IsFolderEntry(item))
+    {
+        m_currentList->GoUp();
+        return 0;
+    }
+    if (mode == 2)
+    {
+        mm_cellinfo* cell = GetCellInfo(m_state.selX, m_state.selY);
+        const int32_t kind = GetCellKind(cell);
+        KxFile path;
+        if ((kind == kCellGlobalFx || kind == kCellTrackFx) && m_currentList->GetSelectedPath(path) &&
+            SetFxCellText(cell, path.GetPath().GetText()))
+            ReloadEffectSlot(cell, m_state.selY);
+    }
+    return 2;
+}

@@ -1,0 +1,114 @@
+// The periodic tick (a self-posted event every 20 ms): the splash's end,
+// the drain of recorded audio, the half-second work (elapsed time, the
+// settings button's caption, repaints) and the quit request. Message thread.
+#include <cstdio>
+
+#include "mixer/app/VosAppBrevlin.h"
+#include "platform/KxPlatform.h"
+#include "toolkit/core/KxGuiEvent.h"
+#include "toolkit/core/KxHostSurface.h"
+
+namespace brevlin_tick
+{
+constexpr uint32_t kCaptionMs = 4000;
+
+// now at or after then, across the wrap of the 32-bit clock.
+bool Reached(uint32_t now, uint32_t then)
+{
+    return static_cast<int32_t>(now - then) >= 0;
+}
+
+// The mixer's own posted events (transport, count-in, notes, tick, quit).
+bool IsOwnEvent(int32_t code)
+{
+    return (code >= 0x7FFF86F0 && code <= 0x7FFF86FF) || code == VosAppBrevlin::kQuitEvent;
+}
+}  // namespace brevlin_tick
+
+int32_t VosAppBrevlin::TickAndQuit()
+{
+    Tick();
+    if (m_state.quit == 1)
+    {
+        if (KxHostSurface* surface = GetSurface())
+            surface->RequestExit();
+        m_state.quit = 2;
+    }
+    return 1;
+}
+
+void VosAppBrevlin::Tick()
+{
+    using namespace brevlin_tick;
+    BrevlinMixerState& s = m_state;
+    // The long press is the input handling's (it arms and fires it).
+    if (m_encoder)
+        WriteRecordedChunks();
+    const bool covered = IsPopupOpen();
+    const uint32_t now = KxGetTickCount();
+    if (m_splashShown && s.splashEnd != 0 && Reached(now, s.splashEnd))
+        EndSplash();
+    if (s.tickSuspended)
+        return;
+    bool repaint = false;
+    ++s.tickCounter;
+    if (s.tickForcedRepaint || s.tickCounter >= s.ticksPerHalfSecond)
+    {
+        s.tickCounter = 0;
+        if (Reached(now, s.lastToggle + kCaptionMs))
+        {
+            s.lastToggle = now;
+            s.showRoot = !s.showRoot;
+            if (s.showRoot)
+                m_settingsCaption.Assign(GetMixRootName());
+            else
+                m_settingsCaption.AssignInt(s.tempo.GetBpm());
+        }
+        if (s.playing)
+        {
+            s.playElapsed = now - s.playStart;
+            s.gridChanged = 0;
+        }
+        else
+        {
+            s.playElapsed = 0;
+        }
+        repaint = !covered || s.tickForcedRepaint;
+        s.tickForcedRepaint = false;
+    }
+    // While a visualiser runs its frame rate paces the repaints; it comes
+    // with the visualiser issue.
+    if (repaint)
+        Repaint();
+}
+
+void VosAppBrevlin::EndSplash()
+{
+    m_splashShown = false;
+    m_state.splashEnd = 0;
+    UpdateSoftKeys();
+    Repaint();
+    // The top buttons appear with the screen build.
+}
+
+bool VosAppBrevlin::OnTickEvent(KxKeyEvent* event)
+{
+    using namespace brevlin_tick;
+    if (event->code == kTickEvent)
+    {
+        if (TickAndQuit())
+            PostTimedMessage(kTickEvent, m_state.tickInterval);
+        return true;
+    }
+    if (event->code == kQuitEvent)
+    {
+        m_state.quit = 1;
+        return true;
+    }
+    if (m_splashShown && !IsOwnEvent(event->code))
+    {
+        EndSplash();
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,158 @@
+// The periodic tick on the test clock: the splash's end (by time or by a
+// key), the settings button's root/tempo caption, the quit request and no
+// repaints while a sound-design editor covers the grid.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/KxTickHook.h"
+#include "tests/mixer/mix/MixFormsSupport.h"
+#include "toolkit/core/KxGuiEvent.h"
+
+namespace
+{
+uint32_t g_tickTestNow = 0;
+uint32_t TickTestClock()
+{
+    return g_tickTestNow;
+}
+
+class TickTest : public MixFormsTest
+{
+public:
+    void SetUp() override
+    {
+        // Close to the wrap of the 32-bit clock, so that the periods cross it.
+        g_tickTestNow = 0xFFFFF000u;
+        KxSetTickCountSource(&TickTestClock);
+        MixFormsTest::SetUp();
+        start = g_tickTestNow;
+    }
+    void TearDown() override
+    {
+        MixFormsTest::TearDown();
+        KxSetTickCountSource(nullptr);
+    }
+    // Runs ticks 20 ms apart up to ms after the start.
+    void RunUntil(uint32_t ms)
+    {
+        while (g_tickTestNow - start < ms)
+        {
+            g_tickTestNow += 20;
+            app->Tick();
+        }
+    }
+    bool Key(int32_t code)
+    {
+        KxKeyEvent event;
+        event.code = code;
+        event.target = app;
+        return app->OnKey(&event);
+    }
+
+    uint32_t start = 0;
+};
+}  // namespace
+
+TEST_F(TickTest, TheSplashEndsAfterFourSecondsOrAtAKey)
+{
+    ASSERT_TRUE(app->IsSplashShown());
+    RunUntil(3980);
+    EXPECT_TRUE(app->IsSplashShown());
+    RunUntil(4000);
+    EXPECT_FALSE(app->IsSplashShown());
+
+    delete app;
+    app = new KxAppBrevlin_Engine(world.surface.get());
+    ASSERT_TRUE(app->Init(world.sound.get()));
+    start = g_tickTestNow;
+    RunUntil(100);
+    ASSERT_TRUE(app->IsSplashShown());
+    EXPECT_TRUE(Key('5'));
+    EXPECT_FALSE(app->IsSplashShown());
+}
+
+TEST_F(TickTest, TheSettingsCaptionAlternatesRootAndTempoEveryFourSeconds)
+{
+    S().rootName->Assign("F#");
+    S().tempo.SetBpm(97);
+    for (bool playing : {false, true})
+    {
+        if (playing)
+            app->StartPlayback(0, true);
+        start = g_tickTestNow;
+        std::vector<std::string> captions;
+        std::vector<uint32_t> at;
+        std::string last = app->GetSettingsCaption().GetText();
+        while (g_tickTestNow - start < 12500)
+        {
+            g_tickTestNow += 20;
+            app->Tick();
+            if (last != app->GetSettingsCaption().GetText())
+            {
+                last = app->GetSettingsCaption().GetText();
+                captions.push_back(last);
+                at.push_back(g_tickTestNow - start);
+            }
+        }
+        ASSERT_EQ(3u, captions.size()) << playing;
+        EXPECT_NE(captions[0], captions[1]);
+        EXPECT_EQ(captions[0], captions[2]);
+        EXPECT_TRUE((captions[0] == "F#" && captions[1] == "97") || (captions[0] == "97" && captions[1] == "F#"));
+        // Counted on the clock, checked every half second.
+        for (size_t i = 1; i < at.size(); ++i)
+        {
+            EXPECT_GE(at[i] - at[i - 1], 4000u);
+            EXPECT_LE(at[i] - at[i - 1], 4500u);
+        }
+        if (playing)
+        {
+            EXPECT_GE(S().playElapsed, 12000u);
+            app->StopPlayback(true);
+        }
+        else
+        {
+            EXPECT_EQ(0u, S().playElapsed);
+        }
+    }
+}
+
+TEST_F(TickTest, AQuitRequestClosesTheSurfaceOnTheNextTick)
+{
+    EXPECT_TRUE(Key(VosAppBrevlin::kQuitEvent));
+    EXPECT_EQ(1, S().quit);
+    EXPECT_EQ(KxHostSurface::kOpen, world.surface->GetCloseState());
+    EXPECT_TRUE(Key(VosAppBrevlin::kTickEvent));
+    EXPECT_EQ(2, S().quit);
+    EXPECT_EQ(KxHostSurface::kExitRequested, world.surface->GetCloseState());
+    world.surface->SetCloseState(KxHostSurface::kOpen);
+}
+
+TEST_F(TickTest, AnOpenSoundDesignEditorStopsTheTicksRepaints)
+{
+    KxBase editor;
+    struct Case
+    {
+        KxBase* editor;
+        bool forced;
+        bool repaint;
+    };
+    const Case cases[] = {{nullptr, false, true}, {&editor, false, false}, {&editor, true, true}};
+    for (const Case& c : cases)
+    {
+        S().editors[1] = c.editor;
+        world.surface->TakeRepaintRequest();
+        bool repainted = false;
+        for (int i = 0; i < 25; ++i)
+        {
+            g_tickTestNow += 20;
+            S().tickForcedRepaint = c.forced;
+            app->Tick();
+            repainted = world.surface->TakeRepaintRequest() || repainted;
+            S().tickForcedRepaint = false;
+        }
+        EXPECT_EQ(c.repaint, repainted) << (c.editor != nullptr) << c.forced;
+    }
+    S().editors[1] = nullptr;
+}
