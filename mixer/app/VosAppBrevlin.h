@@ -767,6 +767,8 @@ private:
     std::vector<int32_t> m_menuValues;
     bool m_splashShown = false;
     KxString m_settingsCaption;
+    // Set while the destructor writes the autosave: a failed save shows no alert.
+    bool m_quietSave = false;
     // The screen's start-up step after a restore; a stand-in until the
     // screen build lands.
     void StartupStepStandIn();

@@ -135,7 +135,9 @@ void VosAppBrevlin::WriteAutosave()
     if (IsEngineOnly() || !m_initialised)
         return;
     KxString text;
+    m_quietSave = true;
     SaveState(text);
+    m_quietSave = false;
     const std::string folder = KxPlatformAppDataFolder();
     KxPlatformCreateFolder(folder.c_str());
     KxSafeWriteFile(GetAutosavePath(), text.GetText(), static_cast<size_t>(text.GetLength()));

@@ -423,7 +423,8 @@ bool VosAppBrevlin::SaveMixToFile(const char* mixPath, KxStream* out, bool force
                 WriteMixArchive(mixPath, memory.get(), true) &&
                 KxWriteStreamToFile(app, memory.get(), KxMakeDocumentsPath(app, file.GetText()).GetText(),
                                     kFileBlockBytes) == 0;
-        if (!saved && !IsEngineOnly())
+        // No alert from the teardown's autosave: the window is going.
+        if (!saved && !IsEngineOnly() && !m_quietSave)
             KxDialog_Alert::ShowMessage(this, GetMessageText(kAlertSaveFailed), GetMessageText(16));
     }
     if (!IsEngineOnly())

@@ -378,3 +378,19 @@ TEST_F(SavedStateTest, AShareTextBecomesAOneCellMixFromTheWebFolder)
     EXPECT_TRUE(Cell(0, 0).content.IsEmpty());
     EXPECT_FALSE(S().playing);
 }
+
+TEST(SavedStateRuns, AMixThatCannotBeAutosavedStillLeavesTheState)
+{
+    MixerWorld world;
+    VosAppBrevlin* app = StateStartApp(world);
+    ASSERT_NE(nullptr, app);
+    ASSERT_TRUE(app->SelectPakByFolder("quenvar/brevlin/paks/User_Content"));
+    app->GetMixerState().mixPath->Assign("quenvar/brevlin/paks/User_Content/Stuck.brevlin");
+    app->UpdateMixName();
+    // A folder where the mix's autosave copy would go: that save fails.
+    std::filesystem::create_directories(world.Doc("quenvar/brevlin/paks/User_Content/Stuck.autosave/inner"));
+    delete app;
+    const std::string state = StateReadFile(VosAppBrevlin::GetAutosavePath());
+    EXPECT_NE(std::string::npos, state.find("bvpath=\"quenvar/brevlin/paks/User_Content/Stuck.autosave\"")) << state;
+    EXPECT_TRUE(std::filesystem::is_directory(world.Doc("quenvar/brevlin/paks/User_Content/Stuck.autosave/inner")));
+}
