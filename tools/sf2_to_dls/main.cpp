@@ -12,6 +12,7 @@
 // SoundFont's slope in dB per second.
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -51,6 +52,13 @@ constexpr double kNoteSeconds = 0.6;
 constexpr double kFastAttackSeconds = 0.05;
 // The time over which a note's filter cutoff is taken as its mean.
 constexpr double kFilterSettleSeconds = 0.35;
+// A layer sounds the key's pitch when at least this share of its sample's
+// power from 0.7 of the frequency that plays at the key to eight times it
+// lies within kHarmonicCents of that frequency's harmonics: a layer a fifth
+// up (a pad's) or a cluster between them (a shimmer) does not. An octave
+// layer does: its partials cannot tell it.
+constexpr double kHarmonicShare = 0.6;
+constexpr double kHarmonicCents = 70.0;
 // Our envelope falls 48.16 dB over its decay or release time; a SoundFont's 100 dB.
 const double kEnvelopeTimeScaleTc = 1200.0 * std::log2(48.16 / 100.0);
 // SoundFont players hold a release to at least 1/64 s: a shorter one clicks.
@@ -320,6 +328,31 @@ std::vector<Connection> Articulation(const Zone& z, int pan, int key)
     return a;
 }
 
+// In-place radix-2 FFT; the size is a power of two.
+void Fft(std::vector<std::complex<double>>& x)
+{
+    const size_t n = x.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(x[i], x[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / static_cast<double>(len));
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> w = 1.0;
+            for (size_t k = 0; k < len / 2; ++k, w *= step) {
+                const std::complex<double> u = x[i + k], v = x[i + k + len / 2] * w;
+                x[i + k] = u + v;
+                x[i + k + len / 2] = u - v;
+            }
+        }
+    }
+}
+
 class Converter
 {
 public:
@@ -528,6 +561,7 @@ private:
         int keyLow, keyHigh, velLow, velHigh;
         double level;   // amplitude: attenuation x the sample's RMS x the envelope's
         int pan;        // 0.1 % units, -500 left to 500 right
+        int keyPitch;   // its sample sounds the key's pitch: 1, or a fifth or a cluster off it: -1; 0 cannot tell
     };
 
     // A region decided for a key: which layer plays, its velocities, and
@@ -586,6 +620,7 @@ private:
         out->velHigh = z.velHigh;
         out->level = std::pow(10.0, -attenuationDb / 20.0) * WaveRms(r.wave, r.wsmp.loop) * VolumeEnvelopeRms(g, kNoteSeconds);
         out->pan = std::clamp(g[sf2::kPan], -500, 500);
+        out->keyPitch = KeyPitch(r.wave, r.wsmp);
         return true;
     }
 
@@ -602,14 +637,20 @@ private:
         // its faint octave; the strings' sustaining pair, not the ensemble
         // layer that fades under it), among those within 6 dB of the loudest
         // sample level (a faint sample would need a lift that is all noise);
-        // the others set its level.
+        // the others set its level. Among those, a layer at the key's pitch
+        // goes first where each can be told: a pad's fifth (soundtrack) or a
+        // shimmer cluster (crystal) played alone sounded the wrong pitch.
         double loudest = 0;
         for (size_t i : left)
             loudest = std::max(loudest, layers[i].level);
         const auto near = [&](size_t i) { return layers[i].level >= loudest * 0.5; };
+        const auto sure = [&](size_t i) { return near(i) && layers[i].keyPitch != 0; };
+        const bool told = std::all_of(left.begin(), left.end(), [&](size_t i) { return !near(i) || sure(i); });
         std::stable_sort(left.begin(), left.end(), [&](size_t a, size_t b) {
             if (near(a) != near(b))
                 return near(a);
+            if (told && near(a) && layers[a].keyPitch != layers[b].keyPitch)
+                return layers[a].keyPitch > layers[b].keyPitch;
             return layers[a].region.wsmp.attenuation > layers[b].region.wsmp.attenuation;
         });
         std::vector<Planned> out;
@@ -703,6 +744,53 @@ private:
         return r;
     }
 
+    // Whether a wave played with this sample record sounds the key's pitch
+    // (1) or not (-1), by the share of its power near the harmonics of the
+    // frequency that plays at the key (the unity note, less the fine tune);
+    // spectrum of 8192 frames as the voice reads them (round the loop) from
+    // 50 ms in. 0 where it cannot tell: four harmonics do not fit under the
+    // wave's Nyquist, a loop holds fewer than four periods, or it is silent.
+    int KeyPitch(uint32_t wave, const WaveSample& ws)
+    {
+        const auto key = std::make_tuple(wave, int(ws.unity), int(ws.fine));
+        auto it = m_keyPitch.find(key);
+        if (it != m_keyPitch.end())
+            return it->second;
+        const Wave& w = m_waves[wave];
+        const double hz = 440.0 * std::pow(2.0, (ws.unity - 69) / 12.0 - ws.fine / 1200.0);
+        const size_t n = 8192;
+        const double binHz = static_cast<double>(w.rate) / n;
+        const double spread = std::pow(2.0, kHarmonicCents / 1200.0);
+        int result = 0;
+        const uint32_t period = static_cast<uint32_t>(w.rate / hz);
+        if (4.0 * hz < w.rate / 2.0 && 0.7 * hz > 4.0 * binHz && (!ws.loop || ws.loopLength >= 4 * period)) {
+            const uint32_t length = w.end - w.start;
+            const uint32_t loopEnd = ws.loop ? ws.loopStart + ws.loopLength : length;
+            uint32_t at = std::min<uint32_t>(w.rate / 20, ws.loop ? ws.loopStart : length);
+            std::vector<std::complex<double>> x(n);
+            for (size_t i = 0; i < n; ++i) {
+                const double v = at < length ? m_file.samples16[w.start + at] : 0.0;
+                x[i] = v * (0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / (n - 1)));
+                if (++at >= loopEnd && ws.loop)
+                    at = ws.loopStart;
+            }
+            Fft(x);
+            double near = 0, all = 0;
+            const size_t a = static_cast<size_t>(0.7 * hz / binHz);
+            const size_t b = std::min(n / 2, static_cast<size_t>(8.0 * hz * spread / binHz) + 1);
+            for (size_t i = a; i < b; ++i) {
+                const double f = i * binHz, power = std::norm(x[i]);
+                const double h = std::max(1.0, std::round(f / hz));
+                all += power;
+                if (std::abs(1200.0 * std::log2(f / (h * hz))) <= kHarmonicCents)
+                    near += power;
+            }
+            result = all <= 0 ? 0 : (near >= kHarmonicShare * all ? 1 : -1);
+        }
+        m_keyPitch[key] = result;
+        return result;
+    }
+
     // RMS of a wave's first half second (full scale 1), where its level is
     // heard. A wave played without a loop is silent after its end: a short
     // one counts for the part of the half second it fills, not as if it
@@ -774,6 +862,7 @@ private:
     std::vector<Wave> m_waves;
     std::map<std::tuple<int, uint32_t, uint32_t>, uint32_t> m_waveIndex;
     std::map<std::pair<uint32_t, bool>, double> m_rms;
+    std::map<std::tuple<uint32_t, int, int>, int> m_keyPitch;
 };
 
 bool WriteFile(const char* path, const void* data, size_t size)

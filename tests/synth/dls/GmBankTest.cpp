@@ -252,10 +252,8 @@ namespace {
 
 // Fundamental of a looped wave from the autocorrelation of its loop, played
 // round a few times; hertz, or 0 when the loop is too short to tell.
-double LoopFundamental(const DlsWaveClass& wave, const DlsWaveSample& w, double expectedHz)
+double LoopFundamental(const int16_t* s, double rate, const DlsWaveSample& w, double expectedHz)
 {
-    const auto* s = static_cast<const int16_t*>(wave.data);
-    const double rate = wave.format.sampleRate;
     const double period = rate / expectedHz;
     const uint32_t n = w.loopLength;
     if (n < 3 * period || period < 8)
@@ -286,6 +284,11 @@ double LoopFundamental(const DlsWaveClass& wave, const DlsWaveSample& w, double 
     return rate / (best + (std::isfinite(shift) ? shift : 0.0));
 }
 
+double LoopFundamental(const DlsWaveClass& wave, const DlsWaveSample& w, double expectedHz)
+{
+    return LoopFundamental(static_cast<const int16_t*>(wave.data), wave.format.sampleRate, w, expectedHz);
+}
+
 }  // namespace
 
 TEST_F(GmBank, RootKeysAndTuningGiveTheRightPitch)
@@ -311,6 +314,36 @@ TEST_F(GmBank, RootKeysAndTuningGiveTheRightPitch)
         }
     }
     EXPECT_GE(measured, 20);
+}
+
+TEST_F(GmBank, LayerSetsPlayTheLayerThatSoundsTheKey)
+{
+    // The SoundFont layers these over one key with a layer off its pitch (a
+    // fifth above, a shimmer cluster); one region plays per note, and it must
+    // be the one whose wave repeats at the key's pitch.
+    struct Case
+    {
+        const char* what;
+        uint8_t program;
+        int key;
+    };
+    const Case cases[] = {{"soundtrack", 97, 69}, {"soundtrack", 97, 60}, {"crystal", 98, 69}, {"crystal", 98, 60}};
+    for (const Case& c : cases) {
+        DlsNoteData note;
+        DlsNoteArticulationInfo a;
+        ASSERT_EQ(s_module->GetNoteData(s_module->FindInstrument(Patch(c.program), false), c.key, 100, &note,
+                                        kDlsGroupsChannel, &a),
+                  0);
+        const DlsWaveSample& w = *note.waveSample;
+        ASSERT_GT(w.loopCount, 0u) << c.what;
+        const double expected =
+            440.0 * std::pow(2.0, (w.unityNote - 69) / 12.0) * std::pow(2.0, -w.fineTune / 1200.0);
+        const double hz = LoopFundamental(static_cast<const int16_t*>(note.sampleData), note.waveFormat->sampleRate, w,
+                                          expected);
+        EXPECT_GT(hz, 0.0) << c.what << " key " << c.key << ": the played wave does not repeat at the key's pitch";
+        if (hz > 0.0)
+            EXPECT_NEAR(1200.0 * std::log2(hz / expected), 0.0, 35.0) << c.what << " key " << c.key;
+    }
 }
 
 TEST_F(GmBank, ScaleTunedZonesSoundTheirOwnPitchOnEveryKey)
