@@ -23,7 +23,12 @@ tail       a chord (0.4 s) on piano and the guitars, on four channels at
            once, rendered with and without effects by both: how fast the wet
            part (effects minus dry) falls from 0.3 s after the note-off, in
            dB/s, and its energy against the note; the median rate within 20 %
-           of FluidSynth's and the median energy within 5 dB
+           of FluidSynth's and the median energy within 5 dB. The energy is
+           the mean over the chord bent 0, 14, 28 and 42 cents: a comb
+           reverb rings a partial on one of its resonances 10-20 dB over one
+           between them, so one tuning's tail says more about where the
+           partials fall than about the reverb's balance (ours swings 15 dB
+           between 0 and 7 cents on the piano, FluidSynth's 1-3 dB)
 
 The probe, click and SMPTE checks render without reverb and chorus. Prints a
 table per check and exits 1 when a check fails. Standard library only.
@@ -59,6 +64,7 @@ RELEASE_SECONDS = 0.3
 BRIGHT_DB = 4.0
 END_MS = 2.0
 TAIL_PROGRAMS = [0, 24, 26, 27, 29]
+TAIL_BENDS = [0, 14, 28, 42]  # cents; both synthesizers bend 2 semitones at full
 TAIL_RATE = 0.2        # median rate of fall, ours against FluidSynth's
 TAIL_DB = 5.0          # median tail energy against the note (the releases differ per preset)
 # The chord on four channels at once (both synthesizers play the copies in
@@ -400,44 +406,66 @@ def tail_measure(wet, dry, note_off):
     return -sxy / sxx, 10 * math.log10(tail / note)
 
 
+def tail_file(path, program, cents):
+    bend = 8192 + cents * 8192 // 200
+    events = []
+    for ch in range(TAIL_CHANNELS):
+        events += [(0, [0xB0 | ch, 7, 127]), (0, [0xC0 | ch, program]), (0, [0xE0 | ch, bend & 0x7F, bend >> 7])]
+        for key in (57, 64, 69):
+            events += [(96, [0x90 | ch, key, 127]), (480, [0x80 | ch, key, 0])]
+    events.append((480 + 3 * 960, [0xB0, 7, 127]))  # FluidSynth renders up to the last event
+    write_smf(path, 480, events)
+
+
+def power_mean_db(values):
+    return 10 * math.log10(sum(10 ** (v / 10) for v in values) / len(values))
+
+
 def check_tail(build, work):
-    print("tail: the reverb after a chord ends (effects minus dry), ours against FluidSynth")
-    print("%-12s %21s %27s" % ("", "falls dB/s ours / fluid", "tail vs note dB ours / fluid"))
+    print("tail: the reverb after a chord ends (effects minus dry), ours against FluidSynth; energy at 0 cents,")
+    print("      then the mean over the chord bent %s cents and its range" % ", ".join(str(c) for c in TAIL_BENDS))
+    print("%-12s %21s %27s %31s" % ("", "falls dB/s ours / fluid", "tail vs note dB ours / fluid",
+                                    "bent: ours (range) / fluid (range)"))
     ratios, energies = [], []
     for program in TAIL_PROGRAMS:
-        midi = os.path.join(work, "tail_%d.mid" % program)
-        events = []
-        for ch in range(TAIL_CHANNELS):
-            events += [(0, [0xB0 | ch, 7, 127]), (0, [0xC0 | ch, program])]
-            for key in (57, 64, 69):
-                events += [(96, [0x90 | ch, key, 127]), (480, [0x80 | ch, key, 0])]
-        events.append((480 + 3 * 960, [0xB0, 7, 127]))  # FluidSynth renders up to the last event
-        write_smf(midi, 480, events)
-        renders = {}
-        for name, render in (("ours", render_ours), ("fluid", render_fluid)):
-            for fx in (0, 1):
-                wav = os.path.join(work, "tail_%d_%s_%d.wav" % (program, name, fx))
-                render(*((build, midi, wav, fx) if name == "ours" else (midi, wav, fx, TAIL_FLUID_GAIN)))
-                renders[name, fx] = lc.Audio(wav).mono()
-        row = {}
-        for name in ("ours", "fluid"):
-            wet = [a - b for a, b in zip(renders[name, 1], renders[name, 0])]
-            row[name] = tail_measure(wet, renders[name, 0], 0.5)
-        (ra, ea), (rb, eb) = row["ours"], row["fluid"]
+        row = {"ours": [], "fluid": []}
+        rates = {}
+        for cents in TAIL_BENDS:
+            midi = os.path.join(work, "tail_%d_%d.mid" % (program, cents))
+            tail_file(midi, program, cents)
+            renders = {}
+            for name, render in (("ours", render_ours), ("fluid", render_fluid)):
+                for fx in (0, 1):
+                    wav = os.path.join(work, "tail_%d_%d_%s_%d.wav" % (program, cents, name, fx))
+                    render(*((build, midi, wav, fx) if name == "ours" else (midi, wav, fx, TAIL_FLUID_GAIN)))
+                    renders[name, fx] = lc.Audio(wav).mono()
+            for name in ("ours", "fluid"):
+                wet = [a - b for a, b in zip(renders[name, 1], renders[name, 0])]
+                rate, energy = tail_measure(wet, renders[name, 0], 0.5)
+                if cents == 0:
+                    rates[name] = rate
+                if energy is not None:
+                    row[name].append(energy)
+        ra, rb = rates.get("ours"), rates.get("fluid")
         if ra and rb:
             ratios.append(ra / rb)
-        if ea is not None and eb is not None:
-            energies.append(ea - eb)
-        print("%-12s %10s / %-10s %13s / %-10s" % (
+        full = len(row["ours"]) == len(row["fluid"]) == len(TAIL_BENDS)
+        if full:
+            energies.append(power_mean_db(row["ours"]) - power_mean_db(row["fluid"]))
+        text = {}
+        for name in ("ours", "fluid"):
+            e = row[name]
+            text[name] = ("%.1f" % e[0], "%.1f (%.0f..%.0f)" % (power_mean_db(e), min(e), max(e)) if full else "-")
+        print("%-12s %10s / %-10s %13s / %-10s %17s / %s" % (
             "program %3d" % program, "%.1f" % ra if ra else "-", "%.1f" % rb if rb else "-",
-            "%.1f" % ea if ea is not None else "-", "%.1f" % eb if eb is not None else "-"))
+            text["ours"][0], text["fluid"][0], text["ours"][1], text["fluid"][1]))
     if not ratios or not energies:
         print("tail: not measured  <- wrong")
         return 1
     ratio = sorted(ratios)[len(ratios) // 2]
     energy = sorted(energies)[len(energies) // 2]
     bad = abs(ratio - 1) > TAIL_RATE or abs(energy) > TAIL_DB
-    print("tail: median rate ours / fluid %.2f, median energy difference %+.1f dB%s" % (
+    print("tail: median rate ours / fluid %.2f, median energy difference (bent chords) %+.1f dB%s" % (
         ratio, energy, "  <- outside the bounds" if bad else ""))
     return int(bad)
 
