@@ -12,6 +12,7 @@ class CellVariableData;
 class Codecs;
 class KxBase;
 class KxString;
+class KxVisualiser;
 class KxWidget;
 class StringResource;
 class VosAppBrevlin;
@@ -56,7 +57,7 @@ struct BrevlinMixerState
     Codecs* codecs = nullptr;
     KxBase* equaliser = nullptr;
     CellVariableData* cellVars = nullptr;
-    KxWidget* visualiser = nullptr;
+    KxVisualiser* visualiser = nullptr;  // read by the render thread under the sound lock
     KxBase* editors[4] = {};  // synth, effect network, effects, composer file
 
     // ---- Audio format
@@ -102,6 +103,13 @@ struct BrevlinMixerState
     int32_t clipboardMode = 0;
     int32_t globalValue3 = 0;
     int32_t globalValue4 = 0;
+
+    // ---- Visualiser hand-over. The flag and the reference change under the
+    // sound lock, and the render thread reads them under it; the render thread
+    // creates the copy buffer when it is missing, only the message thread frees it.
+    bool visualiserRunning = false;
+    int32_t* mixCopy = nullptr;  // the last rendered block, 8.24 sample values
+    int32_t mixCopySamples = 0;
 
     // ---- Per-track arrays (the skin's track count; effects one more, index 0 global)
     int32_t trackCount = 0;

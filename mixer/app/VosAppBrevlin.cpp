@@ -90,6 +90,7 @@ void VosAppBrevlin::ReleaseEngineState()
         m_state.server->Release();  // clears the state's pointer as it goes
         m_state.server = nullptr;
     }
+    ReleaseMixCopy();
     // The players go before the cache entries they were made from.
     ReleaseCellPlayers();
     // The engine-only object never writes the options file.

@@ -57,6 +57,7 @@ class IBrevlinRecordingEncoder;
 struct BrevlinRecordedChunk;
 class FxPGemvane;
 class KxTempoSync;
+class KxVisualiser;
 class VosMomR;
 struct VosMomEvent;
 struct mm_cellinfo;
@@ -621,6 +622,37 @@ public:
     static constexpr int32_t kTickEvent = 0x7FFF86FA;
     static constexpr int32_t kQuitEvent = 0x7FFF8322;
 
+    // ---- Visualisers (VosAppBrevlin_Visualiser.cpp). At most one runs; the
+    // render thread reads the running flag and the visualiser under the sound
+    // lock, so a stop clears both under it before the release.
+    // Starts the kind the visualiser-name setting names over parent (null: the
+    // application), starting the mix first when it is stopped.
+    virtual void StartVisualiser(KxWidget* parent);
+    void StopVisualiser();
+    // True when it opened the menu, false when it started the visualiser.
+    bool OnVisualiserButton();
+    // The item selector (id 2) of the names with "None"; a name not among
+    // them becomes "Wave" first.
+    void ShowVisualiserMenu();
+    // The selector's choice: a non-empty text becomes the name and starts it.
+    void OnVisualiserChosen(int32_t index, const char* text);
+    void GetVisualiserNames(KxStringArray& list, bool withNone) const;
+    void GetParticleShapeNames(KxStringArray& list) const;
+    bool IsVisualiserRunning() const { return m_state.visualiserRunning; }
+    KxVisualiser* GetVisualiser() const { return m_state.visualiser; }
+    // Render thread, not in an offline render: hands the running visualiser
+    // the block and copies it into the mix copy buffer (under the sound lock).
+    void FeedVisualiser(const int32_t* block, int32_t samples, void* argument);
+    // The mix copy buffer goes (message thread; the mix stopped).
+    void ReleaseMixCopy();
+    // Stand-ins until the main menu, the visual settings dialog and the
+    // new-mix alert result are built: they count the requests; the question
+    // is shown with a result that only deletes itself.
+    virtual void OpenMainMenuForVisualiser() { ++m_visualiserRequests[0]; }
+    virtual void OpenVisualSettingsForVisualiser() { ++m_visualiserRequests[1]; }
+    virtual void AskNewMixForVisualiser();
+    int32_t GetVisualiserRequests(int32_t kind) const { return m_visualiserRequests[kind % 3]; }
+
     // ---- Steps of later issues, in the smallest form start-up needs
     void UpdateSoftKeys();
     void SetSize(int32_t width, int32_t height) override;
@@ -648,7 +680,7 @@ private:
     // Steps of later issues (screen, status line, visualiser, engine, loading).
     void UpdateCellButtons();
     void RefreshStatusLine();
-    void CloseVisualiser();
+    void CloseVisualiser() { StopVisualiser(); }
     void ClearEngineCounters();
     void ReloadCell(mm_cellinfo* cell);
     bool FindCell(const mm_cellinfo* cell, int32_t* column, int32_t* row) const;
@@ -784,4 +816,7 @@ private:
                       std::vector<std::string>& texts);
     // The tick and quit events, and a key that ends the splash: true when handled.
     bool OnTickEvent(KxKeyEvent* event);
+
+    // Visualisers: the stand-ins' request counts (menu, settings, new mix).
+    int32_t m_visualiserRequests[3] = {};
 };

@@ -6,6 +6,7 @@
 #include "base/KxMemory.h"
 #include "mixer/app/BrevlinRecording.h"
 #include "mixer/app/VosAppBrevlin.h"
+#include "mixer/visualiser/KxVisualiser.h"
 #include "sound/VosContext.h"
 #include "sound/modules/VosMomTypes.h"
 #include "toolkit/core/KxGuiEvent.h"
@@ -105,7 +106,8 @@ void VosAppBrevlin::OnCountInTick(int32_t elapsed)
 
 void VosAppBrevlin::OnMidiEvent(const VosMomEvent* event)
 {
-    if (!event || !m_state.visualiser || event->length < 1 || event->length > 4) return;
+    if (!event || !m_state.visualiserRunning || !m_state.visualiser || event->length < 1 || event->length > 4)
+        return;
     const uint8_t* bytes = event->Bytes();
     if ((bytes[0] & 0xF0) == 0x90 && (bytes[2] & 0x7F) > 0)
         PostMessage(kBrevlinNoteEvent, uint64_t(bytes[1] & 0x7F) << 8 | uint64_t(bytes[2] & 0x7F));
@@ -118,6 +120,11 @@ bool VosAppBrevlin::OnKey(KxKeyEvent* event)
     if (event && event->code == kBrevlinCountInEvent)
     {
         Repaint();
+        return true;
+    }
+    if (event && event->code == kBrevlinNoteEvent)
+    {
+        if (m_state.visualiser) m_state.visualiser->OnNoteMessage(static_cast<uint32_t>(event->parameter));
         return true;
     }
     if (event && event->code == 0x7FFF86F4)

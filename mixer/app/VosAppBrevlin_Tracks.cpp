@@ -327,11 +327,9 @@ void VosAppBrevlin::ClearEngineCounters()
     s.msOffset = 0;
 }
 
-// Steps of later issues: the screen's buttons, the status line, the
-// visualiser.
+// Steps of later issues: the screen's buttons, the status line.
 void VosAppBrevlin::UpdateCellButtons() {}
 void VosAppBrevlin::RefreshStatusLine() {}
-void VosAppBrevlin::CloseVisualiser() {}
 void VosAppBrevlin::ReloadEffectSlot(const mm_cellinfo* cell, int32_t row)
 {
     // The main FX cell is slot 0; a track's FX cell the track's slot. The

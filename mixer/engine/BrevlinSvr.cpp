@@ -389,6 +389,8 @@ int32_t BrevlinSvr::OnRender(int32_t* block, void* argument)
     // 11-12. Soft clip, capture.
     SoftClip(block, samples);
     CaptureBlock(block);
+    // 13. The waveform hand-over (the application takes the sound lock).
+    if (!s.offlineRender && s.app) s.app->FeedVisualiser(block, samples, argument);
     // 14. The clock.
     AdvanceClock();
     // 15. Fades.
@@ -610,6 +612,10 @@ int32_t BrevlinSvr::Stop()
         }
     }
     m_playing = false;
+    // The copy buffer is made again, at the next block's size, by the next play.
+    delete[] s.mixCopy;
+    s.mixCopy = nullptr;
+    s.mixCopySamples = 0;
     return 0;
 }
 
