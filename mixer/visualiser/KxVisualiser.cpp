@@ -95,7 +95,6 @@ KxVisualiser::KxVisualiser(VosAppBrevlin* app, KxWidget* parent, int32_t wavefor
     m_rightIconX = GetWidth() - m_iconX - m_iconW;
 
     m_painter.Bind(this);
-    if (app) m_painter.SetMessage(app->GetVisualSettings().custom.GetText());
 
     m_ready = m_feedback[0] && m_feedback[1] && m_wordFont;
 }
@@ -290,10 +289,10 @@ KxString KxVisualiser::NextWord()
 void KxVisualiser::ResetLyrics()
 {
     using namespace kx_visualiser;
-    const KxString& custom = m_app ? m_app->GetVisualSettings().custom : m_builtInWords;
+    const KxString custom = m_app ? m_app->GetVisualSettings().custom : KxString();
     KxString text;
-    if (!m_app || Setting(m_app, kWithYours) != 0 || custom.IsEmpty())
-        m_lyrics.Generate(m_app ? custom.GetText() : "", m_builtInWords.GetText(), "", text);
+    if (Setting(m_app, kWithYours) != 0 || custom.IsEmpty())
+        m_lyrics.Generate(custom.GetText(), m_builtInWords.GetText(), "", text);
     else
         m_lyrics.Generate(custom.GetText(), "", "", text);
     m_lyricLine = 0;

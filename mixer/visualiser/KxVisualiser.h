@@ -124,6 +124,7 @@ public:
     const BrevlinBlockFormat& GetBlockFormat() const { return m_blockFormat; }
     const KxString& GetBuiltInWords() const { return m_builtInWords; }
     const Chantrow& GetLyricGenerator() const { return m_lyrics; }
+    KxLyricPainter& GetPainter() { return m_painter; }
 
 protected:
     // Bounds red, blue and green to 0..255 after adding step × divisor,

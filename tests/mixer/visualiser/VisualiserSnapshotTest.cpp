@@ -239,5 +239,28 @@ TEST_F(VisualiserSnapshot, ShadesWithARainDropAndAWord)
     EXPECT_LT(ink.bottom, 300);
     ExpectIcons(image, shade);
 }
+TEST_F(VisualiserSnapshot, MessageModeWrapsAWideLineIntoCentredRowsWithTheCurrentWordGreen)
+{
+    BrevlinVisualSettings& v = app->GetVisualSettings();
+    v.custom.Assign("the quiet river carries every small light down to the sleeping harbour tonight");
+    v.values[1] = 1;  // message mode
+    v.values[4] = 0;  // not randomised
+    KxVisualiser* vis = Start("Black");
+    ASSERT_NE(nullptr, vis);
+    v.values[2] = 1;  // word display
+    for (int i = 0; i < 9; ++i) vis->GetPainter().Advance();  // the second "the", on the second row
+    const juce::Image image = Draw(vis, "visualiser_message.png");
+    ASSERT_TRUE(image.isValid());
+    const Box green = Find(image, 0x00FF00, {0, 120, kW, kH - 240});
+    const Box white = Find(image, 0xFFFFFF, {0, 120, kW, kH - 240});
+    EXPECT_GT(green.count, 20);
+    EXPECT_GT(white.count, 200);
+    // Several rows, inside the 40 px margins, about the middle.
+    EXPECT_GT(white.bottom - white.top, 60);
+    EXPECT_GE(white.left, 38);
+    EXPECT_LE(white.right, kW - 38);
+    EXPECT_NEAR(460, (white.top + white.bottom) / 2, 40);
+    EXPECT_GT(green.top, white.top) << "the current word is on a later row";
+}
 }  // namespace
 }  // namespace visualiser_snapshot_test
