@@ -122,6 +122,24 @@ TEST_F(LyricPainter, WithYoursAboutOneWordInFourIsABuiltInWord)
     EXPECT_LT(builtIn, 150);
 }
 
+TEST_F(LyricPainter, AnEmptyBuiltInPoolKeepsEveryMessageWord)
+{
+    // No catalogue: the built-in pool is empty.
+    BrevlinMixerState& s = world.app->GetMixerState();
+    StringResource* strings = s.strings;
+    s.strings = nullptr;
+    KxVisualiser* vis = StartWith("Red green blue", 0, true, true);
+    s.strings = strings;
+    ASSERT_NE(nullptr, vis);
+    EXPECT_TRUE(vis->GetBuiltInWords().IsEmpty());
+    Verse* verse = vis->GetPainter().GetLoader().GetVerse(0);
+    ASSERT_NE(nullptr, verse);
+    std::vector<std::string> words;
+    for (int32_t i = 0; i < verse->GetWordCount(0); ++i) words.push_back(verse->GetWord(0, i).GetText());
+    std::sort(words.begin(), words.end());
+    EXPECT_EQ((std::vector<std::string>{"blue", "green", "red"}), words);
+}
+
 TEST_F(LyricPainter, TheSameMessageDoesNotLoadAgain)
 {
     KxVisualiser* vis = StartWith("one two", 0, false, false);

@@ -527,7 +527,10 @@ TEST_F(Visualiser, NamesAndTheButton)
         EXPECT_STREQ(c.nameAfter, world.Settings().visualiser.GetText());
         KxVisualiser* vis = world.app->GetVisualiser();
         EXPECT_EQ(c.running != nullptr, vis != nullptr) << c.name;
-        if (vis) EXPECT_STREQ(c.running, vis->GetName());
+        if (vis)
+        {
+            EXPECT_STREQ(c.running, vis->GetName());
+        }
     }
 }
 
