@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "mixer/app/VosAppBrevlin.h"
+#include "mixer/visualiser/KxVisualiser.h"
 #include "platform/KxPlatform.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxHostSurface.h"
@@ -76,8 +77,10 @@ void VosAppBrevlin::Tick()
         repaint = !covered || s.tickForcedRepaint;
         s.tickForcedRepaint = false;
     }
-    // While a visualiser runs its frame rate paces the repaints; it comes
-    // with the visualiser issue.
+    // While a visualiser runs over a playing mix its frame rate paces the
+    // repaints: at most one frame every 40 ms.
+    if (s.playing && s.server && s.visualiser)
+        repaint = s.visualiser->IsFrameDue();
     if (repaint)
         Repaint();
 }

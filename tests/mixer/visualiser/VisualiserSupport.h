@@ -71,6 +71,13 @@ class PeekSurface : public RecordingSurface
 public:
     using RecordingSurface::RecordingSurface;
     KxGuiEvent* NewestImmediate() const { return m_immediate.empty() ? nullptr : m_immediate.back(); }
+    // Whether a repaint was asked for since the last call.
+    bool TakeRepaintRequest()
+    {
+        const bool asked = m_repaintRequested;
+        m_repaintRequested = false;
+        return asked;
+    }
 };
 
 class VisualiserWorld

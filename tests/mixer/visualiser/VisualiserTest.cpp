@@ -71,6 +71,26 @@ TEST_F(Visualiser, AFrameIsDueOnlyWhenMoreThan39msHavePassedSinceThePaint)
     }
 }
 
+TEST_F(Visualiser, TheTickRepaintsARunningVisualiserOnlyWhenAFrameIsDue)
+{
+    world.app->SetPlaying(false);
+    KxVisualiser* vis = world.Start("Black");  // starts the mix: a server exists
+    ASSERT_NE(nullptr, vis);
+    ASSERT_NE(nullptr, world.app->GetMixerState().server);
+    KxGraphicsContext ctx(nullptr, world.surface.get(), 640, 920);
+    vis->Paint(&ctx);
+    for (uint32_t after : {10u, 39u, 40u})
+    {
+        const uint32_t painted = g_now;
+        g_now = painted + after;
+        world.surface->TakeRepaintRequest();
+        world.app->Tick();
+        EXPECT_EQ(after >= 40, world.surface->TakeRepaintRequest()) << after;
+        g_now = painted;
+    }
+    world.app->StopPlayback(true);
+}
+
 // ---- Notes of the mix
 
 TEST_F(Visualiser, OnlyNoteOnsWithAVelocityReachTheVisualiserAsPostedNotes)
