@@ -184,11 +184,13 @@ int32_t VosFxPFastReverb::SetParameter(int32_t id, int64_t value)
             return 0;
         case kParamTimeMs:
         {
-            // Held at the longest line before the conversion can overflow.
+            // Held at the longest line, and a negative time at none (the line
+            // keeps its shortest), before the conversion can overflow.
             const float seconds = static_cast<float>(v) * 0.001f;
             const float limit = static_cast<float>(kVosFastReverbMaxTime) * (1.0f / 16777216.0f);
-            m_requestedTime = seconds >= limit ? kVosFastReverbMaxTime
-                                               : static_cast<int32_t>(seconds * 16777216.0f);
+            m_requestedTime = seconds >= limit  ? kVosFastReverbMaxTime
+                              : seconds <= 0.0f ? 0
+                                                : static_cast<int32_t>(seconds * 16777216.0f);
             m_rebuild = 1;
             return 0;
         }
