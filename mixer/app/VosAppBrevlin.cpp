@@ -58,6 +58,7 @@ VosAppBrevlin::VosAppBrevlin(KxHostSurface* surface) : KxWidget(surface)
 
 VosAppBrevlin::~VosAppBrevlin()
 {
+    CloseFxSlotEditor();
     StopPlayback(true);
     WriteAutosave();
     if (s_current == this)

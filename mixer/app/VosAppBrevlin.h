@@ -22,6 +22,8 @@
 // mixer/mix/VosAppBrevlin_Export.cpp: a composer or synth document as a mix.
 // VosAppBrevlin_Lists.cpp: the content and mix lists, putting a chosen file
 // into a cell, the preview, stream players, renaming content files.
+// VosAppBrevlin_CellMenu.cpp: the cell content dialog's hand-over, the cell
+// menu, browsing paks, tempo and root changes, a pak's home.
 //
 // Message thread only; engine state shared with the audio thread changes
 // under the sound lock of the VosContext.
@@ -33,6 +35,7 @@
 
 #include "base/KxString.h"
 #include "mixer/app/BrevlinCallbackInterfaces.h"
+#include "mixer/app/BrevlinDialogOpeners.h"
 #include "mixer/app/BrevlinMixerState.h"
 #include "mixer/app/BrevlinSettingsRecords.h"
 #include "mixer/app/KxTextMarquee.h"
@@ -58,6 +61,7 @@ struct BrevlinRecordedChunk;
 class FxPGemvane;
 class KxTempoSync;
 class KxVisualiser;
+struct KxPopupMenuRowCall;
 class VosMomR;
 struct VosMomEvent;
 struct mm_cellinfo;
@@ -621,6 +625,99 @@ public:
     // The tick re-posted after each one, and the quit request, as events.
     static constexpr int32_t kTickEvent = 0x7FFF86FA;
     static constexpr int32_t kQuitEvent = 0x7FFF8322;
+    // ---- Random kits and new-mix results (mixer/mix/VosAppBrevlin_NewMix.cpp)
+    // Appends the candidates of one pak (none for the rests pak or with its
+    // kit or listed flag off): one draw per item in order, a curated pair
+    // dropped first without a draw when `ucf` is on. The items looked at.
+    int32_t AddPakCandidates(std::vector<std::string>& pool, const BrevlinPak& pak, int32_t genPercent);
+    // The tap track's pool: the built-in list with `ucf`, else the random
+    // pool at genpercent 100.
+    void BuildTapTrackPool(std::vector<std::string>& pool);
+    // Forgets the pending pak and opens the new-mix dialog (when registered).
+    void ShowNewMixDialog();
+    // 1 empty mix with the light reverb, 2 random mix, 3 a random mix from a
+    // mix the user opens from "User_Content"; nothing else, nor without a
+    // pending pak. 1 and 2 post the new-mix-ready event after 10 ms.
+    void OnNewMixDialogResult(int32_t result);
+    // A new mix on the pak with the tap track filled; nothing for null.
+    void StartNewMix(bool withEffect, BrevlinPak* pak, bool withScale);
+    // A random mix on the pak last chosen in the dialog (the first pak when
+    // none was); no event.
+    void NewMixFromLastPak();
+    BrevlinPak* GetPendingNewMixPak() const { return m_pendingNewMixPak; }
+    void SetPendingNewMixPak(BrevlinPak* pak) { m_pendingNewMixPak = pak; }
+    // The dialogs of the library above the mixer (copied; nulls unset them).
+    static void SetDialogOpeners(const BrevlinDialogOpeners& openers);
+    static const BrevlinDialogOpeners& GetDialogOpeners();
+
+    // ---- Cell content dialog, cell menu, tempo changes (VosAppBrevlin_CellMenu.cpp)
+    // Hands the selected cell to the content dialog; nothing without a cell.
+    void OpenCellContentDialog();
+    // Writes the edited values back under the sound lock (the composer's
+    // length only when a length changed), then acts on the button's code.
+    void OnCellContentDialogClosed(int32_t code);
+    BrevlinCellDialogValues& GetCellDialogValues() { return m_cellDialogValues; }
+    void OpenCellContentChooser();
+    // The cell menu as a popup; null when it could not open.
+    void ShowCellMenu();
+    // A menu request (flag 1 the entry's text as a pointer; 2, 4, 8 perform,
+    // 2 downwards): the text, 0, 2 (menu stays and redraws), -999 (unknown
+    // entry) or -996 (unknown request).
+    intptr_t OnCellMenuRequest(int32_t entry, int32_t flags);
+    // The popup's row callback (context1: the application).
+    static intptr_t CellMenuItemHandler(KxPopupMenuRowCall* call);
+    // The file dialog over the paks, starting in the current pak's folder.
+    void BrowsePakFolders();
+    // Root at once; tempo (clamped like mix tempos) and root applied to the
+    // mix and every cell.
+    void SetMixTempoAndRoot(int32_t tempo, const char* root);
+    // Applies a pending change; the number of tracks.
+    int32_t ApplyPendingTempoAndRoot();
+    // Stops, makes the pak current with its tempo and root, sets the home
+    // label and shows its mix list. 0.
+    int32_t OpenPakHome(BrevlinPak* pak);
+    // The selected cell (stand-in until the input handling lands).
+    void SelectCellForMenu(int32_t column, int32_t row);
+    // (Re)loads the effect slot of the FX cell at (column, row) from its
+    // content (a preset path becomes its text); nothing for other kinds.
+    void LoadCellEffect(int32_t column, int32_t row, bool clearBypass);
+
+    // ---- FX slots: the cell FX dialog, the preset chooser, the slot editor
+    // (VosAppBrevlin_FxSlots.cpp)
+    // The selected FX cell's dialog (kind 11 slot 0, kind 17 its track's
+    // slot; other kinds nothing); the preset chooser when it has no name.
+    void EditCellFx();
+    // The preset chooser from the selected cell's content.
+    void EditCellFxByName();
+    // The option entries and the ".fxm" files of "quenvar/brevlin/fx" into
+    // the effect list (grid mode 2); current (may be null) is selected.
+    void ShowFxPresetList(const char* current);
+    // The chosen entry (index, text): 2 after a preset went into the cell,
+    // 1 without a text, else 0.
+    int32_t OnFxPresetChosen(int32_t index, const char* text);
+    // Completes a rename with the entered name (a plain file name).
+    void RenameFxPreset(const char* name);
+    // Deletes the preset at the path (only ".fxm" files of the effect folder
+    // in the documents folder). True when deleted.
+    bool DeleteFxPreset(const char* path);
+    // Replaces the open editor by a new one: 0 when it stays open.
+    int32_t OpenFxSlotEditor(KxWidget* parent, KxBase** explicitHolder, KxString* explicitText);
+    // Deletes the open editor, if any; the grid back to normal.
+    void CloseFxSlotEditor();
+    // The editor's end: it is forgotten (the caller deletes it) and the grid
+    // returns to normal. False when it was not the open editor.
+    bool ReleaseFxSlotEditor(IBrevlinFxSlotEditor* editor);
+    IBrevlinFxSlotEditor* GetFxSlotEditor() const { return m_fxSlotEditor; }
+    // 1 clear, 2 edit the unit, 3 edit the network, 4 toggle the bypass,
+    // 5 another preset; anything else nothing.
+    void RunFxSlotAction(int32_t action);
+    int32_t GetFxDialogSlot() const { return m_fxDialogSlot; }
+    // The effect list model (the screen's; not owned, null unbinds).
+    void SetFxPresetList(ListList* list) { m_fxPresetList = list; }
+    bool IsFxOptionsExpanded() const { return m_fxOptionsExpanded; }
+    int32_t GetFxPendingAction() const { return m_fxPendingAction; }
+    // The slot's effect title (stand-in until the screen lands: nothing).
+    void UpdateEffectTitle(int32_t slot);
 
     // ---- Visualisers (VosAppBrevlin_Visualiser.cpp). At most one runs; the
     // render thread reads the running flag and the visualiser under the sound
@@ -710,6 +807,33 @@ private:
     void ReleaseEngineState();
     void ReleaseTrackArrays();
     void ReleaseEffects();
+
+    // ---- Random kits, new-mix results, the cell menu and tempo changes.
+    bool IsListedPak(const BrevlinPak* pak) const;
+    // Stand-ins until the grid modes and the main menu's commands land.
+    void EndGridModeForNewMix();
+    void OpenUserContentForNewMix();
+    // Stand-in until the input handling lands: a content cell emptied, its
+    // queue cleared and reloaded in the cell mode; an FX cell emptied. False
+    // for other kinds.
+    bool ClearSelectedCellForMenu(int32_t cellMode);
+    // The composer's tempo and roots from the mix, under the sound lock.
+    void ApplyMixTempoToComposer(CellVariableData& cell);
+    static BrevlinDialogOpeners s_dialogOpeners;
+    // FX slots.
+    int32_t FxSlotOfCell(int32_t column, int32_t row) const;
+    IBrevlinFxSlotEditor* m_fxSlotEditor = nullptr;
+    ListList* m_fxPresetList = nullptr;
+    bool m_fxOptionsExpanded = false;
+    int32_t m_fxPendingAction = 0;  // 0 none, 1 rename, 2 delete
+    KxString m_fxRenamePath;
+    int32_t m_fxDialogSlot = 0;
+    BrevlinPak* m_pendingNewMixPak = nullptr;
+    BrevlinCellDialogValues m_cellDialogValues;
+    KxString m_cellMenuText;
+    bool m_tempoRootPending = false;
+    int32_t m_pendingMixTempo = 0;
+    KxString m_pendingMixRoot;
 
     friend class Brevlin_JsonParser;
     static VosAppBrevlin* s_current;

@@ -309,6 +309,7 @@ void VosAppBrevlin::CreateCellAudioStream(mm_cellinfo* cell)
 
 void VosAppBrevlin::ReleaseCellPlayers()
 {
+    CloseFxSlotEditor();
     BrevlinSkin* skin = m_state.skin;
     if (!skin) return;
     for (int32_t r = 0; r < skin->GetRowCount(); ++r)

@@ -833,6 +833,16 @@ int32_t BrevlinSvr::StartCountIn()
     return 0;
 }
 
+void BrevlinSvr::RefreshBarLength()
+{
+    if (!m_state) return;
+    BrevlinMixerState& s = *m_state;
+    const int32_t rate = s.outputRate > 0 ? s.outputRate : kSvrDefaultRate;
+    const int32_t bar = BrevlinBarLength(rate, s.tempo.GetBpm(), s.tempo.GetBeatsPerBar(), s.tempo.GetBeatUnit());
+    m_barLength = bar > 0 ? bar : 1;
+    s.barLength = m_barLength;
+}
+
 void BrevlinSvr::RebindGrid(BrevlinMixerState* state)
 {
     if (!state) return;

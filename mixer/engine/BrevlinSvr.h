@@ -71,6 +71,9 @@ public:
     int32_t OnRender(int32_t* block, void* argument);
     // After a skin change (sound lock held): the new grid's records.
     void RebindGrid(BrevlinMixerState* state);
+    // After a mix tempo change (sound lock held): the bar length from the
+    // state's tempo; cells take it when they are loaded again.
+    void RefreshBarLength();
 
     // The observer unit, which an offline render drives itself.
     VosFxP* GetUnit() const { return m_unit; }

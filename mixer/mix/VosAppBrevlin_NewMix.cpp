@@ -11,6 +11,7 @@
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/grid/BrevlinGridMath.h"
 #include "mixer/grid/mm_cellinfo.h"
+#include "mixer/mix/BrevlinRandomKits.h"
 #include "mixer/skin/BrevlinSkin.h"
 
 namespace brevlin_new_mix
@@ -19,12 +20,10 @@ const char kNewMixEffect[] = "quenvar/brevlin/fx/Reverb-Light ambience.fxm";
 constexpr int32_t kTapTrackCells = 4;
 constexpr int32_t kTapPlayMode = 9;
 constexpr int32_t kMinRandomTempo = 10;
+constexpr int32_t kNewMixReadyEvent = 0x7FFF86F9;
+constexpr int32_t kNewMixReadyDelayMs = 10;
 
-// A composer or synth document by its name (the extension text anywhere).
-bool IsDocumentName(const char* name)
-{
-    return strcasestr(name, ".sylbrin") != nullptr || strcasestr(name, ".gemvane") != nullptr;
-}
+bool IsDocumentName(const char* name) { return BrevlinIsDocumentItemName(name); }
 
 int32_t ClampTo(int64_t v, int32_t low, int32_t high)
 {
@@ -69,21 +68,38 @@ bool VosAppBrevlin::PickRandomName(const std::vector<std::string>& names, std::s
 void VosAppBrevlin::BuildRandomPool(std::vector<std::string>& pool, int32_t genPercent)
 {
     for (int32_t i = 0; i < m_paks.Count(); ++i)
+        AddPakCandidates(pool, *m_paks.At(i), genPercent);
+}
+
+int32_t VosAppBrevlin::AddPakCandidates(std::vector<std::string>& pool, const BrevlinPak& pak, int32_t genPercent)
+{
+    if (std::strcmp(pak.folderName.GetText(), kBrevlinRestsPakFolder) == 0 || !pak.kitFlag || !pak.listedFlag)
+        return 0;
+    int32_t looked = 0;
+    for (const KxString& item : pak.items)
     {
-        const BrevlinPak* pak = m_paks.At(i);
-        if (std::strcmp(pak->folderName.GetText(), "ZZZ_Rests") == 0 || !pak->kitFlag || !pak->listedFlag)
+        ++looked;
+        const bool document = brevlin_new_mix::IsDocumentName(item.GetText());
+        // A curated pair is dropped without a draw.
+        if (document && m_newRandomize.ucf && BrevlinIsKitExcluded(pak.folderName.GetText(), item.GetText()))
             continue;
-        for (const KxString& item : pak->items)
-        {
-            const int64_t draw = NewMixSignedDraw(m_random, 100);
-            const bool document = brevlin_new_mix::IsDocumentName(item.GetText());
-            if (draw > (document ? genPercent : 100 - genPercent))
-                continue;
-            if (static_cast<int32_t>(pool.size()) >= kBrevlinMaxRandomPool)
-                return;
-            pool.push_back(std::string("quenvar/brevlin/paks/") + pak->folderName.GetText() + "/" + item.GetText());
-        }
+        const int64_t draw = NewMixSignedDraw(m_random, 100);
+        if (draw > (document ? genPercent : 100 - genPercent))
+            continue;
+        if (static_cast<int32_t>(pool.size()) >= kBrevlinMaxRandomPool)
+            continue;
+        pool.push_back(std::string("quenvar/brevlin/paks/") + pak.folderName.GetText() + "/" + item.GetText());
     }
+    return looked;
+}
+
+void VosAppBrevlin::BuildTapTrackPool(std::vector<std::string>& pool)
+{
+    pool.clear();
+    if (m_newRandomize.ucf)
+        FillTapTrackList(pool);
+    else
+        BuildRandomPool(pool, 100);
 }
 
 void VosAppBrevlin::RandomiseTempoAndRoot()
@@ -207,7 +223,7 @@ void VosAppBrevlin::RandomiseUsedCells()
                 SetTrackLockedCell(t, 0);
                 if (!tapPoolBuilt)
                 {
-                    BuildRandomPool(tapPool, 100);
+                    BuildTapTrackPool(tapPool);
                     tapPoolBuilt = true;
                 }
                 v.lengthBars = 0;
@@ -263,4 +279,93 @@ int32_t VosAppBrevlin::NewMix(const char* pakDisplayName, bool withEffect, bool 
         FillRandomMix(true, kTapTrack);
     }
     return 0;
+}
+
+bool VosAppBrevlin::IsListedPak(const BrevlinPak* pak) const
+{
+    for (int32_t i = 0; pak && i < m_paks.Count(); ++i)
+        if (m_paks.At(i) == pak)
+            return true;
+    return false;
+}
+
+BrevlinDialogOpeners VosAppBrevlin::s_dialogOpeners;
+
+void VosAppBrevlin::SetDialogOpeners(const BrevlinDialogOpeners& openers) { s_dialogOpeners = openers; }
+
+const BrevlinDialogOpeners& VosAppBrevlin::GetDialogOpeners() { return s_dialogOpeners; }
+
+void VosAppBrevlin::ShowNewMixDialog()
+{
+    m_pendingNewMixPak = nullptr;
+    if (s_dialogOpeners.newMix)
+        s_dialogOpeners.newMix(this, &m_newRandomize, &m_pendingNewMixPak);
+}
+
+void VosAppBrevlin::StartNewMix(bool withEffect, BrevlinPak* pak, bool withScale)
+{
+    if (!pak || !IsListedPak(pak))
+        return;
+    EndGridModeForNewMix();
+    NewMix(pak->displayName.GetText(), withEffect, withScale, true);
+    EndGridModeForNewMix();
+}
+
+void VosAppBrevlin::OnNewMixDialogResult(int32_t result)
+{
+    using namespace brevlin_new_mix;
+    BrevlinPak* pak = IsListedPak(m_pendingNewMixPak) ? m_pendingNewMixPak : nullptr;
+    if (!pak)
+        return;
+    switch (result)
+    {
+    case 1:
+        StartNewMix(false, pak, true);
+        if (mm_cellinfo* fx = GetMainFxCell())
+        {
+            fx->vars.content.Assign(kNewMixEffect);
+            int32_t column = 0, row = 0;
+            if (FindCell(fx, &column, &row))
+                LoadCellEffect(column, row, true);
+        }
+        PostTimedMessage(kNewMixReadyEvent, kNewMixReadyDelayMs);
+        break;
+    case 2:
+        StartNewMix(true, pak, true);
+        PostTimedMessage(kNewMixReadyEvent, kNewMixReadyDelayMs);
+        break;
+    case 3:
+        SetFromMixMode(true);
+        OpenUserContentForNewMix();
+        break;
+    default:
+        break;
+    }
+}
+
+void VosAppBrevlin::NewMixFromLastPak()
+{
+    const char* last = m_options.lastSelected.GetText();
+    BrevlinPak* found = nullptr;
+    for (int32_t i = 0; i < m_paks.Count() && !found; ++i)
+        if (!*last || std::strcmp(m_paks.At(i)->displayName.GetText(), last) == 0)
+            found = m_paks.At(i);
+    if (!found)
+        return;
+    m_pendingNewMixPak = found;
+    StartNewMix(true, found, true);
+}
+
+// Stand-ins until the grid modes and the main menu's commands land: the grid
+// back to mode 0, and "User_Content" opened at its home.
+void VosAppBrevlin::EndGridModeForNewMix() { m_state.gridMode = 0; }
+
+void VosAppBrevlin::OpenUserContentForNewMix()
+{
+    for (int32_t i = 0; i < m_paks.Count(); ++i)
+        if (strcasecmp(m_paks.At(i)->folderName.GetText(), "User_Content") == 0)
+        {
+            OpenPakHome(m_paks.At(i));
+            return;
+        }
 }

@@ -21,6 +21,8 @@ void NewMixUseSeedPak(VosAppBrevlin* app)
     ASSERT_EQ(5u, seed->items.size());
     seed->kitFlag = 1;
     seed->listedFlag = 1;
+    // The tap track draws from the pool too, not from its built-in list.
+    app->GetNewRandomizeValues().ucf = 0;
 }
 
 // Filled cells per track of the first 12 tracks.

@@ -1,0 +1,53 @@
+#pragma once
+// The mixer's dialogs that live in a library above the mixer (the new-mix
+// dialog, the cell content dialog, the content chooser, the cell effects
+// dialog) are opened through these hooks, registered once at start-up by
+// that library. A hook left null means the dialog is not available and the
+// call changes nothing. Message thread.
+#include <cstdint>
+
+#include "base/KxString.h"
+
+#include "mixer/app/BrevlinFxSlots.h"
+
+class KxBase;
+class VosAppBrevlin;
+struct BrevlinNewRandomizeValues;
+struct BrevlinPak;
+
+// The cell values the content dialog edits in place; copied from the
+// selected cell when it opens and written back when it closes.
+struct BrevlinCellDialogValues
+{
+    int32_t lengthBars = 0;
+    int32_t lengthRangeBars = 0;
+    int32_t repeatBase = 0;
+    int32_t repeatRange = 0;
+};
+
+// What the mixer hands to the cell content dialog.
+struct BrevlinCellContentRequest
+{
+    KxString titleName;       // the content's name part, else its file name
+    bool locked = false;      // the cell is its track's queued cell
+    KxString infoLink;        // of the content's pak, or empty
+    BrevlinCellDialogValues* values = nullptr;  // the mixer's exchange values
+    bool midiLike = false;    // ".sylbrin", ".mid" or ".gemvane"
+    KxString pakDisplayName;  // or empty
+    KxBase* player = nullptr; // the cell's player, which the editor buttons open
+};
+
+struct BrevlinDialogOpeners
+{
+    // Opens the new-mix dialog on the settings; it fills *pendingPak and the
+    // kit flags and reports through VosAppBrevlin::OnNewMixDialogResult.
+    bool (*newMix)(VosAppBrevlin* app, BrevlinNewRandomizeValues* settings, BrevlinPak** pendingPak) = nullptr;
+    // The modal content dialog; it reports through OnCellContentDialogClosed.
+    bool (*cellContent)(VosAppBrevlin* app, const BrevlinCellContentRequest& request) = nullptr;
+    // The item selector in a mode (3: content for the selected cell).
+    bool (*itemSelector)(VosAppBrevlin* app, int32_t mode) = nullptr;
+    // The cell effects dialog; its buttons call VosAppBrevlin::RunFxSlotAction.
+    bool (*cellFx)(VosAppBrevlin* app, const char* title, bool enabled) = nullptr;
+    // The FX slot editor (VosAppBrevlin::OpenFxSlotEditor owns what it makes).
+    BrevlinFxSlotEditorMaker fxSlotEditor = nullptr;
+};
