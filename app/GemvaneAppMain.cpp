@@ -10,6 +10,7 @@
 #include "mixer/skin/BrevlinHostSkinFactory.h"
 #include "mixer/skin/BrevlinNodeButtons.h"
 #include "platform/KxSingleInstance.h"
+#include "mixer_dialogs/BrevlinMixerDialogsSetUp.h"
 #include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
 
 int main(int argc, char* argv[])
@@ -31,6 +32,7 @@ int main(int argc, char* argv[])
     BrevlinRegisterHostSkinFactory();
     BrevlinRegisterMixEngine();
     VosSoundDialogsSetUp();
+    BrevlinMixerDialogsSetUp();
     gemvaneApplication::SetSingleInstance(&instance);
     juce::JUCEApplicationBase::createInstance = &gemvaneApplication::CreateInstance;
     const int code = juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));

@@ -22,6 +22,9 @@ constexpr int32_t kBrevlinMaxMixFileBytes = 8 << 20;
 constexpr int32_t kBrevlinMaxEmbeddedTextBytes = 2 << 20;
 // An effect text of the mix or a track, or a rule weights text.
 constexpr int32_t kBrevlinMaxFxTextBytes = 256 << 10;
+// Units the FX slot editor's scan looks at in one network text (those after
+// are not offered for the unit dialog).
+constexpr int32_t kBrevlinMaxFxScanUnits = 256;
 // The mix path (field 2): a longer text is refused and the path kept. A
 // path to load or save, a mix name and a save name over it are refused too.
 constexpr int32_t kBrevlinMaxMixPathBytes = 254;

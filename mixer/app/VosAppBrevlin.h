@@ -28,6 +28,7 @@
 // Message thread only; engine state shared with the audio thread changes
 // under the sound lock of the VosContext.
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -823,6 +824,7 @@ private:
     // FX slots.
     int32_t FxSlotOfCell(int32_t column, int32_t row) const;
     IBrevlinFxSlotEditor* m_fxSlotEditor = nullptr;
+    std::unique_ptr<IBrevlinFxSlotHost> m_fxSlotHost;
     ListList* m_fxPresetList = nullptr;
     bool m_fxOptionsExpanded = false;
     int32_t m_fxPendingAction = 0;  // 0 none, 1 rename, 2 delete

@@ -10,6 +10,7 @@
 #include "base/KxFile.h"
 #include "base/KxSystem.h"
 #include "mixer/app/VosAppBrevlin.h"
+#include "mixer/celldialog/BrevlinFxDialog.h"
 #include "mixer/grid/BrevlinContentNames.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/mix/BrevlinMixPaths.h"
@@ -47,6 +48,81 @@ protected:
 private:
     VosAppBrevlin* m_app;
     std::string m_path;
+};
+// The application's slots as the editor sees them.
+class BrevlinAppFxSlotHost : public IBrevlinFxSlotHost
+{
+public:
+    explicit BrevlinAppFxSlotHost(VosAppBrevlin* app) : m_app(app) {}
+    KxWidget* GetWidget() override { return m_app; }
+    VosContext* GetSoundContext() override { return m_app->GetMixerState().vos; }
+    const void* GetOutputFormat() override
+    {
+        m_format = m_app->GetAudioFormat();
+        return &m_format;
+    }
+    int32_t GetFxEditLevel() override { return m_app->GetOptions().fxmeditLevel; }
+    int32_t GetCellSlot(int32_t column, int32_t row) override
+    {
+        const int32_t kind = m_app->GetCellKindAt(column, row);
+        const BrevlinMixerState& s = m_app->GetMixerState();
+        if (kind == kCellGlobalFx)
+            return 0;
+        if (kind != kCellTrackFx || !s.skin)
+            return -1;
+        const int32_t slot = row - s.skin->GetFirstTrackCellY() + 1;
+        return slot >= 1 && slot <= s.trackCount ? slot : -1;
+    }
+    bool GetCellText(int32_t column, int32_t row, KxString& text) override
+    {
+        mm_cellinfo* cell = m_app->GetCellInfo(column, row);
+        if (!cell)
+            return false;
+        text = cell->vars.content;
+        return true;
+    }
+    void StoreCellText(int32_t column, int32_t row, const char* text, int32_t length) override
+    {
+        mm_cellinfo* cell = m_app->GetCellInfo(column, row);
+        if (!cell)
+            return;
+        cell->vars.content.Assign(text ? text : "", text ? length : 0);
+        const int32_t slot = GetCellSlot(column, row);
+        if (slot >= 0)
+            m_app->UpdateEffectTitle(slot);
+    }
+    void ClearSlotBypass(int32_t slot) override
+    {
+        BrevlinMixerState& s = m_app->GetMixerState();
+        if (s.fxBypass && slot >= 0 && slot <= s.trackCount)
+            s.fxBypass[slot] = 0;
+    }
+    KxBase* GetSlotEffect(int32_t slot) override
+    {
+        BrevlinMixerState& s = m_app->GetMixerState();
+        return s.fx && slot >= 0 && slot <= s.trackCount ? s.fx[slot] : nullptr;
+    }
+    void InstallSlotEffect(int32_t slot, KxBase* effect) override
+    {
+        BrevlinMixerState& s = m_app->GetMixerState();
+        if (!s.fx || slot < 0 || slot > s.trackCount)
+        {
+            if (effect)
+                effect->Release();
+            return;
+        }
+        // The engine lets go of the old chain before it is released.
+        KxBase* old = s.fx[slot];
+        s.fx[slot] = effect;
+        m_app->EngineCommand(8, slot);
+        if (old)
+            old->Release();
+    }
+    bool ReleaseFxSlotEditor(IBrevlinFxSlotEditor* editor) override { return m_app->ReleaseFxSlotEditor(editor); }
+
+private:
+    VosAppBrevlin* m_app;
+    BrevlinAudioFormat m_format;
 };
 }  // namespace brevlin_fx_slots
 
@@ -90,6 +166,8 @@ void VosAppBrevlin::EditCellFx()
         {
             if (s_dialogOpeners.cellFx)
                 s_dialogOpeners.cellFx(this, name.c_str(), enabled);
+            else if (!IsEngineOnly())
+                BrevlinFxDialog::Show(this, name.c_str(), enabled);
             return;
         }
     }
@@ -249,8 +327,12 @@ int32_t VosAppBrevlin::OpenFxSlotEditor(KxWidget* parent, KxBase** explicitHolde
     CloseFxSlotEditor();
     if (!s_dialogOpeners.fxSlotEditor)
         return -999;
+    if (!m_fxSlotHost)
+        m_fxSlotHost.reset(new (std::nothrow) brevlin_fx_slots::BrevlinAppFxSlotHost(this));
+    if (!m_fxSlotHost)
+        return -998;
     IBrevlinFxSlotEditor* editor = s_dialogOpeners.fxSlotEditor(
-        this, parent ? parent : this, m_state.selX, m_state.selY, explicitText ? explicitHolder : nullptr,
+        m_fxSlotHost.get(), parent ? parent : this, m_state.selX, m_state.selY, explicitText ? explicitHolder : nullptr,
         explicitText);
     if (!editor)
         return -998;

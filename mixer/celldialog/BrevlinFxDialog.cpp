@@ -1,0 +1,122 @@
+#include "mixer/celldialog/BrevlinFxDialog.h"
+
+#include <cstring>
+#include <new>
+
+#include "base/KxHostServices.h"
+#include "mixer/app/VosAppBrevlin.h"
+#include "toolkit/core/KxGuiEvent.h"
+#include "toolkit/core/KxHostSurface.h"
+#include "toolkit/core/KxKeyCodes.h"
+#include "toolkit/dialogs/KxStockDialog.h"
+#include "toolkit/gadgets/KxGadget.h"
+
+namespace
+{
+struct BrevlinFxDialogButton
+{
+    const char* name;
+    int32_t action;
+};
+const BrevlinFxDialogButton kBrevlinFxDialogButtons[] = {
+    {"cancelbutton", -1}, {"clearbutton", 1},  {"editfxbutton", 2}, {"editnetworkbutton", 3},
+    {"enablebutton", 4},  {"disablebutton", 4}, {"presetbutton", 5},
+};
+}  // namespace
+
+BrevlinFxDialog::BrevlinFxDialog(VosAppBrevlin* app) : KxDialog(app ? app->GetSurface() : nullptr), m_app(app) {}
+
+BrevlinFxDialog::~BrevlinFxDialog() { PopFromDialogStack(); }
+
+BrevlinFxDialog* BrevlinFxDialog::Show(VosAppBrevlin* app, const char* title, bool enabled)
+{
+    if (!app || !app->GetSurface())
+        return nullptr;
+    auto* dialog = new (std::nothrow) BrevlinFxDialog(app);
+    if (!dialog)
+        return nullptr;
+    if (!dialog->Build(title, enabled))
+    {
+        dialog->Release();
+        return nullptr;
+    }
+    KxDialog::OpenOn(dialog, app);
+    return dialog;
+}
+
+bool BrevlinFxDialog::Build(const char* title, bool enabled)
+{
+    if (!KxBuildStockDialog(this, m_app, kLayoutPath, nullptr, 0))
+        return false;
+    if (KxGadget* text = FindText("titletext"))
+        text->SetText(title ? title : "");
+    // Only the button that changes the state shows.
+    HideGadget(enabled ? "enablebutton" : "disablebutton");
+    HideGadget(enabled ? "enabletext" : "disabletext");
+    m_editFx = FindButton("editfxbutton");
+    m_editNetwork = FindButton("editnetworkbutton");
+    PushOnDialogStack();
+    UpdateHostMenu();
+    return true;
+}
+
+void BrevlinFxDialog::Choose(int32_t action)
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_pendingAction = action;
+    if (action != -1 && m_app)
+        m_app->RunFxSlotAction(action);
+    KxHideAndReleaseLater(this);
+}
+
+void BrevlinFxDialog::OnButton(KxWidget* gadget, uint64_t parameter)
+{
+    if (gadget && !m_closing)
+        for (const BrevlinFxDialogButton& b : kBrevlinFxDialogButtons)
+            if (gadget == FindButton(b.name))
+            {
+                Choose(b.action);
+                return;
+            }
+    KxDialog::OnButton(gadget, parameter);
+}
+
+bool BrevlinFxDialog::OnKey(KxKeyEvent* event)
+{
+    if (event && (event->code == KX_KEY_ESCAPE || event->code == KX_KEY_SOFTKEY_CANCEL))
+    {
+        Choose(-1);
+        return true;
+    }
+    return KxDialog::OnKey(event);
+}
+
+void BrevlinFxDialog::UpdateHostMenu()
+{
+    IKxSoundServices* sound = KxGetSoundServices(GetContext());
+    if (!sound)
+        return;
+    KxSoftKeys keys;
+    keys.leftCode = KX_KEY_SOFTKEY_CANCEL;
+    keys.rightCode = KX_KEY_SOFTKEY_OK;
+    sound->SetSoftKeys(this, keys);
+}
+
+void BrevlinFxDialog::OnFocusGained()
+{
+    KxDialog::OnFocusGained();
+    KxHostSurface* surface = GetSurface();
+    if (m_editFx && surface && surface->IsWidgetAlive(m_editFx))
+        surface->SetFocus(m_editFx);
+}
+
+void BrevlinFxDialog::OnGadgetGone(KxWidget* gadget)
+{
+    KxDialog::OnGadgetGone(gadget);
+    if (gadget == m_editFx)
+        m_editFx = nullptr;
+    if (gadget == m_editNetwork)
+        m_editNetwork = nullptr;
+}

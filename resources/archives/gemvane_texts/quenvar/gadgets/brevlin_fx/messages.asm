@@ -1,0 +1,10 @@
+* The cell effects dialog's catalogue.
+CATALOG_START "en"
+CATALOG_STRING 96, "Edit Network"
+CATALOG_STRING 211, "FX Enable"
+CATALOG_STRING 233, "FX Preset"
+CATALOG_STRING 299, "Clear"
+CATALOG_STRING 321, "FX Disable"
+CATALOG_STRING 345, "Edit Unit"
+CATALOG_STRING 543, "FX"
+CATALOG_END "Unknown"
