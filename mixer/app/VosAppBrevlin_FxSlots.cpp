@@ -30,6 +30,8 @@ constexpr int32_t kDeleteAlertId = 512;
 
 int32_t FxmFileFilter(const char* text, void*) { return IsFxmFileName(text) ? 1 : 0; }
 
+void RunFxSlotActionOf(void* app, int32_t action) { static_cast<VosAppBrevlin*>(app)->RunFxSlotAction(action); }
+
 // Confirmed, deletes the preset (the answer arrives after the chooser moved on).
 class FxPresetDeleteResult : public KxAlertResult_OneShot
 {
@@ -167,7 +169,7 @@ void VosAppBrevlin::EditCellFx()
             if (s_dialogOpeners.cellFx)
                 s_dialogOpeners.cellFx(this, name.c_str(), enabled);
             else if (!IsEngineOnly())
-                BrevlinFxDialog::Show(this, name.c_str(), enabled);
+                BrevlinFxDialog::Show(this, &brevlin_fx_slots::RunFxSlotActionOf, this, name.c_str(), enabled);
             return;
         }
     }

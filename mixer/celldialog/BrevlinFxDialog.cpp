@@ -4,7 +4,6 @@
 #include <new>
 
 #include "base/KxHostServices.h"
-#include "mixer/app/VosAppBrevlin.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/core/KxKeyCodes.h"
@@ -24,15 +23,22 @@ const BrevlinFxDialogButton kBrevlinFxDialogButtons[] = {
 };
 }  // namespace
 
-BrevlinFxDialog::BrevlinFxDialog(VosAppBrevlin* app) : KxDialog(app ? app->GetSurface() : nullptr), m_app(app) {}
+BrevlinFxDialog::BrevlinFxDialog(KxWidget* application, BrevlinFxSlotActionFn action, void* context)
+    : KxDialog(application ? application->GetSurface() : nullptr),
+      m_application(application),
+      m_action(action),
+      m_context(context)
+{
+}
 
 BrevlinFxDialog::~BrevlinFxDialog() { PopFromDialogStack(); }
 
-BrevlinFxDialog* BrevlinFxDialog::Show(VosAppBrevlin* app, const char* title, bool enabled)
+BrevlinFxDialog* BrevlinFxDialog::Show(KxWidget* application, BrevlinFxSlotActionFn action, void* context,
+                                       const char* title, bool enabled)
 {
-    if (!app || !app->GetSurface())
+    if (!application || !application->GetSurface())
         return nullptr;
-    auto* dialog = new (std::nothrow) BrevlinFxDialog(app);
+    auto* dialog = new (std::nothrow) BrevlinFxDialog(application, action, context);
     if (!dialog)
         return nullptr;
     if (!dialog->Build(title, enabled))
@@ -40,13 +46,13 @@ BrevlinFxDialog* BrevlinFxDialog::Show(VosAppBrevlin* app, const char* title, bo
         dialog->Release();
         return nullptr;
     }
-    KxDialog::OpenOn(dialog, app);
+    KxDialog::OpenOn(dialog, application);
     return dialog;
 }
 
 bool BrevlinFxDialog::Build(const char* title, bool enabled)
 {
-    if (!KxBuildStockDialog(this, m_app, kLayoutPath, nullptr, 0))
+    if (!KxBuildStockDialog(this, m_application, kLayoutPath, nullptr, 0))
         return false;
     if (KxGadget* text = FindText("titletext"))
         text->SetText(title ? title : "");
@@ -66,8 +72,8 @@ void BrevlinFxDialog::Choose(int32_t action)
         return;
     m_closing = true;
     m_pendingAction = action;
-    if (action != -1 && m_app)
-        m_app->RunFxSlotAction(action);
+    if (action != -1 && m_action)
+        m_action(m_context, action);
     KxHideAndReleaseLater(this);
 }
 

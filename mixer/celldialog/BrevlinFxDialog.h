@@ -2,26 +2,29 @@
 // BrevlinFxDialog: the small action dialog of an effects cell of the grid
 // (a track's or the mix's FX slot): clear the slot, edit its unit, edit its
 // network, switch its effect on or off, choose a preset. Each button runs
-// one numbered action of the mixer (VosAppBrevlin::RunFxSlotAction) and
-// closes the dialog; Escape and the Cancel soft key close it without one.
-// Message thread.
+// one numbered action of the mixer (VosAppBrevlin::RunFxSlotAction, handed
+// in as a function) and closes the dialog; Escape and the Cancel soft key
+// close it without one. Message thread.
 #include <cstdint>
 
 #include "toolkit/dialogs/KxDialog.h"
 
-class VosAppBrevlin;
+// Runs an action: 1 clear, 2 edit the unit, 3 edit the network, 4 toggle
+// the bypass, 5 choose a preset.
+using BrevlinFxSlotActionFn = void (*)(void* context, int32_t action);
 
 class BrevlinFxDialog : public KxDialog
 {
 public:
     static constexpr const char* kLayoutPath = "quenvar/gadgets/brevlin_fx/gui.xml";
 
-    explicit BrevlinFxDialog(VosAppBrevlin* app);
+    BrevlinFxDialog(KxWidget* application, BrevlinFxSlotActionFn action, void* context);
     ~BrevlinFxDialog() override;
 
-    // Builds and opens the dialog on the application; null when the layout
-    // cannot be built (nothing is shown then).
-    static BrevlinFxDialog* Show(VosAppBrevlin* app, const char* title, bool enabled);
+    // Builds and opens the dialog on the application widget; null when the
+    // layout cannot be built (nothing is shown then).
+    static BrevlinFxDialog* Show(KxWidget* application, BrevlinFxSlotActionFn action, void* context,
+                                 const char* title, bool enabled);
     bool Build(const char* title, bool enabled);
 
     const char* GetName() const override { return "BrevlinFxDialog"; }
@@ -37,7 +40,9 @@ public:
     int32_t GetPendingAction() const { return m_pendingAction; }
 
 private:
-    VosAppBrevlin* m_app;
+    KxWidget* m_application;
+    BrevlinFxSlotActionFn m_action;
+    void* m_context;
     int32_t m_pendingAction = -1;
     bool m_closing = false;
     KxWidget* m_editFx = nullptr;
