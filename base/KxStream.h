@@ -174,6 +174,13 @@ public:
     // Puts the file in place now: 0, or -1 when any write failed or the file
     // could not be put in place (the target then stays as it was).
     int32_t Commit();
+    // Before the commit: never replace a file at the target (it may have
+    // appeared meanwhile); a numbered name is used instead (KxSafeFile).
+    void SetKeepExisting(bool keep);
+    // Drops what was written; the target stays as it was.
+    void Abandon();
+    // The path the file went to (after the commit) or will go to.
+    const char* GetPlacedPath() const { return m_path; }
 
 private:
     KxSafeFile* m_file = nullptr;

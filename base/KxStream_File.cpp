@@ -171,8 +171,23 @@ int32_t KxStream_WriteOnly_File::Commit()
         file->Abandon();
     else
         result = file->Commit() == KxSafeFile::kOk ? 0 : -1;
+    if (result == 0 && file->GetTarget().size() < sizeof m_path)
+        std::memcpy(m_path, file->GetTarget().c_str(), file->GetTarget().size() + 1);
     delete file;
     return result;
+}
+
+void KxStream_WriteOnly_File::Abandon()
+{
+    if (!m_file) return;
+    m_file->Abandon();
+    delete m_file;
+    m_file = nullptr;
+}
+
+void KxStream_WriteOnly_File::SetKeepExisting(bool keep)
+{
+    if (m_file) m_file->SetKeepExisting(keep);
 }
 
 KxStream* KxCreateFileWriteStream(const KxFile& path)

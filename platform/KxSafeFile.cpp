@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +46,32 @@ void SyncFolder(const std::string& path)
         return;
     fsync(fd);
     close(fd);
+}
+
+// Moves from to a name that must not exist yet: 0, EEXIST when it does, or
+// another errno value.
+int KxSafeFilePlaceNew(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // File systems without the flag: a hard link fails when the name exists.
+    if (link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    unlink(from.c_str());
+    return 0;
+}
+
+// "<stem>_n<ext>" of a path (the extension from the last "." of the name).
+std::string KxSafeFileNumbered(const std::string& target, int n)
+{
+    const size_t slash = target.find_last_of('/');
+    const size_t dot = target.find_last_of('.');
+    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    const std::string stem = hasExt ? target.substr(0, dot) : target;
+    const std::string ext = hasExt ? target.substr(dot) : std::string();
+    return stem + "_" + std::to_string(n) + ext;
 }
 
 } // namespace
@@ -130,12 +158,23 @@ int32_t KxSafeFile::Commit()
     m_file = nullptr;
     // Checked again: the target may have become a link or a folder meanwhile.
     struct stat existing;
-    if (ok && lstat(m_target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    if (ok && !m_keepExisting && lstat(m_target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
         unlink(m_temporary.c_str());
         m_temporary.clear();
         return kNotRegular;
     }
-    ok = ok && rename(m_temporary.c_str(), m_target.c_str()) == 0;
+    if (ok && m_keepExisting) {
+        int error = EEXIST;
+        for (int n = 1; n < 100 && error == EEXIST; ++n) {
+            const std::string name = n == 1 ? m_target : KxSafeFileNumbered(m_target, n);
+            error = KxSafeFilePlaceNew(m_temporary, name);
+            if (error == 0)
+                m_target = name;
+        }
+        ok = error == 0;
+    } else {
+        ok = ok && rename(m_temporary.c_str(), m_target.c_str()) == 0;
+    }
     if (!ok) {
         unlink(m_temporary.c_str());
         m_temporary.clear();

@@ -37,7 +37,13 @@ public:
     int32_t Commit();
     // Drops the temporary file; the target stays as it was.
     void Abandon();
+    // The target, or after a commit that kept an existing file the name used.
     const std::string& GetTarget() const { return m_target; }
+    // With keep set, a commit never replaces a file: when one is at the target
+    // (it may have appeared while the file was written) the file goes to the
+    // first free "<stem>_2<ext>" .. "<stem>_99<ext>" instead (kFailed when none
+    // is free).
+    void SetKeepExisting(bool keep) { m_keepExisting = keep; }
 
 private:
     std::FILE* m_file = nullptr;
@@ -45,6 +51,7 @@ private:
     std::string m_temporary;
     mode_t m_mode = 0;
     bool m_failed = false;
+    bool m_keepExisting = false;
 };
 
 // Writes `length` bytes as the whole file at `target` through a KxSafeFile.

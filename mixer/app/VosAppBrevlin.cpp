@@ -103,6 +103,9 @@ void VosAppBrevlin::ReleaseEngineState()
     // registry, the skin (the grid whose cells point at loaded objects), the
     // other per-track arrays, the capture and cache, the catalogue, the mix
     // texts and the live MIDI queue.
+    StopMicRecording(0);
+    StopRecordingPreview();
+    ReleaseMixdownObjects();
     FreeRecordedChunks();
     m_encoder = nullptr;
     ReleaseEffects();
@@ -122,6 +125,12 @@ void VosAppBrevlin::ReleaseEngineState()
         m_state.skin = nullptr;
     }
     ReleaseTrackArrays();
+    if (m_state.capture)
+    {
+        m_state.capture->Release();
+        m_state.capture = nullptr;
+        m_state.captureDevice = nullptr;
+    }
     // After the grid whose cells point at its entries.
     delete m_cache;
     m_cache = nullptr;

@@ -12,6 +12,8 @@
 // levels, clearing, content by name, stopping, the loop-length hook).
 // VosAppBrevlin_Rules.cpp: the cells' composition values and composers.
 // VosAppBrevlin_Recording.cpp: the recorded-chunk queue and the count-in.
+// VosAppBrevlin_MicRecording.cpp: the capture, microphone recordings.
+// VosAppBrevlin_Mixdown.cpp: live mixdowns, the recording preview.
 // mixer/mix/VosAppBrevlin_Mix.cpp: clearing a mix, the FX cells, applying the
 // cells after a read, the missing-pak scan.
 // mixer/mix/VosAppBrevlin_CompactMix.cpp: the compact mix writer.
@@ -67,6 +69,13 @@ class VosMomR;
 struct VosMomEvent;
 struct mm_cellinfo;
 class VosMomMidifileMeta;
+class AudioCapture;
+struct AomDeviceFormat;
+class BrevlinMidiMixdown;
+class KxStream_ReadWrite_Memory;
+class KxStream_WriteOnly_File;
+class MidiFileWriter;
+class VosEncode;
 
 // One entry of a menu table: ResolveMenuTexts fills text from number; the
 // table ends with number -1.
@@ -751,6 +760,53 @@ public:
     virtual void AskNewMixForVisualiser();
     int32_t GetVisualiserRequests(int32_t kind) const { return m_visualiserRequests[kind % 3]; }
 
+    // ---- Microphone recording (VosAppBrevlin_MicRecording.cpp)
+    // The capture on the sound context (start-up); formatList stands in for
+    // the input's list (tests). Replaces an earlier capture.
+    void CreateCapture(int32_t (*formatList)(AomDeviceFormat*, int32_t) = nullptr);
+    AudioCapture* GetCapture() const;
+    // Bars of a microphone recording, at least 1.
+    void SetRecordBars(int32_t bars);
+    // The cell a recording goes into (column, row of the grid); -1 none.
+    void SetRecordTargetCell(int32_t column, int32_t row);
+    bool HasRecordTargetCell() const { return m_recordCellX >= 0; }
+    // 0, or the capture's failure (-999 without input or file, -996).
+    int32_t StartMicRecording();
+    // Kind 0 from the application, 1 by the user, 2 when it ended.
+    void StopMicRecording(int32_t kind);
+    // Stops a running recording (kind 1) or starts one: 2 when that failed.
+    int32_t ToggleMicRecording();
+    // Timer: a recording that has its length ends (kind 2).
+    void EndMicRecordingWhenDone();
+    void ShowSelectRecordCell();
+    // Takes the selected cell as the recording's target; the
+    // microphone dialog itself comes with the dialogs.
+    void OpenMicRecordDialog();
+    // The recording's full path (after a stop: where the file went).
+    const KxString& GetRecordingPath() const { return m_recordingPath; }
+    int32_t GetLatencyFrames() const { return m_latencyFrames; }
+
+    // ---- Live mixdown and recording preview (VosAppBrevlin_Mixdown.cpp)
+    // Mode 0 starts nothing new beyond the settings' recmode (0 audio, else MIDI).
+    void StartMixdownRecording(int32_t mode);
+    void StopMixdownRecording();
+    void StopMixdownIfRecording();
+    // Timer: stops a mixdown that has recorded all its bars.
+    void EndMixdownWhenDone();
+    // Stops playback; the mixdown dialog comes with the dialogs.
+    void BeginMixdown();
+    bool IsMixdownRecording() const { return m_state.mixdown; }
+    void StartRecordingPreview(const char* path);
+    // True when the preview had been playing.
+    bool StopRecordingPreview();
+    // Keeps the path and posts the message that a recording is ready.
+    void AnnounceRecording(const char* path);
+    static constexpr int32_t kRecordingReadyMessage = 2147452655;
+    const KxString& GetAnnouncedPath() const { return m_announcedPath; }
+    // Deletes a recording file: false (and the "File not deleted" message)
+    // when it stays.
+    bool DeleteRecordingFile(const char* path);
+
     // ---- Steps of later issues, in the smallest form start-up needs
     void UpdateSoftKeys();
     void SetSize(int32_t width, int32_t height) override;
@@ -945,4 +1001,24 @@ private:
 
     // Visualisers: the stand-ins' request counts (menu, settings, new mix).
     int32_t m_visualiserRequests[3] = {};
+
+    // ---- Recording and mixdown (VosAppBrevlin_MicRecording.cpp, VosAppBrevlin_Mixdown.cpp)
+    static void StopOutputForCapture(void* context);
+    void WriteRecordingMeta(bool withTempoAndRoot);
+    void ReleaseMixdownObjects();
+    KxString m_recordingPath;      // full path of the microphone recording
+    KxString m_recordingName;      // its path before it became a documents path
+    int32_t m_recordCellX = -1;    // the recording's target cell, -1 none
+    int32_t m_recordCellY = -1;
+    int32_t m_latencyFrames = 0;
+    int32_t m_mixdownMode = 0;
+    VosEncode* m_mixdownEncoder = nullptr;
+    IBrevlinRecordingEncoder* m_mixdownSink = nullptr;
+    KxStream_WriteOnly_File* m_mixdownFile = nullptr;
+    MidiFileWriter* m_midiWriter = nullptr;
+    KxStream_ReadWrite_Memory* m_midiStream = nullptr;
+    BrevlinMidiMixdown* m_midiEvents = nullptr;
+    KxString m_mixdownPath;
+    AudioFilePlayer* m_recordingPreview = nullptr;
+    KxString m_announcedPath;
 };

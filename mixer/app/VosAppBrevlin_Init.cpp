@@ -12,6 +12,7 @@
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/app/BrevlinStartUp.h"
 #include "mixer/app/VosAppBrevlin.h"
+#include "mixer/app/AudioCapture.h"
 #include "mixer/content/BrevlinUserMixMove.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "platform/KxPlatform.h"
@@ -309,7 +310,8 @@ int32_t VosAppBrevlin::StartUp()
     BrevlinChooseDeviceFormat(formats, formatCount, &s.deviceRate, &s.deviceChannels);
     KxFree(formats);
 
-    // 11. Capture comes with the audio capture issue; the output channels now.
+    // 11. The capture (not for the engine-only object); the output channels.
+    if (!IsEngineOnly()) CreateCapture();
     s.outputChannels = s.deviceChannels > 0 ? s.deviceChannels : 2;
 
     // 12. Selection, clipboard and mix defaults.
@@ -398,6 +400,7 @@ int32_t VosAppBrevlin::StartUp()
     if (!IsEngineOnly())
     {
         StartPlayback(0, true);
+        if (AudioCapture* capture = GetCapture()) capture->TestDuplex();
         StopPlayback(false);
     }
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/KxMemory.h"
+#include "mixer/app/AudioCapture.h"
 #include "mixer/app/BrevlinRecording.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/visualiser/KxVisualiser.h"
@@ -101,7 +102,11 @@ bool VosAppBrevlin::CountInStep(int32_t elapsed)
 
 void VosAppBrevlin::OnCountInTick(int32_t elapsed)
 {
-    if (CountInStep(elapsed)) PostMessage(kBrevlinCountInEvent, 0);
+    if (!CountInStep(elapsed)) return;
+    // The hold ends on this block's boundary; the repaint is posted.
+    if (!m_state.captureHold.load())
+        if (auto* capture = static_cast<AudioCapture*>(m_state.capture)) capture->EndHold();
+    PostMessage(kBrevlinCountInEvent, 0);
 }
 
 void VosAppBrevlin::OnMidiEvent(const VosMomEvent* event)

@@ -284,8 +284,8 @@ void VosAppBrevlin::SetPlaying(bool playing)
 
 void VosAppBrevlin::OnCaptureInterrupted()
 {
-    // The recording preview it also stops comes with the recorder.
     if (m_state.server) StopPlayback(true);
+    StopRecordingPreview();
 }
 
 void VosAppBrevlin::SetPlayState(int32_t state)

@@ -6,6 +6,7 @@
 
 #include "platform/KxPlatform.h"
 #include "mixer/app/VosAppBrevlin.h"
+#include "mixer/app/AudioCapture.h"
 #include "mixer/cache/AudioCache.h"
 #include "mixer/engine/BrevlinSvr.h"
 #include "mixer/grid/mm_cellinfo.h"
@@ -74,6 +75,9 @@ void VosAppBrevlin::AnnounceGridToEngine()
 void VosAppBrevlin::StartPlayback(int32_t, bool)
 {
     BrevlinMixerState& s = m_state;
+    // A microphone recording on a device that records while it plays ends.
+    if (AudioCapture* capture = GetCapture())
+        if (capture->GetDuplex() != 0 && s.server && capture->IsActive()) StopMicRecording(0);
     // A tempo or root change waits for the start.
     if (s.pendingTempo != 0 || m_pendingRoot.IsNotEmpty())
     {
@@ -102,6 +106,7 @@ void VosAppBrevlin::StopPlayback(bool force)
     CloseVisualiser();
     if (!m_state.playing && !force) return;
     if (!m_state.server) ClearEngineCounters();
+    StopMixdownIfRecording();
     if (m_state.server)
     {
         // The fade-out block reaches the output before the stop.

@@ -10,6 +10,7 @@
 #include "base/KxFileSystem.h"
 #include "base/KxMemory.h"
 #include "base/KxResult.h"
+#include "mixer/app/AudioCapture.h"
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/mix/BrevlinMixPaths.h"
@@ -93,6 +94,11 @@ void VosAppBrevlin::CollectOptions(BrevlinOptions& o) const
     o.dlsSpmidi = s.dlsSpmidi;
     o.midiVolume = s.masterVolume;
     o.equaliser = m_equaliserSetting;
+    if (const AudioCapture* capture = GetCapture())
+    {
+        o.micInputFx = capture->IsInputFxEnabled();
+        o.inputFx.Assign(capture->GetInputFxText());
+    }
     if (s.vos)
     {
         o.blockFrames = s.vos->GetAudioBlockFrames();
@@ -120,6 +126,11 @@ void VosAppBrevlin::ApplyOptions(const BrevlinOptions& o)
     s.dlsSpmidi = o.dlsSpmidi;
     SetMasterVolume(o.midiVolume);
     m_equaliserSetting = o.equaliser;
+    if (AudioCapture* capture = GetCapture())
+    {
+        capture->SetInputFxEnabled(o.micInputFx);
+        if (o.inputFx.IsNotEmpty()) capture->SetInputFxText(o.inputFx.GetText());
+    }
     if (s.vos)
     {
         s.vos->SetBlockFrames(o.blockFrames);

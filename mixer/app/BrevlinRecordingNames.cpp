@@ -1,0 +1,129 @@
+#include "mixer/app/BrevlinRecordingNames.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace
+{
+bool BrevlinNamesIsControl(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+std::string BrevlinNamesEscape(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text)
+    {
+        switch (c)
+        {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default:
+            if (BrevlinNamesIsControl(c))
+                out += "&#" + std::to_string(c) + ";";
+            else
+                out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+}  // namespace
+
+std::string BrevlinSafeNamePart(const char* text)
+{
+    std::string out;
+    for (const char* p = text ? text : ""; *p; ++p)
+    {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '.' && p[1] == '.')
+        {
+            out += '_';
+            ++p;
+        }
+        else if (c == '/' || c == '\\' || BrevlinNamesIsControl(c))
+            out += '_';
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+std::string BrevlinSafeFolder(const char* folder)
+{
+    std::string in = folder ? folder : "";
+    for (char& c : in)
+        if (c == '\\') c = '/';
+        else if (BrevlinNamesIsControl(static_cast<unsigned char>(c))) c = '_';
+    std::string out;
+    size_t at = 0;
+    while (at <= in.size())
+    {
+        size_t end = in.find('/', at);
+        if (end == std::string::npos) end = in.size();
+        const std::string part = in.substr(at, end - at);
+        out += part == ".." ? std::string("_") : part;
+        if (end < in.size()) out += '/';
+        at = end + 1;
+    }
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+std::string BrevlinJoinFolder(const std::string& folder, const std::string& name)
+{
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+std::string BrevlinLowerExtension(const char* format)
+{
+    std::string out = BrevlinSafeNamePart(format);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string BrevlinCellRecordingName(const char* folder, const char* name, const char* mixName, int bars,
+                                     const char* stamp, const char* extension)
+{
+    const std::string file = BrevlinSafeNamePart(name) + BrevlinSafeNamePart(mixName) + "_" + std::to_string(bars) +
+                             "b_" + BrevlinSafeNamePart(stamp) + "." + BrevlinLowerExtension(extension);
+    return BrevlinJoinFolder(BrevlinSafeFolder(folder), file);
+}
+
+std::string BrevlinFreeRecordingName(const char* folder, const char* name, const char* stamp, const char* extension)
+{
+    const std::string file =
+        BrevlinSafeNamePart(name) + BrevlinSafeNamePart(stamp) + "." + BrevlinLowerExtension(extension);
+    return BrevlinJoinFolder(BrevlinSafeFolder(folder), file);
+}
+
+std::string BrevlinMixdownName(const char* folder, const char* name, const char* mixName, int bars, const char* stamp,
+                               const char* extension)
+{
+    return BrevlinCellRecordingName(folder, name, mixName, bars, stamp, extension);
+}
+
+std::string BrevlinRecordingMetaPath(const std::string& recordingPath)
+{
+    const size_t slash = recordingPath.find_last_of('/');
+    const size_t dot = recordingPath.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return recordingPath + "_brevlin.xml";
+    return recordingPath.substr(0, dot) + "_brevlin.xml";
+}
+
+std::string BrevlinRecordingMetaText(const std::string& path, int tempo, const char* root)
+{
+    std::string text = "<?xml version=\"1.0\"?>\n<brevlin_meta\n";
+    text += "  path=\"" + BrevlinNamesEscape(path) + "\"\n";
+    if (root)
+    {
+        text += "  tempo=\"" + std::to_string(tempo) + "\"\n";
+        text += "  root=\"" + BrevlinNamesEscape(root) + "\"\n";
+    }
+    text += "> </brevlin_meta>\n";
+    return text;
+}

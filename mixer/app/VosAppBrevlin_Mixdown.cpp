@@ -1,0 +1,251 @@
+// Live mixdowns (the playing mix captured after the soft clip into an audio
+// encoder, or the cells' MIDI events into a Standard MIDI File), the
+// recording preview, the announcement of a finished recording and deleting
+// a recording file.
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "base/KxContext.h"
+#include "base/KxFile.h"
+#include "base/KxMemory.h"
+#include "base/KxStream.h"
+#include "base/KxSystem.h"
+#include "composer/runtime/MidiFileWriter.h"
+#include "mixer/app/BrevlinRecording.h"
+#include "mixer/app/BrevlinRecordingNames.h"
+#include "mixer/app/VosAppBrevlin.h"
+#include "mixer/engine/BrevlinMidiMixdown.h"
+#include "mixer/engine/BrevlinSvr.h"
+#include "platform/KxSafeFile.h"
+#include "sound/VosContext.h"
+#include "sound/codecs/VosEncode.h"
+#include "sound/streams/AudioFilePlayer.h"
+#include "sound/streams/VosAppLibGenericStreamAom.h"
+
+namespace
+{
+constexpr int32_t kBrevlinMixdownChunkFrames = 1024;
+
+// Hands the drained chunks to the audio encoder.
+class BrevlinEncoderSink : public IBrevlinRecordingEncoder
+{
+public:
+    explicit BrevlinEncoderSink(VosEncode* encoder) : m_encoder(encoder) {}
+    void WriteChunk(const uint8_t* data, int32_t bytes) override
+    {
+        if (bytes > 0) VosEncodeWrite(m_encoder, data, bytes);
+    }
+
+private:
+    VosEncode* m_encoder;
+};
+}  // namespace
+
+void VosAppBrevlin::ReleaseMixdownObjects()
+{
+    BrevlinMixerState& s = m_state;
+    if (m_mixdownEncoder)
+    {
+        EngineCommand(BrevlinSvr::kFlushRecording);
+        WriteRecordedChunks();
+    }
+    SetRecordingEncoder(nullptr);
+    delete m_mixdownSink;
+    m_mixdownSink = nullptr;
+    s.mixdownEncoder = nullptr;
+    if (m_mixdownEncoder) m_mixdownEncoder->Release();  // completes the file's header
+    m_mixdownEncoder = nullptr;
+    FreeRecordedChunks();
+    delete m_midiWriter;
+    m_midiWriter = nullptr;
+    if (m_midiStream) m_midiStream->Release();
+    m_midiStream = nullptr;
+    s.midiMixdown = nullptr;
+    delete m_midiEvents;
+    m_midiEvents = nullptr;
+    if (m_mixdownFile)
+    {
+        // Nothing announced: a file of an unfinished start is dropped.
+        m_mixdownFile->Abandon();
+        m_mixdownFile->Release();
+    }
+    m_mixdownFile = nullptr;
+}
+
+void VosAppBrevlin::StartMixdownRecording(int32_t mode)
+{
+    BrevlinMixerState& s = m_state;
+    // 1. Nothing left from before; the mix stopped.
+    StopMixdownIfRecording();
+    StopPlayback(false);
+    ReleaseMixdownObjects();
+    KxContext* app = s.vos ? s.vos->GetAppContext() : GetContext();
+    const BrevlinMixdownRecordValues& m = m_mixdown;
+    const bool midi = m.recmode != 0;
+    KxString stamp;
+    KxDateStamp(stamp);
+    const char* folder = m.folderpath[0] ? m.folderpath : GetMessageText(8);
+    const std::string name = BrevlinMixdownName(folder, m.name, m_mixName.GetText(), m.numberbars2,
+                                                 stamp.GetText(), midi ? "mid" : m.format.primaryformat);
+    m_mixdownPath = KxMakeDocumentsPath(app, name.c_str());
+
+    if (midi)
+    {
+        // 2. The MIDI file is written when the mixdown stops.
+        m_midiStream = KxCreateMemoryStream(0);
+        m_midiWriter = new (std::nothrow) MidiFileWriter();
+        m_midiEvents = new (std::nothrow) BrevlinMidiMixdown();
+        if (!m_midiStream || !m_midiWriter || !m_midiEvents)
+        {
+            ReleaseMixdownObjects();
+            return;
+        }
+        const int32_t bpm = s.tempo.GetBpm() > 0 ? s.tempo.GetBpm() : 60;
+        m_midiWriter->Begin(BrevlinMidiMixdown::kTicksPerBeat, m_midiStream, 4, 4, bpm);
+        s.midiMixdown = m_midiEvents;
+    }
+    else
+    {
+        // 3. The audio file and its encoder.
+        KxStream* stream = KxFile::OpenForWriting(KxFile(app, m_mixdownPath), true);
+        if (!stream) return;
+        m_mixdownFile = static_cast<KxStream_WriteOnly_File*>(stream);
+        m_mixdownFile->SetKeepExisting(true);
+        VosEncodeConfig options{};
+        options.size = sizeof options;
+        options.stream = m_mixdownFile;
+        options.formatName = m.format.primaryformat;
+        options.input = {32, s.outputRate, s.outputChannels == 1 ? 1 : 2, 0};
+        options.output = {m.format.bitdepth, m.format.frequency, m.format.channels, 0};
+        options.option = m.format.subformat[0] ? m.format.subformat : nullptr;
+        options.context = s.vos;
+        int32_t frames = kBrevlinMixdownChunkFrames;
+        const intptr_t made = CreateAudioEncoder(&frames, &options);
+        if (made == 0 || (made >= -1024 && made <= -1))
+        {
+            ReleaseMixdownObjects();
+            return;
+        }
+        m_mixdownEncoder = reinterpret_cast<VosEncode*>(made);
+        m_mixdownSink = new (std::nothrow) BrevlinEncoderSink(m_mixdownEncoder);
+        if (!m_mixdownSink)
+        {
+            ReleaseMixdownObjects();
+            return;
+        }
+        s.mixdownEncoder = m_mixdownEncoder;
+        s.mixdownChunkFrames = frames > 0 ? frames : kBrevlinMixdownChunkFrames;
+        SetRecordingEncoder(m_mixdownSink);
+    }
+    // 4. The engine captures from the start of playback.
+    s.mixdownBars = m.numberbars2;
+    s.mixdown = true;
+    m_mixdownMode = mode;
+    Repaint();
+    StartPlayback(0, true);
+}
+
+void VosAppBrevlin::StopMixdownRecording()
+{
+    BrevlinMixerState& s = m_state;
+    KxContext* app = s.vos ? s.vos->GetAppContext() : GetContext();
+    // 1. The partial chunk comes over; the flag goes.
+    EngineCommand(BrevlinSvr::kFlushRecording);
+    s.mixdown = false;
+    Repaint();
+    // 2. The rest of the audio.
+    if (m_mixdownEncoder)
+    {
+        WriteRecordedChunks();
+        SetRecordingEncoder(nullptr);
+        delete m_mixdownSink;
+        m_mixdownSink = nullptr;
+        s.mixdownEncoder = nullptr;
+        m_mixdownEncoder->Release();
+        m_mixdownEncoder = nullptr;
+    }
+    // 3. The audio file is put in place and announced.
+    if (m_mixdownFile)
+    {
+        StopPlayback(false);
+        const bool placed = m_mixdownFile->Commit() == 0;
+        const std::string path = m_mixdownFile->GetPlacedPath();
+        m_mixdownFile->Release();
+        m_mixdownFile = nullptr;
+        if (placed) AnnounceRecording(path.c_str());
+    }
+    // 4. The MIDI file is written now, from the gathered events.
+    if (m_midiWriter)
+    {
+        StopPlayback(false);
+        if (m_midiEvents) m_midiEvents->WriteTo(*m_midiWriter);
+        m_midiWriter->Write();
+        int32_t size = 0;
+        char* bytes = m_midiStream ? m_midiStream->CopyContents(&size) : nullptr;
+        KxSafeFile file;
+        file.SetKeepExisting(true);
+        KxCreateFolder(app, KxFile(app, m_mixdownPath).GetParent().GetText());
+        if (bytes && size > 0 && file.Open(m_mixdownPath.GetText()) == KxSafeFile::kOk &&
+            file.Write(bytes, static_cast<size_t>(size)) && file.Commit() == KxSafeFile::kOk)
+            AnnounceRecording(file.GetTarget().c_str());
+        KxFree(bytes);
+    }
+    // 5.
+    ReleaseMixdownObjects();
+    Repaint();
+}
+
+void VosAppBrevlin::StopMixdownIfRecording()
+{
+    if (m_state.mixdown) StopMixdownRecording();
+}
+
+void VosAppBrevlin::EndMixdownWhenDone()
+{
+    if (m_state.mixdown && m_state.bytesLeftToRecord.load() <= 0) StopMixdownRecording();
+}
+
+void VosAppBrevlin::BeginMixdown()
+{
+    StopPlayback(false);
+}
+
+void VosAppBrevlin::StartRecordingPreview(const char* path)
+{
+    StopRecordingPreview();
+    if (!path || !*path || !m_state.vos) return;
+    AudioFilePlayerRecord record{path, m_state.vos, nullptr, nullptr, nullptr};
+    auto* player = new (std::nothrow) AudioFilePlayer(record);
+    if (!player) return;
+    if (player->GetStatus() != AudioFilePlayer::kOk || player->Play() != 0)
+    {
+        delete player;
+        return;
+    }
+    m_recordingPreview = player;
+}
+
+bool VosAppBrevlin::StopRecordingPreview()
+{
+    if (!m_recordingPreview) return false;
+    VosAppLibGenericStreamAom* client = m_recordingPreview->GetClient();
+    const bool playing = client && client->GetPlayingCount() > 0;
+    delete m_recordingPreview;
+    m_recordingPreview = nullptr;
+    return playing;
+}
+
+void VosAppBrevlin::AnnounceRecording(const char* path)
+{
+    m_announcedPath.Assign(path ? path : "");
+    PostMessage(kRecordingReadyMessage, 0);
+}
+
+bool VosAppBrevlin::DeleteRecordingFile(const char* path)
+{
+    KxContext* app = m_state.vos ? m_state.vos->GetAppContext() : GetContext();
+    if (path && *path && KxFile(app, path).Delete()) return true;
+    ShowDeleteFailed();
+    return false;
+}
