@@ -56,6 +56,8 @@ protected:
     void TearDown() override
     {
         app->StopMicRecording(0);
+        // The recording's cell lets go of its stream (the fixture only forgets the cells' objects).
+        app->SetCellContentByName(Column(1), Row(2), app->GetMessageText(480));
         Engine::TearDown();
         kxwave::SetInputSignal(0.0, 0.0);
     }
