@@ -56,6 +56,8 @@ void VosAppBrevlin::Tick()
     if (s.tickForcedRepaint || s.tickCounter >= s.ticksPerHalfSecond)
     {
         s.tickCounter = 0;
+        EndMixdownWhenDone();
+        EndMicRecordingWhenDone();
         if (Reached(now, s.lastToggle + kCaptionMs))
         {
             s.lastToggle = now;
