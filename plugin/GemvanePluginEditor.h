@@ -102,6 +102,8 @@ public:
     // cleared in one step. Any thread.
     virtual int32_t TakeTransportRequest() = 0;
     virtual bool GetBoolPreference(const char* name) = 0;
+    // Starts the editor's update check (at window creation, when its preference is set).
+    virtual void CheckForUpdate() {}
     // Visible, always on top, with the keyboard focus.
     virtual void ShowHosted() = 0;
     // The saved plug-in state: a new element listing the open documents, and

@@ -7,6 +7,7 @@
 #include "base/KxMemory.h"
 #include "base/KxNda.h"
 #include "base/KxString.h"
+#include "editor/app/GemvaneUpdateCheck.h"
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
@@ -177,6 +178,18 @@ bool GemvanePluginHostedWindow::GetBoolPreference(const char* name)
     if (std::strcmp(name, "autorecordmidi") == 0) return GetPreferenceData().GetAutoRecordMidi();
     if (std::strcmp(name, "checkforupdateatstart") == 0) return GetCheckForUpdateAtStart();
     return false;
+}
+
+void GemvanePluginHostedWindow::CheckForUpdate()
+{
+    StartUpdateCheck(GemvaneVersionFileAddress(GetPreferenceData().GetWebHost().toStdString()));
+}
+
+bool GemvanePluginHostedWindow::StartUpdateCheck(const std::string& address)
+{
+    if (m_updateCheck != nullptr || address.empty()) return false;
+    m_updateCheck = std::make_unique<GemvaneUpdateCheck>(*this, address);
+    return m_updateCheck->Start();
 }
 
 void GemvanePluginHostedWindow::ShowHosted()

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "editor/hosting/GemvaneHostSkins.h"
 #include "editor/panel/IGemvanePlayThisFileListener.h"
@@ -23,6 +24,7 @@
 
 class Gemvane_File;
 class GemvanePluginFileAdaptor;
+class GemvaneUpdateCheck;
 class KxNda;
 class VosToolkitServices;
 
@@ -77,6 +79,7 @@ public:
     void SetTempoDisplay(int32_t beatsPerMinute) override { SetTempoToShow(beatsPerMinute); }
     int32_t TakeTransportRequest() override { return m_request.exchange(0); }
     bool GetBoolPreference(const char* name) override;
+    void CheckForUpdate() override;
     void ShowHosted() override;
     std::unique_ptr<juce::XmlElement> SavePluginState() override;
     void RestorePluginState(const juce::XmlElement& state) override;
@@ -89,6 +92,10 @@ public:
     void UpdatePlayThisFile(Gemvane_FileEditorComponent* panel) override;
     void handleMessage(const juce::Message& message) override;
     void timerCallback() override;
+
+    // The update check against the version file at `address`; false when none started.
+    bool StartUpdateCheck(const std::string& address);
+    GemvaneUpdateCheck* GetUpdateCheck() const { return m_updateCheck.get(); }
 
     // The document panels in panel order.
     juce::Array<Gemvane_FileEditorComponent*> GetPanels() const;
@@ -104,6 +111,7 @@ private:
     IGemvanePluginEditorListener* m_listener = nullptr;
     std::map<Gemvane_FileEditorComponent*, std::unique_ptr<GemvanePluginFileAdaptor>> m_adaptors;
     std::atomic<int32_t> m_request{0};
+    std::unique_ptr<GemvaneUpdateCheck> m_updateCheck;
 };
 
 // The factory the deliverable registers: the hosted editor window when the

@@ -9,6 +9,7 @@
 #include "base/KxContext.h"
 #include "composer/document/Gemvane_File.h"
 #include "composer/runtime/KxTempoSync.h"
+#include "composer/runtime/PlayingFile.h"
 #include "plugin/GemvanePluginMidi.h"
 #include "plugin/GemvanePluginState.h"
 #include "plugin/Gemvane_EditorComponent.h"
@@ -220,7 +221,8 @@ void Gemvane_JuceFilter::CreateEditorWindow()
         sendChangeMessage();
         m_parkedState.reset();
     }
-    // The update check is the editor's; a hosted window asks it through its own preference.
+    if (m_window->GetBoolPreference("checkforupdateatstart"))
+        m_window->CheckForUpdate();
     RunMessageThreadWork();
     m_hasWindow = true;
 }
@@ -393,6 +395,10 @@ void Gemvane_JuceFilter::ApplyTempo(double bpm, double)
                 // The piece's tempo text is shared with the editor's tables: the
                 // message thread writes it.
                 m_pendingPieceTempo = static_cast<int32_t>(bpm);
+                // The internal synthesizer's recording keeps the host's tempo changes.
+                if (m_outputMode == kOutputNone)
+                    if (PlayingFile* playing = document->GetPlayingFile())
+                        playing->AddTempo(static_cast<int32_t>(bpm));
             }
     m_tempoDisplay = bpm < 0.0 ? 60 : static_cast<int32_t>(bpm);
 }

@@ -66,7 +66,13 @@ void MidiFileWriter::WriteDelta(int32_t track, int64_t time)
 
 void MidiFileWriter::WriteMeta(int32_t track, uint8_t type, const uint8_t* bytes, uint32_t length)
 {
-    WriteDelta(track, m_lastTime[static_cast<size_t>(track)]);
+    Track(track);  // sizes the time table too
+    WriteMetaAt(track, m_lastTime[static_cast<size_t>(track)], type, bytes, length);
+}
+
+void MidiFileWriter::WriteMetaAt(int32_t track, int64_t time, uint8_t type, const uint8_t* bytes, uint32_t length)
+{
+    WriteDelta(track, time);
     std::vector<uint8_t>& out = Track(track);
     out.push_back(0xFF);
     out.push_back(type);
@@ -95,6 +101,14 @@ void MidiFileWriter::Begin(int32_t resolution, KxStream* out, int32_t numerator,
     const uint8_t meter[4] = {static_cast<uint8_t>(numerator), halvings, 24, 8};
     WriteMeta(0, 0x58, meter, 4);
 
+    WriteTempo(tempo, m_lastTime[0]);
+
+    m_started = 1;
+    m_out = out;
+}
+
+void MidiFileWriter::WriteTempo(int32_t tempo, int64_t tick)
+{
     // A tempo of 0 or less would divide by zero; the slowest tempo is 1 bpm.
     const int32_t bpm = tempo > 0 ? tempo : 1;
     // Below 4 bpm the quarter note is longer than three bytes can hold.
@@ -102,10 +116,13 @@ void MidiFileWriter::Begin(int32_t resolution, KxStream* out, int32_t numerator,
     const auto micros = exact > 16777215.0 ? 16777215u : static_cast<uint32_t>(exact);
     const uint8_t tempoBytes[3] = {static_cast<uint8_t>(micros >> 16), static_cast<uint8_t>(micros >> 8),
                                    static_cast<uint8_t>(micros)};
-    WriteMeta(0, 0x51, tempoBytes, 3);
+    WriteMetaAt(0, tick, 0x51, tempoBytes, 3);
+}
 
-    m_started = 1;
-    m_out = out;
+void MidiFileWriter::AddTempo(int32_t beatsPerMinute, int64_t tick)
+{
+    if (m_started == 0 || m_tracks.empty()) return;
+    WriteTempo(beatsPerMinute, tick < 0 ? 0 : tick);
 }
 
 void MidiFileWriter::SetTrackName(int32_t index, const char* text)

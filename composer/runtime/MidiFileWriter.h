@@ -26,6 +26,9 @@ public:
     // channel + 1 for channel messages and 0 otherwise; t >= 0 means track t + 1.
     // System messages are not written. Returns the number of event bytes.
     int32_t AddEvent(const kx_midi_event* event, int32_t track);
+    // A tempo change (meta FF 51) at `tick` on track 0 while a recording runs;
+    // nothing otherwise. Tempos below 1 count as 1.
+    void AddTempo(int32_t beatsPerMinute, int64_t tick);
     // Writes the file into the output stream, flushes it and ends the recording.
     void Write();
 
@@ -40,6 +43,8 @@ private:
     std::vector<uint8_t>& Track(int32_t index);
     void WriteDelta(int32_t track, int64_t time);
     void WriteMeta(int32_t track, uint8_t type, const uint8_t* bytes, uint32_t length);
+    void WriteMetaAt(int32_t track, int64_t time, uint8_t type, const uint8_t* bytes, uint32_t length);
+    void WriteTempo(int32_t tempo, int64_t tick);
 
     int32_t m_numerator = 4;
     int32_t m_denominator = 4;

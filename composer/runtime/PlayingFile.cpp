@@ -35,6 +35,7 @@ void PlayingFile::Start(bool record, ZnRecordingCallback callback, void* data)
         record = false;
     }
     m_lastTime = 0;
+    m_lastEnd = 0;
     delete m_outputList;
     m_outputList = new KxMidiEventList();
     if (!m_composer)
@@ -97,6 +98,7 @@ void PlayingFile::Advance(int64_t barStart, int64_t blockStart, int64_t blockEnd
     if (!m_composer)
         return;
     m_lastTime = blockStart;
+    m_lastEnd = blockEnd;
     if (m_outputList && events)
         m_outputList->MoveAllTo(*events);
     if (m_state != kPlaying)
@@ -246,6 +248,12 @@ void PlayingFile::OnInstanceDeleted(Gemvane_File_ObjectInstance* instance)
 bool PlayingFile::IsRecording() const { return m_recording != nullptr && m_writer->IsStarted(); }
 
 int64_t PlayingFile::GetRecordedBytes() const { return IsRecording() ? m_writer->GetBytesWritten() : 0; }
+
+void PlayingFile::AddTempo(int32_t beatsPerMinute)
+{
+    if (IsRecording())
+        m_writer->AddTempo(beatsPerMinute, m_lastEnd);
+}
 
 void PlayingFile::RecordEvent(const kx_midi_event* event)
 {

@@ -58,6 +58,9 @@ public:
     // Bytes the running recording holds so far; 0 when none runs. Under the document lock.
     int64_t GetRecordedBytes() const;
     void RecordEvent(const kx_midi_event* event);
+    // While recording: a tempo change where the next block starts (the
+    // recording's own time, whatever the host's song position).
+    void AddTempo(int32_t beatsPerMinute);
 
     void AddControllerListener(ZnRuntimeClass* object) { m_controllerListeners.Insert(object); }
     void AddNoteListener(ZnRuntimeClass* object) { m_noteListeners.Insert(object); }
@@ -85,6 +88,7 @@ private:
     void* m_callbackData = nullptr;
     int m_state = kIdle;
     int64_t m_lastTime = 0;
+    int64_t m_lastEnd = 0;
     Composer* m_composer = nullptr;
     KxMidiEventList* m_outputList = nullptr;
     bool m_listeningEmitters[16];

@@ -16,6 +16,7 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "editor/app/GemvaneUpdateCheck.h"
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
 #include "editor/window/ContentComp.h"
@@ -27,6 +28,7 @@
 #include "plugin/GemvaneVst2Effect.h"
 #include "plugin/Gemvane_EditorComponent.h"
 #include "plugin/Gemvane_JuceFilter.h"
+#include "tests/common/LoopbackHttpServer.h"
 #include "tests/common/TempFolder.h"
 #include "tests/editor/playback/FakeMidiDevices.h"
 #include "tests/toolkit/juce/XvfbDisplay.h"
@@ -90,6 +92,8 @@ protected:
         m_env.Set("HOME", m_home.Path().c_str());
         m_env.Set("XDG_CONFIG_HOME", nullptr);
         m_env.Set("XDG_DOCUMENTS_DIR", (m_home / "Documents").c_str());
+        // No update check against the real site from a test.
+        WritePreferences(false, "127.0.0.1");
         GemvaneSetPluginEditorFactory(&m_factory);
         m_processor.reset(Gemvane_JuceFilter::Create());
         m_processor->setPlayHead(&m_head);
@@ -108,17 +112,26 @@ protected:
         Pump();
     }
 
-    // One host block of 512 frames; the position moves on while playing.
-    double Block(bool playing, juce::MidiBuffer* midi = nullptr)
+    void WritePreferences(bool checkForUpdate, const char* webHost, const juce::String& extra = {})
     {
-        m_head.info.setBpm(120.0);
+        const juce::File file = juce::File(juce::String(m_home.Path())).getChildFile(".config/gemvane/gemvane.dat");
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithText(juce::String("<gemvane><checkforupdateatstart value=\"") +
+                                         (checkForUpdate ? "1" : "0") + "\"/><webhost value=\"" + webHost +
+                                         "\"/>" + extra + "</gemvane>"));
+    }
+
+    // One host block of 512 frames; the position moves on while playing.
+    double Block(bool playing, juce::MidiBuffer* midi = nullptr, double bpm = 120.0)
+    {
+        m_head.info.setBpm(bpm);
         m_head.info.setPpqPosition(m_ppq);
         m_head.info.setIsPlaying(playing);
         juce::AudioBuffer<float> buffer(2, 512);
         buffer.clear();
         juce::MidiBuffer own;
         m_processor->processBlock(buffer, midi != nullptr ? *midi : own);
-        if (playing) m_ppq += 512.0 / 44100.0 * 2.0;
+        if (playing) m_ppq += 512.0 / 44100.0 * bpm / 60.0;
         return Peak(buffer);
     }
     void Sync()
@@ -241,6 +254,81 @@ TEST_F(HostedWindowTest, TwoInstancesPanelsReportToTheirOwnWindow)
     Block(true);
     Sync();
     EXPECT_GT(Block(true), 0.0) << "the remaining instance renders";
+}
+
+TEST_F(HostedWindowTest, TheWindowsUpdateCheckStartsAtCreationOnlyWithItsPreference)
+{
+    EXPECT_EQ(m_window->GetUpdateCheck(), nullptr) << "preference off";
+
+    // Preference on: the check starts with the window (its site here is a local address that refuses).
+    WritePreferences(true, "127.0.0.1");
+    std::unique_ptr<Gemvane_JuceFilter> other(Gemvane_JuceFilter::Create());
+    GemvaneSetPluginEditorFactory(&m_factory);
+    other->CreateEngine();
+    GemvaneSetPluginEditorFactory(nullptr);
+    auto* second = dynamic_cast<GemvanePluginHostedWindow*>(other->GetWindow());
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second->GetUpdateCheck(), nullptr);
+    for (int i = 0; i < 250 && !second->GetUpdateCheck()->IsDone(); ++i) Pump(20);
+    EXPECT_TRUE(second->GetUpdateCheck()->IsDone());
+    EXPECT_EQ(second->GetUpdateCheck()->GetOfferedVersion(), "") << "a failed fetch offers nothing";
+    EXPECT_FALSE(second->StartUpdateCheck("http://127.0.0.1:1/gemvane_version.txt")) << "one check per window";
+    other.reset();
+    Pump();
+
+    // A hosted window's check reads the version file and offers a newer version.
+    LoopbackHttpServer server;
+    server.Answer(200, "99.0\n");
+    m_window->SetCheckForUpdateAtStart(true);
+    ASSERT_TRUE(m_window->StartUpdateCheck(server.Address(GemvaneUpdateCheck::kVersionFilePath)));
+    for (int i = 0; i < 250 && !m_window->GetUpdateCheck()->IsDone(); ++i) Pump(20);
+    EXPECT_EQ(server.Requests(), 1);
+    EXPECT_EQ(m_window->GetUpdateCheck()->GetOfferedVersion(), "99.0");
+}
+
+TEST_F(HostedWindowTest, TheHostsTempoChangesReachTheInternalSynthesizersRecording)
+{
+    TempFolder records;
+    WritePreferences(false, "127.0.0.1",
+                     "<autorecordmidi value=\"1\"/><midirecordfolder value=\"" + juce::String(records.Path()) + "\"/>");
+    std::unique_ptr<Gemvane_JuceFilter> other(Gemvane_JuceFilter::Create());
+    juce::AudioPlayHead::PositionInfo& info = m_head.info;
+    other->setPlayHead(&m_head);
+    other->setRateAndBufferSizeDetails(44100.0, 512);
+    other->prepareToPlay(44100.0, 512);
+    GemvaneSetPluginEditorFactory(&m_factory);
+    other->CreateEngine();
+    GemvaneSetPluginEditorFactory(nullptr);
+    auto* window = dynamic_cast<GemvanePluginHostedWindow*>(other->GetWindow());
+    ASSERT_NE(window, nullptr);
+    m_processor.swap(other);
+    other.reset();
+    m_window = window;
+    const auto panels = Restore({kSeed + "rhythmic.gemvane"});
+    ASSERT_EQ(panels.size(), 1);
+    GemvanePluginSelection selection;
+    m_window->DescribePlayingEditor(&selection);
+    ASSERT_STREQ(selection.midiOutputName, "None") << "the internal synthesizer plays";
+    ASSERT_TRUE(selection.autoRecordMidi);
+
+    Sync();
+    for (int i = 0; i < 100; ++i) Block(true, nullptr, 120.0);
+    for (int i = 0; i < 100; ++i) Block(true, nullptr, 100.0);
+    info.setIsPlaying(false);
+    Block(false);
+    Sync();
+    juce::Array<juce::File> files;
+    for (int i = 0; i < 100 && files.isEmpty(); ++i)
+    {
+        Pump(20);
+        files = juce::File(juce::String(records.Path())).findChildFiles(juce::File::findFiles, false, "*.mid");
+    }
+    ASSERT_EQ(files.size(), 1);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(files[0].loadFileAsData(bytes));
+    const std::string data(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    EXPECT_NE(data.find(std::string("\xFF\x51\x03\x07\xA1\x20", 6)), std::string::npos) << "120 bpm";
+    EXPECT_NE(data.find(std::string("\xFF\x51\x03\x09\x27\xC0", 6)), std::string::npos) << "the change to 100 bpm";
 }
 
 TEST_F(HostedWindowTest, AStateThatNamesNothingOpenableOpensNothing)

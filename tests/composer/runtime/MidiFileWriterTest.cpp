@@ -180,3 +180,23 @@ TEST(MidiFileWriter, WriteEndsTheRecording)
     EXPECT_FALSE(rec.m_writer.IsStarted());
 }
 }  // namespace
+
+TEST(MidiFileWriter, AddTempoWritesATempoChangeAtItsTickOnTrackZeroOnlyWhileRecording)
+{
+    {
+        MidiFileWriter idle;
+        idle.AddTempo(90, 960);  // no recording: nothing, no crash
+        EXPECT_EQ(0, idle.GetBytesWritten());
+    }
+    Recording rec(4, 4, 120);
+    rec.Add(0, 0x90, 60, 100);
+    rec.m_writer.AddTempo(100, 1920);
+    rec.m_writer.AddTempo(0, 3840);  // counts as the slowest tempo, never a division by zero
+    rec.Add(2400, 0x80, 60, 0);
+    const auto tracks = Tracks(rec.Finish());
+    ASSERT_EQ(2u, tracks.size());
+    // 1920 ticks after the opening metas: delta 0x8F 0x00, then 600000 us; 1920 more, then 0xFFFFFF.
+    EXPECT_TRUE(Contains(tracks[0], Bytes{0x8F, 0x00, 0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0}));
+    EXPECT_TRUE(Contains(tracks[0], Bytes{0x8F, 0x00, 0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ((Bytes{0x00, 0x90, 60, 100, 0x92, 0x60, 0x80, 60, 0}), tracks[1]) << "the notes keep their times";
+}

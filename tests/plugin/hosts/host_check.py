@@ -151,6 +151,10 @@ def main(display):
     scripts = os.path.join(env["XDG_CONFIG_HOME"], "ardour7", "scripts")
     for d in (scripts, env["XDG_CACHE_HOME"], env["XDG_DATA_HOME"], env["XDG_RUNTIME_DIR"], work + "/plugins"):
         os.makedirs(d, mode=0o700, exist_ok=True)
+    # The plug-in's window would check the maker's site for updates: not from a test.
+    os.makedirs(os.path.join(env["XDG_CONFIG_HOME"], "gemvane"), mode=0o700, exist_ok=True)
+    with open(os.path.join(env["XDG_CONFIG_HOME"], "gemvane", "gemvane.dat"), "w") as prefs:
+        prefs.write('<gemvane><checkforupdateatstart value="0"/></gemvane>')
     for f in ("midi_source.lua", "midi_probe.lua"):
         shutil.copy(os.path.join(HERE, f), scripts)
     plugin = os.path.join(work, "plugins", os.path.basename(so))
