@@ -3,6 +3,7 @@
 #include <lua5.1/lua.hpp>
 
 #include <cstring>
+#include <mutex>
 
 #include "base/KxMemory.h"
 #include "base/KxNda.h"
@@ -13,12 +14,15 @@
 #include "editor/panel/Gemvane_FileEditorComponent.h"
 #include "editor/playback/MidiDeviceNames.h"
 #include "editor/window/GemvaneWindowMessage.h"
+#include "mixer/skin/BrevlinHostSkinFactory.h"
+#include "mixer/skin/BrevlinNodeButtons.h"
 #include "platform/KxScriptRuntime.h"
 #include "platform/KxWindowDisplay.h"
 #include "plugin/GemvanePluginDocuments.h"
 #include "plugin/GemvanePluginFileAdaptor.h"
 #include "plugin/GemvanePluginLimits.h"
 #include "sound/VosToolkitServices.h"
+#include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
 #include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/skin/SkinBase.h"
 
@@ -33,12 +37,23 @@ bool NamesDevice(const juce::String& text)
 }
 }  // namespace gemvane_hosted_window
 
+void GemvanePluginRegisterEditorParts()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        BrevlinRegisterNodeButtons();
+        BrevlinRegisterHostSkinFactory();
+        VosSoundDialogsSetUp();
+    });
+}
+
 GemvanePluginToolkit::GemvanePluginToolkit(VosContext* sound, KxContext* application)
 {
     if (sound == nullptr || application == nullptr) return;
     m_services = std::make_unique<VosToolkitServices>(sound);
     m_registration = KxToolkitSetUp(application, m_services.get());
-    m_skinFactory = std::make_unique<GemvaneToolkitHostSkinFactory>();
+    // The process's registered skin (the mixer's, as in the desktop program), else the toolkit's own.
+    if (GetGemvaneHostSkinFactory() == nullptr) m_skinFactory = std::make_unique<GemvaneToolkitHostSkinFactory>();
     m_skins = std::make_unique<GemvaneHostSkins>(application, m_skinFactory.get());
 }
 

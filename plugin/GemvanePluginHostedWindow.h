@@ -32,6 +32,11 @@ class VosToolkitServices;
 // the sound services, their registration and the panels' host skin (the
 // toolkit's own skin over the built-in skin folder; the plug-in has no
 // mixer). A base of the window made before it and gone after its panels.
+// The editor's parts that live in later libraries, registered once per process
+// as the desktop program registers them: the mixer's skin and node buttons (the
+// network view's cells) and the sound-design dialogs (its sound editors).
+void GemvanePluginRegisterEditorParts();
+
 class GemvanePluginToolkit
 {
 public:

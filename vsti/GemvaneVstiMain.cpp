@@ -2,7 +2,8 @@
 // library and calls VSTPluginMain (or, older hosts, main) once per instance
 // with its callback; each call makes one effect record over a new processor.
 // The first call sets the process up: the synthesizer's registrations, the
-// plug-in build's audio settings, and the editor window's factory.
+// plug-in build's audio settings, the editor's parts of later libraries and
+// the editor window's factory.
 #include <cstdio>
 #include <mutex>
 
@@ -36,6 +37,7 @@ KxVstEffect* CreateInstance(KxVstHostCallback host)
         gemvane_lua_stderr = stderr;
         VosSynthSetUp();
         KxPluginAudioSetUp();
+        GemvanePluginRegisterEditorParts();
         // The editor's hosted window (the document list where there is no display).
         if (!GemvaneGetPluginEditorFactory())
             GemvaneSetPluginEditorFactory(&g_windows);

@@ -17,11 +17,15 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "editor/app/GemvaneUpdateCheck.h"
+#include "editor/hosting/GemvaneHostSkins.h"
+#include "editor/hosting/KxWidgetJuceComponentAdaptor_GemvaneNetworkView.h"
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
+#include "editor/network/KxWidget_GemvaneNetworkView.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
 #include "editor/window/ContentComp.h"
 #include "editor/window/GemvaneCommandIds.h"
 #include "editor/window/GemvaneWindowMessage.h"
+#include "mixer/skin/BrevlinSkin.h"
 #include "platform/KxVst2.h"
 #include "plugin/GemvanePluginDocuments.h"
 #include "plugin/GemvanePluginState.h"
@@ -331,6 +335,32 @@ TEST_F(HostedWindowTest, TheHostsTempoChangesReachTheInternalSynthesizersRecordi
     EXPECT_NE(data.find(std::string("\xFF\x51\x03\x09\x27\xC0", 6)), std::string::npos) << "the change to 100 bpm";
 }
 
+TEST_F(HostedWindowTest, TheNetworkViewHasTheDesktopProgramsSkinAndNodeButtons)
+{
+    const auto panels = Restore({kSeed + "rhythmic.gemvane"});
+    ASSERT_EQ(panels.size(), 1);
+    panels[0]->setSize(900, 600);
+    Pump(100);
+    KxWidgetJuceComponentAdaptor_GemvaneNetworkView* host = panels[0]->GetNetworkHost();
+    ASSERT_NE(host, nullptr);
+    juce::Component* component = host->GetComponent();
+    ASSERT_GT(component->getWidth(), 0);
+    const juce::Image shot = component->createComponentSnapshot(component->getLocalBounds());
+    if (const char* out = std::getenv("GEMVANE_SNAPSHOT_DIR"))
+    {
+        juce::FileOutputStream stream(juce::File(out).getChildFile("plugin_network_view.png"));
+        juce::PNGImageFormat().writeImageToStream(shot, stream);
+    }
+    GemvaneHostSkins* skins = GemvaneHostSkins::Find(m_window->GetAppContext());
+    ASSERT_NE(skins, nullptr);
+    EXPECT_NE(dynamic_cast<BrevlinSkin*>(skins->GetSkin()), nullptr) << "the mixer's skin, as in the desktop program";
+    const KxWidget_GemvaneNetworkView* view = host->GetHosted();
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(view->GetVoices().empty());
+    for (const auto& voice : view->GetVoices())
+        EXPECT_NE(voice->button, nullptr) << "every voice node has its button";
+}
+
 TEST_F(HostedWindowTest, AStateThatNamesNothingOpenableOpensNothing)
 {
     TempFolder scratch;
@@ -560,7 +590,7 @@ TEST_F(HostedWindowTest, OpenedThroughTheDispatcherInAParentWindowTheEditorShows
     ASSERT_FALSE(area.isEmpty());
     EXPECT_EQ(window->GetMultiDocumentPanel()->getActiveDocument(), panel);
     // The network view's white area in its black frame right of the group
-    // list and above the table (its thin lines cross a few samples); the
+    // list and above the table (its node buttons and thin lines cover some samples); the
     // transport strip dark above it; the play flag ticked.
     const int left = area.getX() + Gemvane_FileEditorComponent::kGroupListWidth + 20;
     const int top = area.getY() + Gemvane_FileEditorComponent::kTransportHeight + 20;
@@ -568,7 +598,7 @@ TEST_F(HostedWindowTest, OpenedThroughTheDispatcherInAParentWindowTheEditorShows
     for (int y = top; y < top + 200; y += 10)
         for (int x = left; x < area.getRight() - 20; x += 25, ++samples)
             white += shot.getPixelAt(x, y).getARGB() == 0xFFFFFFFFu;
-    EXPECT_GT(white, samples * 8 / 10) << png.getFullPathName();
+    EXPECT_GT(white, samples * 7 / 10) << png.getFullPathName();
     EXPECT_EQ(0xFF000000u, shot.getPixelAt(left - 20, top).getARGB()) << "the view's frame";
     EXPECT_LT(shot.getPixelAt(left, area.getY() + 10).getBrightness(), 0.3f) << "the transport strip";
     EXPECT_TRUE(panel->IsPlayThisFileChecked());

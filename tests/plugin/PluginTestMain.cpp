@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "plugin/GemvanePluginHostedWindow.h"
 #include "plugin/KxDeviceAudio_Juce.h"
 #include "synth/VosSynthSetUp.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
 {
     VosSynthSetUp();
     KxPluginAudioSetUp();
+    GemvanePluginRegisterEditorParts();
     // The message manager exists before the first timer starts (the framework
     // starts its timer thread through a message), as the plug-in's own
     // message thread makes it before the first processor; tests that need
