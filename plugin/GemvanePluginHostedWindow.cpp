@@ -14,6 +14,7 @@
 #include "editor/panel/Gemvane_FileEditorComponent.h"
 #include "editor/playback/MidiDeviceNames.h"
 #include "editor/window/GemvaneWindowMessage.h"
+#include "mixer/app/BrevlinMixEngine.h"
 #include "mixer/skin/BrevlinHostSkinFactory.h"
 #include "mixer/skin/BrevlinNodeButtons.h"
 #include "platform/KxScriptRuntime.h"
@@ -43,6 +44,7 @@ void GemvanePluginRegisterEditorParts()
     std::call_once(once, [] {
         BrevlinRegisterNodeButtons();
         BrevlinRegisterHostSkinFactory();
+        BrevlinRegisterMixEngine();
         VosSoundDialogsSetUp();
     });
 }

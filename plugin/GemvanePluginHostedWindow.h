@@ -34,7 +34,8 @@ class VosToolkitServices;
 // mixer). A base of the window made before it and gone after its panels.
 // The editor's parts that live in later libraries, registered once per process
 // as the desktop program registers them: the mixer's skin and node buttons (the
-// network view's cells) and the sound-design dialogs (its sound editors).
+// network view's cells), the mixer behind "Export as mix" and the sound-design
+// dialogs (the network view's sound editors).
 void GemvanePluginRegisterEditorParts();
 
 class GemvanePluginToolkit

@@ -67,6 +67,11 @@ bool GemvaneHostSkins::EnsureCatalogue(KxContext* context, VosContext* sound)
     return true;
 }
 
+void GemvaneHostSkins::RestoreRegistration()
+{
+    if (m_skin && m_context && !m_context->FindNda(kKxSkinNdaName)) m_skin->Register();
+}
+
 KxSkin* GemvaneHostSkins::MakeSkinUnlessRegistered(VosContext* sound)
 {
     if (!m_context || m_context->FindNda(kKxSkinNdaName)) return nullptr;

@@ -81,6 +81,10 @@ public:
     // surface, answered when it was made.
     KxSkin* MakeSkinUnlessRegistered(VosContext* sound);
 
+    // Registers the skin this object made again when the context has none
+    // (another object registered its own for a while and took it away).
+    void RestoreRegistration();
+
     KxSkin* GetSkin() const { return m_skin; }
     int32_t GetSkinLoads() const { return m_skinLoads; }
     int32_t GetCatalogueLoads() const { return m_catalogueLoads; }

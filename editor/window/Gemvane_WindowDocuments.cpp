@@ -12,6 +12,7 @@
 #include "editor/script/luaConsole.h"
 #include "editor/GemvaneEditorLimits.h"
 #include "editor/dialogs/Gemvane_Preferences.h"
+#include "editor/hosting/GemvaneHostSkins.h"
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
@@ -437,7 +438,16 @@ void Gemvane_Window::ExportMix(Gemvane_FileEditorComponent* panel, bool byMail)
     juce::String name = panel->getDocumentTitle();
     if (name.isEmpty()) name = "Untitled";
     KxString mix;
-    if (engine == nullptr || !engine->ExportShareTextAsMix(name.toRawUTF8(), text.c_str(), mix) || mix.IsEmpty())
+    const bool exported =
+        engine != nullptr && engine->ExportShareTextAsMix(name.toRawUTF8(), text.c_str(), mix) && mix.IsNotEmpty();
+    if (engine != nullptr)
+    {
+        // The mixer registers its own skin in the context for its work and takes it
+        // away with it: the editor's skin (node buttons, dialogs) comes back.
+        engine.reset();
+        if (GemvaneHostSkins* skins = GemvaneHostSkins::Find(m_application)) skins->RestoreRegistration();
+    }
+    if (!exported)
     {
         ShowWarning(kFailed, failure);
     }

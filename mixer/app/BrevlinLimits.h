@@ -130,6 +130,8 @@ constexpr int32_t kBrevlinMaxListedMixes = 65536;
 constexpr int32_t kBrevlinMaxGridRows = 64;
 // A content file played as a preview.
 constexpr int32_t kBrevlinMaxPreviewBytes = 64 << 20;
+// A content file the audio cache reads whole (decoded samples, MIDI, documents, images).
+constexpr int32_t kBrevlinMaxCachedFileBytes = 64 << 20;
 
 // ---- Saved state and mix references: the autosave file sits in the user's
 // configuration folder; a reference arrives from other code or a link.

@@ -10,6 +10,7 @@
 #include "base/KxMemory.h"
 #include "base/KxStream.h"
 #include "composer/document/Gemvane_File.h"
+#include "mixer/app/BrevlinLimits.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/cache/AudioCache.h"
 #include "mixer/engine/BrevlinSvr.h"
@@ -41,6 +42,8 @@ uint8_t* ContentReadHook(void* context, const char* path, int32_t* size, int32_t
     auto* s = static_cast<BrevlinMixerState*>(context);
     *size = 0;
     *result = 0;
+    // The mixer's reader: share texts of documents, and files bounded in size.
+    if (s->app) return s->app->ReadMixFile(path, size, result, kBrevlinMaxCachedFileBytes);
     if (ContentIsShareText(path))
     {
         const size_t n = std::strlen(path);

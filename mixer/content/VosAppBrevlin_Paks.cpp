@@ -304,9 +304,11 @@ int32_t VosAppBrevlin::IsSampleContent(int32_t column, int32_t row, const char* 
     KxString folder(path, static_cast<int32_t>(slash - path));
     if (files && brevlin_app_paks::PakXmlExists(files, folder))
         return 1;
-    // Content metadata (a tempo and a name of its own) is not read yet:
-    // anything else streams.
-    return 0;
+    // Elsewhere only content whose metadata gives it a tempo and a root is
+    // decoded (it follows the mix); anything else streams.
+    KxTempo tempo;
+    KxString root, scale;
+    return FindContentMeta(&tempo, path, &root, &scale, column, row) && root.IsNotEmpty() ? 1 : 0;
 }
 
 void VosAppBrevlin::UpdateTempoDerived()

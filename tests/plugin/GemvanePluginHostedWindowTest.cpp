@@ -26,6 +26,8 @@
 #include "editor/window/GemvaneCommandIds.h"
 #include "editor/window/GemvaneWindowMessage.h"
 #include "mixer/skin/BrevlinSkin.h"
+#include "base/KxMemory.h"
+#include "platform/KxClipboard.h"
 #include "platform/KxVst2.h"
 #include "plugin/GemvanePluginDocuments.h"
 #include "plugin/GemvanePluginState.h"
@@ -359,6 +361,29 @@ TEST_F(HostedWindowTest, TheNetworkViewHasTheDesktopProgramsSkinAndNodeButtons)
     ASSERT_FALSE(view->GetVoices().empty());
     for (const auto& voice : view->GetVoices())
         EXPECT_NE(voice->button, nullptr) << "every voice node has its button";
+
+    // "Export as mix" through the registered mixer; the window keeps its skin afterwards.
+    KxSetClipboardText("nothing yet");
+    m_window->GetContentComp()->perform(juce::ApplicationCommandTarget::InvocationInfo(GemvaneCommand::kExportMix));
+    Pump(50);
+    juce::String title;
+    auto* manager = juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < manager->getNumModalComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::AlertWindow*>(manager->getModalComponent(i))) title = box->getName();
+    manager->cancelAllModalComponents();
+    Pump(30);
+    EXPECT_EQ(title, "Done!");
+    int32_t size = 0;
+    char* text = KxGetClipboardText(&size);
+    const std::string link = text != nullptr ? std::string(text, static_cast<size_t>(size)) : std::string();
+    KxFree(text);
+    EXPECT_EQ(link.rfind("http://brevlin.org/?bvn", 0), 0u) << link.substr(0, 40);
+    EXPECT_EQ(GemvaneHostSkins::Find(m_window->GetAppContext()), skins);
+    panels[0]->setSize(901, 600);
+    Pump(100);
+    component->createComponentSnapshot(component->getLocalBounds());
+    ASSERT_FALSE(view->GetVoices().empty());
+    EXPECT_NE(view->GetVoices()[0]->button, nullptr) << "the network view after the export";
 }
 
 TEST_F(HostedWindowTest, AStateThatNamesNothingOpenableOpensNothing)

@@ -314,5 +314,20 @@ TEST_F(PakWorld, ReadMixFileAndTheSampleDecision)
                  {"noslash.wav", 0},                   {"quenvar/nodot", 0}};
     for (const auto& c : cases)
         EXPECT_EQ(c.sample, app->IsSampleContent(-1, -1, c.path)) << c.path;
+
+    // Outside the paks, metadata with a tempo and a root makes a file follow the mix (decoded).
+    WriteText(world.Doc("quenvar/other/loop_brevlin.xml"), "<brevlin_meta tempo=\"120\" root=\"D\"> </brevlin_meta>");
+    WriteText(world.Doc("quenvar/other/beat_brevlin.xml"), "<brevlin_meta tempo=\"120\"> </brevlin_meta>");
+    WriteText(world.Doc("quenvar/other/pad_brevlin.xml"), "<brevlin_meta root=\"D\"> </brevlin_meta>");
+    const struct
+    {
+        const char* path;
+        int32_t sample;
+    } meta[] = {{"quenvar/other/loop.wav", 1}, {"quenvar/other/beat.wav", 0}, {"quenvar/other/pad.wav", 0}};
+    ASSERT_NE(nullptr, app->GetCellInfo(1, 1));
+    for (const auto& c : meta)
+        EXPECT_EQ(c.sample, app->IsSampleContent(1, 1, c.path)) << c.path;
+    app->GetCellInfo(1, 1)->vars.recordingOption = 1;
+    EXPECT_EQ(0, app->IsSampleContent(1, 1, "quenvar/other/loop.wav")) << "a cell that streams its recording";
 }
 }  // namespace pak_selection_test
