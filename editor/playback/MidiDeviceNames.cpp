@@ -32,7 +32,13 @@ int32_t Outputs(KxStringArray& list, int32_t options, const char* selected)
 int32_t Inputs(KxStringArray& list, int32_t options, const char* selected)
 {
     const std::vector<std::string> devices = KxGetMidiDevices()->GetInputNames();
-    if (devices.empty()) return -1;
+    if (devices.empty())
+    {
+        // The host's pipeline is no device of the system: a plug-in offers it without any.
+        if ((options & kOptionPipeline) == 0) return -1;
+        list.Append(KxString(kPipeline));
+        return 0;
+    }
     if ((options & kOptionDevices) != 0 && (options & kOptionPipeline) == 0) list.Append(KxString(kNone));
     if ((options & kOptionPipeline) != 0) list.Append(KxString(kPipeline));
     int32_t position = 0;

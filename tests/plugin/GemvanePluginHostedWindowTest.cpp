@@ -386,6 +386,23 @@ TEST_F(HostedWindowTest, TheNetworkViewHasTheDesktopProgramsSkinAndNodeButtons)
     EXPECT_NE(view->GetVoices()[0]->button, nullptr) << "the network view after the export";
 }
 
+TEST_F(HostedWindowTest, WithoutAnyMidiDeviceThePanelsInputIsTheHostsPipeline)
+{
+    FakeMidiDevices none({}, {});
+    const auto panels = Restore({kSeed + "ambient.gemvane"});
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels[0]->GetInputCombo().getNumItems(), 1);
+    EXPECT_EQ(panels[0]->GetInputCombo().getText(), "Sequencer MIDI pipeline");
+    panels[0]->SetListenChecked(true);
+    GemvanePluginSelection s;
+    m_window->DescribePlayingEditor(&s);
+    EXPECT_STREQ(s.midiInputName, "Sequencer MIDI pipeline") << "the host's pipeline needs no device";
+    EXPECT_TRUE(s.listen);
+    Sync();
+    Block(true);
+    EXPECT_EQ(m_processor->GetInputMode(), 1) << "the host's MIDI goes to the listening document";
+}
+
 TEST_F(HostedWindowTest, AStateThatNamesNothingOpenableOpensNothing)
 {
     TempFolder scratch;

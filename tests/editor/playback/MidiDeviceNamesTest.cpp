@@ -32,6 +32,10 @@ TEST(MidiDeviceNames, NoInputsGiveAnEmptyListAndMinusOne)
     KxStringArray list;
     EXPECT_EQ(-1, MidiDeviceNames::Inputs(list, 1, "None"));
     EXPECT_EQ(0, list.GetCount());
+    // A plug-in's host pipeline is there without any device of the system.
+    KxStringArray hosted;
+    EXPECT_EQ(0, MidiDeviceNames::Inputs(hosted, 3, "None"));
+    EXPECT_EQ((std::vector<std::string>{"Sequencer MIDI pipeline"}), Texts(hosted));
 }
 
 TEST(MidiDeviceNames, OutputsByOptionMask)
