@@ -9,6 +9,7 @@
 #include "base/KxMemory.h"
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/grid/BrevlinGridMath.h"
+#include "mixer/grid/mm_cellinfo.h"
 #include "tests/mixer/MixerTestSupport.h"
 
 namespace fs = std::filesystem;
