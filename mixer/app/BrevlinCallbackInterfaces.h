@@ -1,5 +1,6 @@
 #pragma once
 #include "editor/document/IGemvaneFileEditor.h"
+#include "sound/ISylbrinFxmOpen.h"
 
 // The two callback interfaces of the mixer application that the sound-design
 // dialogs call back through (the composer-file panel loads documents through
@@ -7,8 +8,4 @@
 // second). Declared here because those dialogs sit above the mixer; their
 // operations come with the callback issue. Message thread.
 
-class ISylbrinFxmOpen
-{
-public:
-    virtual ~ISylbrinFxmOpen() = default;
-};
+

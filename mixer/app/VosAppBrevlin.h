@@ -94,6 +94,8 @@ struct BrevlinAudioFormat
     int32_t reserved = 0;
 };
 
+class VosAppSylbrinDialog_Fxm;
+
 class VosAppBrevlin : public KxWidget,
                       public IDialogItemSelector,
                       public IFileDialogResult,
@@ -106,6 +108,9 @@ class VosAppBrevlin : public KxWidget,
 {
 public:
     explicit VosAppBrevlin(KxHostSurface* surface);
+    // The effect-network editor's file placement; writing effect files from
+    // the mixer comes with its commands: nothing is opened yet.
+    KxStream* OpenStream(VosAppSylbrinDialog_Fxm*, const char*, const char*) override { return nullptr; }
     // Stops the mix, writes the autosave (not the engine-only object), clears
     // the current application, leaves the context's stacks, releases the
     // release slot, leaves its parent, deletes its own tempo-sync object and

@@ -5,6 +5,7 @@
 // network files. User-interface (JUCE message) thread only.
 #include <cstdint>
 
+#include "sound/ISylbrinFxmOpen.h"
 #include "sound_dialogs/fxm/VosFxmEditorModel.h"
 
 class KxStream;
@@ -37,14 +38,6 @@ public:
     virtual int32_t OnVoiceCount(VosAppSylbrinDialog_Fxm* editor, int32_t count) = 0;
 };
 
-// The owner's way to place a network file.
-class ISylbrinFxmOpen
-{
-public:
-    virtual ~ISylbrinFxmOpen() = default;
-    // A stream open for writing, or null.
-    virtual KxStream* OpenStream(VosAppSylbrinDialog_Fxm* editor, const char* path, const char* mode) = 0;
-};
 
 using VosFxmEditorCloseFn = void (*)(void* userData, VosAppSylbrinDialog_Fxm* editor, void* callerValue);
 
