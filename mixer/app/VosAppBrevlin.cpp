@@ -110,6 +110,8 @@ void VosAppBrevlin::ReleaseEngineState()
     m_encoder = nullptr;
     ReleaseEffects();
     StopSamplePreview();
+    ClosePackSplash();
+    ReleaseScreenObjects();
     SetLists(nullptr, nullptr);
     SetGridLists(nullptr, nullptr, nullptr);
     if (m_state.equaliser)

@@ -26,6 +26,10 @@
 // into a cell, the preview, stream players, renaming content files.
 // VosAppBrevlin_CellMenu.cpp: the cell content dialog's hand-over, the cell
 // menu, browsing paks, tempo and root changes, a pak's home.
+// VosAppBrevlin_Screen.cpp: building and releasing the screen objects, button
+// pictures, skin changes, the pack splash, effect titles, the version text.
+// VosAppBrevlin_Drawing.cpp: the drawing operations and the overlay.
+// VosAppBrevlin_Paint.cpp: the paint handler.
 //
 // Message thread only; engine state shared with the audio thread changes
 // under the sound lock of the VosContext.
@@ -39,6 +43,7 @@
 #include "base/KxString.h"
 #include "mixer/app/BrevlinCallbackInterfaces.h"
 #include "mixer/app/BrevlinDialogOpeners.h"
+#include "mixer/app/BrevlinLists.h"
 #include "mixer/app/BrevlinMixerState.h"
 #include "mixer/app/BrevlinSettingsRecords.h"
 #include "mixer/app/KxTextMarquee.h"
@@ -55,6 +60,10 @@ class VosAppLibGenericstream;
 class VosAppLibMidistream;
 struct AudioCacheEntry;
 class KxFont;
+class KxGadget_Button;
+class KxImage;
+class BrevlinSkin;
+class KxContext;
 class KxGraphicsContext;
 class KxHostSurface;
 class KxStream;
@@ -811,6 +820,80 @@ public:
     // Deletes a recording file: false (and the "File not deleted" message)
     // when it stays.
     bool DeleteRecordingFile(const char* path);
+    // ---- Screen (VosAppBrevlin_Screen.cpp): fonts, lists, the top buttons,
+    // the effect titles and the fifteen button cells over the grid; skin
+    // changes. Nothing happens for the engine-only object.
+    // Creates every screen object for the current skin. 0.
+    int32_t BuildScreen();
+    // 0 -> 1 on the first call; the second, once the saved state is restored,
+    // ends the grid mode and refreshes the status line; then 3 for good.
+    void StartupStep();
+    int32_t GetStartupStep() const { return m_startupStep; }
+    // The saved-state restore marks itself before its StartupStep call.
+    void MarkStateRestored() { m_stateRestored = true; }
+    // Releases everything BuildScreen created. 0.
+    int32_t ReleaseScreenObjects();
+    // The picture description of the button cell in its current state ("" when
+    // the skin's button table has no entry for its state word).
+    std::string ButtonStateWord(int32_t column, int32_t row) const;
+    // Gives the button(s) of that cell kind their current picture (kind 4: its second text).
+    void UpdateButton(int32_t kind);
+    // Loads the skin that suits the window and swaps it in when its grid matches.
+    void ChangeSkin();
+    // Swaps the skin (taken over), carrying every cell's data over under the sound lock.
+    void ReplaceSkin(BrevlinSkin* skin);
+    // The block "BREVLIN_VERSION_STRING" of the context (19 characters at most),
+    // else the last text taken, else "5.2.6".
+    const char* GetVersionText();
+    // The effect slot's title button shows its effect's name (dimmed when bypassed).
+    void UpdateEffectTitle(int32_t slot);
+    // Shows the current pak's splash pictures for 2 s: 0 shown (or already
+    // shown), 1 no "splash.png".
+    int32_t ShowPackSplash(bool endGridMode);
+    void ClosePackSplash();
+    // Shows or hides the effect titles and the fifteen button cells (hidden
+    // while the pack splash shows); the number of button cells.
+    int32_t ShowEffectTitles(bool show);
+    bool IsPackSplashShown() const { return m_splashPicture != nullptr; }
+    // The size of the global effect's title cell of the mixer skin registered
+    // in the context; false without one.
+    static bool GetEffectTitleCellSize(KxContext* host, int32_t* width, int32_t* height);
+    // Index 0-6: columns 0-6 of row 0; 7-14: columns 0-7 of the last button row.
+    KxGadget_Button* GetCellButton(int32_t index) const;
+    KxGadget_Button* GetEffectTitleButton(int32_t slot) const;
+    enum TopButton : int32_t
+    {
+        kMenuButton,
+        kVisualSettingsButton,
+        kListCancelButton,
+        kVisualiserButton,
+        kHelpButton,
+        kTopButtonCount
+    };
+    KxGadget_Button* GetTopButton(int32_t which) const;
+    KxFont* GetCellFont() const { return m_fonts[kCellFont]; }
+
+    // ---- Drawing (VosAppBrevlin_Drawing.cpp), called by Paint.
+    // The play-time background; the width of the time area.
+    int32_t DrawTimeBackground(KxGraphicsContext* ctx);
+    void DrawCell(KxGraphicsContext* ctx, int32_t column, int32_t row);
+    void DrawTrackModeIcon(KxGraphicsContext* ctx, const mm_cellinfo* cell, int32_t mode);
+    void DrawPlayingMarkers(KxGraphicsContext* ctx);
+    // A frame of the skin's thickness gap pixels (-1: the skin's) outside the
+    // block from cell to lastCell.
+    void DrawSelectionFrame(KxGraphicsContext* ctx, const mm_cellinfo* cell, const mm_cellinfo* lastCell,
+                            uint32_t colour, int32_t gap);
+    void DrawSplash(KxGraphicsContext* ctx);
+    void DrawStatusLine(KxGraphicsContext* ctx);
+    // The status line's text by precedence (loading, modes, count-in, status).
+    std::string GetStatusLineText() const;
+    void DrawSkinImage(KxGraphicsContext* ctx, int32_t index, int32_t x, int32_t y, int32_t width, int32_t height);
+    void DrawSkinImageAt(KxGraphicsContext* ctx, int32_t index, int32_t x, int32_t y);
+    // Paints the screen from the drawing operations (VosAppBrevlin_Paint.cpp).
+    void Paint(KxGraphicsContext* ctx) override;
+    bool IsCurrentListVisible() const;
+    // The mixer's current status text (the status line's last precedence).
+    void SetStatusText(const char* text) { m_statusText.Assign(text ? text : ""); }
 
     // ---- Steps of later issues, in the smallest form start-up needs
     void UpdateSoftKeys();
@@ -914,7 +997,7 @@ private:
     BrevlinVisualSettings m_visualDefaults;
     std::vector<KxWidget*> m_trackButtons;
     std::vector<KxWidget*> m_controlButtons;
-    KxWidget* m_cellButtons[15] = {};
+    KxGadget_Button* m_cellButtons[15] = {};
     KxTempoSync* m_ownTempoSync = nullptr;
     VosMomR* m_midiOut = nullptr;
     BrevlinMixdownRecordValues m_mixdown;
@@ -988,12 +1071,9 @@ private:
     KxString m_settingsCaption;
     // Set while the destructor writes the autosave: a failed save shows no alert.
     bool m_quietSave = false;
-    // The screen's start-up step after a restore; a stand-in until the
-    // screen build lands.
-    void StartupStepStandIn();
     // The clear and tools buttons' pictures, and the buttons shown while a
-    // list is open (cancel) or not (menu, visualiser, help, effect titles):
-    // they follow once the screen's buttons land.
+    // list is open (cancel) or not (menu, visualiser, help, effect titles;
+    // VosAppBrevlin_Screen.cpp).
     void UpdateToolButtons();
     void ShowGridModeButtons(bool listOpen);
     // The catalogue texts of the tools list and clear menu, looked up once.
@@ -1026,4 +1106,37 @@ private:
     KxString m_mixdownPath;
     AudioFilePlayer* m_recordingPreview = nullptr;
     KxString m_announcedPath;
+    // ---- Screen objects (VosAppBrevlin_Screen.cpp) and drawing state.
+    enum FontRole : int32_t
+    {
+        kCellFont,
+        kStatusFont,
+        kListFont,
+        kTitleFont,
+        kTimeFont,
+        kFontCount
+    };
+    void CreateScreenFonts();
+    // The forced skin folder's "skin.xml" when it has one, the forced folder,
+    // else the skins folder.
+    std::string ChooseSkinPath() const;
+    KxGadget_Button* CreateCellButton(int32_t column, int32_t row);
+    KxGadget_Button* CreateEffectTitleButton(int32_t slot);
+    KxGadget_Button* CreateTopButton(const char* description, int32_t x, int32_t y, int32_t width, int32_t height);
+    ListList* CreateScreenList(int32_t mode);
+    BrevlinListPaintContext m_listPaint[2];  // other lists, the mix list
+    KxFont* m_fonts[kFontCount] = {};
+    KxGadget_Button* m_topButtons[kTopButtonCount] = {};
+    std::vector<KxGadget_Button*> m_fxTitleButtons;
+    int32_t m_startupStep = 0;
+    bool m_stateRestored = false;
+    KxString m_versionText;
+    KxString m_statusText;
+    KxImage* m_splashPicture = nullptr;
+    KxImage* m_splashLogo = nullptr;
+    KxImage* m_splashLogoTop = nullptr;
 };
+
+// The host surface's overlay after its widget tree: the current (not
+// engine-only) mixer's wordmark over the skin's wordmark box.
+void PaintMixerOverlay(KxGraphicsContext* ctx);

@@ -417,10 +417,7 @@ int32_t VosAppBrevlin::LoadSkin()
     BrevlinSkin* skin = new (std::nothrow) BrevlinSkin(s.vos, app, GetSurface(), kSkinsFolder);
     if (!skin)
         return -998;
-    const char* folder = m_skinsFolder.GetText();
-    if (m_forcedSkinFolder.IsNotEmpty() && app->GetFileSystem()->Exists(m_forcedSkinFolder.GetText(), 2))
-        folder = m_forcedSkinFolder.GetText();
-    const int32_t result = skin->Load(folder, m_forcedSkinPrefix.GetText(), !IsEngineOnly());
+    const int32_t result = skin->Load(ChooseSkinPath().c_str(), m_forcedSkinPrefix.GetText(), !IsEngineOnly());
     if (result != 0)
     {
         skin->Release();
@@ -498,7 +495,6 @@ void VosAppBrevlin::LoadSkinCellImages()
     m_state.skin->LoadCellImages();
 }
 
-void VosAppBrevlin::BuildScreenAtStartup() {}
 void VosAppBrevlin::InitDialogHostRecords() {}
 
 
@@ -515,7 +511,3 @@ void VosAppBrevlin::SetMasterVolume(int32_t volume)
 
 void VosAppBrevlin::UpdateSoftKeys() {}
 
-void VosAppBrevlin::SetSize(int32_t width, int32_t height)
-{
-    KxWidget::SetSize(width, height);
-}

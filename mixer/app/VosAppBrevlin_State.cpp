@@ -193,10 +193,9 @@ void VosAppBrevlin::RestoreState(const char* data, int32_t length)
         }
     }
     m_stateRestore = 1;
-    StartupStepStandIn();
+    MarkStateRestored();
+    StartupStep();
 }
-
-void VosAppBrevlin::StartupStepStandIn() {}
 
 void VosAppBrevlin::SaveOptions()
 {

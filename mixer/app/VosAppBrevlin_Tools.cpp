@@ -98,8 +98,6 @@ void AskYesNo(VosAppBrevlin* app, IKxAlertResult* result, int32_t id)
 }
 }  // namespace brevlin_tools
 
-void VosAppBrevlin::UpdateToolButtons() {}
-void VosAppBrevlin::ShowGridModeButtons(bool) {}
 
 void VosAppBrevlin::FillMenuList(const int32_t* numbers, const int32_t* values, int32_t count,
                                  std::vector<std::string>& texts)

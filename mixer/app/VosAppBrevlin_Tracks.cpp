@@ -327,8 +327,7 @@ void VosAppBrevlin::ClearEngineCounters()
     s.msOffset = 0;
 }
 
-// Steps of later issues: the screen's buttons, the status line.
-void VosAppBrevlin::UpdateCellButtons() {}
+// Steps of later issues: the status line.
 void VosAppBrevlin::RefreshStatusLine() {}
 void VosAppBrevlin::ReloadEffectSlot(const mm_cellinfo* cell, int32_t row)
 {

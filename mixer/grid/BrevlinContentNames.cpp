@@ -214,3 +214,14 @@ const char* GetContentShortName(const char* content)
         name += 2;
     return name;
 }
+
+const char* ContentDisplayName(const char* path)
+{
+    if (!path)
+        return "";
+    const char* slash = std::strrchr(path, '/');
+    if (!slash)
+        return path;
+    const char* name = slash + 1;
+    return name[0] && name[1] == '_' ? name + 2 : name;
+}

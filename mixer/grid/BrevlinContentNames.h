@@ -51,3 +51,7 @@ const char* ParseContentFileName(const char* fileName, int32_t* byteLength, int3
 // type, else ""), running to the next double quote; for a path the file name
 // without a leading kind letter and "_".
 const char* GetContentShortName(const char* content);
+
+// The name a cell shows for its content path: the text after the last "/",
+// without a leading kind letter and "_"; a text without "/" as it is.
+const char* ContentDisplayName(const char* path);

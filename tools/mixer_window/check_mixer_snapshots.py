@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Checks the mixer window's snapshots of the default mix (built-in 640 x 920
+skin) at known cells:
+  stopped.png  the grid with the mix's cells in their track colours, the
+               content indicator, the selection frame and the track titles;
+  playing.png  the playing cells in the playing colour with a bar mote, no
+               mote on a track without content, the play button now "stop";
+  panfail.png  the (0, 0) button in pan mode and a failed cell in the
+               missing-content colour;
+  splash.png   the pack splash fitted into its box.
+
+usage: check_mixer_snapshots.py FOLDER SKIN_XML SPLASH_PNG"""
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gadget_gallery"))
+from check_snapshot import read_png  # noqa: E402
+
+
+class Picture:
+    def __init__(self, path):
+        self.width, self.height, self.bpp, self.rows = read_png(path)
+        if (self.width, self.height) != (640, 920):
+            raise SystemExit("%s: %dx%d, not 640x920" % (path, self.width, self.height))
+
+    def at(self, x, y):
+        row = self.rows[y]
+        return tuple(row[x * self.bpp:x * self.bpp + 3])
+
+    def count(self, x, y, w, h, rgb, tolerance=40):
+        return sum(1 for j in range(y, y + h) for i in range(x, x + w) if near(self.at(i, j), rgb, tolerance))
+
+    def differing(self, other, x, y, w, h):
+        return sum(1 for j in range(y, y + h) for i in range(x, x + w) if not near(self.at(i, j), other.at(i, j), 24))
+
+
+def near(a, b, tolerance=6):
+    return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
+def rgb(word):
+    return ((word >> 16) & 255, (word >> 8) & 255, word & 255)
+
+
+def skin_value(text, element, attribute):
+    body = re.search(r"<%s\b(.*?)</%s>" % (element, element), text, re.S).group(1)
+    return int(re.search(r'\b%s="([^"]*)"' % re.escape(attribute), body).group(1), 0)
+
+
+def main():
+    folder, skin_path, splash_path = sys.argv[1:4]
+    skin = open(skin_path, encoding="utf-8").read()
+    tracks = re.search(r'tracks="([^"]*)"', skin).group(1).split(":")
+    track_colour = [rgb(int(t.split(",")[0], 0)) for t in tracks]
+    playing_colour = rgb(skin_value(skin, "draw", "cellplay"))
+    missing_colour = rgb(skin_value(skin, "grid", "kitmissingc"))
+    content_mark = rgb(skin_value(skin, "draw", "barc-general"))
+    focus = rgb(skin_value(skin, "ui", "focuscol"))
+    splash_fill = rgb(skin_value(skin, "ksplash", "c"))
+    failures = []
+
+    def check(ok, what):
+        if not ok:
+            failures.append(what)
+
+    stopped = Picture(os.path.join(folder, "stopped.png"))
+    playing = Picture(os.path.join(folder, "playing.png"))
+    panfail = Picture(os.path.join(folder, "panfail.png"))
+    splash = Picture(os.path.join(folder, "splash.png"))
+    background = stopped.at(320, 455)
+
+    # Stopped: the default mix fills the first content cell (column 2) of
+    # tracks 0-3 (rows 1-4: y 120-175, 176-231, 232-287, 288-343); column 3 is empty.
+    for track, top in enumerate((120, 176, 232, 288)):
+        check(near(stopped.at(235, top + 5), track_colour[track]),
+              "stopped: cell (2, %d) is not in track %d's colour: %r" % (track + 1, track, stopped.at(235, top + 5)))
+        check(near(stopped.at(300, top + 5), background), "stopped: cell (3, %d) is not empty" % (track + 1))
+        # The content indicator (bar 66 x 8 at 6, 44 in the cell).
+        check(near(stopped.at(200, top + 48), content_mark, 10), "stopped: no content indicator in (2, %d)" % (track + 1))
+    # The selection frame one pixel above cell (0, 0), which starts at y 60.
+    check(near(stopped.at(40, 58), focus), "stopped: no selection frame above (0, 0): %r" % (stopped.at(40, 58),))
+    # Track titles: white ink in the level cells (column 0) of every track.
+    for track in range(12):
+        top = 120 + track * 56
+        check(stopped.count(0, top + 10, 80, 36, (255, 255, 255), 60) > 20, "stopped: no title for track %d" % track)
+    # The wordmark overlay in its box (blue ink among the dark background).
+    check(stopped.count(20, 840, 120, 44, (0x40, 0x90, 0xE0), 70) > 30, "stopped: no wordmark")
+    # The play time "0:00" in white in the time box (236, 6, 164, 48).
+    check(stopped.count(236, 6, 164, 48, (255, 255, 255), 60) > 30, "stopped: no play time")
+
+    # Playing: the playing cells in the playing colour, mote 1 in the first
+    # cell (at 6, 4 in the cell, 10 x 10), none on a track without content.
+    for track, top in enumerate((120, 176, 232, 288)):
+        check(near(playing.at(235, top + 5), playing_colour),
+              "playing: cell (2, %d) not in the playing colour: %r" % (track + 1, playing.at(235, top + 5)))
+        check(playing.differing(stopped, 166, top + 4, 10, 10) > 10, "playing: no mote in (2, %d)" % (track + 1))
+    check(playing.differing(stopped, 166, 344 + 4, 10, 10) == 0, "playing: a mote on track 4, which has no content")
+    # The play button (2, 0) shows "stop"; the record button (3, 0) is unchanged.
+    check(playing.differing(stopped, 160, 60, 80, 60) > 100, "playing: the play button did not change")
+    check(playing.differing(stopped, 240, 60, 80, 60) == 0, "playing: the record button changed")
+
+    # Pan mode: the (0, 0) button's picture changed, the mute/solo button's not.
+    check(panfail.differing(stopped, 0, 62, 80, 56) > 100, "pan: the (0, 0) button did not change")
+    check(panfail.differing(stopped, 80, 62, 80, 56) == 0, "pan: the (1, 0) button changed")
+    # The failed cell (2, 2) in the missing-content colour; (2, 1) still playing.
+    check(near(panfail.at(235, 181), missing_colour), "fail: (2, 2) not in the missing colour: %r" % (panfail.at(235, 181),))
+    check(near(panfail.at(235, 125), playing_colour), "fail: (2, 1) lost the playing colour")
+
+    # Splash: the pak's picture fitted into the box (0, 60, 640, 792) less a
+    # pixel each side, centred, the box's colour in the margins.
+    picture = read_png(splash_path)
+    pw, ph = picture[0], picture[1]
+    area = (1, 61, 638, 790)
+    scale = min(area[2] / pw, area[3] / ph)
+    dw, dh = int(pw * scale), int(ph * scale)
+    dx, dy = area[0] + (area[2] - dw) // 2, area[1] + (area[3] - dh) // 2
+    corner = picture[3][0][0:3]
+    check(near(splash.at(0, 400), splash_fill), "splash: the box's first column is not its colour")
+    if dx > area[0]:
+        check(near(splash.at(dx - 1, 400), splash_fill), "splash: the margin left of the picture is not the box colour")
+    check(near(splash.at(dx + 1, dy + 1), tuple(corner), 12),
+          "splash: the picture's corner is not at %d, %d: %r" % (dx, dy, splash.at(dx + 1, dy + 1)))
+    check(near(splash.at(dx + dw // 2, 58), background, 12), "splash: the picture reaches above the box")
+    # The grid's buttons are hidden under the splash: (0, 0) shows the picture.
+    check(splash.differing(stopped, 0, 62, 80, 56) > 1000, "splash: the button cells still show")
+
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,315 @@
+// The mixer in a real 640 x 920 JUCE window, for looking at its screen and
+// for the GUI checks (not installed, not a user feature):
+//   gemvane_mixer_window [--mix FILE|LINK] [--script STEPS] [--snapshot FILE.png]
+// --mix opens a mix file on disk, a path of the built-in content or a mix
+// link (default: the default mix). --script runs whitespace-separated steps
+// in order once the mixer is up:
+//   wait:MS        key:NAME (left right up down return space escape delete, or one character)
+//   tap:C,R        hold:C,R,MS (a press at a grid cell's centre, released after MS)
+//   play  stop  pan  splash  fail:C,R (the cell's content failed to load)
+//   snapshot:FILE  quit
+// --snapshot writes a PNG of the window's component after the script and
+// exits (0 when written). Audio goes to the null device unless GEMVANE_AUDIO
+// says otherwise. Exit 1 when the mixer does not start or a step is unknown.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "base/KxContext.h"
+#include "base/KxNda.h"
+#include "base/KxSystem.h"
+#include "mixer/app/BrevlinMixerServices.h"
+#include "mixer/app/VosAppBrevlin.h"
+#include "mixer/grid/mm_cellinfo.h"
+#include "platform/KxSafeFile.h"
+#include "resources/GemvaneMountArchives.h"
+#include "sound/VosContext.h"
+#include "sound/VosToolkitServices.h"
+#include "toolkit/KxToolkitSetUp.h"
+#include "toolkit/core/KxGuiEvent.h"
+#include "toolkit/core/KxHostSurface.h"
+#include "toolkit/core/KxWidget_AppAdaptor.h"
+#include "toolkit/juce/Kx2dComponent_Juce.h"
+#include "toolkit/juce/KxHostSurface_Juce.h"
+
+namespace
+{
+constexpr int kWidth = 640;
+constexpr int kHeight = 920;
+constexpr char kDefaultMix[] = "quenvar/brevlin/paks/KX_DedizIvori1/Example-DedizIvori1-B.brevlin";
+// A tap's press and release lie this far apart.
+constexpr int kTapMs = 60;
+// Longest mix file the tool reads from disk.
+constexpr std::streamoff kMaxMixFileBytes = 8 << 20;
+
+// Makes the mixer as the surface's root on the sound-system context.
+class MixerAppAdaptor : public KxWidget_AppAdaptor
+{
+public:
+    MixerAppAdaptor(KxContext* context, VosContext* sound) : KxWidget_AppAdaptor(context), m_sound(sound) {}
+    KxWidget* CreateRootWidget(KxHostSurface* surface) override
+    {
+        auto* app = new VosAppBrevlin(surface);
+        if (!app->Init(m_sound))
+        {
+            app->Release();
+            return nullptr;
+        }
+        return app;
+    }
+
+private:
+    VosContext* m_sound;
+};
+
+class MixerWindow : public juce::DocumentWindow
+{
+public:
+    explicit MixerWindow(juce::Component* content)
+        : DocumentWindow("Mixer", juce::Colours::black, DocumentWindow::closeButton)
+    {
+        setUsingNativeTitleBar(true);
+        setContentOwned(content, true);
+        centreWithSize(getWidth(), getHeight());
+        setVisible(true);
+    }
+    void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
+};
+
+// A key name of the script as the key code the mixer reads; 0 for none.
+int32_t ScriptKeyCode(const std::string& name)
+{
+    static const struct
+    {
+        const char* name;
+        int32_t code;
+    } named[] = {{"left", KX_KEY_LEFT},     {"right", KX_KEY_RIGHT},   {"up", KX_KEY_UP},
+                 {"down", KX_KEY_DOWN},     {"return", KX_KEY_SELECT}, {"space", ' '},
+                 {"escape", KX_KEY_ESCAPE}, {"delete", KX_KEY_DELETE}};
+    for (const auto& key : named)
+        if (name == key.name)
+            return key.code;
+    return name.size() == 1 ? static_cast<unsigned char>(name[0]) : 0;
+}
+
+// "a,b[,c]" into numbers; false unless count values were read.
+bool ReadNumbers(const std::string& text, int count, int* out)
+{
+    size_t at = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        char* end = nullptr;
+        const long value = std::strtol(text.c_str() + at, &end, 10);
+        if (end == text.c_str() + at)
+            return false;
+        out[i] = static_cast<int>(value);
+        at = static_cast<size_t>(end - text.c_str());
+        if (i + 1 < count)
+        {
+            if (at >= text.size() || text[at] != ',')
+                return false;
+            ++at;
+        }
+    }
+    return at == text.size();
+}
+
+class MixerWindowApp : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "Mixer window"; }
+    const juce::String getApplicationVersion() override { return "1.0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise(const juce::String&) override
+    {
+        const juce::StringArray args = getCommandLineParameterArray();
+        for (int i = 0; i < args.size(); ++i)
+        {
+            const juce::String option = args[i];
+            if (option != "--mix" && option != "--script" && option != "--snapshot")
+                return Fail(2, "usage: gemvane_mixer_window [--mix FILE|LINK] [--script STEPS] [--snapshot FILE.png]");
+            if (i + 1 >= args.size())
+                return Fail(2, "an option lacks its value");
+            const std::string value = args[++i].toStdString();
+            if (option == "--mix") m_mix = value;
+            else if (option == "--snapshot") m_snapshot = value;
+            else m_steps = juce::StringArray::fromTokens(juce::String(value), " \t\n", "");
+        }
+        m_steps.removeEmptyStrings();
+        if (!std::getenv("GEMVANE_AUDIO")) setenv("GEMVANE_AUDIO", "null", 1);
+
+        m_context = std::make_unique<KxContext>("Brevlin", false);
+        mountBuiltInSkin(m_context.get());
+        mountBuiltInArchives(m_context.get());
+        m_sound = std::make_unique<VosContext>();
+        m_sound->Init(m_context.get());
+        m_services = std::make_unique<VosToolkitServices>(m_sound.get());
+        m_registration = KxToolkitSetUp(m_context.get(), m_services.get());
+        m_mixerServices = std::make_unique<BrevlinMixerServices>(m_context.get());
+        m_component = new Kx2dComponent_Juce(m_context.get());
+        m_component->setSize(kWidth, kHeight);
+        m_window = std::make_unique<MixerWindow>(m_component);
+        m_application = new MixerAppAdaptor(m_context.get(), m_sound.get());
+        m_application->Init();
+        m_component->Start(m_application);
+        m_app = dynamic_cast<VosAppBrevlin*>(m_component->GetSurface() ? m_component->GetSurface()->GetRoot() : nullptr);
+        if (!m_app)
+            return Fail(1, "the mixer did not start");
+        if (!OpenMix())
+            return Fail(1, "the mix did not open");
+        juce::Timer::callAfterDelay(100, [this] { RunNextStep(); });
+    }
+
+    void shutdown() override
+    {
+        m_window.reset();  // deletes the component and with it the mixer
+        if (m_application) m_application->Release();
+        m_application = nullptr;
+        m_mixerServices.reset();
+        if (m_registration) m_registration->Release();
+        m_registration = nullptr;
+        m_services.reset();
+        m_sound.reset();
+        m_context.reset();
+    }
+
+    void systemRequestedQuit() override { quit(); }
+
+private:
+    void Fail(int code, const char* message)
+    {
+        std::fprintf(stderr, "gemvane_mixer_window: %s\n", message);
+        setApplicationReturnValue(code);
+        quit();
+    }
+
+    bool OpenMix()
+    {
+        const std::string mix = m_mix.empty() ? kDefaultMix : m_mix;
+        const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(mix));
+        if (!m_mix.empty() && file.existsAsFile())
+        {
+            if (file.getSize() > kMaxMixFileBytes) return false;
+            juce::MemoryBlock bytes;
+            if (!file.loadFileAsData(bytes)) return false;
+            return VosAppBrevlin::OpenMixFileOrBuffer(m_app, file.getFileName().toRawUTF8(),
+                                                      static_cast<const uint8_t*>(bytes.getData()),
+                                                      static_cast<int32_t>(bytes.getSize()));
+        }
+        if (mix.rfind("quenvar/", 0) == 0) return VosAppBrevlin::OpenMixFileOrBuffer(m_app, mix.c_str(), nullptr, 0);
+        return VosAppBrevlin::OpenMixFileOrBuffer(m_app, "link.brevlin", reinterpret_cast<const uint8_t*>(mix.data()),
+                                                  static_cast<int32_t>(mix.size()));
+    }
+
+    // Runs steps until one waits; the snapshot and the end after the last.
+    void RunNextStep()
+    {
+        while (m_next < m_steps.size())
+        {
+            const std::string step = m_steps[m_next++].toStdString();
+            int delay = 0;
+            if (!RunStep(step, &delay))
+                return Fail(1, ("unknown or failed step: " + step).c_str());
+            if (m_quit) return;
+            if (delay > 0)
+            {
+                juce::Timer::callAfterDelay(delay, [this] { RunNextStep(); });
+                return;
+            }
+        }
+        if (!m_snapshot.empty())
+        {
+            const bool written = WriteSnapshot(m_snapshot);
+            setApplicationReturnValue(written ? 0 : 1);
+            quit();
+        }
+    }
+
+    // One step; delay: how long to wait before the next.
+    bool RunStep(const std::string& step, int* delay)
+    {
+        const size_t colon = step.find(':');
+        const std::string name = step.substr(0, colon);
+        const std::string value = colon == std::string::npos ? std::string() : step.substr(colon + 1);
+        int n[3] = {};
+        if (name == "wait" && ReadNumbers(value, 1, n)) *delay = n[0];
+        else if (name == "key" && ScriptKeyCode(value)) m_app->PostMessage(ScriptKeyCode(value), 0);
+        else if (name == "tap" && ReadNumbers(value, 2, n)) Press(n[0], n[1], kTapMs, delay);
+        else if (name == "hold" && ReadNumbers(value, 3, n)) Press(n[0], n[1], n[2], delay);
+        else if (name == "play") m_app->StartPlayback(1, true);
+        else if (name == "stop") m_app->StopPlayback(false);
+        else if (name == "pan")
+        {
+            m_app->GetMixerState().panMode = !m_app->GetMixerState().panMode;
+            m_app->UpdateButton(29);
+            m_app->Repaint();
+        }
+        else if (name == "splash") return m_app->ShowPackSplash(false) == 0;
+        else if (name == "fail" && ReadNumbers(value, 2, n))
+        {
+            mm_cellinfo* cell = m_app->GetCellInfo(n[0], n[1]);
+            if (!cell) return false;
+            cell->vars.loadFailed = 1;
+            m_app->Repaint();
+        }
+        else if (name == "snapshot" && !value.empty()) return WriteSnapshot(value);
+        else if (name == "quit") m_quit = true, quit();
+        else return false;
+        return true;
+    }
+
+    // A press at the cell's centre, released after ms.
+    void Press(int column, int row, int ms, int* delay)
+    {
+        const mm_cellinfo* cell = m_app->GetCellInfo(column, row);
+        KxHostSurface* surface = m_component->GetSurface();
+        if (!cell || !surface) return;
+        const int32_t x = cell->x + cell->w / 2, y = cell->y + cell->h / 2;
+        auto post = [surface, x, y](int32_t kind) {
+            auto* event = new KxMouseEvent();
+            event->kind = kind;
+            event->x = x;
+            event->y = y;
+            surface->PostEvent(event);
+        };
+        post(KxMouseEvent::kDown);
+        juce::Timer::callAfterDelay(ms, [post] { post(KxMouseEvent::kUp); });
+        *delay = ms + 40;
+    }
+
+    bool WriteSnapshot(const std::string& name)
+    {
+        m_component->Pump();
+        const juce::Image image = m_component->createComponentSnapshot(m_component->getLocalBounds(), true, 1.0f);
+        juce::MemoryOutputStream png;
+        const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(name));
+        const bool written = juce::PNGImageFormat().writeImageToStream(image, png) &&
+                             KxSafeWriteFile(file.getFullPathName().toStdString(), png.getData(), png.getDataSize()) ==
+                                 KxSafeFile::kOk;
+        if (!written) std::fprintf(stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
+        return written;
+    }
+
+    std::unique_ptr<KxContext> m_context;
+    std::unique_ptr<VosContext> m_sound;
+    std::unique_ptr<VosToolkitServices> m_services;
+    KxNda* m_registration = nullptr;
+    std::unique_ptr<BrevlinMixerServices> m_mixerServices;
+    std::unique_ptr<MixerWindow> m_window;
+    Kx2dComponent_Juce* m_component = nullptr;
+    MixerAppAdaptor* m_application = nullptr;
+    VosAppBrevlin* m_app = nullptr;
+    std::string m_mix;
+    std::string m_snapshot;
+    juce::StringArray m_steps;
+    int m_next = 0;
+    bool m_quit = false;
+};
+}  // namespace
+
+START_JUCE_APPLICATION(MixerWindowApp)
