@@ -740,8 +740,6 @@ public:
     void SetFxPresetList(ListList* list) { m_fxPresetList = list; }
     bool IsFxOptionsExpanded() const { return m_fxOptionsExpanded; }
     int32_t GetFxPendingAction() const { return m_fxPendingAction; }
-    // The slot's effect title (stand-in until the screen lands: nothing).
-    void UpdateEffectTitle(int32_t slot);
 
     // ---- Visualisers (VosAppBrevlin_Visualiser.cpp). At most one runs; the
     // render thread reads the running flag and the visualiser under the sound

@@ -147,8 +147,6 @@ int32_t VosAppBrevlin::FxSlotOfCell(int32_t column, int32_t row) const
     return -1;
 }
 
-void VosAppBrevlin::UpdateEffectTitle(int32_t) {}
-
 void VosAppBrevlin::EditCellFx()
 {
     const int32_t slot = FxSlotOfCell(m_state.selX, m_state.selY);
