@@ -240,6 +240,9 @@ public:
     static void SetSleepHook(SleepHook hook);
 
     // ---- Cell content (VosAppBrevlin_Content.cpp)
+    // The text colour of a content file: the skin's "gemvanecelltextc" for
+    // generated content (class value 4), else its "filecelltextc".
+    uint32_t GetContentColour(const char* name, const char* extension) const;
     // (Re)loads a content cell from its content path.
     void LoadCellContent(int32_t column, int32_t row);
     void CreateCellPlayer(mm_cellinfo* cell, int32_t rate, int32_t transposition, int32_t tempo);

@@ -346,3 +346,12 @@ VosAppLibMidistream* VosAppBrevlin::OpenCellStreamNode(const uint8_t* data, int3
                                     s.vos};
     return VosAppLibMidistream::CreateAndOpen(&options, &init, &format, data, size, &config, &flags);
 }
+
+uint32_t VosAppBrevlin::GetContentColour(const char* name, const char* extension) const
+{
+    const bool generated = (ClassifyContentFile(m_state.codecs, name ? name : "", extension, nullptr, nullptr)
+                            & kContentGenerated) != 0;
+    const BrevlinSkin* skin = m_state.skin;
+    return skin ? static_cast<uint32_t>(skin->GetSkinValue("colours", generated ? "gemvanecelltextc" : "filecelltextc"))
+                : 0;
+}

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -318,15 +319,18 @@ int32_t BrevlinSkin::ParseMixerSkin(const char* text, int32_t length)
         return [this, advanced](int32_t (*v)[2], int32_t count, bool) {
             if (count < 3 || v[0][1] < v[0][0] || v[1][1] < v[1][0])
                 return false;
-            for (int32_t c = v[0][0]; c <= v[0][1]; ++c)
-                for (int32_t r = v[1][0]; r <= v[1][1]; ++r)
-                    if (c >= 0 && c <= m_visibleColumns && r >= 0 && r < m_rows)
-                    {
-                        if (advanced)
-                            SetCellAdvancedKind(c, r, v[2][0]);
-                        else
-                            SetCellKind(c, r, v[2][0]);
-                    }
+            // Only the part of a range inside the grid is walked: a range
+            // may run to 2^31 - 1.
+            const int32_t c0 = std::max(v[0][0], 0), c1 = std::min(v[0][1], m_visibleColumns);
+            const int32_t r0 = std::max(v[1][0], 0), r1 = std::min(v[1][1], m_rows - 1);
+            for (int32_t c = c0; c <= c1; ++c)
+                for (int32_t r = r0; r <= r1; ++r)
+                {
+                    if (advanced)
+                        SetCellAdvancedKind(c, r, v[2][0]);
+                    else
+                        SetCellKind(c, r, v[2][0]);
+                }
             return true;
         };
     };
@@ -519,8 +523,8 @@ void BrevlinSkin::Rescale()
         return;
     m_scaleX = static_cast<float>(screen.x) / static_cast<float>(design.x);
     m_scaleY = static_cast<float>(screen.y) / static_cast<float>(design.y);
-    auto sx = [this](int32_t v) { return static_cast<int32_t>(static_cast<float>(v) * m_scaleX); };
-    auto sy = [this](int32_t v) { return static_cast<int32_t>(static_cast<float>(v) * m_scaleY); };
+    auto sx = [this](int32_t v) { return ScaleCoordinate(v, m_scaleX); };
+    auto sy = [this](int32_t v) { return ScaleCoordinate(v, m_scaleY); };
     for (const Attr* table : {kAttrs, kDerived})
     {
         const size_t n = table == kAttrs ? sizeof kAttrs / sizeof kAttrs[0] : sizeof kDerived / sizeof kDerived[0];

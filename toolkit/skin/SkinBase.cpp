@@ -1,5 +1,6 @@
 #include "toolkit/skin/SkinBase.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -317,10 +318,22 @@ void SkinBase::ReadMetrics(const char* text, int32_t length)
     }
 }
 
+int32_t SkinBase::ScaleCoordinate(int32_t value, float factor)
+{
+    const double scaled = static_cast<double>(static_cast<float>(value) * factor);
+    if (!(scaled == scaled))
+        return 0;
+    if (scaled >= 2147483647.0)
+        return INT32_MAX;
+    if (scaled <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(scaled);
+}
+
 void SkinBase::RescaleBaseMetrics(float scaleX, float scaleY)
 {
-    auto sx = [scaleX](int32_t v) { return static_cast<int32_t>(static_cast<float>(v) * scaleX); };
-    auto sy = [scaleY](int32_t v) { return static_cast<int32_t>(static_cast<float>(v) * scaleY); };
+    auto sx = [scaleX](int32_t v) { return ScaleCoordinate(v, scaleX); };
+    auto sy = [scaleY](int32_t v) { return ScaleCoordinate(v, scaleY); };
     m_help.vx = sx(m_help.vx);
     m_help.hbwi = sx(m_help.hbwi);
     m_help.vy = sy(m_help.vy);

@@ -96,6 +96,9 @@ protected:
     // "vf" and gadgets "listgrabber_fixedheight", "dfs", "sliderkh", "masoy",
     // "masoh" vertically.
     void RescaleBaseMetrics(float scaleX, float scaleY);
+    // value × factor truncated toward zero, held to the int32 range (a skin
+    // drawn for a tiny screen gives large factors).
+    static int32_t ScaleCoordinate(int32_t value, float factor);
 
 private:
     static constexpr int32_t kMetricCount = 29;

@@ -93,6 +93,8 @@ TEST_F(SkinTest, CellListRangesAndTheirEnds)
         {"missing value ends the list", "0,0,29:2,1:2,2,15", 0, 1},
         {"column past the grid changes nothing", "9,1,15:8,1,15", 1, 0},
         {"later entries override", "2-5,1-12,15:2,1,29", 47, 1},
+        // Walked only inside the grid: a full walk of the range takes minutes.
+        {"ranges past the grid are clipped", "0-2147483647,-2147483648-2147483647,15", 126, 0},
     };
     for (const Case& c : cases)
     {
@@ -131,6 +133,15 @@ TEST_F(SkinTest, RequiredElementsAndRefusedGrids)
         t.*(c.part) = c.value;
         EXPECT_EQ(kBrevlinSkinRefused, Load(t)) << c.name;
     }
+    // A text past the size bound is refused as a whole.
+    ASSERT_EQ(0, Load(SkinText()));
+    std::string big = SkinText().Text();
+    const std::string fits = big + std::string(static_cast<size_t>(kBrevlinSkinMaxTextBytes) - big.size(), ' ');
+    big = fits + " ";
+    BrevlinSkin fresh(nullptr, fx.context.get(), surface.get(), "quenvar/brevlin/skins");
+    EXPECT_EQ(kBrevlinSkinRefused, fresh.ParseMixerSkin(big.data(), static_cast<int32_t>(big.size())));
+    BrevlinSkin fresh2(nullptr, fx.context.get(), surface.get(), "quenvar/brevlin/skins");
+    EXPECT_EQ(0, fresh2.ParseMixerSkin(fits.data(), static_cast<int32_t>(fits.size())));
 }
 
 TEST_F(SkinTest, BoundsPastTheLimitAreIgnored)
@@ -195,6 +206,24 @@ TEST_F(SkinTest, RescalingHalvesByTruncation)
     EXPECT_EQ(27, cell->h);
 }
 
+// A skin drawn for a 1 x 1 screen scales by 640 and 920: coordinates past the
+// int32 range are held to it (the conversion of such a float is undefined).
+TEST_F(SkinTest, RescalingHoldsHugeCoordinatesToTheIntegerRange)
+{
+    SkinText text;
+    text.screen = "1,1";
+    text.boundsX = "0,2147483647:-2147483648,1";
+    text.extra = "<help vx=\"2147483647\" vy=\"-2147483648\"></help>";
+    ASSERT_EQ(0, Load(text, 640, 920));
+    EXPECT_EQ(INT32_MAX, skin->GetCell(0, 1)->lastX);
+    EXPECT_EQ(INT32_MAX, skin->GetCell(0, 1)->w);
+    EXPECT_EQ(INT32_MIN, skin->GetCell(1, 1)->x);
+    EXPECT_EQ(640, skin->GetCell(1, 1)->lastX);
+    EXPECT_EQ(10880, skin->GetSkinValue("draw", "barx"));  // 17 x 640
+    EXPECT_EQ(INT32_MAX, skin->GetHelp().vx);
+    EXPECT_EQ(INT32_MIN, skin->GetHelp().vy);
+}
+
 TEST_F(SkinTest, CellLookup)
 {
     ASSERT_EQ(0, Load(SkinText()));
@@ -216,6 +245,23 @@ TEST_F(SkinTest, CellLookup)
     skin->GetSpecialPosition(4, &column, &row);
     EXPECT_EQ(-1, column);
     EXPECT_EQ(-1, row);
+}
+
+TEST_F(SkinTest, AdvancedKindsAndTheToolsPosition)
+{
+    SkinText t;
+    t.extra = "<celladvlist value=\"3,13,5:1-2,0,22:4-3,0,9:5,0,9\"></celladvlist>";
+    ASSERT_EQ(0, Load(t));
+    EXPECT_EQ(5, skin->GetCell(3, 13)->advancedKind);
+    EXPECT_EQ(0, skin->GetCell(3, 13)->kind);
+    EXPECT_EQ(22, skin->GetCell(2, 0)->advancedKind);
+    EXPECT_EQ(0, skin->GetCell(5, 0)->advancedKind);  // after the backwards range
+    int32_t column = 0, row = 0;
+    skin->GetSpecialPosition(5, &column, &row);  // advanced kind 5 records the tools cell
+    EXPECT_EQ(3, column);
+    EXPECT_EQ(13, row);
+    skin->GetSpecialPosition(22, &column, &row);  // advanced kinds record nothing else
+    EXPECT_EQ(-1, column);
 }
 
 TEST_F(SkinTest, TrackTableAndDefaults)
@@ -305,6 +351,26 @@ TEST_F(SkinTest, ImagesUnderTheSkinFolderAreLoaded)
     EXPECT_EQ(2u, skin->GetImageList().size());
 }
 
+TEST_F(SkinTest, TheImageWalkIsBounded)
+{
+    // Folders below the depth bound are not entered.
+    std::string deep = "test/skin";
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int32_t d = 1; d <= kBrevlinSkinMaxWalkDepth + 1; ++d)
+    {
+        deep += "/d" + std::to_string(d);
+        files.push_back({deep + "/i.png", "2 2"});
+    }
+    ASSERT_EQ(0, Load(SkinText(), 640, 920, files));
+    EXPECT_EQ(static_cast<size_t>(kBrevlinSkinMaxWalkDepth), skin->GetImageList().size());
+    // Images past the count bound are not loaded.
+    files.clear();
+    for (int32_t i = 0; i < kBrevlinSkinMaxImages + 5; ++i)
+        files.push_back({"test/skin/many/i" + std::to_string(i) + ".png", "1 1"});
+    ASSERT_EQ(0, Load(SkinText(), 640, 920, files));
+    EXPECT_EQ(static_cast<size_t>(kBrevlinSkinMaxImages), skin->GetImageList().size());
+}
+
 TEST(BuiltInSkin, TheMixerLoadsTheBuiltInGrid)
 {
     MixerWorld world;
@@ -328,7 +394,25 @@ TEST(BuiltInSkin, TheMixerLoadsTheBuiltInGrid)
         EXPECT_EQ(bottom[c], app->GetCellKindAt(c, 13)) << c;
     }
     EXPECT_STREQ("Drums", skin->GetMessage(20, nullptr));
-    EXPECT_EQ(12u, skin->GetTrackTable().size());
+    ASSERT_EQ(12u, skin->GetTrackTable().size());
+    for (const BrevlinSkin::TrackEntry& track : skin->GetTrackTable())
+    {
+        int32_t length = 0;
+        const char* title = skin->GetMessage(track.message, &length);
+        ASSERT_NE(nullptr, title);
+        EXPECT_GT(length, 0) << "track title " << track.message;
+    }
+    EXPECT_EQ(13u, skin->GetTable("celloverlays").size());
+    // Content colours: generated content (class value 4) and everything else.
+    const uint32_t generated = static_cast<uint32_t>(skin->GetSkinValue("colours", "gemvanecelltextc"));
+    const uint32_t file = static_cast<uint32_t>(skin->GetSkinValue("colours", "filecelltextc"));
+    ASSERT_NE(generated, file);
+    EXPECT_EQ(generated, app->GetContentColour("paks/KX_Kit/c_Pad-k", ".sylbrin"));
+    EXPECT_EQ(generated, app->GetContentColour("x_Bass-a", ".sylbrin"));
+    EXPECT_EQ(generated, app->GetContentColour("song", ".gemvane"));
+    EXPECT_EQ(file, app->GetContentColour("loop", ".wav"));
+    EXPECT_EQ(file, app->GetContentColour("tune", ".mid"));
+    EXPECT_EQ(file, app->GetContentColour("noextension", nullptr));
     for (const char* key : {"amplifier", "c/amplifier", "c/envelope", "c/lfo", "chorus", "compressor", "delay",
                             "distortion", "equaliser", "fastreverb", "filter", "overdrive", "reverb", "tg/dsynth",
                             "tg/osc", "tg/particle", "tg", "j/c", "j", "c/random", "empty"})
