@@ -1,9 +1,12 @@
 #include "mixer/app/VosAppBrevlin.h"
 
+#include <utility>
+
 #include "base/KxFile.h"
 #include "base/KxMemory.h"
 #include "base/StringResource.h"
 #include "composer/runtime/KxTempoSync.h"
+#include "mixer/app/BrevlinFxSlots.h"
 #include "mixer/cache/AudioCache.h"
 #include "mixer/grid/CellVariableData.h"
 #include "mixer/skin/BrevlinSkin.h"
@@ -58,7 +61,8 @@ VosAppBrevlin::VosAppBrevlin(KxHostSurface* surface) : KxWidget(surface)
 
 VosAppBrevlin::~VosAppBrevlin()
 {
-    CloseFxSlotEditor();
+    // The open editor goes without the grid's focus and mode work: the widget is going.
+    delete std::exchange(m_fxSlotEditor, nullptr);
     StopPlayback(true);
     WriteAutosave();
     if (s_current == this)

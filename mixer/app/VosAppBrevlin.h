@@ -739,8 +739,6 @@ public:
     // 5 another preset; anything else nothing.
     void RunFxSlotAction(int32_t action);
     int32_t GetFxDialogSlot() const { return m_fxDialogSlot; }
-    // The effect list model (the screen's; not owned, null unbinds).
-    void SetFxPresetList(ListList* list) { m_fxPresetList = list; }
     bool IsFxOptionsExpanded() const { return m_fxOptionsExpanded; }
     int32_t GetFxPendingAction() const { return m_fxPendingAction; }
 
@@ -970,7 +968,6 @@ private:
     int32_t FxSlotOfCell(int32_t column, int32_t row) const;
     IBrevlinFxSlotEditor* m_fxSlotEditor = nullptr;
     std::unique_ptr<IBrevlinFxSlotHost> m_fxSlotHost;
-    ListList* m_fxPresetList = nullptr;
     bool m_fxOptionsExpanded = false;
     int32_t m_fxPendingAction = 0;  // 0 none, 1 rename, 2 delete
     KxString m_fxRenamePath;

@@ -438,6 +438,10 @@ void VosAppBrevlin::LoadCellEffect(int32_t column, int32_t row, bool clearBypass
         slot = 0;
     else if (kind == kCellTrackFx)
         slot = row - m_state.skin->GetFirstTrackCellY() + 1;
-    if (slot >= 0 && slot <= m_state.trackCount)
-        RebuildEffectSlot(slot, !clearBypass);
+    if (slot < 0 || slot > m_state.trackCount)
+        return;
+    // An open editor would write into the slot being replaced.
+    CloseFxSlotEditor();
+    RebuildEffectSlot(slot, !clearBypass);
+    UpdateEffectTitle(slot);
 }

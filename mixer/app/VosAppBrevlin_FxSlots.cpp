@@ -193,12 +193,11 @@ void VosAppBrevlin::ShowFxPresetList(const char* current)
             options.push_back(GetMessageText(message));
     else
         options.push_back(GetMessageText(505));
-    // Stand-in until the grid modes land: grid mode 2 is the effect list.
-    m_state.gridMode = 2;
-    ListList* list = m_fxPresetList;
+    ListList* list = GetEffectList();
+    // Grid mode 2 makes the effect list current and freezes it while it is refilled.
+    EnterGridMode(2);
     if (!list)
         return;
-    list->SuspendListRepaint();
     std::vector<const char*> pinned;
     for (const std::string& o : options)
         pinned.push_back(o.c_str());
@@ -206,14 +205,15 @@ void VosAppBrevlin::ShowFxPresetList(const char* current)
     list->ScanFolder(kFxFolder, &FxmFileFilter, nullptr, pinned.data(), kPresetFilterFlags, nullptr);
     if (m_fxPendingAction == 0)
     {
+        // The rows hold the presets' paths; a bare file name is one of the effect folder.
         const bool network = current && current[0] == '<';
-        const char* slash = current ? std::strrchr(current, '/') : nullptr;
-        const char* name = slash ? slash + 1 : current;
-        if (!network && (!name || !*name || list->SelectByName(name, false) < 0))
+        const std::string path = !current || !*current           ? std::string()
+                                 : std::strchr(current, '/') ? std::string(current)
+                                                             : std::string(kFxFolder) + "/" + current;
+        if (!network && (path.empty() || list->SelectByName(path.c_str(), false) < 0))
             list->Select(static_cast<int32_t>(options.size()), false);
     }
-    list->ResumeListRepaint();
-    list->ShowAndFocus();
+    ShowCurrentListOnly();
 }
 
 int32_t VosAppBrevlin::OnFxPresetChosen(int32_t index, const char* text)
@@ -352,8 +352,8 @@ bool VosAppBrevlin::ReleaseFxSlotEditor(IBrevlinFxSlotEditor* editor)
     const bool current = editor && editor == m_fxSlotEditor;
     if (current)
         m_fxSlotEditor = nullptr;
-    // Stand-in until the grid modes land: focus back and grid mode 0.
-    m_state.gridMode = 0;
+    RestoreFocus();
+    EndGridMode();
     UpdateSoftKeys();
     return current;
 }
@@ -364,7 +364,7 @@ void VosAppBrevlin::CloseFxSlotEditor()
     m_fxSlotEditor = nullptr;
     delete editor;
     if (editor)
-        m_state.gridMode = 0;
+        EndGridMode();
 }
 
 void VosAppBrevlin::RunFxSlotAction(int32_t action)

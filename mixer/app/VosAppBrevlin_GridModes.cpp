@@ -244,12 +244,11 @@ int32_t VosAppBrevlin::SelectInList()
     }
     if (mode == 2)
     {
-        mm_cellinfo* cell = GetCellInfo(m_state.selX, m_state.selY);
-        const int32_t kind = GetCellKind(cell);
+        // The preset chooser: its option entries first, then the presets by path.
+        const int32_t index = m_currentList->GetSelectedIndex();
         KxFile path;
-        if ((kind == kCellGlobalFx || kind == kCellTrackFx) && m_currentList->GetSelectedPath(path) &&
-            SetFxCellText(cell, path.GetPath().GetText()))
-            ReloadEffectSlot(cell, m_state.selY);
+        const bool preset = index >= m_currentList->GetPinnedCount() && m_currentList->GetSelectedPath(path);
+        return OnFxPresetChosen(index, preset ? path.GetPath().GetText() : item);
     }
     return 2;
 }

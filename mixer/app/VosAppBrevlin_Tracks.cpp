@@ -337,5 +337,8 @@ void VosAppBrevlin::ReloadEffectSlot(const mm_cellinfo* cell, int32_t row)
     int32_t slot = -1;
     if (cell->kind == kCellGlobalFx) slot = 0;
     else if (cell->kind == kCellTrackFx) slot = row - m_state.skin->GetFirstTrackCellY() + 1;
-    if (slot >= 0 && slot <= m_state.trackCount) RebuildEffectSlot(slot, false);
+    if (slot < 0 || slot > m_state.trackCount) return;
+    CloseFxSlotEditor();
+    RebuildEffectSlot(slot, false);
+    UpdateEffectTitle(slot);
 }

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "mixer/skin/BrevlinSkin.h"
 #include "tests/mixer/mix/MixFormsSupport.h"
 #include "toolkit/media/ListList.h"
+#include "toolkit/media/ListListView.h"
 
 namespace
 {
@@ -39,6 +41,44 @@ IBrevlinFxSlotEditor* FxSlotsFakeMaker(IBrevlinFxSlotHost*, KxWidget*, int32_t c
     return new FxSlotsFakeEditor();
 }
 
+// The effect list's rows as a list gadget would hold them.
+class FxSlotsListView : public IListListView
+{
+public:
+    void Clear() override
+    {
+        rows.clear();
+        selected = -1;
+    }
+    int32_t AddItem(const char* text) override
+    {
+        rows.push_back(text);
+        if (rows.size() == 1)
+            selected = 0;
+        return static_cast<int32_t>(rows.size()) - 1;
+    }
+    int32_t GetCount() override { return static_cast<int32_t>(rows.size()); }
+    int32_t GetSelectedIndex() override { return selected; }
+    int32_t SetSelectedIndex(int32_t index) override
+    {
+        if (index < 0 || index >= GetCount())
+            return -999;
+        selected = index;
+        return 0;
+    }
+    void Refresh() override {}
+    void Repaint() override {}
+    void SuspendRepaint() override { frozen = true; }
+    void ResumeRepaint() override { frozen = false; }
+    void ShowAndFocus() override { shown = true; }
+    void Hide() override { shown = false; }
+
+    std::vector<std::string> rows;
+    int32_t selected = -1;
+    bool frozen = false;
+    bool shown = false;
+};
+
 class FxSlotsTest : public MixFormsTest
 {
 public:
@@ -51,14 +91,14 @@ public:
         VosAppBrevlin::SetDialogOpeners(openers);
         g_fxSlotsDialogs = 0;
         list = new ListList(0, nullptr, app, "", "", "");
-        app->SetFxPresetList(list);
+        list->SetListView(&view);
+        app->SetGridLists(list, nullptr, nullptr);
         S().skin->GetSpecialPosition(kCellGlobalFx, &mainColumn, &mainRow);
         mainColumn = S().skin->GetFxColumn();
     }
     void TearDown() override
     {
-        app->SetFxPresetList(nullptr);
-        delete list;
+        app->SetGridLists(nullptr, nullptr, nullptr);  // deletes the list
         VosAppBrevlin::SetDialogOpeners(BrevlinDialogOpeners());
         MixFormsTest::TearDown();
     }
@@ -76,6 +116,7 @@ public:
     }
     bool DocExists(const std::string& rel) const { return std::ifstream(world.Doc(rel)).good(); }
 
+    FxSlotsListView view;
     ListList* list = nullptr;
     int32_t mainColumn = 0, mainRow = 0;
 };
@@ -220,4 +261,69 @@ TEST_F(FxSlotsTest, TheSlotEditorStaysOnlyWhenItOpened)
     EXPECT_FALSE(app->ReleaseFxSlotEditor(editor));
     delete editor;
     EXPECT_EQ(0, g_fxSlotsEditorsAlive);
+}
+
+TEST_F(FxSlotsTest, TheChooserIsGridMode2AndItsChoicesComeThroughTheListSelection)
+{
+    app->SelectCellForMenu(mainColumn, mainRow);
+    S().panMode = true;
+    app->EditCellFx();  // an empty FX cell: the chooser
+    EXPECT_EQ(2, S().gridMode);
+    EXPECT_FALSE(S().panMode) << "entering a list leaves pan mode";
+    EXPECT_EQ(list, app->GetCurrentList());
+    EXPECT_TRUE(view.shown);
+    EXPECT_FALSE(view.frozen);
+    ASSERT_GT(view.GetCount(), 1);
+    EXPECT_EQ(1, view.selected) << "the first preset after the option entry";
+
+    // The option entry through the list's select: expanded, still open.
+    view.selected = 0;
+    EXPECT_EQ(0, app->SelectInList());
+    EXPECT_TRUE(app->IsFxOptionsExpanded());
+    EXPECT_EQ(3, list->GetPinnedCount());
+    EXPECT_EQ(2, S().gridMode);
+    view.selected = 0;
+    app->SelectInList();
+    EXPECT_FALSE(app->IsFxOptionsExpanded());
+
+    // A preset row: the cell takes its text; the current name is selected next time.
+    const int32_t row = list->SelectByName("quenvar/brevlin/fx/Reverb-Light ambience.fxm", false);
+    ASSERT_GT(row, 0);
+    S().fxBypass[0] = 1;
+    EXPECT_EQ(2, app->SelectInList());
+    EXPECT_EQ(0u, std::string(app->GetMainFxCell()->vars.content.GetText()).rfind("<fxm><unit t=\"reverb\"", 0));
+    EXPECT_EQ(0, S().fxBypass[0]);
+    app->EndGridMode();
+    EXPECT_EQ(0, S().gridMode);
+    EXPECT_FALSE(view.shown);
+    // The current text names the preset as a path or as its file name.
+    for (const char* current : {"quenvar/brevlin/fx/Reverb-Light ambience.fxm", "reverb-light ambience.fxm"})
+    {
+        view.selected = 0;
+        app->ShowFxPresetList(current);
+        EXPECT_EQ(row, view.selected) << current;
+    }
+    app->EndGridMode();
+
+    // The slot editor's end and its closing leave the grid mode.
+    for (const bool released : {true, false})
+    {
+        app->ShowFxPresetList(nullptr);
+        app->RunFxSlotAction(2);
+        IBrevlinFxSlotEditor* editor = app->GetFxSlotEditor();
+        ASSERT_NE(nullptr, editor);
+        EXPECT_EQ(2, S().gridMode);
+        if (released)
+        {
+            EXPECT_TRUE(app->ReleaseFxSlotEditor(editor));
+            delete editor;
+        }
+        else
+        {
+            app->CloseFxSlotEditor();
+        }
+        EXPECT_EQ(0, S().gridMode) << released;
+        EXPECT_FALSE(view.shown) << released;
+        EXPECT_EQ(0, g_fxSlotsEditorsAlive);
+    }
 }
