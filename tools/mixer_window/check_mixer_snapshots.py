@@ -2,7 +2,8 @@
 """Checks the mixer window's snapshots of the default mix (built-in 640 x 920
 skin) at known cells:
   stopped.png  the grid with the mix's cells in their track colours, the
-               content indicator, the selection frame and the track titles;
+               content indicator (a composer cell's in its own colour),
+               the selection frame and the track titles;
   playing.png  the playing cells in the playing colour with a bar mote, no
                mote on a track without content, the play button now "stop";
   panfail.png  the (0, 0) button in pan mode and a failed cell in the
@@ -56,6 +57,7 @@ def main():
     playing_colour = rgb(skin_value(skin, "draw", "cellplay"))
     missing_colour = rgb(skin_value(skin, "grid", "kitmissingc"))
     content_mark = rgb(skin_value(skin, "draw", "barc-general"))
+    composer_mark = rgb(skin_value(skin, "draw", "barc-inf"))
     focus = rgb(skin_value(skin, "ui", "focuscol"))
     splash_fill = rgb(skin_value(skin, "ksplash", "c"))
     failures = []
@@ -76,8 +78,10 @@ def main():
         check(near(stopped.at(235, top + 5), track_colour[track]),
               "stopped: cell (2, %d) is not in track %d's colour: %r" % (track + 1, track, stopped.at(235, top + 5)))
         check(near(stopped.at(300, top + 5), background), "stopped: cell (3, %d) is not empty" % (track + 1))
-        # The content indicator (bar 66 x 8 at 6, 44 in the cell).
-        check(near(stopped.at(200, top + 48), content_mark, 10), "stopped: no content indicator in (2, %d)" % (track + 1))
+        # The content indicator (bar 66 x 8 at 6, 44 in the cell); track 3
+        # holds a composer document, which has its own colour.
+        mark = composer_mark if track == 3 else content_mark
+        check(near(stopped.at(200, top + 48), mark, 10), "stopped: no content indicator in (2, %d)" % (track + 1))
     # The selection frame one pixel above cell (0, 0), which starts at y 60.
     check(near(stopped.at(40, 58), focus), "stopped: no selection frame above (0, 0): %r" % (stopped.at(40, 58),))
     # Track titles: white ink in the level cells (column 0) of every track.

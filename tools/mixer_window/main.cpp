@@ -8,9 +8,22 @@
 //   tap:C,R        hold:C,R,MS (a press at a grid cell's centre, released after MS)
 //   play  stop  pan  splash  fail:C,R (the cell's content failed to load)
 //   snapshot:FILE  quit
+//   fx:SLOT        the FX cell of slot SLOT (0 the mix's, N track N's) selected and
+//                  its dialog opened, as a tap on it would
+//   select         the open list's selected row chosen, as the select key does
+//   vis:NAME       the visualiser chosen from its menu (None, Black, Shades, Horizon,
+//                  Vortex, Wave) and started
+//   message:TEXT   the visualiser shows TEXT ("_" for blanks) in message mode,
+//                  in order, with the word display on
+//   xkey:NAME      a real X key press into the window (xdotool's key names)
+//   xclick:X,Y     a real X click at the window's point X,Y
 // --snapshot writes a PNG of the window's component after the script and
 // exits (0 when written). Audio goes to the null device unless GEMVANE_AUDIO
 // says otherwise. Exit 1 when the mixer does not start or a step is unknown.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -25,10 +38,12 @@
 #include "mixer/app/BrevlinMixerServices.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/grid/mm_cellinfo.h"
+#include "mixer/skin/BrevlinSkin.h"
 #include "platform/KxSafeFile.h"
 #include "resources/GemvaneMountArchives.h"
 #include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
+#include "synth/VosSynthSetUp.h"
 #include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxHostSurface.h"
@@ -118,6 +133,21 @@ bool ReadNumbers(const std::string& text, int count, int* out)
     return at == text.size();
 }
 
+// Runs xdotool with the arguments (no shell); true when it ended with 0.
+bool RunXdotool(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "xdotool");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class MixerWindowApp : public juce::JUCEApplication
 {
 public:
@@ -143,6 +173,8 @@ public:
         m_steps.removeEmptyStrings();
         if (!std::getenv("GEMVANE_AUDIO")) setenv("GEMVANE_AUDIO", "null", 1);
 
+        // The effect and synthesizer classes: without them the engine has no output unit and plays nothing.
+        VosSynthSetUp();
         m_context = std::make_unique<KxContext>("Brevlin", false);
         mountBuiltInSkin(m_context.get());
         mountBuiltInArchives(m_context.get());
@@ -257,9 +289,59 @@ private:
             cell->vars.loadFailed = 1;
             m_app->Repaint();
         }
+        else if (name == "fx" && ReadNumbers(value, 1, n)) return OpenFxDialog(n[0]);
+        else if (name == "select")
+        {
+            // A choice that did something closes the list.
+            if (m_app->SelectInList() != 0) m_app->EndGridModeFully();
+        }
+        else if (name == "vis" && !value.empty())
+        {
+            m_app->OnVisualiserChosen(0, value.c_str());
+            return m_app->IsVisualiserRunning() || value == "None";
+        }
+        else if (name == "message" && !value.empty())
+        {
+            std::string text = value;
+            for (char& c : text)
+                if (c == '_') c = ' ';
+            BrevlinVisualSettings& visual = m_app->GetVisualSettings();
+            visual.custom.Assign(text.c_str());
+            visual.values[1] = 1;  // message mode
+            visual.values[2] = 1;  // word display
+            visual.values[4] = 0;  // in order
+        }
+        else if (name == "xkey" && !value.empty())
+        {
+            // Keys go to the window under the pointer (no window manager).
+            const juce::Point<int> at = m_component->localPointToGlobal(juce::Point<int>(kWidth / 2, kHeight / 2));
+            if (!RunXdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "key", value})) return false;
+            *delay = 100;
+        }
+        else if (name == "xclick" && ReadNumbers(value, 2, n))
+        {
+            const juce::Point<int> at = m_component->localPointToGlobal(juce::Point<int>(n[0], n[1]));
+            if (!RunXdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"})) return false;
+            *delay = 100;
+        }
         else if (name == "snapshot" && !value.empty()) return WriteSnapshot(value);
         else if (name == "quit") m_quit = true, quit();
         else return false;
+        return true;
+    }
+
+    // Selects the slot's FX cell and opens its dialog (the preset chooser when it is empty).
+    bool OpenFxDialog(int slot)
+    {
+        BrevlinMixerState& state = m_app->GetMixerState();
+        int32_t column = -1, row = -1;
+        if (!state.skin || slot < 0 || slot > state.trackCount) return false;
+        state.skin->GetSpecialPosition(kCellGlobalFx, &column, &row);
+        if (column < 0 || row < 0 || !m_app->GetCellInfo(column, row + slot)) return false;
+        state.selX = column;
+        state.selY = row + slot;
+        m_app->EditCellFx();
+        m_app->Repaint();
         return true;
     }
 

@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""Checks the mixer window's snapshots of what lies over the grid, at known
+points (built-in 640 x 920 skin, default mix).
+
+fx set (the main FX cell, empty in the default mix):
+  fxlist.png      its tap opened the effect list (grid mode 2): the option
+                  entry, the first preset selected, the grid hidden;
+  fxchosen.png    a preset clicked and chosen: the list closed, the cell's
+                  effect title shows it;
+  fxdialog.png    the tap on the filled cell: the cell effects dialog over
+                  the mixer with the effect's name and only "FX Disable";
+  fxdisabled.png  "FX Disable" clicked: the dialog closed, the title faded;
+  fxenable.png    opened again: only "FX Enable";
+  fxescape.png    Escape: closed with the title as it was.
+vis set (a playing mix):
+  vis_wave.png, vis_horizon.png  a line across the width about mid-height;
+  vis_vortex.png  ink about the centre only;
+  vis_shades.png  one light shade, every channel at least 127;
+  vis_message.png the message in centred rows, the current word green;
+  vis_none.png    "None": the grid is back.
+Every visualiser covers the grid and draws its two icons.
+
+usage: check_mixer_overlays.py fx|vis FOLDER"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_mixer_snapshots import Picture, near  # noqa: E402
+
+WHITE = (255, 255, 255)
+BLACK = (0, 0, 0)
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+
+
+def brightness(rgb):
+    return sum(rgb)
+
+
+def ink_box(picture, box, is_ink):
+    """Bounds and count of the ink pixels in the box: (left, top, right, bottom, count)."""
+    x0, y0, w, h = box
+    left, top, right, bottom, count = 1 << 30, 1 << 30, -1, -1, 0
+    for y in range(y0, y0 + h):
+        for x in range(x0, x0 + w):
+            if is_ink(picture.at(x, y)):
+                left, right = min(left, x), max(right, x)
+                top, bottom = min(top, y), max(bottom, y)
+                count += 1
+    return left, top, right, bottom, count
+
+
+def check_fx(folder):
+    shot = {name: Picture(os.path.join(folder, name + ".png"))
+            for name in ("fxlist", "fxchosen", "fxdialog", "fxdisabled", "fxenable", "fxescape")}
+    background = shot["fxchosen"].at(320, 600)
+    title = (560, 60, 80, 60)  # the main FX cell with its effect title
+
+    # The effect list over the grid: light rows, the option entry, then the
+    # first preset selected (dark), the cancel button in place of the menu button.
+    lst = shot["fxlist"]
+    check(near(lst.at(320, 600), (244, 244, 240), 12), "list: no list background: %r" % (lst.at(320, 600),))
+    check(brightness(lst.at(600, 83)) > 600, "list: the option row is not light")
+    check(brightness(lst.at(600, 131)) < 150, "list: the first preset is not selected: %r" % (lst.at(600, 131),))
+    check(lst.differing(shot["fxchosen"], 160, 120, 80, 56) > 2000, "list: the grid still shows under it")
+    check(lst.differing(shot["fxchosen"], 0, 0, 115, 56) > 500, "list: the menu button is not replaced by cancel")
+
+    # Chosen: the list closed, the title shows an effect where the empty cell was.
+    chosen = shot["fxchosen"]
+    check(brightness(background) < 100, "chosen: the list is still open")
+    check(chosen.differing(shot["fxescape"], 0, 120, 540, 680) == 0, "chosen: the grid changed under the dialog")
+    check(not near(chosen.at(600, 90), (210, 213, 215), 4), "chosen: the title still shows an empty cell")
+
+    # The dialog: its light blue panel, the effect's name in white on the
+    # title bar, the disable button's white square (not the enable triangle)
+    # and its dark caption.
+    dialog = shot["fxdialog"]
+    panel = dialog.at(20, 700)
+    check(panel[2] > 200 and panel[0] < 190, "dialog: no panel colour at the left edge: %r" % (panel,))
+    check(dialog.count(430, 20, 190, 50, WHITE, 40) > 100, "dialog: no title text")
+    check(near(dialog.at(286, 746), WHITE), "dialog: no stop square")
+    check(not near(dialog.at(362, 710), WHITE), "dialog: the enable triangle shows")
+    check(dialog.count(195, 795, 250, 50, (0x33, 0x33, 0x33), 60) > 50, "dialog: no caption")
+
+    # Disable: the dialog closed, the same title now faded.
+    disabled = shot["fxdisabled"]
+    check(near(disabled.at(20, 700), background), "disabled: the dialog did not close")
+    check(brightness(disabled.at(600, 90)) < 0.6 * brightness(chosen.at(600, 90)),
+          "disabled: the title is not faded: %r against %r" % (disabled.at(600, 90), chosen.at(600, 90)))
+
+    # Opened again: the enable triangle, not the square.
+    enable = shot["fxenable"]
+    check(near(enable.at(362, 710), WHITE), "enable: no enable triangle")
+    check(not near(enable.at(286, 746), WHITE), "enable: the stop square shows")
+
+    # Escape: closed, nothing changed.
+    escape = shot["fxescape"]
+    check(near(escape.at(20, 700), background), "escape: the dialog did not close")
+    check(escape.differing(disabled, *title) == 0, "escape: the effect's state changed")
+
+
+def check_vis(folder):
+    shot = {name: Picture(os.path.join(folder, "vis_" + name + ".png"))
+            for name in ("wave", "vortex", "shades", "horizon", "message", "none")}
+    dark = lambda rgb: brightness(rgb) < 40  # noqa: E731
+
+    for name in ("wave", "vortex", "shades", "horizon", "message"):
+        pic = shot[name]
+        # The grid is covered: the first content cell and the level cells.
+        check(pic.differing(shot["none"], 160, 120, 80, 56) > 2000, "%s: the grid shows" % name)
+        # The icons: the close tile at the left, the orange alert at the right.
+        check(near(pic.at(50, 50), (24, 30, 36), 12), "%s: no close icon: %r" % (name, pic.at(50, 50)))
+        check(near(pic.at(590, 30), (224, 112, 32), 30), "%s: no alert icon: %r" % (name, pic.at(590, 30)))
+
+    # Wave and Horizon: a line across the whole width about the middle, the
+    # rest black; each column has ink within 160 px of mid-height.
+    for name in ("wave", "horizon"):
+        pic = shot[name]
+        check(near(pic.at(320, 880), BLACK, 4), "%s: no black background" % name)
+        for x in range(8, 632, 48):
+            check(any(not dark(pic.at(x, y)) for y in range(300, 620)), "%s: no line at x %d" % (name, x))
+    # Vortex: ink about the centre, black at the edges of the middle band.
+    vortex = shot["vortex"]
+    centre = ink_box(vortex, (160, 300, 320, 320), lambda c: not dark(c))
+    check(centre[4] > 20, "vortex: nothing about the centre")
+    check(all(dark(vortex.at(x, 460)) for x in (4, 40, 600, 636)), "vortex: ink at the sides")
+    # Shades: most of the screen one shade, each channel at least 127.
+    shades = shot["shades"]
+    samples = [shades.at(x, y) for y in range(140, 800, 40) for x in range(20, 620, 40)]
+    shade = max(set(samples), key=samples.count)
+    check(samples.count(shade) > len(samples) * 3 // 4, "shades: no single shade")
+    check(min(shade) >= 127, "shades: a channel below 127: %r" % (shade,))
+    # Message: white rows with a green current word, inside the 40 px
+    # margins, centred on the screen.
+    message = shot["message"]
+    area = (0, 380, 640, 160)  # the rows about the middle (particles may fly elsewhere)
+    green = ink_box(message, area, lambda c: c[1] > 200 and c[0] < 60 and c[2] < 60)
+    white = ink_box(message, area, lambda c: min(c) > 215)
+    check(green[4] > 20, "message: no green word")
+    check(white[4] > 200, "message: no white words")
+    check(white[3] - white[1] > 40, "message: a wide line is not wrapped into rows")
+    left, right = min(green[0], white[0]), max(green[2], white[2])
+    check(left >= 38 and right <= 602, "message: text outside the margins: %d..%d" % (left, right))
+    check(abs((left + right) / 2 - 320) < 20, "message: rows not centred: %d..%d" % (left, right))
+    check(abs((white[1] + white[3]) / 2 - 460) < 40, "message: not about the middle")
+    # None: the grid is back with its top buttons.
+    none = shot["none"]
+    check(not dark(none.at(235, 125)), "none: the grid did not come back")
+    check(none.count(0, 0, 115, 56, (16, 20, 24), 10) < 3000, "none: no menu button")
+
+
+def main():
+    which, folder = sys.argv[1:3]
+    {"fx": check_fx, "vis": check_vis}[which](folder)
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
