@@ -18,6 +18,7 @@ class StringResource;
 class VosAppBrevlin;
 class VosAppLibHostinfo;
 class VosContext;
+class ZipMount;
 
 // The block format record handed to stream players.
 struct BrevlinBlockFormat
@@ -53,7 +54,7 @@ struct BrevlinMixerState
     KxBase* cache = nullptr;       // the audio cache
     KxBase* server = nullptr;      // the engine server, only while the mix plays
     VosAppLibHostinfo* hostinfo = nullptr;
-    KxBase* zipMount = nullptr;
+    ZipMount* zipMount = nullptr;  // host information snapshot
     Codecs* codecs = nullptr;
     KxBase* equaliser = nullptr;
     CellVariableData* cellVars = nullptr;

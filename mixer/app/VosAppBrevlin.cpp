@@ -8,6 +8,7 @@
 #include "composer/runtime/KxTempoSync.h"
 #include "mixer/app/BrevlinFxSlots.h"
 #include "mixer/cache/AudioCache.h"
+#include "mixer/cache/ZipMount.h"
 #include "mixer/grid/CellVariableData.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "sound/codecs/Codecs.h"
@@ -145,6 +146,8 @@ void VosAppBrevlin::ReleaseEngineState()
         m_state.output->Release();
         m_state.output = nullptr;
     }
+    delete m_state.zipMount;
+    m_state.zipMount = nullptr;
     if (m_state.hostinfo)
     {
         m_state.hostinfo->Release();

@@ -59,6 +59,7 @@ class ListList;
 class VosAppLibGenericstream;
 class VosAppLibMidistream;
 struct AudioCacheEntry;
+struct BrevlinImageRecord;
 class KxFont;
 class KxGadget_Button;
 class KxImage;
@@ -243,6 +244,12 @@ public:
     // The text colour of a content file: the skin's "gemvanecelltextc" for
     // generated content (class value 4), else its "filecelltextc".
     uint32_t GetContentColour(const char* name, const char* extension) const;
+    // A picture into the record (its old image released): 0, or -999 when it
+    // does not load. An engine-only mixer loads nothing and answers 0.
+    int32_t LoadImage(const char* path, BrevlinImageRecord& record);
+    // The skin's image of that number when its slot is still empty (a failed
+    // load is tried once more); nothing for an engine-only mixer.
+    void LoadSkinImage(int32_t index);
     // (Re)loads a content cell from its content path.
     void LoadCellContent(int32_t column, int32_t row);
     void CreateCellPlayer(mm_cellinfo* cell, int32_t rate, int32_t transposition, int32_t tempo);

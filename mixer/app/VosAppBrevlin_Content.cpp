@@ -2,6 +2,7 @@
 // composer) or disk audio stream, and what the engine plays; effect slots;
 // the audio cache's hooks.
 #include <cstring>
+#include <string>
 #include <new>
 #include <strings.h>
 
@@ -26,6 +27,9 @@
 #include "sound/nodes/FxPGemvane.h"
 #include "sound/streams/VosAppLibAudiostream.h"
 #include "sound/streams/VosAppLibMidistream.h"
+#include "toolkit/adaptor/KxGuiAdaptor.h"
+#include "toolkit/adaptor/KxImage.h"
+#include "toolkit/core/KxHostSurface.h"
 
 namespace
 {
@@ -169,10 +173,27 @@ void VosAppBrevlin::LoadCellContent(int32_t column, int32_t row)
     const char* path = v.content.GetText();
     KxContext* app = s.vos ? s.vos->GetAppContext() : GetContext();
     AudioCacheEntry* entry = nullptr;
-    if (*path && m_cache && (ContentIsShareText(path) || BrevlinIsAllowedContentPath(app, path)))
+    int32_t result = 0;
+    const bool shareText = ContentIsShareText(path);
+    if (*path && m_cache && (shareText || BrevlinIsAllowedContentPath(app, path)))
     {
         const bool skinCell = FindCell(cell, &column, &row);
-        entry = m_cache->Load(path, rate, &meter, skinCell ? column : 0, skinCell ? row : 0);
+        entry = m_cache->Load(path, rate, &meter, skinCell ? column : 0, skinCell ? row : 0, &result);
+    }
+    // 4. The picture beside the content, tried once per entry.
+    if (entry && !entry->pictureTried && !shareText && !IsEngineOnly())
+    {
+        entry->pictureTried = true;
+        const char* dot = std::strrchr(path, '.');
+        const char* slash = std::strrchr(path, '/');
+        if (dot && (!slash || dot > slash))
+            LoadImage((std::string(path, static_cast<size_t>(dot - path)) + ".png").c_str(), entry->picture);
+    }
+    // 5. The cache read or decoded nothing: the path is what went wrong.
+    if (!entry && result < 0)
+    {
+        v.loadFailed = 1;
+        ShowListAlert("Problem loading file", path);
     }
     // 6. The engine lets go of the cell's objects first.
     s.commandX = column;
@@ -354,4 +375,29 @@ uint32_t VosAppBrevlin::GetContentColour(const char* name, const char* extension
     const BrevlinSkin* skin = m_state.skin;
     return skin ? static_cast<uint32_t>(skin->GetSkinValue("colours", generated ? "gemvanecelltextc" : "filecelltextc"))
                 : 0;
+}
+
+int32_t VosAppBrevlin::LoadImage(const char* path, BrevlinImageRecord& record)
+{
+    if (IsEngineOnly())
+        return 0;
+    if (record.image)
+        record.image->Release();
+    record = BrevlinImageRecord();
+    KxGuiAdaptor* adaptor = GetSurface() ? GetSurface()->GetGuiAdaptor() : nullptr;
+    record.image = adaptor && path && *path ? adaptor->LoadImageFile(path) : nullptr;
+    if (!record.image)
+        return -999;
+    record.width = record.image->GetWidth();
+    record.height = record.image->GetHeight();
+    return 0;
+}
+
+void VosAppBrevlin::LoadSkinImage(int32_t index)
+{
+    BrevlinSkin* skin = m_state.skin;
+    if (IsEngineOnly() || !skin || skin->GetImage(index))
+        return;
+    if (!skin->LoadSlotImage(index))
+        skin->LoadSlotImage(index);
 }

@@ -13,6 +13,7 @@
 #include "mixer/app/BrevlinStartUp.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/app/AudioCapture.h"
+#include "mixer/cache/ZipMount.h"
 #include "mixer/content/BrevlinUserMixMove.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "platform/KxPlatform.h"
@@ -285,7 +286,8 @@ int32_t VosAppBrevlin::StartUp()
     s.dlsBoost = 0;
     s.dlsSpmidi = 1;
 
-    // 6. The pak archives snapshot comes with the audio cache; the codecs now.
+    // 6. The host information snapshot beside the pak archives, and the codecs.
+    s.zipMount = new (std::nothrow) ZipMount(s.hostinfo, "quenvar/brevlin/paks/zips");
     s.codecs = new (std::nothrow) Codecs();
 
     // 7. Audio defaults.

@@ -43,6 +43,7 @@ void VosAppBrevlin::Paint(KxGraphicsContext* ctx)
     const bool gridMode0 = s.gridMode == 0;
 
     // 2. Background; what the track column shows.
+    LoadSkinImage(18);
     DrawSkinImage(ctx, 18, 0, 0, GetWidth(), GetHeight());
     enum
     {

@@ -13,6 +13,7 @@
 #include "mixer/app/BrevlinLimits.h"
 #include "sound/VosContext.h"
 #include "sound/convert/VosConvertAudio.h"
+#include "toolkit/adaptor/KxImage.h"
 #include "synth/adapt/VosTimeStretch.h"
 
 struct AudioCache::Node
@@ -72,8 +73,8 @@ void AudioCache::FreeEntry(AudioCacheEntry* entry)
     }
     entry->chunks = nullptr;
     entry->chunkCount = 0;
-    if (entry->picture) entry->picture->Release();
-    entry->picture = nullptr;
+    if (entry->picture.image) entry->picture.image->Release();
+    entry->picture = BrevlinImageRecord();
 }
 
 AudioCacheEntry* AudioCache::Find(const char* path) const

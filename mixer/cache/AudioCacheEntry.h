@@ -5,9 +5,8 @@
 // a stream node is made, kind 2 an audio file streamed from disk.
 #include <cstdint>
 
+#include "mixer/grid/BrevlinImageRecord.h"
 #include "mixer/grid/CellVariableData.h"
-
-class KxBase;
 
 struct AudioCacheEntry
 {
@@ -25,5 +24,8 @@ struct AudioCacheEntry
     int32_t chunkCount = 0;
     int32_t channels = 0;
     int32_t pitchRatio = 0x1000000;  // 8.24
-    KxBase* picture = nullptr;
+    // The content's picture (its path with ".png" for the extension), tried
+    // by the application on the entry's first load; released with the entry.
+    BrevlinImageRecord picture;
+    bool pictureTried = false;
 };

@@ -216,55 +216,63 @@ bool BrevlinSkin::LoadCellImages()
     m_rowsProcessed = 0;
     for (const ImageRow* row = kImageTable; row->number != -1; ++row)
     {
-        std::string resolved;
-        ResolveImagePath(row->number, resolved);
-        std::string imagePath = resolved;
-        bool firstPart = true;
-        bool hasInset = false;
-        float inset = 0.0f;
-        size_t start = 0;
-        while (start <= resolved.size())
-        {
-            size_t end = resolved.find(';', start);
-            if (end == std::string::npos)
-                end = resolved.size();
-            const std::string part = resolved.substr(start, end - start);
-            const size_t eq = part.find('=');
-            if (eq == std::string::npos)
-            {
-                if (firstPart)
-                    imagePath = part;
-            }
-            else
-            {
-                const std::string key = part.substr(0, eq);
-                const std::string value = part.substr(eq + 1);
-                if (key == "i" && !value.empty())
-                    imagePath = value;
-                else if (key == "p")
-                {
-                    inset = std::strtof(value.c_str(), nullptr);
-                    hasInset = true;
-                }
-            }
-            firstPart = false;
-            start = end + 1;
-        }
-        Slot& slot = m_slots[row->number];
-        if (slot.image)
-            slot.image->Release();
-        slot = Slot();
-        if (!imagePath.empty() && GetGuiAdaptor())
-            slot.image = GetGuiAdaptor()->LoadSkinImage(imagePath.c_str(), false);
-        if (slot.image)
-        {
-            slot.w = slot.image->GetWidth();
-            slot.h = slot.image->GetHeight();
-            if (hasInset)
-                slot.image->SetImageInsetFraction(inset);
-        }
+        LoadSlotImage(row->number);
         ++m_rowsProcessed;
     }
+    return true;
+}
+
+bool BrevlinSkin::LoadSlotImage(int32_t number)
+{
+    std::string resolved;
+    if (number < 0 || number >= kImageSlots || !ResolveImagePath(number, resolved))
+        return false;
+    // "path;key=value;...": a first part without "=" is the path, "i" replaces
+    // it, "p" is the inset fraction; other keys are the buttons'.
+    std::string imagePath = resolved;
+    bool firstPart = true;
+    bool hasInset = false;
+    float inset = 0.0f;
+    size_t start = 0;
+    while (start <= resolved.size())
+    {
+        size_t end = resolved.find(';', start);
+        if (end == std::string::npos)
+            end = resolved.size();
+        const std::string part = resolved.substr(start, end - start);
+        const size_t eq = part.find('=');
+        if (eq == std::string::npos)
+        {
+            if (firstPart)
+                imagePath = part;
+        }
+        else
+        {
+            const std::string key = part.substr(0, eq);
+            const std::string value = part.substr(eq + 1);
+            if (key == "i" && !value.empty())
+                imagePath = value;
+            else if (key == "p")
+            {
+                inset = std::strtof(value.c_str(), nullptr);
+                hasInset = true;
+            }
+        }
+        firstPart = false;
+        start = end + 1;
+    }
+    Slot& slot = m_slots[number];
+    if (slot.image)
+        slot.image->Release();
+    slot = Slot();
+    if (!imagePath.empty() && GetGuiAdaptor())
+        slot.image = GetGuiAdaptor()->LoadSkinImage(imagePath.c_str(), false);
+    if (!slot.image)
+        return false;
+    slot.w = slot.image->GetWidth();
+    slot.h = slot.image->GetHeight();
+    if (hasInset)
+        slot.image->SetImageInsetFraction(inset);
     return true;
 }
 

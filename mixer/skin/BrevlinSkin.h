@@ -75,6 +75,9 @@ public:
     int32_t ParseMixerSkin(const char* text, int32_t length);
     // The fixed image table into the image slots; always true.
     bool LoadCellImages();
+    // One slot of the fixed image table (anew); false when the number is not
+    // in the table or its image does not load (the slot stays empty).
+    bool LoadSlotImage(int32_t number);
 
     // ---- Lookups
     // The fixed image table row of a number and its path, or null.

@@ -142,6 +142,31 @@ TEST_F(ContentPlayback, ALoopOfThePaksTempoIsFittedToTheMixsBarsAndTransposed)
     EXPECT_EQ(Ratio(-4), v.cacheEntry->pitchRatio);
     EXPECT_EQ(4 * kBar * 2 * 2, v.sampleBytes) << "four bars of the mix, 16-bit stereo";
 }
+// 0.4 bars round to no whole bar: transposed, the entry holds no audio, the
+// load has not failed and the cell's pass is one bar of silence.
+TEST_F(ContentPlayback, ATransposedLoopShorterThanHalfABarPlaysOneBarOfSilence)
+{
+    const int32_t pakBar = kRate * 60 / 100 * 4;
+    std::vector<int16_t> frames(size_t(pakBar * 4 / 10) * 2, 9000);
+    const std::vector<uint8_t> wav = WavBytes(frames, kRate, 2);
+    Write("quenvar/brevlin/paks/KX_Eroot/Short.wav", std::string(wav.begin(), wav.end()));
+    CellVariableData& v = Cell(0, 0)->vars;
+    v.content.Assign("quenvar/brevlin/paks/KX_Eroot/Short.wav");
+    app->LoadCellContent(skin->GetFirstTrackCellX(), skin->GetFirstTrackCellY());
+    ASSERT_NE(nullptr, v.cacheEntry);
+    EXPECT_NE(kOne, v.cacheEntry->pitchRatio);
+    EXPECT_EQ(0, v.cacheEntry->size);
+    EXPECT_EQ(0, v.loadFailed);
+    EXPECT_EQ(0, v.sampleBytes);
+    auto next = DcSample(kBar, 4000);
+    PutSample(0, 1, *next);
+    Start();
+    EXPECT_EQ(kBar, server->GetTrack(0)->GetCell(0)->GetLength());
+    RenderFrames(2 * kBar);
+    EXPECT_TRUE(Silent(0, kBar));
+    EXPECT_EQ(Fixed(4000), Left(kBar + kBar / 2)) << "the next cell on the second bar";
+}
+
 TEST_F(ContentPlayback, ALoopInAnotherRootSoundsAtTheMixRootsPitch)
 {
     // A 440 Hz tone recorded in E, played in a C mix: 440 × 2^(-4/12) Hz.

@@ -188,6 +188,18 @@ TEST_F(MicRecording, ThePlayingMixsCountInEndsOnItsBarBoundary)
     }
 }
 
+TEST_F(MicRecording, StartingThePlayingMixAgainStopsTheRecording)
+{
+    capture->TestDuplex();
+    app->StartPlayback(0, true);
+    UseAppServer();
+    ASSERT_EQ(0, app->StartMicRecording());
+    ASSERT_TRUE(capture->IsActive());
+    app->StartPlayback(0, true);
+    EXPECT_FALSE(capture->IsActive());
+    EXPECT_TRUE(State().playing);
+}
+
 TEST_F(MicRecording, ADeviceThatCannotPlayWhileItRecordsSkipsTheCountIn)
 {
     // No duplex probe ran: the result is 0, so the capture's start stops the mix.

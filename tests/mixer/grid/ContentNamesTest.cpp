@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -95,6 +96,20 @@ TEST(ContentNames, DisplayNames)
     ParseContentFileName("b_\xC3\xA9t\xC3\xA9-k.sylbrin", &bytes, &chars, 1);
     EXPECT_EQ(5, bytes);
     EXPECT_EQ(3, chars);
+}
+
+TEST(ContentNames, CellDisplayNames)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"quenvar/brevlin/paks/KX_DedizIvori1/c_Drone-k.gemvane", "Drone-k.gemvane"},
+        {"loop.wav", "loop.wav"},
+        {"paks/b_Groove-ak.ogg", "Groove-ak.ogg"},
+        {"b_Groove-ak.ogg", "b_Groove-ak.ogg"},  // no folder: the whole text
+        {"paks/x", "x"},
+        {"paks/", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(c.second, ContentDisplayName(c.first)) << c.first;
 }
 
 TEST(ContentNames, ShortNames)

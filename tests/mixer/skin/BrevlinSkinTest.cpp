@@ -336,6 +336,23 @@ TEST_F(SkinTest, OverlaysAndInsetsOfTheCellImages)
     EXPECT_EQ("", s);
 }
 
+TEST_F(SkinTest, ASlotLoadsOnItsOwn)
+{
+    SkinText t;
+    t.extra = "<celloverlays skipcell=\"test/img/skip.png;p=0.25\" silentcell=\"test/img/none.png\"></celloverlays>";
+    ASSERT_EQ(0, Load(t, 640, 920, {{"test/img/skip.png", "6 3"}}));
+    EXPECT_EQ(nullptr, skin->GetImage(8));
+    ASSERT_TRUE(skin->LoadSlotImage(8));
+    ASSERT_NE(nullptr, skin->GetImage(8));
+    EXPECT_EQ(6, skin->GetImageSlotWidth(8));
+    EXPECT_FLOAT_EQ(0.25f, skin->GetImage(8)->GetInsetFraction());
+    EXPECT_FALSE(skin->LoadSlotImage(9));
+    EXPECT_EQ(nullptr, skin->GetImage(9));
+    EXPECT_FALSE(skin->LoadSlotImage(14));  // not in the table
+    EXPECT_FALSE(skin->LoadSlotImage(-1));
+    EXPECT_FALSE(skin->LoadSlotImage(BrevlinSkin::kImageSlots));
+}
+
 TEST_F(SkinTest, CatalogueIsOptional)
 {
     ASSERT_EQ(0, Load(SkinText()));
