@@ -14,10 +14,14 @@ fx set (the main FX cell, empty in the default mix):
   fxescape.png    Escape: closed with the title as it was.
 vis set (a playing mix):
   vis_wave.png, vis_horizon.png  a line across the width about mid-height;
-  vis_vortex.png  ink about the centre only;
+  vis_vortex.png, vis_vortex2.png  ink about the centre only;
   vis_shades.png  one light shade, every channel at least 127;
   vis_message.png the message in centred rows, the current word green;
-  vis_none.png    "None": the grid is back.
+  vis_none.png    "None": the grid is back;
+  vis_long.png    the left icon held (real X press) past the long press:
+                  the "New mix?" question over the visualiser;
+  vis_long_esc.png  the question answered with Escape: the visualiser stays;
+  vis_short.png   the left icon clicked: the visualiser closed, the grid back.
 Every visualiser covers the grid and draws its two icons.
 
 usage: check_mixer_overlays.py fx|vis FOLDER"""
@@ -105,10 +109,10 @@ def check_fx(folder):
 
 def check_vis(folder):
     shot = {name: Picture(os.path.join(folder, "vis_" + name + ".png"))
-            for name in ("wave", "vortex", "shades", "horizon", "message", "none")}
+            for name in ("wave", "vortex", "shades", "horizon", "message", "none", "long", "long_esc", "short")}
     dark = lambda rgb: brightness(rgb) < 40  # noqa: E731
 
-    for name in ("wave", "vortex", "shades", "horizon", "message"):
+    for name in ("wave", "vortex", "shades", "horizon", "message", "long_esc"):
         pic = shot[name]
         # The grid is covered: the first content cell and the level cells.
         check(pic.differing(shot["none"], 160, 120, 80, 56) > 2000, "%s: the grid shows" % name)
@@ -122,12 +126,17 @@ def check_vis(folder):
         pic = shot[name]
         check(near(pic.at(320, 880), BLACK, 4), "%s: no black background" % name)
         for x in range(8, 632, 48):
-            check(any(not dark(pic.at(x, y)) for y in range(300, 620)), "%s: no line at x %d" % (name, x))
-    # Vortex: ink about the centre, black at the edges of the middle band.
-    vortex = shot["vortex"]
-    centre = ink_box(vortex, (160, 300, 320, 320), lambda c: not dark(c))
-    check(centre[4] > 20, "vortex: nothing about the centre")
-    check(all(dark(vortex.at(x, 460)) for x in (4, 40, 600, 636)), "vortex: ink at the sides")
+            check(any(not near(pic.at(x, y), BLACK, 6) for y in range(300, 620)), "%s: no line at x %d" % (name, x))
+    # Vortex (two frames half a second apart; the drifting colour may pass
+    # near black): ink about the centre, black at the sides of the middle band.
+    inked = 0
+    for name in ("vortex", "vortex2"):
+        vortex = Picture(os.path.join(folder, "vis_" + name + ".png"))
+        inked += ink_box(vortex, (160, 300, 320, 320), lambda c: not near(c, BLACK, 6))[4]
+        # A particle may fly past one side point, not past most.
+        sides = sum(1 for x in (4, 40, 600, 636) if near(vortex.at(x, 460), BLACK, 6))
+        check(sides >= 3, "%s: ink at the sides" % name)
+    check(inked > 20, "vortex: nothing about the centre")
     # Shades: most of the screen one shade, each channel at least 127.
     shades = shot["shades"]
     samples = [shades.at(x, y) for y in range(140, 800, 40) for x in range(20, 620, 40)]
@@ -151,6 +160,16 @@ def check_vis(folder):
     none = shot["none"]
     check(not dark(none.at(235, 125)), "none: the grid did not come back")
     check(none.count(0, 0, 115, 56, (16, 20, 24), 10) < 3000, "none: no menu button")
+    # The long press: the question on its light panel, its text and its
+    # orange question mark.
+    long = shot["long"]
+    check(brightness(long.at(320, 600)) > 600, "long: no question panel")
+    check(long.count(20, 170, 160, 40, (0x33, 0x33, 0x33), 60) > 100, "long: no \"New mix?\" text")
+    check(near(long.at(536, 190), (224, 112, 32), 30), "long: no question mark")
+    # The click: the grid is back.
+    short = shot["short"]
+    check(not dark(short.at(235, 125)), "short: the visualiser did not close")
+    check(short.differing(none, 0, 0, 115, 56) == 0, "short: the menu button is not back")
 
 
 def main():

@@ -17,6 +17,7 @@
 //                  in order, with the word display on
 //   xkey:NAME      a real X key press into the window (xdotool's key names)
 //   xclick:X,Y     a real X click at the window's point X,Y
+//   xdown:X,Y  xup a real X press at the window's point X,Y and its release
 // --snapshot writes a PNG of the window's component after the script and
 // exits (0 when written). Audio goes to the null device unless GEMVANE_AUDIO
 // says otherwise. Exit 1 when the mixer does not start or a step is unknown.
@@ -318,10 +319,16 @@ private:
             if (!RunXdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "key", value})) return false;
             *delay = 100;
         }
-        else if (name == "xclick" && ReadNumbers(value, 2, n))
+        else if ((name == "xclick" || name == "xdown") && ReadNumbers(value, 2, n))
         {
             const juce::Point<int> at = m_component->localPointToGlobal(juce::Point<int>(n[0], n[1]));
-            if (!RunXdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"})) return false;
+            if (!RunXdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), name == "xclick" ? "click" : "mousedown", "1"}))
+                return false;
+            *delay = 100;
+        }
+        else if (name == "xup")
+        {
+            if (!RunXdotool({"mouseup", "1"})) return false;
             *delay = 100;
         }
         else if (name == "snapshot" && !value.empty()) return WriteSnapshot(value);
