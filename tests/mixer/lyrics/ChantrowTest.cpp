@@ -138,6 +138,8 @@ TEST_F(Lyrics, ASingleWordFillsEverySlotAndOnlyASingleByteFirstLetterIsRaised)
                         "\xC3\xA9lan,\n\xC3\xA9lan \xC3\xA9lan \xC3\xA9lan \xC3\xA9lan,\n\xC3\xA9lan \xC3\xA9lan "
                         "\xC3\xA9lan \xC3\xA9lan.\n"},
         {"I", "I I I I,\nI I I I,\nI I I I,\nI I I I.\n"},
+        // "A" stands after the start when nothing else is left.
+        {"A", "A A A A,\nA A A A,\nA A A A,\nA A A A.\n"},
     };
     for (const Case& c : cases)
     {
