@@ -103,6 +103,8 @@ int32_t VosAppBrevlin::StartMicRecording()
     m_recordingName.Assign(name.c_str());
     m_recordingPath = KxMakeDocumentsPath(app, name.c_str());
     KxFile(app, m_recordingPath).Delete();
+    // Its metadata goes with it: the new one is never written over a file.
+    KxFile(app, BrevlinRecordingMetaPath(m_recordingPath.GetText()).c_str()).Delete();
 
     // 3. The target cell stays empty while it is recorded.
     if (intoCell) SetCellContentByName(m_recordCellX, m_recordCellY, GetMessageText(480));

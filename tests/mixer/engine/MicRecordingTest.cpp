@@ -231,6 +231,34 @@ TEST_F(MicRecording, AFreeRecordingWithAHostileNameStaysInItsFolder)
     EXPECT_EQ(std::string::npos, meta.find("tempo")) << "only after a recording into a cell";
 }
 
+TEST_F(MicRecording, OnlyAStopByTheUserOrTheEndPutsTheRecordingIntoItsCell)
+{
+    capture->TestDuplex();
+    app->GetMicValues().countdownbarszero = 0;
+    struct Case
+    {
+        int32_t kind;  // 0 the application, 1 the user
+        bool intoCell;
+    } cases[] = {{0, false}, {1, true}};
+    // Both usually fall in the same second and so share a name: the second
+    // start deletes the first's file with its metadata.
+    for (const Case& c : cases)
+    {
+        app->SetRecordTargetCell(Column(1), Row(2));
+        ASSERT_EQ(0, app->StartMicRecording());
+        ASSERT_TRUE(capture->IsActive());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        app->StopMicRecording(c.kind);
+        const std::string path = app->GetRecordingPath().GetText();
+        const std::string meta = MicTestRead(path.substr(0, path.size() - 4) + "_brevlin.xml");
+        EXPECT_NE(std::string::npos, meta.find("  path=\"Recordings/take")) << c.kind << meta;
+        EXPECT_EQ(c.intoCell, meta.find("  tempo=\"120\"\n  root=\"") != std::string::npos) << c.kind << meta;
+        EXPECT_EQ(c.intoCell, path == Cell(2, 1)->vars.content.GetText()) << c.kind;
+        if (!c.intoCell)
+            EXPECT_TRUE(Cell(2, 1)->vars.content.IsEmpty()) << "the cell stays cleared";
+    }
+}
+
 TEST_F(MicRecording, WithoutAnInputNothingStarts)
 {
     app->CreateCapture([](AomDeviceFormat*, int32_t) { return 0; });
