@@ -2,10 +2,12 @@
 
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer_dialogs/fxslot/FxSlotEditorMaker.h"
+#include "mixer_dialogs/sounddesign/BrevlinSoundEditorOpener.h"
 
 void BrevlinMixerDialogsSetUp()
 {
     BrevlinDialogOpeners openers = VosAppBrevlin::GetDialogOpeners();
     openers.fxSlotEditor = &MakeFxSlotEditor;
+    openers.soundEditor = &BrevlinOpenSoundEditor;
     VosAppBrevlin::SetDialogOpeners(openers);
 }

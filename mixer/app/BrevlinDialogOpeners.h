@@ -11,7 +11,10 @@
 #include "mixer/app/BrevlinFxSlots.h"
 
 class KxBase;
+class KxWidget;
 class VosAppBrevlin;
+struct BrevlinDialogHostRecord;
+struct BrevlinEditorCallbacks;
 struct BrevlinNewRandomizeValues;
 struct BrevlinPak;
 
@@ -50,4 +53,17 @@ struct BrevlinDialogOpeners
     bool (*cellFx)(VosAppBrevlin* app, const char* title, bool enabled) = nullptr;
     // The FX slot editor (VosAppBrevlin::OpenFxSlotEditor owns what it makes).
     BrevlinFxSlotEditorMaker fxSlotEditor = nullptr;
+    // The main menu dialog on the application, and closing the open one.
+    bool (*mainMenu)(VosAppBrevlin* app) = nullptr;
+    void (*closeMainMenu)(VosAppBrevlin* app) = nullptr;
+    // The visual settings dialog, and closing the open one.
+    bool (*visualSettings)(VosAppBrevlin* app) = nullptr;
+    void (*closeVisualSettings)(VosAppBrevlin* app) = nullptr;
+    // The dialog that shares the user's files on the local network.
+    bool (*shareFiles)(VosAppBrevlin* app) = nullptr;
+    // A sound-design editor (panel path) on the host record's target for the
+    // editor kind: the editor, 0 when its own set-up failed, or an error
+    // code in -1024..-1.
+    intptr_t (*soundEditor)(VosAppBrevlin* app, const char* panelPath, BrevlinDialogHostRecord* host, int32_t kind,
+                            const BrevlinEditorCallbacks* callbacks) = nullptr;
 };

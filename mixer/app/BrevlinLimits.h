@@ -10,6 +10,9 @@ constexpr int32_t kBrevlinMaxAutoDeleteBytes = 1 << 20;
 // The forced-prefix files ("mm_forceskinprefix.tmp" and its fixed-options
 // twin): one short name; a longer file is deleted and its text ignored.
 constexpr int32_t kBrevlinMaxSmallTextBytes = 4096;
+// The wavetable file the options name (a DLS collection), read whole and
+// kept while its module lives; a longer file is not loaded.
+constexpr int32_t kBrevlinMaxDlsBytes = 64 << 20;
 // "options.xml", kept in memory for the three options passes.
 constexpr int32_t kBrevlinMaxOptionsBytes = 4 << 20;
 

@@ -218,4 +218,11 @@ struct BrevlinMixerState
     bool hostMenu = false;
     bool sendMessage = false;
     int32_t quit = 0;
+    // The grid shows a content list; the application is shutting down; the
+    // host soft keys are kept in step (set at construction); a new mix is
+    // about to be announced.
+    bool contentList = false;
+    bool shuttingDown = false;
+    bool softKeysInUse = false;
+    bool newMixPending = false;
 };

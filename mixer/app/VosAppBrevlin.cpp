@@ -58,10 +58,17 @@ VosAppBrevlin::VosAppBrevlin(KxHostSurface* surface) : KxWidget(surface)
     m_mic.latency = 0;
     m_mic.countdownbarszero = 0;
     m_state.muteSoloMode = 3;
+    m_state.softKeysInUse = true;
 }
 
 VosAppBrevlin::~VosAppBrevlin()
 {
+    m_state.shuttingDown = true;
+    if (m_initialised)
+        UpdateSoftKeys();
+    // Open sound-design editors are children of the application and go with it.
+    for (KxBase*& editor : m_state.editors)
+        editor = nullptr;
     // The open editor goes without the grid's focus and mode work: the widget is going.
     delete std::exchange(m_fxSlotEditor, nullptr);
     StopPlayback(true);
@@ -99,6 +106,19 @@ void VosAppBrevlin::ReleaseEngineState()
     ReleaseMixCopy();
     // The players go before the cache entries they were made from.
     ReleaseCellPlayers();
+    // The wavetable module after the players that may use it, then its bytes.
+    if (m_state.dlsModule)
+    {
+        m_state.dlsModule->Release();
+        m_state.dlsModule = nullptr;
+    }
+    KxFree(m_dlsBuffer);
+    m_dlsBuffer = nullptr;
+    for (char*& text : m_hostRecord.target.texts)
+    {
+        KxFree(text);
+        text = nullptr;
+    }
     // The engine-only object never writes the options file.
     if (m_initialised)
         SaveOptions();

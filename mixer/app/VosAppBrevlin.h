@@ -43,6 +43,7 @@
 #include "base/KxString.h"
 #include "mixer/app/BrevlinCallbackInterfaces.h"
 #include "mixer/app/BrevlinDialogOpeners.h"
+#include "mixer/app/BrevlinEditorRecords.h"
 #include "mixer/app/BrevlinLists.h"
 #include "mixer/app/BrevlinMixerState.h"
 #include "mixer/app/BrevlinSettingsRecords.h"
@@ -86,6 +87,8 @@ class KxStream_ReadWrite_Memory;
 class KxStream_WriteOnly_File;
 class MidiFileWriter;
 class VosEncode;
+class VosHostMenuClass;
+class IKxAlertResult;
 
 // One entry of a menu table: ResolveMenuTexts fills text from number; the
 // table ends with number -1.
@@ -118,9 +121,8 @@ class VosAppBrevlin : public KxWidget,
 {
 public:
     explicit VosAppBrevlin(KxHostSurface* surface);
-    // The effect-network editor's file placement; writing effect files from
-    // the mixer comes with its commands: nothing is opened yet.
-    KxStream* OpenStream(VosAppSylbrinDialog_Fxm*, const char*, const char*) override { return nullptr; }
+    // The effect-network editor's file placement (OpenFxmFile in mode "wb").
+    KxStream* OpenStream(VosAppSylbrinDialog_Fxm* editor, const char* path, const char* mode) override;
     // Stops the mix, writes the autosave (not the engine-only object), clears
     // the current application, leaves the context's stacks, releases the
     // release slot, leaves its parent, deletes its own tempo-sync object and
@@ -772,11 +774,10 @@ public:
     void FeedVisualiser(const int32_t* block, int32_t samples, void* argument);
     // The mix copy buffer goes (message thread; the mix stopped).
     void ReleaseMixCopy();
-    // Stand-ins until the main menu, the visual settings dialog and the
-    // new-mix alert result are built: they count the requests; the question
-    // is shown with a result that only deletes itself.
-    virtual void OpenMainMenuForVisualiser() { ++m_visualiserRequests[0]; }
-    virtual void OpenVisualSettingsForVisualiser() { ++m_visualiserRequests[1]; }
+    // The visualiser's icons: the main menu, the visual settings dialog and
+    // the new-mix question; each request is counted.
+    virtual void OpenMainMenuForVisualiser();
+    virtual void OpenVisualSettingsForVisualiser();
     virtual void AskNewMixForVisualiser();
     int32_t GetVisualiserRequests(int32_t kind) const { return m_visualiserRequests[kind % 3]; }
 
@@ -901,16 +902,117 @@ public:
     // The mixer's current status text (the status line's last precedence).
     void SetStatusText(const char* text) { m_statusText.Assign(text ? text : ""); }
 
-    // ---- Steps of later issues, in the smallest form start-up needs
-    void UpdateSoftKeys();
     void SetSize(int32_t width, int32_t height) override;
 
-    // ---- Callback interfaces (their operations come with the callback issue)
-    void OnItemSelected(int32_t, int32_t, const char*) override {}
-    void OnFileDialogResult(int32_t, const char*) override {}
-    void OnFilesCopied() override {}
+    // ---- Application commands (VosAppBrevlin_Commands.cpp)
+    // Main-menu command numbers 2-6, 8, 10, 11; others nothing.
+    void OnMenuCommand(int32_t command);
+    // Clears the pending new-mix flag and opens the main menu dialog.
+    void ShowMainMenu();
+    // The name entry for the mix ("Save Mix", id 1) on the current name.
+    void SaveMix();
+    // Saves under the pending name, rescans the content list's folder, ends
+    // the grid mode and repaints.
+    void SaveMixNow();
+    void ShowExportMenu();
+    void ShowImportMenu();
+    // -1 (cancelled) does nothing.
+    void OnExportChoice(int32_t index);
+    void OnImportChoice(int32_t index);
+    // 0 short message, 1 clipboard, 2 mail.
+    void ShareMixAsLink(int32_t kind);
+    void ShareFilesOnNetwork();
+    // 0 imported, 2 no mix link, -1 the loader failed.
+    int32_t ImportMixLink(const char* text, bool startPlaying, bool askForMessage);
+    bool OpenUserContent();
+    void ShowWebLinksMenu();
+    // Popup request flags: 1 the label text (as a pointer), 8 run.
+    intptr_t OnWebLinksMenuItem(int32_t command, int32_t label, int32_t flags);
+    const char* GetWebLinkItemText(int32_t label) const;
+    // 2 when the address was opened, -996 for an unknown command.
+    int32_t RunPopupCommand(int32_t command);
+    static intptr_t WebLinksRowHandler(KxPopupMenuRowCall* call);
+    void UpdateSoftKeys();
+    // Forwards to the host menu when there is one and soft keys are in use;
+    // null when there is no host menu.
+    VosHostMenuClass* SetSoftKeys(const char* leftLabel, const char* leftLong, int32_t leftCode,
+                                  const char* rightLabel, const char* rightLong, int32_t rightCode);
+    void ClearSoftKeys();
+    // Soft-key command codes.
+    static constexpr int32_t kSoftKeyMenu = 0x7FFF8320;
+    static constexpr int32_t kSoftKeyGridMode = 0x7FFF84F5;
+    static constexpr int32_t kSoftKeyPlayStop = 0x7FFF84F6;
+    // Selector ids of the item selector.
+    enum : int32_t
+    {
+        kExportSelector = 0,
+        kImportSelector = 1,
+        kVisualiserSelector = 2,
+    };
+    // The export entries' indexes of the list last built (-1 absent).
+    int32_t GetExportIndex(int32_t kind) const { return m_exportIndex[kind & 3]; }
+    // Alerts: a question with its one-shot answer (deleted untold when no
+    // alert is shown; the engine-only object shows none) and a message;
+    // both remember heading and message.
+    bool ShowQuestion(IKxAlertResult* answer, int32_t id, const char* heading, const char* message, bool yesNo);
+    void ShowMessageAlert(const char* heading, const char* message);
+    const KxString& GetLastAlertHeading() const { return m_lastAlertHeading; }
+    // Web pages and mail go through these (tests install recording fakes).
+    // Web pages: only http and https addresses are handed on.
+    using UrlLauncher = void (*)(KxContext* context, const char* address);
+    using MailLauncher = bool (*)(const char* subject, const char* body);
+    static void SetLaunchers(UrlLauncher url, MailLauncher mail);
+    void LaunchUrl(const char* address);
+    // Whether the context offers mail (tests may switch it off).
+    static void SetMailAvailable(bool available);
+    // Clears loops, every track's queued cell and all track settings.
+    void ClearEverything();
+    // The next cell picked becomes the recording's target (tool 9).
+    void BeginRecordCellChoice();
+    void SetPendingNewMix(bool pending) { m_state.newMixPending = pending; }
+
+    // ---- Callback interfaces (VosAppBrevlin_Callbacks.cpp)
+    void OnItemSelected(int32_t id, int32_t index, const char* text) override;
+    void OnFileDialogResult(int32_t id, const char* path) override;
+    void OnFilesCopied() override;
     void OnPopupMenuResult(int32_t, int32_t, int32_t, const char*, int32_t) override {}
-    void OnEditTextResult(bool, int32_t, const char*) override {}
+    void OnEditTextResult(bool accepted, int32_t id, const char* text) override;
+    // The effect-network dialogs' files: a path outside "device/" resolves
+    // inside the documents folder (plain components only). Mode "c" rewrites
+    // the buffer (bufferSize bytes) with the native path and answers null;
+    // otherwise a stream that writes a temporary file which replaces the
+    // target when the caller releases it; null when refused or not opened.
+    KxStream* OpenFxmFile(char* path, int32_t bufferSize, const char* mode);
+    // Content cells of the path (case ignored) cleared and reloaded; the
+    // previous path's cells re-pointed to it.
+    virtual void RelinkContentPath(const char* path);
+    // 0; -998 no buffer; -999 unreadable, empty, over the limit or no bank.
+    int32_t LoadDlsBank(const char* path, bool keep);
+    // Cleared, sized, the application's block and context, the wavetable.
+    void FillFileRequest(BrevlinFileRequest* request) const;
+    BrevlinDialogHostRecord& GetHostRecord() { return m_hostRecord; }
+    const KxString& GetSavedEditorText(int32_t kind) const { return m_savedEditorText[(kind - 1) % 3]; }
+
+    // ---- Sound-design editors of the selected cell (VosAppBrevlin_Editors.cpp)
+    bool EditCellEffects();
+    bool EditCellFxms();
+    bool EditCellDocument();
+    void CloseDocumentEditor();
+    void CloseEffectsEditor();
+    void CloseFxmsEditor();
+    // The editors' answers (the callback record's functions).
+    static void OnEffectsAccepted(VosAppBrevlin* app, char* text);
+    static void OnFxmsAccepted(VosAppBrevlin* app, char* text);
+    static void OnDocumentAccepted(VosAppBrevlin* app, char* text);
+    static void OnEffectsCancelled(VosAppBrevlin* app);
+    static void OnFxmsCancelled(VosAppBrevlin* app);
+    static void OnDocumentCancelled(VosAppBrevlin* app);
+    // Messages posted 50 ms after an editor's answer.
+    static constexpr int32_t kFxmsEditorDone = 0x7FFF86F1;
+    static constexpr int32_t kEffectsEditorDone = 0x7FFF86F2;
+    static constexpr int32_t kDocumentEditorDone = 0x7FFF86F3;
+    // Closes the editor of a finish message: true for those three codes.
+    bool OnEditorDone(int32_t code);
 
 protected:
     // Creates the session on the context's output server; null when it cannot
@@ -961,9 +1063,6 @@ private:
 
     // ---- Random kits, new-mix results, the cell menu and tempo changes.
     bool IsListedPak(const BrevlinPak* pak) const;
-    // Stand-ins until the grid modes and the main menu's commands land.
-    void EndGridModeForNewMix();
-    void OpenUserContentForNewMix();
     // Stand-in until the input handling lands: a content cell emptied, its
     // queue cleared and reloaded in the cell mode; an FX cell emptied. False
     // for other kinds.
@@ -1089,8 +1188,22 @@ private:
     // The tick and quit events, and a key that ends the splash: true when handled.
     bool OnTickEvent(KxKeyEvent* event);
 
-    // Visualisers: the stand-ins' request counts (menu, settings, new mix).
+    // Visualisers: the requests' counts (menu, settings, new mix).
     int32_t m_visualiserRequests[3] = {};
+
+    // ---- Commands, callbacks and editors.
+    bool OpenCellEditor(int32_t kind);
+    void CloseCellEditor(int32_t kind);
+    void AcceptEditorText(int32_t kind, char* text);
+    void CancelEditorText(int32_t kind);
+    int32_t m_exportIndex[4] = {-1, -1, -1, -1};  // by kind: 0 short message, 1 clipboard, 2 mail, 3 network
+    int32_t m_importIndex = 0;
+    KxString m_lastAlertHeading;
+    BrevlinDialogHostRecord m_hostRecord;
+    KxString m_savedEditorText[3];
+    KxString m_previousRelinkPath;
+    uint8_t* m_dlsBuffer = nullptr;
+    uint8_t m_fileRequestBlock[16] = {};
 
     // ---- Recording and mixdown (VosAppBrevlin_MicRecording.cpp, VosAppBrevlin_Mixdown.cpp)
     static void StopOutputForCapture(void* context);

@@ -9,6 +9,7 @@
 #include "base/KxContext.h"
 #include "base/KxFile.h"
 #include "base/KxSystem.h"
+#include "mixer/app/BrevlinAlerts.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/celldialog/BrevlinFxDialog.h"
 #include "mixer/grid/BrevlinContentNames.h"
@@ -26,31 +27,11 @@ namespace brevlin_fx_slots
 constexpr const char* kFxFolder = "quenvar/brevlin/fx";
 constexpr int32_t kPresetFilterFlags = 13;
 constexpr int32_t kRenameRequestId = 4;
-constexpr int32_t kDeleteAlertId = 512;
 
 int32_t FxmFileFilter(const char* text, void*) { return IsFxmFileName(text) ? 1 : 0; }
 
 void RunFxSlotActionOf(void* app, int32_t action) { static_cast<VosAppBrevlin*>(app)->RunFxSlotAction(action); }
 
-// Confirmed, deletes the preset (the answer arrives after the chooser moved on).
-class FxPresetDeleteResult : public KxAlertResult_OneShot
-{
-public:
-    FxPresetDeleteResult(VosAppBrevlin* app, const char* path) : m_app(app), m_path(path) {}
-
-protected:
-    void OnAnswer(int32_t, bool firstButton) override
-    {
-        if (firstButton && VosAppBrevlin::GetCurrent() == m_app)
-            m_app->DeleteFxPreset(m_path.c_str());
-        if (VosAppBrevlin::GetCurrent() == m_app)
-            m_app->ShowFxPresetList(nullptr);
-    }
-
-private:
-    VosAppBrevlin* m_app;
-    std::string m_path;
-};
 // The application's slots as the editor sees them.
 class BrevlinAppFxSlotHost : public IBrevlinFxSlotHost
 {
@@ -254,10 +235,8 @@ int32_t VosAppBrevlin::OnFxPresetChosen(int32_t index, const char* text)
             return 0;
         }
         const KxString full = KxMakeDocumentsPath(app, path.c_str());
-        auto* result = new (std::nothrow) FxPresetDeleteResult(this, full.GetText());
-        if (result &&
-            !KxDialog_Alert::ShowYesNo(this, result, kDeleteAlertId, GetMessageText(512), GetMessageText(513)))
-            delete result;
+        ShowQuestion(new (std::nothrow) IKxAlertResult_BrevlinUnlink(this, full.GetText()), 0, GetMessageText(512),
+                     GetMessageText(513), false);
         return 0;
     }
     if (index == 0)

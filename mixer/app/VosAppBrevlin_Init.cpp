@@ -357,8 +357,11 @@ int32_t VosAppBrevlin::StartUp()
     // its editor opens.
     ApplyEqualiserSetting();
 
-    // 19-20. Cell images; the wavetable file comes with the options issue.
+    // 19. Cell images.
     LoadSkinCellImages();
+    // 20. The wavetable file the options name (a failed load keeps none).
+    if (m_dlsPath.IsNotEmpty())
+        LoadDlsBank(m_dlsPath.GetText(), true);
 
     // 21. Folders.
     PrepareFolders();
@@ -497,7 +500,6 @@ void VosAppBrevlin::LoadSkinCellImages()
     m_state.skin->LoadCellImages();
 }
 
-void VosAppBrevlin::InitDialogHostRecords() {}
 
 
 void VosAppBrevlin::SetMasterVolume(int32_t volume)
@@ -511,5 +513,4 @@ void VosAppBrevlin::SetMasterVolume(int32_t volume)
     m_state.masterGain = gains ? gains[volume] : 0;
 }
 
-void VosAppBrevlin::UpdateSoftKeys() {}
 

@@ -2,12 +2,14 @@
 // count-in on the playing mix, the length in bars, latency compensation, the
 // metadata file and the recording put into its cell.
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "base/KxContext.h"
 #include "base/KxFile.h"
 #include "mixer/app/AudioCapture.h"
 #include "mixer/app/BrevlinRecordingNames.h"
+#include "mixer/app/BrevlinAlerts.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/engine/BrevlinSvr.h"
 #include "mixer/grid/BrevlinGridMath.h"
@@ -15,17 +17,6 @@
 #include "platform/KxSafeFile.h"
 #include "sound/VosContext.h"
 #include "toolkit/dialogs/KxDialog_Alert.h"
-
-namespace
-{
-// Stands in for the alert family's "select the cell" answer until it lands:
-// only deletes itself.
-class BrevlinSelectRecordCellStandIn : public KxAlertResult_OneShot
-{
-protected:
-    void OnAnswer(int32_t, bool) override {}
-};
-}  // namespace
 
 void VosAppBrevlin::StopOutputForCapture(void* context)
 {
@@ -213,9 +204,8 @@ void VosAppBrevlin::EndMicRecordingWhenDone()
 void VosAppBrevlin::ShowSelectRecordCell()
 {
     if (IsEngineOnly()) return;
-    auto* result = new BrevlinSelectRecordCellStandIn();
-    if (!KxDialog_Alert::ShowOkCancel(this, result, 0, "Mic Record", "Select the cell to which you wish to record"))
-        delete result;
+    ShowQuestion(new (std::nothrow) IKxAlertResult_VoiceSelectCell(this), 0, BrevlinAlertTexts::kMicTitle,
+                 BrevlinAlertTexts::kMicText, false);
 }
 
 void VosAppBrevlin::OpenMicRecordDialog()

@@ -132,6 +132,8 @@ bool VosAppBrevlin::OnKey(KxKeyEvent* event)
         if (m_state.visualiser) m_state.visualiser->OnNoteMessage(static_cast<uint32_t>(event->parameter));
         return true;
     }
+    if (event && OnEditorDone(event->code))
+        return true;
     if (event && event->code == 0x7FFF86F4)
     {
         RunTransportCommand(static_cast<int32_t>(event->parameter));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "mixer/app/BrevlinAlerts.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/cache/AudioCache.h"
 #include "mixer/grid/CellVariableData.h"
@@ -60,41 +61,11 @@ bool IsSpecialEntry(const char* text)
     return !text || *text == '(' || *text == '[' || *text == '<' || *text == '+' || *text == '-';
 }
 
-// The confirmations of the clear menu: act on the first button.
-class ClearTrackSettingsResult : public IKxAlertResult
+// The clear menu's questions: heading and message are catalogue messages
+// id and id + 1.
+void AskOkCancel(VosAppBrevlin* app, IKxAlertResult* result, int32_t id)
 {
-public:
-    void OnAlertResult(IKxAlertResult*, int32_t, bool firstButton) override
-    {
-        if (firstButton)
-            if (VosAppBrevlin* app = VosAppBrevlin::GetCurrent())
-                app->ClearAllTrackSettings();
-        delete this;
-    }
-};
-
-class ClearEverythingResult : public IKxAlertResult
-{
-public:
-    void OnAlertResult(IKxAlertResult*, int32_t, bool firstButton) override
-    {
-        if (firstButton)
-            if (VosAppBrevlin* app = VosAppBrevlin::GetCurrent())
-            {
-                app->StopPlayback(false);
-                app->ClearMix();
-                app->Repaint();
-            }
-        delete this;
-    }
-};
-
-void AskYesNo(VosAppBrevlin* app, IKxAlertResult* result, int32_t id)
-{
-    if (!result)
-        return;
-    if (!KxDialog_Alert::ShowYesNo(app, result, id, app->GetMessageText(id), app->GetMessageText(id + 1)))
-        delete result;
+    app->ShowQuestion(result, 0, app->GetMessageText(id), app->GetMessageText(id + 1), false);
 }
 }  // namespace brevlin_tools
 
@@ -190,7 +161,7 @@ int32_t VosAppBrevlin::ChooseClearItem()
         ClearAllLoops(true);
         return 2;
     case 32:
-        AskYesNo(this, new (std::nothrow) ClearTrackSettingsResult(), kAlertClearTrackSettings);
+        AskOkCancel(this, new (std::nothrow) IKxAlertResult_ClearAllTrackSettings(this), kAlertClearTrackSettings);
         return 2;
     case 47:
         AskClearEverything();
@@ -203,7 +174,7 @@ int32_t VosAppBrevlin::ChooseClearItem()
 void VosAppBrevlin::AskClearEverything()
 {
     using namespace brevlin_tools;
-    AskYesNo(this, new (std::nothrow) ClearEverythingResult(), kAlertClearEverything);
+    AskOkCancel(this, new (std::nothrow) IKxAlertResult_ClearEverything(this), kAlertClearEverything);
 }
 
 bool VosAppBrevlin::IsToolApplicable(const mm_cellinfo* cell) const

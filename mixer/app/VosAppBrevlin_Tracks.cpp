@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "mixer/app/BrevlinAlerts.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "base/KxContext.h"
 #include "base/KxFileSystem.h"
@@ -22,7 +23,6 @@ namespace
 constexpr int32_t kDefaultLevelStep = 10;
 constexpr int32_t kClearedVolume = 86;
 constexpr int32_t kCentrePan = 64;
-constexpr int32_t kAlertClearAllLoops = 1140;  // also the title's catalogue number
 constexpr int32_t kFixOne = 0x1000000;         // 1.0 in 8.24
 
 int32_t ClampLevel(int32_t v) { return v < 0 ? 0 : v > 127 ? 127 : v; }
@@ -32,18 +32,6 @@ int32_t GainOf(int32_t volume)
     const int32_t* gains = GetMidiGainTable();
     return gains ? gains[ClampLevel(volume)] : 0;
 }
-
-// The confirmation of "clear all loops": clears on the first button.
-class ClearAllLoopsResult : public IKxAlertResult
-{
-public:
-    void OnAlertResult(IKxAlertResult*, int32_t, bool firstButton) override
-    {
-        if (firstButton)
-            if (VosAppBrevlin* app = VosAppBrevlin::GetCurrent()) app->ClearAllLoops(false);
-        delete this;
-    }
-};
 
 void OnLevelSliderChanged(KxGadget*, void* context, int32_t value)
 {
@@ -227,10 +215,8 @@ void VosAppBrevlin::ClearAllLoops(bool ask)
 {
     if (ask)
     {
-        ClearAllLoopsResult* result = new (std::nothrow) ClearAllLoopsResult();
-        if (!result) return;
-        if (!KxDialog_Alert::ShowYesNo(this, result, kAlertClearAllLoops, GetMessageText(1140), GetMessageText(1141)))
-            delete result;
+        ShowQuestion(new (std::nothrow) IKxAlertResult_DoClearAllLoops(this), 0, GetMessageText(1140),
+                     GetMessageText(1141), false);
         return;
     }
     BrevlinSkin* skin = m_state.skin;

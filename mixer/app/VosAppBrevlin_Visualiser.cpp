@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "mixer/app/BrevlinAlerts.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/visualiser/KxVisualiserKinds.h"
 #include "sound/VosContext.h"
@@ -22,14 +23,6 @@ bool IsKindName(const KxString& name)
         if (name.Equals(kind)) return true;
     return false;
 }
-
-// Stand-in for the new-random-mix answer of the alert results: it acts on
-// nothing yet and deletes itself.
-class NewMixAnswerStandIn : public IKxAlertResult
-{
-public:
-    void OnAlertResult(IKxAlertResult*, int32_t, bool) override { delete this; }
-};
 }  // namespace brevlin_visualiser
 
 void VosAppBrevlin::GetVisualiserNames(KxStringArray& list, bool withNone) const
@@ -121,14 +114,22 @@ void VosAppBrevlin::OnVisualiserChosen(int32_t, const char* text)
     StartVisualiser(nullptr);
 }
 
+void VosAppBrevlin::OpenMainMenuForVisualiser()
+{
+    ++m_visualiserRequests[0];
+    ShowMainMenu();
+}
+
+void VosAppBrevlin::OpenVisualSettingsForVisualiser()
+{
+    ++m_visualiserRequests[1];
+    if (s_dialogOpeners.visualSettings) s_dialogOpeners.visualSettings(this);
+}
+
 void VosAppBrevlin::AskNewMixForVisualiser()
 {
     ++m_visualiserRequests[2];
-    auto* answer = new (std::nothrow) brevlin_visualiser::NewMixAnswerStandIn();
-    if (!answer) return;
-    if (!KxDialog_Alert::ShowYesNo(this, answer, KxVisualiser::kNewMixAlert, "New mix?",
-                                   "Do you want to create a new random mix?"))
-        delete answer;
+    IKxAlertResult_NewRandomNoDialog::Ask(this, false, false);
 }
 
 void VosAppBrevlin::FeedVisualiser(const int32_t* block, int32_t samples, void* argument)

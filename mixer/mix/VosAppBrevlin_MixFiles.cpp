@@ -17,6 +17,7 @@
 #include "base/KxZipFile.h"
 #include "composer/document/Gemvane_File.h"
 #include "mixer/app/BrevlinLimits.h"
+#include "mixer/app/BrevlinAlerts.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/mix/BrevlinMixLink.h"
 #include "mixer/mix/BrevlinMixPaths.h"
@@ -33,7 +34,6 @@ constexpr int32_t kVoicePatternParameter = 51;
 const char kRestPattern[] = "<100 B 240 0>";
 // The alert ids of the save failure and the message question.
 constexpr int32_t kAlertSaveFailed = 15;
-constexpr int32_t kAlertUseCustomMessage = 1365;
 constexpr int32_t kFileBlockBytes = 64 << 10;
 // The new-mix-ready event (it closes the menu and starts playback), 10 ms on.
 constexpr int32_t kNewMixReadyEvent = 0x7FFF86F9;
@@ -83,17 +83,6 @@ bool IsShareTextPath(const char* path)
     return std::strncmp(path, "http://", 7) == 0;
 }
 
-// The answer of the custom-message question, then gone.
-class CustomMessageResult : public IKxAlertResult
-{
-public:
-    void OnAlertResult(IKxAlertResult*, int32_t, bool firstButton) override
-    {
-        if (VosAppBrevlin* app = VosAppBrevlin::GetCurrent())
-            app->OnCustomMessageAnswer(firstButton);
-        delete this;
-    }
-};
 }  // namespace brevlin_mix_files
 
 bool VosAppBrevlin::MixNeedsVersion4() const
@@ -232,14 +221,9 @@ bool VosAppBrevlin::ReadMixData(const char* sourcePath, const uint8_t* data, int
     {
         // The user decides whether a shared mix's message is shown; without
         // an answer (no alert) the message stays out.
-        auto* result = new (std::nothrow) CustomMessageResult();
-        if (!result || IsEngineOnly() ||
-            !KxDialog_Alert::ShowOkCancel(this, result, kAlertUseCustomMessage, GetMessageText(1365),
-                                          GetMessageText(1366)))
-        {
-            delete result;
+        if (!ShowQuestion(new (std::nothrow) IKxAlertResult_BrevlinQueryUseCustomMessage(this), 0,
+                          GetMessageText(1365), GetMessageText(1366), false))
             OnCustomMessageAnswer(false);
-        }
     }
     return true;
 }

@@ -306,9 +306,9 @@ void VosAppBrevlin::StartNewMix(bool withEffect, BrevlinPak* pak, bool withScale
 {
     if (!pak || !IsListedPak(pak))
         return;
-    EndGridModeForNewMix();
+    EndGridMode();
     NewMix(pak->displayName.GetText(), withEffect, withScale, true);
-    EndGridModeForNewMix();
+    EndGridMode();
 }
 
 void VosAppBrevlin::OnNewMixDialogResult(int32_t result)
@@ -336,7 +336,7 @@ void VosAppBrevlin::OnNewMixDialogResult(int32_t result)
         break;
     case 3:
         SetFromMixMode(true);
-        OpenUserContentForNewMix();
+        OpenUserContent();
         break;
     default:
         break;
@@ -354,18 +354,4 @@ void VosAppBrevlin::NewMixFromLastPak()
         return;
     m_pendingNewMixPak = found;
     StartNewMix(true, found, true);
-}
-
-// Stand-ins until the grid modes and the main menu's commands land: the grid
-// back to mode 0, and "User_Content" opened at its home.
-void VosAppBrevlin::EndGridModeForNewMix() { m_state.gridMode = 0; }
-
-void VosAppBrevlin::OpenUserContentForNewMix()
-{
-    for (int32_t i = 0; i < m_paks.Count(); ++i)
-        if (strcasecmp(m_paks.At(i)->folderName.GetText(), "User_Content") == 0)
-        {
-            OpenPakHome(m_paks.At(i));
-            return;
-        }
 }
