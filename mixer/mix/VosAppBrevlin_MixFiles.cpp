@@ -179,6 +179,10 @@ bool VosAppBrevlin::ReadMixData(const char* sourcePath, const uint8_t* data, int
         bytes = decoded.get();
         size = n;
         acceptMessage = version4;
+        // A link always carries a mix archive: anything else is no mix (the
+        // older XML reader would take any text as an empty mix).
+        if (bytes[0] != 'P' || bytes[1] != 'K')
+            return false;
     }
     Bytes member;
     if (size >= 2 && bytes[0] == 'P' && bytes[1] == 'K')
