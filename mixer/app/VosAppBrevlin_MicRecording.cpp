@@ -203,7 +203,6 @@ void VosAppBrevlin::EndMicRecordingWhenDone()
 
 void VosAppBrevlin::ShowSelectRecordCell()
 {
-    if (IsEngineOnly()) return;
     ShowQuestion(new (std::nothrow) IKxAlertResult_VoiceSelectCell(this), 0, BrevlinAlertTexts::kMicTitle,
                  BrevlinAlertTexts::kMicText, false);
 }

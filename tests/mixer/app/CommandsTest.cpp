@@ -13,6 +13,7 @@
 #include "mixer/mix/BrevlinMixLink.h"
 #include "tests/base/ZipTestUtil.h"
 #include "tests/mixer/app/CommandsTestSupport.h"
+#include "toolkit/dialogs/KxDialog_PopupMenu.h"
 
 using namespace commands_test;
 
@@ -334,6 +335,26 @@ TEST_F(CommandsTest, WebLinksOpenTheAddressAfterTheirLabel)
     EXPECT_EQ(1, app->OnWebLinksMenuItem(35, 1320, 4));
     const intptr_t label = app->OnWebLinksMenuItem(35, 1320, 1);
     EXPECT_STREQ(app->GetMessageText(1320), reinterpret_cast<const char*>(label));
+}
+
+TEST_F(CommandsTest, TheWebLinksPopupShowsTheLabelsAndOpensTheChosenPage)
+{
+    app->ShowWebLinksMenu();
+    KxDialog_PopupMenu* popup = nullptr;
+    for (KxWidget* child : app->GetChildren())
+        if (auto* p = dynamic_cast<KxDialog_PopupMenu*>(child)) popup = p;
+    ASSERT_NE(nullptr, popup);
+    // The top group: six pages and the heading of the other group.
+    ASSERT_EQ(7, popup->GetCount());
+    const int32_t top[] = {1320, 1325, 1327, 1333, 1335, 1337, 1324};
+    for (int32_t i = 0; i < 7; ++i)
+        EXPECT_STREQ(app->GetMessageText(top[i]), popup->GetItemText(i)) << i;
+    popup->ChooseIndex(6);  // into the group
+    ASSERT_EQ(5, popup->GetCount());
+    EXPECT_STREQ(app->GetMessageText(1371), popup->GetItemText(4));
+    popup->ChooseIndex(4);
+    ASSERT_EQ(1u, Rec().urls.size());
+    EXPECT_EQ(app->GetMessageText(1372), Rec().urls[0]);
 }
 
 TEST_F(CommandsTest, WebLinkLabelsAndShareTextsNameNoOtherCompanysService)

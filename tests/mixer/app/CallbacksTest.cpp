@@ -1,0 +1,356 @@
+// The callback interfaces' operations: the effect-network editor's file
+// placement, the sound-design editors of a cell (opening, accepting,
+// cancelling, closing), relinking content paths, the wavetable module, and
+// the item selector, file dialog and network copy reports.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "base/KxStream.h"
+#include "composer/document/GemvaneDocPiece.h"
+#include "composer/document/Gemvane_File.h"
+#include "mixer/app/BrevlinLimits.h"
+#include "sound/nodes/FxPGemvane.h"
+#include "toolkit/core/KxGuiEvent.h"
+#include "tests/mixer/app/CommandsTestSupport.h"
+
+using namespace commands_test;
+
+namespace
+{
+const char kCallbacksLoop[] = "quenvar/brevlin/paks/KX_RarAre1_DMaj/d_96-Soft kit-s.wav";
+const char kCallbacksComposer[] = "quenvar/brevlin/paks/KX_RarAre1_DMaj/c_EP 4ths chord circle-k.gemvane";
+const char kGmBank[] = "quenvar/brevlin/data/kx_gm.dls";
+
+std::string CallbacksReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The sound-design editor opener: records what it was given and answers the
+// set result (0: the panel's own set-up failed; below 0: an error).
+struct EditorCall
+{
+    std::string path;
+    int32_t kind = 0;
+    BrevlinEditorCallbacks callbacks;
+    std::string text;
+    KxBase* player = nullptr;
+    int32_t calls = 0;
+};
+EditorCall g_editorCall;
+intptr_t g_editorAnswer = 0;
+intptr_t CallbacksFakeEditor(VosAppBrevlin*, const char* path, BrevlinDialogHostRecord* host, int32_t kind,
+                             const BrevlinEditorCallbacks* callbacks)
+{
+    g_editorCall.path = path;
+    g_editorCall.kind = kind;
+    g_editorCall.callbacks = *callbacks;
+    g_editorCall.text.assign(host->target.texts[kind - 1], static_cast<size_t>(host->target.lengths[kind - 1]));
+    g_editorCall.player = host->target.player;
+    ++g_editorCall.calls;
+    return g_editorAnswer;
+}
+
+char* CallbacksCopy(const std::string& text)
+{
+    auto* copy = static_cast<char*>(KxMalloc(text.size() + 1));
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+std::string CallbacksPieceParam(FxPGemvane* node, int32_t id)
+{
+    Gemvane_File* document = node ? node->GetDocument() : nullptr;
+    Gemvane_File_Object* pieces = document ? document->GetObjectOfType(kZnObjectPiece) : nullptr;
+    Gemvane_File_ObjectInstance* piece = pieces ? pieces->GetInstance(1) : nullptr;
+    Gemvane_File_ParameterInstance* value = piece ? piece->GetParameterInstanceById(id) : nullptr;
+    return value ? value->GetValueText() : "";
+}
+
+class CallbacksTest : public CommandsTest
+{
+public:
+    void SetUp() override
+    {
+        CommandsTest::SetUp();
+        BrevlinDialogOpeners openers = VosAppBrevlin::GetDialogOpeners();
+        openers.soundEditor = &CallbacksFakeEditor;
+        VosAppBrevlin::SetDialogOpeners(openers);
+        g_editorCall = EditorCall();
+        g_editorAnswer = 0;
+    }
+    void Select(int track, int cell)
+    {
+        S().selX = X(cell);
+        S().selY = Y(track);
+    }
+    // Opens the buffer form of OpenFxmFile on a copy of path.
+    std::string Resolve(const char* path, bool* refused)
+    {
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, "%s", path);
+        KxStream* stream = app->OpenFxmFile(buffer, static_cast<int32_t>(sizeof buffer), "c");
+        EXPECT_EQ(nullptr, stream);
+        *refused = std::strcmp(buffer, path) == 0;
+        return buffer;
+    }
+};
+}  // namespace
+
+TEST_F(CallbacksTest, EffectFilePathsStayInTheDocumentsFolderUnlessTheyNameADevice)
+{
+    const std::string docs = world.Documents();
+    struct Case
+    {
+        const char* path;
+        std::string resolved;  // empty: refused, the buffer unchanged
+    };
+    const Case cases[] = {
+        {"quenvar/brevlin/fx/Mine.fxm", docs + "/quenvar/brevlin/fx/Mine.fxm"},
+        {"quenvar\\brevlin\\fx\\Mine.fxm", docs + "/quenvar/brevlin/fx/Mine.fxm"},
+        {"device/volume/tmp/x.fxm", "/tmp/x.fxm"},
+        {"/device/volume/srv/y.fxm", "/srv/y.fxm"},
+        {"../outside.fxm", ""},
+        {"quenvar/../../outside.fxm", ""},
+        {"/etc/passwd", ""},
+        {"C:/windows/x.fxm", ""},
+        {"quenvar//x.fxm", ""},
+        {"quenvar/bell\x07.fxm", ""},
+        {"device/volume/../etc/x", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+    {
+        bool unchanged = false;
+        const std::string got = Resolve(c.path, &unchanged);
+        if (c.resolved.empty())
+            EXPECT_TRUE(unchanged) << c.path << " -> " << got;
+        else
+            EXPECT_EQ(c.resolved, got) << c.path;
+    }
+    // The device form never goes under the documents folder.
+    bool unchanged = false;
+    EXPECT_EQ(std::string::npos, Resolve("device/volume/tmp/x.fxm", &unchanged).find(docs));
+    EXPECT_EQ(nullptr, app->OpenFxmFile(nullptr, 10, "wb"));
+}
+
+TEST_F(CallbacksTest, AnEffectFileReplacesTheTargetOnlyWhenItsStreamIsReleased)
+{
+    const std::string target = world.Doc("quenvar/brevlin/fx/Mine.fxm");
+    std::filesystem::create_directories(std::filesystem::path(target).parent_path());
+    std::ofstream(target) << "old";
+    KxStream* stream = app->OpenStream(nullptr, "quenvar/brevlin/fx/Mine.fxm", "wb");
+    ASSERT_NE(nullptr, stream);
+    stream->WriteString("<fxm new>");
+    EXPECT_EQ("old", CallbacksReadFile(target)) << "the target stays until the stream is released";
+    stream->Release();
+    EXPECT_EQ("<fxm new>", CallbacksReadFile(target));
+    EXPECT_EQ(nullptr, app->OpenStream(nullptr, "../../escape.fxm", "wb"));
+    EXPECT_FALSE(std::filesystem::exists(world.home / "escape.fxm"));
+}
+
+TEST_F(CallbacksTest, AcceptingAnEditorStoresItsTextAsTheOverrideEvenWhenUnchanged)
+{
+    app->SetCellContentByName(X(1), Y(2), kCallbacksComposer);
+    Select(2, 1);
+    CellVariableData& v = Cell(2, 1);
+    ASSERT_NE(nullptr, v.player);
+    struct Case
+    {
+        bool (VosAppBrevlin::*open)();
+        int32_t kind;
+        const char* path;
+        int32_t index;  // the cell's override text
+        int32_t done;
+    };
+    const Case cases[] = {
+        {&VosAppBrevlin::EditCellEffects, kBrevlinEffectsEditor, "quenvar/sylbrin/effects", 1, 0x7FFF86F2},
+        {&VosAppBrevlin::EditCellFxms, kBrevlinFxmsEditor, "quenvar/sylbrin/fxms", 0, 0x7FFF86F1},
+        {&VosAppBrevlin::EditCellDocument, kBrevlinDocumentEditor, "quenvar/sylbrin/file/gemvane", 2, 0x7FFF86F3},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_FALSE(v.optionalOn[c.index]);
+        g_editorCall = EditorCall();
+        ASSERT_TRUE((app->*c.open)()) << c.path;
+        EXPECT_EQ(c.path, g_editorCall.path);
+        EXPECT_EQ(c.kind, g_editorCall.kind);
+        EXPECT_EQ(152, g_editorCall.callbacks.size);
+        EXPECT_EQ(99, g_editorCall.callbacks.kind);
+        EXPECT_EQ(app, g_editorCall.callbacks.app);
+        EXPECT_EQ(&S(), g_editorCall.callbacks.state);
+        EXPECT_EQ(v.player, g_editorCall.player);
+        const std::string own = c.kind == kBrevlinDocumentEditor ? g_editorCall.text : v.composerText[c.index].GetText();
+        EXPECT_EQ(own, g_editorCall.text) << "the content's own text";
+        EXPECT_EQ(own, app->GetSavedEditorText(c.kind).GetText());
+        // Accepted unchanged: stored as the override all the same.
+        const size_t timed = world.surface->TimedCount();
+        g_editorCall.callbacks.accept(app, CallbacksCopy(own));
+        EXPECT_TRUE(v.optionalOn[c.index]) << c.path;
+        EXPECT_EQ(own, v.optionalText[c.index].GetText());
+        EXPECT_EQ(timed + 1, world.surface->TimedCount()) << "the finish message is posted";
+        // The finish message closes it: the slot is empty, the grid in mode 0.
+        S().gridMode = 3;
+        KxKeyEvent done;
+        done.code = c.done;
+        EXPECT_TRUE(app->OnKey(&done));
+        EXPECT_EQ(nullptr, S().editors[c.kind]);
+        EXPECT_EQ(0, S().gridMode);
+    }
+    EXPECT_FALSE(g_editorCall.text.empty()) << "the document's share text";
+    // The override is what the next opening edits.
+    v.optionalText[1].Assign("<edited effects>");
+    ASSERT_TRUE(app->EditCellEffects());
+    EXPECT_EQ("<edited effects>", g_editorCall.text);
+}
+
+TEST_F(CallbacksTest, AnEditorOpensOnlyOnACellWithAPlayerAndKeepsItsSlotOnAnError)
+{
+    Select(2, 1);  // empty
+    EXPECT_FALSE(app->EditCellEffects());
+    EXPECT_EQ(0, g_editorCall.calls);
+    app->SetCellContentByName(X(1), Y(2), kCallbacksComposer);
+    g_editorAnswer = -999;
+    EXPECT_FALSE(app->EditCellFxms());
+    EXPECT_EQ(1, g_editorCall.calls);
+    EXPECT_EQ(nullptr, S().editors[kBrevlinFxmsEditor]);
+    g_editorAnswer = 0;  // the panel's own set-up failed: true, the slot empty
+    EXPECT_TRUE(app->EditCellFxms());
+    EXPECT_EQ(nullptr, S().editors[kBrevlinFxmsEditor]);
+    VosAppBrevlin::SetDialogOpeners(BrevlinDialogOpeners());
+    EXPECT_FALSE(app->EditCellFxms()) << "no editors registered";
+}
+
+TEST_F(CallbacksTest, CancellingTheDocumentEditorReloadsOnlyANonEmptySavedText)
+{
+    app->SetCellContentByName(X(1), Y(2), kCallbacksComposer);
+    Select(2, 1);
+    CellVariableData& v = Cell(2, 1);
+    ASSERT_NE(nullptr, v.composer);
+    const std::string before = CallbacksPieceParam(v.composer, 15);
+
+    // The saved text is the document: a cancel puts it back.
+    ASSERT_TRUE(app->EditCellDocument());
+    GemvaneDocSetPieceParam(v.composer->GetDocument(), 15, "777");
+    g_editorCall.callbacks.cancel(app);
+    EXPECT_EQ(before, CallbacksPieceParam(v.composer, 15));
+    EXPECT_FALSE(v.optionalOn[2]);
+
+    // An empty saved text: the document stays as the editor left it.
+    v.optionalOn[2] = true;
+    v.optionalText[2].Clear();
+    ASSERT_TRUE(app->EditCellDocument());
+    EXPECT_TRUE(app->GetSavedEditorText(kBrevlinDocumentEditor).IsEmpty());
+    GemvaneDocSetPieceParam(v.composer->GetDocument(), 15, "777");
+    g_editorCall.callbacks.cancel(app);
+    EXPECT_EQ("777", CallbacksPieceParam(v.composer, 15));
+}
+
+TEST_F(CallbacksTest, RelinkReloadsTheCellsOfThePathAndRepointsThePreviousOnes)
+{
+    const char* other = "quenvar/brevlin/paks/KX_RarAre1_DMaj/c_EP 4ths chord circle-k.gemvane";
+    std::string upper = kCallbacksLoop;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    app->SetCellContentByName(X(0), Y(0), upper.c_str());
+    app->SetCellContentByName(X(1), Y(3), other);
+    Cell(3, 1).repeatBase = 4;
+    app->RelinkContentPath((std::string("/") + kCallbacksLoop).c_str());
+    EXPECT_STREQ(kCallbacksLoop, Cell(0, 0).content.GetText()) << "the path given, case ignored";
+    EXPECT_STREQ(other, Cell(3, 1).content.GetText());
+    // A later relink re-points the cells of the previous path.
+    app->RelinkContentPath(other);
+    EXPECT_STREQ(other, Cell(0, 0).content.GetText());
+    EXPECT_STREQ(other, Cell(3, 1).content.GetText());
+    EXPECT_EQ(4, Cell(3, 1).repeatBase) << "the cell's own values stay";
+}
+
+TEST_F(CallbacksTest, WavetableLoadsAreBoundedAndAFailureKeepsTheModule)
+{
+    BrevlinFileRequest request;
+    request.dlsPresent = 7;
+    app->FillFileRequest(&request);
+    EXPECT_EQ(int32_t(sizeof(BrevlinFileRequest)), request.size);
+    EXPECT_EQ(0, request.dlsPresent);
+    EXPECT_EQ(nullptr, request.dls);
+    EXPECT_EQ(world.context.get(), request.context);
+
+    EXPECT_EQ(0, app->LoadDlsBank(kGmBank, false)) << "a test load";
+    EXPECT_EQ(nullptr, S().dlsModule);
+    EXPECT_EQ(0, app->LoadDlsBank(kGmBank, true));
+    KxBase* loaded = S().dlsModule;
+    ASSERT_NE(nullptr, loaded);
+    S().dlsRed = 3;
+    S().dlsSpmidi = 1;
+    app->FillFileRequest(&request);
+    EXPECT_EQ(loaded, request.dls);
+    EXPECT_EQ(3, request.dlsRed);
+    EXPECT_EQ(1, request.dlsSpmidi);
+    EXPECT_EQ(1, request.dlsPresent);
+
+    const std::string folder = world.Doc("banks/");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "broken.dls") << "RIFF....DLS not really";
+    std::ofstream(folder + "empty.dls");
+    std::ofstream(folder + "huge.dls");
+    std::filesystem::resize_file(folder + "huge.dls", static_cast<uintmax_t>(kBrevlinMaxDlsBytes) + 1);
+    for (const char* name : {"banks/broken.dls", "banks/empty.dls", "banks/huge.dls", "banks/missing.dls"})
+    {
+        EXPECT_EQ(-999, app->LoadDlsBank(name, true)) << name;
+        EXPECT_EQ(loaded, S().dlsModule) << name;
+    }
+}
+
+TEST_F(CallbacksTest, SelectorFileDialogAndNetworkCopyReports)
+{
+    // Selector 2 is the visualiser choice; 3 and others nothing.
+    app->OnItemSelected(VosAppBrevlin::kVisualiserSelector, 1, "Black");
+    EXPECT_STREQ("Black", app->GetVisualSettings().visualiser.GetText());
+    app->StopVisualiser();
+    app->OnItemSelected(3, 0, "Wave");
+    app->OnItemSelected(VosAppBrevlin::kVisualiserSelector, -1, "");
+    EXPECT_STREQ("Black", app->GetVisualSettings().visualiser.GetText());
+
+    // A chosen file goes into the selected cell.
+    Select(1, 2);
+    app->OnFileDialogResult(2, kCallbacksLoop);
+    EXPECT_STREQ(kCallbacksLoop, Cell(1, 2).content.GetText());
+    app->OnFileDialogResult(1, "quenvar/other.wav");
+    EXPECT_STREQ(kCallbacksLoop, Cell(1, 2).content.GetText());
+
+    // Files copied from the network: the paks are scanned again.
+    const std::string pak = world.Doc("quenvar/brevlin/paks/KX_Copied");
+    std::filesystem::create_directories(pak);
+    std::ofstream(pak + "/pak.xml") << "<pak tempo=\"100\" root=\"C\"> </pak>";
+    std::ofstream(pak + "/a.wav") << "x";
+    EXPECT_EQ(nullptr, app->FindPakByFolderName("KX_Copied"));
+    app->OnFilesCopied();
+    EXPECT_NE(nullptr, app->FindPakByFolderName("KX_Copied"));
+}
+
+// Start-up loads the wavetable file the options name; a file that does not
+// load leaves none and the start-up goes on.
+TEST(WavetableAtStartUp, TheOptionsFileNamesTheBank)
+{
+    struct Case
+    {
+        const char* file;
+        bool loaded;
+    };
+    for (const Case& c : {Case{kGmBank, true}, Case{"banks/none.dls", false}})
+    {
+        MixerWorld world;
+        const std::string options = world.Doc("quenvar/brevlin/configuration/options.xml");
+        std::filesystem::create_directories(std::filesystem::path(options).parent_path());
+        std::ofstream(options) << "<?xml version=\"1.0\"?>\n<options>\n  <dls defred=\"0\" file=\"" << c.file
+                               << "\" red=\"2\" poly=\"32\" chorus=\"1\" reverb=\"1\" boost=\"0\" spmidi=\"1\"> "
+                                  "</dls>\n</options>\n";
+        KxAppBrevlin_Engine app(world.surface.get());
+        ASSERT_TRUE(app.Init(world.sound.get())) << c.file;
+        EXPECT_EQ(c.loaded, app.GetMixerState().dlsModule != nullptr) << c.file;
+        EXPECT_STREQ(c.file, app.GetMixerState().dlsPath->GetText());
+    }
+}
