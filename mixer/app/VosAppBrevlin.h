@@ -30,6 +30,12 @@
 // pictures, skin changes, the pack splash, effect titles, the version text.
 // VosAppBrevlin_Drawing.cpp: the drawing operations and the overlay.
 // VosAppBrevlin_Paint.cpp: the paint handler.
+// VosAppBrevlin_Commands.cpp: the main menu's commands, saving under a name,
+// sharing and importing links, the web-links popup, the soft keys, alerts.
+// VosAppBrevlin_Callbacks.cpp: the callback interfaces' operations, effect
+// file placement, relinking content, the wavetable module, file requests.
+// VosAppBrevlin_Editors.cpp: the sound-design editors of the selected cell.
+// BrevlinAlerts.h: the one-shot answers of the mixer's questions.
 //
 // Message thread only; engine state shared with the audio thread changes
 // under the sound lock of the VosContext.
