@@ -3,6 +3,7 @@
 #include <cctype>
 #include <initializer_list>
 #include <cstring>
+#include <strings.h>
 
 #include "base/KxUtf8.h"
 #include "sound/codecs/Codecs.h"
@@ -224,4 +225,34 @@ const char* ContentDisplayName(const char* path)
         return path;
     const char* name = slash + 1;
     return name[0] && name[1] == '_' ? name + 2 : name;
+}
+
+bool IsMixFileName(const char* name)
+{
+    const char* dot = name ? std::strrchr(name, '.') : nullptr;
+    return dot && strcasecmp(dot, ".brevlin") == 0;
+}
+
+bool IsDecodableFileName(const Codecs* codecs, const char* name)
+{
+    const char* dot = name ? std::strrchr(name, '.') : nullptr;
+    return dot && IsDecoderExtension(codecs, dot);
+}
+
+bool IsContentFileName(const Codecs* codecs, const char* name)
+{
+    const char* dot = name ? std::strrchr(name, '.') : nullptr;
+    if (!dot)
+        return false;
+    bool recognised = false;
+    ClassifyContentFile(codecs, name, dot, &recognised, nullptr);
+    return recognised;
+}
+
+const char* ContentFileName(const char* path)
+{
+    if (!path)
+        return "";
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
 }

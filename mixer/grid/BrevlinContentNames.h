@@ -55,3 +55,12 @@ const char* GetContentShortName(const char* content);
 // The name a cell shows for its content path: the text after the last "/",
 // without a leading kind letter and "_"; a text without "/" as it is.
 const char* ContentDisplayName(const char* path);
+
+// The name's text from its last "." is ".brevlin" (any case).
+bool IsMixFileName(const char* name);
+// The name's extension is one the registry decodes (null: the built-in list).
+bool IsDecodableFileName(const Codecs* codecs, const char* name);
+// The name has an extension and the content classification recognises it.
+bool IsContentFileName(const Codecs* codecs, const char* name);
+// The text after the last "/", or the whole text.
+const char* ContentFileName(const char* path);

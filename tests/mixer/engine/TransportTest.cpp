@@ -5,6 +5,7 @@
 #include "tests/mixer/engine/EngineTestSupport.h"
 
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <thread>
 #include <iterator>
@@ -25,9 +26,11 @@ namespace
 {
 
 std::vector<int32_t> g_sleeps;
+std::function<void()> g_atSleep;
 void RecordSleep(int32_t ms)
 {
     g_sleeps.push_back(ms);
+    if (g_atSleep) g_atSleep();
 }
 
 class Transport : public Engine
@@ -47,6 +50,7 @@ protected:
         app->StopPlayback(true);
         server = nullptr;  // the transport released it
         VosAppBrevlin::SetSleepHook(nullptr);
+        g_atSleep = nullptr;
         Engine::TearDown();
     }
     int32_t Column(int32_t cell) { return skin->GetFirstTrackCellX() + cell; }
@@ -112,6 +116,32 @@ TEST_F(Transport, StopFadesWaitsAndReleasesTheServer)
     EXPECT_FALSE(State().playing);
     EXPECT_FALSE(app->RunTransportCommand(5));
     EXPECT_TRUE(app->RunTransportCommand(0));
+}
+
+// Command 3 before the wait, command 2 after it: what plays during the wait
+// is the fade-out block and then silence, and the server still plays.
+TEST_F(Transport, TheStopFadesOutDuringTheWaitAndStopsAfterIt)
+{
+    const std::string folder = world.Doc("quenvar/brevlin/paks/Stop");
+    std::system(("mkdir -p '" + folder + "'").c_str());
+    const std::vector<uint8_t> wav = WavBytes(std::vector<int16_t>(size_t(kBar) * 2, 5000), kRate, 2);
+    std::ofstream(folder + "/dc.wav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
+    Cell(0, 0)->vars.content.Assign("quenvar/brevlin/paks/Stop/dc.wav");
+    app->LoadCellContent(Column(0), Row(0));
+    Play();
+    Render(2);
+    ASSERT_EQ(Fixed(5000), Left(kFrames + kFrames / 2));
+    bool playingDuringWait = false;
+    g_atSleep = [&]() {
+        playingDuringWait = Server() && Server()->IsPlaying();
+        Render(2);
+    };
+    app->StopPlayback(false);
+    EXPECT_TRUE(playingDuringWait) << "the stop comes after the wait";
+    EXPECT_NE(0, Left(2 * kFrames)) << "the fade-out block starts at the level";
+    EXPECT_TRUE(Silent(3 * kFrames, 4 * kFrames)) << "and silence follows it";
+    EXPECT_EQ(nullptr, State().server);
 }
 
 TEST_F(Transport, AnInterruptedCaptureStopsTheMixAndAStopWithoutServerClearsTheClock)

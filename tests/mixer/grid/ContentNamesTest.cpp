@@ -112,6 +112,36 @@ TEST(ContentNames, CellDisplayNames)
         EXPECT_STREQ(c.second, ContentDisplayName(c.first)) << c.first;
 }
 
+TEST(ContentNames, NameFilters)
+{
+    struct Case
+    {
+        const char* name;
+        bool mix, decodable, content;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"mixes/My Mix.BREVLIN", true, false, false, "My Mix.BREVLIN"},
+        {"loop.Ogg", false, true, true, "loop.Ogg"},
+        {"paks/KX/b_Groove-ak.wav", false, true, true, "b_Groove-ak.wav"},
+        {"song.mid", false, false, true, "song.mid"},
+        {"ring.mxmf", false, false, false, "ring.mxmf"},  // a module, not recognised
+        {"c_Pad-k.sylbrin", false, false, true, "c_Pad-k.sylbrin"},
+        {"notes.txt", false, false, false, "notes.txt"},
+        {"paks/noextension", false, false, false, "noextension"},
+        {"a.brevlin.wav", false, true, true, "a.brevlin.wav"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.mix, IsMixFileName(c.name)) << c.name;
+        EXPECT_EQ(c.decodable, IsDecodableFileName(nullptr, c.name)) << c.name;
+        EXPECT_EQ(c.content, IsContentFileName(nullptr, c.name)) << c.name;
+        EXPECT_STREQ(c.file, ContentFileName(c.name)) << c.name;
+    }
+    EXPECT_FALSE(IsMixFileName(nullptr));
+    EXPECT_STREQ("", ContentFileName(nullptr));
+}
+
 TEST(ContentNames, ShortNames)
 {
     EXPECT_STREQ("Pad-k.sylbrin", GetContentShortName("paks/KX_Kit/c_Pad-k.sylbrin"));
