@@ -21,6 +21,9 @@
 #include "editor/hosting/KxWidgetJuceComponentAdaptor_GemvaneNetworkView.h"
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
 #include "editor/network/KxWidget_GemvaneNetworkView.h"
+#include "composer/document/Gemvane_File.h"
+#include "composer/runtime/PlayingFile.h"
+#include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
 #include "editor/window/ContentComp.h"
 #include "editor/window/GemvaneCommandIds.h"
@@ -401,6 +404,71 @@ TEST_F(HostedWindowTest, WithoutAnyMidiDeviceThePanelsInputIsTheHostsPipeline)
     Sync();
     Block(true);
     EXPECT_EQ(m_processor->GetInputMode(), 1) << "the host's MIDI goes to the listening document";
+}
+
+// A listening voice with a note trigger takes the host's notes on its channel
+// through the host's pipeline; other notes and other messages pass on.
+TEST_F(HostedWindowTest, AListeningVoiceTakesTheHostsNotesOnItsChannel)
+{
+    FakeMidiDevices none({}, {});
+    const auto panels = Restore({std::string(GEMVANE_SOURCE_DIR) + "/tests/plugin/data/listening.json"});
+    ASSERT_EQ(panels.size(), 1);
+    panels[0]->SetListenChecked(true);
+    panels[0]->SelectMidiOutput("Sequencer MIDI pipeline");
+    Sync();
+    Block(true);
+    ASSERT_EQ(m_processor->GetInputMode(), 1);
+    Gemvane_File* document = panels[0]->GetDocumentAdaptor()->GetDocument();
+    ASSERT_TRUE(document != nullptr && document->IsPlaying());
+    int channel = -1;
+    for (int c = 0; c < 16 && channel < 0; ++c)
+        if (document->GetPlayingFile()->HasListeningEmitter(c)) channel = c;
+    ASSERT_GE(channel, 0) << "the listening voice emits on its channel";
+    const int other = (channel + 1) % 16;
+
+    juce::MidiBuffer midi;
+    const uint8_t on[3] = {static_cast<uint8_t>(0x90 | channel), 60, 100},
+                  off[3] = {static_cast<uint8_t>(0x80 | channel), 60, 0},
+                  cc[3] = {static_cast<uint8_t>(0xB0 | channel), 1, 64},
+                  elsewhere[3] = {static_cast<uint8_t>(0x90 | other), 62, 90};
+    midi.addEvent(on, 3, 10);
+    midi.addEvent(cc, 3, 20);
+    midi.addEvent(off, 3, 30);
+    midi.addEvent(elsewhere, 3, 40);
+    const int queued = document->GetMidiInputQueue().GetCount();
+    Block(true, &midi);
+    std::vector<int> passed;
+    for (const auto m : midi)
+        passed.push_back(m.data[0]);
+    EXPECT_EQ(passed, (std::vector<int>{0xB0 | channel, 0x90 | other}));
+    EXPECT_EQ(document->GetMidiInputQueue().GetCount(), queued + 2);
+
+    // The voice holds the first key it hears (silently, as the piece's own
+    // input) and plays a second key held with it back to the host.
+    juce::MidiBuffer key;
+    const uint8_t held[3] = {static_cast<uint8_t>(0x90 | channel), 60, 100},
+                  second[3] = {static_cast<uint8_t>(0x90 | channel), 64, 100};
+    key.addEvent(held, 3, 0);
+    Block(true, &key);
+    key.clear();
+    key.addEvent(second, 3, 0);
+    bool echoed = false;
+    for (int i = 0; i < 40 && !echoed; ++i)
+    {
+        Block(true, &key);
+        for (const auto m : key)
+            if (m.data[0] == (0x90 | channel) && m.data[1] == 64 && m.data[2] > 0) echoed = true;
+        key.clear();
+    }
+    EXPECT_TRUE(echoed) << "the second key reaches the host through the listening voice";
+
+    // Unticked, the same notes pass untouched.
+    panels[0]->SetListenChecked(false);
+    Sync();
+    juce::MidiBuffer again;
+    again.addEvent(on, 3, 10);
+    Block(true, &again);
+    EXPECT_EQ(again.getNumEvents(), 1);
 }
 
 TEST_F(HostedWindowTest, AStateThatNamesNothingOpenableOpensNothing)
