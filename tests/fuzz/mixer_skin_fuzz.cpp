@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int32_t c = -1; c <= skin.GetColumnCount(); ++c)
             if (mm_cellinfo* cell = skin.GetCell(c, r))
                 (void)cell->w;
+    // The overlay strings of the fixed image table are split as the images load.
+    skin.LoadCellImages();
     std::string s;
     skin.GetFxCellSkinString("<fxm><u t=\"c/lfo\"/></fxm>", s, nullptr);
     for (int32_t t = 0; t < 21; ++t)

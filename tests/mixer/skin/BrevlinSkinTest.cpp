@@ -296,6 +296,21 @@ TEST_F(SkinTest, CountsPastTheLimitsAreIgnored)
     EXPECT_EQ(20u, skin->GetTrackTable().size());
     EXPECT_EQ(5u, skin->GetMagicAreas().size());
     EXPECT_EQ('k', skin->GetMagicAreas()[0].key);
+
+    // Grid lines and cell list entries past their bounds are not read.
+    SkinText lines;
+    std::string value;
+    for (int32_t i = 0; i < kBrevlinSkinMaxLines + 50; ++i)
+        value += (i ? ":" : "") + std::string("1,2,3,4,0xff");
+    lines.extra = "<celllines value=\"" + value + "\"></celllines>";
+    lines.cellList.clear();
+    for (int32_t i = 0; i < kBrevlinSkinMaxListEntries; ++i)
+        lines.cellList += "0,0,29:";
+    lines.cellList += "2,1,15";
+    ASSERT_EQ(0, Load(lines));
+    EXPECT_EQ(static_cast<size_t>(kBrevlinSkinMaxLines) * 5, skin->GetLines().size());
+    EXPECT_EQ(29, skin->GetCell(0, 0)->kind);
+    EXPECT_EQ(0, skin->GetCell(2, 1)->kind) << "the entry past the bound";
 }
 
 TEST_F(SkinTest, OverlaysAndInsetsOfTheCellImages)
