@@ -28,3 +28,6 @@ int KxShellOpen(const char* path);
 // xdg-email is missing.
 bool KxPlatformSendEmail(const char* recipient, const char* subject, const char* body,
                          const std::vector<std::string>& attachments, int* pid = nullptr);
+
+// Whether a mail client can be reached: xdg-email is an executable on PATH.
+bool KxPlatformMailAvailable();

@@ -10,6 +10,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 
 extern char** environ;
@@ -139,4 +140,20 @@ bool KxPlatformSendEmail(const char* recipient, const char* subject, const char*
         args.push_back(recipient);
     }
     return KxPlatformSpawn("xdg-email", args, pid) == 0;
+}
+
+bool KxPlatformMailAvailable()
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    size_t at = 0;
+    while (at <= folders.size())
+    {
+        size_t end = folders.find(':', at);
+        if (end == std::string::npos) end = folders.size();
+        const std::string folder = folders.substr(at, end - at);
+        if (!folder.empty() && access((folder + "/xdg-email").c_str(), X_OK) == 0) return true;
+        at = end + 1;
+    }
+    return false;
 }

@@ -969,7 +969,7 @@ public:
     using MailLauncher = bool (*)(const char* subject, const char* body);
     static void SetLaunchers(UrlLauncher url, MailLauncher mail);
     void LaunchUrl(const char* address);
-    // Whether the context offers mail (tests may switch it off).
+    // Whether mail is offered: a mail client is installed (tests set it).
     static void SetMailAvailable(bool available);
     // Clears loops, every track's queued cell and all track settings.
     void ClearEverything();

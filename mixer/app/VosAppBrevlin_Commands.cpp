@@ -75,7 +75,13 @@ bool SendMail(const char* subject, const char* body)
 
 VosAppBrevlin::UrlLauncher g_urlLauncher = &OpenWebPage;
 VosAppBrevlin::MailLauncher g_mailLauncher = &SendMail;
-bool g_mailAvailable = true;
+// -1: not looked up yet (the platform says), else a test's setting.
+int g_mailAvailable = -1;
+bool MailAvailable()
+{
+    if (g_mailAvailable < 0) g_mailAvailable = KxPlatformMailAvailable() ? 1 : 0;
+    return g_mailAvailable != 0;
+}
 
 // Replaces every occurrence of from in text by to.
 void ReplaceAllIn(std::string& text, const std::string& from, const std::string& to)
@@ -98,7 +104,7 @@ void VosAppBrevlin::SetLaunchers(UrlLauncher url, MailLauncher mail)
     brevlin_commands::g_mailLauncher = mail ? mail : &brevlin_commands::SendMail;
 }
 
-void VosAppBrevlin::SetMailAvailable(bool available) { brevlin_commands::g_mailAvailable = available; }
+void VosAppBrevlin::SetMailAvailable(bool available) { brevlin_commands::g_mailAvailable = available ? 1 : 0; }
 
 void VosAppBrevlin::LaunchUrl(const char* address)
 {
@@ -184,7 +190,7 @@ void VosAppBrevlin::ShowExportMenu()
     for (int32_t kind = 0; kind < 4; ++kind)
     {
         m_exportIndex[kind] = -1;
-        if (kind == 2 && !g_mailAvailable) continue;
+        if (kind == 2 && !MailAvailable()) continue;
         m_exportIndex[kind] = static_cast<int32_t>(items.size());
         items.emplace_back(kExportEntries[kind]);
     }
@@ -207,7 +213,7 @@ void VosAppBrevlin::OnExportChoice(int32_t index)
         ShareMixAsLink(0);
     else if (index == m_exportIndex[1])
         ShareMixAsLink(1);
-    else if (brevlin_commands::g_mailAvailable && index == m_exportIndex[2])
+    else if (brevlin_commands::MailAvailable() && index == m_exportIndex[2])
         ShareMixAsLink(2);
 }
 

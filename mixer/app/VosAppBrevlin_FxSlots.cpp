@@ -310,6 +310,8 @@ int32_t VosAppBrevlin::OpenFxSlotEditor(KxWidget* parent, KxBase** explicitHolde
         m_fxSlotHost.reset(new (std::nothrow) brevlin_fx_slots::BrevlinAppFxSlotHost(this));
     if (!m_fxSlotHost)
         return -998;
+    // The editor sets its own keys once it is on the dialog stack.
+    ClearSoftKeys();
     IBrevlinFxSlotEditor* editor = s_dialogOpeners.fxSlotEditor(
         m_fxSlotHost.get(), parent ? parent : this, m_state.selX, m_state.selY, explicitText ? explicitHolder : nullptr,
         explicitText);

@@ -156,3 +156,11 @@ TEST(KxClipboard, InMemoryWithoutDisplay)
     free(text);
 }
 
+TEST_F(FakeLaunchers, MailIsAvailableOnlyWithTheMailLauncherOnThePath)
+{
+    EXPECT_TRUE(KxPlatformMailAvailable());
+    m_env.Set("PATH", (m_tmp / "empty").c_str());
+    EXPECT_FALSE(KxPlatformMailAvailable());
+    m_env.Set("PATH", nullptr);
+    EXPECT_FALSE(KxPlatformMailAvailable());
+}

@@ -23,8 +23,16 @@ vis set (a playing mix):
   vis_long_esc.png  the question answered with Escape: the visualiser stays;
   vis_short.png   the left icon clicked: the visualiser closed, the grid back.
 Every visualiser covers the grid and draws its two icons.
+cmd set (the main menu's commands):
+  cmd_weblinks.png  the web-links popup: seven rows, the first selected;
+  cmd_group.png     its group heading clicked: the group's five rows;
+  cmd_grid.png      Escape twice: the grid is back;
+  cmd_export.png    the export selector: its entries, nothing after them;
+  cmd_short.png     the short-message export: a question (two buttons);
+  cmd_clip.png      the clipboard export: a message (one button);
+  cmd_after.png     the message confirmed: the grid as before.
 
-usage: check_mixer_overlays.py fx|vis FOLDER"""
+usage: check_mixer_overlays.py fx|vis|cmd FOLDER"""
 import os
 import sys
 
@@ -172,9 +180,44 @@ def check_vis(folder):
     check(short.differing(none, 0, 0, 115, 56) == 0, "short: the menu button is not back")
 
 
+def check_cmd(folder):
+    shot = {name: Picture(os.path.join(folder, "cmd_" + name + ".png"))
+            for name in ("weblinks", "group", "grid", "export", "short", "clip", "after")}
+    grid = shot["grid"]
+    orange = (225, 110, 35)
+
+    def text_rows(picture):
+        # Rows of 60 pixels from y 95: a row is there when it holds dark text
+        # or is the selected (dark) row.
+        count = 0
+        for top in range(95, 875, 60):
+            dark_text = ink_box(picture, (5, top + 15, 500, 30), lambda c: brightness(c) < 300)[4]
+            selected = brightness(picture.at(600, top + 30)) < 150
+            if not (dark_text > 30 or selected):
+                break
+            count += 1
+        return count
+
+    for name, rows in (("weblinks", 7), ("group", 5)):
+        popup = shot[name]
+        check(popup.differing(grid, 160, 120, 80, 56) > 2000, "%s: the grid still shows" % name)
+        check(brightness(popup.at(600, 125)) < 150, "%s: the first row is not selected" % name)
+        check(text_rows(popup) == rows, "%s: %d rows, not %d" % (name, text_rows(popup), rows))
+    check(shot["weblinks"].differing(shot["group"], 5, 160, 470, 60) > 200, "group: the rows did not change")
+    export = shot["export"]
+    check(text_rows(export) in (3, 4), "export: %d entries" % text_rows(export))
+    check(shot["after"].differing(grid, 0, 120, 540, 680) == 0, "after: the grid is not back")
+    short, clip = shot["short"], shot["clip"]
+    check(short.count(450, 150, 170, 140, orange, 50) > 2000, "short: no question icon")
+    check(short.count(120, 8, 88, 80, orange, 60) > 100, "short: no second button")
+    check(clip.count(450, 150, 170, 140, orange, 50) > 2000, "clip: no information icon")
+    check(clip.count(120, 8, 88, 80, orange, 60) == 0, "clip: a second button shows")
+    check(clip.differing(short, 20, 170, 440, 100) > 200, "clip: the same heading as the question")
+
+
 def main():
     which, folder = sys.argv[1:3]
-    {"fx": check_fx, "vis": check_vis}[which](folder)
+    {"fx": check_fx, "vis": check_vis, "cmd": check_cmd}[which](folder)
     for f in failures:
         print("FAIL:", f)
     return 1 if failures else 0

@@ -18,6 +18,9 @@
 //   xkey:NAME      a real X key press into the window (xdotool's key names)
 //   xclick:X,Y     a real X click at the window's point X,Y
 //   xdown:X,Y  xup a real X press at the window's point X,Y and its release
+//   menu:N         the main menu's command N (2 open, 3 save, 4 import, 5 export,
+//                  6 web links)
+//   share:K        the mix shared as a link (0 short message, 1 clipboard, 2 mail)
 // --snapshot writes a PNG of the window's component after the script and
 // exits (0 when written). Audio goes to the null device unless GEMVANE_AUDIO
 // says otherwise. Exit 1 when the mixer does not start or a step is unknown.
@@ -331,6 +334,8 @@ private:
             if (!RunXdotool({"mouseup", "1"})) return false;
             *delay = 100;
         }
+        else if (name == "menu" && ReadNumbers(value, 1, n)) m_app->OnMenuCommand(n[0]);
+        else if (name == "share" && ReadNumbers(value, 1, n)) m_app->ShareMixAsLink(n[0]);
         else if (name == "snapshot" && !value.empty()) return WriteSnapshot(value);
         else if (name == "quit") m_quit = true, quit();
         else return false;

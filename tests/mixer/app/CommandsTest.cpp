@@ -422,7 +422,10 @@ TEST_F(CommandsTest, SoftKeysFollowTheGridModeThePlayingStateAndTheEditors)
     BrevlinDialogOpeners openers = VosAppBrevlin::GetDialogOpeners();
     openers.fxSlotEditor = &CommandsFakeSlotMaker;
     VosAppBrevlin::SetDialogOpeners(openers);
+    Rec().keys.clear();
     ASSERT_EQ(0, app->OpenFxSlotEditor(nullptr, nullptr, nullptr));
+    ASSERT_EQ(1u, Rec().keys.size()) << "the keys are cleared for the editor";
+    EXPECT_EQ(blank, Rec().keys[0]);
     for (int32_t mode : {0, 1, 3})
     {
         S().gridMode = mode;
