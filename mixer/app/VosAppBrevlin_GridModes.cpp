@@ -156,9 +156,15 @@ void VosAppBrevlin::EnterGridMode(int32_t mode)
     }
     s.gridMode = mode;
     if (mode == 0)
+    {
         s.playState = 0;
+        // The grid is back: no content list shows any more (the soft keys
+        // would otherwise stay as the list left them).
+        s.contentList = false;
+    }
     ShowGridModeButtons(mode != 0);
     RefreshStatusLine();
+    UpdateSoftKeys();
 }
 
 void VosAppBrevlin::EndGridMode()

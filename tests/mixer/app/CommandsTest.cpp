@@ -306,6 +306,14 @@ TEST_F(CommandsTest, MenuCommandsAndTheMainMenu)
     EXPECT_TRUE(S().contentList);
     EXPECT_STREQ("User_Content", app->GetCurrentPak().folderName.GetText());
     EXPECT_EQ(1, S().gridMode);
+    // The grid back in mode 0: the content list is gone and the keys say so.
+    Rec().keys.clear();
+    app->EndGridMode();
+    EXPECT_FALSE(S().contentList);
+    ASSERT_FALSE(Rec().keys.empty());
+    EXPECT_EQ("Menu|" + std::to_string(VosAppBrevlin::kSoftKeyMenu) + "|Play|" +
+                  std::to_string(VosAppBrevlin::kSoftKeyPlayStop),
+              Rec().keys.back());
 }
 
 TEST_F(CommandsTest, WebLinksOpenTheAddressAfterTheirLabel)
