@@ -180,6 +180,12 @@ TEST_F(Cache, AudioIsStretchedToTheTargetOrLeftEmptyForNone)
     e = cache->Load("loop.wav", 0, nullptr, 0, 0);
     ASSERT_NE(nullptr, e);
     EXPECT_EQ(30000 * 4, e->size);
+    cache->Release(e, 1);
+    // A target past the decoded-audio bound is not made (it would take 8 GB).
+    g_cacheLengthTarget = 1 << 30;
+    e = cache->Load("loop.wav", 0, nullptr, 0, 0);
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(0, e->size);
 }
 
 TEST(CacheNormalise, APeakAboveOneIsScaledToOne)

@@ -319,6 +319,7 @@ TEST_F(GridOperations, LoopLengthsRoundToWholeBarsOfTheMix)
         {bar * 46 / 10, one, 120, 4, 5 * bar},         // 4.6 bars
         {bar * 4 / 10, one, 120, 4, 0},                // 0.4 bars: no whole bar
         {bar * 4 / 10, one * 2, 120, 4, 0},            // the same transposed
+        {10, one, 1000000000, 4, 10 * bar},            // a content bar below a frame counts as one
         {bar * 2, one, 60, 4, bar},                    // one bar at 60 is one bar of the mix
         {10, one, 120, 4, 0},
     };

@@ -24,9 +24,12 @@ struct SkinText
     std::string boundsY;
     std::string ui = "<ui fontcell=\"17\" specialcol=\"0x123456\"></ui>";
     std::string extra;
+    std::string raw;  // when set, the whole text
 
     std::string Text() const
     {
+        if (!raw.empty())
+            return raw;
         std::string by = boundsY;
         if (by.empty())
             for (int r = 0; r < 14; ++r)
@@ -132,6 +135,18 @@ TEST_F(SkinTest, RequiredElementsAndRefusedGrids)
         SkinText t;
         t.*(c.part) = c.value;
         EXPECT_EQ(kBrevlinSkinRefused, Load(t)) << c.name;
+    }
+    // Every required element, its end tag misspelt (so it is not found).
+    for (const char* name : {"grid", "celllist", "cellboundsx", "cellboundsy", "volcell", "list", "ksplash", "splash",
+                             "vis", "draw", "ui"})
+    {
+        SkinText t;
+        t.raw = t.Text();
+        const std::string end = std::string("</") + name + ">";
+        const size_t at = t.raw.find(end);
+        ASSERT_NE(std::string::npos, at) << name;
+        t.raw.replace(at, end.size(), std::string("</") + name + "_>");
+        EXPECT_EQ(kBrevlinSkinRefused, Load(t)) << name;
     }
     // A text past the size bound is refused as a whole.
     ASSERT_EQ(0, Load(SkinText()));
