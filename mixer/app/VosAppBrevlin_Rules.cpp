@@ -65,10 +65,11 @@ bool VosAppBrevlin::LoadDocument(void* cellRecord, const char* file, const char*
     unsigned char* read = nullptr;
     if (!bytes || length <= 0)
     {
-        KxFileSystem* fs = KxFileSystem::ForContext(GetContext());
+        // Bounded before it is read (the size is looked up first).
         int32_t size = 0;
-        read = fs && file && *file ? fs->ReadFile(file, &size) : nullptr;
-        if (!read || size <= 0 || size > kGemvaneMaxStoredDocumentBytes)
+        int32_t result = 0;
+        read = file && *file ? ReadMixFile(file, &size, &result, kGemvaneMaxStoredDocumentBytes) : nullptr;
+        if (!read || size <= 0)
         {
             KxFree(read);
             return false;

@@ -11,6 +11,7 @@
 #include "base/KxStream.h"
 #include "composer/document/GemvaneDocPiece.h"
 #include "composer/document/Gemvane_File.h"
+#include "composer/document/GemvaneLimits.h"
 #include "mixer/app/BrevlinLimits.h"
 #include "sound/nodes/FxPGemvane.h"
 #include "toolkit/core/KxGuiEvent.h"
@@ -353,4 +354,36 @@ TEST(WavetableAtStartUp, TheOptionsFileNamesTheBank)
         EXPECT_EQ(c.loaded, app.GetMixerState().dlsModule != nullptr) << c.file;
         EXPECT_STREQ(c.file, app.GetMixerState().dlsPath->GetText());
     }
+}
+
+TEST_F(CallbacksTest, TheComposerFileEditorLoadsABoundedDocumentIntoACellWithAComposer)
+{
+    app->SetCellContentByName(X(1), Y(2), kCallbacksComposer);
+    CellVariableData& v = Cell(2, 1);
+    ASSERT_NE(nullptr, v.composer);
+    KxString share;
+    ASSERT_TRUE(v.composer->GetDocument()->GetShareTextString(&share));
+    const std::string before = CallbacksPieceParam(v.composer, 12);
+    GemvaneDocSetPieceParam(v.composer->GetDocument(), 12, "77");
+    KxString changed;
+    ASSERT_TRUE(v.composer->GetDocument()->GetShareTextString(&changed));
+    GemvaneDocSetPieceParam(v.composer->GetDocument(), 12, before.c_str());
+
+    const std::string folder = world.Doc("docs/");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "changed.gemvane") << changed.GetText();
+    std::ofstream(folder + "huge.gemvane");
+    std::filesystem::resize_file(folder + "huge.gemvane", static_cast<uintmax_t>(kGemvaneMaxStoredDocumentBytes) + 1);
+    for (const char* refused : {"docs/huge.gemvane", "docs/missing.gemvane", ""})
+    {
+        EXPECT_FALSE(app->LoadDocument(&v, refused, nullptr, 0)) << refused;
+        EXPECT_EQ(before, CallbacksPieceParam(v.composer, 12)) << refused;
+    }
+    EXPECT_TRUE(app->LoadDocument(&v, "docs/changed.gemvane", nullptr, 0));
+    EXPECT_EQ("77", CallbacksPieceParam(v.composer, 12));
+    EXPECT_TRUE(app->LoadDocument(&v, nullptr, share.GetText(), share.GetLength()));
+    EXPECT_EQ(before, CallbacksPieceParam(v.composer, 12));
+    // A cell without a composer loads nothing.
+    EXPECT_FALSE(app->LoadDocument(&Cell(0, 0), nullptr, share.GetText(), share.GetLength()));
+    EXPECT_FALSE(app->LoadDocument(nullptr, nullptr, share.GetText(), share.GetLength()));
 }
