@@ -189,11 +189,16 @@ void VosAppBrevlin::LoadCellContent(int32_t column, int32_t row)
         if (dot && (!slash || dot > slash))
             LoadImage((std::string(path, static_cast<size_t>(dot - path)) + ".png").c_str(), entry->picture);
     }
-    // 5. The cache read or decoded nothing: the path is what went wrong.
+    // 5. A file that is there but reads or decodes to nothing: its path is
+    // the message. A missing file only marks the cell (a mix's loader names
+    // the missing content once, not once per cell).
     if (!entry && result < 0)
     {
         v.loadFailed = 1;
-        ShowListAlert("Problem loading file", path);
+        KxFileSystem* files = app ? app->GetFileSystem() : nullptr;
+        KxStatRecord record;
+        if (shareText || (files && files->Stat(path, &record) == 0))
+            ShowListAlert("Problem loading file", path);
     }
     // 6. The engine lets go of the cell's objects first.
     s.commandX = column;

@@ -35,19 +35,22 @@ TEST_F(CellContent, AFailedReadOrDecodeMarksTheCellAndShowsItsPath)
 {
     CellContentWrite(world.Doc("quenvar/brevlin/paks/Bad/empty.mid"), "");
     CellContentWrite(world.Doc("quenvar/brevlin/paks/Bad/noise.wav"), "not a wave file at all");
-    for (const char* path : {"quenvar/brevlin/paks/Bad/empty.mid", "quenvar/brevlin/paks/Bad/noise.wav",
-                             "quenvar/brevlin/paks/Bad/missing.mid"})
+    for (const char* path : {"quenvar/brevlin/paks/Bad/empty.mid", "quenvar/brevlin/paks/Bad/noise.wav"})
     {
         Cell(0, 0)->vars.content.Assign(path);
         app->LoadCellContent(Column(0), Row(0));
         EXPECT_EQ(1, Cell(0, 0)->vars.loadFailed) << path;
         EXPECT_STREQ(path, app->GetLastListAlert().GetText());
     }
-    // A path the loader refuses never reaches the cache: marked, no alert.
-    Cell(1, 0)->vars.content.Assign("/etc/passwd.mid");
-    app->LoadCellContent(Column(0), Row(1));
-    EXPECT_EQ(1, Cell(1, 0)->vars.loadFailed);
-    EXPECT_STREQ("quenvar/brevlin/paks/Bad/missing.mid", app->GetLastListAlert().GetText());
+    // A missing file, and a path the loader refuses (it never reaches the
+    // cache): marked, no alert.
+    for (const char* path : {"quenvar/brevlin/paks/Bad/missing.mid", "/etc/passwd.mid"})
+    {
+        Cell(1, 0)->vars.content.Assign(path);
+        app->LoadCellContent(Column(0), Row(1));
+        EXPECT_EQ(1, Cell(1, 0)->vars.loadFailed) << path;
+        EXPECT_STREQ("quenvar/brevlin/paks/Bad/noise.wav", app->GetLastListAlert().GetText()) << path;
+    }
 }
 
 TEST_F(CellContent, AnEffectCellReadsOnlyPresetsOfTheEffectFolder)
