@@ -12,6 +12,7 @@
 
 class KxBase;
 class KxWidget;
+class KxGraphicsContext;
 class VosAppBrevlin;
 struct BrevlinDialogHostRecord;
 struct BrevlinEditorCallbacks;
@@ -66,4 +67,11 @@ struct BrevlinDialogOpeners
     // code in -1024..-1.
     intptr_t (*soundEditor)(VosAppBrevlin* app, const char* panelPath, BrevlinDialogHostRecord* host, int32_t kind,
                             const BrevlinEditorCallbacks* callbacks) = nullptr;
+    // The mix settings dialog (tempo, root and the mix rules).
+    bool (*mixSettings)(VosAppBrevlin* app) = nullptr;
+    // The effect editor of the master equaliser on its setting text.
+    bool (*equaliserEditor)(VosAppBrevlin* app, KxBase* unit, const char* setting) = nullptr;
+    // Draws the help text of a cell kind into the rectangle (help font, "helptextc").
+    void (*helpText)(VosAppBrevlin* app, KxGraphicsContext* ctx, int32_t kind, int32_t x, int32_t y, int32_t width,
+                     int32_t height) = nullptr;
 };

@@ -212,6 +212,7 @@ struct BrevlinMixerState
     int32_t helpLastKind = 0;
     bool showRoot = false;
     uint32_t lastToggle = 0;
+    uint32_t lastHalfSecond = 0;  // the tick's last half-second work
     bool panMode = false;
     bool touchScreen = false;
     bool keyboard = false;

@@ -312,7 +312,46 @@ public:
     // visualiser runs, a note-on with a velocity above 0 is posted to the
     // widget for it; nothing else happens here.
     void OnMidiEvent(const VosMomEvent* event);
+
+    // ---- Input (VosAppBrevlin_Input.cpp): keys and the mixer's own events,
+    // pointer presses, the gadgets' presses, the lists' choice; the
+    // selection, the long press, activating a cell by its kind, the one-cell
+    // clipboard and clearing cells.
+    // The mixer's events, then the key table of the grid mode.
     bool OnKey(KxKeyEvent* event) override;
+    // A press ends the splash or closes the pack splash, else hits a cell or
+    // a magic area; the release runs an armed long press. Always true.
+    bool OnMouseDown(KxMouseEvent* event) override;
+    bool OnMouseUp(KxMouseEvent* event) override;
+    void OnButton(KxWidget* gadget, uint64_t parameter) override;
+    // A list's choice (32050) activates the selected cell or list entry.
+    void OnListNotify(KxWidget* gadget, uint64_t parameter, int32_t code) override;
+    void OnGadgetPressed(KxWidget* gadget);
+    // A negative column is the last visible one; the help text shows 3 s.
+    void SelectCell(int32_t column, int32_t row);
+    // Up or down a row in grid mode 0, wrapping; the level-bar mode ends.
+    void StepRow(int32_t delta);
+    void WrapSelectedColumn();
+    // 0 nothing hit, 1 a magic area (*key its character), 2 a cell.
+    int32_t HitTest(KxMouseEvent* event, int32_t x, int32_t y, int32_t* key, int32_t* hit, int32_t* activated);
+    // Released, or every tick: the armed press acts once (500 ms: held).
+    void RunLongPress(bool released);
+    bool IsLongPressArmed() const { return m_state.pressKind > 0; }
+    // Non-zero when the caller ends the grid mode.
+    int32_t ActivateSelectedCell();
+    void EnterListFolder(ListList* list, const char* itemText);
+    // Copy (0x7FFF84F7), forget (0x7FFF84F8), paste (0x7FFF84FD) on the selected cell.
+    void CellClipboardCommand(int32_t code);
+    const KxString& GetClipboardPath() const { return m_clipboardPath; }
+    // True when something was cleared (cellMode: 0 normal, 1 skip, 2 silent).
+    bool ClearCell(int32_t column, int32_t row, int32_t cellMode);
+    bool ClearSelectedCell(int32_t cellMode);
+    void ConfirmClearAllTrackSettings(bool ask);
+    // The mix settings and the equaliser's editor (dialogs registered above
+    // the mixer); the page of the video button (http and https only).
+    void OpenMixSettings();
+    void OpenEqualiserEditor();
+    void OpenVideoPage();
 
     // ---- IGemvaneFileEditor (VosAppBrevlin_Rules.cpp): the composer-file
     // panel's loads into a cell (cell: its CellVariableData) and the sound lock.
@@ -652,9 +691,6 @@ public:
         m_pendingSelX = column;
         m_pendingSelY = row;
     }
-    // Clears a cell as tools 5 to 7 need it (mode: 0 normal, 1 skip, 2 silent).
-    // Stand-in until the input handling's ClearCell lands.
-    void ClearCellStandIn(int32_t column, int32_t row, int32_t mode);
 
     // ---- Periodic tick (VosAppBrevlin_Tick.cpp)
     // The tick and the quit request; 1 (go on ticking).
@@ -718,8 +754,6 @@ public:
     // Stops, makes the pak current with its tempo and root, sets the home
     // label and shows its mix list. 0.
     int32_t OpenPakHome(BrevlinPak* pak);
-    // The selected cell (stand-in until the input handling lands).
-    void SelectCellForMenu(int32_t column, int32_t row);
     // (Re)loads the effect slot of the FX cell at (column, row) from its
     // content (a preset path becomes its text); nothing for other kinds.
     void LoadCellEffect(int32_t column, int32_t row, bool clearBypass);
@@ -1069,12 +1103,16 @@ private:
 
     // ---- Random kits, new-mix results, the cell menu and tempo changes.
     bool IsListedPak(const BrevlinPak* pak) const;
-    // Stand-in until the input handling lands: a content cell emptied, its
-    // queue cleared and reloaded in the cell mode; an FX cell emptied. False
-    // for other kinds.
-    bool ClearSelectedCellForMenu(int32_t cellMode);
     // The composer's tempo and roots from the mix, under the sound lock.
     void ApplyMixTempoToComposer(CellVariableData& cell);
+    // Input helpers (VosAppBrevlin_Input.cpp): the cancel action of the open
+    // list (modes 1 to 4) then the grid back to normal; the key table.
+    void CancelGridMode();
+    bool DispatchKey(KxKeyEvent* event, bool toApplication);
+    // The fourth editor slot's end (no editor of this system fills it).
+    void ForgetEditor(int32_t slot);
+    // Set while a key is offered to the open list, which hands unused keys back.
+    bool m_offeringKeyToList = false;
     static BrevlinDialogOpeners s_dialogOpeners;
     // FX slots.
     int32_t FxSlotOfCell(int32_t column, int32_t row) const;

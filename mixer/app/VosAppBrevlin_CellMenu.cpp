@@ -52,12 +52,6 @@ std::string FormatNumber(const char* format, int32_t number)
 }
 }  // namespace brevlin_cell_menu
 
-void VosAppBrevlin::SelectCellForMenu(int32_t column, int32_t row)
-{
-    m_state.selX = column;
-    m_state.selY = row;
-}
-
 void VosAppBrevlin::OpenCellContentDialog()
 {
     using namespace brevlin_cell_menu;
@@ -130,14 +124,14 @@ void VosAppBrevlin::OnCellContentDialogClosed(int32_t code)
     switch (code)
     {
     case 2:
-        ClearSelectedCellForMenu(0);
+        ClearSelectedCell(0);
         break;
     case 3:
         OpenCellContentChooser();
         break;
     case 5:
         if (s.skin)
-            SelectCellForMenu(s.skin->GetFxColumn(), s.selY);
+            SelectCell(s.skin->GetFxColumn(), s.selY);
         EditCellFx();
         break;
     case 8:
@@ -158,34 +152,6 @@ void VosAppBrevlin::OpenCellContentChooser()
 {
     if (s_dialogOpeners.itemSelector)
         s_dialogOpeners.itemSelector(this, 3);
-}
-
-bool VosAppBrevlin::ClearSelectedCellForMenu(int32_t cellMode)
-{
-    BrevlinMixerState& s = m_state;
-    mm_cellinfo* cell = GetCellInfo(s.selX, s.selY);
-    if (!cell)
-        return false;
-    const int32_t kind = GetCellKind(cell);
-    if (kind == kCellContent)
-    {
-        cell->vars.startPosition = 0;
-        cell->vars.content.Clear();
-        ToggleCell(s.selX, s.selY, true);
-        LoadCellContent(s.selX, s.selY);
-        cell->vars.cellMode = cellMode;
-        Repaint();
-        return true;
-    }
-    if (kind == kCellGlobalFx || kind == kCellTrackFx)
-    {
-        cell->vars.content.Clear();
-        cell->vars.cellMode = 0;
-        LoadCellEffect(s.selX, s.selY, false);
-        Repaint();
-        return true;
-    }
-    return false;
 }
 
 void VosAppBrevlin::ShowCellMenu()
@@ -250,7 +216,7 @@ intptr_t VosAppBrevlin::OnCellMenuRequest(int32_t entry, int32_t flags)
         return 0;
     case kSkip:
     {
-        ClearSelectedCellForMenu(0);
+        ClearSelectedCell(0);
         BrevlinSkin* skin = m_state.skin;
         const int32_t track = skin ? m_state.selY - skin->GetFirstTrackCellY() : -1;
         const int32_t cells = skin ? skin->GetCellsPerTrack() : 0;
@@ -265,7 +231,7 @@ intptr_t VosAppBrevlin::OnCellMenuRequest(int32_t entry, int32_t flags)
         return 0;
     }
     case kSilent:
-        ClearSelectedCellForMenu(0);
+        ClearSelectedCell(0);
         if (cell)
             cell->vars.cellMode = 2;
         Repaint();

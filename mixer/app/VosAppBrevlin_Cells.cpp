@@ -2,6 +2,7 @@
 
 #include "base/StringResource.h"
 #include "mixer/app/VosAppBrevlin.h"
+#include "toolkit/adaptor/KxFont.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "toolkit/adaptor/KxImage.h"
@@ -58,6 +59,10 @@ void VosAppBrevlin::DrawCellText(KxGraphicsContext* ctx, KxFont* font, const mm_
         x += 3;
         w -= 6;
     }
+    // Centred text wider than the cell would lose its start: it begins at
+    // the cell's left edge and is cut at the right.
+    if ((flags & kAlignCentre) && font && font->TextWidthN(text, length) > w)
+        flags &= ~static_cast<uint32_t>(kAlignCentre);
     KxWidget::DrawTextInRect(ctx, font, x, cell->y, w, cell->h, text, length, flags, colour);
 }
 

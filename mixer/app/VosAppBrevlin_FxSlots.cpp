@@ -354,7 +354,7 @@ void VosAppBrevlin::RunFxSlotAction(int32_t action)
     switch (action)
     {
     case 1:
-        ClearSelectedCellForMenu(0);
+        ClearSelectedCell(0);
         break;
     case 2:
     case 3:

@@ -20,13 +20,6 @@ KxWidget* ShownGadget(const ListList* list)
     KxWidget* gadget = list ? list->GetListGadget() : nullptr;
     return gadget && gadget->IsVisible() ? gadget : nullptr;
 }
-
-bool IsFolderEntry(const char* text)
-{
-    while (text && (*text == ' ' || *text == '\t'))
-        ++text;
-    return text && *text == '(';
-}
 }  // namespace brevlin_grid_modes
 
 void VosAppBrevlin::SetGridLists(ListList* effectList, ListList* menuList, ListList* candidateList)
@@ -221,40 +214,36 @@ void VosAppBrevlin::StepAction(int32_t steps)
         StepMasterVolume(steps);
         return;
     }
-    const int32_t visible = s.skin ? s.skin->GetVisibleColumns() : 0;
     s.selX += steps;
-    if (s.selX < 0)
-        s.selX = visible > 0 ? visible - 1 : 0;
-    else if (s.selX >= visible)
-        s.selX = 0;
+    WrapSelectedColumn();
     Repaint();
 }
 
 int32_t VosAppBrevlin::SelectInList()
 {
-    using namespace brevlin_grid_modes;
     const int32_t mode = m_state.gridMode;
     if (mode == 4)
         return ChooseClearItem();
-    if (mode == 1 && m_mixList)
-        return OnMixListSelect(m_mixList->GetSelectedIndex(), m_mixList->GetSelectedItem());
+    if (mode == 1)
+        return m_mixList ? OnMixListSelect(m_mixList->GetSelectedIndex(), m_mixList->GetSelectedItem()) : 0;
     if (mode == 3)
         return ChooseTool();
+    if (mode != 2)
+        return 2;
     const char* item = m_currentList ? m_currentList->GetSelectedItem() : nullptr;
     if (!item)
         return 0;
-    if (IsFolderEntry(item))
+    const char* text = item;
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    if (*text == '(')
     {
-        m_currentList->GoUp();
+        EnterListFolder(m_currentList, item);
         return 0;
     }
-    if (mode == 2)
-    {
-        // The preset chooser: its option entries first, then the presets by path.
-        const int32_t index = m_currentList->GetSelectedIndex();
-        KxFile path;
-        const bool preset = index >= m_currentList->GetPinnedCount() && m_currentList->GetSelectedPath(path);
-        return OnFxPresetChosen(index, preset ? path.GetPath().GetText() : item);
-    }
-    return 2;
+    // The preset chooser: its option entries first, then the presets by path.
+    const int32_t index = m_currentList->GetSelectedIndex();
+    KxFile path;
+    const bool preset = index >= m_currentList->GetPinnedCount() && m_currentList->GetSelectedPath(path);
+    return OnFxPresetChosen(index, preset ? path.GetPath().GetText() : item);
 }

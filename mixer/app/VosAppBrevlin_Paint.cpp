@@ -2,6 +2,7 @@
 #include <string>
 
 #include "base/KxSystem.h"
+#include "platform/KxPlatform.h"
 #include "mixer/app/BrevlinLists.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/grid/BrevlinGridMath.h"
@@ -56,8 +57,16 @@ void VosAppBrevlin::Paint(KxGraphicsContext* ctx)
                      ? kBars
                      : kTitles;
 
-    // 3. The status line.
-    DrawStatusLine(ctx);
+    // 3. The selected cell's help text: in a list, and in the grid for a
+    // while after a selection; then the status line.
+    const uint32_t now = KxGetTickCount();
+    const bool helpShows = !gridMode0 || (s.helpEnd != 0 && static_cast<int32_t>(now - s.helpEnd) < 0);
+    if (s_dialogOpeners.helpText && helpShows)
+        s_dialogOpeners.helpText(this, ctx, GetSelectedCellKind(), skin->GetSkinValue("draw", "helptextx"),
+                                 skin->GetSkinValue("draw", "helptexty"), skin->GetSkinValue("draw", "helptextw"),
+                                 skin->GetSkinValue("draw", "helptexth"));
+    else
+        DrawStatusLine(ctx);
 
     const int32_t firstX = skin->GetFirstTrackCellX();
     const int32_t firstY = skin->GetFirstTrackCellY();

@@ -114,30 +114,7 @@ void VosAppBrevlin::OnMidiEvent(const VosMomEvent* event)
     if (!event || !m_state.visualiserRunning || !m_state.visualiser || event->length < 1 || event->length > 4)
         return;
     const uint8_t* bytes = event->Bytes();
-    if ((bytes[0] & 0xF0) == 0x90 && (bytes[2] & 0x7F) > 0)
+    // A note-on has three bytes: a shorter one carries no velocity to read.
+    if (event->length >= 3 && (bytes[0] & 0xF0) == 0x90 && (bytes[2] & 0x7F) > 0)
         PostMessage(kBrevlinNoteEvent, uint64_t(bytes[1] & 0x7F) << 8 | uint64_t(bytes[2] & 0x7F));
-}
-
-bool VosAppBrevlin::OnKey(KxKeyEvent* event)
-{
-    if (event && OnTickEvent(event))
-        return true;
-    if (event && event->code == kBrevlinCountInEvent)
-    {
-        Repaint();
-        return true;
-    }
-    if (event && event->code == kBrevlinNoteEvent)
-    {
-        if (m_state.visualiser) m_state.visualiser->OnNoteMessage(static_cast<uint32_t>(event->parameter));
-        return true;
-    }
-    if (event && OnEditorDone(event->code))
-        return true;
-    if (event && event->code == 0x7FFF86F4)
-    {
-        RunTransportCommand(static_cast<int32_t>(event->parameter));
-        return true;
-    }
-    return KxWidget::OnKey(event);
 }

@@ -12,6 +12,7 @@
 namespace brevlin_tick
 {
 constexpr uint32_t kCaptionMs = 4000;
+constexpr uint32_t kHalfSecondMs = 500;
 
 // now at or after then, across the wrap of the 32-bit clock.
 bool Reached(uint32_t now, uint32_t then)
@@ -42,7 +43,7 @@ void VosAppBrevlin::Tick()
 {
     using namespace brevlin_tick;
     BrevlinMixerState& s = m_state;
-    // The long press is the input handling's (it arms and fires it).
+    RunLongPress(false);
     if (m_encoder)
         WriteRecordedChunks();
     const bool covered = IsPopupOpen();
@@ -53,9 +54,12 @@ void VosAppBrevlin::Tick()
         return;
     bool repaint = false;
     ++s.tickCounter;
-    if (s.tickForcedRepaint || s.tickCounter >= s.ticksPerHalfSecond)
+    // The message loop may run the 20 ms tick late: half a second by the
+    // clock counts as well as by the ticks.
+    if (s.tickForcedRepaint || s.tickCounter >= s.ticksPerHalfSecond || Reached(now, s.lastHalfSecond + kHalfSecondMs))
     {
         s.tickCounter = 0;
+        s.lastHalfSecond = now;
         EndMixdownWhenDone();
         EndMicRecordingWhenDone();
         if (Reached(now, s.lastToggle + kCaptionMs))

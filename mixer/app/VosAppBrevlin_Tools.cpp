@@ -37,10 +37,7 @@ const int32_t kToolValues[] = {kToolCopy, kToolTrigger, kToolRandomColumn, kTool
 const int32_t kClearNumbers[] = {265, 1115, 1301, 1347};
 const int32_t kClearValues[] = {2, 3, 32, 47};
 
-constexpr int32_t kAlertClearTrackSettings = 1313;  // also the title's catalogue number
 constexpr int32_t kAlertClearEverything = 1345;
-constexpr int32_t kClearedVolume = 86;
-constexpr int32_t kCentrePan = 64;
 
 bool IsFxKind(int32_t kind)
 {
@@ -161,7 +158,7 @@ int32_t VosAppBrevlin::ChooseClearItem()
         ClearAllLoops(true);
         return 2;
     case 32:
-        AskOkCancel(this, new (std::nothrow) IKxAlertResult_ClearAllTrackSettings(this), kAlertClearTrackSettings);
+        ConfirmClearAllTrackSettings(true);
         return 2;
     case 47:
         AskClearEverything();
@@ -267,58 +264,17 @@ void VosAppBrevlin::ApplyToolToSelectedCell()
         break;
     case kToolClear:
         cell->vars.ClearUserValues();
-        ClearCellStandIn(s.selX, s.selY, 0);
+        ClearCell(s.selX, s.selY, 0);
         break;
     case kToolSkip:
-        ClearCellStandIn(s.selX, s.selY, 1);
+        ClearCell(s.selX, s.selY, 1);
         break;
     case kToolSilent:
-        ClearCellStandIn(s.selX, s.selY, 2);
+        ClearCell(s.selX, s.selY, 2);
         break;
     default:
         break;
     }
-}
-
-void VosAppBrevlin::ClearCellStandIn(int32_t column, int32_t row, int32_t mode)
-{
-    using namespace brevlin_tools;
-    BrevlinMixerState& s = m_state;
-    mm_cellinfo* cell = GetCellInfo(column, row);
-    if (!cell || !s.skin)
-        return;
-    const int32_t track = row - s.skin->GetFirstTrackCellY();
-    switch (GetCellKind(cell))
-    {
-    case kCellGlobalFx:
-    case kCellTrackFx:
-        cell->vars.content.Clear();
-        cell->vars.cellMode = 0;
-        ReloadEffectSlot(cell, row);
-        break;
-    case kCellTrackVolume:
-        if (IsTrack(track))
-        {
-            SetTrackVolume(track, kClearedVolume);
-            s.pan[track] = kCentrePan;
-        }
-        break;
-    case kCellTrackMuteSolo:
-        if (IsTrack(track) && s.muteSolo[track] != 0)
-            SetTrackMuteSolo(track, 0);
-        break;
-    case kCellContent:
-        cell->vars.ClearOptionalTexts();
-        cell->vars.content.Clear();
-        if (IsTrack(track) && s.queuedCell[track] == column - s.skin->GetFirstTrackCellX())
-            s.queuedCell[track] = -1;
-        cell->vars.cellMode = mode;
-        LoadCellContent(column, row);
-        break;
-    default:
-        break;
-    }
-    Repaint();
 }
 
 void VosAppBrevlin::Randomise(int32_t column, int32_t row)
@@ -407,7 +363,7 @@ void VosAppBrevlin::ClearAllCells()
         {
             const mm_cellinfo* cell = GetCellInfo(firstX + c, firstY + t);
             if (cell && cell->vars.cellMode != 1 && cell->vars.cellMode != 2)
-                ClearCellStandIn(firstX + c, firstY + t, 0);
+                ClearCell(firstX + c, firstY + t, 0);
         }
     Repaint();
 }

@@ -70,7 +70,7 @@ public:
     }
     int X(int cell) { return S().skin->GetFirstTrackCellX() + cell; }
     int Y(int track) { return S().skin->GetFirstTrackCellY() + track; }
-    void Select(int track, int cell) { app->SelectCellForMenu(X(cell), Y(track)); }
+    void Select(int track, int cell) { app->SelectCell(X(cell), Y(track)); }
     void Put(int track, int cell, const char* path) { app->SetCellContentByName(X(cell), Y(track), path); }
     std::string Text(int32_t entry)
     {

@@ -125,7 +125,7 @@ public:
 TEST_F(FxSlotsTest, OnlyFxCellsOpenTheDialogAndTheBypassTogglesBack)
 {
     // A content cell (kind 15) changes nothing.
-    app->SelectCellForMenu(S().skin->GetFirstTrackCellX(), S().skin->GetFirstTrackCellY());
+    app->SelectCell(S().skin->GetFirstTrackCellX(), S().skin->GetFirstTrackCellY());
     S().gridMode = 0;
     app->EditCellFx();
     EXPECT_EQ(0, g_fxSlotsDialogs);
@@ -134,7 +134,7 @@ TEST_F(FxSlotsTest, OnlyFxCellsOpenTheDialogAndTheBypassTogglesBack)
 
     // The third track's FX cell with an effect: its slot, the dialog.
     app->GetTrackFxCell(2)->vars.content.Assign("<fxm><unit t=\"c/Delay\"/></fxm>");
-    app->SelectCellForMenu(mainColumn, S().skin->GetFirstTrackCellY() + 2);
+    app->SelectCell(mainColumn, S().skin->GetFirstTrackCellY() + 2);
     app->EditCellFx();
     EXPECT_EQ(1, g_fxSlotsDialogs);
     EXPECT_TRUE(g_fxSlotsEnabled);
@@ -149,7 +149,7 @@ TEST_F(FxSlotsTest, OnlyFxCellsOpenTheDialogAndTheBypassTogglesBack)
     EXPECT_FALSE(g_fxSlotsEnabled);
 
     // An empty FX cell goes to the preset chooser.
-    app->SelectCellForMenu(mainColumn, mainRow);
+    app->SelectCell(mainColumn, mainRow);
     app->EditCellFx();
     EXPECT_EQ(2, g_fxSlotsDialogs);
     EXPECT_EQ(2, S().gridMode);
@@ -164,7 +164,7 @@ TEST_F(FxSlotsTest, OnlyFxCellsOpenTheDialogAndTheBypassTogglesBack)
 TEST_F(FxSlotsTest, ChooserOptionsRenameCancelAndAChosenPreset)
 {
     const std::string rename = app->GetMessageText(507), remove = app->GetMessageText(508);
-    app->SelectCellForMenu(mainColumn, mainRow);
+    app->SelectCell(mainColumn, mainRow);
     app->ShowFxPresetList(nullptr);
     EXPECT_EQ(1, app->OnFxPresetChosen(0, ""));
     EXPECT_EQ(0, app->OnFxPresetChosen(0, "+<OPTIONS>"));
@@ -195,7 +195,7 @@ TEST_F(FxSlotsTest, RenameTakesOnlyAPlainNewNameAndDeleteOnlyEffectFolderPresets
 {
     WriteDoc("quenvar/brevlin/fx/Mine.fxm", "<fxm/>");
     WriteDoc("quenvar/brevlin/fx/Taken.fxm", "<fxm/>");
-    app->SelectCellForMenu(mainColumn, mainRow);
+    app->SelectCell(mainColumn, mainRow);
     app->ShowFxPresetList(nullptr);
     app->OnFxPresetChosen(0, "+<OPTIONS>");
     app->OnFxPresetChosen(1, "-[RENAME]");
@@ -236,7 +236,7 @@ TEST_F(FxSlotsTest, RenameTakesOnlyAPlainNewNameAndDeleteOnlyEffectFolderPresets
 
 TEST_F(FxSlotsTest, TheSlotEditorStaysOnlyWhenItOpened)
 {
-    app->SelectCellForMenu(mainColumn, mainRow);
+    app->SelectCell(mainColumn, mainRow);
     g_fxSlotsNextResult = -999;
     app->RunFxSlotAction(3);
     EXPECT_EQ(1, app->GetOptions().fxmeditLevel);
