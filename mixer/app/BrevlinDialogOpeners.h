@@ -16,7 +16,7 @@ class KxGraphicsContext;
 class VosAppBrevlin;
 struct BrevlinDialogHostRecord;
 struct BrevlinEditorCallbacks;
-struct BrevlinNewRandomizeValues;
+class BrevlinNewRandomizeValues;
 struct BrevlinPak;
 
 // The cell values the content dialog edits in place; copied from the

@@ -204,8 +204,8 @@ public:
     void SetTrackVolume(int32_t track, int32_t volume);
     // The selected track's volume (pan in pan mode) by steps of the skin's increment.
     void StepTrackLevel(int32_t steps);
-    // The pop-up level slider of the selected track.
-    void OpenTrackLevelSlider();
+    // The pop-up level slider of the selected track (virtual: tests count it).
+    virtual void OpenTrackLevelSlider();
     // The slider's value, clamped to 0..127, as pan or volume; answers it.
     int32_t OnTrackLevelSlider(int32_t value);
     void SetMasterVolume(int32_t volume);

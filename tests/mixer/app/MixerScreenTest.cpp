@@ -315,6 +315,12 @@ TEST_F(MixerScreen, LevelBarsShowForALevelCellOrAlwaysTitlesOtherwise)
     for (const DrawCall& call : world.surface->Calls("fillrect"))
         full |= call.colour == bar && call.v[0] == 6 && call.v[1] == 60 + 60 + 42 && call.v[2] == 80 - 6;
     EXPECT_TRUE(full);
+    // A skin that always shows the sliders: bars on a content cell too.
+    ForceSkin(WriteSkinCopy("sliders", "alwaysshowslider=\"0\"", "alwaysshowslider=\"1\""));
+    app->SetSize(640, 922);
+    ASSERT_EQ(1, S().skin->GetSkinValue("volcell", "alwaysshowslider"));
+    S().selX = 2, S().selY = 1;
+    EXPECT_EQ(12, bars());
 }
 
 TEST_F(MixerScreen, TheStatusLineTakesTheTextOfHighestPrecedence)

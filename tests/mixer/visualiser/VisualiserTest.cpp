@@ -107,6 +107,7 @@ TEST_F(Visualiser, OnlyNoteOnsWithAVelocityReachTheVisualiserAsPostedNotes)
     const Case cases[] = {
         {0x90, 60, 100, 3, true}, {0x9F, 1, 1, 3, true},  {0x90, 60, 0, 3, false},
         {0x80, 60, 100, 3, false}, {0xB0, 7, 100, 3, false}, {0x90, 60, 100, 5, false},
+        {0x90, 60, 100, 2, false},
     };
     int32_t expected = 0;
     for (const Case& c : cases)
