@@ -125,10 +125,14 @@ void VosAppBrevlin::EnterGridMode(int32_t mode)
     BrevlinMixerState& s = m_state;
     if (s.gridMode == 0)
     {
+        const bool wasPan = s.panMode;
         s.levelMode = 0;
         s.panMode = false;
         s.tool = 0;
         UpdateToolButtons();
+        // The (0, 0) button would go on showing pan.
+        if (wasPan)
+            UpdateButton(29);
     }
     ListList* list = mode == 1 ? m_mixList : mode == 2 ? m_effectList : mode == 3 || mode == 4 ? GetMenuList() : nullptr;
     if (list)

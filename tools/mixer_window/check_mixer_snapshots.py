@@ -8,7 +8,12 @@ skin) at known cells:
                mote on a track without content, the play button now "stop";
   panfail.png  the (0, 0) button in pan mode and a failed cell in the
                missing-content colour;
-  splash.png   the pack splash fitted into its box.
+  splash.png   the pack splash fitted into its box;
+  keys.png     taps that close the splashes and select (4, 4), then Down,
+               Down, Right and 't': the selection on (5, 6), the trigger tool
+               on its switch, the pan button back to volume;
+  levels.png   a tap on the level cell (0, 3): the level bars and the slider;
+  hold.png     a 800 ms hold on (2, 1): the cell queued.
 
 usage: check_mixer_snapshots.py FOLDER SKIN_XML SPLASH_PNG"""
 import os
@@ -128,6 +133,34 @@ def main():
     check(near(splash.at(dx + dw // 2, 58), background, 12), "splash: the picture reaches above the box")
     # The grid's buttons are hidden under the splash: (0, 0) shows the picture.
     check(splash.differing(stopped, 0, 62, 80, 56) > 1000, "splash: the button cells still show")
+
+    # The play time moved on within 1.5 s of playing.
+    check(playing.differing(stopped, 236, 6, 164, 48) > 10, "playing: the play time still reads as stopped")
+
+    keys = Picture(os.path.join(folder, "keys.png"))
+    levels = Picture(os.path.join(folder, "levels.png"))
+    hold = Picture(os.path.join(folder, "hold.png"))
+    lock = rgb(skin_value(skin, "ui", "focuslockcol"))
+    bar = rgb(skin_value(skin, "colours", "volbarfillc"))
+    queued = rgb(skin_value(skin, "draw", "barc-loop"))
+    # Cell (5, 6) is at 400, 400; the frame lies two pixels outside it, in the
+    # tool-target colour (the trigger tool acts on content cells).
+    target = rgb(skin_value(skin, "ui", "macrotargcol"))
+    check(near(keys.at(440, 398), target), "keys: no selection frame above (5, 6): %r" % (keys.at(440, 398),))
+    check(not near(keys.at(40, 58), focus), "keys: the frame is still on (0, 0)")
+    # The trigger tool: the tools switch (7, 13) at 560, 792 changed and framed.
+    check(keys.differing(stopped, 560, 794, 80, 52) > 100, "keys: the tools switch did not change")
+    check(keys.count(556, 786, 88, 8, lock, 40) > 20, "keys: no frame around the tool's switch")
+    # Closing the splash ended pan mode: the (0, 0) button shows volume again.
+    check(keys.differing(stopped, 0, 62, 80, 56) == 0, "keys: the (0, 0) button still shows pan")
+    # Levels: a bar in every track's level cell, the frame on (0, 3), the slider at the bottom.
+    check(stopped.count(0, 120, 80, 672, bar, 30) == 0, "stopped: level bars without a level cell selected")
+    check(levels.count(0, 120, 80, 672, bar, 30) > 12 * 40, "levels: no level bars")
+    check(near(levels.at(40, 230), focus), "levels: no selection frame above (0, 3)")
+    check(levels.differing(stopped, 0, 880, 640, 40) > 500, "levels: no level slider at the bottom")
+    # The hold queued (2, 1): its indicator in the queued colour, selected.
+    check(near(hold.at(200, 168), queued, 10), "hold: (2, 1) is not queued: %r" % (hold.at(200, 168),))
+    check(near(keys.at(200, 168), content_mark, 10), "keys: (2, 1) was queued before the hold")
 
     for f in failures:
         print("FAIL:", f)

@@ -4,8 +4,10 @@
 // --mix opens a mix file on disk, a path of the built-in content or a mix
 // link (default: the default mix). --script runs whitespace-separated steps
 // in order once the mixer is up:
-//   wait:MS        key:NAME (left right up down return space escape delete, or one character)
+//   wait:MS        key:NAME (left right up down pageup pagedown home end return
+//                  space escape delete backspace, or one character)
 //   tap:C,R        hold:C,R,MS (a press at a grid cell's centre, released after MS)
+//   tapat:X,Y      (a press at a point of the window)
 //   play  stop  pan  splash  fail:C,R (the cell's content failed to load)
 //   snapshot:FILE  quit
 //   fx:SLOT        the FX cell of slot SLOT (0 the mix's, N track N's) selected and
@@ -108,7 +110,9 @@ int32_t ScriptKeyCode(const std::string& name)
         int32_t code;
     } named[] = {{"left", KX_KEY_LEFT},     {"right", KX_KEY_RIGHT},   {"up", KX_KEY_UP},
                  {"down", KX_KEY_DOWN},     {"return", KX_KEY_SELECT}, {"space", ' '},
-                 {"escape", KX_KEY_ESCAPE}, {"delete", KX_KEY_DELETE}};
+                 {"escape", KX_KEY_ESCAPE}, {"delete", KX_KEY_DELETE}, {"pageup", KX_KEY_PAGEUP},
+                 {"pagedown", KX_KEY_PAGEDOWN}, {"home", KX_KEY_HOME}, {"end", KX_KEY_END},
+                 {"backspace", KX_KEY_BACKSPACE}};
     for (const auto& key : named)
         if (name == key.name)
             return key.code;
@@ -277,6 +281,7 @@ private:
         else if (name == "key" && ScriptKeyCode(value)) m_app->PostMessage(ScriptKeyCode(value), 0);
         else if (name == "tap" && ReadNumbers(value, 2, n)) Press(n[0], n[1], kTapMs, delay);
         else if (name == "hold" && ReadNumbers(value, 3, n)) Press(n[0], n[1], n[2], delay);
+        else if (name == "tapat" && ReadNumbers(value, 2, n)) PressAt(n[0], n[1], kTapMs, delay);
         else if (name == "play") m_app->StartPlayback(1, true);
         else if (name == "stop") m_app->StopPlayback(false);
         else if (name == "pan")
@@ -360,10 +365,14 @@ private:
     // A press at the cell's centre, released after ms.
     void Press(int column, int row, int ms, int* delay)
     {
-        const mm_cellinfo* cell = m_app->GetCellInfo(column, row);
+        if (const mm_cellinfo* cell = m_app->GetCellInfo(column, row))
+            PressAt(cell->x + cell->w / 2, cell->y + cell->h / 2, ms, delay);
+    }
+
+    void PressAt(int32_t x, int32_t y, int ms, int* delay)
+    {
         KxHostSurface* surface = m_component->GetSurface();
-        if (!cell || !surface) return;
-        const int32_t x = cell->x + cell->w / 2, y = cell->y + cell->h / 2;
+        if (!surface) return;
         auto post = [surface, x, y](int32_t kind) {
             auto* event = new KxMouseEvent();
             event->kind = kind;

@@ -3,6 +3,7 @@
 // drawing and the pure geometry of the splash and the selection frame.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -289,6 +290,33 @@ TEST_F(MixerScreen, AContentCellDrawsItsFillIndicatorAndFailure)
     app->DrawCell(&ctx, 2, 1);
     EXPECT_TRUE(world.surface->Calls("fillrect").empty());
     EXPECT_TRUE(world.surface->Calls("fillellipse").empty());
+}
+
+TEST_F(MixerScreen, ANameWiderThanItsCellStartsAtTheCellsLeftEdge)
+{
+    // The test font is 10 pixels a character; the content cell (2, 1) is 80 wide at x 160.
+    auto* font = static_cast<FakeFont*>(app->GetCellFont());
+    ASSERT_NE(nullptr, font);
+    struct Case
+    {
+        const char* path;
+        const char* drawn;
+        int32_t x;
+    };
+    const Case cases[] = {
+        {"quenvar/brevlin/paks/KX_DedizIvori1/d_Beat.ogg", "Beat", 160 + 20},
+        {"quenvar/brevlin/paks/KX_DedizIvori1/Ivory steps.mid", "Ivory steps", 160},
+    };
+    for (const Case& c : cases)
+    {
+        app->GetCellInfo(2, 1)->vars.content.Assign(c.path);
+        font->draws.clear();
+        KxGraphicsContext ctx(nullptr, world.surface.get(), 640, 920);
+        app->DrawCell(&ctx, 2, 1);
+        ASSERT_EQ(1u, font->draws.size()) << c.path;
+        EXPECT_EQ(c.drawn, font->draws[0].text.substr(0, std::strlen(c.drawn))) << c.path;
+        EXPECT_EQ(c.x, font->draws[0].x) << c.path;
+    }
 }
 
 TEST_F(MixerScreen, LevelBarsShowForALevelCellOrAlwaysTitlesOtherwise)

@@ -156,3 +156,22 @@ TEST_F(TickTest, AnOpenSoundDesignEditorStopsTheTicksRepaints)
     }
     S().editors[1] = nullptr;
 }
+
+TEST_F(TickTest, LateTicksStillTakeThePlayTimeEveryHalfSecond)
+{
+    // A busy message loop runs the 20 ms tick every 60 ms: 25 ticks are 1.5 s.
+    app->StartPlayback(0, true);
+    start = g_tickTestNow;
+    uint32_t firstUpdate = 0;
+    while (g_tickTestNow - start < 1600)
+    {
+        g_tickTestNow += 60;
+        app->Tick();
+        if (!firstUpdate && S().playElapsed > 0)
+            firstUpdate = g_tickTestNow - start;
+    }
+    EXPECT_GT(firstUpdate, 0u);
+    EXPECT_LE(firstUpdate, 560u);
+    EXPECT_GE(S().playElapsed, 1000u);
+    app->StopPlayback(true);
+}
