@@ -265,7 +265,7 @@ TEST_F(FxSlotsTest, TheSlotEditorStaysOnlyWhenItOpened)
 
 TEST_F(FxSlotsTest, TheChooserIsGridMode2AndItsChoicesComeThroughTheListSelection)
 {
-    app->SelectCellForMenu(mainColumn, mainRow);
+    app->SelectCell(mainColumn, mainRow);
     S().panMode = true;
     app->EditCellFx();  // an empty FX cell: the chooser
     EXPECT_EQ(2, S().gridMode);
