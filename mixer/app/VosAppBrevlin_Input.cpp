@@ -588,11 +588,12 @@ bool VosAppBrevlin::OnKey(KxKeyEvent* event)
     if (!toApplication && (!listWidget || event->target != listWidget))
         return KxWidget::OnKey(event);
     bool used = DispatchKey(event, toApplication);
-    // 4. A key to the application goes to the visible list as well.
-    if (toApplication && !IsPopupOpen() && IsCurrentListVisible())
+    // 4. A key to the application that the table did not use goes to the
+    // visible list (a used one would act twice: Return chose twice).
+    if (!used && toApplication && !IsPopupOpen() && IsCurrentListVisible())
     {
         m_offeringKeyToList = true;
-        used = listWidget->OnKey(event) || used;
+        used = listWidget->OnKey(event);
         m_offeringKeyToList = false;
     }
     return used;

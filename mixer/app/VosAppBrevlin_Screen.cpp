@@ -75,6 +75,15 @@ bool SameGrid(BrevlinSkin* a, BrevlinSkin* b)
            a->GetFirstTrackCellY() == b->GetFirstTrackCellY();
 }
 
+// The grid keeps the keyboard: a pressed button would take the focus and
+// with it every key.
+KxGadget_Button* WithoutFocus(KxGadget_Button* button)
+{
+    if (button)
+        button->SetAcceptsFocus(false);
+    return button;
+}
+
 void ReleaseButton(KxWidget* owner, KxGadget_Button*& button)
 {
     if (!button)
@@ -138,6 +147,8 @@ ListList* VosAppBrevlin::CreateScreenList(int32_t mode)
     list->CreateGadget(GetSurface(), &params, skin->GetSkinValue("list", "x"), skin->GetSkinValue("list", "y"),
                        skin->GetSkinValue("list", "w"), skin->GetSkinValue("list", "h"));
     list->AttachListAndHide(this);
+    // Keys the list does not use (cancel, clear, the page keys) come to the mixer.
+    KxGadget::SetListener(list->GetListGadget(), this);
     return list;
 }
 
@@ -153,7 +164,7 @@ KxGadget_Button* VosAppBrevlin::CreateTopButton(const char* description, int32_t
     params.textColour = kButtonTextColour;
     params.backgroundColour = kTopButtonFace;
     params.x = x, params.y = y, params.width = width, params.height = height;
-    return KxGadget_Button::Create(GetSurface(), &params);
+    return WithoutFocus(KxGadget_Button::Create(GetSurface(), &params));
 }
 
 KxGadget_Button* VosAppBrevlin::CreateCellButton(int32_t column, int32_t row)
@@ -170,7 +181,7 @@ KxGadget_Button* VosAppBrevlin::CreateCellButton(int32_t column, int32_t row)
     params.colourFlags = KX_GADGET_C1;
     params.textColour = kButtonTextColour;
     params.x = cell->x, params.y = cell->y, params.width = cell->w, params.height = cell->h;
-    return KxGadget_Button::Create(GetSurface(), &params);
+    return WithoutFocus(KxGadget_Button::Create(GetSurface(), &params));
 }
 
 KxGadget_Button* VosAppBrevlin::CreateEffectTitleButton(int32_t slot)
@@ -188,7 +199,7 @@ KxGadget_Button* VosAppBrevlin::CreateEffectTitleButton(int32_t slot)
     params.colourFlags = KX_GADGET_C1;
     params.textColour = kButtonTextColour;
     params.x = cell->x, params.y = cell->y, params.width = cell->w, params.height = cell->h;
-    KxGadget_Button* button = KxGadget_Button::Create(GetSurface(), &params);
+    KxGadget_Button* button = WithoutFocus(KxGadget_Button::Create(GetSurface(), &params));
     if (button)
         button->EnableLongPress();
     return button;

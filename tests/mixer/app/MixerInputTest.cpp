@@ -17,6 +17,8 @@
 #include "tests/mixer/MixerTestSupport.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/gadgets/controls/KxGadget_Button.h"
+#include "toolkit/gadgets/display/KxGadget_List.h"
+#include "toolkit/media/ListList.h"
 
 namespace
 {
@@ -76,10 +78,13 @@ public:
         g_contentDialogs = g_fxDialogs = g_mixSettings = 0;
         app = new SliderCountingMixer(world.surface.get());
         ASSERT_TRUE(app->Init(world.sound.get()));
+        // The surface's root, as in a window: gadgets reach the living mixer.
+        world.surface->SetRoot(app, 640, 920);
         app->EndSplash();
     }
     void TearDown() override
     {
+        world.surface->SetRoot(nullptr, 0, 0);
         delete app;
         VosAppBrevlin::SetDialogOpeners(BrevlinDialogOpeners());
         VosAppBrevlin::SetSleepHook(nullptr);
@@ -443,4 +448,33 @@ TEST_F(MixerInputTest, TheVideoButtonOpensItsPageThroughTheLauncher)
     for (int i = 0; i < 500 && access(record.c_str(), F_OK) != 0; ++i)
         usleep(10000);
     EXPECT_EQ("http://brevlin.org/video\n", ReadWhole(record));
+}
+
+TEST_F(MixerInputTest, KeysReachTheMixerFromTheOpenListAndPastItsButtons)
+{
+    // The buttons never take the keyboard from the grid.
+    for (int32_t i = 0; i < 15; ++i)
+        if (KxGadget_Button* button = app->GetCellButton(i))
+            EXPECT_FALSE(button->AcceptsFocus()) << i;
+    EXPECT_FALSE(app->GetEffectTitleButton(0)->AcceptsFocus());
+    EXPECT_FALSE(app->GetTopButton(VosAppBrevlin::kMenuButton)->AcceptsFocus());
+    // The tools list has the focus; Escape, which it does not use, cancels it.
+    app->OnToolsButton();
+    ASSERT_EQ(3, S().gridMode);
+    KxWidget* list = app->GetMenuList()->GetListGadget();
+    ASSERT_EQ(list, world.surface->GetFocus());
+    KxKeyEvent escape;
+    escape.code = KX_KEY_ESCAPE;
+    escape.target = list;
+    EXPECT_TRUE(list->OnKey(&escape));
+    EXPECT_EQ(0, S().gridMode);
+    // Return in the list chooses once: the copy tool, list closed.
+    app->OnToolsButton();
+    KxKeyEvent choose;
+    choose.code = KX_KEY_SELECT;
+    choose.target = list;
+    EXPECT_TRUE(list->OnKey(&choose));
+    EXPECT_EQ(0, S().gridMode);
+    EXPECT_EQ(1, S().tool);
+    EXPECT_EQ(1, app->GetCopyStep());
 }
