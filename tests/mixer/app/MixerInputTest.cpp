@@ -47,6 +47,12 @@ bool InputFakeMixSettings(VosAppBrevlin*)
     ++g_mixSettings;
     return true;
 }
+int g_mainMenus = 0;
+bool InputFakeMainMenu(VosAppBrevlin*)
+{
+    ++g_mainMenus;
+    return true;
+}
 
 // The mixer with its level slider counted (the pop-up needs the skin's
 // knob pictures, which this world has not).
@@ -74,8 +80,9 @@ public:
         openers.cellContent = &InputFakeContentDialog;
         openers.cellFx = &InputFakeFxDialog;
         openers.mixSettings = &InputFakeMixSettings;
+        openers.mainMenu = &InputFakeMainMenu;
         VosAppBrevlin::SetDialogOpeners(openers);
-        g_contentDialogs = g_fxDialogs = g_mixSettings = 0;
+        g_contentDialogs = g_fxDialogs = g_mixSettings = g_mainMenus = 0;
         app = new SliderCountingMixer(world.surface.get());
         ASSERT_TRUE(app->Init(world.sound.get()));
         // The surface's root, as in a window: gadgets reach the living mixer.
@@ -321,14 +328,13 @@ TEST_F(MixerInputTest, ButtonCellsActOnTheirKind)
 TEST_F(MixerInputTest, KeysFollowTheGridMode)
 {
     // Star: the main menu in the grid, the cancel action in a list.
-    const int32_t menus = app->GetVisualiserRequests(0);
     EXPECT_TRUE(Key('*'));
-    EXPECT_EQ(menus + 1, app->GetVisualiserRequests(0));
+    EXPECT_EQ(1, g_mainMenus);
     app->OnToolsButton();
     ASSERT_EQ(3, S().gridMode);
     EXPECT_TRUE(Key(KX_KEY_ESCAPE));
     EXPECT_EQ(0, S().gridMode);
-    EXPECT_EQ(menus + 1, app->GetVisualiserRequests(0));
+    EXPECT_EQ(1, g_mainMenus);
     // 'T' switches the trigger tool; Return in the tools list chooses.
     EXPECT_TRUE(Key('t'));
     EXPECT_EQ(4, S().tool);
