@@ -80,6 +80,13 @@ class Desktop(Session):
         return out.stdout.split()
 
 
+def focus_click(x, y, w):
+    """Gives the window the keyboard focus as a user would, with a click on
+    the network view's empty top row: elsewhere in the view a click may land
+    on a node button and open its dialog, which then takes the keys."""
+    xdo("mousemove", str(x + w - 40), str(y + 184), "click", "1")
+
+
 def share_documents(data, depth=0):
     """The composer documents (JSON) inside a share text, through the stored
     forms that wrap one another (a synth file holds the composer's text)."""
@@ -332,8 +339,7 @@ def scenario(install, build, seed, share_doc, work):
     if network_frame(image, x, y, w, h) is None:
         print("     something covers the panel (a splash): clicked away")
         image.write_png("desktop_1_splash.png", box)
-    # On the network view's empty top row (no node there).
-    xdo("mousemove", str(x + w - 40), str(y + 184), "click", "1")
+    focus_click(x, y, w)
     deadline = time.time() + 10
     while time.time() < deadline and network_frame(s.shot(), x, y, w, h) is None:
         time.sleep(0.3)
@@ -369,7 +375,7 @@ def scenario(install, build, seed, share_doc, work):
 
     # 3. Play with Ctrl+. and stop again.
     print("== 3 play and stop")
-    xdo("mousemove", str(x + 700), str(y + 300), "click", "1")
+    focus_click(x, y, w)
     xdo("key", "ctrl+period")
     deadline = time.time() + 20
     playing = None
@@ -457,7 +463,7 @@ def scenario(install, build, seed, share_doc, work):
     window = mains[0]
     x, y, w, h = s.geometry(window)
     box = (x, y, x + w, y + h)
-    xdo("mousemove", str(x + 700), str(y + 300), "click", "1")
+    focus_click(x, y, w)
     time.sleep(0.5)
     image = s.shot()
     select_group(s, image, x, y, "Piece - Tempo")
