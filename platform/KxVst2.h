@@ -11,6 +11,7 @@
 // from either (time information and MIDI out on the audio thread).
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct KxVstEffect;
 
@@ -229,6 +230,18 @@ struct KxVstEvents
     intptr_t reserved;
     KxVstEvent* events[2];
 };
+
+// Entry i of a list that holds more than i entries. Indexing events[] past
+// its declared two is undefined (a compiler may take i < 2 for granted):
+// the entry is read from its place in the caller's larger record instead.
+inline KxVstEvent* KxVstEventAt(const KxVstEvents* list, int32_t i)
+{
+    KxVstEvent* event = nullptr;
+    std::memcpy(&event, reinterpret_cast<const unsigned char*>(list) + offsetof(KxVstEvents, events) +
+                            sizeof(KxVstEvent*) * static_cast<size_t>(i),
+                sizeof event);
+    return event;
+}
 
 // Pin properties (kKxVstGetInputProperties / kKxVstGetOutputProperties).
 struct KxVstPinProperties

@@ -382,7 +382,7 @@ void GemvaneVst2Effect::TakeEvents(const KxVstEvents* events)
         return;
     for (int32_t i = 0; i < events->numEvents; ++i)
     {
-        const KxVstEvent* event = events->events[i];
+        const KxVstEvent* event = KxVstEventAt(events, i);
         if (!event || event->type != kKxVstMidiType || m_midiInCount >= kGemvaneMaxHostMidiInPerBlock)
         {
             ++m_droppedIn;

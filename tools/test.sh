@@ -17,14 +17,16 @@ dir=build
 # sanitizers; the sanitizer build's own code keeps them.
 args=(-DGEMVANE_UNITY=ON -DGEMVANE_TEST_SUITES=ON)
 # Clang compiles this code base in about a third less CPU time than GCC
-# (JUCE, our libraries, the test batches). The sanitizer builds keep GCC.
+# (JUCE, our libraries, the test batches; instrumented test code takes half
+# the time), and with the same flags the sanitizer build takes JUCE's objects
+# from the plain build through ccache. The ThreadSanitizer build keeps GCC.
 compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 lines=(-DGEMVANE_LINE_TABLES=OFF)
 tests=()
 only=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    --sanitize) dir=build-asan compiler=()
+    --sanitize) dir=build-asan
                 args+=(-DGEMVANE_SANITIZE=ON -DGEMVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
     --tsan) dir=build-tsan lines=(-DGEMVANE_LINE_TABLES=ON)
             args+=(-DGEMVANE_TSAN=ON -DGEMVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)

@@ -18,9 +18,10 @@ void AudioGrid::DeleteTable()
 bool AudioGrid::CreateTable(int32_t visibleColumns, int32_t rows)
 {
     DeleteTable();
-    if (visibleColumns < 0 || visibleColumns + 1 > kBrevlinSkinMaxBounds || rows < 1 || rows > kBrevlinSkinMaxBounds)
+    // Compared before adding: a column count from a skin may be the largest integer.
+    if (visibleColumns < 0 || visibleColumns >= kBrevlinSkinMaxBounds || rows < 1 || rows > kBrevlinSkinMaxBounds)
         return false;
-    m_table = new (std::nothrow) mm_cellinfo[static_cast<size_t>((visibleColumns + 1) * rows)];
+    m_table = new (std::nothrow) mm_cellinfo[static_cast<size_t>(visibleColumns + 1) * static_cast<size_t>(rows)];
     if (!m_table)
         return false;
     m_visibleColumns = visibleColumns;

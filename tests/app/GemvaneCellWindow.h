@@ -16,6 +16,7 @@
 #include "editor/document/GemvaneDocumentModel.h"
 #include "editor/document/IGemvaneDocumentModelObserver.h"
 #include "editor/table/GemvaneTableComponent.h"
+#include "tests/common/Sanitizers.h"
 
 namespace gemvane_cell_window
 {
@@ -37,7 +38,7 @@ inline bool XDo(const std::vector<std::string>& args)
     // The events may still be on their way: as long again as xdotool took
     // (a loaded machine is slow at both), at least 60 ms (250 ms in a
     // sanitizer build, which handles them several times slower), at most 500 ms.
-#if defined(__SANITIZE_ADDRESS__)
+#if GEMVANE_TEST_ASAN
     constexpr int kLeast = 250;
 #else
     constexpr int kLeast = 60;

@@ -48,7 +48,7 @@ intptr_t HostCallback(KxVstEffect*, int32_t opcode, int32_t, intptr_t value, voi
     {
         const auto* events = static_cast<const KxVstEvents*>(ptr);
         for (int32_t i = 0; i < events->numEvents; ++i)
-            host.received.push_back(*reinterpret_cast<const KxVstMidiEvent*>(events->events[i]));
+            host.received.push_back(*reinterpret_cast<const KxVstMidiEvent*>(KxVstEventAt(events, i)));
         return 1;
     }
     default: return 0;

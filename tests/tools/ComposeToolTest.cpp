@@ -27,6 +27,7 @@
 #include "base/KxString.h"
 #include "base/KxZipFile.h"
 #include "composer/storedforms/GemvaneStoredForms.h"
+#include "tests/common/Sanitizers.h"
 #include "tests/common/TempFolder.h"
 
 namespace {
@@ -210,7 +211,7 @@ std::vector<int> ControllerValues(const std::string& midi, int controller)
 // Peak memory allowed a hostile document's run: the scripts of a document hold at most
 // 64 MB together, the largest document a few tens of MB. AddressSanitizer keeps freed
 // memory in quarantine (256 MB) and adds its shadow.
-#if defined(__SANITIZE_ADDRESS__)
+#if GEMVANE_TEST_ASAN
 constexpr long kPeakMemoryLimitKb = 768 * 1024;
 #else
 constexpr long kPeakMemoryLimitKb = 256 * 1024;

@@ -122,6 +122,7 @@ TEST_F(SkinTest, RequiredElementsAndRefusedGrids)
     const Case cases[] = {
         {"self-closing grid", &SkinText::grid, "<grid viscellsx=\"8\" cellsy=\"14\"/>"},
         {"too many columns", &SkinText::grid, "<grid viscellsx=\"20\" cellsy=\"14\"></grid>"},
+        {"the largest integer of columns", &SkinText::grid, "<grid viscellsx=\"2147483647\" cellsy=\"14\"></grid>"},
         {"too many rows", &SkinText::grid, "<grid viscellsx=\"8\" cellsy=\"21\"></grid>"},
         {"tracks past the rows", &SkinText::grid,
          "<grid viscellsx=\"8\" cellsy=\"14\" trackcount=\"14\" firsttrackcelly=\"1\"></grid>"},
