@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
     --tsan) dir=build-tsan lines=(-DGEMVANE_LINE_TABLES=ON)
             args+=(-DGEMVANE_TSAN=ON -DGEMVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
             compiler=()
-            tests=(-L '^(sound|synth|editor)$' -E '^(editor_window_tests|gemvane_app_runs)$') ;;
+            tests=(-L '^(sound|synth|editor)$' -E '^(editor_window_tests_.*|gemvane_app_runs)$') ;;
     --only) only=$2; shift ;;
     *) echo "usage: $0 [--sanitize | --tsan] [--only install|build|test]" >&2; exit 2 ;;
   esac
