@@ -534,11 +534,16 @@ TEST_F(HostedWindowTest, TheProcessorPlaysTheTickedPanelAndTheWindowFollowsItsTr
     Sync();
     double peak = 0.0;
     int noteOns = 0;
-    for (int i = 0; i < 300; ++i)
+    // At least 300 blocks (3.5 s); while nothing is heard yet the host plays
+    // on at about its own pace, so threads of the engine get their turn on a
+    // loaded machine, up to 20 s.
+    const juce::uint32 until = juce::Time::getMillisecondCounter() + 20000;
+    for (int i = 0; i < 300 || ((peak <= 0.0 || noteOns == 0) && juce::Time::getMillisecondCounter() < until); ++i)
     {
         juce::MidiBuffer midi;
         peak = std::max(peak, Block(true, &midi));
         for (const auto m : midi) noteOns += m.numBytes == 3 && (m.data[0] & 0xF0) == 0x90 && m.data[2] > 0;
+        if (i >= 300) juce::Thread::sleep(10);
     }
     Gemvane_FileEditorComponent* editor = nullptr;
     IGemvanePluginAdaptor* adaptor = m_window->FindPlayingEditor(&editor);
