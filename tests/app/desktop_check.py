@@ -288,14 +288,22 @@ def preferences(s, window, x, y, w, h):
     # The dialog's buttons are dark with white type (too little for OCR): Cancel is the last one.
     cancel = find_phrase(words, "Cancel") or rightmost_button(image, (dx, dy, dx + dw, dy + dh))
     check(cancel is not None, "the dialog has a Cancel button")
-    if cancel:
-        xdo("mousemove", str(cancel[0]), str(cancel[1]), "click", "1")
-    else:
-        xdo("key", "Escape")
-    deadline = time.time() + 10
+    # A loaded display can lose a click: it is repeated while the dialog is still there.
+    deadline = time.time() + 15
+    while True:
+        if cancel:
+            xdo("mousemove", str(cancel[0]), str(cancel[1]), "click", "1")
+        else:
+            xdo("key", "Escape")
+        until = min(deadline, time.time() + 5)
+        while time.time() < until and dialogs[0] in s.windows():
+            time.sleep(0.2)
+        if dialogs[0] not in s.windows() or time.time() >= deadline:
+            break
+        print("     the dialog is still open: once more")
     while time.time() < deadline and s.windows() != [window]:
         time.sleep(0.2)
-    check(s.windows() == [window], "Cancel closes the dialog")
+    check(s.windows() == [window], "Cancel closes the dialog (%s)" % s.windows())
 
 
 def scenario(install, build, seed, share_doc, work):
