@@ -336,6 +336,7 @@ void VosAppBrevlin::OnNewMixDialogResult(int32_t result)
         break;
     case 3:
         SetFromMixMode(true);
+        if (s_dialogOpeners.closeMainMenu) s_dialogOpeners.closeMainMenu(this);
         OpenUserContent();
         break;
     default:

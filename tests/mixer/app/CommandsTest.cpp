@@ -453,3 +453,15 @@ TEST_F(CommandsTest, SoftKeysFollowTheGridModeThePlayingStateAndTheEditors)
     ASSERT_EQ(1u, Rec().keys.size());
     EXPECT_EQ(blank, Rec().keys[0]);
 }
+
+TEST_F(CommandsTest, ANewMixFromAMixClosesTheMenuAndOpensTheUsersContent)
+{
+    BrevlinPak* seed = app->FindPakByFolderName("KX_Gemvane_Seed");
+    ASSERT_NE(nullptr, seed);
+    app->SetPendingNewMixPak(seed);
+    app->OnNewMixDialogResult(3);
+    EXPECT_EQ(1, Rec().closedMenus);
+    EXPECT_TRUE(app->IsFromMixMode());
+    EXPECT_TRUE(S().contentList);
+    EXPECT_STREQ("User_Content", app->GetCurrentPak().folderName.GetText());
+}
