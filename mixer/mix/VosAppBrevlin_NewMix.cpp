@@ -140,10 +140,7 @@ void VosAppBrevlin::FillRandomMix(bool level, int32_t firstTrack)
         {
             s.playMode[t] = kTapPlayMode;
             SetTrackLockedCell(t, 0);
-            // The tap track draws from composer and synth content (the built-in
-            // tap list names paks this installation does not have).
-            pool.clear();
-            BuildRandomPool(pool, 100);
+            BuildTapTrackPool(pool);
             cells = std::min(kTapTrackCells, cellsPerTrack);
         }
         else if (t >= tracksToFill)

@@ -116,6 +116,15 @@ TEST_F(MixFormsTest, TheTapTrackDrawsFromItsBuiltInListWithTheCuratedLists)
     BrevlinNewRandomizeValues& r = app->GetNewRandomizeValues();
     r.ucf = 1;
     r.bcp = 100;
+    // A kit pak of documents off the list: the random pool would be nearly all
+    // of them.
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; ++i)
+        names.push_back("c_Off_list_" + std::to_string(i) + "-k.gemvane");
+    std::vector<const char*> items;
+    for (const std::string& name : names)
+        items.push_back(name.c_str());
+    app->GetPakList().Append(RandomKitsPak("KX_OffList", items));
     app->FillRandomMix(true, 0);
     for (int c = 0; c < 4; ++c)
     {
