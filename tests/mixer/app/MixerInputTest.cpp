@@ -484,3 +484,45 @@ TEST_F(MixerInputTest, KeysReachTheMixerFromTheOpenListAndPastItsButtons)
     EXPECT_EQ(1, S().tool);
     EXPECT_EQ(1, app->GetCopyStep());
 }
+
+TEST_F(MixerInputTest, AnEffectCellsTapOpensItsDialogAndAHoldItsEditorOrThePresets)
+{
+    static int editors = 0;
+    editors = 0;
+    BrevlinDialogOpeners openers = VosAppBrevlin::GetDialogOpeners();
+    openers.fxSlotEditor = [](IBrevlinFxSlotHost*, KxWidget*, int32_t, int32_t, KxBase**,
+                              KxString*) -> IBrevlinFxSlotEditor* {
+        ++editors;
+        return nullptr;
+    };
+    VosAppBrevlin::SetDialogOpeners(openers);
+    const int32_t fx = S().skin->GetFxColumn();
+    const int32_t first = S().skin->GetFirstTrackCellY();
+    app->GetCellInfo(fx, first + 1)->vars.content.Assign(kInputFx);
+    // A tap: the cell's effect dialog.
+    Press(fx, first + 1);
+    Wait(100);
+    Release();
+    EXPECT_EQ(1, g_fxDialogs);
+    EXPECT_EQ(0, editors);
+    // A hold on a filled cell: its slot editor, and the release adds nothing.
+    Press(fx, first + 1);
+    Wait(520);
+    EXPECT_EQ(1, editors);
+    Release();
+    EXPECT_EQ(1, g_fxDialogs);
+    EXPECT_EQ(1, editors);
+    // A hold on an empty cell: the preset list.
+    Press(fx, first + 4);
+    Wait(520);
+    EXPECT_EQ(2, S().gridMode);
+    EXPECT_EQ(1, editors);
+    Release();
+    // With a tool on, a press applies it at once: the clear tool clears.
+    app->EndGridMode();
+    S().tool = 5;
+    Press(fx, first + 1);
+    EXPECT_FALSE(app->IsLongPressArmed());
+    EXPECT_TRUE(app->GetCellInfo(fx, first + 1)->vars.content.IsEmpty());
+    EXPECT_EQ(1, g_fxDialogs);
+}
