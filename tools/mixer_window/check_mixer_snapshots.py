@@ -13,7 +13,10 @@ skin) at known cells:
                Down, Right and 't': the selection on (5, 6), the trigger tool
                on its switch, the pan button back to volume;
   levels.png   a tap on the level cell (0, 3): the level bars and the slider;
-  hold.png     a 800 ms hold on (2, 1): the cell queued.
+  hold.png     a 800 ms hold on (2, 1): the cell queued;
+  xkeys.png    (when taken: xdotool) a real click on the (0, 0) button, then
+               real Down, Down, Right: pan mode on, the selection on (1, 2)
+               (a pressed button keeps no keys from the grid).
 
 usage: check_mixer_snapshots.py FOLDER SKIN_XML SPLASH_PNG"""
 import os
@@ -161,6 +164,12 @@ def main():
     # The hold queued (2, 1): its indicator in the queued colour, selected.
     check(near(hold.at(200, 168), queued, 10), "hold: (2, 1) is not queued: %r" % (hold.at(200, 168),))
     check(near(keys.at(200, 168), content_mark, 10), "keys: (2, 1) was queued before the hold")
+
+    if os.path.exists(os.path.join(folder, "xkeys.png")):
+        xkeys = Picture(os.path.join(folder, "xkeys.png"))
+        check(xkeys.differing(stopped, 0, 62, 80, 56) > 100, "xkeys: the (0, 0) button did not switch to pan")
+        check(near(xkeys.at(120, 174), focus), "xkeys: no selection frame above (1, 2): %r" % (xkeys.at(120, 174),))
+        check(not near(xkeys.at(40, 58), focus), "xkeys: the frame is still on (0, 0)")
 
     for f in failures:
         print("FAIL:", f)
