@@ -410,8 +410,15 @@ int32_t VosAppBrevlin::StartUp()
         StopPlayback(false);
     }
 
-    // 33-34.
+    // 33-34. The switches become help conditions of the skin.
     UpdateSoftKeys();
+    if (s.skin)
+    {
+        if (s.hostMenu)
+            s.skin->AppendHelpTags(";hostmenu");
+        if (s.sendMessage)
+            s.skin->AppendHelpTags(";sendmess");
+    }
     InitDialogHostRecords();
     return 0;
 }

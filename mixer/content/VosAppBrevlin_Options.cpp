@@ -16,6 +16,7 @@
 #include "mixer/mix/BrevlinMixPaths.h"
 #include "platform/KxSafeFile.h"
 #include "sound/VosContext.h"
+#include "sound/hostinfo/VosAppLibHostinfo.h"
 #include "sound/graph/VosFxP.h"
 
 namespace brevlin_app_options
@@ -175,6 +176,9 @@ int32_t VosAppBrevlin::ReadFixedOptions(const char* path)
     BrevlinReadFixedOptionsText(reinterpret_cast<const char*>(bytes), size, GetDeviceLimits(), o);
     KxFree(bytes);
     ApplyOptions(o);
+    // Messages are offered only when the host says it can send them.
+    if (o.sendOn && m_state.hostinfo && m_state.hostinfo->GetInfo(VOS_HOSTINFO_DERIVED2, nullptr) != 0)
+        m_state.sendMessage = true;
     return 0;
 }
 

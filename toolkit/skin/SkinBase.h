@@ -83,6 +83,8 @@ public:
     const std::string& GetPathPattern() const { return m_pathPattern; }
     const std::string& GetDescriptionPath() const { return m_descriptionPath; }
     const HelpValues& GetHelp() const { return m_help; }
+    // Appends to the help condition tags (the mixer adds its switches).
+    void AppendHelpTags(const char* text) { m_help.tags += text ? text : ""; }
     const MasoRect& GetMaso() const { return m_maso; }
     int32_t GetAdvertHeight() const { return m_advertHeight; }
     const std::string& GetAdvertUrl() const { return m_advertUrl; }

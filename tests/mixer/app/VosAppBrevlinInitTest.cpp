@@ -179,6 +179,41 @@ TEST(MixerInit, ForcedFixedOptionsPrefixIsConsumedByInit)
     EXPECT_FALSE(fs::exists(file));
 }
 
+TEST(MixerInit, SwitchesBecomeHelpConditionsOfTheSkin)
+{
+    struct Case
+    {
+        const char* name;
+        const char* fixedOptions;  // under a forced prefix, or null for the shipped file
+        const char* mixPath;  // shows which fixed options were read
+        const char* tags;
+    };
+    // Our host information never reports that mail can be sent (query 22
+    // answers 0), so "sendon" alone does not add ";sendmess".
+    const Case cases[] = {
+        {"shipped fixed options", nullptr, "quenvar/brevlin/paks/User_Content/My Mix.brevlin", ";hostmenu"},
+        {"sendon without a mail-capable host",
+         "<fixedoptions><mail sendon=\"1\"> </mail><basefilename value=\"Probe\"> </basefilename></fixedoptions>",
+         "quenvar/brevlin/paks/User_Content/Probe.brevlin", ";hostmenu"},
+    };
+    for (const Case& c : cases)
+    {
+        MixerWorld world;
+        if (c.fixedOptions)
+        {
+            world.home.Write("Documents/mm_forcefixedoptionsprefix.tmp", "test_");
+            world.home.Write("Documents/quenvar/brevlin/test_fixedoptions.xml", c.fixedOptions);
+        }
+        AppPtr app(new KxAppBrevlin_Engine(world.surface.get()));
+        ASSERT_TRUE(app->Init(world.sound.get())) << c.name;
+        const BrevlinMixerState& s = app->GetMixerState();
+        EXPECT_TRUE(s.hostMenu) << c.name;
+        EXPECT_FALSE(s.sendMessage) << c.name;
+        EXPECT_STREQ(c.mixPath, s.mixPath->GetText()) << c.name;
+        EXPECT_EQ(c.tags, s.skin->GetHelp().tags) << c.name;
+    }
+}
+
 TEST(MixerInit, DefaultPakFolderFollowsTheContentPaksFlag)
 {
     MixerWorld world;
