@@ -100,6 +100,23 @@ TEST(MixerInit, EngineInitialisesHeadlessOnTheOfflineDevice)
     EXPECT_FALSE(fs::exists(world.Doc("quenvar/brevlin/configuration/options.xml")));
 }
 
+TEST(MixerInit, EngineInitialisesOnTheNullDevice)
+{
+    MixerWorld world;
+    ScopedEnv env;
+    env.Set("GEMVANE_AUDIO", "null");
+    {
+        AppPtr app(new KxAppBrevlin_Engine(world.surface.get()));
+        ASSERT_TRUE(app->Init(world.sound.get()));
+        EXPECT_FALSE(app->IsVisible());
+        EXPECT_FALSE(app->GetMixerState().playing);
+        EXPECT_EQ(nullptr, app->GetMixerState().server);
+        EXPECT_EQ(22050, app->GetMixerState().outputRate);
+        EXPECT_EQ(2, app->GetMixerState().outputChannels);
+    }
+    EXPECT_FALSE(fs::exists(world.Doc("quenvar/brevlin/configuration/options.xml")));
+}
+
 TEST(MixerInit, AContextTempoSyncIsUsedAndKept)
 {
     MixerWorld world;
@@ -119,6 +136,12 @@ TEST(MixerInit, AnOutputThatCannotOpenFailsInitAndDeletesCleanly)
     EXPECT_FALSE(app->Init(world.sound.get()));
     EXPECT_FALSE(app->IsInitialised());
     EXPECT_EQ(nullptr, VosAppBrevlin::GetCurrent());
+    // The state was prepared before the output failed: tempo 60 at 4/4 (a
+    // successful start then takes the default pak's tempo).
+    const KxTempo& tempo = app->GetMixerState().tempo;
+    EXPECT_EQ(60, tempo.GetBpm());
+    EXPECT_EQ(4, tempo.GetBeatsPerBar());
+    EXPECT_EQ(4, tempo.GetBeatUnit());
     app.reset();
     EXPECT_EQ(nullptr, world.context->GetTempoSync());
     EXPECT_EQ(nullptr, world.sound->TopDialog());

@@ -10,6 +10,7 @@
 #include "base/KxFileSystem.h"
 #include "base/KxMemory.h"
 #include "mixer/cache/AudioCacheEntry.h"
+#include "mixer/grid/BrevlinContentNames.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "tests/mixer/MixerTestSupport.h"
@@ -172,6 +173,15 @@ TEST(MixerBuiltInContent, ContentPaksLoopsDocumentsAndTheDefaultMix)
             if (item.size() < 4 || item.compare(item.size() - 4, 4, ".wav") != 0)
                 continue;
             ++loops;
+            // The name carries the pak's tempo: "<kind>_<tempo>-<name>-<flags>.wav",
+            // and its display name leaves tempo and flags out.
+            EXPECT_EQ("_" + std::to_string(p.tempo) + "-", item.substr(1, std::to_string(p.tempo).size() + 2))
+                << item;
+            int32_t bytes = 0, chars = 0;
+            const char* shown = ParseContentFileName(item.c_str(), &bytes, &chars, 1);
+            ASSERT_NE(nullptr, shown) << item;
+            const std::string display(shown, static_cast<size_t>(bytes));
+            EXPECT_EQ(std::string::npos, display.find_first_of("-0123456789")) << item << ": " << display;
             int32_t size = 0;
             unsigned char* wav = files->ReadFile((folder + "/" + item).c_str(), &size);
             ASSERT_NE(nullptr, wav) << item;

@@ -204,6 +204,37 @@ TEST_F(PakWorld, HostilePakFolders)
     EXPECT_EQ(nullptr, Find("KX_Empty"));
 }
 
+TEST_F(PakWorld, AScanListsAtMostItsBoundOfPaks)
+{
+    for (int32_t i = 0; i < kBrevlinMaxPaks + 5; ++i)
+        Pak("KX_Bulk_" + std::to_string(i), "<pak tempo=\"90\"> </pak>");
+    Start();
+    EXPECT_EQ(kBrevlinMaxPaks, app->GetPakList().Count());
+}
+
+TEST_F(PakWorld, ItemsCatalogueAndFixedOptionsBounds)
+{
+    // More content files than a pak lists.
+    Pak("KX_Items", "<pak> </pak>");
+    for (int32_t i = 0; i < kBrevlinMaxPakItems + 3; ++i)
+        WriteText(world.Doc(kPaks + "KX_Items/" + std::to_string(i) + ".mid"), "");
+    // A catalogue over its bound is no catalogue.
+    Pak("KX_BigCat", "<pak messagespath=\"quenvar/brevlin/paks/KX_BigCat/messages\" displayname=\"1\"> </pak>");
+    WriteText(world.Doc(kPaks + "KX_BigCat/messages.asm"),
+              "CATALOG_START \"en\"\nCATALOG_STRING 1, \"Big\"\nCATALOG_END \"x\"\n" +
+                  std::string(kBrevlinMaxPakCatalogueBytes, ' '));
+    // Fixed options over their bound are not read.
+    WriteText(world.Doc("mm_forcefixedoptionsprefix.tmp"), "big_");
+    WriteText(world.Doc("quenvar/brevlin/big_fixedoptions.xml"),
+              "<basefilename value=\"Probe\"> </basefilename>" + std::string(kBrevlinMaxFixedOptionsBytes, ' '));
+    Start();
+    ASSERT_NE(nullptr, Find("KX_Items"));
+    EXPECT_EQ(static_cast<size_t>(kBrevlinMaxPakItems), Find("KX_Items")->items.size());
+    ASSERT_NE(nullptr, Find("KX_BigCat"));
+    EXPECT_STREQ("1", Find("KX_BigCat")->displayName.GetText());
+    EXPECT_STREQ("quenvar/brevlin/paks/User_Content/My Mix.brevlin", app->GetMixPath().GetText());
+}
+
 TEST_F(PakWorld, OptionsFileAtStartUpAndShutdown)
 {
     WriteText(world.Doc(kOptions),
