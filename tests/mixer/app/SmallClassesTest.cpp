@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "base/KxMemory.h"
@@ -311,6 +316,29 @@ TEST_F(CatalogueTest, EveryKeyTheMixerAsksForExistsOnce)
     for (size_t i = 0; i < words.size(); ++i)
         n += (words[i] != ' ' && (i == 0 || words[i - 1] == ' ')) ? 1 : 0;
     EXPECT_EQ(667, n);
+}
+
+// The mixer's sources ask for messages by number: every literal number
+// handed to GetMessageText and every named catalogue number has its key.
+TEST_F(CatalogueTest, EveryNumberTheSourcesAskForHasItsKey)
+{
+    const std::regex asked(R"(GetMessageText\((\d+)\))");
+    const std::regex named(R"(constexpr int32_t k(?:Alert(?!Image)\w*|\w*Title|\w*Message) = (\d{1,4});)");
+    std::set<int32_t> numbers;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(GEMVANE_SOURCE_DIR "/mixer"))
+    {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".cpp" && ext != ".h")
+            continue;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const std::regex* re : {&asked, &named})
+            for (std::sregex_iterator m(text.begin(), text.end(), *re), end; m != end; ++m)
+                numbers.insert(std::stoi((*m)[1].str()));
+    }
+    EXPECT_GT(numbers.size(), 40u);
+    for (int32_t number : numbers)
+        EXPECT_TRUE(Has("bv_" + std::to_string(number))) << number;
 }
 
 TEST_F(CatalogueTest, MissingNumberGivesEmptyTextAndMenusResolve)
