@@ -452,6 +452,17 @@ TEST_F(CommandsTest, SoftKeysFollowTheGridModeThePlayingStateAndTheEditors)
     app->ClearSoftKeys();
     ASSERT_EQ(1u, Rec().keys.size());
     EXPECT_EQ(blank, Rec().keys[0]);
+    // The engine-only object (a document's export) never touches the keys.
+    Rec().keys.clear();
+    {
+        KxAppBrevlin_Engine engine(world.surface.get());
+        engine.UpdateSoftKeys();
+    }
+    EXPECT_TRUE(Rec().keys.empty());
+    Rec().keys.clear();
+    app->ClearSoftKeys();
+    ASSERT_EQ(1u, Rec().keys.size());
+    EXPECT_EQ(blank, Rec().keys[0]);
 }
 
 TEST_F(CommandsTest, ANewMixFromAMixClosesTheMenuAndOpensTheUsersContent)

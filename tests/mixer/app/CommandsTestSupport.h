@@ -74,6 +74,8 @@ public:
         openers.shareFiles = &FakeShareFiles;
         VosAppBrevlin::SetDialogOpeners(openers);
         world.sound->SetHostMenuHandler(&FakeKeys, nullptr);
+        // The engine-only object leaves the keys alone; these tests look at them.
+        S().softKeysInUse = true;
     }
     void TearDown() override
     {
