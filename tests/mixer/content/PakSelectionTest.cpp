@@ -10,6 +10,7 @@
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/grid/BrevlinGridMath.h"
 #include "mixer/grid/mm_cellinfo.h"
+#include "sound/graph/VosFxP.h"
 #include "tests/mixer/MixerTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -268,6 +269,27 @@ TEST_F(PakWorld, OptionsFileAtStartUpAndShutdown)
     Start();
     EXPECT_EQ(9, app->GetNewRandomizeValues().tracks);
     EXPECT_EQ(0, Find("KX_RarAre7")->kitFlag);
+}
+
+// The equaliser is made after the first options pass; the stored text still
+// reaches it at start-up, as a parameter text or an effect network's first unit.
+TEST_F(PakWorld, TheStoredEqualiserTextReachesTheNewEqualiser)
+{
+    const struct
+    {
+        const char* prop;
+        int32_t wet;
+    } cases[] = {{"1=.5;", 0x800000},
+                 {"&lt;fxm&gt; &lt;unit t=&quot;equaliser&quot; p=&quot;1=.25;&quot;/&gt;&lt;/fxm&gt;", 0x400000}};
+    for (const auto& c : cases)
+    {
+        WriteText(world.Doc(kOptions), std::string("<options><fxeq prop=\"") + c.prop + "\"> </fxeq></options>");
+        Start();
+        auto* eq = dynamic_cast<VosFxP*>(app->GetMixerState().equaliser);
+        ASSERT_NE(nullptr, eq) << c.prop;
+        EXPECT_EQ(c.wet, eq->GetWetLevel()) << c.prop;
+        app.reset();
+    }
 }
 
 TEST_F(PakWorld, OptionsFilesThatCannotBeUsed)
