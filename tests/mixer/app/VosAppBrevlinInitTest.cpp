@@ -7,6 +7,7 @@
 
 #include "base/StringResource.h"
 #include "composer/runtime/KxTempoSync.h"
+#include "mixer/app/BrevlinLimits.h"
 #include "mixer/app/BrevlinStartUp.h"
 #include "mixer/grid/BrevlinGridMath.h"
 #include "mixer/skin/BrevlinSkin.h"
@@ -269,6 +270,27 @@ TEST(MixerInit, AutoDeleteListDeletesListedFilesAndEmptyFolders)
     // No list: nothing happens.
     BrevlinRunAutoDeleteList(world.context.get());
     EXPECT_TRUE(fs::exists(kept));
+}
+
+TEST(MixerInit, OversizedStartFilesAreDeletedUnread)
+{
+    MixerWorld world;
+    // An auto-delete list over its bound deletes nothing it lists.
+    const std::string kept = world.home.Write("Documents/del/kept.txt", "k");
+    const std::string list =
+        world.home.Write("config/brevlin_autodelete.dat", "del/kept.txt\n" + std::string(kBrevlinMaxAutoDeleteBytes, '\n'));
+    BrevlinRunAutoDeleteList(world.context.get());
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_FALSE(fs::exists(list));
+    // A forced-prefix file over its bound gives no prefix.
+    AppPtr app(new KxAppBrevlin_Engine(world.surface.get()));
+    ASSERT_TRUE(app->Init(world.sound.get()));
+    const std::string file =
+        world.home.Write("Documents/mm_forceskinprefix.tmp", std::string(kBrevlinMaxSmallTextBytes + 1, 'p'));
+    KxString prefix("stale");
+    EXPECT_EQ(0, app->ReadAndDeleteTextFile("mm_forceskinprefix.tmp", prefix));
+    EXPECT_STREQ("", prefix.GetText());
+    EXPECT_FALSE(fs::exists(file));
 }
 
 TEST(MixerInit, DeviceFormatIsTheHighestRateAbove8000)

@@ -186,6 +186,12 @@ TEST_F(PakWorld, NewMixPathTakesTheFirstFreeNumber)
     app->GetOptions().baseFileName.Assign("../../evil");
     app->ChooseNewMixPath();
     EXPECT_STREQ("quenvar/brevlin/paks/User_Content/My Mix 3.brevlin", app->GetMixPath().GetText());
+    // The search for a free number ends at its bound.
+    for (int32_t n = 3; n <= kBrevlinMaxNewMixNames + 1; ++n)
+        WriteText(world.Doc(kPaks + "User_Content/My Mix " + std::to_string(n) + ".brevlin"), "n");
+    app->ChooseNewMixPath();
+    EXPECT_EQ("quenvar/brevlin/paks/User_Content/My Mix " + std::to_string(kBrevlinMaxNewMixNames) + ".brevlin",
+              app->GetMixPath().GetText());
 }
 
 TEST_F(PakWorld, HostilePakFolders)

@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "mixer/app/BrevlinLimits.h"
 #include "mixer/content/BrevlinUserMixMove.h"
 #include "tests/mixer/MixerTestSupport.h"
 
@@ -89,6 +90,30 @@ TEST(UserMixMove, ACopyThatCannotBeMadeKeepsTheSource)
     WriteText(world.Doc(kPaks + "User_Content"), "not a folder");
     EXPECT_EQ(0, BrevlinMoveUserMixes(world.context.get()));
     EXPECT_EQ("calm", ReadText(world.Doc(kPaks + "KX_RarAre7/Calm.brevlin")));
+}
+
+TEST(UserMixMove, PastItsBoundsAMixStaysWhereItIs)
+{
+    {
+        // A mix over the mix size bound is not read, so not moved.
+        MixerWorld world;
+        WriteText(world.Doc(kPaks + "KX_RarAre7/Big.brevlin"), std::string(kBrevlinMaxMixFileBytes + 1, 'x'));
+        EXPECT_EQ(0, BrevlinMoveUserMixes(world.context.get()));
+        EXPECT_TRUE(fs::exists(world.Doc(kPaks + "KX_RarAre7/Big.brevlin")));
+    }
+    {
+        // Every numbered name taken: the mix stays and no copy is left.
+        MixerWorld world;
+        WriteText(world.Doc(kPaks + "User_Content/Calm (KX_RarAre7).brevlin"), "1");
+        for (int32_t n = 2; n <= kBrevlinMaxMoveNames; ++n)
+            WriteText(world.Doc(kPaks + "User_Content/Calm (KX_RarAre7) " + std::to_string(n) + ".brevlin"), "n");
+        WriteText(world.Doc(kPaks + "KX_RarAre7/Calm.brevlin"), "calm");
+        EXPECT_EQ(0, BrevlinMoveUserMixes(world.context.get()));
+        EXPECT_EQ("calm", ReadText(world.Doc(kPaks + "KX_RarAre7/Calm.brevlin")));
+        EXPECT_FALSE(fs::exists(world.Doc(kPaks + "User_Content/.brevlin_move.tmp")));
+        EXPECT_EQ(kBrevlinMaxMoveNames,
+                  std::distance(fs::directory_iterator(world.Doc(kPaks + "User_Content")), fs::directory_iterator()));
+    }
 }
 
 TEST(UserMixMove, StartUpMovesTheUsersMixes)
