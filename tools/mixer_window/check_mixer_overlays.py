@@ -14,7 +14,7 @@ fx set (the main FX cell, empty in the default mix):
   fxescape.png    Escape: closed with the title as it was.
 vis set (a playing mix):
   vis_wave.png, vis_horizon.png  a line across the width about mid-height;
-  vis_vortex.png, vis_vortex2.png  ink about the centre only;
+  vis_vortex.png .. vis_vortex4.png  ink about the centre only;
   vis_shades.png  one light shade, every channel at least 127;
   vis_message.png the message in centred rows, the current word green;
   vis_none.png    "None": the grid is back;
@@ -135,10 +135,11 @@ def check_vis(folder):
         check(near(pic.at(320, 880), BLACK, 4), "%s: no black background" % name)
         for x in range(8, 632, 48):
             check(any(not near(pic.at(x, y), BLACK, 6) for y in range(300, 620)), "%s: no line at x %d" % (name, x))
-    # Vortex (two frames half a second apart; the drifting colour may pass
-    # near black): ink about the centre, black at the sides of the middle band.
+    # Vortex (four frames half a second apart; the drifting colour may pass
+    # near black, and a loaded machine may leave a frame without fresh
+    # audio): ink about the centre, black at the sides of the middle band.
     inked = 0
-    for name in ("vortex", "vortex2"):
+    for name in ("vortex", "vortex2", "vortex3", "vortex4"):
         vortex = Picture(os.path.join(folder, "vis_" + name + ".png"))
         inked += ink_box(vortex, (160, 300, 320, 320), lambda c: not near(c, BLACK, 6))[4]
         # A particle may fly past one side point, not past most.
