@@ -6,8 +6,10 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "base/KxFileSystem.h"
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/content/BrevlinUserMixMove.h"
+#include "resources/GemvaneMountArchives.h"
 #include "tests/mixer/MixerTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -72,6 +74,10 @@ TEST(UserMixMove, WhatMustStayStays)
     chmod(world.Doc(kPaks + "KX_RarAre7/Fixed.brevlin").c_str(), 0444);
     WriteText(world.Doc(kPaks + "KX_Locked/Held.brevlin"), "held");
     chmod(world.Doc(kPaks + "KX_Locked").c_str(), 0555);
+    // The built-in archives hold a mix in a pak folder (the example mix).
+    mountBuiltInArchives(world.context.get());
+    ASSERT_TRUE(world.context->GetFileSystem()->Exists(
+        "quenvar/brevlin/paks/KX_DedizIvori1/Example-DedizIvori1-B.brevlin", 1));
     EXPECT_EQ(0, BrevlinMoveUserMixes(world.context.get()));
     chmod(world.Doc(kPaks + "KX_Locked").c_str(), 0755);
     EXPECT_TRUE(fs::exists(world.Doc(kPaks + "KX_RarAre7/Loud.BREVLIN")));
