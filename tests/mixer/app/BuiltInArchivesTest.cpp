@@ -4,6 +4,7 @@
 #include <minizip/zip.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,40 @@ protected:
     TempFolder m_home;
     ScopedEnv m_env;
 };
+
+// The mounted archives in their order, each named by a path it holds (ZIP
+// member names are stored as they are, so a search of the image finds them).
+TEST(BuiltInArchiveOrder, EachMountedArchiveHoldsItsContentInOrder)
+{
+    const struct
+    {
+        GemvaneArchiveGroup group;
+        const char* holds;
+    } order[] = {
+        {GemvaneArchiveGroup::Skin, "quenvar/brevlin/skins/640x920/skin.xml"},
+        {GemvaneArchiveGroup::Data, "quenvar/brevlin/data/kx_gm.dls"},
+        {GemvaneArchiveGroup::Data, "quenvar/brevlin/strings.xml"},
+        {GemvaneArchiveGroup::Data, "quenvar/brevlin/paks/KX_Gemvane_Seed/pak.xml"},
+        {GemvaneArchiveGroup::Data, "quenvar/brevlin/paks/ZZZ_Rests/pak.xml"},
+        {GemvaneArchiveGroup::Paks, "quenvar/brevlin/paks/KX_RarAre1_DMaj/pak.xml"},
+        {GemvaneArchiveGroup::Paks, "quenvar/brevlin/fx/Reverb-Light ambience.fxm"},
+        {GemvaneArchiveGroup::Paks, "quenvar/gadgets/edittextdialog/gui.xml"},
+        {GemvaneArchiveGroup::Paks, "lib/gui/2d/font/fonts/"},
+        {GemvaneArchiveGroup::Paks, "quenvar/brevlin/paks/User_Content/pak.xml"},
+    };
+    std::vector<int> mounted;
+    for (int i = 0; i < GemvaneBuiltInArchiveCount(); ++i)
+        if (GemvaneGetBuiltInArchiveGroup(i) != GemvaneArchiveGroup::Embedded)
+            mounted.push_back(i);
+    ASSERT_EQ(std::size(order), mounted.size());
+    for (size_t k = 0; k < mounted.size(); ++k)
+    {
+        const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(mounted[k]);
+        const std::string image(reinterpret_cast<const char*>(a.data), a.size);
+        EXPECT_EQ(order[k].group, GemvaneGetBuiltInArchiveGroup(mounted[k])) << a.name;
+        EXPECT_NE(std::string::npos, image.find(order[k].holds)) << a.name << " " << order[k].holds;
+    }
+}
 
 TEST_F(BuiltInArchivesTest, EachGroupMountsOncePerContext)
 {
