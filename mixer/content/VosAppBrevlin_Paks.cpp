@@ -2,6 +2,7 @@
 // archives merged), reading "pak.xml", the current pak, new mix paths and the
 // audio cache's sample-or-stream decision.
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <string>
 #include <strings.h>
@@ -281,6 +282,28 @@ void VosAppBrevlin::ChooseNewMixPath()
                         ".brevlin");
         candidate = UserContentPathOf(name.GetText());
         if (!files || !files->Exists(candidate.GetText(), 0))
+        {
+            m_mixPath = candidate;
+            return;
+        }
+    }
+    // Every numbered name is taken: a save must not go over one of those
+    // mixes, so the name gets the date and time (and a count if needed).
+    char stamp[32] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local))
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &local);
+    for (int32_t n = 0; n < kBrevlinMaxNewMixNames; ++n)
+    {
+        KxString name;
+        if (n == 0)
+            name.Format("%s/%s %s%s", m_currentPak.folderPath.GetText(), base.GetText(), stamp, ".brevlin");
+        else
+            name.Format("%s/%s %s-%d%s", m_currentPak.folderPath.GetText(), base.GetText(), stamp,
+                        static_cast<int>(n), ".brevlin");
+        candidate = UserContentPathOf(name.GetText());
+        if (!files->Exists(candidate.GetText(), 0))
             break;
     }
     m_mixPath = candidate;

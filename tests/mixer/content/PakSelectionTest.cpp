@@ -186,12 +186,20 @@ TEST_F(PakWorld, NewMixPathTakesTheFirstFreeNumber)
     app->GetOptions().baseFileName.Assign("../../evil");
     app->ChooseNewMixPath();
     EXPECT_STREQ("quenvar/brevlin/paks/User_Content/My Mix 3.brevlin", app->GetMixPath().GetText());
-    // The search for a free number ends at its bound.
+    // The search for a free number ends at its bound; a save then must not
+    // go over a taken name: the new name carries the date and time.
     for (int32_t n = 3; n <= kBrevlinMaxNewMixNames + 1; ++n)
         WriteText(world.Doc(kPaks + "User_Content/My Mix " + std::to_string(n) + ".brevlin"), "n");
     app->ChooseNewMixPath();
-    EXPECT_EQ("quenvar/brevlin/paks/User_Content/My Mix " + std::to_string(kBrevlinMaxNewMixNames) + ".brevlin",
-              app->GetMixPath().GetText());
+    const std::string path = app->GetMixPath().GetText();
+    EXPECT_EQ(0u, path.rfind("quenvar/brevlin/paks/User_Content/My Mix 20", 0)) << path;
+    EXPECT_FALSE(std::filesystem::exists(world.Doc(path))) << path;
+    // Stamped names taken too (same second): a count follows the stamp.
+    WriteText(world.Doc(path), "s");
+    app->ChooseNewMixPath();
+    const std::string second = app->GetMixPath().GetText();
+    EXPECT_NE(path, second);
+    EXPECT_FALSE(std::filesystem::exists(world.Doc(second))) << second;
 }
 
 TEST_F(PakWorld, HostilePakFolders)
