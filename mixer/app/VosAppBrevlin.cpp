@@ -106,6 +106,8 @@ void VosAppBrevlin::ReleaseEngineState()
     ReleaseMixCopy();
     // The players go before the cache entries they were made from.
     ReleaseCellPlayers();
+    StopSamplePreview();
+    StopRecordingPreview();
     // The wavetable module after the players that may use it, then its bytes.
     if (m_state.dlsModule)
     {

@@ -84,6 +84,7 @@ class KxVisualiser;
 struct KxPopupMenuRowCall;
 class VosMomR;
 struct VosMomEvent;
+struct VosMomConfig;
 struct mm_cellinfo;
 class VosMomMidifileMeta;
 class AudioCapture;
@@ -278,6 +279,8 @@ public:
     void CreateCellAudioStream(mm_cellinfo* cell);
     // Every cell's player, audio stream and sample let go (the engine first).
     void ReleaseCellPlayers();
+    // Every cell's player made anew from its content (open editors closed).
+    void ReloadCellPlayers();
     AudioCache* GetAudioCache() const { return m_cache; }
     // Leaving play state 0 stops the mix first.
     void SetPlayState(int32_t state);
@@ -610,6 +613,7 @@ public:
     // True when a preview was playing.
     bool StopSamplePreview();
     const KxString& GetPreviewPath() const { return m_previewPath; }
+    AudioFilePlayer* GetSamplePreview() const { return m_preview; }
     // A stream node playing a file from disk; null when it does not open.
     VosAppLibGenericstream* CreateStreamPlayer(const char* path);
     // Copies the file to the new absolute path (never over an existing file)
@@ -860,6 +864,7 @@ public:
     void StartRecordingPreview(const char* path);
     // True when the preview had been playing.
     bool StopRecordingPreview();
+    AudioFilePlayer* GetRecordingPreview() const { return m_recordingPreview; }
     // Keeps the path and posts the message that a recording is ready.
     void AnnounceRecording(const char* path);
     static constexpr int32_t kRecordingReadyMessage = 2147452655;
@@ -1027,9 +1032,14 @@ public:
     // previous path's cells re-pointed to it.
     virtual void RelinkContentPath(const char* path);
     // 0; -998 no buffer; -999 unreadable, empty, over the limit or no bank.
+    // Kept: the previews stop and the cells' players are made anew on the
+    // new bank before the previous one goes.
     int32_t LoadDlsBank(const char* path, bool keep);
     // Cleared, sized, the application's block and context, the wavetable.
     void FillFileRequest(BrevlinFileRequest* request) const;
+    // A player's configuration from the file request: the loaded wavetable
+    // with its "red" and "spmidi" values; unchanged (General MIDI) without.
+    void ApplyFileRequest(VosMomConfig* config) const;
     BrevlinDialogHostRecord& GetHostRecord() { return m_hostRecord; }
     const KxString& GetSavedEditorText(int32_t kind) const { return m_savedEditorText[(kind - 1) % 3]; }
 

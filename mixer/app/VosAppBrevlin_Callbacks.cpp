@@ -22,6 +22,7 @@
 #include "sound/VosContext.h"
 #include "sound/hostinfo/VosAppLibHostinfo.h"
 #include "synth/dls/VosMomDls.h"
+#include "synth/engine/VosMomRSoftDls1.h"
 
 namespace brevlin_callbacks
 {
@@ -224,11 +225,35 @@ int32_t VosAppBrevlin::LoadDlsBank(const char* path, bool keep)
         return 0;
     }
     StopPlayback(false);
-    if (s.dlsModule) s.dlsModule->Release();
-    KxFree(m_dlsBuffer);
+    // The synthesizer holds the bank without a reference: whatever plays
+    // through the previous one is released or made anew before it goes.
+    StopSamplePreview();
+    StopRecordingPreview();
+    KxBase* previous = s.dlsModule;
+    uint8_t* previousBytes = m_dlsBuffer;
     s.dlsModule = module;
     m_dlsBuffer = bytes;
+    ReloadCellPlayers();
+    if (previous) previous->Release();
+    KxFree(previousBytes);
     return 0;
+}
+
+void VosAppBrevlin::ReloadCellPlayers()
+{
+    BrevlinSkin* skin = m_state.skin;
+    if (!skin) return;
+    std::vector<mm_cellinfo*> cells;
+    for (int32_t r = 0; r < skin->GetRowCount(); ++r)
+        for (int32_t c = 0; c < skin->GetColumnCount(); ++c)
+            if (mm_cellinfo* cell = skin->GetCell(c, r))
+                if (cell->vars.player) cells.push_back(cell);
+    if (cells.empty()) return;
+    // The editors hold a cell's player.
+    CloseFxSlotEditor();
+    for (int32_t kind : {kBrevlinFxmsEditor, kBrevlinEffectsEditor, kBrevlinDocumentEditor})
+        if (m_state.editors[kind]) CloseCellEditor(kind);
+    for (mm_cellinfo* cell : cells) ReloadCell(cell);
 }
 
 void VosAppBrevlin::FillFileRequest(BrevlinFileRequest* request) const
@@ -244,6 +269,17 @@ void VosAppBrevlin::FillFileRequest(BrevlinFileRequest* request) const
         request->dlsSpmidi = m_state.dlsSpmidi;
         request->dlsPresent = 1;
     }
+}
+
+void VosAppBrevlin::ApplyFileRequest(VosMomConfig* config) const
+{
+    if (!config) return;
+    BrevlinFileRequest request;
+    FillFileRequest(&request);
+    if (!request.dlsPresent) return;
+    config->bank = static_cast<VosMomDls*>(request.dls);
+    config->bankSetting = request.dlsRed;
+    VosMomConfigSetSpMidi(config, request.dlsSpmidi);
 }
 
 void VosAppBrevlin::InitDialogHostRecords()

@@ -366,6 +366,7 @@ VosAppLibMidistream* VosAppBrevlin::OpenCellStreamNode(const uint8_t* data, int3
     config.format.size = sizeof config.format;
     config.format.sampleRate = s.outputRate;
     config.format.channels = channels;
+    ApplyFileRequest(&config);
     const VosMidistreamOptions options{8, 0};
     const VosFxInitRecord init{static_cast<int32_t>(sizeof(VosFxInitRecord)), nullptr, 0, 0, s.vos, {}};
     const VosMomMidifileFlags flags{static_cast<int32_t>(sizeof(VosMomMidifileFlags)), tempo, transposition, 0,

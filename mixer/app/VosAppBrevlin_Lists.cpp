@@ -435,7 +435,10 @@ void VosAppBrevlin::StartSamplePreview(const char* path)
     StopSamplePreview();
     if (!path || !*path || !m_state.vos)
         return;
-    AudioFilePlayerRecord record{path, m_state.vos, &brevlin_lists::PreviewLoader, this, nullptr};
+    VosMomConfig config{};
+    config.size = sizeof config;
+    ApplyFileRequest(&config);
+    AudioFilePlayerRecord record{path, m_state.vos, &brevlin_lists::PreviewLoader, this, &config};
     auto* player = new AudioFilePlayer(record);
     if (player->GetStatus() != AudioFilePlayer::kOk || player->Play() != 0)
     {
@@ -470,6 +473,7 @@ VosAppLibGenericstream* VosAppBrevlin::CreateStreamPlayer(const char* path)
     config.context = s.vos;
     config.format.sampleRate = s.outputRate;
     config.format.channels = 2;
+    ApplyFileRequest(&config);
     const VosFxInitRecord init{static_cast<int32_t>(sizeof(VosFxInitRecord)), nullptr, 0, 0, s.vos, {}};
     const VosAudioFormatHint hint{16, s.outputRate, channels, 0};
     VosGenericStreamOpen record{};

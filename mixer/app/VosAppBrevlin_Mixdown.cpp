@@ -215,7 +215,11 @@ void VosAppBrevlin::StartRecordingPreview(const char* path)
 {
     StopRecordingPreview();
     if (!path || !*path || !m_state.vos) return;
-    AudioFilePlayerRecord record{path, m_state.vos, nullptr, nullptr, nullptr};
+    // A MIDI mixdown is heard through the wavetable the mix plays through.
+    VosMomConfig config{};
+    config.size = sizeof config;
+    ApplyFileRequest(&config);
+    AudioFilePlayerRecord record{path, m_state.vos, nullptr, nullptr, &config};
     auto* player = new (std::nothrow) AudioFilePlayer(record);
     if (!player) return;
     if (player->GetStatus() != AudioFilePlayer::kOk || player->Play() != 0)
