@@ -233,8 +233,11 @@ juce::Image Panel(int w, int h, juce::Colour top, juce::Colour bottom)
 
 // A node face of the network view or an FX cell: a light tint of the colour
 // with a border in the colour itself, so black labels read on it, and a small
-// family glyph in the lower right corner.
-juce::Image NodeFace(int w, int h, juce::Colour colour, GlyphFn glyph)
+// family glyph in the lower right corner. An FX cell's face also carries a
+// dark strip along its top: the mixer writes the effect's title there in
+// white, from the top-left corner, while the network view centres its black
+// label on the light part.
+juce::Image NodeFace(int w, int h, juce::Colour colour, GlyphFn glyph, bool titled = false)
 {
     juce::Image image = MixerNewImage(w, h);
     juce::Graphics g(image);
@@ -242,6 +245,13 @@ juce::Image NodeFace(int w, int h, juce::Colour colour, GlyphFn glyph)
     g.fillRoundedRectangle(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), 8.0f);
     g.setColour(colour.interpolatedWith(juce::Colours::white, 0.65f));
     g.fillRoundedRectangle(4.0f, 4.0f, static_cast<float>(w - 8), static_cast<float>(h - 8), 5.0f);
+    if (titled)
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(0, 0, w, static_cast<int>(std::round(h * 0.4f)));
+        g.setColour(colour.interpolatedWith(juce::Colour(0xff101418), 0.7f));
+        g.fillRoundedRectangle(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), 8.0f);
+    }
     if (glyph)
     {
         g.setColour(colour.withMultipliedAlpha(0.8f));
@@ -306,7 +316,7 @@ void DrawNodeFaces(ControlArtList& out)
         {"empty", 0xff808890, nullptr},
     };
     for (const NodeDef& u : units)
-        out.push_back({std::string("fxcells/fx_") + u.name + ".png", NodeFace(96, 64, juce::Colour(u.colour), u.glyph)});
+        out.push_back({std::string("fxcells/fx_") + u.name + ".png", NodeFace(96, 64, juce::Colour(u.colour), u.glyph, true)});
 }
 
 void DrawMixerArt(ControlArtList& out)

@@ -522,7 +522,9 @@ TEST(BuiltInSkin, EveryNamedImageIsShipped)
         {
             const size_t at = face.find(";bu=[skin]/");
             ASSERT_NE(std::string::npos, at) << table << " " << key;
-            EXPECT_TRUE(fs->Exists((generic + face.substr(at + 11)).c_str(), 1)) << key << ": " << face;
+            const size_t end = face.find(';', at + 11);  // an overlay text may follow
+            const std::string image = face.substr(at + 11, end == std::string::npos ? std::string::npos : end - at - 11);
+            EXPECT_TRUE(fs->Exists((generic + image).c_str(), 1)) << key << ": " << face;
         }
 }
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "mixer/skin/BrevlinNodeButtons.h"
 #include "mixer/skin/KxGadget_Button_Cells.h"
@@ -138,11 +139,12 @@ TEST_F(NodeButtonsSnapshot, OneButtonOfEachClassShowsItsFaceAndLabels)
     {
         const Placed& p = placed[i];
         const int w = i == 0 ? kVoiceW : kFixedW;
-        // The border at mid-height of the left edge, the tint near the top left.
+        // The border at mid-height of the left edge, the tint near the lower
+        // left (an FX face's top is the dark strip of its title).
         EXPECT_TRUE(Near(At(image, p.x + 2, p.y + kH / 2), p.border)) << p.type << " border "
                                                                         << At(image, p.x + 2, p.y + kH / 2).toString();
-        EXPECT_TRUE(Near(At(image, p.x + 10, p.y + 10), Tint(p.border))) << p.type << " tint "
-                                                                           << At(image, p.x + 10, p.y + 10).toString();
+        EXPECT_TRUE(Near(At(image, p.x + 10, p.y + kH * 3 / 4), Tint(p.border)))
+            << p.type << " tint " << At(image, p.x + 10, p.y + kH * 3 / 4).toString();
         EXPECT_TRUE(Near(At(image, p.x + w / 2, p.y + kH + 5), 0xFFFFFF)) << p.type << ": the view below";
     }
     // The dimmed node: its face at 0.3 over the view's white.
@@ -160,7 +162,11 @@ TEST_F(NodeButtonsSnapshot, OneButtonOfEachClassShowsItsFaceAndLabels)
     {
         const Placed& p = placed[i];
         EXPECT_GT(Ink(image, p.x + 8, p.y + kH / 2 - 10, kFixedW - 16, 20), 10) << p.type << " label";
-        EXPECT_EQ(0, Ink(image, p.x + 5, p.y + 5, 12, 12)) << p.type << ": the corner stays clear";
+        // The synth and effects nodes wear FX cell faces, whose corner holds
+        // the unit's title in white on a dark strip; the others' stays clear.
+        const bool fxFace = std::string(p.type) == "Synth" || std::string(p.type) == "Effects";
+        if (!fxFace)
+            EXPECT_EQ(0, Ink(image, p.x + 5, p.y + 5, 12, 12)) << p.type << ": the corner stays clear";
     }
     // "MIDI:3 Chord" is wider than "Bass"; "Poly 8" wider than "DLS".
     EXPECT_GT(Ink(image, v.x + 20, v.y + kH / 2, 25, kH / 2 - 4), 0);

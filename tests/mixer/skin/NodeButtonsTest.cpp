@@ -22,7 +22,7 @@
 
 namespace
 {
-const char* const kTgFace = "Wave;bu=[skin]/fxcells/fx_wavetable.png";
+const char* const kTgFace = "Wave;bu=[skin]/fxcells/fx_wavetable.png;ot=Wave";
 
 class NodeButtons : public ::testing::Test
 {
