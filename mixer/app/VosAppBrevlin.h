@@ -702,6 +702,9 @@ public:
     void Tick();
     void EndSplash();
     bool IsSplashShown() const { return m_splashShown; }
+    // The buttons over the grid (top buttons, effect titles, button cells),
+    // hidden while the start screen shows; the mode-cancel button is hidden.
+    void ShowSplashCoveredButtons(bool show);
     // What the settings button cell (4, 0) shows: the mix root or tempo.
     const KxString& GetSettingsCaption() const { return m_settingsCaption; }
     // The tick re-posted after each one, and the quit request, as events.
@@ -936,6 +939,9 @@ public:
     void DrawSelectionFrame(KxGraphicsContext* ctx, const mm_cellinfo* cell, const mm_cellinfo* lastCell,
                             uint32_t colour, int32_t gap);
     void DrawSplash(KxGraphicsContext* ctx);
+    // The start screen of the skin's "splash" element: icon, version text and
+    // two catalogue texts.
+    void DrawStartScreen(KxGraphicsContext* ctx);
     void DrawStatusLine(KxGraphicsContext* ctx);
     // The status line's text by precedence (loading, modes, count-in, status).
     std::string GetStatusLineText() const;

@@ -273,6 +273,36 @@ void VosAppBrevlin::DrawSplash(KxGraphicsContext* ctx)
                        1.0f);
 }
 
+void VosAppBrevlin::DrawStartScreen(KxGraphicsContext* ctx)
+{
+    using namespace brevlin_drawing;
+    BrevlinSkin* skin = m_state.skin;
+    if (!ctx || !skin)
+        return;
+    LoadSkinImage(30);
+    DrawSkinImage(ctx, 30, skin->GetSkinValue("splash", "iconx"), skin->GetSkinValue("splash", "icony"),
+                  skin->GetSkinValue("splash", "iconw"), skin->GetSkinValue("splash", "iconh"));
+    static const char* const kBoxes[] = {"version", "string1", "string2"};
+    for (const char* box : kBoxes)
+    {
+        const std::string name(box);
+        const char* text = name == "version" ? GetVersionText()
+                                             : GetMessageText(skin->GetSkinValue("splash", (name + "m").c_str()));
+        const int32_t size = skin->GetSkinValue("splash", (name + "f").c_str());
+        if (!text || !text[0] || size < 1)
+            continue;
+        KxFont* font = CreateSkinFont(this, size);
+        if (!font)
+            continue;
+        DrawTextInRect(ctx, font, skin->GetSkinValue("splash", (name + "x").c_str()),
+                       skin->GetSkinValue("splash", (name + "y").c_str()),
+                       skin->GetSkinValue("splash", (name + "w").c_str()),
+                       skin->GetSkinValue("splash", (name + "h").c_str()), text, KxFont::CharCount(text),
+                       kAlignCentre | kAlignMiddle, SkinColour(skin, "splash", (name + "c").c_str()));
+        font->Release();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Status line
 

@@ -161,6 +161,7 @@ bool VosAppBrevlin::Init(VosContext* context)
     m_state.startTime = KxGetTickCount();
     m_state.splashEnd = m_state.startTime + kSplashMs;
     m_splashShown = true;
+    ShowSplashCoveredButtons(false);
     m_state.lastToggle = m_state.startTime;
     m_state.lastHalfSecond = m_state.startTime;
     m_settingsCaption.AssignInt(m_state.tempo.GetBpm());

@@ -46,6 +46,13 @@ void VosAppBrevlin::Paint(KxGraphicsContext* ctx)
     // 2. Background; what the track column shows.
     LoadSkinImage(18);
     DrawSkinImage(ctx, 18, 0, 0, GetWidth(), GetHeight());
+    // Until the splash ends the start screen stands in for the grid (its
+    // buttons are hidden), so the press that ends it is not taken for a miss.
+    if (m_splashShown)
+    {
+        DrawStartScreen(ctx);
+        return;
+    }
     enum
     {
         kNothing,

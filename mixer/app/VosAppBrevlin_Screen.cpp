@@ -279,6 +279,9 @@ int32_t VosAppBrevlin::BuildScreen()
 
     // 8. The candidate list, never shown.
     SetGridLists(m_effectList, m_menuList, CreateScreenList(0));
+    // A screen rebuilt during the start screen keeps its buttons hidden.
+    if (m_splashShown)
+        ShowSplashCoveredButtons(false);
 
     // 9. The keyboard focus, unless another owner's widget holds it.
     KxWidget* focus = GetSurface() ? GetSurface()->GetFocus() : nullptr;

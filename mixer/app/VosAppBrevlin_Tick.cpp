@@ -7,6 +7,7 @@
 #include "mixer/visualiser/KxVisualiser.h"
 #include "platform/KxPlatform.h"
 #include "toolkit/core/KxGuiEvent.h"
+#include "toolkit/gadgets/controls/KxGadget_Button.h"
 #include "toolkit/core/KxHostSurface.h"
 
 namespace brevlin_tick
@@ -97,7 +98,17 @@ void VosAppBrevlin::EndSplash()
     m_state.splashEnd = 0;
     UpdateSoftKeys();
     Repaint();
-    // The top buttons appear with the screen build.
+    ShowSplashCoveredButtons(true);
+}
+
+void VosAppBrevlin::ShowSplashCoveredButtons(bool show)
+{
+    ShowEffectTitles(show);
+    for (int32_t which : {kMenuButton, kVisualSettingsButton, kVisualiserButton, kHelpButton})
+        if (KxGadget_Button* button = GetTopButton(which))
+            button->SetVisible(show);
+    if (KxGadget_Button* cancel = GetTopButton(kListCancelButton))
+        cancel->Hide();
 }
 
 bool VosAppBrevlin::OnTickEvent(KxKeyEvent* event)

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Checks the mixer window's snapshots of the default mix (built-in 640 x 920
 skin) at known cells:
-  stopped.png  the grid with the mix's cells in their track colours, the
+  start.png    the start screen: the skin's splash icon, its two texts and
+               the version in their boxes, no grid and no buttons;
+  stopped.png  (after a tap on (3, 1) that only ends the start screen) the
+               selection still on (0, 0), the effect titles readable (white
+               ink on a dark face), the grid with the mix's cells in their track colours, the
                content indicator (a composer cell's in its own colour),
                the selection frame and the track titles;
   playing.png  the playing cells in the playing colour with a bar mote, no
@@ -74,11 +78,33 @@ def main():
         if not ok:
             failures.append(what)
 
+    start = Picture(os.path.join(folder, "start.png"))
     stopped = Picture(os.path.join(folder, "stopped.png"))
     playing = Picture(os.path.join(folder, "playing.png"))
     panfail = Picture(os.path.join(folder, "panfail.png"))
     splash = Picture(os.path.join(folder, "splash.png"))
     background = stopped.at(320, 455)
+
+    # The start screen: the icon (the wordmark's blue ink) in its box, the
+    # two texts and the version in their colours, nothing of the grid.
+    def box(prefix):
+        return [skin_value(skin, "splash", prefix + k) for k in "xywh"]
+    ix, iy, iw, ih = box("icon")
+    check(start.count(ix, iy, iw, ih, (0x40, 0x90, 0xE0), 70) > 200, "start: no splash icon")
+    for prefix in ("string1", "string2", "version"):
+        x, y, w, h = box(prefix)
+        ink = rgb(skin_value(skin, "splash", prefix + "c"))
+        check(start.count(x, y, w, h, ink, 30) > 20, "start: no %s text" % prefix)
+    check(start.differing(stopped, 0, 60, 640, 60) > 5000, "start: the top row of buttons shows")
+    check(start.count(0, 120, 80, 670, (255, 255, 255), 60) == 0, "start: track titles show")
+    check(start.differing(stopped, 160, 120, 80, 56) > 1000, "start: the grid's cells show")
+
+    # Effect titles: white ink on the face's dark title strip, in every slot.
+    for slot in range(13):
+        top = 64 + slot * 56
+        face = stopped.at(625, top + 12)
+        check(sum(face) < 3 * 110, "effect title %d: the face is not dark: %r" % (slot, face))
+        check(stopped.count(561, top, 40, 22, (255, 255, 255), 40) > 20, "effect title %d: no white title" % slot)
 
     # Stopped: the default mix fills the first content cell (column 2) of
     # tracks 0-3 (rows 1-4: y 120-175, 176-231, 232-287, 288-343); column 3 is empty.

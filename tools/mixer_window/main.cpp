@@ -23,6 +23,8 @@
 //   menu:N         the main menu's command N (2 open, 3 save, 4 import, 5 export,
 //                  6 web links)
 //   share:K        the mix shared as a link (0 short message, 1 clipboard, 2 mail)
+//   startscreen    (first step only) keeps the start screen up; without it the
+//                  tool ends the start screen before the first step
 // --snapshot writes a PNG of the window's component after the script and
 // exits (0 when written). Audio goes to the null device unless GEMVANE_AUDIO
 // says otherwise. Exit 1 when the mixer does not start or a step is unknown.
@@ -202,6 +204,10 @@ public:
             return Fail(1, "the mixer did not start");
         if (!OpenMix())
             return Fail(1, "the mix did not open");
+        if (!m_steps.isEmpty() && m_steps[0] == "startscreen")
+            m_next = 1;
+        else if (m_app->IsSplashShown())
+            m_app->EndSplash();
         juce::Timer::callAfterDelay(100, [this] { RunNextStep(); });
     }
 

@@ -32,6 +32,8 @@ public:
         VosAppBrevlin::SetSleepHook(&MixerScreenNoSleep);
         app = new VosAppBrevlin(world.surface.get());
         ASSERT_TRUE(app->Init(world.sound.get()));
+        // The grid's screen, not the start screen over it.
+        app->EndSplash();
     }
     void TearDown() override
     {

@@ -511,8 +511,6 @@ TEST(BuiltInSkin, EveryNamedImageIsShipped)
         std::string path;
         ASSERT_NE(nullptr, skin->ResolveImagePath(number, path));
         ++rows;
-        if (number == 30)
-            continue;  // the splash icon: the skin names none
         ASSERT_EQ(0u, path.rfind("[skin]/", 0)) << number;
         EXPECT_TRUE(fs->Exists((generic + path.substr(7)).c_str(), 1)) << path;
     }
