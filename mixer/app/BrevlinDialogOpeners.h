@@ -18,6 +18,8 @@ struct BrevlinDialogHostRecord;
 struct BrevlinEditorCallbacks;
 class BrevlinNewRandomizeValues;
 struct BrevlinPak;
+struct BrevlinHelpViewerRequest;
+class IBrevlinHelpViewer;
 
 // The cell values the content dialog edits in place; copied from the
 // selected cell when it opens and written back when it closes.
@@ -74,4 +76,6 @@ struct BrevlinDialogOpeners
     // Draws the help text of a cell kind into the rectangle (help font, "helptextc").
     void (*helpText)(VosAppBrevlin* app, KxGraphicsContext* ctx, int32_t kind, int32_t x, int32_t y, int32_t width,
                      int32_t height) = nullptr;
+    // Makes the help viewer (not shown yet), or null.
+    IBrevlinHelpViewer* (*helpViewer)(VosAppBrevlin* app, const BrevlinHelpViewerRequest& request) = nullptr;
 };

@@ -142,3 +142,11 @@ constexpr int32_t kBrevlinMaxCachedFileBytes = 64 << 20;
 constexpr int32_t kBrevlinMaxStateBytes = 64 << 10;
 // A mix reference, link or share text handed over; a longer one is refused whole.
 constexpr int32_t kBrevlinMaxMixReferenceBytes = kBrevlinMaxMixLinkBytes;
+
+// ---- Help viewer.
+// The condition list handed to the help viewer (the viewer keeps 1000 bytes):
+// a skin's help tags that would pass it are left out whole.
+constexpr int32_t kBrevlinMaxHelpConditionBytes = 999;
+// A page path handed to the help viewer (it keeps 255 bytes): a longer path
+// is not handed over.
+constexpr int32_t kBrevlinMaxHelpPagePathBytes = 254;

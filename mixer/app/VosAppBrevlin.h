@@ -29,6 +29,7 @@
 // VosAppBrevlin_Screen.cpp: building and releasing the screen objects, button
 // pictures, skin changes, the pack splash, effect titles, the version text.
 // VosAppBrevlin_Drawing.cpp: the drawing operations and the overlay.
+// VosAppBrevlin_Help.cpp: the help viewer and its licence pages.
 // VosAppBrevlin_Paint.cpp: the paint handler.
 // VosAppBrevlin_Commands.cpp: the main menu's commands, saving under a name,
 // sharing and importing links, the web-links popup, the soft keys, alerts.
@@ -900,6 +901,13 @@ public:
     // The block "BREVLIN_VERSION_STRING" of the context (19 characters at most),
     // else the last text taken, else "5.2.6".
     const char* GetVersionText();
+    // The help viewer made by the registered maker with the mixer's catalogue,
+    // conditions, skin help values, fonts and version, its licence pages set;
+    // null when no maker is registered or it made none. The caller shows it.
+    IBrevlinHelpViewer* OpenHelp();
+    // The viewer's licence page becomes the current pak's "license.txt";
+    // nothing without a viewer or for a pak name that is no safe folder name.
+    void ShowPakLicenceText(IBrevlinHelpViewer* viewer);
     // The effect slot's title button shows its effect's name (dimmed when bypassed).
     void UpdateEffectTitle(int32_t slot);
     // Shows the current pak's splash pictures for 2 s: 0 shown (or already

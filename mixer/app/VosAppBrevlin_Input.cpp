@@ -11,6 +11,7 @@
 #include "mixer/app/AudioCapture.h"
 #include "mixer/app/BrevlinAlerts.h"
 #include "mixer/app/BrevlinRecording.h"
+#include "mixer/app/IBrevlinHelpViewer.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/mix/BrevlinMixPaths.h"
@@ -471,6 +472,13 @@ void VosAppBrevlin::OnGadgetPressed(KxWidget* gadget)
     if (gadget == GetTopButton(kVisualiserButton))
     {
         OnVisualiserButton();
+        return;
+    }
+    if (gadget == GetTopButton(kHelpButton))
+    {
+        // Without a registered viewer the press does nothing.
+        if (IBrevlinHelpViewer* viewer = OpenHelp())
+            viewer->Show();
         return;
     }
     for (int32_t slot = 0; slot < static_cast<int32_t>(m_fxTitleButtons.size()); ++slot)
