@@ -25,6 +25,20 @@ inline void Pump(int ms = 40)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
 }
 
+// Runs the message loop until the condition holds (a loaded display delivers
+// keys and clicks late), at most ms; true when it held.
+template <typename Condition>
+bool PumpUntil(Condition condition, int ms = 5000)
+{
+    const juce::uint32 until = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(ms);
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= until) return false;
+        Pump(20);
+    }
+    return true;
+}
+
 // Runs xdotool with the arguments (no shell) while the message loop runs, so
 // the window takes the events as they come; true when xdotool succeeded.
 inline bool XDo(const std::vector<std::string>& args)
@@ -264,12 +278,8 @@ protected:
     // Waits until the modal alert shows (at most about two seconds).
     GemvaneCellAlertWindow* WaitForAlert()
     {
-        for (int i = 0; i < 100; ++i)
-        {
-            if (GemvaneCellAlertWindow* box = FindAlert()) return box;
-            Pump(20);
-        }
-        return nullptr;
+        PumpUntil([] { return FindAlert() != nullptr; });
+        return FindAlert();
     }
 
     KxContext m_app{"Gemvane", false};

@@ -78,7 +78,7 @@ TEST_F(TextCellsTest, ATypedNameIsAppliedOnReturnEscapeAndFocusLoss)
             ASSERT_TRUE(ClickAt(*Cell<NameCell>(0, 1), 5, 5));
         else
             ASSERT_TRUE(Keys({how}));
-        Pump(100);
+        PumpUntil([&] { return name == Instance(7, 3)->GetName(); });
         EXPECT_STREQ(name.c_str(), Instance(7, 3)->GetName()) << how;
         EXPECT_STREQ(name.c_str(), cell->GetCommittedName().GetText());
         // Back for the next round.
@@ -114,7 +114,7 @@ TEST_F(TextCellsTest, AnInvalidNameIsRefusedWithItsAlertAndTheOldNameReturns)
             ASSERT_TRUE(Type(c.typed));
         }
         // The last typed keys may still be on their way on a loaded display.
-        for (int i = 0; i < 100 && cell->getText().toStdString() != c.typed; ++i) Pump(20);
+        PumpUntil([&] { return cell->getText().toStdString() == c.typed; });
         EXPECT_EQ(std::string(c.typed), cell->getText().toStdString());
         ASSERT_TRUE(Keys({"Return"}));
         const ShownAlert alert = ReadAlert(WaitForAlert(), c.snapshot);
@@ -127,7 +127,7 @@ TEST_F(TextCellsTest, AnInvalidNameIsRefusedWithItsAlertAndTheOldNameReturns)
         EXPECT_STREQ("Lead", Instance(7, 3)->GetName());
         // The user closes the box with Return.
         ASSERT_TRUE(Keys({"Return"}));
-        Pump(100);
+        PumpUntil([] { return FindAlert() == nullptr; });
         EXPECT_EQ(nullptr, FindAlert());
         EXPECT_STREQ("Lead", Instance(7, 3)->GetName());
         FocusWindow();
@@ -165,7 +165,7 @@ TEST_F(TextCellsTest, RenamingARuleRewritesTheVoicesThatNameIt)
     const int structures = m_observer.structures;
     TypeInto(*Cell<NameCell>(0, row), "Triads");
     ASSERT_TRUE(Keys({"Return"}));
-    Pump(100);
+    PumpUntil([&] { return std::string("Triads") == link->GetValueText(); });
     EXPECT_STREQ("Triads", link->GetValueText());
     EXPECT_GT(m_observer.structures, structures) << "the reference cells were refreshed";
 }
@@ -232,7 +232,7 @@ TEST_F(TextCellsTest, APastedNameKeepsItsFirstHundredCharactersOnOneLine)
     // "Copy name" copies the name.
     KxSetClipboardText("something else");
     PickMenuItem(*Cell<NameCell>(0, 0), "Copy name");
-    for (int i = 0; i < 100 && Clipboard() != Instance(7, 1)->GetName(); ++i) Pump(20);
+    PumpUntil([&] { return Clipboard() == Instance(7, 1)->GetName(); });
     EXPECT_EQ(std::string(Instance(7, 1)->GetName()), Clipboard());
 }
 
@@ -308,7 +308,7 @@ TEST_F(TextCellsTest, ATextCellStoresTheTypedTextOnEscapeAndCopiesTheStoredText)
     TypeInto(*cell, "Night Music");
     EXPECT_EQ(stored, std::string(title->GetValueText())) << "typing alone stores nothing";
     ASSERT_TRUE(Keys({"Escape"}));
-    Pump(100);
+    PumpUntil([&] { return std::string("Night Music") == title->GetValueText(); });
     EXPECT_STREQ("Night Music", title->GetValueText());
     EXPECT_STREQ("Set Title", Document()->GetUndoManager().GetUndoName().GetText());
 
@@ -319,7 +319,7 @@ TEST_F(TextCellsTest, ATextCellStoresTheTypedTextOnEscapeAndCopiesTheStoredText)
 
     TypeInto(*cell, "Day Music");
     ASSERT_TRUE(Keys({"Return"}));
-    Pump(100);
+    PumpUntil([&] { return std::string("Day Music") == title->GetValueText(); });
     EXPECT_STREQ("Day Music", title->GetValueText());
 
     // "Paste text": one line, any length.
@@ -460,7 +460,7 @@ TEST_F(MultiLineCellTest, AClickOpensTheEditorWindowTitledForTheParameter)
         EXPECT_LE(std::abs(dialog->getBounds().getCentreX() - screen.getCentreX()), 2) << "centred on the screen";
         Snap(*dialog, (std::string("editor_") + c.view).c_str());
         ASSERT_TRUE(Keys({"Escape"}));
-        Pump(100);
+        PumpUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
         EXPECT_EQ(nullptr, juce::Component::getCurrentlyModalComponent()) << c.view;
     }
 }
@@ -476,7 +476,7 @@ TEST_F(MultiLineCellTest, AnEditedPatternIsStoredFromTheEditorWindow)
     ASSERT_TRUE(Keys({"End", "shift+Home"}));
     ASSERT_TRUE(Type("<100 B 60 1 62 1>"));
     ASSERT_TRUE(ClickAt(*EditorOk(dialog), 10, 10));
-    Pump(100);
+    PumpUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
     EXPECT_EQ(nullptr, juce::Component::getCurrentlyModalComponent());
     EXPECT_STREQ("<100 B 60 1 62 1>", value->GetValueText());
     EXPECT_STREQ("Set Patterns", Document()->GetUndoManager().GetUndoName().GetText());
@@ -562,7 +562,7 @@ TEST_F(MultiLineCellTest, AnUntouchedScriptTemplateIsStoredAsNoScript)
     juce::DialogWindow* dialog = ClickOpen(*cell);
     ASSERT_NE(nullptr, dialog);
     ASSERT_TRUE(ClickAt(*EditorOk(dialog), 10, 10));
-    Pump(100);
+    PumpUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
     EXPECT_STREQ("", value->GetValueText());
     EXPECT_EQ(nullptr, juce::Component::getCurrentlyModalComponent());
 }
