@@ -51,6 +51,9 @@ void VosAppBrevlin::Tick()
     const uint32_t now = KxGetTickCount();
     if (m_splashShown && s.splashEnd != 0 && Reached(now, s.splashEnd))
         EndSplash();
+    // The pack splash closes by itself once its time is up.
+    if (IsPackSplashShown() && s.popupCloseTime != 0 && Reached(now, s.popupCloseTime))
+        ClosePackSplash();
     if (s.tickSuspended)
         return;
     bool repaint = false;
