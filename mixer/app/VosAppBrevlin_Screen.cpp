@@ -611,7 +611,7 @@ void VosAppBrevlin::ShowGridModeButtons(bool listOpen)
 {
     if (KxGadget_Button* cancel = GetTopButton(kListCancelButton))
         cancel->SetVisible(listOpen);
-    for (int32_t which : {kMenuButton, kVisualiserButton, kHelpButton})
+    for (int32_t which : {kMenuButton, kVisualSettingsButton, kVisualiserButton, kHelpButton})
         if (KxGadget_Button* button = GetTopButton(which))
             button->SetVisible(!listOpen);
     ShowEffectTitles(!listOpen);

@@ -31,8 +31,15 @@ cmd set (the main menu's commands):
   cmd_short.png     the short-message export: a question (two buttons);
   cmd_clip.png      the clipboard export: a message (one button);
   cmd_after.png     the message confirmed: the grid as before.
+tools set (the grid's two menus, keys as real X keys):
+  tools_grid.png    the grid after a click on it;
+  tools_list.png    the tools key ('9'): six entries, the first selected,
+                    the cancel button in place of the menu and settings;
+  tools_esc.png     Escape: the grid is back;
+  tools_clear.png   the clear button: four entries, the first selected;
+  tools_after.png   Escape: the grid is back.
 
-usage: check_mixer_overlays.py fx|vis|cmd FOLDER"""
+usage: check_mixer_overlays.py fx|vis|cmd|tools FOLDER"""
 import os
 import sys
 
@@ -216,9 +223,39 @@ def check_cmd(folder):
     check(clip.differing(short, 20, 170, 440, 100) > 200, "clip: the same heading as the question")
 
 
+def check_tools(folder):
+    shot = {name: Picture(os.path.join(folder, "tools_" + name + ".png"))
+            for name in ("grid", "list", "esc", "clear", "after")}
+    grid = shot["grid"]
+
+    def menu_rows(picture):
+        # Rows of 48 pixels from y 60: the first selected (dark), then light
+        # rows holding dark text; a light row without text ends the list.
+        if brightness(picture.at(600, 83)) >= 150:
+            return 0
+        count = 1
+        for top in range(108, 850, 48):
+            if brightness(picture.at(600, top + 23)) < 600:
+                break
+            if ink_box(picture, (5, top + 8, 400, 32), lambda c: brightness(c) < 300)[4] <= 30:
+                break
+            count += 1
+        return count
+
+    for name, rows in (("list", 6), ("clear", 4)):
+        menu = shot[name]
+        check(menu_rows(menu) == rows, "%s: %d entries, not %d" % (name, menu_rows(menu), rows))
+        check(menu.differing(grid, 160, 120, 80, 56) > 2000, "%s: the grid still shows" % name)
+        check(menu.differing(grid, 5, 5, 105, 48) > 500, "%s: no cancel button in place of the menu button" % name)
+        check(brightness(menu.at(170, 30)) < 100, "%s: the settings button still shows" % name)
+    for name in ("esc", "after"):
+        check(shot[name].differing(grid, 0, 120, 540, 680) < 200, "%s: the grid is not back" % name)
+        check(brightness(shot[name].at(170, 30)) > 600, "%s: no settings button" % name)
+
+
 def main():
     which, folder = sys.argv[1:3]
-    {"fx": check_fx, "vis": check_vis, "cmd": check_cmd}[which](folder)
+    {"fx": check_fx, "vis": check_vis, "cmd": check_cmd, "tools": check_tools}[which](folder)
     for f in failures:
         print("FAIL:", f)
     return 1 if failures else 0

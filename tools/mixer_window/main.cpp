@@ -9,6 +9,7 @@
 //   tap:C,R        hold:C,R,MS (a press at a grid cell's centre, released after MS)
 //   tapat:X,Y      (a press at a point of the window)
 //   play  stop  pan  splash  fail:C,R (the cell's content failed to load)
+//   clear          the clear button (its menu, or the clear tool off)
 //   snapshot:FILE  quit
 //   fx:SLOT        the FX cell of slot SLOT (0 the mix's, N track N's) selected and
 //                  its dialog opened, as a tap on it would
@@ -297,6 +298,7 @@ private:
             m_app->Repaint();
         }
         else if (name == "splash") return m_app->ShowPackSplash(false) == 0;
+        else if (name == "clear") m_app->OnClearButton();
         else if (name == "fail" && ReadNumbers(value, 2, n))
         {
             mm_cellinfo* cell = m_app->GetCellInfo(n[0], n[1]);
