@@ -46,14 +46,14 @@ void IKxAlertResult_ClearEverything::OnAnswer(int32_t, bool firstButton)
 void IKxAlertResult_BrevlinOverwriteWarning::OnAnswer(int32_t, bool firstButton)
 {
     if (!firstButton || !m_app) return;
-    m_app->GetSaveName() = m_name;
+    m_app->GetSaveName() = m_text;
     m_app->SaveMixNow();
 }
 
 void IKxAlertResult_BrevlinShortenUrl::OnAnswer(int32_t, bool firstButton)
 {
     if (firstButton || !m_app) return;
-    if (KxSetClipboardText(m_link.GetText()) != 0)
+    if (KxSetClipboardText(m_text.GetText()) != 0)
     {
         m_app->ShowMessageAlert(BrevlinAlertTexts::kFailedTitle, BrevlinAlertTexts::kClipboardFailed);
         return;
@@ -70,7 +70,7 @@ void IKxAlertResult_BrevlinQueryUseCustomMessage::OnAnswer(int32_t, bool firstBu
 void IKxAlertResult_BrevlinUnlink::OnAnswer(int32_t, bool firstButton)
 {
     if (!m_app) return;
-    if (firstButton && !m_app->DeleteFxPreset(m_path.GetText()))
+    if (firstButton && !m_app->DeleteFxPreset(m_text.GetText()))
         m_app->ShowMessageAlert(m_app->GetMessageText(BrevlinAlertTexts::kNotDeletedTitle),
                                 m_app->GetMessageText(BrevlinAlertTexts::kNotDeletedTitle + 1));
     m_app->ShowFxPresetList(nullptr);

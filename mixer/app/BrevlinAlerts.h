@@ -2,14 +2,11 @@
 // The answers to the mixer application's questions (the recording ones are in
 // BrevlinRecordingAlerts.h). Each is made with new right before its alert,
 // handed to it and forgotten; it is told the pressed button once, acts and
-// deletes itself (KxAlertResult_OneShot). An alert that cannot be shown
+// deletes itself (BrevlinAlertAnswer). An alert that cannot be shown
 // deletes its answer untold (VosAppBrevlin::ShowQuestion). Message thread.
 #include <cstdint>
 
-#include "base/KxString.h"
-#include "toolkit/dialogs/KxDialogResults.h"
-
-class VosAppBrevlin;
+#include "mixer/app/BrevlinAlertAnswer.h"
 
 // Texts and ids of the questions; catalogue message numbers where the
 // question reads its texts from the catalogue.
@@ -41,11 +38,11 @@ struct BrevlinAlertTexts
 // "Yes": with closeDialogs the visual-settings dialog and the main menu
 // close; a random mix is made on the last chosen pak; with restartVisualiser
 // the visualiser starts again.
-class IKxAlertResult_NewRandomNoDialog : public KxAlertResult_OneShot
+class IKxAlertResult_NewRandomNoDialog : public BrevlinAlertAnswer
 {
 public:
     IKxAlertResult_NewRandomNoDialog(VosAppBrevlin* app, bool closeDialogs, bool restartVisualiser)
-        : m_app(app), m_closeDialogs(closeDialogs), m_restartVisualiser(restartVisualiser)
+        : BrevlinAlertAnswer(app), m_closeDialogs(closeDialogs), m_restartVisualiser(restartVisualiser)
     {
     }
     // Asks the question (Yes/No, id 99) with a new answer of these flags.
@@ -55,119 +52,89 @@ protected:
     void OnAnswer(int32_t id, bool firstButton) override;
 
 private:
-    VosAppBrevlin* m_app;
     bool m_closeDialogs;
     bool m_restartVisualiser;
 };
 
 // "Ok" empties every content cell and reloads it.
-class IKxAlertResult_DoClearAllLoops : public KxAlertResult_OneShot
+class IKxAlertResult_DoClearAllLoops : public BrevlinAlertAnswer
 {
 public:
-    explicit IKxAlertResult_DoClearAllLoops(VosAppBrevlin* app) : m_app(app) {}
+    using BrevlinAlertAnswer::BrevlinAlertAnswer;
 
 protected:
     void OnAnswer(int32_t id, bool firstButton) override;
-
-private:
-    VosAppBrevlin* m_app;
 };
 
 // "Ok" clears every track's and cell's settings.
-class IKxAlertResult_ClearAllTrackSettings : public KxAlertResult_OneShot
+class IKxAlertResult_ClearAllTrackSettings : public BrevlinAlertAnswer
 {
 public:
-    explicit IKxAlertResult_ClearAllTrackSettings(VosAppBrevlin* app) : m_app(app) {}
+    using BrevlinAlertAnswer::BrevlinAlertAnswer;
 
 protected:
     void OnAnswer(int32_t id, bool firstButton) override;
-
-private:
-    VosAppBrevlin* m_app;
 };
 
 // "Ok" clears loops, queues and settings without further questions.
-class IKxAlertResult_ClearEverything : public KxAlertResult_OneShot
+class IKxAlertResult_ClearEverything : public BrevlinAlertAnswer
 {
 public:
-    explicit IKxAlertResult_ClearEverything(VosAppBrevlin* app) : m_app(app) {}
+    using BrevlinAlertAnswer::BrevlinAlertAnswer;
 
 protected:
     void OnAnswer(int32_t id, bool firstButton) override;
-
-private:
-    VosAppBrevlin* m_app;
 };
 
-// "Ok": the name becomes the pending save name and the mix is saved.
-class IKxAlertResult_BrevlinOverwriteWarning : public KxAlertResult_OneShot
+// "Ok": the name (the text) becomes the pending save name and the mix is saved.
+class IKxAlertResult_BrevlinOverwriteWarning : public BrevlinAlertAnswer
 {
 public:
-    IKxAlertResult_BrevlinOverwriteWarning(VosAppBrevlin* app, const char* name) : m_app(app), m_name(name ? name : "")
-    {
-    }
+    using BrevlinAlertAnswer::BrevlinAlertAnswer;
 
 protected:
     void OnAnswer(int32_t id, bool firstButton) override;
-
-private:
-    VosAppBrevlin* m_app;
-    KxString m_name;
 };
 
-// "Cancel": the link alone goes on the clipboard and the shortening page
-// opens; "Ok" leaves the short message on the clipboard.
-class IKxAlertResult_BrevlinShortenUrl : public KxAlertResult_OneShot
+// "Cancel": the link (the text) alone goes on the clipboard and the
+// shortening page opens; "Ok" leaves the short message on the clipboard.
+class IKxAlertResult_BrevlinShortenUrl : public BrevlinAlertAnswer
 {
 public:
-    IKxAlertResult_BrevlinShortenUrl(VosAppBrevlin* app, const char* link) : m_app(app), m_link(link ? link : "") {}
+    using BrevlinAlertAnswer::BrevlinAlertAnswer;
 
 protected:
     void OnAnswer(int32_t id, bool firstButton) override;
-
-private:
-    VosAppBrevlin* m_app;
-    KxString m_link;
 };
 
 // "Ok" takes the imported mix's message as the custom text, "Cancel" drops it.
-class IKxAlertResult_BrevlinQueryUseCustomMessage : public KxAlertResult_OneShot
+class IKxAlertResult_BrevlinQueryUseCustomMessage : public BrevlinAlertAnswer
 {
 public:
-    explicit IKxAlertResult_BrevlinQueryUseCustomMessage(VosAppBrevlin* app) : m_app(app) {}
+    using BrevlinAlertAnswer::BrevlinAlertAnswer;
 
 protected:
     void OnAnswer(int32_t id, bool firstButton) override;
-
-private:
-    VosAppBrevlin* m_app;
 };
 
-// "Ok" deletes the FX preset file (a failure says so); either way the FX
-// preset menu is shown again.
-class IKxAlertResult_BrevlinUnlink : public KxAlertResult_OneShot
+// "Ok" deletes the FX preset file at the path (the text; a failure says so);
+// either way the FX preset menu is shown again.
+class IKxAlertResult_BrevlinUnlink : public BrevlinAlertAnswer
 {
 public:
-    IKxAlertResult_BrevlinUnlink(VosAppBrevlin* app, const char* path) : m_app(app), m_path(path ? path : "") {}
-    const char* GetPath() const { return m_path.GetText(); }
+    using BrevlinAlertAnswer::BrevlinAlertAnswer;
+    const char* GetPath() const { return m_text.GetText(); }
 
 protected:
     void OnAnswer(int32_t id, bool firstButton) override;
-
-private:
-    VosAppBrevlin* m_app;
-    KxString m_path;
 };
 
 // "Ok": the next cell the user picks becomes the recording's target (tool 9).
-class IKxAlertResult_VoiceSelectCell : public KxAlertResult_OneShot
+class IKxAlertResult_VoiceSelectCell : public BrevlinAlertAnswer
 {
 public:
-    explicit IKxAlertResult_VoiceSelectCell(VosAppBrevlin* app) : m_app(app) {}
+    using BrevlinAlertAnswer::BrevlinAlertAnswer;
 
 protected:
     void OnAnswer(int32_t id, bool firstButton) override;
-
-private:
-    VosAppBrevlin* m_app;
 };

@@ -12,11 +12,16 @@ void IKxAlertResult_MixdownLiveRecord::OnAnswer(int32_t, bool firstButton)
     if (firstButton && m_app) m_app->StartMixdownRecording(m_dialog ? m_dialog->GetMixdownMode() : 0);
 }
 
-void IKxAlertResult_MixdownRecordUnlink::OnAnswer(int32_t, bool firstButton)
+template <class Dialog>
+void BrevlinRecordingUnlinkAnswer<Dialog>::OnAnswer(int32_t, bool firstButton)
 {
-    if (!firstButton || !m_app) return;
-    if (m_app->DeleteRecordingFile(m_path.GetText()) && m_dialog) m_dialog->OnRecordingDeleted(m_path.GetText());
+    if (!firstButton || !this->m_app) return;
+    const char* path = this->m_text.GetText();
+    if (this->m_app->DeleteRecordingFile(path) && this->m_dialog) this->m_dialog->OnRecordingDeleted(path);
 }
+
+template class BrevlinRecordingUnlinkAnswer<IBrevlinMixdownDialog>;
+template class BrevlinRecordingUnlinkAnswer<IBrevlinMicRecordDialog>;
 
 void IKxAlertResult_MicRecordStopNow::OnAnswer(int32_t, bool firstButton)
 {
@@ -24,10 +29,4 @@ void IKxAlertResult_MicRecordStopNow::OnAnswer(int32_t, bool firstButton)
     m_app->StopMicRecording(1);
     m_app->StopRecordingPreview();
     if (m_dialog) m_dialog->CloseDialog();
-}
-
-void IKxAlertResult_MicRecordUnlink::OnAnswer(int32_t, bool firstButton)
-{
-    if (!firstButton || !m_app) return;
-    if (m_app->DeleteRecordingFile(m_path.GetText()) && m_dialog) m_dialog->OnRecordingDeleted(m_path.GetText());
 }

@@ -1,15 +1,13 @@
 #pragma once
 // The answers to the recording dialogs' alerts. Each is made with new for one
-// alert, acts on the pressed button and deletes itself (KxAlertResult_OneShot).
+// alert, acts on the pressed button and deletes itself (BrevlinAlertAnswer).
 // The dialogs (later) implement the small interfaces below; tests stand in.
 // Message thread.
 #include <cstdint>
 
-#include "base/KxString.h"
-#include "toolkit/dialogs/KxDialogResults.h"
+#include "mixer/app/BrevlinAlertAnswer.h"
 
 class KxWidget;
-class VosAppBrevlin;
 
 // What the alerts need of the mixdown dialog.
 class IBrevlinMixdownDialog
@@ -50,81 +48,62 @@ struct BrevlinRecordingAlertTexts
 };
 
 // Passes the pressed button to the dialog's offline mixdown.
-class IKxAlertResult_ReadyToMixdown : public KxAlertResult_OneShot
+class IKxAlertResult_ReadyToMixdown : public BrevlinDialogAlertAnswer<IBrevlinMixdownDialog>
 {
 public:
-    explicit IKxAlertResult_ReadyToMixdown(IBrevlinMixdownDialog* dialog) : m_dialog(dialog) {}
+    explicit IKxAlertResult_ReadyToMixdown(IBrevlinMixdownDialog* dialog) : BrevlinDialogAlertAnswer(nullptr, dialog) {}
 
 protected:
     void OnAnswer(int32_t id, bool firstButton) override;
-
-private:
-    IBrevlinMixdownDialog* m_dialog;
 };
 
 // OK starts the live mixdown with the dialog's mode.
-class IKxAlertResult_MixdownLiveRecord : public KxAlertResult_OneShot
+class IKxAlertResult_MixdownLiveRecord : public BrevlinDialogAlertAnswer<IBrevlinMixdownDialog>
 {
 public:
-    IKxAlertResult_MixdownLiveRecord(VosAppBrevlin* app, IBrevlinMixdownDialog* dialog) : m_app(app), m_dialog(dialog) {}
+    using BrevlinDialogAlertAnswer::BrevlinDialogAlertAnswer;
 
 protected:
     void OnAnswer(int32_t id, bool firstButton) override;
-
-private:
-    VosAppBrevlin* m_app;
-    IBrevlinMixdownDialog* m_dialog;
 };
 
-// OK deletes the recording it keeps the path of; the dialog then lists its
-// folder again; a failure shows "File not deleted".
-class IKxAlertResult_MixdownRecordUnlink : public KxAlertResult_OneShot
+// OK deletes the recording at the path (the text); the dialog then lists its
+// folder again; a failure shows "File not deleted". Both dialogs' lists.
+template <class Dialog>
+class BrevlinRecordingUnlinkAnswer : public BrevlinDialogAlertAnswer<Dialog>
 {
 public:
-    IKxAlertResult_MixdownRecordUnlink(VosAppBrevlin* app, IBrevlinMixdownDialog* dialog, const char* path)
-        : m_app(app), m_dialog(dialog), m_path(path ? path : "")
+    BrevlinRecordingUnlinkAnswer(VosAppBrevlin* app, Dialog* dialog, const char* path)
+        : BrevlinDialogAlertAnswer<Dialog>(app, dialog, path)
     {
     }
-    const char* GetPath() const { return m_path.GetText(); }
+    const char* GetPath() const { return this->m_text.GetText(); }
 
 protected:
     void OnAnswer(int32_t id, bool firstButton) override;
+};
+// Both made in BrevlinRecordingAlerts.cpp, where the action is.
+extern template class BrevlinRecordingUnlinkAnswer<IBrevlinMixdownDialog>;
+extern template class BrevlinRecordingUnlinkAnswer<IBrevlinMicRecordDialog>;
 
-private:
-    VosAppBrevlin* m_app;
-    IBrevlinMixdownDialog* m_dialog;
-    KxString m_path;
+class IKxAlertResult_MixdownRecordUnlink : public BrevlinRecordingUnlinkAnswer<IBrevlinMixdownDialog>
+{
+public:
+    using BrevlinRecordingUnlinkAnswer::BrevlinRecordingUnlinkAnswer;
 };
 
 // OK stops the recording (by the user) and the preview and closes the dialog.
-class IKxAlertResult_MicRecordStopNow : public KxAlertResult_OneShot
+class IKxAlertResult_MicRecordStopNow : public BrevlinDialogAlertAnswer<IBrevlinMicRecordDialog>
 {
 public:
-    IKxAlertResult_MicRecordStopNow(VosAppBrevlin* app, IBrevlinMicRecordDialog* dialog) : m_app(app), m_dialog(dialog) {}
+    using BrevlinDialogAlertAnswer::BrevlinDialogAlertAnswer;
 
 protected:
     void OnAnswer(int32_t id, bool firstButton) override;
-
-private:
-    VosAppBrevlin* m_app;
-    IBrevlinMicRecordDialog* m_dialog;
 };
 
-// As the mixdown dialog's, for the microphone dialog's list.
-class IKxAlertResult_MicRecordUnlink : public KxAlertResult_OneShot
+class IKxAlertResult_MicRecordUnlink : public BrevlinRecordingUnlinkAnswer<IBrevlinMicRecordDialog>
 {
 public:
-    IKxAlertResult_MicRecordUnlink(VosAppBrevlin* app, IBrevlinMicRecordDialog* dialog, const char* path)
-        : m_app(app), m_dialog(dialog), m_path(path ? path : "")
-    {
-    }
-    const char* GetPath() const { return m_path.GetText(); }
-
-protected:
-    void OnAnswer(int32_t id, bool firstButton) override;
-
-private:
-    VosAppBrevlin* m_app;
-    IBrevlinMicRecordDialog* m_dialog;
-    KxString m_path;
+    using BrevlinRecordingUnlinkAnswer::BrevlinRecordingUnlinkAnswer;
 };
