@@ -11,20 +11,19 @@
 
 #include "mixer/app/BrevlinAlerts.h"
 #include "toolkit/dialogs/KxDialog_Alert.h"
+#include "tests/mixer/MixerAppTestSupport.h"
 #include "tests/mixer/app/CommandsTestSupport.h"
 
 using namespace commands_test;
 
 namespace
 {
-const char kAlertsLoop[] = "quenvar/brevlin/paks/KX_RarAre1_DMaj/d_96-Soft kit-s.wav";
-
 class AlertsTest : public CommandsTest
 {
 public:
     void Fill()
     {
-        app->SetCellContentByName(X(0), Y(1), kAlertsLoop);
+        app->SetCellContentByName(X(0), Y(1), kMixerTestLoop);
         S().queuedCell[1] = 0;
         app->SetTrackVolume(1, 120);
     }

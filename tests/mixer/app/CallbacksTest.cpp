@@ -15,14 +15,13 @@
 #include "mixer/app/BrevlinLimits.h"
 #include "sound/nodes/FxPGemvane.h"
 #include "toolkit/core/KxGuiEvent.h"
+#include "tests/mixer/MixerAppTestSupport.h"
 #include "tests/mixer/app/CommandsTestSupport.h"
 
 using namespace commands_test;
 
 namespace
 {
-const char kCallbacksLoop[] = "quenvar/brevlin/paks/KX_RarAre1_DMaj/d_96-Soft kit-s.wav";
-const char kCallbacksComposer[] = "quenvar/brevlin/paks/KX_RarAre1_DMaj/c_EP 4ths chord circle-k.gemvane";
 const char kGmBank[] = "quenvar/brevlin/data/kx_gm.dls";
 
 std::string CallbacksReadFile(const std::string& path)
@@ -61,15 +60,6 @@ char* CallbacksCopy(const std::string& text)
     auto* copy = static_cast<char*>(KxMalloc(text.size() + 1));
     std::memcpy(copy, text.c_str(), text.size() + 1);
     return copy;
-}
-
-std::string CallbacksPieceParam(FxPGemvane* node, int32_t id)
-{
-    Gemvane_File* document = node ? node->GetDocument() : nullptr;
-    Gemvane_File_Object* pieces = document ? document->GetObjectOfType(kZnObjectPiece) : nullptr;
-    Gemvane_File_ObjectInstance* piece = pieces ? pieces->GetInstance(1) : nullptr;
-    Gemvane_File_ParameterInstance* value = piece ? piece->GetParameterInstanceById(id) : nullptr;
-    return value ? value->GetValueText() : "";
 }
 
 class CallbacksTest : public CommandsTest
@@ -156,7 +146,7 @@ TEST_F(CallbacksTest, AnEffectFileReplacesTheTargetOnlyWhenItsStreamIsReleased)
 
 TEST_F(CallbacksTest, AcceptingAnEditorStoresItsTextAsTheOverrideEvenWhenUnchanged)
 {
-    app->SetCellContentByName(X(1), Y(2), kCallbacksComposer);
+    app->SetCellContentByName(X(1), Y(2), kMixerTestComposer);
     Select(2, 1);
     CellVariableData& v = Cell(2, 1);
     ASSERT_NE(nullptr, v.player);
@@ -214,7 +204,7 @@ TEST_F(CallbacksTest, AnEditorOpensOnlyOnACellWithAPlayerAndKeepsItsSlotOnAnErro
     Select(2, 1);  // empty
     EXPECT_FALSE(app->EditCellEffects());
     EXPECT_EQ(0, g_editorCall.calls);
-    app->SetCellContentByName(X(1), Y(2), kCallbacksComposer);
+    app->SetCellContentByName(X(1), Y(2), kMixerTestComposer);
     g_editorAnswer = -999;
     EXPECT_FALSE(app->EditCellFxms());
     EXPECT_EQ(1, g_editorCall.calls);
@@ -228,17 +218,17 @@ TEST_F(CallbacksTest, AnEditorOpensOnlyOnACellWithAPlayerAndKeepsItsSlotOnAnErro
 
 TEST_F(CallbacksTest, CancellingTheDocumentEditorReloadsOnlyANonEmptySavedText)
 {
-    app->SetCellContentByName(X(1), Y(2), kCallbacksComposer);
+    app->SetCellContentByName(X(1), Y(2), kMixerTestComposer);
     Select(2, 1);
     CellVariableData& v = Cell(2, 1);
     ASSERT_NE(nullptr, v.composer);
-    const std::string before = CallbacksPieceParam(v.composer, 15);
+    const std::string before = PieceParamText(v.composer, 15);
 
     // The saved text is the document: a cancel puts it back.
     ASSERT_TRUE(app->EditCellDocument());
     GemvaneDocSetPieceParam(v.composer->GetDocument(), 15, "777");
     g_editorCall.callbacks.cancel(app);
-    EXPECT_EQ(before, CallbacksPieceParam(v.composer, 15));
+    EXPECT_EQ(before, PieceParamText(v.composer, 15));
     EXPECT_FALSE(v.optionalOn[2]);
 
     // An empty saved text: the document stays as the editor left it.
@@ -248,19 +238,19 @@ TEST_F(CallbacksTest, CancellingTheDocumentEditorReloadsOnlyANonEmptySavedText)
     EXPECT_TRUE(app->GetSavedEditorText(kBrevlinDocumentEditor).IsEmpty());
     GemvaneDocSetPieceParam(v.composer->GetDocument(), 15, "777");
     g_editorCall.callbacks.cancel(app);
-    EXPECT_EQ("777", CallbacksPieceParam(v.composer, 15));
+    EXPECT_EQ("777", PieceParamText(v.composer, 15));
 }
 
 TEST_F(CallbacksTest, RelinkReloadsTheCellsOfThePathAndRepointsThePreviousOnes)
 {
-    const char* other = "quenvar/brevlin/paks/KX_RarAre1_DMaj/c_EP 4ths chord circle-k.gemvane";
-    std::string upper = kCallbacksLoop;
+    const char* other = kMixerTestComposer;
+    std::string upper = kMixerTestLoop;
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     app->SetCellContentByName(X(0), Y(0), upper.c_str());
     app->SetCellContentByName(X(1), Y(3), other);
     Cell(3, 1).repeatBase = 4;
-    app->RelinkContentPath((std::string("/") + kCallbacksLoop).c_str());
-    EXPECT_STREQ(kCallbacksLoop, Cell(0, 0).content.GetText()) << "the path given, case ignored";
+    app->RelinkContentPath((std::string("/") + kMixerTestLoop).c_str());
+    EXPECT_STREQ(kMixerTestLoop, Cell(0, 0).content.GetText()) << "the path given, case ignored";
     EXPECT_STREQ(other, Cell(3, 1).content.GetText());
     // A later relink re-points the cells of the previous path.
     app->RelinkContentPath(other);
@@ -317,10 +307,10 @@ TEST_F(CallbacksTest, SelectorFileDialogAndNetworkCopyReports)
 
     // A chosen file goes into the selected cell.
     Select(1, 2);
-    app->OnFileDialogResult(2, kCallbacksLoop);
-    EXPECT_STREQ(kCallbacksLoop, Cell(1, 2).content.GetText());
+    app->OnFileDialogResult(2, kMixerTestLoop);
+    EXPECT_STREQ(kMixerTestLoop, Cell(1, 2).content.GetText());
     app->OnFileDialogResult(1, "quenvar/other.wav");
-    EXPECT_STREQ(kCallbacksLoop, Cell(1, 2).content.GetText());
+    EXPECT_STREQ(kMixerTestLoop, Cell(1, 2).content.GetText());
 
     // Files copied from the network: the paks are scanned again.
     const std::string pak = world.Doc("quenvar/brevlin/paks/KX_Copied");
@@ -358,12 +348,12 @@ TEST(WavetableAtStartUp, TheOptionsFileNamesTheBank)
 
 TEST_F(CallbacksTest, TheComposerFileEditorLoadsABoundedDocumentIntoACellWithAComposer)
 {
-    app->SetCellContentByName(X(1), Y(2), kCallbacksComposer);
+    app->SetCellContentByName(X(1), Y(2), kMixerTestComposer);
     CellVariableData& v = Cell(2, 1);
     ASSERT_NE(nullptr, v.composer);
     KxString share;
     ASSERT_TRUE(v.composer->GetDocument()->GetShareTextString(&share));
-    const std::string before = CallbacksPieceParam(v.composer, 12);
+    const std::string before = PieceParamText(v.composer, 12);
     GemvaneDocSetPieceParam(v.composer->GetDocument(), 12, "77");
     KxString changed;
     ASSERT_TRUE(v.composer->GetDocument()->GetShareTextString(&changed));
@@ -377,12 +367,12 @@ TEST_F(CallbacksTest, TheComposerFileEditorLoadsABoundedDocumentIntoACellWithACo
     for (const char* refused : {"docs/huge.gemvane", "docs/missing.gemvane", ""})
     {
         EXPECT_FALSE(app->LoadDocument(&v, refused, nullptr, 0)) << refused;
-        EXPECT_EQ(before, CallbacksPieceParam(v.composer, 12)) << refused;
+        EXPECT_EQ(before, PieceParamText(v.composer, 12)) << refused;
     }
     EXPECT_TRUE(app->LoadDocument(&v, "docs/changed.gemvane", nullptr, 0));
-    EXPECT_EQ("77", CallbacksPieceParam(v.composer, 12));
+    EXPECT_EQ("77", PieceParamText(v.composer, 12));
     EXPECT_TRUE(app->LoadDocument(&v, nullptr, share.GetText(), share.GetLength()));
-    EXPECT_EQ(before, CallbacksPieceParam(v.composer, 12));
+    EXPECT_EQ(before, PieceParamText(v.composer, 12));
     // A cell without a composer loads nothing.
     EXPECT_FALSE(app->LoadDocument(&Cell(0, 0), nullptr, share.GetText(), share.GetLength()));
     EXPECT_FALSE(app->LoadDocument(nullptr, nullptr, share.GetText(), share.GetLength()));

@@ -10,12 +10,11 @@
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/grid/BrevlinGridMath.h"
 #include "sound/nodes/FxPGemvane.h"
+#include "tests/mixer/MixerAppTestSupport.h"
 #include "tests/mixer/mix/MixFormsSupport.h"
 
 namespace
 {
-const char kCellMenuLoop[] = "quenvar/brevlin/paks/KX_RarAre1_DMaj/d_96-Soft kit-s.wav";
-const char kCellMenuComposer[] = "quenvar/brevlin/paks/KX_RarAre1_DMaj/c_EP 4ths chord circle-k.gemvane";
 const char kNoBreak2[] = "\xC2\xA0\xC2\xA0";
 
 BrevlinCellContentRequest g_cellMenuRequest;
@@ -38,16 +37,6 @@ bool CellMenuFakeFxDialog(VosAppBrevlin*, const char* title, bool)
 {
     g_cellMenuFxTitle = title;
     return true;
-}
-
-// The piece parameter's text (10 is "Tempo").
-std::string CellMenuPieceParam(FxPGemvane* node, int32_t id)
-{
-    Gemvane_File* document = node ? node->GetDocument() : nullptr;
-    Gemvane_File_Object* pieces = document ? document->GetObjectOfType(kZnObjectPiece) : nullptr;
-    Gemvane_File_ObjectInstance* piece = pieces ? pieces->GetInstance(1) : nullptr;
-    Gemvane_File_ParameterInstance* value = piece ? piece->GetParameterInstanceById(id) : nullptr;
-    return value ? value->GetValueText() : "";
 }
 
 class CellMenuTest : public MixFormsTest
@@ -94,14 +83,14 @@ TEST_F(CellMenuTest, SkipKeepsOneCellOfATrackPlaying)
         app->ClearMix();
         for (int cell : c.skipCells)
             Cell(0, cell).cellMode = 1;
-        Put(0, c.target, kCellMenuLoop);
+        Put(0, c.target, kMixerTestLoop);
         Select(0, c.target);
         EXPECT_EQ(0, app->OnCellMenuRequest(3, 8));
         EXPECT_TRUE(Cell(0, c.target).content.IsEmpty());
         EXPECT_EQ(c.mode, Cell(0, c.target).cellMode) << c.skipCells.size();
     }
     // Silent: cleared, mode 2.
-    Put(1, 0, kCellMenuLoop);
+    Put(1, 0, kMixerTestLoop);
     Select(1, 0);
     EXPECT_EQ(0, app->OnCellMenuRequest(4, 4));
     EXPECT_TRUE(Cell(1, 0).content.IsEmpty());
@@ -110,7 +99,7 @@ TEST_F(CellMenuTest, SkipKeepsOneCellOfATrackPlaying)
 
 TEST_F(CellMenuTest, EntryTextsStreamSkipAndAudioMode)
 {
-    Put(0, 0, kCellMenuLoop);
+    Put(0, 0, kMixerTestLoop);
     Select(0, 0);
     Cell(0, 0).startPosition = 5;
     EXPECT_EQ(std::string(kNoBreak2) + "-[BROWSE]", Text(2));
@@ -134,7 +123,7 @@ TEST_F(CellMenuTest, EntryTextsStreamSkipAndAudioMode)
     EXPECT_EQ(2, app->OnCellMenuRequest(6, 8));
     EXPECT_EQ(1, Cell(0, 0).recordingOption);
     EXPECT_EQ(1, app->GetOptions().lemrl2);
-    EXPECT_STREQ(kCellMenuLoop, Cell(0, 0).content.GetText());
+    EXPECT_STREQ(kMixerTestLoop, Cell(0, 0).content.GetText());
     EXPECT_EQ(std::string(kNoBreak2) + "-<AUDIO: Stream>", Text(6));
     EXPECT_EQ(2, app->OnCellMenuRequest(6, 2));
     EXPECT_EQ(0, app->GetOptions().lemrl2);
@@ -142,7 +131,7 @@ TEST_F(CellMenuTest, EntryTextsStreamSkipAndAudioMode)
 
 TEST_F(CellMenuTest, ContentDialogGetsTheCellAndWritesBackOnClose)
 {
-    Put(2, 1, kCellMenuComposer);
+    Put(2, 1, kMixerTestComposer);
     Select(2, 1);
     CellVariableData& v = Cell(2, 1);
     ASSERT_NE(nullptr, v.composer);
@@ -159,10 +148,10 @@ TEST_F(CellMenuTest, ContentDialogGetsTheCellAndWritesBackOnClose)
     EXPECT_EQ(3, g_cellMenuRequest.values->lengthBars);
 
     // Same lengths: the composer is not touched (a marker survives).
-    const std::string lengthBefore = CellMenuPieceParam(v.composer, 15);
+    const std::string lengthBefore = PieceParamText(v.composer, 15);
     GemvaneDocSetPieceParam(v.composer->GetDocument(), 15, "777");
     app->OnCellContentDialogClosed(1);
-    EXPECT_EQ("777", CellMenuPieceParam(v.composer, 15));
+    EXPECT_EQ("777", PieceParamText(v.composer, 15));
     // Export (4) and import (6) only write back; a new length reaches the composer.
     BrevlinCellDialogValues& d = app->GetCellDialogValues();
     d.repeatBase = 5;
@@ -170,12 +159,12 @@ TEST_F(CellMenuTest, ContentDialogGetsTheCellAndWritesBackOnClose)
     app->OnCellContentDialogClosed(4);
     EXPECT_EQ(5, v.repeatBase);
     EXPECT_EQ(1, v.repeatRange);
-    EXPECT_EQ("777", CellMenuPieceParam(v.composer, 15));
+    EXPECT_EQ("777", PieceParamText(v.composer, 15));
     d.lengthBars = 6;
     app->OnCellContentDialogClosed(6);
     EXPECT_EQ(6, v.lengthBars);
-    EXPECT_EQ("6", CellMenuPieceParam(v.composer, 15));
-    EXPECT_STREQ(kCellMenuComposer, v.content.GetText());
+    EXPECT_EQ("6", PieceParamText(v.composer, 15));
+    EXPECT_STREQ(kMixerTestComposer, v.content.GetText());
     EXPECT_EQ(0, v.cellMode);
 
     // 8 locks the cell (its track's queued cell), 2 clears it.
@@ -198,9 +187,9 @@ TEST_F(CellMenuTest, ContentDialogGetsTheCellAndWritesBackOnClose)
 
 TEST_F(CellMenuTest, ATempoChangeReachesComposersAndRedecodesSharedLoops)
 {
-    Put(0, 0, kCellMenuLoop);
-    Put(3, 2, kCellMenuLoop);
-    Put(1, 0, kCellMenuComposer);
+    Put(0, 0, kMixerTestLoop);
+    Put(3, 2, kMixerTestLoop);
+    Put(1, 0, kMixerTestComposer);
     const int32_t oldBytes = Cell(0, 0).sampleBytes;
     ASSERT_GT(oldBytes, 0);
     ASSERT_EQ(Cell(0, 0).cacheEntry, Cell(3, 2).cacheEntry);
@@ -213,9 +202,9 @@ TEST_F(CellMenuTest, ATempoChangeReachesComposersAndRedecodesSharedLoops)
     EXPECT_LT(Cell(0, 0).sampleBytes, oldBytes);
     EXPECT_EQ(Cell(0, 0).sampleBytes, Cell(3, 2).sampleBytes);
     EXPECT_EQ(Cell(0, 0).cacheEntry, Cell(3, 2).cacheEntry);
-    EXPECT_STREQ(kCellMenuLoop, Cell(3, 2).content.GetText());
-    EXPECT_EQ("120", CellMenuPieceParam(Cell(1, 0).composer, 10));
-    EXPECT_EQ("E", CellMenuPieceParam(Cell(1, 0).composer, 19));
+    EXPECT_STREQ(kMixerTestLoop, Cell(3, 2).content.GetText());
+    EXPECT_EQ("120", PieceParamText(Cell(1, 0).composer, 10));
+    EXPECT_EQ("E", PieceParamText(Cell(1, 0).composer, 19));
     EXPECT_EQ(SamplesPerBar(S().outputRate, S().tempo), S().barLength.load());
 
     // Tempos are clamped like mix tempos.

@@ -12,6 +12,7 @@
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/mix/BrevlinMixLink.h"
 #include "tests/base/ZipTestUtil.h"
+#include "tests/mixer/MixerAppTestSupport.h"
 #include "tests/mixer/app/CommandsTestSupport.h"
 #include "toolkit/dialogs/KxDialog_PopupMenu.h"
 
@@ -19,8 +20,6 @@ using namespace commands_test;
 
 namespace
 {
-const char kCommandsLoop[] = "quenvar/brevlin/paks/KX_RarAre1_DMaj/d_96-Soft kit-s.wav";
-
 std::string CommandsReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -40,7 +39,7 @@ IBrevlinFxSlotEditor* CommandsFakeSlotMaker(IBrevlinFxSlotHost*, KxWidget*, int3
 
 TEST_F(CommandsTest, ShareKindsPutTheLinkOrTheShortMessageOnTheClipboardOrIntoAMail)
 {
-    app->SetCellContentByName(X(1), Y(2), kCommandsLoop);
+    app->SetCellContentByName(X(1), Y(2), kMixerTestLoop);
     app->ChooseNewMixPath();
     app->UpdateMixName();
     const std::string name = app->GetMixName().GetText();
@@ -92,7 +91,7 @@ TEST_F(CommandsTest, ShortMessageAnswerCancelCopiesTheLinkAloneAndOpensTheShorte
 
 TEST_F(CommandsTest, ImportTakesTheLinkFromHttpToTheNextBlankAndNeverPlays)
 {
-    app->SetCellContentByName(X(1), Y(2), kCommandsLoop);
+    app->SetCellContentByName(X(1), Y(2), kMixerTestLoop);
     const std::string link = LinkOfMix();
     app->ClearMix();
     ASSERT_TRUE(Cell(2, 1).content.IsEmpty());
@@ -100,7 +99,7 @@ TEST_F(CommandsTest, ImportTakesTheLinkFromHttpToTheNextBlankAndNeverPlays)
     KxSetClipboardText(("Listen to this: " + link + " it is new\nand more").c_str());
     ForgetAlert();
     app->OnItemSelected(VosAppBrevlin::kImportSelector, 0, "Brevlin Data from Clipboard");
-    EXPECT_STREQ(kCommandsLoop, Cell(2, 1).content.GetText());
+    EXPECT_STREQ(kMixerTestLoop, Cell(2, 1).content.GetText());
     EXPECT_FALSE(S().playing) << "an import never starts playback";
     EXPECT_EQ("", Heading());
 
@@ -143,7 +142,7 @@ TEST_F(CommandsTest, ImportTakesTheLinkFromHttpToTheNextBlankAndNeverPlays)
 
 TEST_F(CommandsTest, ClipboardTextIsCutAtItsBoundBeforeTheScan)
 {
-    app->SetCellContentByName(X(1), Y(2), kCommandsLoop);
+    app->SetCellContentByName(X(1), Y(2), kMixerTestLoop);
     const std::string link = LinkOfMix();
     app->ClearMix();
     std::string text(static_cast<size_t>(kBrevlinMaxMixReferenceBytes), 'x');
@@ -157,13 +156,13 @@ TEST_F(CommandsTest, ClipboardTextIsCutAtItsBoundBeforeTheScan)
 
 TEST_F(CommandsTest, ImportMixLinkTakesTheApplicationSchemeAndAnswersItsCodes)
 {
-    app->SetCellContentByName(X(1), Y(2), kCommandsLoop);
+    app->SetCellContentByName(X(1), Y(2), kMixerTestLoop);
     const std::string link = LinkOfMix();
     const std::string scheme = std::string(kBrevlinMixSchemePrefix3) + link.substr(kBrevlinMixLinkPrefixLength);
     ASSERT_EQ(kBrevlinMixLinkPrefix3, link.substr(0, kBrevlinMixLinkPrefixLength));
     app->ClearMix();
     EXPECT_EQ(0, app->ImportMixLink(("words before " + scheme).c_str(), false, false));
-    EXPECT_STREQ(kCommandsLoop, Cell(2, 1).content.GetText());
+    EXPECT_STREQ(kMixerTestLoop, Cell(2, 1).content.GetText());
     EXPECT_EQ(2, app->ImportMixLink("http://example.org/page", false, false));
     EXPECT_EQ(2, app->ImportMixLink(nullptr, false, false));
     EXPECT_EQ(-1, app->ImportMixLink((std::string(kBrevlinMixLinkPrefix4) + "@@@").c_str(), false, false));

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "mixer/skin/BrevlinSkin.h"
+#include "tests/mixer/MixerAppTestSupport.h"
 #include "tests/mixer/mix/MixFormsSupport.h"
 #include "toolkit/media/ListList.h"
-#include "toolkit/media/ListListView.h"
 
 namespace
 {
@@ -40,44 +40,6 @@ IBrevlinFxSlotEditor* FxSlotsFakeMaker(IBrevlinFxSlotHost*, KxWidget*, int32_t c
     g_fxSlotsLastColumn = column;
     return new FxSlotsFakeEditor();
 }
-
-// The effect list's rows as a list gadget would hold them.
-class FxSlotsListView : public IListListView
-{
-public:
-    void Clear() override
-    {
-        rows.clear();
-        selected = -1;
-    }
-    int32_t AddItem(const char* text) override
-    {
-        rows.push_back(text);
-        if (rows.size() == 1)
-            selected = 0;
-        return static_cast<int32_t>(rows.size()) - 1;
-    }
-    int32_t GetCount() override { return static_cast<int32_t>(rows.size()); }
-    int32_t GetSelectedIndex() override { return selected; }
-    int32_t SetSelectedIndex(int32_t index) override
-    {
-        if (index < 0 || index >= GetCount())
-            return -999;
-        selected = index;
-        return 0;
-    }
-    void Refresh() override {}
-    void Repaint() override {}
-    void SuspendRepaint() override { frozen = true; }
-    void ResumeRepaint() override { frozen = false; }
-    void ShowAndFocus() override { shown = true; }
-    void Hide() override { shown = false; }
-
-    std::vector<std::string> rows;
-    int32_t selected = -1;
-    bool frozen = false;
-    bool shown = false;
-};
 
 class FxSlotsTest : public MixFormsTest
 {
@@ -116,7 +78,7 @@ public:
     }
     bool DocExists(const std::string& rel) const { return std::ifstream(world.Doc(rel)).good(); }
 
-    FxSlotsListView view;
+    FakeListView view;
     ListList* list = nullptr;
     int32_t mainColumn = 0, mainRow = 0;
 };

@@ -9,49 +9,12 @@
 #include <vector>
 
 #include "mixer/grid/mm_cellinfo.h"
+#include "tests/mixer/MixerAppTestSupport.h"
 #include "tests/mixer/mix/MixFormsSupport.h"
 #include "toolkit/media/ListList.h"
-#include "toolkit/media/ListListView.h"
 
 namespace
 {
-class GridModesView : public IListListView
-{
-public:
-    void Clear() override
-    {
-        rows.clear();
-        selected = -1;
-    }
-    int32_t AddItem(const char* text) override
-    {
-        rows.push_back(text);
-        if (rows.size() == 1)
-            selected = 0;
-        return static_cast<int32_t>(rows.size()) - 1;
-    }
-    int32_t GetCount() override { return static_cast<int32_t>(rows.size()); }
-    int32_t GetSelectedIndex() override { return selected; }
-    int32_t SetSelectedIndex(int32_t index) override
-    {
-        if (index < 0 || index >= GetCount())
-            return -999;
-        selected = index;
-        return 0;
-    }
-    void Refresh() override {}
-    void Repaint() override {}
-    void SuspendRepaint() override { frozen = true; }
-    void ResumeRepaint() override { frozen = false; }
-    void ShowAndFocus() override { shown = true; }
-    void Hide() override { shown = false; }
-
-    std::vector<std::string> rows;
-    int32_t selected = -1;
-    bool frozen = false;
-    bool shown = false;
-};
-
 class GridModesTest : public MixFormsTest
 {
 public:
@@ -106,7 +69,7 @@ public:
         ASSERT_TRUE(app->SelectPakByFolder(("quenvar/brevlin/paks/" + folder).c_str()));
     }
 
-    GridModesView menuView, mixView;
+    FakeListView menuView, mixView;
     ListList* menu = nullptr;
     ListList* mixList = nullptr;
 };

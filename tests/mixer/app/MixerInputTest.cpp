@@ -14,6 +14,7 @@
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "platform/KxTickHook.h"
+#include "tests/mixer/MixerAppTestSupport.h"
 #include "tests/mixer/MixerTestSupport.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/gadgets/controls/KxGadget_Button.h"
@@ -128,13 +129,7 @@ public:
             app->Tick();
         }
     }
-    bool Key(int32_t code)
-    {
-        KxKeyEvent event;
-        event.code = code;
-        event.target = app;
-        return app->OnKey(&event);
-    }
+    bool Key(int32_t code) { return PressKey(app, code); }
     size_t Sliders() const { return static_cast<size_t>(static_cast<SliderCountingMixer*>(app)->sliders); }
 
     MixerWorld world;

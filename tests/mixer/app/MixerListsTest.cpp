@@ -12,49 +12,14 @@
 
 #include "mixer/app/BrevlinLists.h"
 #include "mixer/grid/mm_cellinfo.h"
+#include "tests/mixer/MixerAppTestSupport.h"
 #include "tests/mixer/mix/MixFormsSupport.h"
 #include "toolkit/core/KxGraphicsContext.h"
 #include "toolkit/gadgets/display/KxGadgetParams_Display.h"
 #include "toolkit/media/ListList.h"
-#include "toolkit/media/ListListView.h"
 
 namespace
 {
-class MixerListsView : public IListListView
-{
-public:
-    void Clear() override
-    {
-        rows.clear();
-        selected = -1;
-    }
-    int32_t AddItem(const char* text) override
-    {
-        rows.push_back(text);
-        if (rows.size() == 1)
-            selected = 0;
-        return static_cast<int32_t>(rows.size()) - 1;
-    }
-    int32_t GetCount() override { return static_cast<int32_t>(rows.size()); }
-    int32_t GetSelectedIndex() override { return selected; }
-    int32_t SetSelectedIndex(int32_t index) override
-    {
-        if (index < 0 || index >= GetCount())
-            return -999;
-        selected = index;
-        return 0;
-    }
-    void Refresh() override {}
-    void Repaint() override {}
-    void SuspendRepaint() override {}
-    void ResumeRepaint() override {}
-    void ShowAndFocus() override {}
-    void Hide() override {}
-
-    std::vector<std::string> rows;
-    int32_t selected = -1;
-};
-
 class MixerListsTest : public MixFormsTest
 {
 public:
@@ -93,7 +58,7 @@ public:
         return out;
     }
 
-    MixerListsView mixView, contentView;
+    FakeListView mixView, contentView;
     ListList* mixList = nullptr;
     ListList* contentList = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/KxTickHook.h"
+#include "tests/mixer/MixerAppTestSupport.h"
 #include "tests/mixer/mix/MixFormsSupport.h"
 #include "toolkit/core/KxGuiEvent.h"
 
@@ -43,13 +44,7 @@ public:
             app->Tick();
         }
     }
-    bool Key(int32_t code)
-    {
-        KxKeyEvent event;
-        event.code = code;
-        event.target = app;
-        return app->OnKey(&event);
-    }
+    bool Key(int32_t code) { return PressKey(app, code); }
 
     uint32_t start = 0;
 };

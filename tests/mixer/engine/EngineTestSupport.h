@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -63,6 +64,19 @@ inline std::unique_ptr<Sample> DcSample(int32_t frames, int16_t level)
 inline int32_t Fixed(int16_t level)
 {
     return int32_t(level) * 512;
+}
+
+// Points a recording's settings (microphone or mixdown) at 16-bit WAV files
+// at kRate in a documents folder, under a file name prefix.
+template <class RecordValues>
+void SetWavRecording(RecordValues& values, int32_t channels, const char* folder, const char* name)
+{
+    values.format.bitdepth = 16;
+    values.format.frequency = kRate;
+    values.format.channels = channels;
+    std::snprintf(values.format.primaryformat, sizeof values.format.primaryformat, "WAV");
+    std::snprintf(values.folderpath, sizeof values.folderpath, "%s", folder);
+    std::snprintf(values.name, sizeof values.name, "%s", name);
 }
 
 // A WAV file of 16-bit stereo frames.

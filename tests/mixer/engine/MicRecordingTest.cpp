@@ -45,12 +45,7 @@ protected:
         mic.SetRecordBars(2);
         mic.countdownbarszero = 1;
         mic.latency = 0;
-        mic.format.bitdepth = 16;
-        mic.format.frequency = kRate;
-        mic.format.channels = 1;
-        std::snprintf(mic.format.primaryformat, sizeof mic.format.primaryformat, "WAV");
-        std::snprintf(mic.folderpath, sizeof mic.folderpath, "Recordings");
-        std::snprintf(mic.name, sizeof mic.name, "take");
+        SetWavRecording(mic, 1, "Recordings", "take");
         capture->SetInputFxEnabled(false);  // the sine as it comes
     }
     void TearDown() override

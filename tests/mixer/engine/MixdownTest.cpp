@@ -100,12 +100,7 @@ protected:
         BrevlinMixdownRecordValues& m = app->GetMixdownValues();
         m.numberbars2 = 4;
         m.recmode = 0;
-        m.format.bitdepth = 16;
-        m.format.frequency = kRate;
-        m.format.channels = 2;
-        std::snprintf(m.format.primaryformat, sizeof m.format.primaryformat, "WAV");
-        std::snprintf(m.folderpath, sizeof m.folderpath, "Mixdowns");
-        std::snprintf(m.name, sizeof m.name, "mix");
+        SetWavRecording(m, 2, "Mixdowns", "mix");
     }
     void TearDown() override
     {
