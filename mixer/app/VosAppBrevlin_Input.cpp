@@ -71,6 +71,18 @@ int32_t LevelCellKey(int32_t column, int32_t row)
     return (column << 16) | (row & 0xFFFF);
 }
 
+// The selected FX cell pressed: a tap opens its dialog; a hold opens the
+// preset chooser on an empty cell and the slot editor on a filled one.
+void PressFxCell(VosAppBrevlin& app, const mm_cellinfo* cell, bool held)
+{
+    if (!held)
+        app.EditCellFx();
+    else if (cell && cell->vars.content.IsEmpty())
+        app.EditCellFxByName();
+    else
+        app.OpenFxSlotEditor(&app, nullptr, nullptr);
+}
+
 }  // namespace brevlin_input
 
 // ---------------------------------------------------------------------------
@@ -287,12 +299,7 @@ void VosAppBrevlin::RunLongPress(bool released)
     {
     case kCellGlobalFx:
     case kCellTrackFx:
-        if (!held)
-            EditCellFx();
-        else if (cell && cell->vars.content.IsEmpty())
-            EditCellFxByName();
-        else
-            OpenFxSlotEditor(this, nullptr, nullptr);
+        PressFxCell(*this, cell, held);
         break;
     case kCellTrackVolume:
         if (IsToolApplicable(cell))
@@ -494,12 +501,8 @@ void VosAppBrevlin::OnGadgetPressed(KxWidget* gadget)
         mm_cellinfo* cell = GetCellInfo(column, row + slot);
         if (IsToolApplicable(cell))
             ApplyToolToSelectedCell();
-        else if (!longPress)
-            EditCellFx();
-        else if (cell && cell->vars.content.IsEmpty())
-            EditCellFxByName();
         else
-            OpenFxSlotEditor(this, nullptr, nullptr);
+            brevlin_input::PressFxCell(*this, cell, longPress);
         return;
     }
     for (int32_t i = 0; i < 15; ++i)
