@@ -1,7 +1,9 @@
 #pragma once
-// Small pieces the mixer application's tests share: a list gadget as the
-// list model sees it, a key press, a composer cell's piece parameter and two
-// pak files. Message thread.
+// Small pieces the mixer application's tests share: a whole mixer with its
+// screen, a list gadget as the list model sees it, a key press, a composer
+// cell's piece parameter and two pak files. Message thread.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -9,12 +11,33 @@
 #include "composer/document/Gemvane_File.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "sound/nodes/FxPGemvane.h"
+#include "tests/mixer/MixerTestSupport.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/media/ListListView.h"
 
 // A loop and a composer document of a built-in pak.
 constexpr const char* kMixerTestLoop = "quenvar/brevlin/paks/KX_RarAre1_DMaj/d_96-Soft kit-s.wav";
 constexpr const char* kMixerTestComposer = "quenvar/brevlin/paks/KX_RarAre1_DMaj/c_EP 4ths chord circle-k.gemvane";
+
+// A whole mixer (screen, skin, gadgets) on a mixer world; its pauses do not sleep.
+class ScreenMixerTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        VosAppBrevlin::SetSleepHook([](int32_t) {});
+        app = new VosAppBrevlin(world.surface.get());
+        ASSERT_TRUE(app->Init(world.sound.get()));
+    }
+    void TearDown() override
+    {
+        delete app;
+        VosAppBrevlin::SetSleepHook(nullptr);
+    }
+
+    MixerWorld world;
+    VosAppBrevlin* app = nullptr;
+};
 
 // The rows, the selection, whether repaints are held and whether the list is shown.
 class FakeListView : public IListListView

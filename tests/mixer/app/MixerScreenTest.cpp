@@ -15,30 +15,23 @@
 #include "mixer/app/BrevlinScreenGeometry.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
-#include "tests/mixer/MixerTestSupport.h"
+#include "tests/mixer/MixerAppTestSupport.h"
 #include "toolkit/gadgets/controls/KxGadget_Button.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 #include "toolkit/media/ListList.h"
 
 namespace
 {
-void MixerScreenNoSleep(int32_t) {}
-
-class MixerScreen : public ::testing::Test
+class MixerScreen : public ScreenMixerTest
 {
 public:
     void SetUp() override
     {
-        VosAppBrevlin::SetSleepHook(&MixerScreenNoSleep);
-        app = new VosAppBrevlin(world.surface.get());
-        ASSERT_TRUE(app->Init(world.sound.get()));
+        ScreenMixerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // The grid's screen, not the start screen over it.
         app->EndSplash();
-    }
-    void TearDown() override
-    {
-        delete app;
-        VosAppBrevlin::SetSleepHook(nullptr);
     }
     BrevlinMixerState& S() { return app->GetMixerState(); }
     std::string Face(const char* word) const
@@ -71,9 +64,6 @@ public:
         ASSERT_EQ(0, app->LoadOptionsFile(path.c_str()));
         ASSERT_EQ(0, app->ReadOptions());
     }
-
-    MixerWorld world;
-    VosAppBrevlin* app = nullptr;
 };
 
 TEST_F(MixerScreen, TheBuildMakesTheButtonsTitlesAndListsAndTheReleaseTakesThemAway)

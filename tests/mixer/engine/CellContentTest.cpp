@@ -11,6 +11,7 @@
 #include "mixer/cache/ZipMount.h"
 #include "mixer/grid/BrevlinImageRecord.h"
 #include "sound/hostinfo/VosAppLibHostinfo.h"
+#include "tests/mixer/MixerAppTestSupport.h"
 #include "tests/mixer/engine/EngineTestSupport.h"
 #include "toolkit/adaptor/KxImage.h"
 
@@ -94,24 +95,17 @@ TEST_F(CellContent, AnEngineOnlyMixerLoadsNoPictures)
     EXPECT_EQ(nullptr, skin->GetImage(18));
 }
 
-void CellContentNoSleep(int32_t) {}
-
 // A mixer with a screen: pictures load.
-class CellPictures : public ::testing::Test
+class CellPictures : public ScreenMixerTest
 {
 protected:
     void SetUp() override
     {
-        VosAppBrevlin::SetSleepHook(&CellContentNoSleep);
-        app = new VosAppBrevlin(world.surface.get());
-        ASSERT_TRUE(app->Init(world.sound.get()));
+        ScreenMixerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         skin = app->GetMixerState().skin;
         ASSERT_NE(nullptr, skin);
-    }
-    void TearDown() override
-    {
-        delete app;
-        VosAppBrevlin::SetSleepHook(nullptr);
     }
     mm_cellinfo* Cell(int32_t track, int32_t cell)
     {
@@ -123,8 +117,6 @@ protected:
         app->LoadCellContent(skin->GetFirstTrackCellX() + cell, skin->GetFirstTrackCellY() + track);
     }
 
-    MixerWorld world;
-    VosAppBrevlin* app = nullptr;
     BrevlinSkin* skin = nullptr;
 };
 

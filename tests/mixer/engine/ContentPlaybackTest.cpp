@@ -32,6 +32,18 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << text;
     }
+    // Writes a WAV of 16-bit stereo frames at kRate into the E-root pak and
+    // loads it into the first cell; answers the cell's values.
+    CellVariableData& LoadPakLoop(const std::string& name, const std::vector<int16_t>& frames)
+    {
+        const std::string rel = "quenvar/brevlin/paks/KX_Eroot/" + name;
+        const std::vector<uint8_t> wav = WavBytes(frames, kRate, 2);
+        Write(rel, std::string(wav.begin(), wav.end()));
+        CellVariableData& v = Cell(0, 0)->vars;
+        v.content.Assign(rel.c_str());
+        app->LoadCellContent(skin->GetFirstTrackCellX(), skin->GetFirstTrackCellY());
+        return v;
+    }
     struct Playback
     {
         int32_t ratio, semitones, tempoOut;
@@ -132,11 +144,7 @@ TEST_F(ContentPlayback, ALoopOfThePaksTempoIsFittedToTheMixsBarsAndTransposed)
     const int32_t pakBar = kRate * 60 / 100 * 4;
     std::vector<int16_t> frames(size_t(4 * pakBar) * 2);
     for (size_t i = 0; i < frames.size(); ++i) frames[i] = int16_t(8000 * std::sin(double(i / 2) * 0.05));
-    const std::vector<uint8_t> wav = WavBytes(frames, kRate, 2);
-    Write("quenvar/brevlin/paks/KX_Eroot/Bass.wav", std::string(wav.begin(), wav.end()));
-    CellVariableData& v = Cell(0, 0)->vars;
-    v.content.Assign("quenvar/brevlin/paks/KX_Eroot/Bass.wav");
-    app->LoadCellContent(skin->GetFirstTrackCellX(), skin->GetFirstTrackCellY());
+    CellVariableData& v = LoadPakLoop("Bass.wav", frames);
     ASSERT_NE(nullptr, v.cacheEntry);
     EXPECT_EQ(0, v.loadFailed);
     EXPECT_EQ(Ratio(-4), v.cacheEntry->pitchRatio);
@@ -148,11 +156,7 @@ TEST_F(ContentPlayback, ATransposedLoopShorterThanHalfABarPlaysOneBarOfSilence)
 {
     const int32_t pakBar = kRate * 60 / 100 * 4;
     std::vector<int16_t> frames(size_t(pakBar * 4 / 10) * 2, 9000);
-    const std::vector<uint8_t> wav = WavBytes(frames, kRate, 2);
-    Write("quenvar/brevlin/paks/KX_Eroot/Short.wav", std::string(wav.begin(), wav.end()));
-    CellVariableData& v = Cell(0, 0)->vars;
-    v.content.Assign("quenvar/brevlin/paks/KX_Eroot/Short.wav");
-    app->LoadCellContent(skin->GetFirstTrackCellX(), skin->GetFirstTrackCellY());
+    CellVariableData& v = LoadPakLoop("Short.wav", frames);
     ASSERT_NE(nullptr, v.cacheEntry);
     EXPECT_NE(kOne, v.cacheEntry->pitchRatio);
     EXPECT_EQ(0, v.cacheEntry->size);
@@ -174,10 +178,7 @@ TEST_F(ContentPlayback, ALoopInAnotherRootSoundsAtTheMixRootsPitch)
     std::vector<int16_t> frames(size_t(2 * pakBar) * 2);
     for (size_t i = 0; i < frames.size(); ++i)
         frames[i] = int16_t(8000 * std::sin(2 * M_PI * 440.0 * double(i / 2) / kRate));
-    const std::vector<uint8_t> wav = WavBytes(frames, kRate, 2);
-    Write("quenvar/brevlin/paks/KX_Eroot/Tone.wav", std::string(wav.begin(), wav.end()));
-    Cell(0, 0)->vars.content.Assign("quenvar/brevlin/paks/KX_Eroot/Tone.wav");
-    app->LoadCellContent(skin->GetFirstTrackCellX(), skin->GetFirstTrackCellY());
+    LoadPakLoop("Tone.wav", frames);
     ASSERT_NE(nullptr, Cell(0, 0)->vars.cacheEntry);
     State().playMode[0] = 4;
     State().queuedCell[0] = 0;
