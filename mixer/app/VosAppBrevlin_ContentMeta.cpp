@@ -54,9 +54,11 @@ int32_t VosAppBrevlin::ReadMetaFile(KxTempo* tempo, const char* path, KxString* 
     int32_t value = 0;
     if (tempo)
     {
-        // Values outside what a mix can play read as absent.
-        if (BrevlinGetIntAttribute(t, n, "brevlin_meta", "tempo", &value) && value > 0 && value <= kBrevlinMaxMixTempo)
-            tempo->SetBpm(value);
+        // 0 is no tempo; others are clamped as a mix's are, so no bar length
+        // computed from them is 0 or overflows.
+        if (BrevlinGetIntAttribute(t, n, "brevlin_meta", "tempo", &value) && value != 0)
+            tempo->SetBpm(value < kBrevlinMinMixTempo ? kBrevlinMinMixTempo
+                          : value > kBrevlinMaxMixTempo ? kBrevlinMaxMixTempo : value);
         if (BrevlinGetIntAttribute(t, n, "brevlin_meta", "tstop", &value) && value >= 1 && value <= 64)
             tempo->SetBeatsPerBar(value);
         if (BrevlinGetIntAttribute(t, n, "brevlin_meta", "tsbottom", &value) &&

@@ -394,3 +394,19 @@ TEST(SavedStateRuns, AMixThatCannotBeAutosavedStillLeavesTheState)
     EXPECT_NE(std::string::npos, state.find("bvpath=\"quenvar/brevlin/paks/User_Content/Stuck.autosave\"")) << state;
     EXPECT_TRUE(std::filesystem::is_directory(world.Doc("quenvar/brevlin/paks/User_Content/Stuck.autosave/inner")));
 }
+
+TEST(SavedStateRuns, TheAutosaveNeverWritesThroughALinkPlantedAtItsPath)
+{
+    MixerWorld world;
+    const std::string outside = world.home.Path() + "/outside.txt";
+    StateWriteFile(outside, "keep");
+    const std::string autosave = VosAppBrevlin::GetAutosavePath();
+    std::filesystem::create_directories(std::filesystem::path(autosave).parent_path());
+    ASSERT_EQ(0, ::symlink(outside.c_str(), autosave.c_str()));
+    VosAppBrevlin* app = StateStartApp(world);
+    ASSERT_NE(nullptr, app);
+    delete app;
+    // The file writer refuses a target that is no regular file: nothing written.
+    EXPECT_EQ("keep", StateReadFile(outside));
+    EXPECT_TRUE(std::filesystem::is_symlink(autosave));
+}

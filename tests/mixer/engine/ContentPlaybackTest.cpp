@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "mixer/app/BrevlinLimits.h"
 #include "mixer/cache/AudioCache.h"
 
 using namespace engine_test;
@@ -119,8 +120,28 @@ TEST_F(ContentPlayback, TheTempoComesFromThePakThenTheMetadataFilesInTheirOrder)
     EXPECT_EQ(95, Of("quenvar/brevlin/paks/KX_Eroot/Bass.wav").tempo.GetBpm());
     Write("quenvar/brevlin/paks/KX_Eroot/Bass.wav.brevlin.xml", "<brevlin_meta tempo=\"0\"> </brevlin_meta>");
     EXPECT_EQ(95, Of("quenvar/brevlin/paks/KX_Eroot/Bass.wav").tempo.GetBpm()) << "a tempo of 0 takes nothing";
-    Write("quenvar/brevlin/paks/KX_Eroot/Bass.wav.brevlin.xml", "<brevlin_meta tempo=\"99999\"> </brevlin_meta>");
-    EXPECT_EQ(95, Of("quenvar/brevlin/paks/KX_Eroot/Bass.wav").tempo.GetBpm()) << "nor one no mix can play";
+    // Other tempos are clamped as a mix's are.
+    struct Clamped
+    {
+        const char* text;
+        int32_t bpm;
+    } clamped[] = {{"99999", kBrevlinMaxMixTempo}, {"-40", kBrevlinMinMixTempo}, {"2147483647", kBrevlinMaxMixTempo},
+                   {"999", 999}, {"1", 1}};
+    for (const Clamped& c : clamped)
+    {
+        Write("quenvar/brevlin/paks/KX_Eroot/Bass.wav.brevlin.xml",
+              std::string("<brevlin_meta tempo=\"") + c.text + "\"> </brevlin_meta>");
+        EXPECT_EQ(c.bpm, Of("quenvar/brevlin/paks/KX_Eroot/Bass.wav").tempo.GetBpm()) << c.text;
+    }
+
+    // A metadata file over its size bound is not read.
+    std::string big = "<brevlin_meta tempo=\"70\"> </brevlin_meta>";
+    big.resize(size_t(kBrevlinMaxMetaFileBytes) + 1, ' ');
+    Write("quenvar/brevlin/paks/KX_Eroot/Bass.wav.brevlin.xml", big);
+    EXPECT_EQ(95, Of("quenvar/brevlin/paks/KX_Eroot/Bass.wav").tempo.GetBpm()) << "an over-large file gives nothing";
+    big.resize(size_t(kBrevlinMaxMetaFileBytes));
+    Write("quenvar/brevlin/paks/KX_Eroot/Bass.wav.brevlin.xml", big);
+    EXPECT_EQ(70, Of("quenvar/brevlin/paks/KX_Eroot/Bass.wav").tempo.GetBpm()) << "one at the bound is read";
 
     // A folder that is no pak follows the mix unless its metadata says more.
     Write("quenvar/media/loops/brevlin.xml", "<brevlin_meta tempo=\"80\" root=\"D\"> </brevlin_meta>");
