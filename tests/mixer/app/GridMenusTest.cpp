@@ -1,11 +1,17 @@
-// The grid's menus in a full mixer: each clear-menu entry and what it asks
-// or arms (asking changes nothing), and the top buttons a list over the grid
-// hides and its end shows again.
+// The grid's menus and tools in a full mixer: each clear-menu entry and what
+// it asks or arms (asking changes nothing), the top buttons a list over the
+// grid hides and its end shows again, the trigger and clear tools on each
+// kind of cell and copying a content cell.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "mixer/app/VosAppBrevlin.h"
+#include "mixer/engine/BrevlinSvr.h"
+#include "mixer/engine/BrevlinTrack.h"
+#include "mixer/grid/mm_cellinfo.h"
+#include "mixer/skin/BrevlinSkin.h"
 #include "tests/mixer/app/CommandsTestSupport.h"
 #include "toolkit/gadgets/controls/KxGadget_Button.h"
 #include "toolkit/media/ListList.h"
@@ -33,6 +39,26 @@ public:
     {
         CommandsTest::TearDown();
         VosAppBrevlin::SetSleepHook(nullptr);
+    }
+    void Select(const mm_cellinfo* cell)
+    {
+        for (int32_t r = 0; r < S().skin->GetRowCount(); ++r)
+            for (int32_t c = 0; c < S().skin->GetColumnCount(); ++c)
+                if (S().skin->GetCell(c, r) == cell)
+                {
+                    S().selX = c;
+                    S().selY = r;
+                    return;
+                }
+        FAIL() << "no such cell";
+    }
+    // The copy tool chosen from the tools list, the list closed.
+    void ChooseCopyTool()
+    {
+        app->OpenToolsList();
+        app->GetMenuList()->Select(0, false);
+        app->ChooseTool();
+        app->EndGridModeFully();
     }
     bool Visible(int32_t which)
     {
@@ -101,4 +127,96 @@ TEST_F(GridMenusTest, AListOverTheGridHidesTheTopButtonsAndShowsCancel)
         for (int32_t which : hidden)
             EXPECT_TRUE(Visible(which)) << mode << " " << which;
     }
+}
+
+TEST_F(GridMenusTest, TriggerAndClearToolsActOnEachKindOfCell)
+{
+    const char* loop = "quenvar/brevlin/paks/KX_RarAre1_DMaj/d_96-Soft kit-s.wav";
+    const char* fx = "<fxm><unit t=\"delay\"/></fxm>";
+    struct Case
+    {
+        const char* name;
+        int32_t tool;
+        std::function<mm_cellinfo*()> cell;
+        std::function<bool()> done;
+    };
+    const int32_t volumeColumn = [&] {
+        for (int32_t c = 0; c < S().skin->GetColumnCount(); ++c)
+            if (app->GetCellKindAt(c, Y(2)) == kCellTrackVolume)
+                return c;
+        return -1;
+    }();
+    const int32_t muteColumn = [&] {
+        for (int32_t c = 0; c < S().skin->GetColumnCount(); ++c)
+            if (app->GetCellKindAt(c, Y(2)) == kCellTrackMuteSolo)
+                return c;
+        return -1;
+    }();
+    ASSERT_GE(volumeColumn, 0);
+    ASSERT_GE(muteColumn, 0);
+    const Case cases[] = {
+        {"trigger content", 4, [&] { return app->GetTrackCell(2, 1); }, [&] {
+             auto* server = dynamic_cast<BrevlinSvr*>(S().server);
+             return server && server->GetTrack(2) && server->GetTrack(2)->next == 1;
+         }},
+        {"clear content", 5, [&] { return app->GetTrackCell(2, 1); },
+         [&] { return Cell(2, 1).content.IsEmpty() && Cell(2, 1).cellMode == 0; }},
+        {"clear volume", 5, [&] { return app->GetCellInfo(volumeColumn, Y(2)); },
+         [&] { return S().volume[2] == 86 && S().pan[2] == 64; }},
+        {"clear mute", 5, [&] { return app->GetCellInfo(muteColumn, Y(2)); }, [&] { return S().muteSolo[2] == 0; }},
+        {"clear track effect", 5, [&] { return app->GetTrackFxCell(2); },
+         [&] { return app->GetTrackFxCell(2)->vars.content.IsEmpty(); }},
+        {"clear main effect", 5, [&] { return app->GetMainFxCell(); },
+         [&] { return app->GetMainFxCell()->vars.content.IsEmpty(); }},
+    };
+    for (const Case& c : cases)
+    {
+        app->SetCellContentByName(X(1), Y(2), loop);
+        S().queuedCell[2] = -1;
+        app->SetTrackVolume(2, 120);
+        S().pan[2] = 10;
+        app->SetTrackMuteSolo(2, -1);
+        ASSERT_NE(0, S().muteSolo[2]);
+        app->GetTrackFxCell(2)->vars.content.Assign(fx);
+        app->GetMainFxCell()->vars.content.Assign(fx);
+        Select(c.cell());
+        // A trigger goes to the running engine.
+        if (c.tool == 4)
+            app->StartPlayback(0, true);
+        S().tool = c.tool;
+        ASSERT_TRUE(app->IsToolApplicable(c.cell())) << c.name;
+        app->ApplyToolToSelectedCell();
+        EXPECT_TRUE(c.done()) << c.name;
+        EXPECT_EQ(c.tool, S().tool) << c.name << ": the tool stays active";
+        app->CancelTool();
+        app->StopPlayback(true);
+        if (S().muteSolo[2] != 0)
+            app->SetTrackMuteSolo(2, -1);
+    }
+}
+
+TEST_F(GridMenusTest, ACopiedContentCellPastesItsContentAndModeOnOtherContentCells)
+{
+    const char* loop = "quenvar/brevlin/paks/KX_RarAre1_DMaj/d_96-Soft kit-s.wav";
+    app->SetCellContentByName(X(0), Y(3), loop);
+    Cell(3, 0).repeatBase = 5;
+    ChooseCopyTool();
+    ASSERT_EQ(1, app->GetCopyStep());
+    Select(app->GetTrackCell(3, 0));
+    app->ApplyToolToSelectedCell();
+    EXPECT_EQ(0, app->GetCopyStep());
+    for (int32_t track : {4, 6})
+    {
+        Select(app->GetTrackCell(track, 2));
+        app->ApplyToolToSelectedCell();
+        EXPECT_STREQ(loop, Cell(track, 2).content.GetText()) << track;
+        EXPECT_EQ(5, Cell(track, 2).repeatBase) << track;
+        EXPECT_EQ(0, Cell(track, 2).cellMode) << track;
+    }
+    // Not onto an effect cell, and the copied cell keeps its own objects.
+    const std::string before = app->GetTrackFxCell(4)->vars.content.GetText();
+    Select(app->GetTrackFxCell(4));
+    app->ApplyToolToSelectedCell();
+    EXPECT_EQ(before, app->GetTrackFxCell(4)->vars.content.GetText());
+    EXPECT_STREQ(loop, Cell(3, 0).content.GetText());
 }

@@ -410,3 +410,15 @@ TEST(SavedStateRuns, TheAutosaveNeverWritesThroughALinkPlantedAtItsPath)
     EXPECT_EQ("keep", StateReadFile(outside));
     EXPECT_TRUE(std::filesystem::is_symlink(autosave));
 }
+
+TEST(SavedStateRuns, AQuitWritesTheOptionsFileBesideTheState)
+{
+    MixerWorld world;
+    const std::string options = world.Doc("quenvar/brevlin/configuration/options.xml");
+    VosAppBrevlin* app = StateStartApp(world);
+    ASSERT_NE(nullptr, app);
+    ASSERT_FALSE(std::filesystem::exists(options));
+    delete app;
+    EXPECT_NE(std::string::npos, StateReadFile(options).find("<options>"));
+    EXPECT_TRUE(std::filesystem::exists(VosAppBrevlin::GetAutosavePath()));
+}
