@@ -1,7 +1,8 @@
 // The grid's menus and tools in a full mixer: each clear-menu entry and what
 // it asks or arms (asking changes nothing), the top buttons a list over the
 // grid hides and its end shows again, the trigger and clear tools on each
-// kind of cell and copying a content cell.
+// kind of cell, copying a content cell, where the focus goes back to and the
+// randomised mute/solo column.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include "mixer/skin/BrevlinSkin.h"
 #include "tests/mixer/app/CommandsTestSupport.h"
 #include "toolkit/gadgets/controls/KxGadget_Button.h"
+#include "toolkit/gadgets/display/KxGadget_List.h"
 #include "toolkit/media/ListList.h"
 
 using namespace commands_test;
@@ -219,4 +221,55 @@ TEST_F(GridMenusTest, ACopiedContentCellPastesItsContentAndModeOnOtherContentCel
     app->ApplyToolToSelectedCell();
     EXPECT_EQ(before, app->GetTrackFxCell(4)->vars.content.GetText());
     EXPECT_STREQ(loop, Cell(3, 0).content.GetText());
+}
+
+TEST_F(GridMenusTest, TheFocusGoesToTheOpenListOrTheGridUnlessSomeoneElseHoldsIt)
+{
+    app->EndSplash();
+    app->OpenToolsList();
+    KxWidget* list = app->GetMenuList()->GetListGadget();
+    ASSERT_NE(nullptr, list);
+    world.surface->SetFocus(app);
+    app->RestoreFocus();
+    EXPECT_EQ(list, world.surface->GetFocus());
+    // An open sound-design editor keeps the focus where it is.
+    KxBase editor;
+    S().editors[1] = &editor;
+    world.surface->SetFocus(app);
+    app->RestoreFocus();
+    EXPECT_EQ(app, world.surface->GetFocus());
+    S().editors[1] = nullptr;
+    // A widget of another owner keeps it too.
+    KxWidget other(world.surface.get());
+    other.SetAcceptsFocus(true);
+    world.surface->SetFocus(&other);
+    app->RestoreFocus();
+    EXPECT_EQ(&other, world.surface->GetFocus());
+    world.surface->SetFocus(list);
+    app->EndGridModeFully();
+    EXPECT_EQ(app, world.surface->GetFocus());
+}
+
+TEST_F(GridMenusTest, RandomisingTheMuteColumnTogglesSomeTracksAndATrackNone)
+{
+    int32_t muteColumn = -1;
+    for (int32_t c = 0; c < S().skin->GetColumnCount() && muteColumn < 0; ++c)
+        if (app->GetCellKindAt(c, Y(0)) == kCellTrackMuteSolo)
+            muteColumn = c;
+    ASSERT_GE(muteColumn, 0);
+    for (uint32_t seed : {1u, 2u, 3u})
+    {
+        app->GetRandom().SetSeed(seed);
+        for (int32_t t = 0; t < S().trackCount; ++t)
+            S().muteSolo[t] = 0;
+        app->Randomise(-1, Y(4));
+        EXPECT_EQ(0, S().muteSolo[4]) << seed;
+        app->Randomise(muteColumn, -1);
+        // Toggled tracks are soloed (the others then muted by the solo).
+        int32_t toggled = 0;
+        for (int32_t t = 0; t < S().trackCount; ++t)
+            toggled += S().muteSolo[t] == S().muteSoloMode;
+        EXPECT_GT(toggled, 0) << seed;
+        EXPECT_LT(toggled, S().trackCount) << seed;
+    }
 }
