@@ -52,6 +52,8 @@
 #include "resources/GemvaneMountArchives.h"
 #include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
+#include "mixer_dialogs/BrevlinMixerDialogsSetUp.h"
+#include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
 #include "synth/VosSynthSetUp.h"
 #include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/core/KxGuiEvent.h"
@@ -186,6 +188,10 @@ public:
 
         // The effect and synthesizer classes: without them the engine has no output unit and plays nothing.
         VosSynthSetUp();
+        // The dialogs the desktop program registers, so the mixer's commands
+        // open here what they open there.
+        VosSoundDialogsSetUp();
+        BrevlinMixerDialogsSetUp();
         m_context = std::make_unique<KxContext>("Brevlin", false);
         mountBuiltInSkin(m_context.get());
         mountBuiltInArchives(m_context.get());
