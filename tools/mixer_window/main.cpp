@@ -24,6 +24,9 @@
 //   menu:N         the main menu's command N (2 open, 3 save, 4 import, 5 export,
 //                  6 web links)
 //   share:K        the mix shared as a link (0 short message, 1 clipboard, 2 mail)
+//   newmix         the new-mix dialog opened, as the main menu's "New" does
+//   waitdialog:NAME  the steps go on once the top dialog has that name ("grid":
+//                  the mixer itself); fails after five seconds
 //   startscreen    (first step only) keeps the start screen up; without it the
 //                  tool ends the start screen before the first step
 // --snapshot writes a PNG of the window's component after the script and
@@ -71,6 +74,9 @@ constexpr char kDefaultMix[] = "quenvar/brevlin/paks/KX_DedizIvori1/Example-Dedi
 constexpr int kTapMs = 60;
 // Longest mix file the tool reads from disk.
 constexpr std::streamoff kMaxMixFileBytes = 8 << 20;
+// How long waitdialog waits, and how often it looks.
+constexpr int kWaitLimitMs = 5000;
+constexpr int kWaitPollMs = 20;
 
 // Makes the mixer as the surface's root on the sound-system context.
 class MixerAppAdaptor : public KxWidget_AppAdaptor
@@ -265,6 +271,8 @@ private:
         while (m_next < m_steps.size())
         {
             const std::string step = m_steps[m_next++].toStdString();
+            if (step.rfind("waitdialog:", 0) == 0)
+                return WaitForDialog(step.substr(11), 0);
             int delay = 0;
             if (!RunStep(step, &delay))
                 return Fail(1, ("unknown or failed step: " + step).c_str());
@@ -281,6 +289,20 @@ private:
             setApplicationReturnValue(written ? 0 : 1);
             quit();
         }
+    }
+
+    bool TopDialogIs(const std::string& name) const
+    {
+        KxWidget* top = m_sound ? m_sound->TopDialog() : nullptr;
+        if (name == "grid") return top == m_app;
+        return top && name == top->GetName();
+    }
+
+    void WaitForDialog(const std::string& name, int elapsed)
+    {
+        if (TopDialogIs(name)) return RunNextStep();
+        if (elapsed >= kWaitLimitMs) return Fail(1, ("no dialog " + name + " came up").c_str());
+        juce::Timer::callAfterDelay(kWaitPollMs, [this, name, elapsed] { WaitForDialog(name, elapsed + kWaitPollMs); });
     }
 
     // One step; delay: how long to wait before the next.
@@ -355,6 +377,7 @@ private:
         }
         else if (name == "menu" && ReadNumbers(value, 1, n)) m_app->OnMenuCommand(n[0]);
         else if (name == "share" && ReadNumbers(value, 1, n)) m_app->ShareMixAsLink(n[0]);
+        else if (name == "newmix") m_app->ShowNewMixDialog();
         else if (name == "snapshot" && !value.empty()) return WriteSnapshot(value);
         else if (name == "quit") m_quit = true, quit();
         else return false;
