@@ -2,6 +2,7 @@
 
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer_dialogs/fxslot/FxSlotEditorMaker.h"
+#include "mixer_dialogs/recording/BrevlinMixdownRecordDialog.h"
 #include "mixer_dialogs/sounddesign/BrevlinSoundEditorOpener.h"
 
 void BrevlinMixerDialogsSetUp()
@@ -9,5 +10,7 @@ void BrevlinMixerDialogsSetUp()
     BrevlinDialogOpeners openers = VosAppBrevlin::GetDialogOpeners();
     openers.fxSlotEditor = &MakeFxSlotEditor;
     openers.soundEditor = &BrevlinOpenSoundEditor;
+    // The recording dialogs.
+    openers.mixdownRecord = &BrevlinMixdownRecordDialog::Open;
     VosAppBrevlin::SetDialogOpeners(openers);
 }

@@ -862,8 +862,19 @@ public:
     void StopMixdownIfRecording();
     // Timer: stops a mixdown that has recorded all its bars.
     void EndMixdownWhenDone();
-    // Stops playback; the mixdown dialog comes with the dialogs.
+    // The mixdown button and menu command 10: OpenMixdownRecordDialog.
     void BeginMixdown();
+    // A content cell whose content failed to load gets a message alert and
+    // no dialog (-1); else playback stops and the registered mixdown dialog
+    // opens on the mixdown record (0; -999 when none opened).
+    int32_t OpenMixdownRecordDialog();
+    bool HasFailedContentCell() const;
+    static constexpr const char* kMissingContentTitle = "Content missing";
+    static constexpr const char* kMissingContentText =
+        "Some content of this mix did not load. Replace or clear the marked cells before recording.";
+    // The recording's encoder reached the size its file format can hold:
+    // nothing more is written, so the recording ends here.
+    bool IsMixdownFull() const;
     bool IsMixdownRecording() const { return m_state.mixdown; }
     void StartRecordingPreview(const char* path);
     // True when the preview had been playing.
@@ -1024,6 +1035,7 @@ public:
     void LaunchUrl(const char* address);
     // Whether mail is offered: a mail client is installed (tests set it).
     static void SetMailAvailable(bool available);
+    static bool IsMailAvailable();
     // Clears loops, every track's queued cell and all track settings.
     void ClearEverything();
     // The next cell picked becomes the recording's target (tool 9).
