@@ -875,6 +875,8 @@ public:
     // The recording's encoder reached the size its file format can hold:
     // nothing more is written, so the recording ends here.
     bool IsMixdownFull() const;
+    // Lowers the sample data a recording file may take (tests); 0 restores it.
+    static void SetRecordingByteLimit(int32_t bytes);
     bool IsMixdownRecording() const { return m_state.mixdown; }
     void StartRecordingPreview(const char* path);
     // True when the preview had been playing.

@@ -29,6 +29,8 @@
 namespace
 {
 constexpr int32_t kBrevlinMixdownChunkFrames = 1024;
+// The sample data a recording file takes (tests lower it).
+int32_t g_recordingByteLimit = kBrevlinMaxRecordingDataBytes;
 
 // Hands the drained chunks to the audio encoder.
 class BrevlinEncoderSink : public IBrevlinRecordingEncoder
@@ -123,7 +125,7 @@ void VosAppBrevlin::StartMixdownRecording(int32_t mode)
         options.output = {m.format.bitdepth, m.format.frequency, m.format.channels, 0};
         options.option = m.format.subformat[0] ? m.format.subformat : nullptr;
         // The file's 32-bit size fields: the encoder stops writing before them.
-        options.maxBytes = kBrevlinMaxRecordingDataBytes;
+        options.maxBytes = g_recordingByteLimit;
         options.context = s.vos;
         int32_t frames = kBrevlinMixdownChunkFrames;
         const intptr_t made = CreateAudioEncoder(&frames, &options);
@@ -243,6 +245,11 @@ int32_t VosAppBrevlin::OpenMixdownRecordDialog()
 void VosAppBrevlin::BeginMixdown()
 {
     OpenMixdownRecordDialog();
+}
+
+void VosAppBrevlin::SetRecordingByteLimit(int32_t bytes)
+{
+    g_recordingByteLimit = bytes > 0 && bytes < kBrevlinMaxRecordingDataBytes ? bytes : kBrevlinMaxRecordingDataBytes;
 }
 
 bool VosAppBrevlin::IsMixdownFull() const

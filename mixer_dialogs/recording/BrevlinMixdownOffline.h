@@ -8,6 +8,8 @@
 #include <cstdint>
 
 struct BrevlinMixerState;
+class BrevlinMixdownRecordValues;
+class VosAppBrevlin;
 class VosFxP;
 
 // Keeps the output client.
@@ -17,3 +19,12 @@ void MixdownOfflineAttach(BrevlinMixerState& state, VosFxP* client);
 int32_t MixdownOfflineStart(BrevlinMixerState& state);
 // Installs both hooks on the state's device (prepared cleared).
 void MixdownOfflineInstall(BrevlinMixerState& state);
+
+// The offline mixdown (the mix not playing): the engine switched to the
+// mixdown's rate and channels with the offline device, the recording started
+// for the mixdown's bars and kind, blocks rendered and written until no
+// sample is left to record (or the file is full), then the file finished and
+// the engine's rate and channels, numberbars2 and the format's rate and
+// channels restored. A recording that cannot start renders nothing. The
+// number of blocks rendered.
+int64_t BrevlinRenderMixdown(VosAppBrevlin& app, BrevlinMixdownRecordValues& values);

@@ -1,7 +1,6 @@
 #include "mixer_dialogs/recording/BrevlinMixdownRecordDialog.h"
 
 #include <new>
-#include <vector>
 
 #include "base/KxHostServices.h"
 #include "mixer/app/BrevlinMixerState.h"
@@ -11,9 +10,6 @@
 #include "mixer_dialogs/recording/BrevlinMixdownOffline.h"
 #include "mixer_dialogs/recording/BrevlinMixdownRecordSettingsDialog.h"
 #include "mixer_dialogs/recording/BrevlinRecordingsList.h"
-#include "sound/graph/VosFxP.h"
-#include "sound/modules/VosMomP.h"
-#include "sound/modules/VosMomTypes.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxKeyCodes.h"
 #include "toolkit/dialogs/KxStockDialog.h"
@@ -175,61 +171,7 @@ void BrevlinMixdownRecordDialog::RenderMixdown(bool ok)
 
 void BrevlinMixdownRecordDialog::RenderOffline()
 {
-    BrevlinMixerState& s = m_app->GetMixerState();
-    BrevlinMixdownRecordValues& v = *m_values;
-    BrevlinOfflineDevice& device = s.offlineDevice;
-    // 2.
-    m_app->StopPlayback(false);
-    MixdownOfflineInstall(s);
-    s.offlineRender = true;
-    // 3.
-    const int32_t bars = v.numberbars2;
-    const int32_t rate = s.outputRate;
-    const int32_t channels = s.outputChannels;
-    const int32_t formatRate = v.format.frequency;
-    const int32_t formatChannels = v.format.channels;
-    // 4. The switch starts and stops the engine once: only the recording's start prepares.
-    v.format.frequency = v.mixdownFrequency;
-    v.format.channels = v.mixdownChannels;
-    m_app->SetAudioFormat(v.mixdownFrequency, v.mixdownChannels);
-    device.prepared = false;
-    // 5-6.
-    v.numberbars2 = v.mixdownBars;
-    m_app->StartMixdownRecording(v.recmode);
-    if (device.prepared && device.client && m_app->IsMixdownRecording())
-    {
-        // 7.
-        std::vector<int32_t> block(static_cast<size_t>(device.format.samples > 0 ? device.format.samples : 0));
-        VosMomConfig config{};
-        config.size = static_cast<int32_t>(sizeof config);
-        config.mode = 1;
-        config.context = s.vos;
-        VosMomP* module = VosMomP::CreateAndOpen(s.vos, &config);
-        // 8-11.
-        while (!block.empty())
-        {
-            VosFxBlockInfo info{};
-            info.size = static_cast<int32_t>(sizeof info);
-            device.client->Process(block.data(), &info);
-            if (info.outputEvents)
-            {
-                if (module) module->SendEventList(info.outputEvents);
-                info.outputEvents = nullptr;
-            }
-            m_app->WriteRecordedChunks();
-            if (s.bytesLeftToRecord.load() <= 0 || m_app->IsMixdownFull()) break;
-        }
-        if (module) module->Release();
-    }
-    // 12.
-    m_app->StopMixdownRecording();
-    m_app->StopPlayback(false);
-    s.offlineRender = false;
-    s.offlineDevice = BrevlinOfflineDevice();
-    m_app->SetAudioFormat(rate, channels);
-    v.numberbars2 = bars;
-    v.format.frequency = formatRate;
-    v.format.channels = formatChannels;
+    BrevlinRenderMixdown(*m_app, *m_values);
     m_list->Scan();
 }
 

@@ -22,7 +22,7 @@
 //   xclick:X,Y     a real X click at the window's point X,Y
 //   xdown:X,Y  xup a real X press at the window's point X,Y and its release
 //   menu:N         the main menu's command N (2 open, 3 save, 4 import, 5 export,
-//                  6 web links)
+//                  6 web links, 10 the mixdown recording dialog)
 //   share:K        the mix shared as a link (0 short message, 1 clipboard, 2 mail)
 //   startscreen    (first step only) keeps the start screen up; without it the
 //                  tool ends the start screen before the first step

@@ -174,6 +174,36 @@ TEST_F(MixdownRecordDialogTest, AHostileNameAndMixNameStayInTheRecordingsFolder)
     EXPECT_TRUE(std::regex_match(files[0], std::regex("__xa_b_4b_[0-9]{8}_[0-9]{6}\\.wav"))) << files[0];
 }
 
+TEST_F(MixdownRecordDialogTest, AMixdownBeyondTheFilesSizeFieldsStopsThereWithAValidFile)
+{
+    PutSineLoop();
+    // The real bound is near 2 GiB; the same rule at 100000 bytes.
+    VosAppBrevlin::SetRecordingByteLimit(100000);
+    BrevlinMixdownRecordValues& v = app->GetMixdownValues();
+    v.mixdownFrequency = 44100;
+    v.mixdownChannels = 2;
+    v.mixdownBars = 1000;
+    v.recmode = 0;
+    v.format.bitdepth = 16;
+    std::snprintf(v.format.primaryformat, sizeof v.format.primaryformat, "WAV");
+    auto* d = Open();
+    ASSERT_NE(nullptr, d);
+    const Settings before = Now();
+    const int64_t started = juce::Time::getMillisecondCounter();
+    d->RenderMixdown(true);
+    VosAppBrevlin::SetRecordingByteLimit(0);
+    EXPECT_LT(juce::Time::getMillisecondCounter() - started, 20000u) << "the render stops with the file, not after 1000 bars";
+    EXPECT_EQ(before, Now());
+    const std::vector<std::string> files = Files();
+    ASSERT_EQ(1u, files.size());
+    const std::string path = Recordings() + "/" + files[0];
+    const std::string info = RunTool("soxi '" + path + "' 2>&1");
+    EXPECT_EQ("44100", ToolValue(info, "Sample Rate")) << info;
+    // Whole blocks of 1024 frames while they fit: 24 blocks of 4096 bytes.
+    EXPECT_EQ("24576", RunTool("soxi -s '" + path + "'").substr(0, 5)) << info;
+    EXPECT_EQ(44u + 24576u * 4, ReadBytes(path).size()) << "the header tells the data it holds";
+}
+
 TEST_F(MixdownRecordDialogTest, CancelChangesNothingAndAnUnwritableFolderRendersNothing)
 {
     PutSineLoop();
