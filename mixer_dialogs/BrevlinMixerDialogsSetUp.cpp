@@ -2,6 +2,7 @@
 
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer_dialogs/fxslot/FxSlotEditorMaker.h"
+#include "mixer_dialogs/recording/BrevlinMicRecordDialog.h"
 #include "mixer_dialogs/recording/BrevlinMixdownRecordDialog.h"
 #include "mixer_dialogs/sounddesign/BrevlinSoundEditorOpener.h"
 
@@ -12,5 +13,6 @@ void BrevlinMixerDialogsSetUp()
     openers.soundEditor = &BrevlinOpenSoundEditor;
     // The recording dialogs.
     openers.mixdownRecord = &BrevlinMixdownRecordDialog::Open;
+    openers.micRecord = &BrevlinMicRecordDialog::Open;
     VosAppBrevlin::SetDialogOpeners(openers);
 }

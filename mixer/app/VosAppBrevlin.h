@@ -848,9 +848,17 @@ public:
     // Timer: a recording that has its length ends (kind 2).
     void EndMicRecordingWhenDone();
     void ShowSelectRecordCell();
-    // Takes the selected cell as the recording's target; the
-    // microphone dialog itself comes with the dialogs.
+    // Takes the selected cell as the recording's target (a cell with content
+    // gives its loop flag to the microphone-loop flag) and opens the
+    // registered microphone recording dialog on the microphone record.
     void OpenMicRecordDialog();
+    // The microphone-loop flag (1 a recording put in a cell streams, 0 it is
+    // loaded as a sample), kept in the options.
+    int32_t GetMicLoopFlag() const { return m_options.lemrl2; }
+    void SetMicLoopFlag(int32_t flag);
+    bool IsMicDialogOpen() const { return m_micDialogOpen; }
+    // A file the audio cache decodes (its extensions, case ignored).
+    static bool IsAudioFileName(const char* name);
     // The recording's full path (after a stop: where the file went).
     const KxString& GetRecordingPath() const { return m_recordingPath; }
     int32_t GetLatencyFrames() const { return m_latencyFrames; }

@@ -79,7 +79,7 @@ void BrevlinMicRecordSettingsDialog::Fill()
     // 6.
     AudioCapture* capture = m_app->GetCapture();
     SetChecked("inputfxcheckbox", capture && capture->IsInputFxEnabled());
-    SetChecked("micplayloopcheckbox", m_app->GetOptions().lemrl2 == 0);
+    SetChecked("micplayloopcheckbox", m_app->GetMicLoopFlag() == 0);
 }
 
 void BrevlinMicRecordSettingsDialog::Apply()
@@ -92,7 +92,7 @@ void BrevlinMicRecordSettingsDialog::Apply()
     if (const char* bars = SelectedText("barsdurationlist")) v.SetRecordBars(BrevlinLeadingNumber(bars));
     if (const char* count = SelectedText("countinbarslist")) v.countdownbarszero = BrevlinLeadingNumber(count);
     BrevlinReadFormatItem(SelectedText("formatlist"), v.format);
-    m_app->GetOptions().lemrl2 = IsChecked("micplayloopcheckbox") ? 0 : 1;
+    m_app->SetMicLoopFlag(IsChecked("micplayloopcheckbox") ? 0 : 1);
     if (AudioCapture* capture = m_app->GetCapture()) capture->SetInputFxEnabled(IsChecked("inputfxcheckbox"));
 }
 
