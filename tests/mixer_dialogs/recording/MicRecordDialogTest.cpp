@@ -94,6 +94,7 @@ TEST_F(MicRecordDialogTest, ARecordingIntoACellEndsAtItsLengthAndTheDialogIsIdle
         auto* d = OpenOnCell();
         ASSERT_NE(nullptr, d);
         EXPECT_TRUE(app->IsMicDialogOpen());
+        EXPECT_EQ(Unlabelled(KX_KEY_SOFTKEY_OK, KX_KEY_SOFTKEY_OK), Keys());
         const std::string laidOut = Title(d);
         EXPECT_EQ("All Recordings", laidOut);
         Press(d, "recordbutton");

@@ -155,6 +155,24 @@ TEST_F(MixdownRecordDialogTest, OfflineMixdownsHaveExactlyTheirBarsAndRestoreEve
     }
 }
 
+TEST_F(MixdownRecordDialogTest, PreviewPlaysTheSelectionAndAPressStopsIt)
+{
+    PutSineLoop();
+    home.MakeFolder("Documents/quenvar/brevlin/recordings");
+    juce::File(Doc("loops/d_sine440.wav")).copyFileTo(juce::File(Recordings() + "/take.wav"));
+    auto* d = Open();
+    ASSERT_NE(nullptr, d);
+    Press(d, "previewbutton");
+    EXPECT_NE(nullptr, app->GetRecordingPreview());
+    Press(d, "previewbutton");
+    EXPECT_EQ(nullptr, app->GetRecordingPreview()) << "a playing preview stops and nothing else happens";
+    Press(d, "previewbutton");
+    EXPECT_NE(nullptr, app->GetRecordingPreview());
+    Key(d, KX_KEY_ESCAPE);
+    EXPECT_EQ(nullptr, app->GetRecordingPreview()) << "closing stops the preview";
+    Pump();
+}
+
 TEST_F(MixdownRecordDialogTest, AHostileNameAndMixNameStayInTheRecordingsFolder)
 {
     PutSineLoop();
@@ -377,6 +395,20 @@ TEST_F(MixdownRecordDialogTest, MailSendsTheSelectionOrIsHidden)
     MakeFile("song.wav", 10);
     auto* d = Open();
     ASSERT_NE(nullptr, d);
+    EXPECT_EQ(Unlabelled(KX_KEY_SOFTKEY_OK, KX_KEY_SOFTKEY_OK), Keys());
+    // The two kinds always show opposite states.
+    auto checked = [&](const char* name) { return static_cast<KxGadget_Toggle*>(d->FindCheckbox(name))->IsChecked(); };
+    Press(d, "midirecord");
+    EXPECT_EQ(1, app->GetMixdownValues().recmode);
+    EXPECT_FALSE(checked("audiorecord"));
+    Press(d, "midirecord");
+    EXPECT_EQ(0, app->GetMixdownValues().recmode);
+    EXPECT_TRUE(checked("audiorecord"));
+    Press(d, "audiorecord");
+    EXPECT_EQ(1, app->GetMixdownValues().recmode);
+    EXPECT_TRUE(checked("midirecord"));
+    Press(d, "audiorecord");
+    EXPECT_EQ(0, app->GetMixdownValues().recmode);
     EXPECT_TRUE(Shown(d, "emailbutton"));
     EXPECT_FALSE(Shown(d, "clipboardbutton"));
     EXPECT_FALSE(Shown(d, "clipboardtext"));

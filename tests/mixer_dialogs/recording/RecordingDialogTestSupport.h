@@ -27,6 +27,7 @@
 #include "mixer_dialogs/BrevlinMixerDialogsSetUp.h"
 #include "resources/GemvaneMountArchives.h"
 #include "sound/VosContext.h"
+#include "sound/VosHostMenuClass.h"
 #include "sound/VosToolkitServices.h"
 #include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
 #include "synth/VosSynthSetUp.h"
@@ -94,6 +95,24 @@ inline std::string ToolValue(const std::string& text, const std::string& key)
     return text.substr(from, text.find('\n', from) - from);
 }
 
+// The host's two soft keys as the last top dialog set them: codes and labels.
+struct SoftKeys
+{
+    int32_t left = 0;
+    std::string leftLabel;
+    int32_t right = 0;
+    std::string rightLabel;
+    static void Handler(VosContext*, void* user, const VosHostMenuKeys& k)
+    {
+        *static_cast<SoftKeys*>(user) = {k.firstCommand, k.firstLabel ? k.firstLabel : "", k.secondCommand,
+                                         k.secondLabel ? k.secondLabel : ""};
+    }
+    std::string Text() const
+    {
+        return std::to_string(left) + "'" + leftLabel + "' " + std::to_string(right) + "'" + rightLabel + "'";
+    }
+};
+
 class RecordingDialogTest : public ::testing::Test
 {
 protected:
@@ -114,6 +133,7 @@ protected:
         mountBuiltInArchives(context.get());
         sound = std::make_unique<VosContext>();
         sound->Init(context.get());
+        sound->SetHostMenuHandler(&SoftKeys::Handler, &keys);
         services = std::make_unique<VosToolkitServices>(sound.get());
         registration = KxToolkitSetUp(context.get(), services.get());
         mixerServices = std::make_unique<BrevlinMixerServices>(context.get());
@@ -224,6 +244,18 @@ protected:
         return nullptr;
     }
 
+    // The soft keys a dialog set (codes and labels) and what the host shows.
+    std::string Keys() const
+    {
+        return SoftKeys{services->GetLeftCode(), services->GetLeftLabel(), services->GetRightCode(),
+                        services->GetRightLabel()}.Text() +
+               " shown " + keys.Text();
+    }
+    // Left and right codes without labels: the host shows neither key.
+    static std::string Unlabelled(int32_t left, int32_t right)
+    {
+        return SoftKeys{left, "", right, ""}.Text() + " shown " + SoftKeys{}.Text();
+    }
     // A one-bar 440 Hz sine (stereo, 44100 Hz, quarter scale) looped in track 0;
     // its name marks it as a drum loop, which the mix root never transposes.
     void PutSineLoop()
@@ -264,5 +296,6 @@ protected:
     std::unique_ptr<Kx2dComponent_Juce> component;
     KxHostSurface* surface = nullptr;
     VosAppBrevlin* app = nullptr;
+    SoftKeys keys;
 };
 }  // namespace recording_dialogs

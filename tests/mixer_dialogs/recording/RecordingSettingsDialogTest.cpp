@@ -94,6 +94,7 @@ TEST_F(RecordingSettingsDialogTest, MixListsFollowTheEngineRateAndEveryCloseAppl
         auto* d = OpenMix();
         ASSERT_NE(nullptr, d);
         EXPECT_STREQ(kBrevlinRecordingsFolder, v.folderpath);
+        EXPECT_EQ(Unlabelled(KX_KEY_SOFTKEY_CANCEL, KX_KEY_SOFTKEY_OK), Keys());
         struct stat st{};
         EXPECT_EQ(0, stat(Recordings().c_str(), &st)) << "the folder is made";
         EXPECT_EQ(live, Items(d, "sampleratelist"));
