@@ -207,6 +207,17 @@ TEST_F(MicRecordDialogTest, OpeningEndsACaptureTheListHoldsOnlyAudioAndTheFlagFo
     EXPECT_EQ((std::vector<std::string>{"c.wav", "d.WAV"}), rows);
     EXPECT_FALSE(Shown(d, "clipboardbutton"));
     EXPECT_FALSE(Shown(d, "clipboardtext"));
+    EXPECT_EQ(nullptr, d->FindGadget("emailbutton")) << "no mail here";
+    // Delete through the microphone dialog's own answer.
+    List(d, "recordingslist")->SetSelectedIndex(List(d, "recordingslist")->FindItem("quenvar/brevlin/recordings/c.wav", -1, true));
+    Press(d, "deletebutton");
+    Pump();
+    KxWidget* question = TopDialog<KxDialog_Alert>();
+    ASSERT_NE(nullptr, question);
+    Key(question, KX_KEY_SOFTKEY_OK);
+    Pump();
+    EXPECT_FALSE(juce::File(Recordings() + "/c.wav").exists());
+    EXPECT_EQ(1u, Items(d, "recordingslist").size());
     // A recording into the cell meanwhile takes the microphone-loop flag.
     EXPECT_TRUE(app->IsMicDialogOpen());
     app->SetCellContentByName(column, row, Doc("loops/none.wav").c_str());

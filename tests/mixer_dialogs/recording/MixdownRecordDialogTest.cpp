@@ -366,6 +366,7 @@ TEST_F(MixdownRecordDialogTest, RenameKeepsTheExtensionAndNeverReplacesAFile)
         ASSERT_NE(nullptr, entry) << c.entered;
         KxGadget* text = entry->FindGadget("textedit");
         ASSERT_NE(nullptr, text);
+        EXPECT_STREQ("Set Recording Name", entry->FindText("titletext")->GetText());
         const std::string shown = Selected(d, "recordingslist");
         const std::string base = shown.substr(shown.rfind('/') + 1);
         EXPECT_EQ(base.substr(0, base.rfind('.')), text->GetText()) << "the name without extension";
