@@ -5,6 +5,8 @@
 #include "mixer_dialogs/mixsettings/BrevlinMixSettingsHooks.h"
 #include "mixer_dialogs/mixsettings/BrevlinTempoRootDialog.h"
 #include "mixer_dialogs/newmix/BrevlinNewDialog.h"
+#include "mixer_dialogs/recording/BrevlinMicRecordDialog.h"
+#include "mixer_dialogs/recording/BrevlinMixdownRecordDialog.h"
 #include "mixer_dialogs/sounddesign/BrevlinSoundEditorOpener.h"
 
 void BrevlinMixerDialogsSetUp()
@@ -17,5 +19,8 @@ void BrevlinMixerDialogsSetUp()
     openers.mixSettings = &BrevlinTempoRootDialog::OpenHook;
     openers.equaliserEditor = &BrevlinEditMasterEqualiser;
     openers.closeMixDialogs = &BrevlinCloseMixDialogs;
+    // The recording dialogs.
+    openers.mixdownRecord = &BrevlinMixdownRecordDialog::Open;
+    openers.micRecord = &BrevlinMicRecordDialog::Open;
     VosAppBrevlin::SetDialogOpeners(openers);
 }

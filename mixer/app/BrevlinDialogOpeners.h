@@ -17,6 +17,8 @@ class VosAppBrevlin;
 struct BrevlinDialogHostRecord;
 struct BrevlinEditorCallbacks;
 class BrevlinNewRandomizeValues;
+class BrevlinMixdownRecordValues;
+class BrevlinMicRecordValues;
 struct BrevlinPak;
 struct BrevlinHelpViewerRequest;
 class IBrevlinHelpViewer;
@@ -82,4 +84,8 @@ struct BrevlinDialogOpeners
                      int32_t height) = nullptr;
     // Makes the help viewer (not shown yet), or null.
     IBrevlinHelpViewer* (*helpViewer)(VosAppBrevlin* app, const BrevlinHelpViewerRequest& request) = nullptr;
+    // The mixdown recording dialog and the microphone recording dialog on
+    // the application's records (edited in place).
+    bool (*mixdownRecord)(VosAppBrevlin* app, BrevlinMixdownRecordValues* values) = nullptr;
+    bool (*micRecord)(VosAppBrevlin* app, BrevlinMicRecordValues* values) = nullptr;
 };

@@ -70,6 +70,16 @@ constexpr int32_t kBrevlinMidiMixdownEventsPerBar = 4096;
 constexpr int64_t kBrevlinMaxMidiMixdownEvents = int64_t(1) << 22;
 // Bars a mixdown records at most.
 constexpr int32_t kBrevlinMaxMixdownBars = 100000;
+// Sample data of one recording file: WAV and AU hold their sizes in 32-bit
+// fields (and the encoder counts in a signed 32-bit value); a recording stops
+// here with a valid header.
+constexpr int32_t kBrevlinMaxRecordingDataBytes = 0x7FFF0000;
+// The recording settings the options file gives, held to the settings
+// dialogs' lists (bars, rates in Hz, channels; bit depths are 8 or 16).
+constexpr int32_t kBrevlinMinRecordingBars = 1;
+constexpr int32_t kBrevlinMaxRecordingBars = 1000;
+constexpr int32_t kBrevlinMinRecordingRate = 8000;
+constexpr int32_t kBrevlinMaxRecordingRate = 96000;
 // Live MIDI channel messages of one block that a tap track moves onto its
 // composer's channel (a MIDI cable carries about 32 in a 10 ms block); later
 // ones keep their own channel.

@@ -1,6 +1,7 @@
 #include "mixer/app/VosAppBrevlin.h"
 
 #include <utility>
+#include <vector>
 
 #include "base/KxFile.h"
 #include "base/KxMemory.h"
@@ -15,6 +16,7 @@
 #include "sound/hostinfo/VosAppLibHostinfo.h"
 #include "sound/output/AomSession.h"
 #include "sound/VosContext.h"
+#include "toolkit/core/KxHostSurface.h"
 #include "sound/modules/VosMomR.h"
 
 // The one initialised mixer application (message thread).
@@ -74,6 +76,11 @@ VosAppBrevlin::~VosAppBrevlin()
         editor = nullptr;
     // The open editor goes without the grid's focus and mode work: the widget is going.
     delete std::exchange(m_fxSlotEditor, nullptr);
+    // Dialogs opened on the mixer go while it is whole: they reach it as they close.
+    const std::vector<KxWidget*> children = GetChildren();
+    for (KxWidget* child : children)
+        if (child && child->IsDialog() && (!GetSurface() || GetSurface()->IsWidgetAlive(child)))
+            child->Release();
     StopPlayback(true);
     WriteAutosave();
     if (s_current == this)

@@ -848,9 +848,17 @@ public:
     // Timer: a recording that has its length ends (kind 2).
     void EndMicRecordingWhenDone();
     void ShowSelectRecordCell();
-    // Takes the selected cell as the recording's target; the
-    // microphone dialog itself comes with the dialogs.
+    // Takes the selected cell as the recording's target (a cell with content
+    // gives its loop flag to the microphone-loop flag) and opens the
+    // registered microphone recording dialog on the microphone record.
     void OpenMicRecordDialog();
+    // The microphone-loop flag (1 a recording put in a cell streams, 0 it is
+    // loaded as a sample), kept in the options.
+    int32_t GetMicLoopFlag() const { return m_options.lemrl2; }
+    void SetMicLoopFlag(int32_t flag);
+    bool IsMicDialogOpen() const { return m_micDialogOpen; }
+    // A file the audio cache decodes (its extensions, case ignored).
+    static bool IsAudioFileName(const char* name);
     // The recording's full path (after a stop: where the file went).
     const KxString& GetRecordingPath() const { return m_recordingPath; }
     int32_t GetLatencyFrames() const { return m_latencyFrames; }
@@ -862,8 +870,21 @@ public:
     void StopMixdownIfRecording();
     // Timer: stops a mixdown that has recorded all its bars.
     void EndMixdownWhenDone();
-    // Stops playback; the mixdown dialog comes with the dialogs.
+    // The mixdown button and menu command 10: OpenMixdownRecordDialog.
     void BeginMixdown();
+    // A content cell whose content failed to load gets a message alert and
+    // no dialog (-1); else playback stops and the registered mixdown dialog
+    // opens on the mixdown record (0; -999 when none opened).
+    int32_t OpenMixdownRecordDialog();
+    bool HasFailedContentCell() const;
+    static constexpr const char* kMissingContentTitle = "Content missing";
+    static constexpr const char* kMissingContentText =
+        "Some content of this mix did not load. Replace or clear the marked cells before recording.";
+    // The recording's encoder reached the size its file format can hold:
+    // nothing more is written, so the recording ends here.
+    bool IsMixdownFull() const;
+    // Lowers the sample data a recording file may take (tests); 0 restores it.
+    static void SetRecordingByteLimit(int32_t bytes);
     bool IsMixdownRecording() const { return m_state.mixdown; }
     void StartRecordingPreview(const char* path);
     // True when the preview had been playing.
@@ -1024,6 +1045,7 @@ public:
     void LaunchUrl(const char* address);
     // Whether mail is offered: a mail client is installed (tests set it).
     static void SetMailAvailable(bool available);
+    static bool IsMailAvailable();
     // Clears loops, every track's queued cell and all track settings.
     void ClearEverything();
     // The next cell picked becomes the recording's target (tool 9).

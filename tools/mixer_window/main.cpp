@@ -1,6 +1,6 @@
 // The mixer in a real 640 x 920 JUCE window, for looking at its screen and
 // for the GUI checks (not installed, not a user feature):
-//   gemvane_mixer_window [--mix FILE|LINK] [--script STEPS] [--snapshot FILE.png]
+//   gemvane_mixer_window [--mix FILE|LINK] [--input-sine HZ] [--script STEPS] [--snapshot FILE.png]
 // --mix opens a mix file on disk, a path of the built-in content or a mix
 // link (default: the default mix). --script runs whitespace-separated steps
 // in order once the mixer is up:
@@ -22,13 +22,15 @@
 //   xclick:X,Y     a real X click at the window's point X,Y
 //   xdown:X,Y  xup a real X press at the window's point X,Y and its release
 //   menu:N         the main menu's command N (2 open, 3 save, 4 import, 5 export,
-//                  6 web links)
+//                  6 web links, 10 the mixdown recording dialog)
 //   share:K        the mix shared as a link (0 short message, 1 clipboard, 2 mail)
 //   newmix         the new-mix dialog opened, as the main menu's "New" does
 //   waitdialog:NAME  the steps go on once the top dialog has that name ("grid":
 //                  the mixer itself); fails after five seconds
 //   startscreen    (first step only) keeps the start screen up; without it the
 //                  tool ends the start screen before the first step
+// --input-sine makes the null and offline audio inputs capture a sine of HZ
+// at half scale (the microphone recordings' checks).
 // --snapshot writes a PNG of the window's component after the script and
 // exits (0 when written). Audio goes to the null device unless GEMVANE_AUDIO
 // says otherwise. Exit 1 when the mixer does not start or a step is unknown.
@@ -52,6 +54,7 @@
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "platform/KxSafeFile.h"
+#include "platform/KxWave.h"
 #include "resources/GemvaneMountArchives.h"
 #include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
@@ -180,12 +183,14 @@ public:
         for (int i = 0; i < args.size(); ++i)
         {
             const juce::String option = args[i];
-            if (option != "--mix" && option != "--script" && option != "--snapshot")
-                return Fail(2, "usage: gemvane_mixer_window [--mix FILE|LINK] [--script STEPS] [--snapshot FILE.png]");
+            if (option != "--mix" && option != "--script" && option != "--snapshot" && option != "--input-sine")
+                return Fail(2, "usage: gemvane_mixer_window [--mix FILE|LINK] [--input-sine HZ] [--script STEPS] "
+                               "[--snapshot FILE.png]");
             if (i + 1 >= args.size())
                 return Fail(2, "an option lacks its value");
             const std::string value = args[++i].toStdString();
             if (option == "--mix") m_mix = value;
+            else if (option == "--input-sine") kxwave::SetInputSignal(std::atof(value.c_str()), 0.5);
             else if (option == "--snapshot") m_snapshot = value;
             else m_steps = juce::StringArray::fromTokens(juce::String(value), " \t\n", "");
         }

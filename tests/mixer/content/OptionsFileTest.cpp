@@ -129,7 +129,7 @@ TEST(MixerOptionsWriter, WriteThenReadGivesTheSameSettings)
     o.mixdown.numberbars2 = 8;
     std::strcpy(o.mixdown.name, "mix & <match>");
     std::strcpy(o.mixdown.folderpath, "/home/me/mixes");
-    o.mixdown.format.bitdepth = 24;
+    o.mixdown.format.bitdepth = 8;
     o.mixdown.format.channels = 1;
     std::strcpy(o.mixdown.format.primaryformat, "OGG");
     std::strcpy(o.mixdown.format.subformat, "q5");
@@ -189,7 +189,7 @@ TEST(MixerOptionsWriter, WriteThenReadGivesTheSameSettings)
     EXPECT_EQ(8, back.mixdown.numberbars2);
     EXPECT_STREQ("mix & <match>", back.mixdown.name);
     EXPECT_STREQ("/home/me/mixes", back.mixdown.folderpath);
-    EXPECT_EQ(24, back.mixdown.format.bitdepth);
+    EXPECT_EQ(8, back.mixdown.format.bitdepth);
     EXPECT_EQ(1, back.mixdown.format.channels);
     EXPECT_STREQ("OGG", back.mixdown.format.primaryformat);
     EXPECT_STREQ("q5", back.mixdown.format.subformat);
@@ -318,6 +318,25 @@ const ReaderCase kReaderCases[] = {
          EXPECT_EQ(1, o.mic.GetRecordBars());
          EXPECT_EQ(1, o.mic.format.channels);
          EXPECT_EQ(16, o.mic.format.bitdepth);
+     }},
+    {"recording values beyond the settings lists are held to them",
+     "<mixrec numberbars2=\"5000\" frequency=\"200000\" channels=\"7\" bitdepth=\"24\" recmode=\"9\"> </mixrec>"
+     "<mixdown numberbars=\"0\" channels=\"0\" frequency=\"-5\"> </mixdown>"
+     "<micrec recordbars=\"5000\" countdownbarszero=\"9\" frequency=\"100\" bitdepth=\"8\"> </micrec>",
+     [](const BrevlinOptions& o)
+     {
+         EXPECT_EQ(1000, o.mixdown.numberbars2);
+         EXPECT_EQ(96000, o.mixdown.format.frequency);
+         EXPECT_EQ(2, o.mixdown.format.channels);
+         EXPECT_EQ(16, o.mixdown.format.bitdepth);
+         EXPECT_EQ(0, o.mixdown.recmode);
+         EXPECT_EQ(1, o.mixdown.mixdownBars);
+         EXPECT_EQ(1, o.mixdown.mixdownChannels);
+         EXPECT_EQ(8000, o.mixdown.mixdownFrequency);
+         EXPECT_EQ(1000, o.mic.GetRecordBars());
+         EXPECT_EQ(3, o.mic.countdownbarszero);
+         EXPECT_EQ(8000, o.mic.format.frequency);
+         EXPECT_EQ(8, o.mic.format.bitdepth);
      }},
     {"random with only tracks resets the others", "<random tracks=\"3\"> </random>",
      [](const BrevlinOptions& o)
