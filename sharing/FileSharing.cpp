@@ -9,11 +9,17 @@ namespace
 {
 std::mutex g_mutex;  // guards g_current against a status query from another thread
 MyHttpServer* g_current = nullptr;
+MyHttpServerOptions g_defaults;
 }  // namespace
+
+void SetFileSharingDefaults(const MyHttpServerOptions& options)
+{
+    g_defaults = options;
+}
 
 void StartFileSharingServer(KxContext* context)
 {
-    StartFileSharingServer(context, MyHttpServerOptions());
+    StartFileSharingServer(context, g_defaults);
 }
 
 void StartFileSharingServer(KxContext* context, const MyHttpServerOptions& options)

@@ -14,6 +14,9 @@ extern const char* const kShareStatusNoLibrary;  // "Discovery Service Not Found
 // Starts a server on <documents>/quenvar/ for the context and makes it the
 // current one; a running server is stopped and deleted first.
 void StartFileSharingServer(KxContext* context);
+// The options the start above uses (default: every address, 8080, the
+// documents folder); tests and test tools choose a loopback address.
+void SetFileSharingDefaults(const MyHttpServerOptions& options);
 // The same with chosen options (the share tool, tests, benchmark).
 void StartFileSharingServer(KxContext* context, const MyHttpServerOptions& options);
 // False when no server runs; else stops and deletes it and answers true.
