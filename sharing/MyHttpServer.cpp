@@ -90,7 +90,10 @@ void MyHttpServer::StartThread()
 
 void MyHttpServer::ThreadRun(KxThread* thread, void* user)
 {
-    static_cast<MyHttpServer*>(user)->Run(thread);
+    auto* server = static_cast<MyHttpServer*>(user);
+    server->Run(thread);
+    // The body touches nothing of the server after this.
+    server->m_runDone.store(true, std::memory_order_release);
 }
 
 void MyHttpServer::Run(KxThread* thread)
@@ -136,7 +139,7 @@ void MyHttpServer::Stop()
     if (!m_serverThread) return;
     // Shuts every connection down, so a download ends at its next chunk.
     m_httpServer->clear();
-    while (m_serverThread->IsRunning()) m_serverThread->Sleep(10);
+    while (!m_runDone.load(std::memory_order_acquire) && m_serverThread->IsRunning()) m_serverThread->Sleep(10);
     delete m_serverThread;
     m_serverThread = nullptr;
     m_state = State::Stopped;

@@ -95,5 +95,6 @@ private:
     KxThread* m_serverThread = nullptr;
     std::mutex m_startMutex;  // orders the start of listening against Stop
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_runDone{false};  // the thread's body has returned
     std::atomic<State> m_state{State::Starting};
 };
