@@ -127,7 +127,11 @@ void MyHttpServer::Run(KxThread* thread)
             return;
         }
     }
-    while (!m_stopping && !thread->ShouldExit()) thread->Sleep(10);
+    while (!m_stopping && !thread->ShouldExit())
+    {
+        m_httpServer->ShutSilentConnections();
+        thread->Sleep(10);
+    }
 }
 
 void MyHttpServer::Stop()

@@ -10,6 +10,7 @@
 #include "base/KxString.h"
 #include "sharing/KxHttpServer_Base.h"
 #include "sharing/SharePath.h"
+#include "sharing/SharingLimits.h"
 
 class KxContext;
 class KxThread;
@@ -23,6 +24,7 @@ struct MyHttpServerOptions
     std::string root;       // shared folder; empty: <documents>/quenvar/
     int port = 8080;
     std::string listenIp;   // empty: every local address
+    int requestDeadlineMs = kShareRequestDeadlineMs;  // tests shorten it
 };
 
 // The file-sharing server: its "HTTPServer" thread reports the service to
@@ -76,6 +78,7 @@ public:
     bool HasDiscovery() const { return m_discovery != nullptr; }
     const KxString& GetRootPath() const { return m_rootPath; }
     int GetPort() const { return m_options.port; }
+    const MyHttpServerOptions& GetOptions() const { return m_options; }
     KxContext* GetContext() const { return m_context; }
     web_server* GetWebServer() const { return m_httpServer.get(); }
 

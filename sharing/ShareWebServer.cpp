@@ -139,16 +139,50 @@ std::string web_server::Respond(const dlib::incoming_things& incoming, dlib::out
     return {};
 }
 
+void web_server::ShutSilentConnections()
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(m_pendingLock);
+    for (auto it = m_pending.begin(); it != m_pending.end();)
+    {
+        if (it->second > now)
+        {
+            ++it;
+            continue;
+        }
+        shutdown_connection(it->first);
+        it = m_pending.erase(it);
+    }
+}
+
 void web_server::on_connect(std::istream& in, std::ostream& out, const std::string& foreign_ip,
                             const std::string& local_ip, unsigned short foreign_port, unsigned short local_port,
-                            dlib::uint64 /*connection_id*/)
+                            dlib::uint64 connection_id)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        const int deadline = m_owner ? m_owner->GetOptions().requestDeadlineMs : kShareRequestDeadlineMs;
+        m_pending[connection_id] = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline);
+    }
+    auto received = [this, connection_id] {
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        m_pending.erase(connection_id);
+    };
     try
     {
         dlib::incoming_things incoming(foreign_ip, local_ip, foreign_port, local_port);
         dlib::outgoing_things outgoing;
-        dlib::parse_http_request(in, incoming, get_max_content_length());
-        dlib::read_body(in, incoming);
+        try
+        {
+            dlib::parse_http_request(in, incoming, get_max_content_length());
+            dlib::read_body(in, incoming);
+        }
+        catch (...)
+        {
+            received();
+            throw;
+        }
+        received();
         ShareDownload download;
         std::string body;
         try

@@ -1,7 +1,10 @@
 #pragma once
 #include <dlib/server.h>
 
+#include <chrono>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 
 class MyHttpServer;
@@ -36,9 +39,16 @@ public:
     std::string Respond(const dlib::incoming_things& incoming, dlib::outgoing_things& outgoing,
                         ShareDownload& download);
 
+    // Shuts the connections whose request is not complete by its deadline
+    // (the server thread calls it every few milliseconds).
+    void ShutSilentConnections();
+
 private:
     void on_connect(std::istream& in, std::ostream& out, const std::string& foreign_ip, const std::string& local_ip,
                     unsigned short foreign_port, unsigned short local_port, dlib::uint64 connection_id) override;
 
     MyHttpServer* m_owner;
+    std::mutex m_pendingLock;  // guards m_pending
+    // Connections still reading their request, with their deadlines.
+    std::map<dlib::uint64, std::chrono::steady_clock::time_point> m_pending;
 };

@@ -20,5 +20,8 @@ constexpr int32_t kShareMaxListEntries = 100000;
 constexpr size_t kShareMaxIndexBytes = 8u * 1024u * 1024u;
 // Bytes a download reads and sends at a time (the close is checked between).
 constexpr size_t kShareChunkBytes = 64u * 1024u;
+// Milliseconds a connection may take to send its whole request; a silent
+// one is shut so it cannot hold a connection slot.
+constexpr int kShareRequestDeadlineMs = 10000;
 // Milliseconds the server waits for a client to close after an answer.
 constexpr unsigned long kShareGracefulCloseMs = 100;

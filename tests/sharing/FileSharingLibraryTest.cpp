@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -125,6 +126,35 @@ TEST_F(FileSharingLibrary, ASecondStartReplacesTheFirstServer)
     (void)first;
     EXPECT_TRUE(StopFileSharingServer());
     EXPECT_FALSE(PortOpen());
+}
+
+TEST_F(FileSharingLibrary, AConnectionThatSendsNoWholeRequestIsShut)
+{
+    KxBonjour_Dll::SetPathForTests(GEMVANE_TEST_BONJOUR_ACCEPT);
+    MyHttpServerOptions options{m_tmp + "/quenvar", 8080, "127.0.0.1"};
+    options.requestDeadlineMs = 300;
+    StartFileSharingServer(nullptr, options);
+    ASSERT_EQ(Settle(), MyHttpServer::State::Listening);
+    for (const char* sent : {"", "GET / HTTP/1.0\r\n"})
+    {
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(8080);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        send(s, sent, std::strlen(sent), MSG_NOSIGNAL);
+        timeval tv{10, 0};
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+        auto start = std::chrono::steady_clock::now();
+        char buf[256];
+        while (recv(s, buf, sizeof(buf), 0) > 0) {}
+        // Ended by the server, well before the receive timeout.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << sent;
+        close(s);
+    }
+    // A whole request in time is still answered.
+    EXPECT_EQ(Curl("/brevlin/a.brevlin").body, "mix");
 }
 
 TEST_F(FileSharingLibrary, ATakenPortLeavesNoAddressToShow)

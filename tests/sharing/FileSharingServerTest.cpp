@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "ShareTestSupport.h"
 #include "base/KxMemory.h"
@@ -62,6 +63,13 @@ protected:
         WriteFile(b + "notes.txt", "notes");
         WriteFile(b + "mru.xml", "<mru/>");
         WriteFile(s_root + "/ui/top.wav", "top");
+        std::string deep = b;
+        for (int i = 0; i < 40; ++i)
+        {
+            deep += "d/";
+            if (i == 4) WriteFile(deep + "shallow.wav", "5");
+        }
+        WriteFile(deep + "deepest.wav", "40");
         WriteFile(s_tmp + "/outside/secret.wav", "secret");
         fs::create_symlink(s_tmp + "/outside/secret.wav", b + "outside.wav");
         fs::create_symlink(s_tmp + "/outside", b + "outdir");
@@ -121,6 +129,74 @@ TEST_F(FileSharingServer, IndexListsArchivesFirstWithEncodedLinksAndPlainLabels)
         // Every file once: the loop back to the root is not walked again.
         EXPECT_EQ(entries.find("HREF=\"brevlin/my%20mix"), entries.rfind("HREF=\"brevlin/my%20mix"));
     }
+}
+
+TEST_F(FileSharingServer, ListingStopsAtItsDepthBound)
+{
+    CurlAnswer page = Curl("/");
+    EXPECT_NE(page.body.find("d/d/d/d/d/shallow.wav\">"), std::string::npos);
+    EXPECT_EQ(page.body.find("deepest.wav"), std::string::npos);
+}
+
+// What a raw request gets back (up to 64 KB), waiting at most timeoutMs for the first byte.
+std::string RawRequest(int s, const std::string& request, int timeoutMs)
+{
+    if (!request.empty()) send(s, request.data(), request.size(), MSG_NOSIGNAL);
+    timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    std::string answer;
+    char buf[4096];
+    ssize_t n;
+    while (answer.size() < 65536 && (n = recv(s, buf, sizeof(buf), 0)) > 0) answer.append(buf, static_cast<size_t>(n));
+    return answer;
+}
+
+int Connect()
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(8080);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
+    {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+TEST_F(FileSharingServer, ALargeRequestBodyIsRefused)
+{
+    int s = Connect();
+    ASSERT_GE(s, 0);
+    std::string answer = RawRequest(s,
+                                    "POST / HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                                    "Content-Length: 100000\r\n\r\n" + std::string(8192, 'x'),
+                                    5000);
+    close(s);
+    EXPECT_EQ(answer.rfind("HTTP/1.0 413", 0), 0u) << answer.substr(0, 80);
+}
+
+TEST_F(FileSharingServer, ConnectionsPastTheBoundWaitForAFreeOne)
+{
+    std::vector<int> idle;
+    for (int i = 0; i < 64; ++i)
+    {
+        int s = Connect();
+        ASSERT_GE(s, 0);
+        idle.push_back(s);
+    }
+    // Queued behind the 64 idle ones, it is taken only when one of them ends.
+    int waiting = Connect();
+    ASSERT_GE(waiting, 0);
+    EXPECT_EQ(RawRequest(waiting, "GET / HTTP/1.0\r\n\r\n", 500), "");  // not taken yet
+    close(idle.back());
+    idle.pop_back();
+    std::string answer = RawRequest(waiting, "", 10000);
+    EXPECT_EQ(answer.rfind("HTTP/1.0 200", 0), 0u) << answer.substr(0, 80);
+    close(waiting);
+    for (int s : idle) close(s);
 }
 
 TEST_F(FileSharingServer, AnyFolderListsTheWholeMakerFolder)
