@@ -223,4 +223,8 @@ void web_server::on_connect(std::istream& in, std::ostream& out, const std::stri
     {
         dlib::write_http_response(out, e);
     }
+    catch (...)
+    {
+        // Nothing may leave a connection's thread; the connection just ends.
+    }
 }
