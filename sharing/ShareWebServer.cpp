@@ -58,7 +58,7 @@ void WriteHead(std::ostream& out, const dlib::outgoing_things& outgoing, uint64_
     out << "Connection: close\r\n\r\n";
 }
 
-// The Part's file name after the last "/", or "unknown.file".
+// The download's file name: the path's last component, or "unknown.file".
 std::string AttachmentName(const std::string& relative)
 {
     size_t slash = relative.rfind('/');
