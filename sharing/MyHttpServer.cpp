@@ -1,11 +1,16 @@
 #include "sharing/MyHttpServer.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "base/KxMemory.h"
 #include "base/KxSystem.h"
@@ -142,11 +147,52 @@ void MyHttpServer::Stop()
     }
     if (!m_serverThread) return;
     // Shuts every connection down, so a download ends at its next chunk.
+    // The listener notices the stop only when its accept returns (up to a
+    // second); a connection of our own made meanwhile returns it at once.
+    std::atomic<bool> cleared{false};
+    std::thread waker;
+    if (m_state.load() == State::Listening)
+        waker = std::thread([this, &cleared] {
+            for (int i = 0; i < 40 && !cleared; ++i)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                if (!cleared) PokeListener();
+            }
+        });
     m_httpServer->clear();
+    cleared = true;
+    if (waker.joinable()) waker.join();
     while (!m_runDone.load(std::memory_order_acquire) && m_serverThread->IsRunning()) m_serverThread->Sleep(10);
     delete m_serverThread;
     m_serverThread = nullptr;
     m_state = State::Stopped;
+}
+
+void MyHttpServer::PokeListener() const
+{
+    const std::string host = m_options.listenIp.empty() ? std::string("127.0.0.1") : m_options.listenIp;
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+    if (inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1)
+    {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<uint16_t>(m_options.port));
+        length = sizeof(sockaddr_in);
+    }
+    else if (inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1)
+    {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<uint16_t>(m_options.port));
+        length = sizeof(sockaddr_in6);
+    }
+    else
+        return;
+    int s = socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return;
+    connect(s, reinterpret_cast<sockaddr*>(&address), length);
+    close(s);
 }
 
 KxString MyHttpServer::GetStatusText() const

@@ -86,6 +86,8 @@ private:
     static void ThreadRun(KxThread* thread, void* user);
     void Run(KxThread* thread);
     std::string IndexPage(const std::string& folder) const;
+    // A connection to the listening port and nothing more (wakes the listener).
+    void PokeListener() const;
     void ListInto(std::string& page, const std::string& folder, ShareListPass pass, int depth, int32_t& seen,
                   std::set<std::pair<uint64_t, uint64_t>>& folders) const;
 
