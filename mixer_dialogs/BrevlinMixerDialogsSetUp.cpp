@@ -7,6 +7,7 @@
 #include "mixer_dialogs/newmix/BrevlinNewDialog.h"
 #include "mixer_dialogs/recording/BrevlinMicRecordDialog.h"
 #include "mixer_dialogs/recording/BrevlinMixdownRecordDialog.h"
+#include "mixer_dialogs/share/KxDialog_ShareFilesOnNetwork.h"
 #include "mixer_dialogs/sounddesign/BrevlinSoundEditorOpener.h"
 
 void BrevlinMixerDialogsSetUp()
@@ -22,5 +23,7 @@ void BrevlinMixerDialogsSetUp()
     // The recording dialogs.
     openers.mixdownRecord = &BrevlinMixdownRecordDialog::Open;
     openers.micRecord = &BrevlinMicRecordDialog::Open;
+    // The network sharing dialog on the mixer (the export menu's "Files via Local Network").
+    openers.shareFiles = [](VosAppBrevlin* app) { return KxDialog_ShareFilesOnNetwork::Show(app) != nullptr; };
     VosAppBrevlin::SetDialogOpeners(openers);
 }

@@ -1,6 +1,7 @@
 // The mixer in a real 640 x 920 JUCE window, for looking at its screen and
 // for the GUI checks (not installed, not a user feature):
 //   gemvane_mixer_window [--mix FILE|LINK] [--input-sine HZ] [--script STEPS] [--snapshot FILE.png]
+//                        [--share-library PATH]
 // --mix opens a mix file on disk, a path of the built-in content or a mix
 // link (default: the default mix). --script runs whitespace-separated steps
 // in order once the mixer is up:
@@ -29,6 +30,10 @@
 //                  the mixer itself); fails after five seconds
 //   startscreen    (first step only) keeps the start screen up; without it the
 //                  tool ends the start screen before the first step
+//   fetch:FILE     curl http://127.0.0.1:8080/ into FILE, curl's exit code into FILE.rc
+//   sharelib:none  the file sharing binds no discovery library from now on
+// --share-library binds the file sharing's discovery library from PATH (the
+// tool has none of its own); the tool's sharing listens on loopback only.
 // --input-sine makes the null and offline audio inputs capture a sine of HZ
 // at half scale (the microphone recordings' checks).
 // --snapshot writes a PNG of the window's component after the script and
@@ -59,6 +64,8 @@
 #include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
 #include "mixer_dialogs/BrevlinMixerDialogsSetUp.h"
+#include "sharing/FileSharing.h"
+#include "sharing/KxBonjour_Dll.h"
 #include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
 #include "synth/VosSynthSetUp.h"
 #include "toolkit/KxToolkitSetUp.h"
@@ -183,19 +190,24 @@ public:
         for (int i = 0; i < args.size(); ++i)
         {
             const juce::String option = args[i];
-            if (option != "--mix" && option != "--script" && option != "--snapshot" && option != "--input-sine")
+            if (option != "--mix" && option != "--script" && option != "--snapshot" && option != "--input-sine" &&
+                option != "--share-library")
                 return Fail(2, "usage: gemvane_mixer_window [--mix FILE|LINK] [--input-sine HZ] [--script STEPS] "
-                               "[--snapshot FILE.png]");
+                               "[--snapshot FILE.png] [--share-library PATH]");
             if (i + 1 >= args.size())
                 return Fail(2, "an option lacks its value");
             const std::string value = args[++i].toStdString();
             if (option == "--mix") m_mix = value;
             else if (option == "--input-sine") kxwave::SetInputSignal(std::atof(value.c_str()), 0.5);
+            else if (option == "--share-library") KxBonjour_Dll::SetPathForTests(value.c_str());
             else if (option == "--snapshot") m_snapshot = value;
             else m_steps = juce::StringArray::fromTokens(juce::String(value), " \t\n", "");
         }
         m_steps.removeEmptyStrings();
         if (!std::getenv("GEMVANE_AUDIO")) setenv("GEMVANE_AUDIO", "null", 1);
+        MyHttpServerOptions sharing;
+        sharing.listenIp = "127.0.0.1";
+        SetFileSharingDefaults(sharing);
 
         // The effect and synthesizer classes: without them the engine has no output unit and plays nothing.
         VosSynthSetUp();
@@ -384,6 +396,8 @@ private:
         else if (name == "share" && ReadNumbers(value, 1, n)) m_app->ShareMixAsLink(n[0]);
         else if (name == "newmix") m_app->ShowNewMixDialog();
         else if (name == "snapshot" && !value.empty()) return WriteSnapshot(value);
+        else if (name == "fetch" && !value.empty()) Fetch(value);
+        else if (name == "sharelib" && value == "none") KxBonjour_Dll::SetPathForTests("/nonexistent/libkxbonjour.so");
         else if (name == "quit") m_quit = true, quit();
         else return false;
         return true;
@@ -425,6 +439,25 @@ private:
         post(KxMouseEvent::kDown);
         juce::Timer::callAfterDelay(ms, [post] { post(KxMouseEvent::kUp); });
         *delay = ms + 40;
+    }
+
+    // The share's index as a browser on this machine gets it, waited for here.
+    void Fetch(const std::string& name)
+    {
+        const std::string file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(name))
+                                     .getFullPathName().toStdString();
+        std::vector<std::string> args = {"curl", "-s", "--max-time", "10", "-o", file, "http://127.0.0.1:8080/"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        int status = 0;
+        int code = 127;
+        if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid
+            && WIFEXITED(status))
+            code = WEXITSTATUS(status);
+        const std::string rc = std::to_string(code) + "\n";
+        KxSafeWriteFile(file + ".rc", rc.data(), rc.size());
     }
 
     bool WriteSnapshot(const std::string& name)
