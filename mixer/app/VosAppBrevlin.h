@@ -614,8 +614,8 @@ public:
     // Remembers the entry for the row (rows outside the grid are ignored).
     void SetRowListEntry(int32_t row, int32_t index);
     // 0 when the content may go into the mix: "[" entries, names without a
-    // folder, the mix's own pak and the user's own content; -999 for another
-    // pak's content, or content whose tempo differs from the mix's while the
+    // folder and the mix's own pak; -999 for another pak's content, or other
+    // content whose metadata gives another tempo than the mix's while the
     // mix's pak follows no tempo, after telling the user why when tell is set.
     int32_t CheckContentForMix(const char* path, bool tell);
     // The cell's content put again, so that it loads anew.

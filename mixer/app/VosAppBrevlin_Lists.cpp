@@ -440,10 +440,11 @@ int32_t VosAppBrevlin::CheckContentForMix(const char* path, bool tell)
         why = "This content belongs to another pak and cannot go into this mix.";
     else if (!m_currentPak.followTempo)
     {
-        int32_t tempo = -1;
-        const char* dot = std::strrchr(slash, '.');
-        ClassifyContentFile(m_state.codecs, slash + 1, dot, nullptr, &tempo);
-        if (tempo > 0 && tempo != m_state.tempo.GetBpm())
+        // The content's own tempo (its metadata files) against the mix's.
+        KxTempo tempo;
+        KxString root, scale;
+        if (FindContentMeta(&tempo, p, &root, &scale, m_state.selX, m_state.selY) &&
+            tempo.GetBpm() != m_state.tempo.GetBpm())
             why = "This content has another tempo than the mix, whose pak follows no tempo.";
     }
     if (!why)
