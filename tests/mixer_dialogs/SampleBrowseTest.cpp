@@ -264,6 +264,28 @@ TEST_F(SampleBrowseTest, RowsShowDisplayNamesUnlessFullNamesAreOn)
     Done(c);
 }
 
+TEST_F(SampleBrowseTest, PreviewPlaysTheSelectedContentUntilTheNextRequestOrTheEnd)
+{
+    Select(0, 1);
+    app->SetBrowseFolder(kDediz);
+    Brevlin_SampleBrowse* c = Open();
+    ASSERT_NE(nullptr, c);
+    const int32_t brush = IndexOf(c, kBrush);
+    ASSERT_GE(brush, 0);
+    c->StepInto(brush, 1);
+    EXPECT_STREQ(kBrush, app->GetPreviewPath().GetText());
+    EXPECT_EQ(brush, c->GetSelectedIndex());
+    c->StepInto(brush, 1);
+    EXPECT_TRUE(app->GetPreviewPath().IsEmpty()) << "a second request stops it";
+    c->StepInto(IndexOf(c, "(..)"), 1);
+    EXPECT_TRUE(app->GetPreviewPath().IsEmpty()) << "a folder plays nothing";
+    EXPECT_TRUE(IsOpen(c));
+    c->StepInto(brush, 1);
+    c->Cancel();
+    EXPECT_TRUE(app->GetPreviewPath().IsEmpty()) << "the end stops it";
+    Done(c);
+}
+
 TEST_F(SampleBrowseTest, AMixerThatGoesWithTheChooserOpenTakesItAlong)
 {
     Select(0, 1);
