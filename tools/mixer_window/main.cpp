@@ -28,6 +28,8 @@
 //   xgadget:NAME   a real X click at the centre of the top dialog's gadget NAME
 //   await:NAME     waits (at most 5 s, else the step fails) until the top
 //                  dialog is the one named NAME ("mixer": no dialog over the mixer)
+//   dismiss        Escape to the top dialog over the mixer, if any (a tap on a
+//                  content cell opens the cell's content dialog)
 //   logcell:C,R    prints the cell's content, repeat count and bars
 //   logtop         prints the top dialog's name and state (the content dialog's
 //                  exchange values, the chooser's folder and selected entry)
@@ -406,6 +408,12 @@ private:
                         cell->vars.repeatBase, cell->vars.lengthBars);
         }
         else if (name == "logtop") LogTop();
+        else if (name == "dismiss")
+        {
+            KxWidget* top = TopDialog();
+            if (top && top != m_app) top->PostMessage(KX_KEY_ESCAPE, 0);
+            *delay = 50;
+        }
         else if (name == "folders" && !value.empty())
             return KxDialog_FolderSelectorDialog::Show(&m_folderPrinter, 7, m_component->GetSurface(), m_app,
                                                        value.c_str()) != nullptr;
