@@ -33,6 +33,8 @@ KxDialog_FolderSelectorDialog* KxDialog_FolderSelectorDialog::Show(IFileDialogRe
     if (!surface) return nullptr;
     if (!parent) parent = surface->GetRoot();
     if (!parent) return nullptr;
+    // Checked before the dialog is made: one that was never built is not released by Release.
+    if (folder && std::strlen(folder) > static_cast<size_t>(kKxMaxListRowText)) return nullptr;
     auto* dialog = new (std::nothrow) KxDialog_FolderSelectorDialog(surface, listener, id);
     if (!dialog) return nullptr;
     if (!dialog->Prepare(parent, folder))
@@ -55,7 +57,6 @@ bool KxDialog_FolderSelectorDialog::Prepare(KxWidget* parent, const char* folder
     };
     m_folder = folder ? folder : "";
     while (m_folder.size() > 1 && m_folder.back() == '/') m_folder.pop_back();
-    if (m_folder.size() > static_cast<size_t>(kKxMaxListRowText)) return false;
     if (!KxBuildStockDialog(this, parent, kLayoutPath, kCallbacks, KX_BUILD_SCALE)) return false;
     m_list = static_cast<KxGadget_List*>(FindList("filelist"));
     if (!m_list) return false;
