@@ -4,6 +4,11 @@
 // and a mixer that goes while it is open.
 #include "mixer_dialogs/chooser/Brevlin_SampleBrowse.h"
 
+#include "mixer/celldialog/BrevlinGemvaneDialog.h"
+#include "mixer_dialogs/BrevlinMixerDialogsSetUp.h"
+#include "mixer_dialogs/content/BrevlinContentDialog.h"
+#include "toolkit/gadgets/controls/KxGadget_Slider_Base.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -284,6 +289,81 @@ TEST_F(SampleBrowseTest, PreviewPlaysTheSelectedContentUntilTheNextRequestOrTheE
     c->Cancel();
     EXPECT_TRUE(app->GetPreviewPath().IsEmpty()) << "the end stops it";
     Done(c);
+}
+
+// The program's set-up: a cell's dialog, its knobs and buttons, the chooser
+// it opens, all through the mixer's hooks.
+class MixerHooksTest : public SampleBrowseTest
+{
+protected:
+    void SetUp() override
+    {
+        SampleBrowseTest::SetUp();
+        BrevlinMixerDialogsSetUp();
+    }
+    void TearDown() override
+    {
+        VosAppBrevlin::SetDialogOpeners(BrevlinDialogOpeners());
+        SampleBrowseTest::TearDown();
+    }
+    // The last dialog opened on the mixer.
+    KxWidget* Top()
+    {
+        const std::vector<KxWidget*>& children = app->GetChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if ((*it)->IsDialog())
+                return *it;
+        return nullptr;
+    }
+    BrevlinContentDialog* OpenDialog(int track, int cell)
+    {
+        Select(track, cell);
+        app->OpenCellContentDialog();
+        return dynamic_cast<BrevlinContentDialog*>(Top());
+    }
+};
+
+TEST_F(MixerHooksTest, TheCellTakesTheKnobsOnOkAndKeepsItsValuesOnCancel)
+{
+    app->SetCellContentByName(X(1), Y(0), kBrush);
+    CellVariableData& v = app->GetCellInfo(X(1), Y(0))->vars;
+    v.repeatBase = 2;
+    for (const bool ok : {false, true})
+    {
+        BrevlinContentDialog* d = OpenDialog(0, 1);
+        ASSERT_NE(nullptr, d);
+        EXPECT_EQ(1, d->GetKnob(2)->GetPosition());
+        d->GetKnob(2)->SetPosition(6, true);
+        EXPECT_EQ(7, app->GetCellDialogValues().repeatBase);
+        if (ok)
+            d->Close(BrevlinContentDialog::kOk);
+        else
+            d->Cancel();
+        EXPECT_EQ(ok ? 7 : 2, v.repeatBase) << (ok ? "OK" : "Cancel");
+        v.repeatBase = 2;
+    }
+}
+
+TEST_F(MixerHooksTest, ContentOpensTheChooserOnTheCell)
+{
+    app->SetCellContentByName(X(1), Y(0), kBrush);
+    BrevlinContentDialog* d = OpenDialog(0, 1);
+    ASSERT_NE(nullptr, d);
+    d->Close(BrevlinContentDialog::kChooseContent);
+    auto* chooser = dynamic_cast<Brevlin_SampleBrowse*>(Top());
+    ASSERT_NE(nullptr, chooser);
+    EXPECT_STREQ(kBrush, Selected(chooser));
+    chooser->Cancel();
+    EXPECT_EQ(kBrush, CellContent(0, 1));
+}
+
+TEST_F(MixerHooksTest, AMixerThatGoesWithTheContentAndComposerDialogsOpenTakesThemAlong)
+{
+    BrevlinContentDialog* d = OpenDialog(0, 1);
+    ASSERT_NE(nullptr, d);
+    ASSERT_NE(nullptr, d->OpenCellComposer());
+    delete app;
+    app = nullptr;
 }
 
 TEST_F(SampleBrowseTest, AMixerThatGoesWithTheChooserOpenTakesItAlong)
