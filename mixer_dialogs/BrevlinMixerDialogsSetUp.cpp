@@ -1,6 +1,7 @@
 #include "mixer_dialogs/BrevlinMixerDialogsSetUp.h"
 
 #include "mixer/app/VosAppBrevlin.h"
+#include "mixer_dialogs/content/BrevlinContentOpeners.h"
 #include "mixer_dialogs/fxslot/FxSlotEditorMaker.h"
 #include "mixer_dialogs/mixsettings/BrevlinMixSettingsHooks.h"
 #include "mixer_dialogs/mixsettings/BrevlinTempoRootDialog.h"
@@ -25,5 +26,8 @@ void BrevlinMixerDialogsSetUp()
     openers.micRecord = &BrevlinMicRecordDialog::Open;
     // The network sharing dialog on the mixer (the export menu's "Files via Local Network").
     openers.shareFiles = [](VosAppBrevlin* app) { return KxDialog_ShareFilesOnNetwork::Show(app) != nullptr; };
+    // The cell content dialog and the content chooser.
+    openers.cellContent = &BrevlinOpenContentDialog;
+    openers.itemSelector = &BrevlinOpenItemSelector;
     VosAppBrevlin::SetDialogOpeners(openers);
 }

@@ -64,6 +64,7 @@
 class AudioCache;
 class AudioFilePlayer;
 class ListList;
+struct ListListRow;
 class VosAppLibGenericstream;
 class VosAppLibMidistream;
 struct AudioCacheEntry;
@@ -590,7 +591,9 @@ public:
     // Fills the list with the home label and a folder: the given one, else
     // the list's own (startInBrowserFolder), else the browse folder, else the
     // current pak's. The list's selected index.
-    int32_t ScanContentFolder(ListList* list, const char* folder, bool startInBrowserFolder, int32_t flags);
+    // compare: the order of the rows (null: CompareContentListEntries).
+    int32_t ScanContentFolder(ListList* list, const char* folder, bool startInBrowserFolder, int32_t flags,
+                              int32_t (*compare)(const ListListRow*, const ListListRow*) = nullptr);
     void GetContentListHeaderItems(std::vector<std::string>& items) const;
     // Appends "quenvar/brevlin/paks/<pak>/<name>.brevlin" of every pak (in
     // delete mode only "User_Content").
@@ -608,6 +611,13 @@ public:
     int32_t AssignContentToCell(const char* path);
     // The content list entry last chosen for a cell of that row, or -1.
     int32_t GetRowListEntry(int32_t row) const;
+    // Remembers the entry for the row (rows outside the grid are ignored).
+    void SetRowListEntry(int32_t row, int32_t index);
+    // 0 when the content may go into the mix: "[" entries, names without a
+    // folder and the mix's own pak; -999 for another pak's content, or other
+    // content whose metadata gives another tempo than the mix's while the
+    // mix's pak follows no tempo, after telling the user why when tell is set.
+    int32_t CheckContentForMix(const char* path, bool tell);
     // The cell's content put again, so that it loads anew.
     void ReplaceCellContent(int32_t column, int32_t row);
     void StartSamplePreview(const char* path);
@@ -621,6 +631,8 @@ public:
     // and deletes the old one after a whole copy. 0 or -999.
     int32_t RenameContentFile(const char* oldPath, const char* newPath, bool report);
     const KxString& GetBrowseFolder() const { return m_browseFolder; }
+    // The folder the content chooser lists next; a folder over its field is refused.
+    void SetBrowseFolder(const char* folder);
     // The message of the last list or rename alert (the engine-only object shows none).
     const KxString& GetLastListAlert() const { return m_lastListAlert; }
     ListList* GetMixList() const { return m_mixList; }

@@ -32,7 +32,7 @@ cmd set (the main menu's commands):
   cmd_clip.png      the clipboard export: a message (one button);
   cmd_after.png     the message confirmed: the grid as before.
 tools set (the grid's two menus, keys as real X keys):
-  tools_grid.png    the grid after a click on it;
+  tools_grid.png    the grid after a click on it (its content dialog dismissed);
   tools_list.png    the tools key ('9'): six entries, the first selected,
                     the cancel button in place of the menu and settings;
   tools_esc.png     Escape: the grid is back;

@@ -28,6 +28,16 @@
 //   newmix         the new-mix dialog opened, as the main menu's "New" does
 //   waitdialog:NAME  the steps go on once the top dialog has that name ("grid":
 //                  the mixer itself); fails after five seconds
+//   xcell:C,R      a real X click at a grid cell's centre
+//   xgadget:NAME   a real X click at the centre of the top dialog's gadget NAME
+//   await:NAME     waits (at most 5 s, else the step fails) until the top
+//                  dialog is the one named NAME ("mixer": no dialog over the mixer)
+//   dismiss        Escape to the top dialog over the mixer, if any (a tap on a
+//                  content cell opens the cell's content dialog)
+//   logcell:C,R    prints the cell's content, repeat count and bars
+//   logtop         prints the top dialog's name and state (the content dialog's
+//                  exchange values, the chooser's folder and selected entry)
+//   folders:FOLDER the folder selector over FOLDER; its report is printed
 //   startscreen    (first step only) keeps the start screen up; without it the
 //                  tool ends the start screen before the first step
 //   fetch:FILE     curl http://127.0.0.1:8080/ into FILE, curl's exit code into FILE.rc
@@ -52,6 +62,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "base/KxContext.h"
+#include "base/KxHostServices.h"
 #include "base/KxNda.h"
 #include "base/KxSystem.h"
 #include "mixer/app/BrevlinMixerServices.h"
@@ -66,6 +77,10 @@
 #include "mixer_dialogs/BrevlinMixerDialogsSetUp.h"
 #include "sharing/FileSharing.h"
 #include "sharing/KxBonjour_Dll.h"
+#include "mixer_dialogs/chooser/Brevlin_SampleBrowse.h"
+#include "toolkit/dialogs/KxDialog_FolderSelectorDialog.h"
+#include "toolkit/gadgets/display/KxGadget_List.h"
+#include "toolkit/media/ListList.h"
 #include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
 #include "synth/VosSynthSetUp.h"
 #include "toolkit/KxToolkitSetUp.h"
@@ -176,6 +191,17 @@ bool RunXdotool(std::vector<std::string> args)
     int status = 0;
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// Prints the folder selector's report.
+class FolderReportPrinter : public IFileDialogResult
+{
+public:
+    void OnFileDialogResult(int32_t id, const char* path) override
+    {
+        std::printf("folder chosen %d: %s\n", id, path ? path : "");
+        std::fflush(stdout);
+    }
+};
 
 class MixerWindowApp : public juce::JUCEApplication
 {
@@ -293,7 +319,8 @@ private:
             int delay = 0;
             if (!RunStep(step, &delay))
                 return Fail(1, ("unknown or failed step: " + step).c_str());
-            if (m_quit) return;
+            std::fflush(stdout);
+            if (m_quit || delay < 0) return;
             if (delay > 0)
             {
                 juce::Timer::callAfterDelay(delay, [this] { RunNextStep(); });
@@ -392,6 +419,43 @@ private:
             if (!RunXdotool({"mouseup", "1"})) return false;
             *delay = 100;
         }
+        else if (name == "xcell" && ReadNumbers(value, 2, n))
+        {
+            const mm_cellinfo* cell = m_app->GetCellInfo(n[0], n[1]);
+            return cell && RealClick(cell->x + cell->w / 2, cell->y + cell->h / 2, delay);
+        }
+        else if (name == "xgadget" && !value.empty())
+        {
+            auto* dialog = dynamic_cast<KxDialog*>(TopDialog());
+            KxGadget* gadget = dialog ? dialog->FindGadget(value.c_str()) : nullptr;
+            if (!gadget || !gadget->IsVisible()) return false;
+            const KxPoint at = gadget->GetAbsolutePosition();
+            return RealClick(at.x + gadget->GetWidth() / 2, at.y + gadget->GetHeight() / 2, delay);
+        }
+        else if (name == "await" && !value.empty())
+        {
+            m_awaiting = value;
+            m_awaitLeft = 100;
+            juce::Timer::callAfterDelay(50, [this] { Await(); });
+            *delay = -1;
+        }
+        else if (name == "logcell" && ReadNumbers(value, 2, n))
+        {
+            const mm_cellinfo* cell = m_app->GetCellInfo(n[0], n[1]);
+            if (!cell) return false;
+            std::printf("cell %d,%d content=%s repeat=%d bars=%d\n", n[0], n[1], cell->vars.content.GetText(),
+                        cell->vars.repeatBase, cell->vars.lengthBars);
+        }
+        else if (name == "logtop") LogTop();
+        else if (name == "dismiss")
+        {
+            KxWidget* top = TopDialog();
+            if (top && top != m_app) top->PostMessage(KX_KEY_ESCAPE, 0);
+            *delay = 50;
+        }
+        else if (name == "folders" && !value.empty())
+            return KxDialog_FolderSelectorDialog::Show(&m_folderPrinter, 7, m_component->GetSurface(), m_app,
+                                                       value.c_str()) != nullptr;
         else if (name == "menu" && ReadNumbers(value, 1, n)) m_app->OnMenuCommand(n[0]);
         else if (name == "share" && ReadNumbers(value, 1, n)) m_app->ShareMixAsLink(n[0]);
         else if (name == "newmix") m_app->ShowNewMixDialog();
@@ -400,6 +464,55 @@ private:
         else if (name == "sharelib" && value == "none") KxBonjour_Dll::SetPathForTests("/nonexistent/libkxbonjour.so");
         else if (name == "quit") m_quit = true, quit();
         else return false;
+        return true;
+    }
+
+    KxWidget* TopDialog()
+    {
+        IKxSoundServices* sound = KxGetSoundServices(m_context.get());
+        return sound ? sound->TopDialog() : nullptr;
+    }
+
+    std::string TopName()
+    {
+        KxWidget* top = TopDialog();
+        return !top || top == m_app ? std::string("mixer") : std::string(top->GetName());
+    }
+
+    // Polls for the awaited top dialog, then goes on with the script.
+    void Await()
+    {
+        if (TopName() == m_awaiting)
+            return RunNextStep();
+        if (--m_awaitLeft <= 0)
+            return Fail(1, ("the top dialog never became " + m_awaiting + " (it is " + TopName() + ")").c_str());
+        juce::Timer::callAfterDelay(50, [this] { Await(); });
+    }
+
+    void LogTop()
+    {
+        const std::string name = TopName();
+        std::printf("top %s", name.c_str());
+        if (name == "BrevlinContentDialog")
+        {
+            const BrevlinCellDialogValues& v = m_app->GetCellDialogValues();
+            std::printf(" bars=%d range=%d repeat=%d repeatrange=%d", v.lengthBars, v.lengthRangeBars, v.repeatBase,
+                        v.repeatRange);
+        }
+        else if (auto* chooser = dynamic_cast<Brevlin_SampleBrowse*>(TopDialog()))
+        {
+            const char* entry = chooser->GetModel()->GetItem(chooser->GetList()->GetSelectedIndex());
+            std::printf(" folder=%s selected=%s", chooser->GetFolder().c_str(), entry ? entry : "");
+        }
+        std::printf("\n");
+    }
+
+    // A real X click at the window's point; the script goes on 100 ms later.
+    bool RealClick(int32_t x, int32_t y, int* delay)
+    {
+        const juce::Point<int> at = m_component->localPointToGlobal(juce::Point<int>(x, y));
+        if (!RunXdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"})) return false;
+        *delay = 100;
         return true;
     }
 
@@ -487,6 +600,9 @@ private:
     juce::StringArray m_steps;
     int m_next = 0;
     bool m_quit = false;
+    std::string m_awaiting;
+    int m_awaitLeft = 0;
+    FolderReportPrinter m_folderPrinter;
 };
 }  // namespace
 
