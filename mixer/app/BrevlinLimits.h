@@ -150,3 +150,8 @@ constexpr int32_t kBrevlinMaxHelpConditionBytes = 999;
 // A page path handed to the help viewer (it keeps 255 bytes): a longer path
 // is not handed over.
 constexpr int32_t kBrevlinMaxHelpPagePathBytes = 254;
+
+// ---- What the screen shows of outside text.
+// Characters of an alert's message: a cell's content that fails to load may
+// be a whole share text; the alert names its start and ends with "...".
+constexpr int32_t kBrevlinMaxAlertMessageChars = 160;
