@@ -68,6 +68,10 @@ bool GemvaneReadPreferencesText(const juce::String& text, const GemvanePreferenc
         if ((c == '<' && ++markup > kGemvanePreferencesMaxMarkup) ||
             (c == '&' && ++entities > kGemvanePreferencesMaxEntities))
             return false;
+    // A document type declares entities that expand into each other without
+    // bound; the file the editor writes has none (comments stay allowed).
+    for (int at = text.indexOf("<!"); at >= 0; at = text.indexOf(at + 2, "<!"))
+        if (text.substring(at, at + 4) != "<!--") return false;
     const std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(text);
     if (root == nullptr) return false;
     if (state.widths != nullptr)

@@ -256,6 +256,14 @@ TEST_F(PreferencesTest, ADeviceAPipeOrDamagedBytesLeaveTheDefaults)
         {"a pipe with no writer", [&] { ASSERT_EQ(0, mkfifo(path.c_str(), 0600)); }},
         {"bytes that are not UTF-8", [&] { m_home.Write(".config/gemvane/gemvane.dat", "<gemvane><timerms value=\"5\"/><x v=\"\xC3\"/></gemvane>"); }},
         {"more entities than the bound", [&] { m_home.Write(".config/gemvane/gemvane.dat", manyEntities); }},
+        {"entities that expand into each other",
+         [&] {
+             m_home.Write(".config/gemvane/gemvane.dat",
+                          "<!DOCTYPE g [<!ENTITY a \"xxxxxxxxxx\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                          "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>"
+                          "<gemvane><timerms value=\"5\"/><x v=\"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"/></gemvane>");
+         }},
     };
     for (const auto& c : cases)
     {
