@@ -1140,6 +1140,9 @@ private:
     void ReloadEffectSlot(const mm_cellinfo* cell, int32_t row);
     // Rebuilds an effect slot from its FX cell (0 the mix's, t + 1 track t's).
     void RebuildEffectSlot(int32_t slot, bool keepBypass);
+    // Whether a slot's text fits the effect budget beside the other slots;
+    // records its cost when it does, else shows the load alert.
+    bool EffectSlotFitsBudget(int32_t slot, const char* text, int32_t length);
 
     // Start-up helpers (VosAppBrevlin_Init.cpp).
     int32_t LoadSkin();
@@ -1257,6 +1260,14 @@ private:
     AudioFilePlayer* m_preview = nullptr;
     KxString m_previewPath;
     KxString m_lastListAlert;
+    // What each effect slot's built network is estimated to cost.
+    struct FxSlotCost
+    {
+        int32_t units = 0;
+        int64_t bytes = 0;
+        int64_t nanos = 0;
+    };
+    std::vector<FxSlotCost> m_fxSlotCosts;
 
     // ---- Saved state, grid modes, tools and the tick (issue block: state,
     // grid modes, tick).

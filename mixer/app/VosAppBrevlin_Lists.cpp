@@ -9,6 +9,7 @@
 #include "base/KxFileSystem.h"
 #include "base/KxStream.h"
 #include "base/KxSystem.h"
+#include "base/KxUtf8.h"
 #include "base/KxWriteStreamToFile.h"
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/app/BrevlinLists.h"
@@ -371,7 +372,15 @@ void VosAppBrevlin::DeleteSelectedMix()
 
 void VosAppBrevlin::ShowListAlert(const char* heading, const char* message)
 {
-    m_lastListAlert.Assign(message);
+    if (message && KxUtf8CharCount(message) > kBrevlinMaxAlertMessageChars)
+    {
+        std::string cut(message, static_cast<size_t>(KxUtf8ByteCount(message, kBrevlinMaxAlertMessageChars - 3)));
+        cut += "...";
+        m_lastListAlert.Assign(cut.c_str());
+    }
+    else
+        m_lastListAlert.Assign(message);
+    message = m_lastListAlert.GetText();
     if (!IsEngineOnly())
         KxDialog_Alert::ShowMessage(this, heading, message);
 }
