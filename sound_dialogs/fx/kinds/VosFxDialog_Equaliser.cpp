@@ -249,8 +249,9 @@ void VosFxDialog_Equaliser::WriteTexts(VosFxTextWriter& writer)
 {
     writer.Int(1024, m_state.on, 1);
     writer.Int(1028, m_state.bandMode, 1);
-    // ".03125" read from a text (524288) prints like the default it stands for.
-    writer.Fix(1026, m_state.baseKHz, 5, kDefaultBaseKHz, true);
+    // Compared as stored: ".03125" read from a text is 524288, not the
+    // default 524284 it prints like.
+    writer.Fix(1026, m_state.baseKHz, 5, kDefaultBaseKHz);
     writer.Fix(1027, m_state.preamp, 3, 0);
     for (int32_t i = 0; i < kBands; ++i) writer.Fix(1050 + i, m_state.bands[i].gain, 3, 0);
 }
