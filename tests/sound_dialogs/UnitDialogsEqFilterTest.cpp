@@ -117,7 +117,7 @@ TEST_F(UnitDialogsEqFilterTest, EqualiserTextsOfNoBaseOrAnUnknownModeOpenSafely)
 }
 
 // The base frequency is default when its stored value is the default's
-// (524284), not when it prints like it.
+// (524281, from the default 31.25 Hz), not when it prints like it.
 TEST_F(UnitDialogsEqFilterTest, EqualiserBaseIsDefaultByItsStoredValue)
 {
     const struct
