@@ -447,9 +447,13 @@ TEST(MixerOptionsReader, EveryTruncationReadsSafely)
 {
     BrevlinOptions o;
     o.lastSelected.Assign("Calm");
+    o.outputRate = 44100;
+    o.dlsPoly = 48;
+    o.equaliser.Assign("1050=3.;1051=-2.");
     BrevlinPakList paks;
     AddPak(paks, "KX_RarAre7", 0);
     const std::string text = Write(o, paks);
+    const BrevlinOptions defaults;
     for (size_t n = 0; n <= text.size(); ++n)
     {
         const std::string part = text.substr(0, n);
@@ -462,6 +466,23 @@ TEST(MixerOptionsReader, EveryTruncationReadsSafely)
         BrevlinReadOptionsFirstPass(data, static_cast<int32_t>(n), back);
         BrevlinReadOptionsText(data, static_cast<int32_t>(n), Device(), back);
         BrevlinReadKitFlagsText(data, static_cast<int32_t>(n), readPaks);
+        // Each field is read whole or keeps its default, never a part of it.
+        const std::string selected = back.lastSelected.GetText();
+        const std::string equaliser = back.equaliser.GetText();
+        EXPECT_TRUE(selected.empty() || selected == "Calm") << n << ": " << selected;
+        EXPECT_TRUE(equaliser == defaults.equaliser.GetText() || equaliser == "1050=3.;1051=-2.") << n << ": " << equaliser;
+        EXPECT_TRUE(back.outputRate == defaults.outputRate || back.outputRate == 44100) << n;
+        EXPECT_TRUE(back.dlsPoly == defaults.dlsPoly || back.dlsPoly == 48) << n;
+        const int32_t flag = readPaks.At(0)->kitFlag;
+        EXPECT_TRUE(flag == 0 || flag == 1) << n;
+        if (n == text.size())
+        {
+            EXPECT_EQ("Calm", selected);
+            EXPECT_EQ("1050=3.;1051=-2.", equaliser);
+            EXPECT_EQ(44100, back.outputRate);
+            EXPECT_EQ(48, back.dlsPoly);
+            EXPECT_EQ(0, flag);
+        }
     }
 }
 
