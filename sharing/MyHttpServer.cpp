@@ -231,6 +231,9 @@ unsigned char* MyHttpServer::GetContent(const char* requestPath, bool /*isFolder
     if (length) *length = 0;
     if (!requestPath) return nullptr;
     std::string folder;
+    // Links are written from the root: on any other page's address they
+    // start with "/", or a browser would look for them below that folder.
+    bool absolute = false;
     if (IsRootForm(requestPath))
         folder = std::string(m_rootPath.GetText()) + "brevlin";
     else
@@ -242,8 +245,9 @@ unsigned char* MyHttpServer::GetContent(const char* requestPath, bool /*isFolder
             return nullptr;
         // Any folder under the root lists the whole maker folder.
         folder = m_rootPath.GetText();
+        absolute = true;
     }
-    std::string page = IndexPage(folder);
+    std::string page = IndexPage(folder, absolute);
     auto* buffer = static_cast<unsigned char*>(KxMalloc(page.size() + 1));
     if (!buffer) return nullptr;
     std::memcpy(buffer, page.data(), page.size());
@@ -252,26 +256,26 @@ unsigned char* MyHttpServer::GetContent(const char* requestPath, bool /*isFolder
     return buffer;
 }
 
-std::string MyHttpServer::IndexPage(const std::string& folder) const
+std::string MyHttpServer::IndexPage(const std::string& folder, bool absolute) const
 {
     std::string page = kPageHead;
-    ListFolder(page, folder, ShareListPass::Archives);
-    ListFolder(page, folder, ShareListPass::Files);
+    ListFolder(page, folder, ShareListPass::Archives, absolute);
+    ListFolder(page, folder, ShareListPass::Files, absolute);
     page += kPageTail;
     return page;
 }
 
-void MyHttpServer::ListFolder(std::string& page, const std::string& folder, ShareListPass pass) const
+void MyHttpServer::ListFolder(std::string& page, const std::string& folder, ShareListPass pass, bool absolute) const
 {
     int32_t seen = 0;
     std::set<std::pair<uint64_t, uint64_t>> folders;
     struct stat st{};
     if (stat(folder.c_str(), &st) == 0)
         folders.insert({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
-    ListInto(page, folder, pass, 0, seen, folders);
+    ListInto(page, folder, pass, absolute, 0, seen, folders);
 }
 
-void MyHttpServer::ListInto(std::string& page, const std::string& folder, ShareListPass pass, int depth,
+void MyHttpServer::ListInto(std::string& page, const std::string& folder, ShareListPass pass, bool absolute, int depth,
                             int32_t& seen, std::set<std::pair<uint64_t, uint64_t>>& folders) const
 {
     if (depth > kShareMaxListDepth || m_realRoot.empty()) return;
@@ -314,12 +318,12 @@ void MyHttpServer::ListInto(std::string& page, const std::string& folder, ShareL
         {
             auto key = std::make_pair(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
             if (!folders.insert(key).second) continue;  // a loop or a second way in
-            ListInto(page, child, pass, depth + 1, seen, folders);
+            ListInto(page, child, pass, absolute, depth + 1, seen, folders);
             continue;
         }
         if (!S_ISREG(st.st_mode) || !ShareExtensionInPass(relative, pass)) continue;
         if (link.size() > kShareMaxRelativePath) continue;
-        std::string href = ShareHtmlEscape(link);
+        std::string href = ShareHtmlEscape(absolute ? "/" + link : link);
         page += "<A HREF=\"";
         page += href;
         page += "\">";

@@ -64,7 +64,8 @@ public:
 
     // The index entries of folder (recursive) for one pass, appended to page:
     // links relative to the root, labels without the maker prefixes.
-    void ListFolder(std::string& page, const std::string& folder, ShareListPass pass) const;
+    // absolute: the links start with "/" (a page whose address is not the root's).
+    void ListFolder(std::string& page, const std::string& folder, ShareListPass pass, bool absolute = false) const;
 
     // The real (link-free) file a decoded path names when it may be served;
     // false otherwise. isFolder tells a folder (the whole root is listed).
@@ -85,10 +86,10 @@ public:
 private:
     static void ThreadRun(KxThread* thread, void* user);
     void Run(KxThread* thread);
-    std::string IndexPage(const std::string& folder) const;
+    std::string IndexPage(const std::string& folder, bool absolute) const;
     // A connection to the listening port and nothing more (wakes the listener).
     void PokeListener() const;
-    void ListInto(std::string& page, const std::string& folder, ShareListPass pass, int depth, int32_t& seen,
+    void ListInto(std::string& page, const std::string& folder, ShareListPass pass, bool absolute, int depth, int32_t& seen,
                   std::set<std::pair<uint64_t, uint64_t>>& folders) const;
 
     KxContext* m_context;

@@ -203,8 +203,10 @@ TEST_F(FileSharingServer, AnyFolderListsTheWholeMakerFolder)
 {
     CurlAnswer page = Curl("/brevlin/");
     ASSERT_EQ(page.status, 200);
-    EXPECT_NE(page.body.find("<A HREF=\"ui/top.wav\">ui/top.wav</a><br>"), std::string::npos) << page.body;
-    EXPECT_NE(page.body.find("<A HREF=\"brevlin/x.zip\">x.zip</a>"), std::string::npos);
+    // Its links are written from the root, so they work from this page's address.
+    EXPECT_NE(page.body.find("<A HREF=\"/ui/top.wav\">ui/top.wav</a><br>"), std::string::npos) << page.body;
+    EXPECT_NE(page.body.find("<A HREF=\"/brevlin/x.zip\">x.zip</a>"), std::string::npos);
+    EXPECT_EQ(Curl("/ui/top.wav").body, "top");
     EXPECT_EQ(page.body.find("hidden"), std::string::npos);
 }
 
