@@ -1,0 +1,308 @@
+// The main menu, the settings and the quick-help dialogs over a whole mixer
+// (built-in layouts, no display): formats offered and applied, the full-names
+// option, the menu's Escape, volume and new-mix ends, the help page through
+// the mixer's own opener, and a mixer that goes with every dialog open.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "mixer/app/IBrevlinHelpViewer.h"
+#include "mixer_dialogs/BrevlinMixerDialogsSetUp.h"
+#include "mixer_dialogs/help/BrevlinDialogHelp.h"
+#include "mixer_dialogs/menu/BrevlinDialogSettings.h"
+#include "mixer_dialogs/menu/BrevlinMenuDialog.h"
+#include "synth/VosSynthSetUp.h"
+#include "toolkit/media/ListList.h"
+#include "tests/mixer/MixerAppTestSupport.h"
+#include "toolkit/KxToolkitSetUp.h"
+#include "toolkit/gadgets/KxSliderOperations.h"
+#include "toolkit/gadgets/controls/KxGadget_Slider_Base.h"
+#include "toolkit/gadgets/controls/KxGadget_Toggle.h"
+#include "toolkit/gadgets/display/KxGadget_List.h"
+
+namespace menu_dialogs_test
+{
+// The fake adaptor decodes only its own image texts: the slider's knobs,
+// which a slider cannot go without, come from one such file.
+class KnobAdaptor : public FakeAdaptor
+{
+public:
+    KxImage* LoadImageFile(const char* path) override
+    {
+        return FakeAdaptor::LoadImageFile(std::strstr(path, "knob") ? knob.c_str() : path);
+    }
+    std::string knob;
+};
+
+// A mixer world (as MixerWorld) on that adaptor.
+class DialogWorld
+{
+public:
+    DialogWorld()
+    {
+        m_env.Set("HOME", home.Path().c_str());
+        m_env.Set("XDG_DOCUMENTS_DIR", home.MakeFolder("Documents").c_str());
+        m_env.Set("XDG_CONFIG_HOME", home.MakeFolder("config").c_str());
+        m_env.Set("GEMVANE_AUDIO", "offline");
+        m_env.Set("GEMVANE_AUDIO_CAPTURE", nullptr);
+        m_env.Set("LC_ALL", nullptr);
+        m_env.Set("LC_MESSAGES", nullptr);
+        m_env.Set("LANG", "en_GB.UTF-8");
+        context = std::make_unique<KxContext>("Brevlin", false);
+        sound = std::make_unique<VosContext>();
+        sound->Init(context.get());
+        adaptor = new KnobAdaptor();
+        adaptor->knob = home / "knob.txt";
+        std::ofstream(adaptor->knob) << "4 4";
+        adaptor->Init(context.get(), (home / "Documents").c_str(), "/");
+        surface = std::make_unique<RecordingSurface>(640, 920);
+        surface->Init(adaptor);
+    }
+    ~DialogWorld()
+    {
+        surface.reset();
+        sound.reset();
+        adaptor->Release();
+        context.reset();
+    }
+
+    TempFolder home;
+    std::unique_ptr<KxContext> context;
+    std::unique_ptr<VosContext> sound;
+    KnobAdaptor* adaptor = nullptr;
+    std::unique_ptr<RecordingSurface> surface;
+
+private:
+    ScopedEnv m_env;
+};
+
+class MenuDialogsTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        VosSynthSetUp();
+        KxToolkitSetUp(world.context.get(), nullptr);
+        BrevlinMixerDialogsSetUp();
+        VosAppBrevlin::SetSleepHook([](int32_t) {});
+        app = new VosAppBrevlin(world.surface.get());
+        ASSERT_TRUE(app->Init(world.sound.get()));
+        // In the tree, so that posted and timed events reach the mixer and its dialogs.
+        world.surface->SetRoot(app, 640, 920);
+    }
+    void TearDown() override
+    {
+        world.surface->SetRoot(nullptr, 0, 0);
+        delete app;
+        VosAppBrevlin::SetSleepHook(nullptr);
+    }
+    BrevlinMixerState& S() { return app->GetMixerState(); }
+    // Runs what is queued, timed events included (the surface's clock moved on a second).
+    void RunQueued()
+    {
+        world.surface->AdvanceTick(1000);
+        world.surface->ProcessEvents();
+    }
+    std::vector<std::string> Items(KxGadget_List* list)
+    {
+        std::vector<std::string> items;
+        for (int32_t i = 0; list && i < list->GetCount(); ++i)
+            items.emplace_back(list->GetItemText(i));
+        return items;
+    }
+    template <class Dialog>
+    Dialog* Find(const char* name)
+    {
+        for (KxWidget* child : app->GetChildren())
+            if (std::strcmp(child->GetName(), name) == 0 && child->IsVisible())
+                return static_cast<Dialog*>(child);
+        return nullptr;
+    }
+
+    DialogWorld world;
+    VosAppBrevlin* app = nullptr;
+};
+
+TEST_F(MenuDialogsTest, ASmallDeviceIsOfferedOnlyTheFormatsItCanPlay)
+{
+    S().deviceRate = 22050;
+    S().deviceChannels = 1;
+    S().outputRate = 44100;
+    S().outputChannels = 2;
+    BrevlinDialogSettings* dialog = BrevlinDialogSettings::Show(app);
+    ASSERT_NE(nullptr, dialog);
+    KxGadget_List* list = dialog->GetFormatList();
+    EXPECT_EQ((std::vector<std::string>{"22050 Hz mono", "16000 Hz mono"}), Items(list));
+    EXPECT_EQ(-1, list->GetSelectedIndex()) << "the current format is not offered";
+    EXPECT_FALSE(dialog->FindGadget("networkaudiocheckbox")->IsVisible());
+    EXPECT_FALSE(dialog->FindGadget("cancelbutton")->IsVisible());
+
+    list->SetSelectedIndex(1);
+    dialog->OnListNotify(list, 0, 32050);
+    EXPECT_EQ(16000, S().outputRate);
+    EXPECT_EQ(1, S().outputChannels);
+    // The same choice again still rebuilds the path.
+    S().outputRate = 8000;
+    dialog->OnListNotify(list, 0, 32050);
+    EXPECT_EQ(16000, S().outputRate);
+}
+
+TEST_F(MenuDialogsTest, TheCurrentFormatIsSelectedAndFullNamesFollowTheBox)
+{
+    S().deviceRate = 48000;
+    S().deviceChannels = 2;
+    S().outputRate = 32000;
+    S().outputChannels = 1;
+    app->GetOptions().fullName = 1;
+    BrevlinDialogSettings* dialog = BrevlinDialogSettings::Show(app);
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ(8, dialog->GetFormatList()->GetCount());
+    EXPECT_STREQ("32000 Hz mono", dialog->GetFormatList()->GetSelectedText());
+    KxGadget_Toggle* box = dialog->GetFullNamesBox();
+    ASSERT_NE(nullptr, box);
+    EXPECT_TRUE(box->IsChecked());
+    std::vector<int32_t> seen;
+    for (int i = 0; i < 3; ++i)
+    {
+        box->Toggle();
+        seen.push_back(app->GetOptions().fullName);
+    }
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 0}), seen);
+    dialog->OnKey([] {
+        static KxKeyEvent escape;
+        escape.code = KX_KEY_ESCAPE;
+        return &escape;
+    }());
+    RunQueued();
+    EXPECT_EQ(nullptr, Find<BrevlinDialogSettings>("BrevlinDialogSettings"));
+}
+
+TEST_F(MenuDialogsTest, EscapeShowsAKnownVisualiserOrLeavesTheMenuUnderTheChooser)
+{
+    app->GetVisualSettings().visualiser.Assign("Vortex");
+    ASSERT_TRUE(app->GetDialogOpeners().mainMenu(app));
+    ASSERT_NE(nullptr, BrevlinMenuDialog::GetOpen());
+    KxKeyEvent escape;
+    escape.code = KX_KEY_ESCAPE;
+    BrevlinMenuDialog::GetOpen()->OnKey(&escape);
+    EXPECT_EQ(nullptr, BrevlinMenuDialog::GetOpen());
+    EXPECT_TRUE(S().playing) << "the visualiser starts the mix";
+    app->StopPlayback(true);
+    RunQueued();
+
+    app->GetVisualSettings().visualiser.Assign("Nowhere");
+    ASSERT_TRUE(app->GetDialogOpeners().mainMenu(app));
+    BrevlinMenuDialog* menu = BrevlinMenuDialog::GetOpen();
+    menu->OnKey(&escape);
+    EXPECT_EQ(menu, BrevlinMenuDialog::GetOpen()) << "the chooser opens over the menu";
+    EXPECT_FALSE(menu->IsClosing());
+    EXPECT_FALSE(S().playing);
+}
+
+TEST_F(MenuDialogsTest, TheVolumeReachesTheMixerExactlyAndPlayAndStopSwap)
+{
+    app->SetMasterVolume(64);
+    ASSERT_TRUE(BrevlinMenuDialog::Show(app));
+    BrevlinMenuDialog* menu = BrevlinMenuDialog::GetOpen();
+    auto* volume = static_cast<KxGadget_Slider_Base*>(menu->FindSlider("volume"));
+    ASSERT_NE(nullptr, volume);
+    EXPECT_EQ(64, SliderGetPosition(volume));
+    for (int32_t value : {0, 127})
+    {
+        menu->OnSliderChanged(volume, 0, value);
+        EXPECT_EQ(value, S().masterVolume);
+    }
+    for (const char* hidden : {"appsbutton", "appstext", "exitbutton", "exittext", "tidybutton", "tidytext"})
+        EXPECT_FALSE(menu->FindGadget(hidden)->IsVisible()) << hidden;
+    EXPECT_TRUE(menu->FindGadget("playbutton")->IsVisible());
+    EXPECT_FALSE(menu->FindGadget("stopbutton")->IsVisible());
+    ASSERT_NE(nullptr, menu->FindButton("playbutton"));
+    menu->OnButton(menu->FindButton("playbutton"), 0);
+    EXPECT_TRUE(S().playing);
+    EXPECT_TRUE(menu->FindGadget("stopbutton")->IsVisible());
+    menu->OnButton(menu->FindButton("stopbutton"), 0);
+    EXPECT_FALSE(S().playing);
+    EXPECT_TRUE(menu->FindGadget("playbutton")->IsVisible());
+    menu->OnButton(menu->FindButton("mixerbutton"), 0);
+    EXPECT_EQ(nullptr, BrevlinMenuDialog::GetOpen());
+}
+
+TEST_F(MenuDialogsTest, ANewEmptyOrRandomMixClosesTheMenuAndPlaysAMixFromATemplateDoesNot)
+{
+    ASSERT_GT(app->GetPakList().Count(), 0);
+    BrevlinDialogOpeners openers = VosAppBrevlin::GetDialogOpeners();
+    const BrevlinDialogOpeners saved = openers;
+    openers.newMix = [](VosAppBrevlin* a, BrevlinNewRandomizeValues*, BrevlinPak** pending) {
+        *pending = a->GetPakList().At(0);
+        return true;
+    };
+    VosAppBrevlin::SetDialogOpeners(openers);
+    for (int32_t result : {1, 2, 3})
+    {
+        app->StopPlayback(true);
+        ASSERT_TRUE(BrevlinMenuDialog::Show(app));
+        BrevlinMenuDialog* menu = BrevlinMenuDialog::GetOpen();
+        menu->OnButton(menu->FindButton("newbutton"), 0);
+        app->OnNewMixDialogResult(result);
+        if (result != 3)
+        {
+            EXPECT_EQ(menu, BrevlinMenuDialog::GetOpen()) << result << ": nothing before the event";
+            EXPECT_FALSE(S().playing) << result;
+        }
+        RunQueued();
+        EXPECT_EQ(nullptr, BrevlinMenuDialog::GetOpen()) << result;
+        EXPECT_EQ(result != 3, S().playing) << result;
+        app->EndGridMode();
+    }
+    VosAppBrevlin::SetDialogOpeners(saved);
+}
+
+TEST_F(MenuDialogsTest, QuickHelpShowsTheMixerPageAndFollowsItsLinks)
+{
+    S().touchScreen = false;
+    S().keyboard = true;
+    IBrevlinHelpViewer* pending = app->OpenHelp();
+    ASSERT_NE(nullptr, pending);
+    pending->Show();
+    auto* help = Find<BrevlinDialogHelp>("BrevlinDialogHelp");
+    ASSERT_NE(nullptr, help);
+    EXPECT_EQ(help->GetViewer(), BrevlinDialogHelp::GetOpenViewer());
+    EXPECT_STREQ("Brevlin Help", help->FindText("titletext")->GetText());
+    EXPECT_FALSE(help->FindGadget("messagetext")->IsVisible());
+    ListList* model = help->GetListModel();
+    ASSERT_GT(model->GetCount(), 3);
+    EXPECT_STREQ("<b>Brevlin mixer", model->GetItem(0));
+    int32_t grid = -1;
+    for (int32_t i = 0; model->GetItem(i); ++i)
+        if (std::strcmp(model->GetItem(i), "<a href=\"help:grid\">The grid") == 0)
+            grid = i;
+    ASSERT_GE(grid, 0);
+    model->Select(grid, false);
+    help->OnListNotify(model->GetListGadget(), 0, 32050);
+    EXPECT_STREQ("<b>The grid", model->GetItem(0));
+    help->CloseDialog();
+    RunQueued();
+    EXPECT_EQ(nullptr, BrevlinDialogHelp::GetOpenViewer());
+}
+
+// The mixer goes with the menu, the settings and the help open: every
+// process-wide reference is cleared (the sanitizer build checks the rest).
+TEST_F(MenuDialogsTest, AMixerThatGoesWithItsDialogsOpenLeavesNothingBehind)
+{
+    ASSERT_TRUE(BrevlinMenuDialog::Show(app));
+    ASSERT_NE(nullptr, BrevlinDialogSettings::Show(app));
+    IBrevlinHelpViewer* pending = app->OpenHelp();
+    ASSERT_NE(nullptr, pending);
+    pending->Show();
+    ASSERT_NE(nullptr, BrevlinDialogHelp::GetOpenViewer());
+    world.surface->SetRoot(nullptr, 0, 0);
+    delete app;
+    app = nullptr;
+    EXPECT_EQ(nullptr, BrevlinMenuDialog::GetOpen());
+    EXPECT_EQ(nullptr, BrevlinDialogHelp::GetOpenViewer());
+    world.surface->ProcessEvents();
+}
+}  // namespace menu_dialogs_test
