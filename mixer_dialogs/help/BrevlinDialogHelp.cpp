@@ -123,7 +123,8 @@ bool BrevlinDialogHelp::Build()
     const SkinBase::HelpValues& help = m_request.skinHelp;
     const uint32_t background = Colour(skin->GetSkinValue("list", "lbc", 0xFFFFFF));
     KxGadgetParams_List params;
-    params.mode = KxGadgetParams_List::kModeStandard;
+    // Not the standard mode: it replaces the row painter with its own.
+    params.mode = 0;
     params.font = m_request.listFont;
     params.textColour = Colour(help.vc);
     params.backgroundColour = background;
@@ -137,6 +138,8 @@ bool BrevlinDialogHelp::Build()
     if (m_listModel->CreateGadget(GetSurface(), &params, x, y, w, h) != 0)
         return false;
     KxGadget_List* list = m_listModel->GetListGadget();
+    if (list->GetRealParent() != this)
+        AddChild(list, 1);
     AddGadget(list, KX_KIND_LIST);
     KxGadget::SetListener(list, this);
 

@@ -306,3 +306,24 @@ TEST_F(MenuDialogsTest, AMixerThatGoesWithItsDialogsOpenLeavesNothingBehind)
     world.surface->ProcessEvents();
 }
 }  // namespace menu_dialogs_test
+
+namespace menu_dialogs_test
+{
+// The hint line's, the settings' and the menu's texts as the mixer reads them.
+TEST_F(MenuDialogsTest, TheHintAndFormatTextsAreInTheCatalogue)
+{
+    // Written with two no-break spaces each side; the catalogue reads them as spaces.
+    const std::string nbsp = "  ";
+    const std::pair<int32_t, std::string> texts[] = {
+        {49, "%0d:%02d %dk"},   {50, "Making Recording"}, {51, "Saving Recording"},  {52, "Saving Mix"},
+        {59, "Track Options"},  {61, "Select FX"},        {70, "Delete Mix"},        {71, "Choose Mix"},
+        {79, "Select Tool"},    {101, nbsp + "Empty" + nbsp}, {107, nbsp + "Clear Cell" + nbsp},
+        {108, nbsp + "Skip Cell" + nbsp}, {109, nbsp + "Silent Cell" + nbsp}, {122, nbsp + "Global FX" + nbsp},
+        {126, nbsp + "Track FX" + nbsp},  {111, "Stop"}, {112, "Play"}, {120, "Equaliser"},
+        {133, "Soloed"},        {146, "Volume"},          {147, "Pak Tempo/Root"},   {379, "mono"},
+        {380, "stereo"},        {419, "%d Hz %s"},        {1123, "Track Pan"},       {1305, "Track Volumes"},
+    };
+    for (const auto& [number, text] : texts)
+        EXPECT_EQ(text, app->GetMessageText(number)) << number;
+}
+}  // namespace menu_dialogs_test

@@ -26,6 +26,13 @@
 //   share:K        the mix shared as a link (0 short message, 1 clipboard, 2 mail)
 //   startscreen    (first step only) keeps the start screen up; without it the
 //                  tool ends the start screen before the first step
+//   await:NAME     waits (at most 5 s, else fails) until a dialog of that class
+//                  (BrevlinMenuDialog, BrevlinDialogSettings, BrevlinDialogHelp)
+//                  shows over the mixer; await:!NAME until none does
+//   helpline:N,TEXT  fails unless row N of the open quick help is TEXT ("_" for blanks)
+//   hint:TEXT      fails unless the selected cell's hint is TEXT ("_" for blanks)
+//   name:C,R,TEXT  the cell's content reference becomes TEXT ("~" for blanks),
+//                  unloaded, as a missing file's reference is kept
 // --snapshot writes a PNG of the window's component after the script and
 // exits (0 when written). Audio goes to the null device unless GEMVANE_AUDIO
 // says otherwise. Exit 1 when the mixer does not start or a step is unknown.
@@ -53,6 +60,9 @@
 #include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
 #include "mixer_dialogs/BrevlinMixerDialogsSetUp.h"
+#include "mixer_dialogs/help/BrevlinDialogHelp.h"
+#include "mixer_dialogs/hint/BrevlinHintText.h"
+#include "toolkit/media/ListList.h"
 #include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
 #include "synth/VosSynthSetUp.h"
 #include "toolkit/KxToolkitSetUp.h"
@@ -353,12 +363,81 @@ private:
             if (!RunXdotool({"mouseup", "1"})) return false;
             *delay = 100;
         }
+        else if (name == "await" && !value.empty()) return Await(value, delay);
+        else if (name == "helpline" && ReadNumbers(value.substr(0, value.find(',')), 1, n))
+            return HelpLine(n[0]) == Blanks(value.substr(value.find(',') + 1));
+        else if (name == "hint" && !value.empty()) return HintText() == Blanks(value);
+        else if (name == "name" && value.size() > 4 && ReadNumbers(value.substr(0, value.find(',', value.find(',') + 1)), 2, n))
+        {
+            mm_cellinfo* cell = m_app->GetCellInfo(n[0], n[1]);
+            if (!cell) return false;
+            std::string text = value.substr(value.find(',', value.find(',') + 1) + 1);
+            for (char& c : text)
+                if (c == '~') c = ' ';
+            cell->vars.content.Assign(text.c_str());
+            m_app->Repaint();
+        }
         else if (name == "menu" && ReadNumbers(value, 1, n)) m_app->OnMenuCommand(n[0]);
         else if (name == "share" && ReadNumbers(value, 1, n)) m_app->ShareMixAsLink(n[0]);
         else if (name == "snapshot" && !value.empty()) return WriteSnapshot(value);
         else if (name == "quit") m_quit = true, quit();
         else return false;
         return true;
+    }
+
+    static std::string Blanks(std::string text)
+    {
+        for (char& c : text)
+            if (c == '_') c = ' ';
+        return text;
+    }
+
+    // The shown dialog of that class over the mixer, or null.
+    KxWidget* ShownDialog(const std::string& name) const
+    {
+        for (KxWidget* child : m_app->GetChildren())
+            if (child->IsDialog() && child->IsVisible() && name == child->GetName())
+                return child;
+        return nullptr;
+    }
+
+    // Polls every 50 ms until the dialog shows ("!NAME": until it is gone); fails after 5 s.
+    bool Await(const std::string& value, int* delay)
+    {
+        const bool gone = value[0] == '!';
+        const bool shown = ShownDialog(gone ? value.substr(1) : value) != nullptr;
+        const uint32_t now = juce::Time::getMillisecondCounter();
+        if (shown != gone)
+        {
+            m_awaitStart = 0;
+            return true;
+        }
+        if (m_awaitStart == 0) m_awaitStart = now;
+        if (now - m_awaitStart > 5000)
+        {
+            m_awaitStart = 0;
+            return false;
+        }
+        --m_next;
+        *delay = 50;
+        return true;
+    }
+
+    std::string HelpLine(int row) const
+    {
+        auto* help = static_cast<BrevlinDialogHelp*>(ShownDialog("BrevlinDialogHelp"));
+        const char* item = help && help->GetListModel() ? help->GetListModel()->GetItem(row) : nullptr;
+        return item ? item : "";
+    }
+
+    std::string HintText() const
+    {
+        int32_t length = 0;
+        const std::string text = BrevlinChooseHintText(
+            BrevlinHintInputsOf(m_app, -1, -1),
+            [](void* app, int32_t number) { return static_cast<VosAppBrevlin*>(app)->GetMessageText(number); }, m_app,
+            &length);
+        return length > 0 ? text.substr(0, static_cast<size_t>(length)) : text;
     }
 
     // Selects the slot's FX cell and opens its dialog (the preset chooser when it is empty).
@@ -426,6 +505,7 @@ private:
     juce::StringArray m_steps;
     int m_next = 0;
     bool m_quit = false;
+    uint32_t m_awaitStart = 0;  // when the running await step began, 0 none
 };
 }  // namespace
 
