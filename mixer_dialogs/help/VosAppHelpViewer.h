@@ -74,6 +74,9 @@ public:
     int32_t FollowPendingLink();
     // Follows the link of the list's selected line.
     void FollowLink();
+    // Renders a text as a page (tools and the fuzz harness; pages come
+    // through OpenPage); anchor may be empty.
+    void ShowText(const std::string& text, const std::string& anchor) { Render(text, anchor); }
     // Paints one list row.
     void PaintItem(const KxListPaintInfo* info);
     void SetLicencePage(const char* path);
