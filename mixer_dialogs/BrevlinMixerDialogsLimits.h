@@ -20,5 +20,3 @@ constexpr int32_t kBrevlinHelpRawPageBytes = 64 * 1024;
 constexpr int32_t kBrevlinHelpMaxItems = 4000;
 // Bytes of the texts substituted for "&n;", "&p;" and the product text.
 constexpr int32_t kBrevlinHelpEntityBytes = 255;
-// Bytes of a hint text built by formatting.
-constexpr int32_t kBrevlinHintBytes = 199;

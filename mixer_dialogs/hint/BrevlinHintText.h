@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "mixer/app/BrevlinNumberPlaces.h"
+
 class KxFont;
 class KxGraphicsContext;
 class KxTextMarquee;
@@ -43,10 +45,6 @@ using BrevlinHintMessageFn = const char* (*)(void* context, int32_t number);
 // The hint text; *length (when given) is the byte count to show, 0 for all.
 std::string BrevlinChooseHintText(const BrevlinHintInputs& in, BrevlinHintMessageFn message, void* context,
                                   int32_t* length);
-
-// The text with its "%d"-like places ("%d", "%0d", "%02d") filled in order
-// from the values; every other byte, a stray "%" included, stays as written.
-std::string BrevlinFillNumberPlaces(const char* format, const int64_t* values, int32_t count);
 
 // The inputs for the app's cell (column, row); the selected cell with -1, -1.
 BrevlinHintInputs BrevlinHintInputsOf(VosAppBrevlin* app, int32_t column, int32_t row);

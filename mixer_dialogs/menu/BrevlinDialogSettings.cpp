@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
+#include "mixer/app/BrevlinNumberPlaces.h"
 #include "mixer/app/VosAppBrevlin.h"
-#include "mixer_dialogs/hint/BrevlinHintText.h"
 #include "mixer_dialogs/menu/BrevlinUnlabelledSoftKeys.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/dialogs/KxStockDialog.h"

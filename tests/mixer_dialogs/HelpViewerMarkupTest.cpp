@@ -1,6 +1,6 @@
 // The help viewer headless, on a fixture catalogue and a list model bound to
 // a recording view: markup, conditions, anchors, wrapping, entities, links
-// and licence pages read as files.
+// and licence pages read as files; the text panel's callbacks.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,8 +11,10 @@
 
 #include "base/StringResource.h"
 #include "mixer_dialogs/help/VosAppHelpViewer.h"
+#include "mixer_dialogs/help/VosAppLibTextpanel.h"
 #include "tests/mixer/MixerAppTestSupport.h"
 #include "toolkit/core/KxGraphicsContext.h"
+#include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/gadgets/display/KxGadgetParams_Display.h"
 #include "toolkit/media/ListList.h"
 
@@ -235,5 +237,50 @@ TEST(HelpViewerLimits, TextsAreCutOnCharacterBoundaries)
     text = "abc";
     VosAppHelpViewer::CutUtf8(text, 5);
     EXPECT_EQ("abc", text);
+}
+}  // namespace help_viewer_markup_test
+
+namespace help_viewer_markup_test
+{
+std::vector<std::string> g_panelCalls;
+
+// The panel hands painting and presses to its callbacks: a press in the
+// parent's coordinates, restored afterwards; without a mouse callback it is
+// not handled.
+TEST(TextPanel, PaintsAndPressesThroughItsCallbacks)
+{
+    MixerWorld world;
+    auto* parent = new KxWidget(world.surface.get());
+    ASSERT_TRUE(parent->Construct());
+    int argument = 7;
+    VosAppLibTextpanel* panel = VosAppLibTextpanel::Create(
+        parent, 30, 40, 100, 50,
+        [](KxContext*, KxGraphicsContext*, const KxString& text, void* arg) {
+            g_panelCalls.push_back(std::string("paint:") + (text.GetText() ? text.GetText() : "") + ":" +
+                                   std::to_string(*static_cast<int*>(arg)));
+        },
+        [](KxContext*, VosAppLibTextpanel*, KxMouseEvent* event) {
+            g_panelCalls.push_back("press:" + std::to_string(event->x) + "," + std::to_string(event->y));
+            return true;
+        },
+        0, &argument);
+    ASSERT_NE(nullptr, panel);
+    EXPECT_EQ(parent, panel->GetRealParent());
+    EXPECT_EQ(30, panel->GetPosition().x);
+    panel->GetPanelText().Assign("Hi");
+    KxGraphicsContext ctx(nullptr, world.surface.get(), 640, 920);
+    panel->Paint(&ctx);
+    KxMouseEvent press;
+    press.x = 5;
+    press.y = 6;
+    EXPECT_TRUE(panel->OnMouseDown(&press));
+    EXPECT_EQ(5, press.x);
+    EXPECT_EQ(6, press.y);
+    EXPECT_EQ((std::vector<std::string>{"paint:Hi:7", "press:35,46"}), g_panelCalls);
+    VosAppLibTextpanel* quiet = VosAppLibTextpanel::Create(parent, 0, 0, 10, 10, nullptr, nullptr, 0);
+    ASSERT_NE(nullptr, quiet);
+    EXPECT_FALSE(quiet->OnMouseDown(&press));
+    EXPECT_EQ(nullptr, VosAppLibTextpanel::Create(nullptr, 0, 0, 10, 10, nullptr, nullptr, 0));
+    parent->Release();
 }
 }  // namespace help_viewer_markup_test
