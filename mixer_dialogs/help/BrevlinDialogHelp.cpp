@@ -6,6 +6,7 @@
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "mixer_dialogs/menu/BrevlinUnlabelledSoftKeys.h"
+#include "toolkit/adaptor/KxFont.h"
 #include "platform/KxLaunch.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/dialogs/KxStockDialog.h"
@@ -84,7 +85,20 @@ BrevlinDialogHelp::~BrevlinDialogHelp()
     m_viewer = nullptr;
     delete m_listModel;
     m_listModel = nullptr;
+    if (m_helpFont)
+        m_helpFont->Release();
+    m_helpFont = nullptr;
     PopFromDialogStack();
+}
+
+void BrevlinDialogHelp::SetSize(int32_t width, int32_t height)
+{
+    KxDialog::SetSize(width, height);
+    if (!m_viewer)
+        return;
+    m_helpFont = ScaleFont(m_helpFont, m_helpFontSize);
+    if (m_helpFont)
+        m_viewer->SetFont(m_helpFont);
 }
 
 BrevlinDialogHelp* BrevlinDialogHelp::Show(VosAppBrevlin* app, const BrevlinHelpViewerRequest& request,
@@ -150,6 +164,7 @@ bool BrevlinDialogHelp::Build()
     setup.keyFormat = m_request.keyFormat ? m_request.keyFormat : "bv_help_%s";
     setup.conditions = m_request.conditions.GetText() ? m_request.conditions.GetText() : "";
     setup.font = m_request.listFont;
+    m_helpFontSize = skin->GetSkinValue("ui", "fontlist", 22);
     const uint32_t colours[] = {Colour(help.vc),  background,       Colour(help.hpc),
                                 Colour(help.uc),  Colour(help.fc),  Colour(help.hrc)};
     for (int32_t i = 0; i < 6; ++i)

@@ -41,6 +41,9 @@ public:
     void UpdateHostMenu() override;
     void OnButton(KxWidget* gadget, uint64_t parameter) override;
     void OnListNotify(KxWidget* gadget, uint64_t parameter, int32_t code) override;
+    // After the resize, the viewer's text font follows the new height at the
+    // help font size.
+    void SetSize(int32_t width, int32_t height) override;
 
     void CloseDialog();
     VosAppHelpViewer* GetViewer() const { return m_viewer; }
@@ -53,6 +56,8 @@ private:
     std::string m_licence, m_softwareLicence;
     ListList* m_listModel = nullptr;
     VosAppHelpViewer* m_viewer = nullptr;
+    KxFont* m_helpFont = nullptr;  // owned; made on the first resize
+    int32_t m_helpFontSize = 1;    // the mixer skin's list font size once built
     bool m_closing = false;
 };
 
