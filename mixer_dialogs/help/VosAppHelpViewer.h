@@ -90,6 +90,7 @@ public:
     const std::string& GetLicencePage() const { return m_licence; }
     const std::string& GetSoftwareLicencePage() const { return m_softwareLicence; }
     const std::string& GetModeWord() const { return m_mode; }
+    const std::string& GetExtraConditions() const { return m_extra; }
     int32_t GetUsableWidth() const { return m_usableWidth; }
     // The last address handed to an opener, or refused ("" when none).
     const std::string& GetLastAddress() const { return m_lastAddress; }

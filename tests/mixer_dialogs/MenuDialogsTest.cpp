@@ -19,6 +19,7 @@
 #include "tests/mixer/MixerAppTestSupport.h"
 #include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/gadgets/KxSliderOperations.h"
+#include "toolkit/gadgets/controls/KxGadget_Button.h"
 #include "toolkit/gadgets/controls/KxGadget_Slider_Base.h"
 #include "toolkit/gadgets/controls/KxGadget_Toggle.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
@@ -270,6 +271,8 @@ TEST_F(MenuDialogsTest, QuickHelpShowsTheMixerPageAndFollowsItsLinks)
     auto* help = Find<BrevlinDialogHelp>("BrevlinDialogHelp");
     ASSERT_NE(nullptr, help);
     EXPECT_EQ(help->GetViewer(), BrevlinDialogHelp::GetOpenViewer());
+    EXPECT_EQ("nottouchable;keyboard", help->GetViewer()->GetExtraConditions());
+    EXPECT_EQ("mode_mixer", help->GetViewer()->GetModeWord());
     EXPECT_STREQ("Brevlin Help", help->FindText("titletext")->GetText());
     EXPECT_FALSE(help->FindGadget("messagetext")->IsVisible());
     ListList* model = help->GetListModel();
@@ -325,5 +328,33 @@ TEST_F(MenuDialogsTest, TheHintAndFormatTextsAreInTheCatalogue)
     };
     for (const auto& [number, text] : texts)
         EXPECT_EQ(text, app->GetMessageText(number)) << number;
+}
+}  // namespace menu_dialogs_test
+
+namespace menu_dialogs_test
+{
+std::vector<std::string> g_urls;
+void RecordUrl(KxContext*, const char* address) { g_urls.push_back(address); }
+
+// "Please Rate!" hands command 11 to the mixer (its own link is off); the
+// link buttons open their https pages themselves.
+TEST_F(MenuDialogsTest, TheReviewButtonGoesThroughTheMixerAndTheLinksOpenTheirPages)
+{
+    g_urls.clear();
+    VosAppBrevlin::SetLaunchers(&RecordUrl, nullptr);
+    KxGadget_Button::SetUrlLauncher(&RecordUrl);
+    ASSERT_TRUE(BrevlinMenuDialog::Show(app));
+    BrevlinMenuDialog* menu = BrevlinMenuDialog::GetOpen();
+    menu->FindButton("reviewbutton")->Press();
+    ASSERT_EQ(1u, g_urls.size());
+    EXPECT_EQ(app->GetMessageText(1334), g_urls[0]);
+    for (const char* link : {"forumlink", "toolslink", "infobutton"})
+        menu->FindButton(link)->Press();
+    EXPECT_EQ((std::vector<std::string>{app->GetMessageText(1334), "https://brevlin.org/forum/support",
+                                        "https://brevlin.org/tools", "https://brevlin.org/about"}),
+              g_urls);
+    EXPECT_EQ(menu, BrevlinMenuDialog::GetOpen()) << "the menu stays";
+    KxGadget_Button::SetUrlLauncher(nullptr);
+    VosAppBrevlin::SetLaunchers(nullptr, nullptr);
 }
 }  // namespace menu_dialogs_test
