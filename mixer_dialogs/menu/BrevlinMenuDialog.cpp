@@ -119,6 +119,14 @@ bool BrevlinMenuDialog::Build()
     }
     for (const char* name : kHidden)
         HideGadget(name);
+    // A dialog that no library registered is not offered.
+    const BrevlinDialogOpeners& openers = VosAppBrevlin::GetDialogOpeners();
+    if (!openers.newMix)
+        DisableGadget("newbutton");
+    if (!openers.visualSettings)
+        DisableGadget("vizsettingsbutton");
+    if (!openers.helpViewer)
+        DisableGadget("helpbutton");
     if (FindButton("playbutton"))
         ShowPlayState(m_app->GetMixerState().playing);
     // The review button's own link would open the page without the mixer.

@@ -231,6 +231,27 @@ TEST_F(MenuDialogsTest, TheVolumeReachesTheMixerExactlyAndPlayAndStopSwap)
     EXPECT_EQ(nullptr, BrevlinMenuDialog::GetOpen());
 }
 
+TEST_F(MenuDialogsTest, ButtonsWithoutTheirDialogAreDisabled)
+{
+    const BrevlinDialogOpeners saved = VosAppBrevlin::GetDialogOpeners();
+    for (const bool registered : {false, true})
+    {
+        BrevlinDialogOpeners openers = saved;
+        openers.newMix = registered ? [](VosAppBrevlin*, BrevlinNewRandomizeValues*, BrevlinPak**) { return true; }
+                                    : nullptr;
+        openers.visualSettings = registered ? [](VosAppBrevlin*) { return true; } : nullptr;
+        VosAppBrevlin::SetDialogOpeners(openers);
+        ASSERT_TRUE(BrevlinMenuDialog::Show(app));
+        BrevlinMenuDialog* menu = BrevlinMenuDialog::GetOpen();
+        for (const char* name : {"newbutton", "vizsettingsbutton"})
+            EXPECT_EQ(registered, menu->FindButton(name)->IsEnabled()) << name;
+        EXPECT_TRUE(menu->FindButton("helpbutton")->IsEnabled());
+        BrevlinMenuDialog::CloseGlobal();
+        RunQueued();
+    }
+    VosAppBrevlin::SetDialogOpeners(saved);
+}
+
 TEST_F(MenuDialogsTest, ANewEmptyOrRandomMixClosesTheMenuAndPlaysAMixFromATemplateDoesNot)
 {
     ASSERT_GT(app->GetPakList().Count(), 0);
