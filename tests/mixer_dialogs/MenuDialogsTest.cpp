@@ -138,6 +138,7 @@ TEST_F(MenuDialogsTest, ASmallDeviceIsOfferedOnlyTheFormatsItCanPlay)
     KxGadget_List* list = dialog->GetFormatList();
     EXPECT_EQ((std::vector<std::string>{"22050 Hz mono", "16000 Hz mono"}), Items(list));
     EXPECT_EQ(-1, list->GetSelectedIndex()) << "the current format is not offered";
+    EXPECT_EQ(44100, S().outputRate) << "nothing changes until a format is chosen";
     EXPECT_FALSE(dialog->FindGadget("networkaudiocheckbox")->IsVisible());
     EXPECT_FALSE(dialog->FindGadget("cancelbutton")->IsVisible());
 
@@ -201,6 +202,14 @@ TEST_F(MenuDialogsTest, EscapeShowsAKnownVisualiserOrLeavesTheMenuUnderTheChoose
     EXPECT_EQ(menu, BrevlinMenuDialog::GetOpen()) << "the chooser opens over the menu";
     EXPECT_FALSE(menu->IsClosing());
     EXPECT_FALSE(S().playing);
+
+    // The Cancel soft key acts as Escape.
+    app->GetVisualSettings().visualiser.Assign("Vortex");
+    KxKeyEvent cancel;
+    cancel.code = KX_KEY_SOFTKEY_CANCEL;
+    menu->OnKey(&cancel);
+    EXPECT_EQ(nullptr, BrevlinMenuDialog::GetOpen());
+    EXPECT_TRUE(S().playing);
 }
 
 TEST_F(MenuDialogsTest, TheVolumeReachesTheMixerExactlyAndPlayAndStopSwap)
