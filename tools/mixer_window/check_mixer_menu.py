@@ -43,9 +43,9 @@ def dark(picture, box, limit=200):
 def main(folder):
     shot = {name: Picture(os.path.join(folder, name + ".png"))
             for name in ("grid", "menu", "settings", "help", "helpgrid", "menuback", "equaliser", "long1", "long2")}
-    new_button = (24, 120, 184, 150)
-    check(shot["menu"].count(*new_button, BUTTON_FACE, 30) > 184 * 150 // 2, "menu: the New button's face")
-    check(shot["grid"].count(*new_button, BUTTON_FACE, 30) < 184 * 150 // 10, "grid: no menu before Escape")
+    open_button = (228, 120, 184, 150)
+    check(shot["menu"].count(*open_button, BUTTON_FACE, 30) > 184 * 150 // 2, "menu: the Open button's face")
+    check(shot["grid"].count(*open_button, BUTTON_FACE, 30) < 184 * 150 // 10, "grid: no menu before Escape")
     check(shot["menuback"].differing(shot["menu"], 24, 120, 592, 660) < 500, "menuback: the menu as it was")
     check(dark(shot["settings"], (24, 160, 592, 48)) > 60, "settings: the first output format")
     check(shot["help"].count(0, 60, 640, 40, (0, 0, 0), 60) > 60, "help: the bold heading")

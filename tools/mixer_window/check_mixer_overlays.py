@@ -182,10 +182,10 @@ def check_vis(folder):
     check(brightness(long.at(320, 600)) > 600, "long: no question panel")
     check(long.count(20, 170, 160, 40, (0x33, 0x33, 0x33), 60) > 100, "long: no \"New mix?\" text")
     check(near(long.at(536, 190), (224, 112, 32), 30), "long: no question mark")
-    # The click: the visualiser stops and the main menu opens (its New button's face).
+    # The click: the visualiser stops and the main menu opens (its Open button's face).
     short = shot["short"]
     check(not dark(short.at(235, 125)), "short: the visualiser did not close")
-    check(short.count(24, 120, 184, 150, (0xF0, 0xF0, 0xF0), 30) > 184 * 150 // 2, "short: the main menu is not open")
+    check(short.count(228, 120, 184, 150, (0xF0, 0xF0, 0xF0), 30) > 184 * 150 // 2, "short: the main menu is not open")
 
 
 def check_cmd(folder):
