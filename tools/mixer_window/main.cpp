@@ -29,8 +29,9 @@
 //   await:NAME     waits (at most 5 s, else fails) until a dialog of that class
 //                  (BrevlinMenuDialog, BrevlinDialogSettings, BrevlinDialogHelp)
 //                  shows over the mixer; await:!NAME until none does
-//   helpline:N,TEXT  fails unless row N of the open quick help is TEXT ("_" for blanks)
-//   hint:TEXT      fails unless the selected cell's hint is TEXT ("_" for blanks)
+//   helpline:N,TEXT  waits (at most 5 s, else fails) until row N of the open quick
+//                  help is TEXT ("_" for blanks)
+//   hint:TEXT      the same until the selected cell's hint is TEXT
 //   name:C,R,TEXT  the cell's content reference becomes TEXT ("~" for blanks),
 //                  unloaded, as a missing file's reference is kept
 // --snapshot writes a PNG of the window's component after the script and
@@ -363,10 +364,14 @@ private:
             if (!RunXdotool({"mouseup", "1"})) return false;
             *delay = 100;
         }
-        else if (name == "await" && !value.empty()) return Await(value, delay);
+        else if (name == "await" && !value.empty())
+        {
+            const bool gone = value[0] == '!';
+            return Poll((ShownDialog(gone ? value.substr(1) : value) != nullptr) != gone, delay);
+        }
         else if (name == "helpline" && ReadNumbers(value.substr(0, value.find(',')), 1, n))
-            return HelpLine(n[0]) == Blanks(value.substr(value.find(',') + 1));
-        else if (name == "hint" && !value.empty()) return HintText() == Blanks(value);
+            return Poll(HelpLine(n[0]) == Blanks(value.substr(value.find(',') + 1)), delay);
+        else if (name == "hint" && !value.empty()) return Poll(HintText() == Blanks(value), delay);
         else if (name == "name" && value.size() > 4 && ReadNumbers(value.substr(0, value.find(',', value.find(',') + 1)), 2, n))
         {
             mm_cellinfo* cell = m_app->GetCellInfo(n[0], n[1]);
@@ -401,21 +406,20 @@ private:
         return nullptr;
     }
 
-    // Polls every 50 ms until the dialog shows ("!NAME": until it is gone); fails after 5 s.
-    bool Await(const std::string& value, int* delay)
+    // The step holds when done; else it runs again in 50 ms, failing once it
+    // has not held for 5 s (the keys and clicks before it may still be queued).
+    bool Poll(bool done, int* delay)
     {
-        const bool gone = value[0] == '!';
-        const bool shown = ShownDialog(gone ? value.substr(1) : value) != nullptr;
         const uint32_t now = juce::Time::getMillisecondCounter();
-        if (shown != gone)
+        if (done)
         {
-            m_awaitStart = 0;
+            m_pollStart = 0;
             return true;
         }
-        if (m_awaitStart == 0) m_awaitStart = now;
-        if (now - m_awaitStart > 5000)
+        if (m_pollStart == 0) m_pollStart = now;
+        if (now - m_pollStart > 5000)
         {
-            m_awaitStart = 0;
+            m_pollStart = 0;
             return false;
         }
         --m_next;
@@ -505,7 +509,7 @@ private:
     juce::StringArray m_steps;
     int m_next = 0;
     bool m_quit = false;
-    uint32_t m_awaitStart = 0;  // when the running await step began, 0 none
+    uint32_t m_pollStart = 0;  // when the polling step began, 0 none
 };
 }  // namespace
 
