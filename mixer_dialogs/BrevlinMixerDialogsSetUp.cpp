@@ -9,6 +9,9 @@
 #include "mixer_dialogs/recording/BrevlinMicRecordDialog.h"
 #include "mixer_dialogs/recording/BrevlinMixdownRecordDialog.h"
 #include "mixer_dialogs/share/KxDialog_ShareFilesOnNetwork.h"
+#include "mixer_dialogs/help/BrevlinDialogHelp.h"
+#include "mixer_dialogs/hint/BrevlinHintText.h"
+#include "mixer_dialogs/menu/BrevlinMenuDialog.h"
 #include "mixer_dialogs/sounddesign/BrevlinSoundEditorOpener.h"
 
 void BrevlinMixerDialogsSetUp()
@@ -29,5 +32,10 @@ void BrevlinMixerDialogsSetUp()
     // The cell content dialog and the content chooser.
     openers.cellContent = &BrevlinOpenContentDialog;
     openers.itemSelector = &BrevlinOpenItemSelector;
+    // The main menu, the quick help and the hint line.
+    openers.mainMenu = [](VosAppBrevlin* app) { return BrevlinMenuDialog::Show(app); };
+    openers.closeMainMenu = &BrevlinMenuDialog::CloseGlobal;
+    openers.helpViewer = &BrevlinOpenHelpViewer;
+    openers.helpText = &BrevlinDrawHelpText;
     VosAppBrevlin::SetDialogOpeners(openers);
 }

@@ -968,6 +968,10 @@ public:
     };
     KxGadget_Button* GetTopButton(int32_t which) const;
     KxFont* GetCellFont() const { return m_fonts[kCellFont]; }
+    // The hint line: the help font, its ticker and the copy tool's copied kind.
+    KxFont* GetHelpFont() const { return m_fonts[kStatusFont]; }
+    KxTextMarquee& GetHintTicker() { return m_marquees[0]; }
+    int32_t GetCopiedKind() const { return m_copiedKind; }
 
     // ---- Drawing (VosAppBrevlin_Drawing.cpp), called by Paint.
     // The play-time background; the width of the time area.

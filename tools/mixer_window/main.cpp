@@ -31,7 +31,8 @@
 //   xcell:C,R      a real X click at a grid cell's centre
 //   xgadget:NAME   a real X click at the centre of the top dialog's gadget NAME
 //   await:NAME     waits (at most 5 s, else the step fails) until the top
-//                  dialog is the one named NAME ("mixer": no dialog over the mixer)
+//                  dialog, or a shown dialog over the mixer, is of the class NAME
+//                  ("mixer": no dialog over the mixer); await:!NAME until none is
 //   dismiss        Escape to the top dialog over the mixer, if any (a tap on a
 //                  content cell opens the cell's content dialog)
 //   logcell:C,R    prints the cell's content, repeat count and bars
@@ -46,6 +47,11 @@
 // tool has none of its own); the tool's sharing listens on loopback only.
 // --input-sine makes the null and offline audio inputs capture a sine of HZ
 // at half scale (the microphone recordings' checks).
+//   helpline:N,TEXT  waits (at most 5 s, else fails) until row N of the open quick
+//                  help is TEXT ("_" for blanks)
+//   hint:TEXT      the same until the selected cell's hint is TEXT
+//   name:C,R,TEXT  the cell's content reference becomes TEXT ("~" for blanks),
+//                  unloaded, as a missing file's reference is kept
 // --snapshot writes a PNG of the window's component after the script and
 // exits (0 when written). Audio goes to the null device unless GEMVANE_AUDIO
 // says otherwise. Exit 1 when the mixer does not start or a step is unknown.
@@ -80,6 +86,8 @@
 #include "mixer_dialogs/chooser/Brevlin_SampleBrowse.h"
 #include "toolkit/dialogs/KxDialog_FolderSelectorDialog.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
+#include "mixer_dialogs/help/BrevlinDialogHelp.h"
+#include "mixer_dialogs/hint/BrevlinHintText.h"
 #include "toolkit/media/ListList.h"
 #include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
 #include "synth/VosSynthSetUp.h"
@@ -432,13 +440,6 @@ private:
             const KxPoint at = gadget->GetAbsolutePosition();
             return RealClick(at.x + gadget->GetWidth() / 2, at.y + gadget->GetHeight() / 2, delay);
         }
-        else if (name == "await" && !value.empty())
-        {
-            m_awaiting = value;
-            m_awaitLeft = 100;
-            juce::Timer::callAfterDelay(50, [this] { Await(); });
-            *delay = -1;
-        }
         else if (name == "logcell" && ReadNumbers(value, 2, n))
         {
             const mm_cellinfo* cell = m_app->GetCellInfo(n[0], n[1]);
@@ -456,6 +457,24 @@ private:
         else if (name == "folders" && !value.empty())
             return KxDialog_FolderSelectorDialog::Show(&m_folderPrinter, 7, m_component->GetSurface(), m_app,
                                                        value.c_str()) != nullptr;
+        else if (name == "await" && !value.empty())
+        {
+            const bool gone = value[0] == '!';
+            return Poll(Awaited(gone ? value.substr(1) : value) != gone, delay);
+        }
+        else if (name == "helpline" && ReadNumbers(value.substr(0, value.find(',')), 1, n))
+            return Poll(HelpLine(n[0]) == Blanks(value.substr(value.find(',') + 1)), delay);
+        else if (name == "hint" && !value.empty()) return Poll(HintText() == Blanks(value), delay);
+        else if (name == "name" && value.size() > 4 && ReadNumbers(value.substr(0, value.find(',', value.find(',') + 1)), 2, n))
+        {
+            mm_cellinfo* cell = m_app->GetCellInfo(n[0], n[1]);
+            if (!cell) return false;
+            std::string text = value.substr(value.find(',', value.find(',') + 1) + 1);
+            for (char& c : text)
+                if (c == '~') c = ' ';
+            cell->vars.content.Assign(text.c_str());
+            m_app->Repaint();
+        }
         else if (name == "menu" && ReadNumbers(value, 1, n)) m_app->OnMenuCommand(n[0]);
         else if (name == "share" && ReadNumbers(value, 1, n)) m_app->ShareMixAsLink(n[0]);
         else if (name == "newmix") m_app->ShowNewMixDialog();
@@ -477,16 +496,6 @@ private:
     {
         KxWidget* top = TopDialog();
         return !top || top == m_app ? std::string("mixer") : std::string(top->GetName());
-    }
-
-    // Polls for the awaited top dialog, then goes on with the script.
-    void Await()
-    {
-        if (TopName() == m_awaiting)
-            return RunNextStep();
-        if (--m_awaitLeft <= 0)
-            return Fail(1, ("the top dialog never became " + m_awaiting + " (it is " + TopName() + ")").c_str());
-        juce::Timer::callAfterDelay(50, [this] { Await(); });
     }
 
     void LogTop()
@@ -514,6 +523,68 @@ private:
         if (!RunXdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"})) return false;
         *delay = 100;
         return true;
+    }
+
+    static std::string Blanks(std::string text)
+    {
+        for (char& c : text)
+            if (c == '_') c = ' ';
+        return text;
+    }
+
+    // The shown dialog of that class over the mixer, or null.
+    KxWidget* ShownDialog(const std::string& name) const
+    {
+        for (KxWidget* child : m_app->GetChildren())
+            if (child->IsDialog() && child->IsVisible() && name == child->GetName())
+                return child;
+        return nullptr;
+    }
+
+    // Whether the awaited state holds: the top dialog or a shown one of the
+    // class ("mixer": none over the mixer).
+    bool Awaited(const std::string& name)
+    {
+        if (name == "mixer") return TopName() == "mixer";
+        return TopName() == name || ShownDialog(name) != nullptr;
+    }
+
+    // The step holds when done; else it runs again in 50 ms, failing once it
+    // has not held for 5 s (the keys and clicks before it may still be queued).
+    bool Poll(bool done, int* delay)
+    {
+        const uint32_t now = juce::Time::getMillisecondCounter();
+        if (done)
+        {
+            m_pollStart = 0;
+            return true;
+        }
+        if (m_pollStart == 0) m_pollStart = now;
+        if (now - m_pollStart > 5000)
+        {
+            m_pollStart = 0;
+            return false;
+        }
+        --m_next;
+        *delay = 50;
+        return true;
+    }
+
+    std::string HelpLine(int row) const
+    {
+        auto* help = static_cast<BrevlinDialogHelp*>(ShownDialog("BrevlinDialogHelp"));
+        const char* item = help && help->GetListModel() ? help->GetListModel()->GetItem(row) : nullptr;
+        return item ? item : "";
+    }
+
+    std::string HintText() const
+    {
+        int32_t length = 0;
+        const std::string text = BrevlinChooseHintText(
+            BrevlinHintInputsOf(m_app, -1, -1),
+            [](void* app, int32_t number) { return static_cast<VosAppBrevlin*>(app)->GetMessageText(number); }, m_app,
+            &length);
+        return length > 0 ? text.substr(0, static_cast<size_t>(length)) : text;
     }
 
     // Selects the slot's FX cell and opens its dialog (the preset chooser when it is empty).
@@ -600,9 +671,8 @@ private:
     juce::StringArray m_steps;
     int m_next = 0;
     bool m_quit = false;
-    std::string m_awaiting;
-    int m_awaitLeft = 0;
     FolderReportPrinter m_folderPrinter;
+    uint32_t m_pollStart = 0;  // when the polling step began, 0 none
 };
 }  // namespace
 
