@@ -59,7 +59,7 @@ int32_t* ExchangeValue(BrevlinCellDialogValues* v, int32_t which)
     }
 }
 
-const char* const kHidden[] = {
+const char* const kContentDialogHidden[] = {
     "storebutton",  "storetext",    "importbutton",  "importtext",  "riffsbutton",  "riffstext",
     "rootbpmbutton", "rootbpmtext", "savebutton",    "savetext",    "generativenormallabel",
     "fadeincheck",  "fadeoutcheck", "fadeknob",      "fadelabel",   "fadeinlabel",  "fadeinslider",
@@ -126,7 +126,7 @@ bool BrevlinContentDialog::Build()
     }
     for (const char* name : kDisabled)
         DisableGadget(name);
-    for (const char* name : kHidden)
+    for (const char* name : kContentDialogHidden)
         HideGadget(name);
     if (!m_hasComposer)
         for (const char* name : kComposerControls)

@@ -16,7 +16,7 @@
 namespace brevlin_settings
 {
 // Shown, but not changed by this dialog: the block size and count, the device.
-const char* const kHidden[] = {"cancelbutton",       "full_contentautopreviewcheckbox",
+const char* const kSettingsHidden[] = {"cancelbutton",       "full_contentautopreviewcheckbox",
                                "networkaudiocheckbox", "audioblocksampleframeslist",     "audioblockcountlist",
                                "audioblocksampleframestext", "audioblockcounttext"};
 constexpr int32_t kChosen = 32050;
@@ -52,7 +52,7 @@ bool BrevlinDialogSettings::Build()
     if (!KxBuildStockDialog(this, m_app, kLayoutPath, nullptr, 0))
         return false;
     m_list = static_cast<KxGadget_List*>(FindList("audiooutputlist"));
-    for (const char* name : kHidden)
+    for (const char* name : kSettingsHidden)
         HideGadget(name);
     m_fullNames = static_cast<KxGadget_Toggle*>(FindCheckbox("full_contentfullnamescheckbox"));
     if (m_fullNames)

@@ -53,7 +53,7 @@ const Button kButtons[] = {
 };
 // Bound but never offered: the exit command and the tidy button, and the
 // other tools' entry.
-const char* const kHidden[] = {"appsbutton", "appstext", "exitbutton", "exittext", "tidybutton", "tidytext"};
+const char* const kMenuHidden[] = {"appsbutton", "appstext", "exitbutton", "exittext", "tidybutton", "tidytext"};
 }  // namespace brevlin_menu
 
 BrevlinMenuDialog* BrevlinMenuDialog::s_open = nullptr;
@@ -117,7 +117,7 @@ bool BrevlinMenuDialog::Build()
         SliderSetPositionRange(m_volume, 0, 127);
         SliderSetPosition(m_volume, m_app->GetMixerState().masterVolume);
     }
-    for (const char* name : kHidden)
+    for (const char* name : kMenuHidden)
         HideGadget(name);
     // A dialog that no library registered is not offered.
     const BrevlinDialogOpeners& openers = VosAppBrevlin::GetDialogOpeners();
