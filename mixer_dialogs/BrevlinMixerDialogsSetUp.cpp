@@ -6,6 +6,7 @@
 #include "mixer_dialogs/mixsettings/BrevlinTempoRootDialog.h"
 #include "mixer_dialogs/newmix/BrevlinNewDialog.h"
 #include "mixer_dialogs/sounddesign/BrevlinSoundEditorOpener.h"
+#include "mixer_dialogs/visual/BrevlinVisualSettingsDialog.h"
 
 void BrevlinMixerDialogsSetUp()
 {
@@ -17,5 +18,8 @@ void BrevlinMixerDialogsSetUp()
     openers.mixSettings = &BrevlinTempoRootDialog::OpenHook;
     openers.equaliserEditor = &BrevlinEditMasterEqualiser;
     openers.closeMixDialogs = &BrevlinCloseMixDialogs;
+    // The visualiser settings dialog.
+    openers.visualSettings = &BrevlinVisualSettingsDialog::OpenHook;
+    openers.closeVisualSettings = &BrevlinVisualSettingsDialog::CloseIfOpen;
     VosAppBrevlin::SetDialogOpeners(openers);
 }
