@@ -27,6 +27,9 @@
 //   newmix         the new-mix dialog opened, as the main menu's "New" does
 //   waitdialog:NAME  the steps go on once the top dialog has that name ("grid":
 //                  the mixer itself); fails after five seconds
+//   xtype:TEXT     real X typing of TEXT ("_" for blanks) into the window
+//   waitvis:WHERE  the steps go on once the visualiser runs "full" window, in a
+//                  "panel" or "none" runs; fails after five seconds
 //   startscreen    (first step only) keeps the start screen up; without it the
 //                  tool ends the start screen before the first step
 // --snapshot writes a PNG of the window's component after the script and
@@ -51,6 +54,7 @@
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
+#include "mixer/visualiser/KxVisualiser.h"
 #include "platform/KxSafeFile.h"
 #include "resources/GemvaneMountArchives.h"
 #include "sound/VosContext.h"
@@ -273,6 +277,8 @@ private:
             const std::string step = m_steps[m_next++].toStdString();
             if (step.rfind("waitdialog:", 0) == 0)
                 return WaitForDialog(step.substr(11), 0);
+            if (step.rfind("waitvis:", 0) == 0)
+                return WaitForVisualiser(step.substr(8), 0);
             int delay = 0;
             if (!RunStep(step, &delay))
                 return Fail(1, ("unknown or failed step: " + step).c_str());
@@ -303,6 +309,21 @@ private:
         if (TopDialogIs(name)) return RunNextStep();
         if (elapsed >= kWaitLimitMs) return Fail(1, ("no dialog " + name + " came up").c_str());
         juce::Timer::callAfterDelay(kWaitPollMs, [this, name, elapsed] { WaitForDialog(name, elapsed + kWaitPollMs); });
+    }
+
+    bool VisualiserIs(const std::string& where) const
+    {
+        KxWidget* visualiser = m_app->GetVisualiser();
+        if (where == "none") return !visualiser;
+        if (!visualiser || !m_app->IsVisualiserRunning()) return false;
+        return (visualiser->GetRealParent() == m_app) == (where == "full");
+    }
+
+    void WaitForVisualiser(const std::string& where, int elapsed)
+    {
+        if (VisualiserIs(where)) return RunNextStep();
+        if (elapsed >= kWaitLimitMs) return Fail(1, ("the visualiser is not " + where).c_str());
+        juce::Timer::callAfterDelay(kWaitPollMs, [this, where, elapsed] { WaitForVisualiser(where, elapsed + kWaitPollMs); });
     }
 
     // One step; delay: how long to wait before the next.
@@ -361,6 +382,16 @@ private:
             // Keys go to the window under the pointer (no window manager).
             const juce::Point<int> at = m_component->localPointToGlobal(juce::Point<int>(kWidth / 2, kHeight / 2));
             if (!RunXdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "key", value})) return false;
+            *delay = 100;
+        }
+        else if (name == "xtype" && !value.empty())
+        {
+            std::string text = value;
+            for (char& c : text)
+                if (c == '_') c = ' ';
+            const juce::Point<int> at = m_component->localPointToGlobal(juce::Point<int>(kWidth / 2, kHeight / 2));
+            if (!RunXdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "type", "--delay", "20", text}))
+                return false;
             *delay = 100;
         }
         else if ((name == "xclick" || name == "xdown") && ReadNumbers(value, 2, n))
