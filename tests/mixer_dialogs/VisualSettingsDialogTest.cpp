@@ -496,5 +496,16 @@ TEST_F(VisualSettingsDialogTest, AQuitWithTheDialogOpenStoresTheWords)
     d->GetTextArea()->SetText("words at quit");
     Stop();
     EXPECT_EQ(nullptr, D::GetOpen());
+    // The words reached the mix before the mixer wrote its autosave.
+    const juce::Array<juce::File> saved =
+        juce::File(juce::String(home.Path())).findChildFiles(juce::File::findFiles, true, "*.autosave");
+    ASSERT_EQ(1, saved.size());
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(saved[0].loadFileAsData(bytes));
+    Start();
+    ASSERT_NE(nullptr, app);
+    ASSERT_TRUE(VosAppBrevlin::OpenMixFileOrBuffer(app, "autosave.brevlin", static_cast<const uint8_t*>(bytes.getData()),
+                                                   static_cast<int32_t>(bytes.getSize())));
+    EXPECT_STREQ("words at quit", Current().custom.GetText());
 }
 }  // namespace visual_settings_dialog_test
