@@ -282,8 +282,7 @@ TEST_F(VisualSettingsDialogTest, ButtonsLeadOnToTheMixersScreens)
         if (what == "save entry") EXPECT_EQ("KxDialog_EditTextDialog", TopName());
         if (what == "page") EXPECT_EQ("BrevlinVisualSettingsDialog", TopName());
         // Back to the grid for the next case.
-        while (Top() && Top() != app && TopName() != "BrevlinVisualSettingsDialog")
-            if (!Key(Top(), KX_KEY_ESCAPE)) break; else Pump();
+        while (Top() && Top() != app && TopName() != "BrevlinVisualSettingsDialog" && Key(Top(), KX_KEY_ESCAPE)) Pump();
         if (D* open = D::GetOpen()) open->CloseWithAction(D::kBackToMixer);
         app->StopVisualiser();
         Pump();

@@ -30,6 +30,8 @@
 //   xtype:TEXT     real X typing of TEXT ("_" for blanks) into the window
 //   waitvis:WHERE  the steps go on once the visualiser runs "full" window, in a
 //                  "panel" or "none" runs; fails after five seconds
+//   waittext:NAME:TEXT  the steps go on once the top dialog's gadget NAME shows
+//                  TEXT ("_" for blanks, nothing for empty); fails after five seconds
 //   startscreen    (first step only) keeps the start screen up; without it the
 //                  tool ends the start screen before the first step
 // --snapshot writes a PNG of the window's component after the script and
@@ -66,6 +68,7 @@
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/core/KxWidget_AppAdaptor.h"
+#include "toolkit/dialogs/KxDialog.h"
 #include "toolkit/juce/Kx2dComponent_Juce.h"
 #include "toolkit/juce/KxHostSurface_Juce.h"
 
@@ -279,6 +282,8 @@ private:
                 return WaitForDialog(step.substr(11), 0);
             if (step.rfind("waitvis:", 0) == 0)
                 return WaitForVisualiser(step.substr(8), 0);
+            if (step.rfind("waittext:", 0) == 0)
+                return WaitForText(step.substr(9), 0);
             int delay = 0;
             if (!RunStep(step, &delay))
                 return Fail(1, ("unknown or failed step: " + step).c_str());
@@ -324,6 +329,26 @@ private:
         if (VisualiserIs(where)) return RunNextStep();
         if (elapsed >= kWaitLimitMs) return Fail(1, ("the visualiser is not " + where).c_str());
         juce::Timer::callAfterDelay(kWaitPollMs, [this, where, elapsed] { WaitForVisualiser(where, elapsed + kWaitPollMs); });
+    }
+
+    // "NAME:TEXT": the top dialog's gadget NAME shows TEXT.
+    bool GadgetShows(const std::string& spec) const
+    {
+        const size_t colon = spec.find(':');
+        if (colon == std::string::npos) return false;
+        std::string text = spec.substr(colon + 1);
+        for (char& c : text)
+            if (c == '_') c = ' ';
+        auto* dialog = dynamic_cast<KxDialog*>(m_sound ? m_sound->TopDialog() : nullptr);
+        KxGadget* gadget = dialog ? dialog->FindGadget(spec.substr(0, colon).c_str()) : nullptr;
+        return gadget && gadget->GetText() && text == gadget->GetText();
+    }
+
+    void WaitForText(const std::string& spec, int elapsed)
+    {
+        if (GadgetShows(spec)) return RunNextStep();
+        if (elapsed >= kWaitLimitMs) return Fail(1, ("no gadget shows " + spec).c_str());
+        juce::Timer::callAfterDelay(kWaitPollMs, [this, spec, elapsed] { WaitForText(spec, elapsed + kWaitPollMs); });
     }
 
     // One step; delay: how long to wait before the next.
