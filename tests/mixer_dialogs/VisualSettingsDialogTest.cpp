@@ -212,6 +212,9 @@ TEST_F(VisualSettingsDialogTest, ListsChooseAndRestartThePreviewInThePanel)
     EXPECT_EQ(6, d->GetVisualiserList()->GetCount());
     EXPECT_EQ(2, d->GetShapeList()->GetCount());
     EXPECT_EQ(d->GetPanel(), VisualiserParent()) << "the preview runs in the panel";
+    EXPECT_STREQ(app->GetMixName().GetText(), d->Find("titletext")->GetText());
+    EXPECT_FALSE(d->Find("savethisvisualiserinmixcheckbox")->IsVisible());
+    EXPECT_FALSE(d->FindGadget("Display Mode for Messages", true)->IsVisible());
     EXPECT_TRUE(app->GetMixerState().playing) << "the preview starts playback";
 
     Choose(d, d->GetVisualiserList(), "None");
