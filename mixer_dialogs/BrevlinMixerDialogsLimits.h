@@ -1,7 +1,8 @@
 #pragma once
 // What outside text (help pages from the catalogue or a licence file, link
-// targets, content names) may cost the mixer dialogs. Each bound is well
+// targets, content names, the clipboard) may cost the mixer dialogs. Each bound is well
 // above any shipped page; a longer text is cut on a UTF-8 boundary.
+#include <cstddef>
 #include <cstdint>
 
 // Bytes of one help list item, markup included.
@@ -20,3 +21,6 @@ constexpr int32_t kBrevlinHelpRawPageBytes = 64 * 1024;
 constexpr int32_t kBrevlinHelpMaxItems = 4000;
 // Bytes of the texts substituted for "&n;", "&p;" and the product text.
 constexpr int32_t kBrevlinHelpEntityBytes = 255;
+// Clipboard text the visualiser settings dialog's import reads; the rest is
+// never looked at (the word pool keeps 140 characters of it).
+constexpr size_t kBrevlinMaxClipboardImportBytes = 64 << 10;

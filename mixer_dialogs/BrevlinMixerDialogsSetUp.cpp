@@ -13,6 +13,7 @@
 #include "mixer_dialogs/hint/BrevlinHintText.h"
 #include "mixer_dialogs/menu/BrevlinMenuDialog.h"
 #include "mixer_dialogs/sounddesign/BrevlinSoundEditorOpener.h"
+#include "mixer_dialogs/visual/BrevlinVisualSettingsDialog.h"
 
 void BrevlinMixerDialogsSetUp()
 {
@@ -37,5 +38,8 @@ void BrevlinMixerDialogsSetUp()
     openers.closeMainMenu = &BrevlinMenuDialog::CloseGlobal;
     openers.helpViewer = &BrevlinOpenHelpViewer;
     openers.helpText = &BrevlinDrawHelpText;
+    // The visualiser settings dialog.
+    openers.visualSettings = &BrevlinVisualSettingsDialog::OpenHook;
+    openers.closeVisualSettings = &BrevlinVisualSettingsDialog::CloseIfOpen;
     VosAppBrevlin::SetDialogOpeners(openers);
 }

@@ -3,6 +3,7 @@
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer_dialogs/mixsettings/BrevlinTempoRootDialog.h"
 #include "mixer_dialogs/newmix/BrevlinNewDialog.h"
+#include "mixer_dialogs/visual/BrevlinVisualSettingsDialog.h"
 #include "sound/graph/VosFxP.h"
 #include "sound_dialogs/factory/FxEditorModal.h"
 #include "sound_dialogs/fx/VosFxDialog.h"
@@ -46,4 +47,6 @@ void BrevlinCloseMixDialogs(VosAppBrevlin* app)
     if (VosFxDialog* equaliser = BrevlinOpenEqualiserDialog(app)) equaliser->OkAction();
     if (BrevlinTempoRootDialog* settings = BrevlinTempoRootDialog::GetOpen(app)) settings->Accept();
     if (BrevlinNewDialog* newMix = BrevlinNewDialog::GetOpen(app)) newMix->Dismiss();
+    // Its preview visualiser lives in its panel: both go before the mixer.
+    BrevlinVisualSettingsDialog::CloseForTeardown(app);
 }

@@ -17,5 +17,6 @@ bool BrevlinEditMasterEqualiser(VosAppBrevlin* app, KxBase* unit, KxString* sett
 VosFxDialog* BrevlinOpenEqualiserDialog(const VosAppBrevlin* app);
 // Closes what is open on the mixer as OK does: the equaliser editor, the
 // mix settings dialog (and its rule editor), the new-mix dialog (marks kept,
-// no new mix) with its settings dialog.
+// no new mix) with its settings dialog, the visualiser settings dialog
+// (words kept, no further action).
 void BrevlinCloseMixDialogs(VosAppBrevlin* app);

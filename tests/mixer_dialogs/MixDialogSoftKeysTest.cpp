@@ -1,6 +1,6 @@
 // The soft keys each of the mixer's new-mix and mix settings dialogs shows
-// while it is the top dialog: the new-mix dialog's carry no labels, so the
-// host shows none.
+// while it is the top dialog: the new-mix and visualiser settings dialogs'
+// carry no labels, so the host shows none.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +9,7 @@
 #include "mixer_dialogs/mixsettings/BrevlinTempoRootDialog.h"
 #include "mixer_dialogs/newmix/BrevlinNewDialog.h"
 #include "mixer_dialogs/newmix/BrevlinNewSettingsDialog.h"
+#include "mixer_dialogs/visual/BrevlinVisualSettingsDialog.h"
 #include "sound/VosHostMenuClass.h"
 #include "tests/mixer_dialogs/MixDialogsTestSupport.h"
 
@@ -58,6 +59,10 @@ TEST_F(MixDialogSoftKeysTest, EachDialogShowsItsKeys)
              return BrevlinTempoRootDialog::Show(a);
          },
          "OK|" + ok + "|Cancel|" + cancel},
+        {"visualiser settings", [](VosAppBrevlin* a, BrevlinNewRandomizeValues*, BrevlinPak**) -> KxDialog* {
+             return BrevlinVisualSettingsDialog::Show(a);
+         },
+         "|0||0"},  // both carry OK without a label
     };
     for (const auto& c : cases)
     {

@@ -216,6 +216,23 @@ void KxHostSurface::PostEvent(KxGuiEvent* event)
     m_eventLock.Unlock();
 }
 
+int32_t KxHostSurface::CountTimedMessages(const KxWidget* target, int32_t code, uint64_t* due)
+{
+    int32_t count = 0;
+    uint64_t earliest = 0;
+    m_eventLock.Lock();
+    for (const KxGuiEvent* e : m_timed)
+    {
+        const auto* key = dynamic_cast<const KxKeyEvent*>(e);
+        if (!key || key->target != target || key->code != code) continue;
+        if (!count || key->dueTime < earliest) earliest = key->dueTime;
+        ++count;
+    }
+    m_eventLock.Unlock();
+    if (due) *due = earliest;
+    return count;
+}
+
 void KxHostSurface::PostMessage(int32_t code, KxWidget* target, uint64_t parameter)
 {
     KxKeyEvent* e = new KxKeyEvent();

@@ -161,6 +161,9 @@ public:
     void PostEvent(KxGuiEvent* event);
     // A key event (kind 0, due time 0) with this code, target and parameter.
     void PostMessage(int32_t code, KxWidget* target, uint64_t parameter);
+    // How many key events with this code for this target wait on the timed
+    // queue; *due (when given) the earliest due time of them, 0 for none.
+    int32_t CountTimedMessages(const KxWidget* target, int32_t code, uint64_t* due = nullptr);
 
     // ---- Pump and dispatch (JUCE message thread; KxHostSurface_Pump.cpp)
     // Dispatches every immediate event (those posted meanwhile too), then

@@ -39,6 +39,11 @@
 //   logtop         prints the top dialog's name and state (the content dialog's
 //                  exchange values, the chooser's folder and selected entry)
 //   folders:FOLDER the folder selector over FOLDER; its report is printed
+//   xtype:TEXT     real X typing of TEXT ("_" for blanks) into the window
+//   waitvis:WHERE  the steps go on once the visualiser runs "full" window, in a
+//                  "panel" or "none" runs; fails after five seconds
+//   waittext:NAME:TEXT  the steps go on once the top dialog's gadget NAME shows
+//                  TEXT ("_" for blanks, nothing for empty); fails after five seconds
 //   startscreen    (first step only) keeps the start screen up; without it the
 //                  tool ends the start screen before the first step
 //   fetch:FILE     curl http://127.0.0.1:8080/ into FILE, curl's exit code into FILE.rc
@@ -75,6 +80,7 @@
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
+#include "mixer/visualiser/KxVisualiser.h"
 #include "platform/KxSafeFile.h"
 #include "platform/KxWave.h"
 #include "resources/GemvaneMountArchives.h"
@@ -95,6 +101,7 @@
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/core/KxWidget_AppAdaptor.h"
+#include "toolkit/dialogs/KxDialog.h"
 #include "toolkit/juce/Kx2dComponent_Juce.h"
 #include "toolkit/juce/KxHostSurface_Juce.h"
 
@@ -324,6 +331,10 @@ private:
             const std::string step = m_steps[m_next++].toStdString();
             if (step.rfind("waitdialog:", 0) == 0)
                 return WaitForDialog(step.substr(11), 0);
+            if (step.rfind("waitvis:", 0) == 0)
+                return WaitForVisualiser(step.substr(8), 0);
+            if (step.rfind("waittext:", 0) == 0)
+                return WaitForText(step.substr(9), 0);
             int delay = 0;
             if (!RunStep(step, &delay))
                 return Fail(1, ("unknown or failed step: " + step).c_str());
@@ -355,6 +366,41 @@ private:
         if (TopDialogIs(name)) return RunNextStep();
         if (elapsed >= kWaitLimitMs) return Fail(1, ("no dialog " + name + " came up").c_str());
         juce::Timer::callAfterDelay(kWaitPollMs, [this, name, elapsed] { WaitForDialog(name, elapsed + kWaitPollMs); });
+    }
+
+    bool VisualiserIs(const std::string& where) const
+    {
+        KxWidget* visualiser = m_app->GetVisualiser();
+        if (where == "none") return !visualiser;
+        if (!visualiser || !m_app->IsVisualiserRunning()) return false;
+        return (visualiser->GetRealParent() == m_app) == (where == "full");
+    }
+
+    void WaitForVisualiser(const std::string& where, int elapsed)
+    {
+        if (VisualiserIs(where)) return RunNextStep();
+        if (elapsed >= kWaitLimitMs) return Fail(1, ("the visualiser is not " + where).c_str());
+        juce::Timer::callAfterDelay(kWaitPollMs, [this, where, elapsed] { WaitForVisualiser(where, elapsed + kWaitPollMs); });
+    }
+
+    // "NAME:TEXT": the top dialog's gadget NAME shows TEXT.
+    bool GadgetShows(const std::string& spec) const
+    {
+        const size_t colon = spec.find(':');
+        if (colon == std::string::npos) return false;
+        std::string text = spec.substr(colon + 1);
+        for (char& c : text)
+            if (c == '_') c = ' ';
+        auto* dialog = dynamic_cast<KxDialog*>(m_sound ? m_sound->TopDialog() : nullptr);
+        KxGadget* gadget = dialog ? dialog->FindGadget(spec.substr(0, colon).c_str()) : nullptr;
+        return gadget && gadget->GetText() && text == gadget->GetText();
+    }
+
+    void WaitForText(const std::string& spec, int elapsed)
+    {
+        if (GadgetShows(spec)) return RunNextStep();
+        if (elapsed >= kWaitLimitMs) return Fail(1, ("no gadget shows " + spec).c_str());
+        juce::Timer::callAfterDelay(kWaitPollMs, [this, spec, elapsed] { WaitForText(spec, elapsed + kWaitPollMs); });
     }
 
     // One step; delay: how long to wait before the next.
@@ -413,6 +459,16 @@ private:
             // Keys go to the window under the pointer (no window manager).
             const juce::Point<int> at = m_component->localPointToGlobal(juce::Point<int>(kWidth / 2, kHeight / 2));
             if (!RunXdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "key", value})) return false;
+            *delay = 100;
+        }
+        else if (name == "xtype" && !value.empty())
+        {
+            std::string text = value;
+            for (char& c : text)
+                if (c == '_') c = ' ';
+            const juce::Point<int> at = m_component->localPointToGlobal(juce::Point<int>(kWidth / 2, kHeight / 2));
+            if (!RunXdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "type", "--delay", "20", text}))
+                return false;
             *delay = 100;
         }
         else if ((name == "xclick" || name == "xdown") && ReadNumbers(value, 2, n))

@@ -657,6 +657,54 @@ void DrawContentPakSplashes(ArtList& out)
     }
 }
 
+// The visualiser settings dialog's icons in orange: the visualiser (a screen
+// with a wave), the mixer (a grid of cells), sharing (three joined nodes) and
+// saving as defaults (a star).
+void DrawVisualSettingsIcons(ArtList& out)
+{
+    const juce::PathStrokeType stroke(8.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    auto icon = [&out](const char* path, const std::function<void(juce::Graphics&)>& draw) {
+        juce::Image image = NewImage(96, 96);
+        juce::Graphics g(image);
+        g.setColour(kOrange);
+        draw(g);
+        out.push_back({path, image});
+    };
+    icon("icons/orange/visualiser.png", [&](juce::Graphics& g) {
+        g.drawRoundedRectangle(8.0f, 16.0f, 80.0f, 60.0f, 8.0f, 7.0f);
+        juce::Path wave;
+        for (int i = 0; i <= 24; ++i)
+        {
+            const float x = 18.0f + 60.0f * static_cast<float>(i) / 24.0f;
+            const float y = 46.0f - 14.0f * std::sin(static_cast<float>(i) / 24.0f * juce::MathConstants<float>::twoPi);
+            if (i == 0) wave.startNewSubPath(x, y);
+            else wave.lineTo(x, y);
+        }
+        g.strokePath(wave, juce::PathStrokeType(6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    });
+    icon("icons/orange/mixer.png", [&](juce::Graphics& g) {
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                g.fillRoundedRectangle(10.0f + 27.0f * static_cast<float>(column), 10.0f + 27.0f * static_cast<float>(row),
+                                       22.0f, 22.0f, 4.0f);
+    });
+    icon("icons/orange/share.png", [&](juce::Graphics& g) {
+        juce::Path links;
+        links.startNewSubPath(72.0f, 20.0f);
+        links.lineTo(24.0f, 48.0f);
+        links.lineTo(72.0f, 76.0f);
+        g.strokePath(links, stroke);
+        for (const juce::Point<float> node : {juce::Point<float>(72.0f, 20.0f), juce::Point<float>(24.0f, 48.0f),
+                                              juce::Point<float>(72.0f, 76.0f)})
+            g.fillEllipse(node.x - 13.0f, node.y - 13.0f, 26.0f, 26.0f);
+    });
+    icon("icons/orange/defaults.png", [&](juce::Graphics& g) {
+        juce::Path star;
+        star.addStar({48.0f, 50.0f}, 5, 17.0f, 42.0f, 0.0f);
+        g.fillPath(star);
+    });
+}
+
 struct Family
 {
     const char* name;
@@ -670,6 +718,7 @@ const Family kFamilies[] = {
     {"logos", DrawLogos},             {"editing icons", DrawEditingIcons},
     {"composer dialog icons", DrawComposerDialogIcons},
     {"menu icons", DrawMenuIcons},
+    {"visualiser settings icons", DrawVisualSettingsIcons},
     {"mixer", DrawMixer},
     {"editor", DrawEditor, ""},
     {"pak splashes", DrawPakSplashes, "../gemvane_userpak/"},
