@@ -38,6 +38,11 @@
 //   logcell:C,R    prints the cell's content, repeat count and bars
 //   logtop         prints the top dialog's name and state (the content dialog's
 //                  exchange values, the chooser's folder and selected entry)
+//   awaitrepeat:N  waits (at most 5 s, else fails) until the content dialog's
+//                  repeat value is N
+//   awaitmoved     waits (at most 5 s, else fails) until the chooser's selected
+//                  entry differs from the one the last logtop printed (a key's
+//                  X event arrives later than the step that sent it)
 //   folders:FOLDER the folder selector over FOLDER; its report is printed
 //   xtype:TEXT     real X typing of TEXT ("_" for blanks) into the window
 //   waitvis:WHERE  the steps go on once the visualiser runs "full" window, in a
@@ -504,6 +509,9 @@ private:
                         cell->vars.repeatBase, cell->vars.lengthBars);
         }
         else if (name == "logtop") LogTop();
+        else if (name == "awaitrepeat" && ReadNumbers(value, 1, n))
+            return Poll(TopName() == "BrevlinContentDialog" && m_app->GetCellDialogValues().repeatBase == n[0], delay);
+        else if (name == "awaitmoved") return Poll(ChooserSelection() != m_loggedSelection, delay);
         else if (name == "dismiss")
         {
             KxWidget* top = TopDialog();
@@ -554,6 +562,14 @@ private:
         return !top || top == m_app ? std::string("mixer") : std::string(top->GetName());
     }
 
+    // The open chooser's selected entry, or "".
+    std::string ChooserSelection()
+    {
+        auto* chooser = dynamic_cast<Brevlin_SampleBrowse*>(TopDialog());
+        const char* entry = chooser ? chooser->GetModel()->GetItem(chooser->GetList()->GetSelectedIndex()) : nullptr;
+        return entry ? entry : "";
+    }
+
     void LogTop()
     {
         const std::string name = TopName();
@@ -566,8 +582,8 @@ private:
         }
         else if (auto* chooser = dynamic_cast<Brevlin_SampleBrowse*>(TopDialog()))
         {
-            const char* entry = chooser->GetModel()->GetItem(chooser->GetList()->GetSelectedIndex());
-            std::printf(" folder=%s selected=%s", chooser->GetFolder().c_str(), entry ? entry : "");
+            m_loggedSelection = ChooserSelection();
+            std::printf(" folder=%s selected=%s", chooser->GetFolder().c_str(), m_loggedSelection.c_str());
         }
         std::printf("\n");
     }
@@ -728,6 +744,7 @@ private:
     int m_next = 0;
     bool m_quit = false;
     FolderReportPrinter m_folderPrinter;
+    std::string m_loggedSelection;  // the chooser entry the last logtop printed
     uint32_t m_pollStart = 0;  // when the polling step began, 0 none
 };
 }  // namespace
