@@ -326,8 +326,7 @@ intptr_t GemvaneVst2Effect::DispatchOnMessageThread(int32_t opcode, int32_t, int
             m_processor->setStateInformation(nullptr, 0);
             return 0;
         }
-        m_processor->setStateInformation(ptr, static_cast<int>(value));
-        return 1;
+        return m_processor->ApplyState(ptr, static_cast<int>(value)) ? 1 : 0;
     }
     case kKxVstEditGetRect:
     {

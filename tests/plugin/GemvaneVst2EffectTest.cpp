@@ -237,13 +237,34 @@ TEST(GemvaneVst2Effect, TheChunkRoundTripsAndADamagedOneIsRefused)
     ASSERT_EQ(size, static_cast<intptr_t>(block.getSize()));
     EXPECT_EQ(0, std::memcmp(data, block.getData(), block.getSize()));
 
-    // Damaged chunks: nothing is opened or lost, the same chunk comes back.
-    std::vector<uint8_t> bad(static_cast<const uint8_t*>(block.getData()),
-                             static_cast<const uint8_t*>(block.getData()) + block.getSize());
-    bad[0] ^= 0xff;
-    EXPECT_EQ(e.Call(kKxVstSetChunk, 0, static_cast<intptr_t>(bad.size()), bad.data()), 1);
-    EXPECT_EQ(e.Call(kKxVstSetChunk, 0, -5, bad.data()), 0);
-    EXPECT_EQ(e.Call(kKxVstSetChunk, 0, static_cast<intptr_t>(kGemvaneMaxPluginStateBytes) + 1, bad.data()), 0);
+    // Applied again (hosts do on undo, compare and preset loads): still one document, the same chunk.
+    EXPECT_EQ(e.Call(kKxVstSetChunk, 0, static_cast<intptr_t>(block.getSize()), block.getData()), 1);
+    auto* documents = static_cast<GemvanePluginDocuments*>(e.Processor()->GetWindow());
+    EXPECT_EQ(documents->GetCount(), 1u);
+    ASSERT_EQ(e.Call(kKxVstGetChunk, 0, 0, &data), static_cast<intptr_t>(block.getSize()));
+    EXPECT_EQ(0, std::memcmp(data, block.getData(), block.getSize()));
+
+    // Refused chunks answer 0: nothing is opened or lost, the same chunk comes back.
+    const std::string good(static_cast<const char*>(block.getData()), block.getSize());
+    std::string wrongMagic = good;
+    wrongMagic[0] ^= 0x7f;
+    std::string notUtf8 = good;
+    notUtf8[good.find("rhythmic")] = '\xC3';  // a lead byte before a plain letter
+    juce::XmlElement other("otherSettings");
+    other.createNewChildElement("file")->setAttribute("path", juce::String(kSeed + "ambient.gemvane"));
+    juce::MemoryBlock otherBlock;
+    GemvaneWritePluginState(other, otherBlock);
+    const std::string otherRoot(static_cast<const char*>(otherBlock.getData()), otherBlock.getSize());
+    for (const std::string& bad : {wrongMagic, notUtf8, otherRoot})
+    {
+        EXPECT_EQ(e.Call(kKxVstSetChunk, 0, static_cast<intptr_t>(bad.size()), const_cast<char*>(bad.data())), 0);
+        EXPECT_EQ(e.Call(kKxVstGetChunk, 1, 0, &data), static_cast<intptr_t>(block.getSize()));
+        EXPECT_EQ(0, std::memcmp(data, block.getData(), block.getSize()));
+    }
+    EXPECT_EQ(e.Call(kKxVstSetChunk, 0, -5, const_cast<char*>(good.data())), 0);
+    EXPECT_EQ(e.Call(kKxVstSetChunk, 0, static_cast<intptr_t>(kGemvaneMaxPluginStateBytes) + 1,
+                     const_cast<char*>(good.data())),
+              0);
     EXPECT_EQ(e.Call(kKxVstSetChunk, 0, 10, nullptr), 0);
     EXPECT_EQ(e.Call(kKxVstGetChunk, 1, 0, &data), static_cast<intptr_t>(block.getSize()));
     EXPECT_EQ(0, std::memcmp(data, block.getData(), block.getSize()));
@@ -259,7 +280,8 @@ TEST(GemvaneVst2Effect, APlayingDocumentSoundsAndItsNotesReachTheHost)
     e.Processor()->CreateEngine();
     documents = static_cast<GemvanePluginDocuments*>(e.Processor()->GetWindow());
     ASSERT_NE(documents, nullptr);
-    documents->Open(kSeed + "rhythmic.gemvane");
+    // A document that remembers the host's pipeline as its MIDI output: one A3 every two seconds.
+    documents->Open(std::string(GEMVANE_SOURCE_DIR) + "/tests/plugin/data/one_pitch.json");
     e.Processor()->RunMessageThreadWork();
 
     // Stopped transport: silence, and the host's controller passes through at its place.
@@ -286,7 +308,7 @@ TEST(GemvaneVst2Effect, APlayingDocumentSoundsAndItsNotesReachTheHost)
         EXPECT_EQ(m.byteSize, 32);
         noteOns += (static_cast<uint8_t>(m.midiData[0]) & 0xF0) == 0x90 && m.midiData[2] > 0;
     }
-    EXPECT_GT(noteOns, 3);
+    EXPECT_GE(noteOns, 2);
 
     // The host stops: the 48 all-notes-off controllers come at the block's last sample.
     e.host.received.clear();

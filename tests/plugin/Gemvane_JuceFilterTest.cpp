@@ -236,11 +236,49 @@ TEST(GemvaneJuceFilter, OutputNoneKeepsTheHostMidiAndAddsNoStopMessages)
         EXPECT_EQ((*midi.begin()).samplePosition, 17);
     }
     EXPECT_EQ(host.processor->GetOutputMode(), Gemvane_JuceFilter::kOutputNone);
-    EXPECT_EQ(editor->adaptor->lastObserver, nullptr);
+    // Observed all the same, so that a later choice of the pipeline needs no restart.
+    EXPECT_EQ(editor->adaptor->lastObserver, host.processor.get());
     host.playing = false;
     juce::MidiBuffer midi;
     host.Block(midi);
     EXPECT_EQ(midi.getNumEvents(), 0);
+}
+
+TEST(GemvaneJuceFilter, AnOutputChosenWhileTheDocumentPlaysTakesEffectAtOnce)
+{
+    Host host;
+    TestPluginEditor* editor = host.window->Open(SeedDocument("rhythmic.gemvane"));
+    editor->output = "None";
+    host.Sync();
+    // Blocks until `until` holds, at most about 12 s of host time; the note-ons seen.
+    auto run = [&host](int blocks, int* noteOns, int* notesOff) {
+        for (int i = 0; i < blocks; ++i)
+        {
+            juce::MidiBuffer midi;
+            host.Block(midi);
+            *noteOns += CountNoteOns(midi);
+            for (const auto m : midi)
+                *notesOff += m.numBytes == 3 && (m.data[0] & 0xF0) == 0xB0 && m.data[1] == 123 && m.samplePosition == 0;
+        }
+    };
+    int noteOns = 0, notesOff = 0;
+    run(400, &noteOns, &notesOff);
+    ASSERT_EQ(noteOns, 0) << "\"None\": the internal synthesizer only";
+
+    editor->output = "Sequencer MIDI pipeline";
+    host.Sync();
+    run(400, &noteOns, &notesOff);
+    EXPECT_GT(noteOns, 0) << "the host gets the notes without a restart of its transport";
+    EXPECT_EQ(editor->adaptor->plays, 1);
+
+    editor->output = "None";
+    host.Sync();
+    noteOns = 0;
+    run(400, &noteOns, &notesOff);
+    EXPECT_EQ(noteOns, 0);
+    EXPECT_EQ(notesOff, 16) << "the notes the host holds end where its MIDI stops";
+    EXPECT_EQ(editor->adaptor->plays, 1);
+    EXPECT_EQ(host.processor->GetOutputMode(), Gemvane_JuceFilter::kOutputNone);
 }
 
 TEST(GemvaneJuceFilter, AListeningDocumentTakesNotesWhileOtherMessagesPassAtTheirPositions)
