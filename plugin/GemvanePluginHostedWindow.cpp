@@ -262,6 +262,7 @@ void GemvanePluginHostedWindow::RestorePluginState(const juce::XmlElement& state
     juce::Array<Gemvane_FileEditorComponent*> unused = GetPanels();
     m_missing.clear();
     int32_t files = 0;
+    int listed = 0;  // panels of the new list so far: a missing entry is saved back before the next one
     for (juce::XmlElement* child : state.getChildWithTagNameIterator("file"))
     {
         if (++files > kGemvaneMaxPluginStateFiles) break;
@@ -276,15 +277,20 @@ void GemvanePluginHostedWindow::RestorePluginState(const juce::XmlElement& state
         if (same != nullptr)
         {
             unused.removeFirstMatchingValue(same);
+            ++listed;
             continue;
         }
         // Opened before this returns, so that a state saved right after a restore still lists them.
-        if (OpenPath(path) != nullptr) continue;
+        if (OpenPath(path) != nullptr)
+        {
+            ++listed;
+            continue;
+        }
         // Kept, unplayed: a folder not mounted now must not lose the reference at the next save.
         if (path.isNotEmpty() && juce::File::isAbsolutePath(path))
         {
             juce::Logger::writeToLog("gemvane: cannot open " + path + "; kept in the plug-in's state");
-            m_missing.push_back({GetPanels().size(), path.toStdString(), child->getIntAttribute("play") != 0});
+            m_missing.push_back({listed, path.toStdString(), child->getIntAttribute("play") != 0});
         }
     }
     for (Gemvane_FileEditorComponent* panel : unused)
