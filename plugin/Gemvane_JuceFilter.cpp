@@ -307,7 +307,12 @@ bool Gemvane_JuceFilter::ApplyState(const void* data, int size)
     // Another program's root restores nothing.
     const bool ours = state->hasTagName(kGemvanePluginStateRoot);
     if (m_window)
+    {
         m_window->RestorePluginState(*state);
+        // The audio thread sees the restored documents from its next block: a
+        // host rendering faster than real time may start before the timer runs.
+        RunMessageThreadWork();
+    }
     else
         m_parkedState = std::move(state);
     return ours;

@@ -572,3 +572,31 @@ TEST(GemvaneVst2Effect, TheHostsTempoHoldsFromTheFirstNoteAndEachNoteSitsOnItsFr
 }
 
 }  // namespace gemvane_vst2_effect_test
+
+namespace gemvane_vst2_effect_test
+{
+
+// A host that renders faster than real time starts right after it applies the
+// project's state, before the plug-in's timer has run: the restored document plays.
+TEST(GemvaneVst2Effect, ARestoredDocumentPlaysFromTheVeryNextBlock)
+{
+    GemvanePluginDocumentsFactory factory;
+    Effect e(&factory);
+    e.Resume(44100.0f, 441);
+    juce::XmlElement state("gemvanePluginSettings");
+    state.setAttribute("pluginVersion", 1);
+    state.createNewChildElement("file")->setAttribute(
+        "path", juce::String(std::string(GEMVANE_SOURCE_DIR) + "/tests/plugin/data/one_pitch.json"));
+    juce::MemoryBlock block;
+    GemvaneWritePluginState(state, block);
+    ASSERT_EQ(e.Call(kKxVstSetChunk, 0, static_cast<intptr_t>(block.getSize()), block.getData()), 1);
+    e.host.time.flags |= kKxVstTransportPlaying;
+    for (int i = 0; i < 10; ++i)
+        e.Process(441);
+    int noteOns = 0;
+    for (const KxVstMidiEvent& m : e.host.received)
+        noteOns += (static_cast<uint8_t>(m.midiData[0]) & 0xF0) == 0x90 && m.midiData[2] > 0;
+    EXPECT_EQ(noteOns, 1);
+}
+
+}  // namespace gemvane_vst2_effect_test
