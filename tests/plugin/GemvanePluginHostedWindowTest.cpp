@@ -825,9 +825,7 @@ TEST_F(HostedWindowTest, OpenedThroughTheDispatcherInAParentWindowTheEditorShows
     // Hide leaves the window (and its document) to the processor; closing the editor leaves both.
     window->GetContentComp()->perform(juce::ApplicationCommandTarget::InvocationInfo(GemvaneCommand::kHide));
     EXPECT_FALSE(window->isVisible());
-    const double t0 = juce::Time::getMillisecondCounterHiRes();
     EXPECT_EQ(effect->dispatcher(effect, kKxVstEditClose, 0, 0, nullptr, 0), 1);
-    fprintf(stderr, "EDITCLOSE %.1f ms\n", juce::Time::getMillisecondCounterHiRes() - t0);
     EXPECT_EQ(self->GetProcessor()->GetWindow(), window);
     EXPECT_EQ(window->GetPanels().size(), 1);
     effect->dispatcher(effect, kKxVstClose, 0, 0, nullptr, 0);
