@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "base/KxAudioDeviceList.h"
@@ -407,7 +408,7 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
     bool chosen = false;
     {
         // The listen box and the MIDI output may be switched while the document plays.
-        const juce::SpinLock::ScopedLockType snap(m_snapshotLock);
+        const std::lock_guard<GemvaneSpinLock> snap(m_snapshotLock);
         if (m_snapshot.adaptor && m_snapshot.adaptor == m_currentAdaptor)
         {
             m_listen = m_snapshot.listen;
@@ -531,7 +532,7 @@ void Gemvane_JuceFilter::StartSelectedDocument()
 
     GemvanePluginSelection selection;
     {
-        const juce::SpinLock::ScopedLockType hold(m_snapshotLock);
+        const std::lock_guard<GemvaneSpinLock> hold(m_snapshotLock);
         selection = m_snapshot;
     }
     if (!selection.editor)
@@ -603,7 +604,7 @@ void Gemvane_JuceFilter::StopPlaying(juce::MidiBuffer* midi, int position)
     }
     if (m_hasWindow.load())
     {
-        const juce::SpinLock::ScopedLockType hold(m_snapshotLock);
+        const std::lock_guard<GemvaneSpinLock> hold(m_snapshotLock);
         if (m_snapshot.editor)
         {
             m_stoppedEditor = m_snapshot.editor;
@@ -659,7 +660,7 @@ bool Gemvane_JuceFilter::OnAdaptorReleased(Gemvane_FileEditorComponent* editor, 
             taken = true;
         }
         // The closing editor must not be played from a stale snapshot.
-        const juce::SpinLock::ScopedLockType snap(m_snapshotLock);
+        const std::lock_guard<GemvaneSpinLock> snap(m_snapshotLock);
         if (m_snapshot.editor == editor || m_snapshot.adaptor == adaptor)
             m_snapshot = GemvanePluginSelection();
         Gemvane_FileEditorComponent* expected = editor;
@@ -679,7 +680,7 @@ void Gemvane_JuceFilter::RunMessageThreadWork()
     selection.midiOutputName[GemvanePluginSelection::kNameBytes - 1] = 0;
     selection.midiInputName[GemvanePluginSelection::kNameBytes - 1] = 0;
     {
-        const juce::SpinLock::ScopedLockType hold(m_snapshotLock);
+        const std::lock_guard<GemvaneSpinLock> hold(m_snapshotLock);
         m_snapshot = selection;
     }
     // Both may wait (a restart stops and starts in one block): told in the order they happened.

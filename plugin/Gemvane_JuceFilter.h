@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -27,6 +28,23 @@ class KxContext;
 class KxDeviceAudio_Juce_Plugin;
 class KxTempoSync;
 class VosContext;
+
+// A lock held only while a small record is copied, so the audio thread may
+// take it: it spins (yielding) rather than sleeps. Acquire and release order
+// the record's bytes between the threads. Any thread.
+class GemvaneSpinLock
+{
+public:
+    void lock()
+    {
+        while (m_held.exchange(true, std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    void unlock() { m_held.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_held{false};
+};
 
 // The host position the processor follows (the fields of the host's play head).
 struct GemvaneHostPosition
@@ -180,7 +198,7 @@ private:
     double m_blockBpm = 120.0;       // the host's tempo in the current block
 
     // Snapshot of the window, written on the message thread.
-    juce::SpinLock m_snapshotLock;
+    GemvaneSpinLock m_snapshotLock;
     GemvanePluginSelection m_snapshot;
 
     // Left by the audio thread for the message thread.
