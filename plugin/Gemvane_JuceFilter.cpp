@@ -13,6 +13,7 @@
 #include "composer/runtime/Piece.h"
 #include "composer/runtime/KxTempoSync.h"
 #include "composer/runtime/PlayingFile.h"
+#include "plugin/GemvanePluginLimits.h"
 #include "plugin/GemvanePluginMidi.h"
 #include "plugin/GemvanePluginState.h"
 #include "plugin/Gemvane_EditorComponent.h"
@@ -49,6 +50,15 @@ public:
     bool isAutomatable() const override { return true; }
     bool isMetaParameter() const override { return false; }
 };
+
+// The host's tempo in whole bpm, as the piece takes it: 0 (none) for a
+// tempo below 1 or not a number, at most the plug-in's bound.
+int32_t WholeHostTempo(double bpm)
+{
+    if (!(bpm >= 1.0))
+        return 0;
+    return bpm >= kGemvaneMaxHostTempo ? kGemvaneMaxHostTempo : static_cast<int32_t>(bpm);
+}
 
 GemvaneHostPosition ReadPosition(const juce::AudioPlayHead::PositionInfo& info)
 {
@@ -478,7 +488,7 @@ void Gemvane_JuceFilter::ApplyTempo(double bpm, double)
         {
             // Held by the document from now on, also before it plays: its piece
             // takes the host's tempo whenever it computes its tempo.
-            document->SetHostTempo(static_cast<int32_t>(bpm));
+            document->SetHostTempo(WholeHostTempo(bpm));
             if (document->IsPlaying())
             {
                 m_currentAdaptor->SetTempo(bpm);
@@ -492,14 +502,14 @@ void Gemvane_JuceFilter::ApplyTempo(double bpm, double)
                 }
                 // The piece's tempo text is shared with the editor's tables: the
                 // message thread writes it.
-                m_pendingPieceTempo = static_cast<int32_t>(bpm);
+                m_pendingPieceTempo = WholeHostTempo(bpm);
                 // The internal synthesizer's recording keeps the host's tempo changes.
                 if (m_outputMode == kOutputNone)
                     if (PlayingFile* playing = document->GetPlayingFile())
-                        playing->AddTempo(static_cast<int32_t>(bpm));
+                        playing->AddTempo(WholeHostTempo(bpm));
             }
         }
-    m_tempoDisplay = bpm < 0.0 ? 60 : static_cast<int32_t>(bpm);
+    m_tempoDisplay = bpm < 0.0 ? 60 : WholeHostTempo(bpm);
 }
 
 void Gemvane_JuceFilter::RouteHostMidi(juce::MidiBuffer& midi)
@@ -571,8 +581,7 @@ void Gemvane_JuceFilter::StartSelectedDocument()
     adaptor->SetTicksPerBeat(kTicksPerBeat);
     // The piece starts at the host's tempo, whatever the threads' timing.
     if (Gemvane_File* document = adaptor->GetDocument())
-        if (m_blockBpm >= 1.0)
-            document->SetHostTempo(static_cast<int32_t>(m_blockBpm));
+        document->SetHostTempo(WholeHostTempo(m_blockBpm));
     if (KxDeviceAudio_Juce_Plugin* device = GetDevice())
         device->Open();
     adaptor->SetRecordMidi(selection.autoRecordMidi, selection.editor);

@@ -12,6 +12,7 @@
 
 #include "base/KxAudioDeviceList.h"
 #include "composer/document/Gemvane_File.h"
+#include "plugin/GemvanePluginLimits.h"
 #include "plugin/KxDeviceAudio_Juce_Plugin.h"
 #include "tests/common/AllocationCounter.h"
 #include "tests/common/PluginTestEditor.h"
@@ -182,9 +183,28 @@ TEST(GemvaneJuceFilter, HostTempoSetsThePieceTempoAndTheDisplay)
     ASSERT_TRUE(piece->GetParameterInstanceById(10));
     EXPECT_STREQ(piece->GetParameterInstanceById(10)->GetValueText(), "121");
     EXPECT_STREQ(piece->GetParameterInstanceById(11)->GetValueText(), "0");
+    EXPECT_EQ(editor->adaptor->GetDocument()->GetHostTempo(), 121) << "the piece's own tempo gives way";
+
+    // Tempos no host should send: bounded, never an undefined conversion.
+    struct Case
+    {
+        double bpm;
+        int32_t held;     // the document's host tempo (0: none, its own)
+        int32_t display;
+    };
+    for (const Case& c : {Case{1e12, kGemvaneMaxHostTempo, kGemvaneMaxHostTempo}, Case{-5.0, 0, 60},
+                          Case{std::nan(""), 0, 0}, Case{0.5, 0, 0}, Case{80.0, 80, 80}})
+    {
+        host.bpm = c.bpm;
+        host.Block();
+        host.Sync();
+        EXPECT_EQ(editor->adaptor->GetDocument()->GetHostTempo(), c.held) << c.bpm;
+        EXPECT_EQ(host.window->tempoDisplay, c.display) << c.bpm;
+    }
 }
 
-TEST(GemvaneJuceFilter, OutputToTheHostPutsNotesAtTheBlockStartAndAStopAddsAllNotesOffAtTheLastSample)
+// The stand-in adaptor tells no frame: its notes sit where their engine block starts.
+TEST(GemvaneJuceFilter, OutputToTheHostPutsNotesAtTheirEngineBlockAndAStopAddsAllNotesOffAtTheLastSample)
 {
     Host host;
     TestPluginEditor* editor = host.window->Open(SeedDocument("rhythmic.gemvane"));
