@@ -1,14 +1,18 @@
 // The plug-in processor playing a seed document as a host drives it: 48 kHz
 // host blocks of 512 frames on an engine made at 44.1 kHz, so the device's
 // rate conversion runs in both directions. Prints the speed against real
-// time, the worst block against its real-time budget (512 / 48000 s =
-// 10.7 ms) and how far the engine falls behind the host, since 1116 host
-// frames per 1024-frame engine block are slightly more than the rates' ratio.
+// time, the block times over the 60 s render (median, 99.9th percentile and
+// the largest, against the block's real-time budget of 512 / 48000 s =
+// 10.7 ms: bursts show as a p99.9 or largest far above the median) and how
+// far the engine falls behind the host, since 1116 host frames per 1024-frame
+// engine block are slightly more than the rates' ratio.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "plugin/Gemvane_JuceFilter.h"
 #include "plugin/KxDeviceAudio_Juce.h"
@@ -33,7 +37,9 @@ void PluginPlaysDocumentAt48k(benchmark::State& state)
     constexpr double kSeconds = 60.0;
     const int blocks = static_cast<int>(kSeconds * kHostRate / kFrames);
 
-    double worstMs = 0.0, totalSeconds = 0.0, convFrames = 0.0;
+    double totalSeconds = 0.0, convFrames = 0.0;
+    std::vector<double> blockMs;
+    blockMs.reserve(static_cast<size_t>(blocks) * 2);
     for (auto _ : state)
     {
         TestPluginEditorFactory factory;
@@ -64,9 +70,8 @@ void PluginPlaysDocumentAt48k(benchmark::State& state)
             midi.clear();
             const auto t0 = std::chrono::steady_clock::now();
             processor->processBlock(audio, midi);
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-            if (ms > worstMs)
-                worstMs = ms;
+
+            blockMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
             ppq += kFrames / kHostRate * 2.0;
             if (b % 5 == 0)
                 processor->RunMessageThreadWork();
@@ -77,13 +82,20 @@ void PluginPlaysDocumentAt48k(benchmark::State& state)
     const double budgetMs = kFrames / kHostRate * 1000.0;
     // Host frames per engine frame against the ratio of the rates.
     const double offsetPercent = (convFrames / 1024.0 - kHostRate / 44100.0) / (kHostRate / 44100.0) * 100.0;
+    std::sort(blockMs.begin(), blockMs.end());
+    auto at = [&blockMs](double fraction) {
+        return blockMs.empty() ? 0.0 : blockMs[std::min(blockMs.size() - 1, static_cast<size_t>(fraction * blockMs.size()))];
+    };
+    const double medianMs = at(0.5), p999Ms = at(0.999), worstMs = blockMs.empty() ? 0.0 : blockMs.back();
     state.counters["x_realtime"] = totalSeconds > 0 ? audioSeconds / totalSeconds : 0.0;
+    state.counters["median_block_ms"] = medianMs;
+    state.counters["p999_block_ms"] = p999Ms;
     state.counters["worst_block_ms"] = worstMs;
     state.counters["block_budget_ms"] = budgetMs;
     state.counters["engine_behind_percent"] = offsetPercent;
-    std::printf("plug-in at 48 kHz host, 44.1 kHz engine: %.1f x real time, worst block %.2f ms of %.1f ms, "
-                "engine %.3f %% behind the host\n",
-                state.counters["x_realtime"].value, worstMs, budgetMs, offsetPercent);
+    std::printf("plug-in at 48 kHz host, 44.1 kHz engine: %.1f x real time; blocks of %.1f ms: median %.3f ms, "
+                "p99.9 %.3f ms, largest %.3f ms; engine %.3f %% behind the host\n",
+                state.counters["x_realtime"].value, budgetMs, medianMs, p999Ms, worstMs, offsetPercent);
 }
 
 }  // namespace

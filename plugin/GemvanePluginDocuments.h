@@ -3,7 +3,9 @@
 // registers a hosted window: the documents a saved state names, each loaded
 // from its file into the editor's document adaptor, with the
 // editor's play-flag rules (a new document is ticked when it is the only
-// one). It has no screen of its own. Message thread, except what the
+// one) and its MIDI choices (the output the document remembers, else "None",
+// as a window's panel binds it). A file that does not open stays listed,
+// unplayed, and is saved back. It has no screen of its own. Message thread, except what the
 // processor calls on the audio thread (Play, Stop, TakeTransportRequest).
 #include <atomic>
 #include <memory>
@@ -44,14 +46,18 @@ public:
     // of a running host restarts it, as the window's request does.
     void OnStreamEnded() override;
 
-    // Opens a document file (an unreadable or unloadable file opens nothing).
-    void Open(const std::string& path);
+    // Opens a document file; an unreadable or unloadable file with an
+    // absolute path is listed as missing (nothing plays it). False when it did not open.
+    bool Open(const std::string& path);
+    // The documents listed, missing ones included.
     size_t GetCount() const { return m_documents.size(); }
-    // The handle of the document at `index` in opening order, or null.
+    // The handle of the document at `index` in listing order, or null.
     Gemvane_FileEditorComponent* GetEditor(size_t index)
     {
         return index < m_documents.size() ? m_documents[index]->Handle() : nullptr;
     }
+    // Whether the document at `index` did not open.
+    bool IsMissing(size_t index) const { return index < m_documents.size() && !m_documents[index]->adaptor; }
 
 private:
     // The players' end-of-file work while they play, as the window's timer does it.
@@ -60,10 +66,13 @@ private:
     struct Document
     {
         std::string path;
-        std::unique_ptr<GemvanePluginFileAdaptor> adaptor;
+        std::unique_ptr<GemvanePluginFileAdaptor> adaptor;  // null: the file did not open
         bool play = false;
+        std::string midiOutput;  // the output the document remembers, else "None"
         Gemvane_FileEditorComponent* Handle() { return reinterpret_cast<Gemvane_FileEditorComponent*>(this); }
     };
+    // Hands a document's adaptor to the listener (which keeps one it plays) or deletes it.
+    void Release(Document& document);
 
     VosContext* m_sound;
     KxContext* m_application;

@@ -44,6 +44,10 @@ public:
     // now on it reports nothing to the editor (a running recording, which the
     // editor writes, ends now). Called inside the processor's lock.
     virtual void ReleaseEditor() {}
+    // While the document's render hands an event to the MIDI observer: the
+    // frame of the engine block at which the event sounds (0 when not known).
+    // Audio thread.
+    virtual int32_t GetEventFrame() { return 0; }
 };
 
 // The document editor the processor would play and the choices made in its

@@ -5,8 +5,11 @@
 #include "composer/document/Gemvane_File.h"
 #include "composer/runtime/PlayingFile.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
+#include "sound/midi/VosMomMidifilePlayer.h"
 #include "sound/modules/VosMomMidifileMetaVrd.h"
 #include "sound/streams/VosAppLibGenericStreamAom.h"
+#include "synth/engine/HvSynthEngine.h"
+#include "synth/engine/VosMomRSoftDls1.h"
 
 GemvanePluginFileAdaptor::GemvanePluginFileAdaptor(Gemvane_FileAdaptor* adaptor, bool owned)
     : m_adaptor(adaptor), m_owned(owned)
@@ -44,11 +47,21 @@ Gemvane_File* GemvanePluginFileAdaptor::GetDocument()
 bool GemvanePluginFileAdaptor::Play(const char* outputName, IMomMidiEventObserver* observer, const char* inputName,
                                     NoteEventFeedbackListener* feedback, bool listen)
 {
-    return m_adaptor->Play(outputName, observer, inputName, feedback, listen, false, false);
+    const bool played = m_adaptor->Play(outputName, observer, inputName, feedback, listen, false, false);
+    VosAppLibGenericStreamAom* player = m_adaptor->GetPlayer();
+    VosMomMidifilePlayer* midi = player ? player->GetPlayer() : nullptr;
+    m_engine = midi ? VosMomRSoftDls1::EngineOf(midi->GetOutput()) : nullptr;
+    return played;
+}
+
+int32_t GemvanePluginFileAdaptor::GetEventFrame()
+{
+    return m_engine ? m_engine->GetDispatchFrame() : 0;
 }
 
 void GemvanePluginFileAdaptor::Stop()
 {
+    m_engine = nullptr;
     m_adaptor->Stop();
 }
 

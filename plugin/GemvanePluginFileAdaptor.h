@@ -9,6 +9,7 @@
 #include "plugin/GemvanePluginEditor.h"
 
 class Gemvane_FileAdaptor;
+class HvSynthEngine;
 
 class GemvanePluginFileAdaptor : public IGemvanePluginAdaptor
 {
@@ -32,10 +33,12 @@ public:
     void SetTicksPerBeat(double ticks) override;
     void SetRecordMidi(bool record, Gemvane_FileEditorComponent* editor) override;
     void ReleaseEditor() override;
+    int32_t GetEventFrame() override;
 
     Gemvane_FileAdaptor* GetFileAdaptor() const { return m_adaptor; }
 
 private:
     Gemvane_FileAdaptor* m_adaptor;
     bool m_owned;
+    HvSynthEngine* m_engine = nullptr;  // the player's synthesizer, found at Play
 };

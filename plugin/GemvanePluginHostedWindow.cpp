@@ -2,6 +2,7 @@
 
 #include <lua5.1/lua.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -222,25 +223,83 @@ std::unique_ptr<juce::XmlElement> GemvanePluginHostedWindow::SavePluginState()
 {
     auto root = std::make_unique<juce::XmlElement>(gemvane_hosted_window::kRoot);
     root->setAttribute("pluginVersion", 1);
-    for (Gemvane_FileEditorComponent* panel : GetPanels())
+    const juce::Array<Gemvane_FileEditorComponent*> panels = GetPanels();
+    std::vector<std::string> open;
+    for (Gemvane_FileEditorComponent* panel : panels) open.emplace_back(panel->GetDocumentPath().GetText());
+    size_t missing = 0;
+    for (int i = 0; i <= panels.size(); ++i)
     {
+        // A missing entry the user has since opened is listed once, as its panel.
+        for (; missing < m_missing.size() && (m_missing[missing].position <= i || i == panels.size()); ++missing)
+        {
+            const MissingEntry& entry = m_missing[missing];
+            if (std::find(open.begin(), open.end(), entry.path) != open.end()) continue;
+            juce::XmlElement* file = root->createNewChildElement("file");
+            file->setAttribute("path", juce::String::fromUTF8(entry.path.c_str()));
+            file->setAttribute("play", entry.play ? 1 : 0);
+        }
+        if (i == panels.size()) break;
         juce::XmlElement* file = root->createNewChildElement("file");
-        file->setAttribute("path", juce::String::fromUTF8(panel->GetDocumentPath().GetText()));
-        file->setAttribute("play", panel->IsPlayThisFileChecked() ? 1 : 0);
+        file->setAttribute("path", juce::String::fromUTF8(open[static_cast<size_t>(i)].c_str()));
+        file->setAttribute("play", panels[i]->IsPlayThisFileChecked() ? 1 : 0);
     }
     return root;
+}
+
+std::vector<std::string> GemvanePluginHostedWindow::GetMissingPaths() const
+{
+    std::vector<std::string> paths;
+    for (const MissingEntry& entry : m_missing) paths.push_back(entry.path);
+    return paths;
 }
 
 void GemvanePluginHostedWindow::RestorePluginState(const juce::XmlElement& state)
 {
     if (!state.hasTagName(gemvane_hosted_window::kRoot)) return;
-    // Opened before this returns, so that a state saved right after a restore still lists them.
+    // The state replaces the document list. A panel it names again stays as it
+    // is (hosts apply the same state again on undo, compare and preset loads);
+    // a panel it does not name closes, unless it holds unsaved changes.
+    juce::Array<Gemvane_FileEditorComponent*> unused = GetPanels();
+    m_missing.clear();
     int32_t files = 0;
+    int listed = 0;  // panels of the new list so far: a missing entry is saved back before the next one
     for (juce::XmlElement* child : state.getChildWithTagNameIterator("file"))
     {
         if (++files > kGemvaneMaxPluginStateFiles) break;
-        OpenPath(child->getStringAttribute("path"));
+        const juce::String path = child->getStringAttribute("path");
+        Gemvane_FileEditorComponent* same = nullptr;
+        for (Gemvane_FileEditorComponent* panel : unused)
+            if (juce::String::fromUTF8(panel->GetDocumentPath().GetText()) == path)
+            {
+                same = panel;
+                break;
+            }
+        if (same != nullptr)
+        {
+            unused.removeFirstMatchingValue(same);
+            ++listed;
+            continue;
+        }
+        // Opened before this returns, so that a state saved right after a restore still lists them.
+        if (OpenPath(path) != nullptr)
+        {
+            ++listed;
+            continue;
+        }
+        // Kept, unplayed: a folder not mounted now must not lose the reference at the next save.
+        if (path.isNotEmpty() && juce::File::isAbsolutePath(path))
+        {
+            juce::Logger::writeToLog("gemvane: cannot open " + path + "; kept in the plug-in's state");
+            m_missing.push_back({listed, path.toStdString(), child->getIntAttribute("play") != 0});
+        }
     }
+    for (Gemvane_FileEditorComponent* panel : unused)
+        if (!panel->HasUnsavedChanges()) Close(panel);
+    const juce::Array<Gemvane_FileEditorComponent*> panels = GetPanels();
+    bool ticked = false;
+    for (Gemvane_FileEditorComponent* panel : panels) ticked = ticked || panel->IsPlayThisFileChecked();
+    if (!ticked && !panels.isEmpty()) SetExclusivePlayFlag(panels.getFirst(), false);
+    UpdateTitle();
 }
 
 void GemvanePluginHostedWindow::OnPlayThisFileChanged(Gemvane_FileEditorComponent* panel, bool)
@@ -251,8 +310,19 @@ void GemvanePluginHostedWindow::OnPlayThisFileChanged(Gemvane_FileEditorComponen
         SetExclusivePlayFlag(panel, false);
 }
 
+void GemvanePluginHostedWindow::UpdateTitle(Gemvane_FileEditorComponent* closing)
+{
+    // Two instances' windows told apart by their documents.
+    juce::StringArray names;
+    for (Gemvane_FileEditorComponent* panel : GetPanels())
+        if (panel != closing) names.add(panel->getDocumentTitle());
+    const juce::String title = names.isEmpty() ? juce::String(kTitle) : kTitle + juce::String(" - ") + names.joinIntoString(", ");
+    if (getName() != title) setName(title);
+}
+
 bool GemvanePluginHostedWindow::OnPanelClosing(Gemvane_FileEditorComponent* panel, Gemvane_FileAdaptor*)
 {
+    UpdateTitle(panel);
     std::unique_ptr<GemvanePluginFileAdaptor> wrapper;
     auto found = m_adaptors.find(panel);
     if (found != m_adaptors.end())
@@ -272,6 +342,7 @@ void GemvanePluginHostedWindow::UpdatePlayThisFile(Gemvane_FileEditorComponent* 
     if (panel == nullptr) return;
     panel->SetPlayThisFileListener(this);
     SetExclusivePlayFlag(panel, true);
+    UpdateTitle();
 }
 
 void GemvanePluginHostedWindow::handleMessage(const juce::Message& message)

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/hosting/GemvaneHostSkins.h"
 #include "editor/panel/IGemvanePlayThisFileListener.h"
@@ -105,16 +106,31 @@ public:
 
     // The document panels in panel order.
     juce::Array<Gemvane_FileEditorComponent*> GetPanels() const;
+    // The paths of the last restored state that did not open; saved back in
+    // their place until a later state no longer names them or the file is opened.
+    std::vector<std::string> GetMissingPaths() const;
 
 protected:
     void RequestQuit() override { setVisible(false); }
 
 private:
+    static constexpr const char* kTitle = "Gemvane";
+    // The title names the open documents (but `closing`).
+    void UpdateTitle(Gemvane_FileEditorComponent* closing = nullptr);
     Gemvane_FileEditorComponent* FindPanelOf(Gemvane_File* document) const;
     // The processor's view of a panel's adaptor, made on first use.
     IGemvanePluginAdaptor* AdaptorOf(Gemvane_FileEditorComponent* panel);
 
+    // A state entry whose file did not open: saved back before the panel at `position`.
+    struct MissingEntry
+    {
+        int position;
+        std::string path;
+        bool play;
+    };
+
     IGemvanePluginEditorListener* m_listener = nullptr;
+    std::vector<MissingEntry> m_missing;
     std::map<Gemvane_FileEditorComponent*, std::unique_ptr<GemvanePluginFileAdaptor>> m_adaptors;
     std::atomic<int32_t> m_request{0};
     std::unique_ptr<GemvaneUpdateCheck> m_updateCheck;

@@ -15,6 +15,9 @@ constexpr int32_t kGemvaneMaxPluginStateFiles = 256;
 // Bytes of one `path` attribute; a longer path is read as empty (opens nothing).
 constexpr size_t kGemvaneMaxPluginStatePathBytes = 4096;
 
+// The host's tempo the piece takes, in bpm; a faster one plays at this.
+constexpr int32_t kGemvaneMaxHostTempo = 999;
+
 // Host MIDI events taken in one block (effProcessEvents); the rest are dropped and counted.
 constexpr int32_t kGemvaneMaxHostMidiInPerBlock = 2048;
 // MIDI events handed to the host in one block; the rest are dropped and counted.

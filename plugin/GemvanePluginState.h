@@ -32,6 +32,7 @@ enum class GemvanePluginStateError
     kBadMagic,     // the first four bytes are not the magic
     kBadLength,    // L is 0 or runs past the block
     kBadText,      // the text is not one well-formed XML element
+    kBadUtf8,      // the text (or a name or value its entities make) is not well-formed UTF-8
 };
 
 // A readable name of the error, for logs and messages.

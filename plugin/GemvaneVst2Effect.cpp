@@ -1,8 +1,13 @@
 #include "plugin/GemvaneVst2Effect.h"
 
+#include <pthread.h>
+
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "plugin/Gemvane_EditorComponent.h"
 #include "plugin/Gemvane_JuceFilter.h"
@@ -54,7 +59,9 @@ void ProcessAccumulatingEntry(KxVstEffect*, float**, float**, int32_t) {}
 void SetParameterEntry(KxVstEffect*, int32_t, float) {}
 float GetParameterEntry(KxVstEffect*, int32_t) { return 0.0f; }
 
-// Runs a call on the message thread and waits for it (directly when already there).
+// Runs a call on the message thread and waits for it (directly when already
+// there). The wait is on a state of our own rather than on the framework's
+// message object, which the message thread deletes as the caller wakes.
 template <typename Function>
 intptr_t OnMessageThread(Function&& function)
 {
@@ -63,50 +70,67 @@ intptr_t OnMessageThread(Function&& function)
         return function();
     struct Call
     {
-        Function* function;
-        intptr_t result;
-    } call{&function, 0};
-    manager->callFunctionOnMessageThread(
-        [](void* data) -> void* {
-            auto* c = static_cast<Call*>(data);
-            c->result = (*c->function)();
-            return nullptr;
-        },
-        &call);
-    return call.result;
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        intptr_t result = 0;
+    };
+    auto call = std::make_shared<Call>();
+    auto* f = &function;
+    const bool posted = juce::MessageManager::callAsync([call, f] {
+        const intptr_t result = (*f)();
+        const std::lock_guard<std::mutex> hold(call->mutex);
+        call->result = result;
+        call->finished = true;
+        call->done.notify_one();
+    });
+    if (!posted)
+        return 0;
+    std::unique_lock<std::mutex> hold(call->mutex);
+    call->done.wait(hold, [&call] { return call->finished; });
+    return call->result;
 }
 
 // ---------------------------------------------------------------------------
-// The message thread
+// The message thread: a joined thread, so that whatever it did before it
+// ended is ordered before the host goes on (and unloads the library).
 
-class MessageThread : public juce::Thread
+class MessageThread
 {
 public:
-    MessageThread() : juce::Thread("gemvane plug-in message thread") {}
-
     void Start()
     {
-        startThread();
-        m_ready.wait(-1);
+        m_thread = std::thread([this] { Run(); });
+        std::unique_lock<std::mutex> hold(m_mutex);
+        m_started.wait(hold, [this] { return m_ready; });
     }
     void Stop()
     {
         if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
             manager->stopDispatchLoop();
-        stopThread(-1);
+        m_thread.join();
     }
 
 private:
-    void run() override
+    void Run()
     {
+        pthread_setname_np(pthread_self(), "gemvane message");
         juce::initialiseJuce_GUI();
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-        m_ready.signal();
+        {
+            const std::lock_guard<std::mutex> hold(m_mutex);
+            m_ready = true;
+        }
+        m_started.notify_one();
         juce::MessageManager::getInstance()->runDispatchLoop();
+        // The framework's timer thread and message manager go with this thread.
         juce::shutdownJuce_GUI();
     }
 
-    juce::WaitableEvent m_ready;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_started;
+    bool m_ready = false;
 };
 
 std::mutex g_threadMutex;
@@ -326,8 +350,7 @@ intptr_t GemvaneVst2Effect::DispatchOnMessageThread(int32_t opcode, int32_t, int
             m_processor->setStateInformation(nullptr, 0);
             return 0;
         }
-        m_processor->setStateInformation(ptr, static_cast<int>(value));
-        return 1;
+        return m_processor->ApplyState(ptr, static_cast<int>(value)) ? 1 : 0;
     }
     case kKxVstEditGetRect:
     {

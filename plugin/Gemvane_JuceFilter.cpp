@@ -3,13 +3,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "base/KxAudioDeviceList.h"
 #include "base/KxContext.h"
 #include "composer/document/Gemvane_File.h"
+#include "composer/runtime/Composer.h"
+#include "composer/runtime/Piece.h"
 #include "composer/runtime/KxTempoSync.h"
 #include "composer/runtime/PlayingFile.h"
+#include "plugin/GemvanePluginLimits.h"
 #include "plugin/GemvanePluginMidi.h"
 #include "plugin/GemvanePluginState.h"
 #include "plugin/Gemvane_EditorComponent.h"
@@ -26,6 +30,11 @@ constexpr int32_t kPieceTempoRangeParameter = 11;
 constexpr int kMessageThreadPeriodMs = 50;
 
 std::atomic<IGemvanePluginEditorFactory*> g_editorFactory{nullptr};
+// Editor windows of the process's instances: each new one is offset by its
+// place among them, so that a second instance's window does not hide the first.
+std::atomic<int> g_windowCount{0};
+constexpr int kWindowOffsetStep = 40;
+constexpr int kWindowOffsetPlaces = 8;
 
 // The one parameter the plug-in shows its host: no name, no text, always 0.
 class EmptyParameter : public juce::AudioProcessorParameter
@@ -41,6 +50,15 @@ public:
     bool isAutomatable() const override { return true; }
     bool isMetaParameter() const override { return false; }
 };
+
+// The host's tempo in whole bpm, as the piece takes it: 0 (none) for a
+// tempo below 1 or not a number, at most the plug-in's bound.
+int32_t WholeHostTempo(double bpm)
+{
+    if (!(bpm >= 1.0))
+        return 0;
+    return bpm >= kGemvaneMaxHostTempo ? kGemvaneMaxHostTempo : static_cast<int32_t>(bpm);
+}
 
 GemvaneHostPosition ReadPosition(const juce::AudioPlayHead::PositionInfo& info)
 {
@@ -106,6 +124,8 @@ Gemvane_JuceFilter* Gemvane_JuceFilter::Create()
 Gemvane_JuceFilter::Gemvane_JuceFilter()
 {
     m_engineMidi.ensureSize(kMidiReserveBytes);
+    m_carryMidi.ensureSize(kMidiReserveBytes);
+    m_carryScratch.ensureSize(kMidiReserveBytes);
     m_localMidi.ensureSize(kMidiReserveBytes);
     startTimer(kMessageThreadPeriodMs);
 }
@@ -122,6 +142,8 @@ Gemvane_JuceFilter::~Gemvane_JuceFilter()
     }
     m_window.reset();
     m_hasWindow = false;
+    if (m_countsWindow)
+        --g_windowCount;
     m_parkedState.reset();
     m_ownAdaptor.reset();
     m_keptAdaptor.reset();
@@ -214,6 +236,10 @@ void Gemvane_JuceFilter::CreateEditorWindow()
                                               ? juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea
                                               : juce::Rectangle<int>(0, 0, 1024, 768);
         component->centreWithSize(area.getWidth() * 2 / 3, area.getHeight() * 2 / 3);
+        const int place = g_windowCount.load() % kWindowOffsetPlaces;
+        component->setTopLeftPosition(component->getPosition() + juce::Point<int>(place, place) * kWindowOffsetStep);
+        ++g_windowCount;
+        m_countsWindow = true;
     }
     if (m_parkedState)
     {
@@ -245,6 +271,8 @@ void Gemvane_JuceFilter::prepareToPlay(double sampleRate, int)
             device->SetHostRate(static_cast<int32_t>(sampleRate));
     m_sampleRate = sampleRate;
     m_engineMidi.ensureSize(kMidiReserveBytes);
+    m_carryMidi.ensureSize(kMidiReserveBytes);
+    m_carryScratch.ensureSize(kMidiReserveBytes);
     m_localMidi.ensureSize(kMidiReserveBytes);
 }
 
@@ -272,6 +300,11 @@ void Gemvane_JuceFilter::getStateInformation(juce::MemoryBlock& destination)
 
 void Gemvane_JuceFilter::setStateInformation(const void* data, int size)
 {
+    ApplyState(data, size);
+}
+
+bool Gemvane_JuceFilter::ApplyState(const void* data, int size)
+{
     GemvanePluginStateError error = GemvanePluginStateError::kNone;
     std::unique_ptr<juce::XmlElement> state =
         size > 0 ? GemvaneReadPluginState(data, static_cast<size_t>(size), &error) : nullptr;
@@ -281,11 +314,19 @@ void Gemvane_JuceFilter::setStateInformation(const void* data, int size)
     if (!m_window)
         CreateEngine();
     if (!state)
-        return;
+        return false;
+    // Another program's root restores nothing.
+    const bool ours = state->hasTagName(kGemvanePluginStateRoot);
     if (m_window)
+    {
         m_window->RestorePluginState(*state);
+        // The audio thread sees the restored documents from its next block: a
+        // host rendering faster than real time may start before the timer runs.
+        RunMessageThreadWork();
+    }
     else
         m_parkedState = std::move(state);
+    return ours;
 }
 
 // ---------------------------------------------------------------------------
@@ -331,6 +372,8 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
 
     if (!m_hasWindow.load())
         return;
+    m_blockFrames = n;
+    m_blockBpm = local.bpm;
 
     if (!local.isPlaying)
     {
@@ -343,13 +386,15 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
         return;
     }
 
+    // A restart's all-notes-off goes at the block's start: the document's new
+    // notes of this block come after it.
     const int32_t request = m_window->TakeTransportRequest();
     if (request == kRequestPlay)
     {
         if (m_playing)
         {
             m_playing = false;
-            StopPlaying(&midi, n - 1);
+            StopPlaying(&midi, 0);
         }
         m_playing = true;
         StartSelectedDocument();
@@ -357,7 +402,7 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
     else if (request == kRequestStop && m_playing)
     {
         m_playing = false;
-        StopPlaying(&midi, n - 1);
+        StopPlaying(&midi, 0);
     }
     if (!m_playing)
     {
@@ -368,20 +413,71 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
     if (local.bpm != m_lastBpm)
         ApplyTempo(local.bpm, startTicks);
 
+    char outputName[GemvanePluginSelection::kNameBytes];
+    bool outputIsDevice = false;
+    bool chosen = false;
     {
-        // The listen box may be switched while the document plays.
-        const juce::SpinLock::ScopedLockType snap(m_snapshotLock);
+        // The listen box and the MIDI output may be switched while the document plays.
+        const std::lock_guard<GemvaneSpinLock> snap(m_snapshotLock);
         if (m_snapshot.adaptor && m_snapshot.adaptor == m_currentAdaptor)
+        {
             m_listen = m_snapshot.listen;
+            std::memcpy(outputName, m_snapshot.midiOutputName, sizeof outputName);
+            outputIsDevice = m_snapshot.midiOutputIsDevice;
+            chosen = true;
+        }
     }
+    if (chosen)
+        ApplyOutputChoice(outputName, outputIsDevice, midi);
     RouteHostMidi(midi);
+    TakeCarriedMidi(n);
     if (KxDeviceAudio_Juce_Plugin* device = GetDevice())
         device->Render(buffer, numIn, numOut);
+    // The document's MIDI at the frames where it sounds.
     for (const auto metadata : m_engineMidi)
-        midi.addEvent(metadata.data, metadata.numBytes, 0);
+        midi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
     m_engineMidi.clear();
     midi.addEvents(m_localMidi, 0, -1, 0);
     m_localMidi.clear();
+}
+
+void Gemvane_JuceFilter::TakeCarriedMidi(int n)
+{
+    if (m_carryMidi.isEmpty())
+        return;
+    m_carryScratch.clear();
+    for (const auto metadata : m_carryMidi)
+    {
+        if (metadata.samplePosition < n)
+            m_engineMidi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
+        else
+            m_carryScratch.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition - n);
+    }
+    m_carryMidi.swapWith(m_carryScratch);
+    m_carryScratch.clear();
+}
+
+void Gemvane_JuceFilter::ApplyOutputChoice(const char* name, bool isDevice, juce::MidiBuffer& midi)
+{
+    if (std::strcmp(name, m_midiOutputName) == 0)
+        return;
+    const int32_t mode = isDevice ? kOutputDevice : (std::strcmp(name, "None") == 0 ? kOutputNone : kOutputPipeline);
+    if (mode == kOutputDevice || m_outputMode == kOutputDevice)
+    {
+        // A device's MIDI thread starts and stops with the player: the document starts again on it.
+        m_playing = false;
+        StopPlaying(&midi, 0);
+        m_playing = true;
+        StartSelectedDocument();
+        return;
+    }
+    // Notes the host holds end when its MIDI stops.
+    if (m_outputMode == kOutputPipeline)
+        GemvanePluginMidi::AddAllNotesOffToBuffer(midi, 0);
+    std::strncpy(m_midiOutputName, name, sizeof m_midiOutputName - 1);
+    m_midiOutputName[sizeof m_midiOutputName - 1] = 0;
+    m_outputMode = mode;
+    m_carryMidi.clear();
 }
 
 void Gemvane_JuceFilter::ApplyTempo(double bpm, double)
@@ -389,18 +485,31 @@ void Gemvane_JuceFilter::ApplyTempo(double bpm, double)
     m_lastBpm = bpm;
     if (m_currentAdaptor)
         if (Gemvane_File* document = m_currentAdaptor->GetDocument())
+        {
+            // Held by the document from now on, also before it plays: its piece
+            // takes the host's tempo whenever it computes its tempo.
+            document->SetHostTempo(WholeHostTempo(bpm));
             if (document->IsPlaying())
             {
                 m_currentAdaptor->SetTempo(bpm);
+                {
+                    // The render runs on this thread after this: the next note is at the host's tempo.
+                    VosSoundLockScoped sound(m_soundContext);
+                    if (PlayingFile* playing = document->GetPlayingFile())
+                        if (Composer* composer = playing->GetComposer())
+                            if (Piece* piece = composer->GetPiece())
+                                piece->RecomputeTempo();
+                }
                 // The piece's tempo text is shared with the editor's tables: the
                 // message thread writes it.
-                m_pendingPieceTempo = static_cast<int32_t>(bpm);
+                m_pendingPieceTempo = WholeHostTempo(bpm);
                 // The internal synthesizer's recording keeps the host's tempo changes.
                 if (m_outputMode == kOutputNone)
                     if (PlayingFile* playing = document->GetPlayingFile())
-                        playing->AddTempo(static_cast<int32_t>(bpm));
+                        playing->AddTempo(WholeHostTempo(bpm));
             }
-    m_tempoDisplay = bpm < 0.0 ? 60 : static_cast<int32_t>(bpm);
+        }
+    m_tempoDisplay = bpm < 0.0 ? 60 : WholeHostTempo(bpm);
 }
 
 void Gemvane_JuceFilter::RouteHostMidi(juce::MidiBuffer& midi)
@@ -427,12 +536,13 @@ void Gemvane_JuceFilter::RouteHostMidi(juce::MidiBuffer& midi)
 void Gemvane_JuceFilter::StartSelectedDocument()
 {
     m_engineMidi.clear();
+    m_carryMidi.clear();
     m_lastBpm = -1.0;
     m_tickPos = 0.0;
 
     GemvanePluginSelection selection;
     {
-        const juce::SpinLock::ScopedLockType hold(m_snapshotLock);
+        const std::lock_guard<GemvaneSpinLock> hold(m_snapshotLock);
         selection = m_snapshot;
     }
     if (!selection.editor)
@@ -469,10 +579,14 @@ void Gemvane_JuceFilter::StartSelectedDocument()
     else
         m_inputMode = selection.midiInputIsDevice ? 2 : 0;
     adaptor->SetTicksPerBeat(kTicksPerBeat);
+    // The piece starts at the host's tempo, whatever the threads' timing.
+    if (Gemvane_File* document = adaptor->GetDocument())
+        document->SetHostTempo(WholeHostTempo(m_blockBpm));
     if (KxDeviceAudio_Juce_Plugin* device = GetDevice())
         device->Open();
     adaptor->SetRecordMidi(selection.autoRecordMidi, selection.editor);
-    adaptor->Play(m_midiOutputName, m_outputMode == kOutputPipeline ? this : nullptr, selection.midiInputName,
+    // Observed also with "None", so that a later choice of the host's pipeline takes effect at once.
+    adaptor->Play(m_midiOutputName, m_outputMode != kOutputDevice ? this : nullptr, selection.midiInputName,
                   selection.feedback, m_listen);
 }
 
@@ -482,6 +596,7 @@ void Gemvane_JuceFilter::StopPlaying(juce::MidiBuffer* midi, int position)
         m_currentAdaptor->Stop();
     if (m_outputMode == kOutputPipeline && midi)
         GemvanePluginMidi::AddAllNotesOffToBuffer(*midi, position < 0 ? 0 : position);
+    m_carryMidi.clear();
     if (!m_soundContext)
         return;
     if (KxDeviceAudio_Juce_Plugin* device = GetDevice())
@@ -498,7 +613,7 @@ void Gemvane_JuceFilter::StopPlaying(juce::MidiBuffer* midi, int position)
     }
     if (m_hasWindow.load())
     {
-        const juce::SpinLock::ScopedLockType hold(m_snapshotLock);
+        const std::lock_guard<GemvaneSpinLock> hold(m_snapshotLock);
         if (m_snapshot.editor)
         {
             m_stoppedEditor = m_snapshot.editor;
@@ -509,9 +624,25 @@ void Gemvane_JuceFilter::StopPlaying(juce::MidiBuffer* midi, int position)
 
 void Gemvane_JuceFilter::OnMidiEvents(const VosMomEvent* events)
 {
+    // "None": the internal synthesizer only.
+    if (m_outputMode != kOutputPipeline)
+        return;
+    // Each event at the host frame where its sound starts: in this block, or carried to a later one.
+    int64_t at = 0;
+    if (KxDeviceAudio_Juce_Plugin* device = GetDevice())
+    {
+        const int32_t frame = m_currentAdaptor ? m_currentAdaptor->GetEventFrame() : 0;
+        at = device->GetRenderingBlockHostFrame() +
+             std::llround(static_cast<double>(frame) * device->GetHostFramesPerEngineFrame());
+    }
     for (const VosMomEvent* e = events; e; e = e->next)
         if (e->length <= 4)
-            GemvanePluginMidi::AddMidiToBuffer(m_engineMidi, e->Bytes(), -1);
+        {
+            if (at < m_blockFrames)
+                GemvanePluginMidi::AddMidiToBuffer(m_engineMidi, e->Bytes(), at);
+            else
+                GemvanePluginMidi::AddMidiToBuffer(m_carryMidi, e->Bytes(), at - m_blockFrames);
+        }
 }
 
 // ---------------------------------------------------------------------------
@@ -538,7 +669,7 @@ bool Gemvane_JuceFilter::OnAdaptorReleased(Gemvane_FileEditorComponent* editor, 
             taken = true;
         }
         // The closing editor must not be played from a stale snapshot.
-        const juce::SpinLock::ScopedLockType snap(m_snapshotLock);
+        const std::lock_guard<GemvaneSpinLock> snap(m_snapshotLock);
         if (m_snapshot.editor == editor || m_snapshot.adaptor == adaptor)
             m_snapshot = GemvanePluginSelection();
         Gemvane_FileEditorComponent* expected = editor;
@@ -558,7 +689,7 @@ void Gemvane_JuceFilter::RunMessageThreadWork()
     selection.midiOutputName[GemvanePluginSelection::kNameBytes - 1] = 0;
     selection.midiInputName[GemvanePluginSelection::kNameBytes - 1] = 0;
     {
-        const juce::SpinLock::ScopedLockType hold(m_snapshotLock);
+        const std::lock_guard<GemvaneSpinLock> hold(m_snapshotLock);
         m_snapshot = selection;
     }
     // Both may wait (a restart stops and starts in one block): told in the order they happened.

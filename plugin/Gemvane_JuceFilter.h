@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -27,6 +28,23 @@ class KxContext;
 class KxDeviceAudio_Juce_Plugin;
 class KxTempoSync;
 class VosContext;
+
+// A lock held only while a small record is copied, so the audio thread may
+// take it: it spins (yielding) rather than sleeps. Acquire and release order
+// the record's bytes between the threads. Any thread.
+class GemvaneSpinLock
+{
+public:
+    void lock()
+    {
+        while (m_held.exchange(true, std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    void unlock() { m_held.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_held{false};
+};
 
 // The host position the processor follows (the fields of the host's play head).
 struct GemvaneHostPosition
@@ -100,6 +118,9 @@ public:
     void setStateInformation(const void* data, int size) override;
     void getCurrentProgramStateInformation(juce::MemoryBlock& destination) override { getStateInformation(destination); }
     void setCurrentProgramStateInformation(const void* data, int size) override { setStateInformation(data, size); }
+    // setStateInformation with its answer: false when the block is refused or
+    // names another program's root (nothing is restored then).
+    bool ApplyState(const void* data, int size);
 
     // Window side (message thread).
     void OnPlayFlagChanged(Gemvane_FileEditorComponent* editor) override;
@@ -137,6 +158,10 @@ private:
     void StartSelectedDocument();
     void StopPlaying(juce::MidiBuffer* midi, int position);
     void ApplyTempo(double bpm, double startTicks);
+    // A MIDI output chosen while the document plays takes effect in this block.
+    void ApplyOutputChoice(const char* name, bool isDevice, juce::MidiBuffer& midi);
+    // Engine MIDI carried from earlier blocks that falls into this one (n frames).
+    void TakeCarriedMidi(int n);
     void RouteHostMidi(juce::MidiBuffer& midi);
     void timerCallback() override;
 
@@ -158,17 +183,22 @@ private:
     KxDeviceAudio_Juce_Plugin* m_device = nullptr;  // owned by the sound-system context
     std::unique_ptr<IGemvanePluginWindow> m_window;
     std::atomic<bool> m_hasWindow{false};
+    bool m_countsWindow = false;  // counted among the process's editor windows
     std::unique_ptr<IGemvanePluginAdaptor> m_ownAdaptor;
     std::unique_ptr<IGemvanePluginAdaptor> m_keptAdaptor;
     std::unique_ptr<IGemvanePluginAdaptor> m_retiredAdaptor;  // deleted on the message thread
     IGemvanePluginAdaptor* m_currentAdaptor = nullptr;
     std::unique_ptr<juce::XmlElement> m_parkedState;
 
-    juce::MidiBuffer m_engineMidi;
+    juce::MidiBuffer m_engineMidi;   // at positions in the current host block
+    juce::MidiBuffer m_carryMidi;    // past it: positions from the next block's start
+    juce::MidiBuffer m_carryScratch;
     juce::MidiBuffer m_localMidi;
+    int m_blockFrames = 0;           // frames of the current host block
+    double m_blockBpm = 120.0;       // the host's tempo in the current block
 
     // Snapshot of the window, written on the message thread.
-    juce::SpinLock m_snapshotLock;
+    GemvaneSpinLock m_snapshotLock;
     GemvanePluginSelection m_snapshot;
 
     // Left by the audio thread for the message thread.

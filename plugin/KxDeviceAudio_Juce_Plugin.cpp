@@ -261,7 +261,10 @@ void KxDeviceAudio_Juce_Plugin::Render(float* const* channels, int channelCount,
     while (position < frames)
     {
         if (m_outputFramesLeft == 0)
+        {
+            m_renderingBlockHostFrame = position;
             RenderOutputBlock();
+        }
         const int k = std::min<int>(m_outputFramesLeft, frames - position);
         const int32_t* source = m_outputConverter ? m_outputConvBuffer.data() : m_outputBlock.data();
         for (int c = 0; c < outCount; ++c)

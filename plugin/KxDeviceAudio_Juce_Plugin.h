@@ -75,6 +75,14 @@ public:
     int32_t GetOutputConvFrames() const { return m_outputConverter ? m_outputConvFrames : kFramesPerBlock; }
     int32_t GetInputConvFrames() const { return m_inputConverter ? m_inputConvFrames : kFramesPerBlock; }
     int32_t GetOutputFramesLeft() const { return m_outputFramesLeft; }
+    // While the output client renders an engine block inside Render: the host
+    // frame of the current host block at which that block's first frame
+    // plays, and host frames per engine frame. Audio thread.
+    int32_t GetRenderingBlockHostFrame() const { return m_renderingBlockHostFrame; }
+    double GetHostFramesPerEngineFrame() const
+    {
+        return m_outputConverter ? static_cast<double>(m_outputConvFrames) / kFramesPerBlock : 1.0;
+    }
 
     // A host sample in 8.24, truncated toward zero; beyond the 8.24 range
     // (about +-128.0) it is held at the limit, NaN gives 0.
@@ -93,6 +101,7 @@ private:
     std::vector<int32_t> m_inputBlock;
     int32_t m_outputFramesLeft = 0;
     int32_t m_outputReadPos = 0;
+    int32_t m_renderingBlockHostFrame = 0;
     int32_t m_inputFramesFree = kFramesPerBlock;
     int32_t m_inputWritePos = 0;
     int32_t m_startCount = 0;

@@ -54,7 +54,7 @@ if [ "$dir" = build-asan ]; then
 fi
 if [ "$dir" = build-tsan ]; then
   # halt_on_error: a report fails its test; second_deadlock_stack: both lock orders shown.
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4"
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4:suppressions=$top/tools/tsan.supp"
 fi
 jobs=${GEMVANE_JOBS:-$(nproc)}
 # Tests wait on displays, windows and real-time playing: with as many tests

@@ -6,6 +6,7 @@
 // Threads: edited on the user-interface thread, rendered on the audio thread. Nothing
 // here takes the document lock by itself except the instance destructor (removing a
 // runtime object) and the playback hooks: callers that edit a playing document hold it.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -347,6 +348,11 @@ public:
     void SetNoteFeedback(bool on) { m_noteFeedback = on; }
     int64_t GetPulsesPerBeat() const { return m_pulsesPerBeat; }
     void SetPulsesPerBeat(int64_t pulses) { m_pulsesPerBeat = pulses; }
+    // The tempo a plug-in host imposes (bpm, 0 for none): the piece then plays
+    // at it from its first note, whatever its own tempo and range. Any thread;
+    // a playing composer takes it at its next tempo computation.
+    void SetHostTempo(int32_t beatsPerMinute) { m_hostTempo.store(beatsPerMinute < 0 ? 0 : beatsPerMinute); }
+    int32_t GetHostTempo() const { return m_hostTempo.load(); }
     KxMidiEventList& GetMidiInputQueue() { return m_midiInput; }
     // Lines printed by trigger scripts while output capture is on (own mutex).
     TKxElementList<KxString>& GetScriptOutput() { return m_scriptOutput; }
@@ -418,6 +424,7 @@ private:
     int32_t m_lineLength = 0;
     KxMidiEventList m_midiInput;
     int64_t m_pulsesPerBeat = 960;
+    std::atomic<int32_t> m_hostTempo{0};
     PlayingFile* m_playing = nullptr;
     TKxElementList<Gemvane_File_Object> m_objects;
     bool m_noteFeedback = false;

@@ -38,7 +38,10 @@ Piece::~Piece() { CloseScripting(); }
 
 void Piece::RecomputeTempo()
 {
-    int64_t tempo = static_cast<int64_t>(m_tempoSetting) + RandomSigned(m_tempoRange);
+    // A host's tempo holds as it is (no range drawn).
+    const Gemvane_File* document = m_composer ? m_composer->GetDocument() : nullptr;
+    const int32_t host = document ? document->GetHostTempo() : 0;
+    int64_t tempo = host > 0 ? host : static_cast<int64_t>(m_tempoSetting) + RandomSigned(m_tempoRange);
     if (tempo < 1)
         tempo = 1;
     if (tempo > kMaxTempo)

@@ -17,8 +17,9 @@ public:
     ~Piece() override;
     int GetRuntimeKind() const override { return 1; }
 
-    // Recomputes the tempo from setting + RandomSigned(range) (one draw) and the
-    // tempo in pulses per minute. The tempo is kept at 1 bpm or more.
+    // Recomputes the tempo from setting + RandomSigned(range) (one draw), or the
+    // document's host tempo when one is set, and the tempo in pulses per
+    // minute. The tempo is kept at 1 bpm or more.
     void RecomputeTempo();
 
     double GetTempo() const { return m_tempo; }

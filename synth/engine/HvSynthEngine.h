@@ -289,6 +289,9 @@ public:
     int32_t GetMasterGain() const { return m_masterGain; }
     int32_t GetLeftover() const { return m_leftover; }
     int32_t GetCurrentTime() const { return m_currentTime; }
+    // While Render dispatches an event: the frame of the block at which its
+    // sound starts (past the block's end by part of a tick at most). Audio thread.
+    int32_t GetDispatchFrame() const { return m_channels > 0 ? m_outputOffset / m_channels : 0; }
     // The label of the tick starting at a frame: its start in whole ms,
     // rounded down, so an event at or before the tick's start is due in it.
     int32_t TickTime(int64_t frame) const;

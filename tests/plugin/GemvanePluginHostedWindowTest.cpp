@@ -242,6 +242,10 @@ TEST_F(HostedWindowTest, TwoInstancesPanelsReportToTheirOwnWindow)
     second->RestorePluginState(State({kSeed + "ambient.gemvane"}));
     Pump();
     ASSERT_EQ(second->GetPanels().size(), 1);
+    // Told apart on the screen: the second window offset, each titled with its documents.
+    EXPECT_EQ(second->getPosition(), m_window->getPosition() + juce::Point<int>(40, 40));
+    EXPECT_EQ(m_window->getName(), "Gemvane - rhythmic, ambient");
+    EXPECT_EQ(second->getName(), "Gemvane - ambient");
     for (Gemvane_FileEditorComponent* panel : panels)
         EXPECT_EQ(panel->GetWindow(), static_cast<Gemvane_Window*>(m_window));
     EXPECT_EQ(second->GetPanels()[0]->GetWindow(), static_cast<Gemvane_Window*>(second));
@@ -471,7 +475,7 @@ TEST_F(HostedWindowTest, AListeningVoiceTakesTheHostsNotesOnItsChannel)
     EXPECT_EQ(again.getNumEvents(), 1);
 }
 
-TEST_F(HostedWindowTest, AStateThatNamesNothingOpenableOpensNothing)
+TEST_F(HostedWindowTest, AStateThatNamesNothingOpenableOpensNothingAndKeepsAbsolutePaths)
 {
     TempFolder scratch;
     const std::string notADocument = scratch.Write("notes.gemvane", "plain text, not a document");
@@ -479,22 +483,120 @@ TEST_F(HostedWindowTest, AStateThatNamesNothingOpenableOpensNothing)
     {
         const char* what;
         juce::XmlElement state;
+        size_t kept;  // saved back, unplayed: an absolute path that did not open
     };
     const Case cases[] = {
-        {"another root", State({kSeed + "rhythmic.gemvane"}, "otherSettings")},
-        {"an empty path", State({""})},
-        {"a relative path", State({"rhythmic.gemvane"})},
-        {"a missing file", State({scratch / "gone.gemvane"})},
-        {"a folder", State({scratch.Path()})},
-        {"a switch", State({"-rhythmic.gemvane"})},
-        {"not a document", State({notADocument})},
+        {"another root", State({kSeed + "rhythmic.gemvane"}, "otherSettings"), 0},
+        {"an empty path", State({""}), 0},
+        {"a relative path", State({"rhythmic.gemvane"}), 0},
+        {"a missing file", State({scratch / "gone.gemvane"}), 1},
+        {"a folder", State({scratch.Path()}), 1},
+        {"a switch", State({"-rhythmic.gemvane"}), 0},
+        {"not a document", State({notADocument}), 1},
     };
     for (const Case& c : cases)
     {
+        m_window->RestorePluginState(State({}));
         m_window->RestorePluginState(c.state);
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         Pump();
         EXPECT_EQ(m_window->GetPanels().size(), 0) << c.what;
+        EXPECT_EQ(m_window->GetMissingPaths().size(), c.kept) << c.what;
+    }
+}
+
+// Hosts apply a project's state again on undo, compare and preset loads.
+TEST_F(HostedWindowTest, AStateAppliedAgainOpensNoCopiesAndAMissingFileIsSavedBackInItsPlace)
+{
+    const std::vector<std::string> paths = {kSeed + "rhythmic.gemvane", "/media/absent/song.gemvane",
+                                            kSeed + "ambient.gemvane"};
+    for (int time = 0; time < 3; ++time) Restore(paths);
+    const auto panels = m_window->GetPanels();
+    ASSERT_EQ(panels.size(), 2);
+    EXPECT_EQ(Saved(), (juce::StringArray{"rhythmic.gemvane:1", "song.gemvane:0", "ambient.gemvane:0"}));
+    EXPECT_EQ(m_window->getName(), "Gemvane - rhythmic, ambient");
+
+    // A state that no longer names a panel closes it; one it names again stays as it is.
+    const auto remaining = Restore({kSeed + "ambient.gemvane"});
+    ASSERT_EQ(remaining.size(), 1);
+    EXPECT_EQ(remaining[0], panels[1]);
+    EXPECT_TRUE(m_window->GetMissingPaths().empty());
+    EXPECT_EQ(Saved(), (juce::StringArray{"ambient.gemvane:1"}));
+    EXPECT_EQ(m_window->getName(), "Gemvane - ambient");
+
+    // A state of one missing file saves back byte for byte.
+    juce::XmlElement missing = State({"/media/absent/song.gemvane"});
+    juce::MemoryBlock block;
+    GemvaneWritePluginState(missing, block);
+    m_processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    Pump();
+    juce::MemoryBlock back;
+    m_processor->getStateInformation(back);
+    EXPECT_EQ(back, block);
+}
+
+// With a window as without one (a host with no display), a restored document
+// takes the MIDI output it remembers, else "None", and hands the host the same notes.
+TEST_F(HostedWindowTest, ARestoredDocumentsMidiOutputAndNotesAreTheSameWithoutAWindow)
+{
+    FakeMidiDevices none({}, {});
+    struct Case
+    {
+        std::string path;
+        const char* output;
+    };
+    const Case cases[] = {
+        {kSeed + "rhythmic.gemvane", "None"},
+        {std::string(GEMVANE_SOURCE_DIR) + "/tests/plugin/data/one_pitch.json", "Sequencer MIDI pipeline"},
+    };
+    GemvanePluginDocumentsFactory headlessFactory;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        juce::XmlElement state = State({c.path});
+        juce::MemoryBlock block;
+        GemvaneWritePluginState(state, block);
+        GemvaneSetPluginEditorFactory(&headlessFactory);
+        std::unique_ptr<Gemvane_JuceFilter> headless(Gemvane_JuceFilter::Create());
+        headless->prepareToPlay(44100.0, 512);
+        headless->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        GemvaneSetPluginEditorFactory(nullptr);
+        ASSERT_NE(headless->GetWindow(), nullptr);
+        m_processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        Pump();
+
+        GemvanePluginSelection windowed, bare;
+        m_window->DescribePlayingEditor(&windowed);
+        headless->GetWindow()->DescribePlayingEditor(&bare);
+        EXPECT_STREQ(windowed.midiOutputName, c.output);
+        EXPECT_STREQ(bare.midiOutputName, c.output);
+
+        // 4.5 s of host blocks each: the same note-ons reach the host.
+        m_processor->RunMessageThreadWork();
+        headless->RunMessageThreadWork();
+        PlayHead head;
+        headless->setPlayHead(&head);
+        int counts[2] = {0, 0};
+        double ppq = 0.0;
+        for (int i = 0; i < 390; ++i)
+        {
+            juce::MidiBuffer midi;
+            Block(true, &midi);
+            head.info.setBpm(120.0);
+            head.info.setPpqPosition(ppq);
+            head.info.setIsPlaying(true);
+            juce::AudioBuffer<float> buffer(2, 512);
+            buffer.clear();
+            juce::MidiBuffer bareMidi;
+            headless->processBlock(buffer, bareMidi);
+            ppq += 512.0 / 44100.0 * 2.0;
+            for (const auto m : midi) counts[0] += (m.data[0] & 0xF0) == 0x90 && m.numBytes == 3 && m.data[2] > 0;
+            for (const auto m : bareMidi) counts[1] += (m.data[0] & 0xF0) == 0x90 && m.numBytes == 3 && m.data[2] > 0;
+        }
+        EXPECT_EQ(counts[0], counts[1]);
+        EXPECT_EQ(counts[0], std::string(c.output) == "None" ? 0 : 3);
+        Block(false);
+        headless.reset();
     }
 }
 

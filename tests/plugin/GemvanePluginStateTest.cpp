@@ -149,6 +149,14 @@ TEST(GemvanePluginState, DamagedBlocksChangeNothing)
         {"over the size cap", huge, GemvanePluginStateError::kTooLarge},
         {"not XML", Block("<gemvanePluginSettings pluginVersion=\"1\"><file"), GemvanePluginStateError::kBadText},
         {"text cut short", Block(good.substr(0, good.size() / 2)), GemvanePluginStateError::kBadText},
+        // Bytes JUCE's strings would read past their end with: refused before any string is made.
+        {"a path with a lead byte before a plain letter", Block(StateText({{"/home/u/\xC3x.gemvane", 1}})),
+         GemvanePluginStateError::kBadUtf8},
+        {"a path cut inside a character", Block(StateText({{"/home/u/x\xE2\x82", 1}})), GemvanePluginStateError::kBadUtf8},
+        {"a path ending in a lone lead byte", Block(StateText({{"/home/u/x\xF0", 1}})), GemvanePluginStateError::kBadUtf8},
+        {"a surrogate from an entity", Block(StateText({{"/home/u/&#xD800;.gemvane", 1}})), GemvanePluginStateError::kBadUtf8},
+        {"a root attribute not UTF-8", Block("<gemvanePluginSettings pluginVersion=\"\xFF\"/>"),
+         GemvanePluginStateError::kBadUtf8},
     };
     for (const Case& c : cases)
     {
@@ -163,7 +171,7 @@ TEST(GemvanePluginState, DamagedBlocksChangeNothing)
     }
 }
 
-TEST(GemvanePluginState, WhatARestoreOpens)
+TEST(GemvanePluginState, WhatARestoreOpensAndKeeps)
 {
     TempFolder folder;
     const std::string notADocument = folder.Write("notes.gemvane", "not a document");
@@ -173,20 +181,21 @@ TEST(GemvanePluginState, WhatARestoreOpens)
         const char* what;
         std::string text;
         size_t opened;
+        size_t kept;  // listed, unplayed, saved back: absolute paths that did not open
     };
     const Case cases[] = {
-        {"another root", "<otherSettings><file path=\"" + kSeed + "rhythmic.gemvane\" play=\"1\"/></otherSettings>", 0},
-        {"an empty path", StateText({{"", 1}}), 0},
-        {"a missing path attribute", "<gemvanePluginSettings pluginVersion=\"1\"><file play=\"1\"/></gemvanePluginSettings>", 0},
-        {"a relative path", StateText({{"resources/rhythmic.gemvane", 1}}), 0},
-        {"a folder", StateText({{folder.Path(), 1}}), 0},
-        {"a device", StateText({{"/dev/zero", 1}}), 0},
-        {"a path over the bound", StateText({{longPath, 1}}), 0},
-        {"a file that is no document", StateText({{notADocument, 1}}), 0},
+        {"another root", "<otherSettings><file path=\"" + kSeed + "rhythmic.gemvane\" play=\"1\"/></otherSettings>", 0, 0},
+        {"an empty path", StateText({{"", 1}}), 0, 0},
+        {"a missing path attribute", "<gemvanePluginSettings pluginVersion=\"1\"><file play=\"1\"/></gemvanePluginSettings>", 0, 0},
+        {"a relative path", StateText({{"resources/rhythmic.gemvane", 1}}), 0, 0},
+        {"a folder", StateText({{folder.Path(), 1}}), 0, 1},
+        {"a device", StateText({{"/dev/zero", 1}}), 0, 1},
+        {"a path over the bound", StateText({{longPath, 1}}), 0, 0},
+        {"a file that is no document", StateText({{notADocument, 1}}), 0, 1},
         {"other children skipped", "<gemvanePluginSettings pluginVersion=\"1\"><voice path=\"" + kSeed +
                                        "rhythmic.gemvane\"/><file path=\"" + kSeed + "ambient.gemvane\" play=\"0\"/></gemvanePluginSettings>",
-         1},
-        {"one good among bad", StateText({{"", 1}, {kSeed + "follows.gemvane", 0}, {"/nowhere/x.gemvane", 1}}), 1},
+         1, 0},
+        {"one good among bad", StateText({{"", 1}, {kSeed + "follows.gemvane", 0}, {"/nowhere/x.gemvane", 1}}), 1, 1},
     };
     for (const Case& c : cases)
     {
@@ -195,8 +204,53 @@ TEST(GemvanePluginState, WhatARestoreOpens)
         Instance instance;
         instance.processor->setStateInformation(block.data(), static_cast<int>(block.size()));
         ASSERT_NE(instance.Documents(), nullptr);
-        EXPECT_EQ(instance.Documents()->GetCount(), c.opened);
+        EXPECT_EQ(instance.Documents()->GetCount(), c.opened + c.kept);
+        size_t missing = 0;
+        for (size_t i = 0; i < instance.Documents()->GetCount(); ++i)
+            missing += instance.Documents()->IsMissing(i) ? 1 : 0;
+        EXPECT_EQ(missing, c.kept);
     }
+}
+
+TEST(GemvanePluginState, AMissingDocumentIsSavedBackUnchangedAndNeverPlays)
+{
+    // The folder of the second document is not mounted while the project loads.
+    const std::string text =
+        StateText({{"/media/absent/song.gemvane", 1}, {kSeed + "rhythmic.gemvane", 0}, {"/media/absent/b.gemvane", 0}});
+    const std::vector<uint8_t> block = Block(text);
+    Instance instance;
+    instance.processor->setStateInformation(block.data(), static_cast<int>(block.size()));
+    ASSERT_EQ(instance.Documents()->GetCount(), 3u);
+    GemvanePluginSelection selection;
+    instance.Documents()->DescribePlayingEditor(&selection);
+    EXPECT_EQ(selection.editor, instance.Documents()->GetEditor(1)) << "the one document that opened plays";
+    // The opened document is ticked as the only one; the missing ones keep the flags they had.
+    EXPECT_EQ(instance.Saved(), StateText({{"/media/absent/song.gemvane", 1},
+                                           {kSeed + "rhythmic.gemvane", 1},
+                                           {"/media/absent/b.gemvane", 0}}));
+    const std::string onlyMissing = StateText({{"/media/absent/song.gemvane", 1}});
+    const std::vector<uint8_t> missingBlock = Block(onlyMissing);
+    instance.processor->setStateInformation(missingBlock.data(), static_cast<int>(missingBlock.size()));
+    juce::MemoryBlock back;
+    instance.processor->getStateInformation(back);
+    ASSERT_EQ(back.getSize(), missingBlock.size());
+    EXPECT_EQ(0, std::memcmp(back.getData(), missingBlock.data(), missingBlock.size())) << "byte for byte";
+}
+
+TEST(GemvanePluginState, ARestoreReplacesTheDocumentList)
+{
+    Instance instance;
+    const std::vector<uint8_t> two = Block(StateText({{kSeed + "rhythmic.gemvane", 0}, {kSeed + "ambient.gemvane", 1}}));
+    for (int time = 0; time < 3; ++time)
+        instance.processor->setStateInformation(two.data(), static_cast<int>(two.size()));
+    ASSERT_EQ(instance.Documents()->GetCount(), 2u) << "the same state applied again opens no copies";
+    Gemvane_FileEditorComponent* ambient = instance.Documents()->GetEditor(1);
+
+    const std::vector<uint8_t> one = Block(StateText({{kSeed + "ambient.gemvane", 1}}));
+    instance.processor->setStateInformation(one.data(), static_cast<int>(one.size()));
+    ASSERT_EQ(instance.Documents()->GetCount(), 1u);
+    EXPECT_EQ(instance.Documents()->GetEditor(0), ambient) << "a document named again is not reopened";
+    EXPECT_EQ(instance.Saved(), StateText({{kSeed + "ambient.gemvane", 1}}));
 }
 
 TEST(GemvanePluginState, FileElementsAreBounded)

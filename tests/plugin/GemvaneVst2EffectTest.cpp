@@ -14,7 +14,9 @@
 #include "plugin/GemvanePluginState.h"
 #include "plugin/Gemvane_EditorComponent.h"
 #include "plugin/Gemvane_JuceFilter.h"
+#include "plugin/KxDeviceAudio_Juce_Plugin.h"
 #include "tests/common/PluginTestEditor.h"
+#include "tests/common/TempFolder.h"
 #include "tests/toolkit/juce/XvfbDisplay.h"
 
 namespace gemvane_vst2_effect_test
@@ -237,13 +239,34 @@ TEST(GemvaneVst2Effect, TheChunkRoundTripsAndADamagedOneIsRefused)
     ASSERT_EQ(size, static_cast<intptr_t>(block.getSize()));
     EXPECT_EQ(0, std::memcmp(data, block.getData(), block.getSize()));
 
-    // Damaged chunks: nothing is opened or lost, the same chunk comes back.
-    std::vector<uint8_t> bad(static_cast<const uint8_t*>(block.getData()),
-                             static_cast<const uint8_t*>(block.getData()) + block.getSize());
-    bad[0] ^= 0xff;
-    EXPECT_EQ(e.Call(kKxVstSetChunk, 0, static_cast<intptr_t>(bad.size()), bad.data()), 1);
-    EXPECT_EQ(e.Call(kKxVstSetChunk, 0, -5, bad.data()), 0);
-    EXPECT_EQ(e.Call(kKxVstSetChunk, 0, static_cast<intptr_t>(kGemvaneMaxPluginStateBytes) + 1, bad.data()), 0);
+    // Applied again (hosts do on undo, compare and preset loads): still one document, the same chunk.
+    EXPECT_EQ(e.Call(kKxVstSetChunk, 0, static_cast<intptr_t>(block.getSize()), block.getData()), 1);
+    auto* documents = static_cast<GemvanePluginDocuments*>(e.Processor()->GetWindow());
+    EXPECT_EQ(documents->GetCount(), 1u);
+    ASSERT_EQ(e.Call(kKxVstGetChunk, 0, 0, &data), static_cast<intptr_t>(block.getSize()));
+    EXPECT_EQ(0, std::memcmp(data, block.getData(), block.getSize()));
+
+    // Refused chunks answer 0: nothing is opened or lost, the same chunk comes back.
+    const std::string good(static_cast<const char*>(block.getData()), block.getSize());
+    std::string wrongMagic = good;
+    wrongMagic[0] ^= 0x7f;
+    std::string notUtf8 = good;
+    notUtf8[good.find("rhythmic")] = '\xC3';  // a lead byte before a plain letter
+    juce::XmlElement other("otherSettings");
+    other.createNewChildElement("file")->setAttribute("path", juce::String(kSeed + "ambient.gemvane"));
+    juce::MemoryBlock otherBlock;
+    GemvaneWritePluginState(other, otherBlock);
+    const std::string otherRoot(static_cast<const char*>(otherBlock.getData()), otherBlock.getSize());
+    for (const std::string& bad : {wrongMagic, notUtf8, otherRoot})
+    {
+        EXPECT_EQ(e.Call(kKxVstSetChunk, 0, static_cast<intptr_t>(bad.size()), const_cast<char*>(bad.data())), 0);
+        EXPECT_EQ(e.Call(kKxVstGetChunk, 1, 0, &data), static_cast<intptr_t>(block.getSize()));
+        EXPECT_EQ(0, std::memcmp(data, block.getData(), block.getSize()));
+    }
+    EXPECT_EQ(e.Call(kKxVstSetChunk, 0, -5, const_cast<char*>(good.data())), 0);
+    EXPECT_EQ(e.Call(kKxVstSetChunk, 0, static_cast<intptr_t>(kGemvaneMaxPluginStateBytes) + 1,
+                     const_cast<char*>(good.data())),
+              0);
     EXPECT_EQ(e.Call(kKxVstSetChunk, 0, 10, nullptr), 0);
     EXPECT_EQ(e.Call(kKxVstGetChunk, 1, 0, &data), static_cast<intptr_t>(block.getSize()));
     EXPECT_EQ(0, std::memcmp(data, block.getData(), block.getSize()));
@@ -259,7 +282,8 @@ TEST(GemvaneVst2Effect, APlayingDocumentSoundsAndItsNotesReachTheHost)
     e.Processor()->CreateEngine();
     documents = static_cast<GemvanePluginDocuments*>(e.Processor()->GetWindow());
     ASSERT_NE(documents, nullptr);
-    documents->Open(kSeed + "rhythmic.gemvane");
+    // A document that remembers the host's pipeline as its MIDI output: one A3 every two seconds.
+    documents->Open(std::string(GEMVANE_SOURCE_DIR) + "/tests/plugin/data/one_pitch.json");
     e.Processor()->RunMessageThreadWork();
 
     // Stopped transport: silence, and the host's controller passes through at its place.
@@ -286,7 +310,7 @@ TEST(GemvaneVst2Effect, APlayingDocumentSoundsAndItsNotesReachTheHost)
         EXPECT_EQ(m.byteSize, 32);
         noteOns += (static_cast<uint8_t>(m.midiData[0]) & 0xF0) == 0x90 && m.midiData[2] > 0;
     }
-    EXPECT_GT(noteOns, 3);
+    EXPECT_GE(noteOns, 2);
 
     // The host stops: the 48 all-notes-off controllers come at the block's last sample.
     e.host.received.clear();
@@ -474,6 +498,105 @@ TEST(GemvaneVst2Effect, APieceThatEndsStartsAgainWhileTheHostPlays)
     EXPECT_EQ(noteOns(), 1) << "started again from its beginning";
     EXPECT_EQ(documents->TakeTransportRequest(), 0) << "the request was taken";
     EXPECT_TRUE(e.Processor()->IsPlaying());
+}
+
+}  // namespace gemvane_vst2_effect_test
+
+namespace gemvane_vst2_effect_test
+{
+
+// The fixture at 80 bpm with a tempo range (its own whole notes every 3 s, give
+// or take) in a 120 bpm host: every note-on to the host sits 2 s of the
+// engine's sound after the one before, within 1 ms, from the first note on, at
+// any host rate and block size (the engine renders 1024-frame blocks).
+TEST(GemvaneVst2Effect, TheHostsTempoHoldsFromTheFirstNoteAndEachNoteSitsOnItsFrame)
+{
+    TempFolder folder;
+    const std::vector<uint8_t> bytes =
+        ReadPluginTestFile(std::string(GEMVANE_SOURCE_DIR) + "/tests/plugin/data/one_pitch.json");
+    std::string text(bytes.begin(), bytes.end());
+    const size_t tempo = text.find("\"p\":[10,120,");
+    ASSERT_NE(tempo, std::string::npos);
+    text.replace(tempo, 12, "\"p\":[10,80,11,30,");
+    const std::string path = folder.Write("eighty.json", text);
+
+    struct Case
+    {
+        bool engineFirst;  // the engine made before the host's rate: it runs at 44.1 kHz
+        float hostRate;
+        int block;
+    };
+    for (const Case& c : {Case{false, 44100.0f, 441}, Case{true, 48000.0f, 512}, Case{false, 48000.0f, 64},
+                          Case{false, 96000.0f, 1500}})
+    {
+        SCOPED_TRACE(std::to_string(c.hostRate) + " Hz, blocks of " + std::to_string(c.block));
+        GemvanePluginDocumentsFactory factory;
+        Effect e(&factory);
+        if (c.engineFirst)
+            e.Processor()->CreateEngine();
+        e.Resume(c.hostRate, c.block);
+        e.Processor()->CreateEngine();
+        auto* documents = static_cast<GemvanePluginDocuments*>(e.Processor()->GetWindow());
+        ASSERT_TRUE(documents->Open(path));
+        e.Processor()->RunMessageThreadWork();
+        e.host.time.flags |= kKxVstTransportPlaying;
+
+        std::vector<int64_t> onsets;
+        int64_t processed = 0;
+        const int64_t total = static_cast<int64_t>(c.hostRate * 6.5);
+        while (processed < total)
+        {
+            e.host.received.clear();
+            e.Process(c.block);
+            for (const KxVstMidiEvent& m : e.host.received)
+            {
+                ASSERT_GE(m.deltaFrames, 0);
+                ASSERT_LT(m.deltaFrames, c.block) << "an event within its block";
+                if ((static_cast<uint8_t>(m.midiData[0]) & 0xF0) == 0x90 && m.midiData[2] > 0)
+                    onsets.push_back(processed + m.deltaFrames);
+            }
+            processed += c.block;
+        }
+        ASSERT_EQ(onsets.size(), 4u) << "notes at 0, 2, 4 and 6 s: the host's 120 bpm, not 80";
+        // Two seconds of the engine's frames as the device plays them to the host
+        // (a converting device gives 1116 host frames per 1024: the sound runs
+        // as much behind the host's clock, and the notes go with the sound).
+        const double interval =
+            2.0 * e.Processor()->GetEngineRate() * e.Processor()->GetDevice()->GetHostFramesPerEngineFrame();
+        const double oneMs = c.hostRate / 1000.0;
+        EXPECT_LE(static_cast<double>(onsets[0]), oneMs) << "the first note at the start";
+        for (size_t i = 1; i < onsets.size(); ++i)
+            EXPECT_NEAR(static_cast<double>(onsets[i] - onsets[0]), interval * static_cast<double>(i), oneMs)
+                << "note " << i;
+    }
+}
+
+}  // namespace gemvane_vst2_effect_test
+
+namespace gemvane_vst2_effect_test
+{
+
+// A host that renders faster than real time starts right after it applies the
+// project's state, before the plug-in's timer has run: the restored document plays.
+TEST(GemvaneVst2Effect, ARestoredDocumentPlaysFromTheVeryNextBlock)
+{
+    GemvanePluginDocumentsFactory factory;
+    Effect e(&factory);
+    e.Resume(44100.0f, 441);
+    juce::XmlElement state("gemvanePluginSettings");
+    state.setAttribute("pluginVersion", 1);
+    state.createNewChildElement("file")->setAttribute(
+        "path", juce::String(std::string(GEMVANE_SOURCE_DIR) + "/tests/plugin/data/one_pitch.json"));
+    juce::MemoryBlock block;
+    GemvaneWritePluginState(state, block);
+    ASSERT_EQ(e.Call(kKxVstSetChunk, 0, static_cast<intptr_t>(block.getSize()), block.getData()), 1);
+    e.host.time.flags |= kKxVstTransportPlaying;
+    for (int i = 0; i < 10; ++i)
+        e.Process(441);
+    int noteOns = 0;
+    for (const KxVstMidiEvent& m : e.host.received)
+        noteOns += (static_cast<uint8_t>(m.midiData[0]) & 0xF0) == 0x90 && m.midiData[2] > 0;
+    EXPECT_EQ(noteOns, 1);
 }
 
 }  // namespace gemvane_vst2_effect_test

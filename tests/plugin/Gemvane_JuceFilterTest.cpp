@@ -12,6 +12,7 @@
 
 #include "base/KxAudioDeviceList.h"
 #include "composer/document/Gemvane_File.h"
+#include "plugin/GemvanePluginLimits.h"
 #include "plugin/KxDeviceAudio_Juce_Plugin.h"
 #include "tests/common/AllocationCounter.h"
 #include "tests/common/PluginTestEditor.h"
@@ -182,9 +183,28 @@ TEST(GemvaneJuceFilter, HostTempoSetsThePieceTempoAndTheDisplay)
     ASSERT_TRUE(piece->GetParameterInstanceById(10));
     EXPECT_STREQ(piece->GetParameterInstanceById(10)->GetValueText(), "121");
     EXPECT_STREQ(piece->GetParameterInstanceById(11)->GetValueText(), "0");
+    EXPECT_EQ(editor->adaptor->GetDocument()->GetHostTempo(), 121) << "the piece's own tempo gives way";
+
+    // Tempos no host should send: bounded, never an undefined conversion.
+    struct Case
+    {
+        double bpm;
+        int32_t held;     // the document's host tempo (0: none, its own)
+        int32_t display;
+    };
+    for (const Case& c : {Case{1e12, kGemvaneMaxHostTempo, kGemvaneMaxHostTempo}, Case{-5.0, 0, 60},
+                          Case{std::nan(""), 0, 0}, Case{0.5, 0, 0}, Case{80.0, 80, 80}})
+    {
+        host.bpm = c.bpm;
+        host.Block();
+        host.Sync();
+        EXPECT_EQ(editor->adaptor->GetDocument()->GetHostTempo(), c.held) << c.bpm;
+        EXPECT_EQ(host.window->tempoDisplay, c.display) << c.bpm;
+    }
 }
 
-TEST(GemvaneJuceFilter, OutputToTheHostPutsNotesAtTheBlockStartAndAStopAddsAllNotesOffAtTheLastSample)
+// The stand-in adaptor tells no frame: its notes sit where their engine block starts.
+TEST(GemvaneJuceFilter, OutputToTheHostPutsNotesAtTheirEngineBlockAndAStopAddsAllNotesOffAtTheLastSample)
 {
     Host host;
     TestPluginEditor* editor = host.window->Open(SeedDocument("rhythmic.gemvane"));
@@ -236,11 +256,49 @@ TEST(GemvaneJuceFilter, OutputNoneKeepsTheHostMidiAndAddsNoStopMessages)
         EXPECT_EQ((*midi.begin()).samplePosition, 17);
     }
     EXPECT_EQ(host.processor->GetOutputMode(), Gemvane_JuceFilter::kOutputNone);
-    EXPECT_EQ(editor->adaptor->lastObserver, nullptr);
+    // Observed all the same, so that a later choice of the pipeline needs no restart.
+    EXPECT_EQ(editor->adaptor->lastObserver, host.processor.get());
     host.playing = false;
     juce::MidiBuffer midi;
     host.Block(midi);
     EXPECT_EQ(midi.getNumEvents(), 0);
+}
+
+TEST(GemvaneJuceFilter, AnOutputChosenWhileTheDocumentPlaysTakesEffectAtOnce)
+{
+    Host host;
+    TestPluginEditor* editor = host.window->Open(SeedDocument("rhythmic.gemvane"));
+    editor->output = "None";
+    host.Sync();
+    // Blocks until `until` holds, at most about 12 s of host time; the note-ons seen.
+    auto run = [&host](int blocks, int* noteOns, int* notesOff) {
+        for (int i = 0; i < blocks; ++i)
+        {
+            juce::MidiBuffer midi;
+            host.Block(midi);
+            *noteOns += CountNoteOns(midi);
+            for (const auto m : midi)
+                *notesOff += m.numBytes == 3 && (m.data[0] & 0xF0) == 0xB0 && m.data[1] == 123 && m.samplePosition == 0;
+        }
+    };
+    int noteOns = 0, notesOff = 0;
+    run(400, &noteOns, &notesOff);
+    ASSERT_EQ(noteOns, 0) << "\"None\": the internal synthesizer only";
+
+    editor->output = "Sequencer MIDI pipeline";
+    host.Sync();
+    run(400, &noteOns, &notesOff);
+    EXPECT_GT(noteOns, 0) << "the host gets the notes without a restart of its transport";
+    EXPECT_EQ(editor->adaptor->plays, 1);
+
+    editor->output = "None";
+    host.Sync();
+    noteOns = 0;
+    run(400, &noteOns, &notesOff);
+    EXPECT_EQ(noteOns, 0);
+    EXPECT_EQ(notesOff, 16) << "the notes the host holds end where its MIDI stops";
+    EXPECT_EQ(editor->adaptor->plays, 1);
+    EXPECT_EQ(host.processor->GetOutputMode(), Gemvane_JuceFilter::kOutputNone);
 }
 
 TEST(GemvaneJuceFilter, AListeningDocumentTakesNotesWhileOtherMessagesPassAtTheirPositions)

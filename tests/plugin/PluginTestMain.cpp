@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include "plugin/GemvanePluginHostedWindow.h"
 #include "plugin/KxDeviceAudio_Juce.h"
@@ -19,5 +20,10 @@ int main(int argc, char** argv)
     // messages dispatch them themselves.
     juce::MessageManager::getInstance();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As a host unloads the plug-in: the framework's timer thread and message
+    // manager go before the statics they use (the plug-in's own message
+    // thread does the same when its last instance closes).
+    juce::shutdownJuce_GUI();
+    return result;
 }

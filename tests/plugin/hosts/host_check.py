@@ -95,13 +95,14 @@ def start_display():
 
 
 def windows_named(display, name):
-    """How many X windows (mapped or not) on the display have the name."""
+    """How many X windows (mapped or not) on the display have the name, alone
+    or followed by " - " and the window's documents."""
     try:
         out = subprocess.run(["xwininfo", "-root", "-tree", "-display", display], capture_output=True, text=True,
                              timeout=10).stdout
     except (OSError, subprocess.TimeoutExpired):
         return 0
-    return len(re.findall(r'^\s+0x[0-9a-f]+ "%s"' % re.escape(name), out, re.M))
+    return len(re.findall(r'^\s+0x[0-9a-f]+ "%s(?: - [^"]*)?"' % re.escape(name), out, re.M))
 
 
 def run(cmd, env, timeout, watch=None):

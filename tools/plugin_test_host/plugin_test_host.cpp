@@ -1,0 +1,223 @@
+// A bare VST 2.x host for the plug-in deliverable, written from the ABI
+// declarations of platform/KxVst2.h: it loads the shared library, applies a
+// state naming the given documents (as often as asked), renders with the
+// transport running as fast as it can, and prints what a host sees, one fact
+// a line, for tests/plugin/hosts/test_host_check.py:
+//
+//   CHUNK_SET <answer>         effSetChunk's answer, for each application
+//   CHUNK_SAME <0|1>           the state read back is the block applied
+//   EDIT_CLOSE_MS <ms>         with a display: effEditClose on an X11 parent
+//   NOTE_ON <frame> <note>     each note-on the plug-in hands over (absolute frame)
+//   DONE
+//
+// The calls come from this program's main thread, as a host's own threads
+// make them (the plug-in runs its message thread itself).
+//
+// usage: plugin_test_host LIB --rate R --block N --bpm B --seconds S
+//                         [--apply K] [--editor] PATH...
+#include <dlfcn.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/KxVst2.h"
+
+namespace {
+
+struct Host
+{
+    KxVstTimeInfo time{};
+    int64_t frame = 0;  // absolute frame of the block being processed
+};
+Host g_host;
+
+intptr_t HostCallback(KxVstEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float)
+{
+    switch (opcode)
+    {
+    case kKxVstHostVersion: return kKxVstVersion;
+    case kKxVstHostGetTime: return reinterpret_cast<intptr_t>(&g_host.time);
+    case kKxVstHostProcessEvents:
+    {
+        const auto* events = static_cast<const KxVstEvents*>(ptr);
+        for (int32_t i = 0; events && i < events->numEvents; ++i)
+        {
+            const KxVstEvent* e = KxVstEventAt(events, i);
+            if (!e || e->type != kKxVstMidiType)
+                continue;
+            const auto* m = reinterpret_cast<const KxVstMidiEvent*>(e);
+            const auto status = static_cast<uint8_t>(m->midiData[0]);
+            if ((status & 0xF0) == 0x90 && m->midiData[2] > 0)
+                std::printf("NOTE_ON %lld %d\n", static_cast<long long>(g_host.frame + m->deltaFrames),
+                            m->midiData[1]);
+        }
+        return 1;
+    }
+    default: return 0;
+    }
+}
+
+std::string Escape(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+    {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '"')
+            out += "&quot;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The plug-in's state layout: magic, text length, the text, two bytes.
+std::vector<uint8_t> StateBlock(const std::vector<std::string>& paths)
+{
+    std::string text = "<gemvanePluginSettings pluginVersion=\"1\">";
+    for (size_t i = 0; i < paths.size(); ++i)
+        text += "<file path=\"" + Escape(paths[i]) + "\" play=\"" + (i == 0 ? "1" : "0") + "\"/>";
+    text += "</gemvanePluginSettings>";
+    std::vector<uint8_t> block(8 + text.size() + 2, 0);
+    const uint32_t magic = 0x21324356, length = static_cast<uint32_t>(text.size());
+    for (int i = 0; i < 4; ++i)
+    {
+        block[static_cast<size_t>(i)] = static_cast<uint8_t>(magic >> (8 * i));
+        block[static_cast<size_t>(4 + i)] = static_cast<uint8_t>(length >> (8 * i));
+    }
+    std::memcpy(block.data() + 8, text.data(), text.size());
+    return block;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+    {
+        std::fprintf(stderr, "usage: %s LIB --rate R --block N --bpm B --seconds S [--apply K] [--editor] PATH...\n",
+                     argv[0]);
+        return 2;
+    }
+    double rate = 44100.0, bpm = 120.0, seconds = 4.0;
+    int block = 512, apply = 1;
+    bool editor = false;
+    std::vector<std::string> paths;
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string a = argv[i];
+        if (a == "--rate" && i + 1 < argc)
+            rate = std::atof(argv[++i]);
+        else if (a == "--block" && i + 1 < argc)
+            block = std::atoi(argv[++i]);
+        else if (a == "--bpm" && i + 1 < argc)
+            bpm = std::atof(argv[++i]);
+        else if (a == "--seconds" && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
+        else if (a == "--apply" && i + 1 < argc)
+            apply = std::atoi(argv[++i]);
+        else if (a == "--editor")
+            editor = true;
+        else
+            paths.push_back(a);
+    }
+    if (block < 1 || block > 8192 || rate < 8000.0)
+        return 2;
+
+    void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+    {
+        std::printf("FAIL load %s\n", dlerror());
+        return 1;
+    }
+    using Entry = KxVstEffect* (*)(KxVstHostCallback);
+    auto entry = reinterpret_cast<Entry>(dlsym(library, "VSTPluginMain"));
+    KxVstEffect* effect = entry ? entry(HostCallback) : nullptr;
+    if (!effect || effect->magic != kKxVstMagic)
+    {
+        std::printf("FAIL no effect\n");
+        return 1;
+    }
+    auto call = [effect](int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f) {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    };
+    call(kKxVstOpen);
+    call(kKxVstSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+    call(kKxVstSetBlockSize, 0, block);
+
+    std::vector<uint8_t> state = StateBlock(paths);
+    for (int i = 0; i < apply; ++i)
+        std::printf("CHUNK_SET %ld\n", static_cast<long>(call(kKxVstSetChunk, 0, static_cast<intptr_t>(state.size()),
+                                                              state.data())));
+    void* data = nullptr;
+    const intptr_t size = call(kKxVstGetChunk, 0, 0, &data);
+    std::printf("CHUNK_SAME %d\n",
+                size == static_cast<intptr_t>(state.size()) && data && std::memcmp(data, state.data(), state.size()) == 0);
+    std::fflush(stdout);
+
+    Display* display = editor ? XOpenDisplay(nullptr) : nullptr;
+    if (display)
+    {
+        // The host's own window as the editor's parent.
+        const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 20, 20, 400, 200, 0, 0, 0);
+        XMapWindow(display, parent);
+        XSync(display, False);
+        call(kKxVstEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(parent)));
+        for (int i = 0; i < 30; ++i)
+        {
+            call(kKxVstEditIdle);
+            while (XPending(display) > 0)
+            {
+                XEvent event;
+                XNextEvent(display, &event);
+            }
+            struct timespec pause = {0, 10 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        call(kKxVstEditClose);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("EDIT_CLOSE_MS %.1f\n", ms);
+        XDestroyWindow(display, parent);
+        XSync(display, False);
+    }
+
+    call(kKxVstMainsChanged, 0, 1);
+    std::vector<float> channels[4];
+    for (auto& c : channels)
+        c.assign(static_cast<size_t>(block), 0.0f);
+    float* ins[2] = {channels[0].data(), channels[1].data()};
+    float* outs[2] = {channels[2].data(), channels[3].data()};
+    g_host.time.sampleRate = rate;
+    g_host.time.tempo = bpm;
+    g_host.time.timeSigNumerator = 4;
+    g_host.time.timeSigDenominator = 4;
+    g_host.time.flags = kKxVstTransportPlaying | kKxVstTempoValid | kKxVstPpqPosValid | kKxVstTimeSigValid;
+    const int64_t total = static_cast<int64_t>(seconds * rate);
+    for (g_host.frame = 0; g_host.frame < total; g_host.frame += block)
+    {
+        g_host.time.samplePos = static_cast<double>(g_host.frame);
+        g_host.time.ppqPos = static_cast<double>(g_host.frame) / rate * bpm / 60.0;
+        effect->processReplacing(effect, ins, outs, block);
+    }
+    call(kKxVstMainsChanged, 0, 0);
+    std::printf("DONE\n");
+    std::fflush(stdout);
+    call(kKxVstClose);
+    if (display)
+        XCloseDisplay(display);
+    dlclose(library);
+    return 0;
+}
