@@ -394,8 +394,9 @@ bool Gemvane_FileEditorComponent::MergeInFromFile()
 bool Gemvane_FileEditorComponent::MergeInFromTemplate()
 {
     IGemvanePanelDialogFactory* factory = gemvane_panel_commands::g_dialogs;
+    Gemvane_Window* owner = GetWindow() != nullptr ? GetWindow() : GetMainWindow();
     std::unique_ptr<IGemvaneTemplateSelector> selector =
-        factory != nullptr ? factory->CreateTemplateSelector() : nullptr;
+        factory != nullptr ? factory->CreateTemplateSelector(owner) : nullptr;
     if (selector == nullptr) return false;
     RunModalDialog("Select Template from which to Merge-in the Gemvane data...", selector->GetComponent(), GetWindow());
     if (!selector->WasTemplateChosen()) return false;

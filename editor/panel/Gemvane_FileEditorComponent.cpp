@@ -292,6 +292,8 @@ void Gemvane_FileEditorComponent::BindDocument(const juce::String& path, Gemvane
         }
     }
 
+    m_boundOutputSelection = GetMidiOutputName();
+    m_boundInputSelection = GetMidiInputName();
     m_table->SetDocument(document);
     ApplyParameterGroupView();
     SetNetworkSylbrin(IsSylbrinChecked());

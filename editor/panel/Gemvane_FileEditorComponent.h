@@ -309,6 +309,11 @@ private:
     Gemvane_Window* m_window;
     KxString m_documentPath;
     juce::String m_documentTitle;
+    // The device lists' selections as the document left them: a save writes
+    // a device name only when the user chose another (a stored name of a
+    // device this machine lacks is kept).
+    juce::String m_boundOutputSelection;
+    juce::String m_boundInputSelection;
     std::unique_ptr<GemvaneDocumentModel> m_model;
     juce::RecentlyOpenedFilesList* m_recentFiles = nullptr;
     IGemvanePlayThisFileListener* m_playThisFileListener = nullptr;

@@ -135,6 +135,9 @@ public:
     Gemvane_FileEditorComponent* NewFromTemplateSelection(void* selector);
     // Shows the template selector; a choice posts the selector with message 19.
     void ChooseTemplate();
+    // The load alert of a document file that cannot be read or is no document.
+    static constexpr const char* kLoadAlertTitle = "Could not load file";
+    static constexpr const char* kLoadAlertText = "Was the selected file a valid Gemvane file?";
     static constexpr const char* kNewTemplateTitle = "Select Template from which to create your new file...";
     // The clipboard's document in a new untitled panel; null after the loader's message.
     Gemvane_FileEditorComponent* ImportClipboardDocument();

@@ -190,6 +190,13 @@ Gemvane_FileEditorComponent* Gemvane_Window::Open()
         ChooseFile(false, "Please choose a file to open...", start, gemvane_window_documents::kFilePatterns);
     ResumeAlwaysOnTop(wasOnTop);
     if (chosen == juce::File()) return nullptr;
+    // The user chose it: a file that cannot be read gets the load alert
+    // (a command line's unreadable path stays silent).
+    if (!juce::FileInputStream(chosen).openedOk())
+    {
+        ShowWarning(kLoadAlertTitle, kLoadAlertText);
+        return nullptr;
+    }
     Gemvane_FileEditorComponent* panel = OpenPath(chosen.getFullPathName());
     if (panel != nullptr) m_recentFiles.addFile(chosen);
     return panel;

@@ -133,7 +133,7 @@ private:
 class FakeDialogs : public IGemvanePanelDialogFactory
 {
 public:
-    std::unique_ptr<IGemvaneTemplateSelector> CreateTemplateSelector() override
+    std::unique_ptr<IGemvaneTemplateSelector> CreateTemplateSelector(juce::Component*) override
     {
         return std::make_unique<FakeSelector>(record, choose, templateData);
     }
