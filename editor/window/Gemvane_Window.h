@@ -191,6 +191,11 @@ public:
     GemvaneLookAndFeel& GetLookAndFeel() { return m_lookAndFeel; }
     Gemvane_FileEditorComponent* GetPlayingPanel() const { return m_playingPanel; }
     Gemvane_FileEditorComponent* GetCurrentPanel() const { return m_currentPanel; }
+    // Whether a document (panel or console) may close: a changed panel asks
+    // as Close does; a panel that may close stops being the current one.
+    bool AgreeToClose(juce::Component* document);
+    // A panel that goes is no longer the current or the playing one.
+    void ForgetPanel(Gemvane_FileEditorComponent* panel);
     int GetPendingTransportRequest() const { return m_pendingTransport; }
     void SetPendingTransportRequest(int request) { m_pendingTransport = request; }
     int GetOutputListOptions() const { return m_outputListOptions; }

@@ -46,7 +46,7 @@ public:
     ~ClosingEditor() override
     {
         m_host->Release();
-        m_view->EditorClosed(this);
+        m_view->EditorClosed(this, false);
     }
 
 private:
