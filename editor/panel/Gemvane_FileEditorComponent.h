@@ -294,6 +294,8 @@ private:
     void SelectListText(KxGadget_List* list, const juce::String& text);
     juce::Rectangle<int> GadgetBounds(KxWidget* gadget);
     void StoreFileSettings();
+    // The table's rows again from the document (after an undo or redo).
+    void RefreshTableRows();
     // The refusals' warning, titled "Sorry...".
     void ShowSorry(const juce::String& text);
     // Shows the table's object again (its group kept) and selects the instance's row.
