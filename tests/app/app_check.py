@@ -20,7 +20,7 @@ import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x_session import (BLACK, BLUE, LOGO_GREY, PANEL, SPLASH_SECONDS, WHITE, Session, check, failures,  # noqa: E402
-                       network_frame, new_windows, run_on_own_display)
+                       network_frame, new_windows, run_on_own_display, xdo)
 
 ORDER = ["mru", "colwidths", "timerms", "layoutmode", "autorecordmidi", "checkforupdateatstart",
          "midirecordfolder", "audiodeviceoutput", "audiodeviceinput"]
@@ -287,6 +287,153 @@ def scenario_network(app, work):
     s.proc.wait()
 
 
+def open_menu_item(s, x, bar, rights, keys):
+    """Opens File on the menu bar, moves right to another menu and takes an
+    item by keys (the popup menus follow the arrow keys); answers the windows
+    that appeared for the item."""
+    known = s.windows()
+    xdo("mousemove", str(x + 18), str(bar), "click", "1")
+    popup = new_windows(s, known)
+    if not popup:
+        return []
+    for _ in range(rights):
+        xdo("key", "Right")
+        time.sleep(0.3)
+    for key in keys:
+        xdo("key", key)
+        time.sleep(0.2)
+    known = s.windows()
+    xdo("key", "Return")
+    return new_windows(s, [w for w in known if w not in popup], timeout=10)
+
+
+def wait_frame(s, x, y, w, h, present=True, timeout=20):
+    """The network view's frame once it shows (or is gone), else the last try."""
+    deadline = time.time() + timeout
+    while True:
+        image = s.shot()
+        frame = network_frame(image, x, y, w, h)
+        if (frame is not None) == present or time.time() > deadline:
+            return image, frame
+        time.sleep(0.3)
+
+
+def scenario_documents(app, work):
+    """A user's round through documents: a relative path from the starting
+    folder opens (also when handed to the running program from another
+    start); a synth node's editor opened and closed leaves the
+    document unchanged (Ctrl+W closes it without a question); Merge-In from a
+    template adds the template's voices and Undo takes them out; the script
+    console opens from Tools and Ctrl+W closes it; New lists the content
+    packs."""
+    s = Session(app, os.path.join(work, "home"))
+    songs = os.path.join(work, "songs")
+    os.makedirs(songs, exist_ok=True)
+    with open(os.path.join(songs, "two.json"), "w") as f:
+        f.write(NETWORK_DOC)
+    found = s.start("./two.json", cwd=songs)
+    check(len(found) == 1, "one window (%d)" % len(found))
+    if not found:
+        return
+    window = found[0]
+    x, y, w, h = s.geometry(window)
+    image, frame = wait_frame(s, x, y, w, h)
+    image.write_png("documents_relative.png", (x, y, x + w, y + h))
+    check(frame is not None, "'gemvane_app ./two.json' in its folder opens the document")
+    if frame is None:
+        s.proc.kill()
+        return
+    vx, vy, vw, vh = frame
+    # The menu bar's middle: the rows of the white "File" at the bar's left end.
+    text_rows = [r for r in range(y + 20, y + 90) if any(image.rgb(xx, r) == WHITE for xx in range(x + 8, x + 40))]
+    bar = (text_rows[0] + text_rows[-1]) // 2 if text_rows else y + 42
+    half, row, col = vw // 2, vh / 16.0, (vw / 2.0) / 3.0
+    synth1 = (vx + int(half + col / 2), vy + int(row / 2))
+    right_half = (vx + half + 2, vy + 2, vx + vw - 2, vy + vh - 2)
+    before = count(image, right_half, WHITE, 0)
+    xdo("mousemove", str(synth1[0]), str(synth1[1]), "click", "1")
+    image = shot_until(s, lambda im: count(im, right_half, WHITE, 0) < before // 2)
+    image.write_png("documents_synth_editor.png", (x, y, x + w, y + h))
+    check(count(image, right_half, WHITE, 0) < before // 2, "a press on synth 1 opens its editor")
+    xdo("mousemove", str(vx + half + 115), str(vy + 15), "click", "1")  # its Cancel
+    image = shot_until(s, lambda im: count(im, right_half, WHITE, 0) > before * 0.9)
+    check(count(image, right_half, WHITE, 0) > before * 0.9, "Cancel closes the editor")
+    known = s.windows()
+    xdo("key", "ctrl+w")
+    image, frame = wait_frame(s, x, y, w, h, present=False)
+    asked = [wid for wid in s.windows() if wid not in known]
+    check(not asked and frame is None,
+          "the editor opened and closed unchanged: Ctrl+W closes the document without a question (%d)" % len(asked))
+    if asked:
+        xdo("key", "Escape")
+
+    # A second start from another folder hands its relative path over, made whole.
+    code, _ = s.run_second("two.json", cwd=songs, timeout=60)
+    image, frame = wait_frame(s, x, y, w, h)
+    check(code == 0 and frame is not None, "a second start with a relative path opens it in the running program")
+    if frame is None:
+        s.proc.kill()
+        return
+    vx, vy, vw, vh = frame
+    fifth = (vx + 5 + 20, vy + int(vh * 0.9))  # where a fifth voice's node sits among five
+    check(image.rgb(*fifth) == WHITE, "two voices: nothing at the fifth voice's place (%s)" % (image.rgb(*fifth),))
+
+    # Edit > Merge-In Gemvane Data from Template (the menu's last item but one).
+    selector = open_menu_item(s, x, bar, 1, ["Up", "Up"])
+    check(len(selector) == 1 and s.name(selector[0]) == "Select Template from which to Merge-in the Gemvane data...",
+          "Merge-In from Template shows the template selector (%s)" % [s.name(wid) for wid in selector])
+    if len(selector) == 1:
+        sx, sy, sw, sh = s.geometry(selector[0])
+        shot = s.shot()
+        shot.write_png("documents_merge_selector.png", (sx, sy, sx + sw, sy + sh))
+        tree_top = next((r for r in range(sy, sy + sh) if shot.rgb(sx + sw // 2, r) == WHITE), sy)
+        xdo("mousemove", str(sx + 60), str(tree_top + 20 * 5 + 10), "click", "1")  # Standard Templates > Small Band
+        deadline = time.time() + 20
+        while time.time() < deadline and selector[0] in s.windows():
+            time.sleep(0.3)
+        image = shot_until(s, lambda im: im.rgb(*fifth) != WHITE)
+        image.write_png("documents_merged.png", (x, y, x + w, y + h))
+        check(image.rgb(*fifth) != WHITE, "the template's three voices joined: a fifth voice node (%s)" % (
+            image.rgb(*fifth),))
+        xdo("mousemove", str(vx + vw - 20), str(vy + 4), "click", "1")  # the network view's empty top row takes the keys
+        time.sleep(0.5)
+        xdo("key", "ctrl+z")
+        image = shot_until(s, lambda im: im.rgb(*fifth) == WHITE)
+        image.write_png("documents_merge_undone.png", (x, y, x + w, y + h))
+
+        check(image.rgb(*fifth) == WHITE, "Undo takes the merged voices out again (%s)" % (image.rgb(*fifth),))
+
+    # Tools > Gemvane Script Window, then Ctrl+W closes the console's tab.
+    open_menu_item(s, x, bar, 3, ["Down"])
+    image, frame = wait_frame(s, x, y, w, h, present=False)
+    image.write_png("documents_console.png", (x, y, x + w, y + h))
+    check(frame is None, "the script console covers the document")
+    xdo("key", "ctrl+w")
+    image, frame = wait_frame(s, x, y, w, h)
+    image.write_png("documents_console_closed.png", (x, y, x + w, y + h))
+    check(frame is not None, "Ctrl+W closes the console: the document shows again")
+
+    # New: the template selector lists the built-in content packs.
+    known = s.windows()
+    xdo("key", "ctrl+n")
+    selector = new_windows(s, known)
+    check(len(selector) == 1, "Ctrl+N shows the template selector (%d)" % len(selector))
+    if selector:
+        sx, sy, sw, sh = s.geometry(selector[0])
+        shot = s.shot()
+        shot.write_png("documents_new_packs.png", (sx, sy, sx + sw, sy + sh))
+        tree_top = next((r for r in range(sy, sy + sh) if shot.rgb(sx + sw // 2, r) == WHITE), None)
+        if tree_top is not None:
+            visible = (sy + sh - 8 - tree_top) // 20
+            rows = [any(sum(shot.rgb(xx, tree_top + 20 * r + 10)) < 200 for xx in range(sx + 20, sx + 260))
+                    for r in range(visible)]
+            # Built-in 2, Standard Templates 4, then packs and their documents fill the tree.
+            check(visible > 20 and all(rows), "the packs fill the tree past the six rows before them (%s)" % rows)
+        xdo("key", "Escape")
+    s.proc.kill()
+    s.proc.wait()
+
+
 def wav_onsets(path, seconds):
     """Onsets (ms) in the first seconds of a 16-bit WAV's left channel: a 10 ms
     window above 0.004 of full scale and 1.6 times the three before it."""
@@ -368,7 +515,8 @@ def scenario_play(app, work):
 
 SCENARIOS = {"main": ("1920x1080", scenario_main), "small": ("1920x1040", scenario_small),
              "prefs": ("1920x1080", scenario_prefs), "switches": ("1920x1080", scenario_switches),
-             "play": ("1920x1080", scenario_play), "network": ("1920x1080", scenario_network)}
+             "play": ("1920x1080", scenario_play), "network": ("1920x1080", scenario_network),
+             "documents": ("1920x1080", scenario_documents)}
 
 
 def main():

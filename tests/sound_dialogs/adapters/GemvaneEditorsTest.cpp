@@ -292,6 +292,20 @@ TEST_F(GemvaneEditorsTest, OnlyAnEditThatChangesTheSoundsReportsAChangedDocument
         EXPECT_EQ(c.changed, view->changed[0]);
         Pump(40);
     }
+    // Cancel puts back what the editor opened on: no change, an empty voice line included.
+    for (int32_t line : {3, 9})
+    {
+        view->changed.clear();
+        auto* adapter = dynamic_cast<KxGemvaneNetworkEditor*>(Make("Synth", line));
+        ASSERT_NE(nullptr, adapter);
+        auto* editor = dynamic_cast<VosAppSylbrinDialog_Fxm*>(adapter->GetPanel());
+        ASSERT_NE(nullptr, editor);
+        adapter->OnNetworkText(editor, kTwo.c_str(), int32_t(kTwo.size()));
+        editor->CancelAction();
+        ASSERT_EQ(1u, view->changed.size());
+        EXPECT_FALSE(view->changed[0]) << "line " << line;
+        Pump(40);
+    }
 }
 
 TEST_F(GemvaneEditorsTest, AnEmptyVoiceNetworkWritesCountZeroAndVoiceCountsAreWritten)
