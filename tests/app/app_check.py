@@ -434,6 +434,100 @@ def scenario_documents(app, work):
     s.proc.wait()
 
 
+def scenario_floating(app, work):
+    """Floating document windows (layout mode 0): a new window opens inside
+    the main window, its close button asks about a changed document as Ctrl+W
+    does, Cancel keeps it, Discard closes it, and Play in the other document
+    plays afterwards."""
+    s = Session(app, os.path.join(work, "home"))
+    write_prefs(s.prefs(), [("layoutmode", "value", "0")])
+    docs = os.path.join(s.home, "Documents")
+    os.makedirs(docs, exist_ok=True)
+    first, second = os.path.join(docs, "kick.gemvane"), os.path.join(docs, "two.gemvane")
+    with open(first, "w") as f:
+        f.write(KICK)
+    with open(second, "w") as f:
+        f.write(NETWORK_DOC)
+    found = s.start(first)
+    check(len(found) == 1, "one window (%d)" % len(found))
+    if not found:
+        return
+    window = found[0]
+    x, y, w, h = s.geometry(window)
+    s.run_second(second, timeout=60)
+    image, frame = wait_frame(s, x, y, w, h)
+    deadline = time.time() + 20
+    while frame is not None and frame[1] < y + 150 and time.time() < deadline:  # the first document's view
+        time.sleep(0.3)
+        image = s.shot()
+        frame = network_frame(image, x, y, w, h)
+    image.write_png("floating_two.png", (x, y, x + w, y + h))
+    check(frame is not None, "the second document's floating window shows")
+    if frame is None:
+        s.proc.kill()
+        return
+    vx, vy, vw, vh = frame
+    # Inside the main window: its close button (red) at the right end of its title bar.
+    red = [(xx, yy) for yy in range(vy - 140, vy - 80) for xx in range(vx + vw - 60, min(vx + vw + 10, x + w))
+           if image.rgb(xx, yy)[0] > 150 and image.rgb(xx, yy)[1] < 90 and image.rgb(xx, yy)[2] < 90]
+    check(bool(red) and max(p[0] for p in red) < x + w - 4, "its close button lies inside the main window (%s)" % (
+        red[:1],))
+    if not red:
+        s.proc.kill()
+        return
+    close = (sum(p[0] for p in red) // len(red), sum(p[1] for p in red) // len(red))
+    # A change: the second voice dropped on MIDI node 3.
+    pitch, row = vh / 2.0, vh / 16.0
+    voice_w = min(0.8 * pitch, 60.0) and min(1.5 * pitch, (vw / 2.0) / 3.0 - 10.0, 200.0)
+    fixed_w = min(max(min(row, (vw / 2.0) / 3.0 - 10.0), 50.0), 200.0)
+    lead = (vx + 5 + int(voice_w / 2), vy + int(pitch * 1 + pitch / 2))
+    midi3 = (vx + int(vw // 2 - (fixed_w + 10) + fixed_w / 2), vy + int(row * 2 + row / 2))
+    drag(lead, midi3)
+    answers = []
+    for answer in ("Escape", "discard"):
+        known = s.windows()
+        xdo("mousemove", str(close[0]), str(close[1]), "click", "1")
+        asked = new_windows(s, known)
+        answers.append(len(asked))
+        if not asked:
+            break
+        bx, by, bw, bh = s.geometry(asked[0])
+        s.shot().write_png("floating_question_%s.png" % answer.lower(), (bx, by, bx + bw, by + bh))
+        if answer == "Escape":
+            xdo("key", "Escape")
+        else:
+            xdo("mousemove", str(bx + bw // 2), str(by + bh - 25), "click", "1")  # the middle button
+        deadline = time.time() + 20
+        while time.time() < deadline and asked[0] in s.windows():
+            time.sleep(0.3)
+        time.sleep(0.5)
+        image = s.shot()
+        image.write_png("floating_after_%s.png" % answer.lower(), (x, y, x + w, y + h))
+        kept = network_frame(image, x, y, w, h)
+        if answer == "Escape":
+            check(kept is not None and kept[1] == vy, "Cancel keeps the changed document open")
+    check(answers == [1, 1], "the close button asks about the changed document each time (%s)" % answers)
+    image = shot_until(s, lambda im: im.rgb(*lead) == WHITE)
+    frame = network_frame(image, x, y, w, h)
+    check(frame is not None and image.rgb(*lead) == WHITE,
+          "Discard closes it: the one-voice first document shows (%s)" % (image.rgb(*lead),))
+    if frame is None:
+        s.proc.kill()
+        return
+    # Play in the remaining document: its button sits in the strip above the view.
+    left, top = frame[0] - 184, frame[1] - 96
+    sx = (frame[0] + frame[2] - left) / 800.0
+    button = (int(left + 60 * sx), top + 18, int(left + 160 * sx), top + 78)
+    pixels = lambda im: [im.rgb(bx, by) for bx in range(button[0], button[2], 2) for by in range(button[1], button[3], 2)]
+    before = pixels(image)
+    xdo("mousemove", str((button[0] + button[2]) // 2), str((button[1] + button[3]) // 2), "click", "1")
+    image = shot_until(s, lambda im: pixels(im) != before, timeout=10)
+    image.write_png("floating_playing.png", (x, y, x + w, y + h))
+    check(pixels(image) != before, "Play in the other document plays afterwards (Stop took Play's place)")
+    code = s.close_by_button(window)
+    check(code == 0, "clean exit (%s)" % code)
+
+
 def wav_onsets(path, seconds):
     """Onsets (ms) in the first seconds of a 16-bit WAV's left channel: a 10 ms
     window above 0.004 of full scale and 1.6 times the three before it."""
@@ -516,7 +610,7 @@ def scenario_play(app, work):
 SCENARIOS = {"main": ("1920x1080", scenario_main), "small": ("1920x1040", scenario_small),
              "prefs": ("1920x1080", scenario_prefs), "switches": ("1920x1080", scenario_switches),
              "play": ("1920x1080", scenario_play), "network": ("1920x1080", scenario_network),
-             "documents": ("1920x1080", scenario_documents)}
+             "documents": ("1920x1080", scenario_documents), "floating": ("1920x1080", scenario_floating)}
 
 
 def main():
