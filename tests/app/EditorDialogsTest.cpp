@@ -19,6 +19,7 @@
 #include "base/KxNda.h"
 #include "editor/dialogs/Gemvane_MIDICooker.h"
 #include "editor/hosting/GemvaneHostSkins.h"
+#include "editor/look/GemvaneLookAndFeel.h"
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
 #include "editor/window/ContentComp.h"
@@ -636,6 +637,37 @@ TEST_F(EditorDialogsTest, SplashFontsStayAtLeastTenPixelsAndTheNoticeFitsTheWidt
     const juce::Image tiny =
         m_window->GetSplash()->createComponentSnapshot(m_window->GetSplash()->getLocalBounds(), true, 1.0f);
     EXPECT_EQ(80, tiny.getWidth());
+}
+
+// ---- Alerts
+
+TEST_F(EditorDialogsTest, AlertIconsSitLeftOfTheirTitlesWithoutCoveringThem)
+{
+    GemvaneLookAndFeel look;
+    for (juce::MessageBoxIconType type : {juce::MessageBoxIconType::QuestionIcon, juce::MessageBoxIconType::WarningIcon})
+    {
+        juce::AlertWindow alert("Closing document...", "Do you want to save the changes to \"two\"?", type);
+        alert.setLookAndFeel(&look);
+        alert.addButton("Save", 1);
+        alert.addButton("Cancel", 0);
+        alert.setSize(468, 200);
+        const juce::Image shot = alert.createComponentSnapshot(alert.getLocalBounds(), true, 1.0f);
+        SavePng(shot, type == juce::MessageBoxIconType::WarningIcon ? "alert_warning.png" : "alert_question.png");
+        const juce::Colour ground = alert.findColour(juce::AlertWindow::backgroundColourId);
+        const int iconRight = (GemvaneLookAndFeel::kAlertIconColumn + GemvaneLookAndFeel::kAlertIconSize) / 2;
+        EXPECT_NE(ground, shot.getPixelAt(iconRight - GemvaneLookAndFeel::kAlertIconSize / 2, 30 + 44))
+            << "the icon in its column";
+        // Between the icon and the text column nothing is drawn; the title starts in the text column.
+        int between = 0, title = 0;
+        for (int y = 28; y < 56; ++y)
+        {
+            for (int x = iconRight + 3; x < GemvaneLookAndFeel::kAlertIconColumn; ++x) between += shot.getPixelAt(x, y) != ground;
+            for (int x = GemvaneLookAndFeel::kAlertIconColumn; x < 300; ++x) title += shot.getPixelAt(x, y) != ground;
+        }
+        EXPECT_EQ(0, between);
+        EXPECT_GT(title, 50);
+        alert.setLookAndFeel(nullptr);
+    }
 }
 
 // ---- MIDI file cooker
