@@ -734,6 +734,9 @@ TEST_F(EditorDialogsTest, CookerRendersOneFileAndReturnsToStart)
     EXPECT_TRUE(files[0].getFileName().startsWith("seed_")) << files[0].getFileName();
     EXPECT_GT(NoteOnsInMidiFile(files[0]), 0) << "the kicks of the piece";
     EXPECT_EQ(1, cooker.GetWrittenFiles().size());
+    EXPECT_EQ(juce::String::formatted("Recorded: %0.1f KB", static_cast<double>(files[0].getSize()) / 1024.0),
+              cooker.GetBytesLabel().getText())
+        << "the size of what was written";
 }
 
 TEST_F(EditorDialogsTest, CookerClosedWhileRenderingStopsTheThreadFirst)
