@@ -588,6 +588,21 @@ TEST_F(EditorDialogsTest, SplashClosesAtAClickOrKeyAndAboutStaysUntilThenAndRepl
     EXPECT_EQ(nullptr, m_window->GetSplash());
     EXPECT_EQ(0, SplashCount(*m_window));
 
+    // A menu that opened About hands the focus back as it closes: the splash takes it again, so a key closes it.
+    m_window->GetContentComp()->perform(about);
+    KxSplashScreen* keyed = m_window->GetSplash();
+    ASSERT_NE(nullptr, keyed);
+    juce::TextEditor elsewhere;
+    elsewhere.setBounds(0, 0, 40, 20);
+    m_window->GetContentComp()->addAndMakeVisible(elsewhere);
+    elsewhere.grabKeyboardFocus();
+    Pump(50);
+    EXPECT_TRUE(keyed->hasKeyboardFocus(false)) << "focus with " << (juce::Component::getCurrentlyFocusedComponent()
+                                                                        ? juce::Component::getCurrentlyFocusedComponent()->getName()
+                                                                        : juce::String("nobody"));
+    keyed->Close();
+    m_window->GetContentComp()->removeChildComponent(&elsewhere);
+
     // A new size of the content closes a splash by layout.
     m_window->GetContentComp()->perform(about);
     ASSERT_NE(nullptr, m_window->GetSplash());
