@@ -70,7 +70,7 @@ Gemvane_MIDICooker::Gemvane_MIDICooker(Gemvane_FileEditorComponent& panel)
     button(m_change, "change folder button", "Change");
     button(m_view, "view folder button", "View");
 
-    if (Gemvane_Window* window = GetWindow()) m_folder->setText(window->GetPreferenceData().GetMidiRecordFolder(), false);
+    if (Gemvane_Window* window = GetWindow()) F::ShowFolderPath(*m_folder, window->GetPreferenceData().GetMidiRecordFolder());
     setSize(kWidth, kHeight);
 }
 
@@ -104,6 +104,7 @@ void Gemvane_MIDICooker::resized()
     m_close->setBounds(240, 16, 88, 24);
     m_folderLabel->setBounds(15, 162, 150, 24);
     m_folder->setBounds(16, 192, 312, 24);
+    GemvaneFolderDialogs::ShowFolderPath(*m_folder, m_folder->getText());  // fitted to its width
     m_start->setBounds(16, 16, 88, 24);
     m_filesLabel->setBounds(16, 96, 150, 24);
     m_slider->setBounds(128, 64, 208, 24);
@@ -141,7 +142,7 @@ void Gemvane_MIDICooker::buttonClicked(juce::Button* button)
     {
         const juce::String shown = m_folder->getText();
         const juce::File chosen = ChooseFolder(juce::File::isAbsolutePath(shown) ? juce::File(shown) : juce::File());
-        if (chosen != juce::File() && chosen.isDirectory()) m_folder->setText(chosen.getFullPathName(), false);
+        if (chosen != juce::File() && chosen.isDirectory()) GemvaneFolderDialogs::ShowFolderPath(*m_folder, chosen.getFullPathName());
     }
     else if (button == m_view.get())
     {

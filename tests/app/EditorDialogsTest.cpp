@@ -17,6 +17,7 @@
 #include "base/KxContext.h"
 #include "base/KxMemory.h"
 #include "base/KxNda.h"
+#include "editor/dialogs/GemvaneFolderDialogs.h"
 #include "editor/dialogs/Gemvane_MIDICooker.h"
 #include "editor/hosting/GemvaneHostSkins.h"
 #include "editor/look/GemvaneLookAndFeel.h"
@@ -652,6 +653,39 @@ TEST_F(EditorDialogsTest, SplashFontsStayAtLeastTenPixelsAndTheNoticeFitsTheWidt
     const juce::Image tiny =
         m_window->GetSplash()->createComponentSnapshot(m_window->GetSplash()->getLocalBounds(), true, 1.0f);
     EXPECT_EQ(80, tiny.getWidth());
+}
+
+// ---- Folder fields
+
+TEST(FolderFieldTest, APathShrinksToFitThenShowsItsStartInDarkText)
+{
+    juce::TextEditor field;
+    GemvaneFolderDialogs::StyleFolderField(field);
+    field.setBounds(0, 0, 312, 24);
+    const juce::String deep = "/home/user/Documents/quenvar/gemvane/MIDI Recordings/";
+    const struct
+    {
+        juce::String path;
+        bool fitsAtFullSize;
+        bool fitsAtAll;
+    } cases[] = {
+        {"/home/user/rec", true, true},
+        {deep + "2026", false, true},
+        {deep + deep + deep + "far too long to fit", false, false},
+    };
+    for (const auto& c : cases)
+    {
+        GemvaneFolderDialogs::ShowFolderPath(field, c.path);
+        EXPECT_EQ(c.path, field.getText());
+        const float width = field.getFont().getStringWidthFloat(c.path);
+        EXPECT_EQ(c.fitsAtFullSize, field.getFont().getHeight() >= 15.0f) << c.path;
+        if (c.fitsAtAll)
+            EXPECT_LE(width, 312.0f) << c.path;
+        else
+            EXPECT_EQ(GemvaneFolderDialogs::kFolderFieldMinFont, field.getFont().getHeight()) << c.path;
+        EXPECT_EQ(0, field.getCaretPosition()) << "the start in view";
+    }
+    EXPECT_EQ(juce::Colours::black, field.findColour(juce::TextEditor::textColourId)) << "dark on the grey";
 }
 
 // ---- Alerts
