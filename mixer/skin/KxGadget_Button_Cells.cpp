@@ -19,7 +19,6 @@ constexpr int32_t kChordDepthId = 192;
 constexpr int32_t kChordDepthRangeId = 200;
 constexpr uint32_t kLabelAlignment = KxWidget::kAlignCentre | KxWidget::kAlignMiddle;  // 5
 constexpr uint32_t kLabelColour = 0;
-constexpr int32_t kLabelMargin = 3;  // pixels kept free at each side of a label
 constexpr int32_t kRuntimeVoiceKind = 2;
 
 const char* ValueText(Gemvane_File_ObjectInstance* instance, int32_t id)
@@ -33,7 +32,7 @@ const char* ValueText(Gemvane_File_ObjectInstance* instance, int32_t id)
 std::string FitLabel(KxFont* font, const char* text, int32_t width)
 {
     std::string out = text ? text : "";
-    const int32_t room = width - 2 * kLabelMargin;
+    const int32_t room = width;
     if (!font || out.empty() || font->TextWidth(out.c_str()) <= room) return out;
     while (!out.empty())
     {
