@@ -15,16 +15,13 @@
 #include "editor/panel/Gemvane_FileEditorComponent.h"
 #include "editor/playback/MidiDeviceNames.h"
 #include "editor/window/GemvaneWindowMessage.h"
-#include "mixer/app/BrevlinMixEngine.h"
-#include "mixer/skin/BrevlinHostSkinFactory.h"
-#include "mixer/skin/BrevlinNodeButtons.h"
 #include "platform/KxScriptRuntime.h"
 #include "platform/KxWindowDisplay.h"
 #include "plugin/GemvanePluginDocuments.h"
 #include "plugin/GemvanePluginFileAdaptor.h"
 #include "plugin/GemvanePluginLimits.h"
+#include "program/GemvaneProgramSetUp.h"
 #include "sound/VosToolkitServices.h"
-#include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
 #include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/skin/SkinBase.h"
 
@@ -41,13 +38,7 @@ bool NamesDevice(const juce::String& text)
 
 void GemvanePluginRegisterEditorParts()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        BrevlinRegisterNodeButtons();
-        BrevlinRegisterHostSkinFactory();
-        BrevlinRegisterMixEngine();
-        VosSoundDialogsSetUp();
-    });
+    GemvaneProgramSetUp();
 }
 
 GemvanePluginToolkit::GemvanePluginToolkit(VosContext* sound, KxContext* application)

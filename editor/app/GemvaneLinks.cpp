@@ -49,3 +49,15 @@ bool GemvaneMayOpenPath(const std::string& path)
 {
     return !path.empty() && path[0] != '-';
 }
+
+std::string GemvaneAbsoluteArgument(const std::string& argument, const std::string& cwd)
+{
+    if (argument.empty() || argument[0] == '/' || !GemvaneMayOpenPath(argument) || cwd.empty() || cwd[0] != '/' ||
+        argument.find("://") != std::string::npos || argument.find(":///") != std::string::npos)
+        return argument;
+    std::string rel = argument;
+    while (rel.rfind("./", 0) == 0) rel.erase(0, 2);
+    std::string out = cwd;
+    if (out.back() != '/') out += '/';
+    return out + rel;
+}

@@ -25,3 +25,9 @@ bool GemvaneIsLinkText(const char* text);
 
 // Whether a path may be opened: never a switch (first character "-") nor empty.
 bool GemvaneMayOpenPath(const std::string& path);
+
+// One command-line argument as the running program must see it: a relative
+// path is joined to the starting process's folder (cwd, absolute), so a start
+// handed over to an instance running in another folder opens the same file.
+// Links, switches, absolute paths and an empty cwd are left as they are.
+std::string GemvaneAbsoluteArgument(const std::string& argument, const std::string& cwd);

@@ -7,7 +7,6 @@
 #include "composer/runtime/KxTempoSync.h"
 #include "editor/app/GemvaneLinks.h"
 #include "editor/app/GemvaneUpdateCheck.h"
-#include "editor/dialogs/GemvanePanelDialogs.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
 #include "editor/hosting/GemvaneHostSkins.h"
 #include "editor/window/Gemvane_Window.h"
@@ -55,8 +54,6 @@ void gemvaneApplication::initialise(const juce::String& commandLine)
     // The mixer skin of the panels' hosted trees, through the factory main registered.
     m_hostSkins = std::make_unique<GemvaneHostSkins>(m_application);
     m_tempoSync = new KxTempoSync(m_application);
-    m_panelDialogs = std::make_unique<GemvanePanelDialogs>();
-    Gemvane_FileEditorComponent::SetPanelDialogFactory(m_panelDialogs.get());
     m_window = CreateWindow(m_sound, m_application);
 
     if (const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
@@ -88,8 +85,6 @@ void gemvaneApplication::shutdown()
         delete m_window;
         m_window = nullptr;
     }
-    Gemvane_FileEditorComponent::SetPanelDialogFactory(nullptr);
-    m_panelDialogs.reset();
     if (m_tempoSync != nullptr)
     {
         delete m_tempoSync;

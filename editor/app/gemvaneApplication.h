@@ -12,7 +12,6 @@
 #include "editor/app/IKxUrlCallback.h"
 
 class Gemvane_Window;
-class GemvanePanelDialogs;
 class GemvaneUpdateCheck;
 class GemvaneHostSkins;
 class KxContext;
@@ -71,5 +70,4 @@ private:
     KxNda* m_toolkitRegistration = nullptr;
     std::unique_ptr<GemvaneHostSkins> m_hostSkins;
     std::unique_ptr<GemvaneUpdateCheck> m_updateCheck;
-    std::unique_ptr<GemvanePanelDialogs> m_panelDialogs;
 };

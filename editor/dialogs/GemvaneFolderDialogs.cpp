@@ -25,6 +25,19 @@ void StyleFolderField(juce::TextEditor& field)
     field.setReturnKeyStartsNewLine(false);
     field.setReadOnly(true);
     field.setColour(juce::TextEditor::backgroundColourId, juce::Colour(kFolderFieldBackground));
+    field.setColour(juce::TextEditor::textColourId, juce::Colours::black);
+}
+
+void ShowFolderPath(juce::TextEditor& field, const juce::String& path)
+{
+    const int room = field.getWidth() - field.getLeftIndent() - 2 * field.getBorder().getLeft() - 4;
+    float size = 15.0f;
+    while (size > kFolderFieldMinFont && juce::Font(size).getStringWidthFloat(path) > static_cast<float>(room))
+        size -= 0.5f;
+    field.setFont(juce::Font(size));
+    field.setText(path, false);
+    field.applyFontToAllText(juce::Font(size));
+    field.moveCaretToTop(false);
 }
 
 juce::File ChooseFolder(Gemvane_Window* window, const juce::File& start)

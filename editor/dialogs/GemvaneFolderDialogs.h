@@ -18,6 +18,11 @@ void PaintBackground(juce::Graphics& g, juce::Component& dialog);
 void StyleLabel(juce::Label& label);
 // Single line, Return adds no line, read-only, grey background.
 void StyleFolderField(juce::TextEditor& field);
+// Shows a folder path in a styled field: dark text on the grey, a font made
+// smaller (down to kFolderFieldMinFont) until the path fits, and its start in
+// view when it still does not.
+void ShowFolderPath(juce::TextEditor& field, const juce::String& path);
+constexpr float kFolderFieldMinFont = 10.0f;
 // JUCE's own folder chooser (always-on-top suspended meanwhile); the chosen
 // folder when it exists and is a folder, else an empty file.
 juce::File ChooseFolder(Gemvane_Window* window, const juce::File& start);

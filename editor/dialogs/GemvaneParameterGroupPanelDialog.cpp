@@ -31,6 +31,8 @@ bool GemvaneParameterGroupPanelDialog::Build()
     for (const char* item : kGemvaneParameterGroupItems) groupList->AddItem(item, KxGadget_List::kAppend);
     groupList->EndUpdate();
     groupList->SetFixedFontSize(true);
+    // Too wide for the list ("Voice - Micro User Envelope 1" and "... 2"): the end, which tells them apart, shows.
+    groupList->SetShowTextEnd(true);
     return true;
 }
 

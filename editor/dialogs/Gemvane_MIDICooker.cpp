@@ -70,7 +70,7 @@ Gemvane_MIDICooker::Gemvane_MIDICooker(Gemvane_FileEditorComponent& panel)
     button(m_change, "change folder button", "Change");
     button(m_view, "view folder button", "View");
 
-    if (Gemvane_Window* window = GetWindow()) m_folder->setText(window->GetPreferenceData().GetMidiRecordFolder(), false);
+    if (Gemvane_Window* window = GetWindow()) F::ShowFolderPath(*m_folder, window->GetPreferenceData().GetMidiRecordFolder());
     setSize(kWidth, kHeight);
 }
 
@@ -104,6 +104,7 @@ void Gemvane_MIDICooker::resized()
     m_close->setBounds(240, 16, 88, 24);
     m_folderLabel->setBounds(15, 162, 150, 24);
     m_folder->setBounds(16, 192, 312, 24);
+    GemvaneFolderDialogs::ShowFolderPath(*m_folder, m_folder->getText());  // fitted to its width
     m_start->setBounds(16, 16, 88, 24);
     m_filesLabel->setBounds(16, 96, 150, 24);
     m_slider->setBounds(128, 64, 208, 24);
@@ -141,7 +142,7 @@ void Gemvane_MIDICooker::buttonClicked(juce::Button* button)
     {
         const juce::String shown = m_folder->getText();
         const juce::File chosen = ChooseFolder(juce::File::isAbsolutePath(shown) ? juce::File(shown) : juce::File());
-        if (chosen != juce::File() && chosen.isDirectory()) m_folder->setText(chosen.getFullPathName(), false);
+        if (chosen != juce::File() && chosen.isDirectory()) GemvaneFolderDialogs::ShowFolderPath(*m_folder, chosen.getFullPathName());
     }
     else if (button == m_view.get())
     {
@@ -198,11 +199,16 @@ void Gemvane_MIDICooker::StopRendering(bool keepCounts)
     if (m_bytesLabel != nullptr) m_bytesLabel->setText(gemvane_cooker::kBytesText, juce::dontSendNotification);
 }
 
-void Gemvane_MIDICooker::timerCallback()
+void Gemvane_MIDICooker::ShowCounts()
 {
     m_bytesLabel->setText(juce::String::formatted("Recorded: %0.1f KB", m_recordedBytes.load() / 1024.0),
                           juce::dontSendNotification);
     m_filesLabel->setText(gemvane_cooker::kFilesText + juce::String(m_filesMade.load()), juce::dontSendNotification);
+}
+
+void Gemvane_MIDICooker::timerCallback()
+{
+    ShowCounts();
     const auto failure = static_cast<Failure>(m_failure.exchange(0));
     if (failure == Failure::kNoDocumentText || failure == Failure::kNoPlayer)
     {
@@ -213,7 +219,11 @@ void Gemvane_MIDICooker::timerCallback()
     }
     if (failure != Failure::kNone) ReportFailure(failure);
     // Enough files, or the thread ended by itself: the run's counts stay shown.
-    if (static_cast<int>(m_slider->getValue()) <= m_filesMade.load() || !isThreadRunning()) StopRendering(true);
+    if (static_cast<int>(m_slider->getValue()) <= m_filesMade.load() || !isThreadRunning())
+    {
+        StopRendering(true);
+        ShowCounts();  // the thread has ended: the last file's bytes are in
+    }
 }
 
 juce::StringArray Gemvane_MIDICooker::GetWrittenFiles()
@@ -240,6 +250,9 @@ void Gemvane_MIDICooker::WriteFile(const uint8_t* bytes, size_t length)
         m_failure = static_cast<int>(Failure::kNotWritten);
         return;
     }
+    // What the label shows is what went to disk.
+    m_writtenBytes += static_cast<int64_t>(length);
+    m_recordedBytes = static_cast<int>(juce::jmin<int64_t>(m_writtenBytes.load(), 0x7fffffff));
     const juce::ScopedLock lock(m_writtenLock);
     m_written.add(path);
 }
@@ -254,6 +267,7 @@ void Gemvane_MIDICooker::RunRendering()
     const int target = m_target.load();
     m_filesMade = 0;
     m_recordedBytes = 0;
+    m_writtenBytes = 0;
     if (m_text.empty())
     {
         m_failure = static_cast<int>(Failure::kNoDocumentText);
@@ -280,12 +294,11 @@ void Gemvane_MIDICooker::RunRendering()
 
     std::vector<int32_t> buffer(static_cast<size_t>(format.samplesPerBlock > 0 ? format.samplesPerBlock : 2048));
     int h = 0;
-    int base = 0;
     while (!threadShouldExit())
     {
         VosFxBlockInfo record{};
         record.size = sizeof record;
-        m_recordedBytes = base;
+        const int64_t base = m_writtenBytes.load();
         h = 0;
         player->Start(&format);
         player->SetPosition(0);
@@ -315,7 +328,7 @@ void Gemvane_MIDICooker::RunRendering()
                 h = static_cast<int>(juce::jlimit<int64_t>(-1, 0x3fffffff, bytes));
             }
             document->Unlock();
-            if (h > 0) m_recordedBytes = base + h;
+            if (h > 0) m_recordedBytes = static_cast<int>(juce::jmin<int64_t>(base + h, 0x7fffffff));
             if (player->HasEnded() == 1) break;
             if (m_pauseMs > 0) juce::Thread::sleep(m_pauseMs);
         }
@@ -326,7 +339,6 @@ void Gemvane_MIDICooker::RunRendering()
             break;
         }
         if (m_filesMade.load() >= target) break;
-        base = h;
         if (m_pauseMs > 0) juce::Thread::sleep(m_pauseMs);
     }
     document->SetMidiRecording(false, nullptr, nullptr);

@@ -48,6 +48,8 @@ public:
     void buttonClicked(juce::Button* button) override;
     void sliderValueChanged(juce::Slider*) override {}
     void timerCallback() override;
+    // The labels from the counts the thread keeps.
+    void ShowCounts();
     void run() override;
 
     // Start when idle, else Stop.
@@ -85,7 +87,8 @@ private:
 
     Gemvane_FileEditorComponent& m_panel;
     std::atomic<int> m_filesMade{0};
-    std::atomic<int> m_recordedBytes{0};
+    std::atomic<int> m_recordedBytes{0};  // shown: the files written, and the one being recorded
+    std::atomic<int64_t> m_writtenBytes{0};  // the sizes of the files written this run
     std::atomic<int> m_failure{0};
     std::atomic<int> m_target{1};
     int m_pauseMs = 5;

@@ -63,7 +63,7 @@ Gemvane_Preferences::Gemvane_Preferences(Gemvane_Window& window) : m_window(wind
     const GemvanePreferenceData& data = m_window.GetPreferenceData();
     m_slider->setValue(data.GetTimerMs(), juce::dontSendNotification);
     m_toggle->setToggleState(data.GetAutoRecordMidi(), juce::dontSendNotification);
-    m_folder->setText(data.GetMidiRecordFolder(), false);
+    F::ShowFolderPath(*m_folder, data.GetMidiRecordFolder());
 
     setSize(kWidth, kHeight);
 }
@@ -117,6 +117,7 @@ void Gemvane_Preferences::resized()
     m_toggle->setBounds(32, 144, 248, 24);
     m_folderLabel->setBounds(32, 184, 150, 24);
     m_folder->setBounds(32, 216, 312, 24);
+    GemvaneFolderDialogs::ShowFolderPath(*m_folder, m_folder->getText());  // fitted to its width
     m_change->setBounds(192, 184, 71, 24);
     m_view->setBounds(272, 184, 71, 24);
 }
@@ -152,7 +153,7 @@ void Gemvane_Preferences::buttonClicked(juce::Button* button)
         const juce::String shown = m_folder->getText();
         const juce::File start = juce::File::isAbsolutePath(shown) ? juce::File(shown) : juce::File();
         const juce::File chosen = ChooseFolder(start);
-        if (chosen != juce::File() && chosen.isDirectory()) m_folder->setText(chosen.getFullPathName(), false);
+        if (chosen != juce::File() && chosen.isDirectory()) GemvaneFolderDialogs::ShowFolderPath(*m_folder, chosen.getFullPathName());
     }
     else if (button == m_view.get())
     {

@@ -69,3 +69,43 @@ bool MyLabel::keyPressed(const juce::KeyPress& key, juce::Component*)
     if (key.getKeyCode() != juce::KeyPress::upKey && key.getKeyCode() != juce::KeyPress::downKey) return false;
     return cell->HandleCellKey(key);
 }
+
+void GemvaneLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                      juce::TextLayout& textLayout)
+{
+    const float corner = 4.0f;
+    g.setColour(alert.findColour(juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle(alert.getLocalBounds().toFloat(), corner, 2.0f);
+    const juce::Rectangle<int> bounds = alert.getLocalBounds().reduced(1);
+    g.reduceClipRegion(bounds);
+    g.setColour(alert.findColour(juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle(bounds.toFloat(), corner);
+
+    int iconSpace = 0;
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        const juce::Rectangle<float> icon(static_cast<float>(bounds.getX() + (kAlertIconColumn - kAlertIconSize) / 2),
+                                          30.0f, static_cast<float>(kAlertIconSize),
+                                          static_cast<float>(kAlertIconSize));
+        const bool warning = alert.getAlertType() == juce::MessageBoxIconType::WarningIcon;
+        juce::Path shape;
+        if (warning)
+            shape.addTriangle(icon.getCentreX(), icon.getY(), icon.getRight(), icon.getBottom(), icon.getX(),
+                              icon.getBottom());
+        else
+            shape.addEllipse(icon);
+        g.setColour(warning ? juce::Colour(0xffff2a00) : juce::Colour(0xff00b0b9));
+        g.fillPath(warning ? shape.createPathWithRoundedCorners(5.0f) : shape);
+        const char mark = warning ? '!' : alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
+        g.setColour(juce::Colours::white);
+        g.setFont(juce::Font(kAlertIconSize * 0.6f, juce::Font::bold));
+        g.drawText(juce::String::charToString(static_cast<juce::juce_wchar>(mark)),
+                   icon.withTrimmedTop(warning ? kAlertIconSize * 0.2f : 0.0f).toNearestInt(),
+                   juce::Justification::centred, false);
+        iconSpace = kAlertIconColumn;
+    }
+    g.setColour(alert.findColour(juce::AlertWindow::textColourId));
+    const juce::Rectangle<int> text(bounds.getX() + iconSpace, 30, bounds.getWidth() - iconSpace,
+                                    bounds.getHeight() - getAlertWindowButtonHeight() - 20);
+    textLayout.draw(g, text.toFloat());
+}

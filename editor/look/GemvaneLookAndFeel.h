@@ -34,6 +34,12 @@ public:
     void drawComboBox(juce::Graphics& g, int width, int height, bool down, int buttonX, int buttonY, int buttonW,
                       int buttonH, juce::ComboBox& box) override;
     juce::Label* createSliderTextBox(juce::Slider& slider) override;
+    // The alert's icon in its own column left of the title and message (the
+    // base look draws it large under the text).
+    void drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                      juce::TextLayout& textLayout) override;
+    static constexpr int kAlertIconColumn = 80;  // the text starts here, as the window lays it out
+    static constexpr int kAlertIconSize = 52;
 
     // Whether a component lies inside a parameter table.
     static bool IsInsideTable(const juce::Component& component);

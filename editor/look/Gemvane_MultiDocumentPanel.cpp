@@ -32,9 +32,38 @@ void Gemvane_MultiDocumentPanel::paint(juce::Graphics& g)
         m_logo->drawWithin(g, LogoArea(getWidth(), getHeight()).toFloat(), juce::RectanglePlacement::centred, 1.0f);
 }
 
-void Gemvane_MultiDocumentPanel::tryToCloseDocumentAsync(juce::Component*, std::function<void(bool)> callback)
+void Gemvane_MultiDocumentPanel::tryToCloseDocumentAsync(juce::Component* component,
+                                                          std::function<void(bool)> callback)
 {
-    if (callback) callback(true);
+    const bool close = onCloseRequest ? onCloseRequest(component) : true;
+    if (callback) callback(close);
+}
+
+void Gemvane_MultiDocumentPanel::FitFloatingWindows()
+{
+    if (getLayoutMode() != FloatingWindows) return;
+    const juce::Rectangle<int> area = getLocalBounds();
+    for (juce::Component* child : getChildren())
+    {
+        auto* window = dynamic_cast<juce::MultiDocumentPanelWindow*>(child);
+        if (window == nullptr || area.isEmpty()) continue;
+        juce::Rectangle<int> bounds = window->getBounds();
+        bounds.setSize(juce::jmin(bounds.getWidth(), area.getWidth()), juce::jmin(bounds.getHeight(), area.getHeight()));
+        bounds = bounds.constrainedWithin(area);
+        if (bounds != window->getBounds()) window->setBounds(bounds);
+    }
+}
+
+void Gemvane_MultiDocumentPanel::childrenChanged()
+{
+    juce::MultiDocumentPanel::childrenChanged();
+    FitFloatingWindows();
+}
+
+void Gemvane_MultiDocumentPanel::resized()
+{
+    juce::MultiDocumentPanel::resized();
+    FitFloatingWindows();
 }
 
 void Gemvane_MultiDocumentPanel::activeDocumentChanged()

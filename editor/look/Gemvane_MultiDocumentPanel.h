@@ -24,8 +24,15 @@ public:
     static juce::Rectangle<int> LogoArea(int width, int height);
 
     void paint(juce::Graphics& g) override;
-    // Documents close when the panel asks them to; the document panel decides later.
+    // A floating window's close button: onCloseRequest decides (it asks about
+    // unsaved changes); without one the document closes.
     void tryToCloseDocumentAsync(juce::Component* component, std::function<void(bool)> callback) override;
+    std::function<bool(juce::Component*)> onCloseRequest;
+    // Floating windows stay inside the area, so their title bars and close
+    // buttons can be reached.
+    void FitFloatingWindows();
+    void childrenChanged() override;
+    void resized() override;
     // Told whenever another document becomes the active one (the window rebuilds its menu bar).
     std::function<void()> onActiveDocumentChanged;
     void activeDocumentChanged() override;

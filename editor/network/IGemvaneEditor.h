@@ -21,8 +21,10 @@ class IGemvaneEditorObserver
 public:
     virtual ~IGemvaneEditorObserver() = default;
     // The editor is going (called from its destructor): the view forgets it
-    // when it is its current editor, then repaints.
-    virtual void EditorClosed(IGemvaneEditor* editor) = 0;
+    // when it is its current editor, then repaints; changedDocument says
+    // whether the user's edits left the document's sounds unlike they were
+    // when it opened (only then is the document marked changed).
+    virtual void EditorClosed(IGemvaneEditor* editor, bool changedDocument) = 0;
 };
 
 // Makes the adapter of a pressed node: nodeName "GlobFX", "DLS", "Samples",

@@ -547,7 +547,6 @@ void KxWidget_GemvaneNetworkView::OpenEditor(CellDrawData* cell)
     }
     AddChild(host, 0);
     m_editorHost = host;
-    if (m_listener) m_listener->OnParameterInstanceChanged(nullptr);
     IGemvaneEditor* editor = CreateGemvaneEditor(this, host, m_adaptor, cell->type.GetText(), cell->channel);
     if (!editor)
     {
@@ -568,12 +567,14 @@ void KxWidget_GemvaneNetworkView::DropEditorHost()
     host->ReleaseLater();
 }
 
-void KxWidget_GemvaneNetworkView::EditorClosed(IGemvaneEditor* editor)
+void KxWidget_GemvaneNetworkView::EditorClosed(IGemvaneEditor* editor, bool changedDocument)
 {
     if (editor && editor == m_editor)
     {
         m_editor = nullptr;
         DropEditorHost();
     }
+    // Opening and closing an editor is no edit: only a real change marks the document.
+    if (changedDocument && m_listener) m_listener->OnParameterInstanceChanged(nullptr);
     MarkLayoutDirty();
 }

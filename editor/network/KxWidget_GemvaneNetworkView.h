@@ -62,7 +62,7 @@ public:
 
     // The open editor goes: forgotten with its constrainer when it is the
     // open one; the layout is dirty in any case.
-    void EditorClosed(IGemvaneEditor* editor) override;
+    void EditorClosed(IGemvaneEditor* editor, bool changedDocument) override;
 
     // ICellDrawOwner: the document adaptor's answers.
     bool IsDocumentPlaying() override;

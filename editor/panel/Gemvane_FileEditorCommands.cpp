@@ -5,11 +5,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/KxMemory.h"
 #include "composer/document/Gemvane_File.h"
 #include "composer/storedforms/GemvaneStoredForms.h"
 #include "editor/document/GemvaneDocumentModel.h"
+#include "editor/document/GemvaneUndoMergeIn.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
 #include "editor/panel/IGemvanePanelDialogs.h"
@@ -332,8 +334,9 @@ bool Gemvane_FileEditorComponent::MergeIn(Gemvane_File* source)
         }
     }
 
+    // Copied first, pasted by one undoable step.
+    std::vector<std::string> texts;
     {
-        gemvane_panel_commands::DocumentLock lock(document);
         TKxElementListIterator<Gemvane_File_Object> objects(source->GetObjects());
         while (Gemvane_File_Object* object = objects.Next())
         {
@@ -349,11 +352,13 @@ bool Gemvane_FileEditorComponent::MergeIn(Gemvane_File* source)
                 if (type != gemvane_panel_commands::kVoiceType && !own->IsInstanceNameFree(instance->GetName()))
                     continue;
                 KxString xml;
-                if (source->CopyObjectInstanceToClipboard(instance, &xml))
-                    document->PasteObjectInstance(xml.GetText(), nullptr);
+                if (source->CopyObjectInstanceToClipboard(instance, &xml)) texts.emplace_back(xml.GetText());
             }
         }
     }
+    if (texts.empty()) return false;
+    if (!document->GetUndoManager().Perform(new GemvaneUndoMergeIn(document, std::move(texts)), "Merge-In"))
+        return false;
 
     const char* voice = gemvane_panel_commands::TableNameOfType(gemvane_panel_commands::kVoiceType);
     if (m_table->GetObjectType() == gemvane_panel_commands::kVoiceType)
@@ -394,8 +399,9 @@ bool Gemvane_FileEditorComponent::MergeInFromFile()
 bool Gemvane_FileEditorComponent::MergeInFromTemplate()
 {
     IGemvanePanelDialogFactory* factory = gemvane_panel_commands::g_dialogs;
+    Gemvane_Window* owner = GetWindow() != nullptr ? GetWindow() : GetMainWindow();
     std::unique_ptr<IGemvaneTemplateSelector> selector =
-        factory != nullptr ? factory->CreateTemplateSelector() : nullptr;
+        factory != nullptr ? factory->CreateTemplateSelector(owner) : nullptr;
     if (selector == nullptr) return false;
     RunModalDialog("Select Template from which to Merge-in the Gemvane data...", selector->GetComponent(), GetWindow());
     if (!selector->WasTemplateChosen()) return false;
@@ -436,6 +442,7 @@ void Gemvane_FileEditorComponent::Undo()
     // An undone step leaves the document unlike its file: it must not close unasked.
     if (document->GetUndoManager().CanUndo()) changed();
     document->Undo();
+    RefreshTableRows();
     RefreshNetworkView();
 }
 
@@ -445,7 +452,19 @@ void Gemvane_FileEditorComponent::Redo()
     if (document == nullptr) return;
     if (document->GetUndoManager().CanRedo()) changed();
     document->Redo();
+    RefreshTableRows();
     RefreshNetworkView();
+}
+
+void Gemvane_FileEditorComponent::RefreshTableRows()
+{
+    // A merge-in undone or redone changes the rows, not only values.
+    if (m_table == nullptr || m_table->GetObjectTypeName().IsEmpty()) return;
+    const int column = m_table->GetSelectedColumn();
+    const int row = m_table->GetSelectedRow();
+    m_table->SetObjectType(KxString(m_table->GetObjectTypeName().GetText()), false);
+    if (m_table->GetRowCount() > 0) m_table->SelectCell(column, juce::jmin(row, m_table->GetRowCount() - 1));
+    m_table->RefreshReferenceCells();
 }
 
 void Gemvane_FileEditorComponent::ShowMidiFileCooker()

@@ -160,6 +160,8 @@ Gemvane_FileEditorComponent::~Gemvane_FileEditorComponent()
     juce::Desktop::getInstance().removeFocusChangeListener(this);
     if (m_model != nullptr && m_model->GetAdaptor() != nullptr)
         if (Gemvane_Window* window = GetWindow()) window->StopPanel(this);
+    // The window's current panel must never point at a panel that went.
+    if (Gemvane_Window* window = GetWindow()) window->ForgetPanel(this);
     // Recordings that finished before the stop are still written.
     cancelPendingUpdate();
     handleAsyncUpdate();
@@ -292,6 +294,8 @@ void Gemvane_FileEditorComponent::BindDocument(const juce::String& path, Gemvane
         }
     }
 
+    m_boundOutputSelection = GetMidiOutputName();
+    m_boundInputSelection = GetMidiInputName();
     m_table->SetDocument(document);
     ApplyParameterGroupView();
     SetNetworkSylbrin(IsSylbrinChecked());

@@ -294,6 +294,8 @@ private:
     void SelectListText(KxGadget_List* list, const juce::String& text);
     juce::Rectangle<int> GadgetBounds(KxWidget* gadget);
     void StoreFileSettings();
+    // The table's rows again from the document (after an undo or redo).
+    void RefreshTableRows();
     // The refusals' warning, titled "Sorry...".
     void ShowSorry(const juce::String& text);
     // Shows the table's object again (its group kept) and selects the instance's row.
@@ -309,6 +311,11 @@ private:
     Gemvane_Window* m_window;
     KxString m_documentPath;
     juce::String m_documentTitle;
+    // The device lists' selections as the document left them: a save writes
+    // a device name only when the user chose another (a stored name of a
+    // device this machine lacks is kept).
+    juce::String m_boundOutputSelection;
+    juce::String m_boundInputSelection;
     std::unique_ptr<GemvaneDocumentModel> m_model;
     juce::RecentlyOpenedFilesList* m_recentFiles = nullptr;
     IGemvanePlayThisFileListener* m_playThisFileListener = nullptr;

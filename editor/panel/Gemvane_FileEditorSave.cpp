@@ -47,8 +47,15 @@ void Gemvane_FileEditorComponent::StoreFileSettings()
 {
     Gemvane_File* document = GetGemvaneFile();
     if (document == nullptr) return;
-    gemvane_panel_save::SetFileValue(document, "Midi Output Device", GetMidiOutputName().toRawUTF8());
-    gemvane_panel_save::SetFileValue(document, "Midi Input Device", GetMidiInputName().toRawUTF8());
+    // A device the user did not change keeps the name the document stored.
+    const juce::String output = GetMidiOutputName();
+    const juce::String input = GetMidiInputName();
+    if (output != m_boundOutputSelection)
+        gemvane_panel_save::SetFileValue(document, "Midi Output Device", output.toRawUTF8());
+    if (input != m_boundInputSelection)
+        gemvane_panel_save::SetFileValue(document, "Midi Input Device", input.toRawUTF8());
+    m_boundOutputSelection = output;
+    m_boundInputSelection = input;
     gemvane_panel_save::SetFileValue(document, "Sylbrin?", IsSylbrinChecked() ? "Yes" : "No");
     gemvane_panel_save::SetFileValue(document, "Midi Sync?", IsSyncChecked() ? "Yes" : "No");
     gemvane_panel_save::SetFileValue(document, "Listen?", IsListenChecked() ? "Yes" : "No");

@@ -28,8 +28,8 @@ class IGemvanePanelDialogFactory
 {
 public:
     virtual ~IGemvanePanelDialogFactory() = default;
-    // A new template selector, or null.
-    virtual std::unique_ptr<IGemvaneTemplateSelector> CreateTemplateSelector() = 0;
+    // A new template selector sized to owner (the panel's window; may be null), or null.
+    virtual std::unique_ptr<IGemvaneTemplateSelector> CreateTemplateSelector(juce::Component* owner) = 0;
     // The MIDI file renderer's component for the panel, or null.
     virtual std::unique_ptr<juce::Component> CreateMidiFileCooker(Gemvane_FileEditorComponent& panel) = 0;
 };

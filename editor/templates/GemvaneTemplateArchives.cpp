@@ -13,18 +13,53 @@ struct TemplateArchiveName
     const char* heading;
 };
 
-// "Standard Templates" first, then the content packs in their fixed order;
-// the composer's seed pack is the last pack. Packs the deliverable does not
-// build in are simply not found.
+// "Standard Templates" first, then the content packs (one archive holding a
+// folder per pack), then the composer's seed pack. Archives the deliverable
+// does not build in are simply not found.
 const TemplateArchiveName kTemplateArchiveNames[] = {
     {"gemvane_templates.zip", "Standard Templates"},
+    {"gemvane_paks.zip", nullptr},
     {"gemvane_seed.zip", "Gemvane Seed"},
 };
-
 bool TemplateEntryTooLarge(const juce::ZipFile::ZipEntry& entry)
 {
     return entry.uncompressedSize < 0 || entry.uncompressedSize > kGemvaneTemplateEntryMaxBytes;
 }
+
+constexpr const char* kPacksFolder = "quenvar/brevlin/paks/";
+
+juce::String ReadEntryText(juce::ZipFile& zip, const juce::String& name)
+{
+    const int index = zip.getIndexOfFileName(name);
+    const juce::ZipFile::ZipEntry* entry = index >= 0 ? zip.getEntry(index) : nullptr;
+    if (entry == nullptr || TemplateEntryTooLarge(*entry)) return {};
+    std::unique_ptr<juce::InputStream> in(zip.createStreamForEntry(index));
+    return in != nullptr ? in->readEntireStreamAsString() : juce::String();
+}
+
+// One heading per pack folder of the packs' archive, in folder order.
+void AddPacks(const void* data, size_t size, std::vector<GemvaneBuiltInTemplateArchive>& out)
+{
+    juce::ZipFile zip(new juce::MemoryInputStream(data, size, false), true);
+    juce::StringArray folders;
+    const int count = juce::jmin(zip.getNumEntries(), kGemvaneTemplateZipMaxEntries);
+    for (int i = 0; i < count; ++i)
+    {
+        const juce::String name = zip.getEntry(i)->filename;
+        if (!name.startsWith(kPacksFolder)) continue;
+        const juce::String rest = name.substring(static_cast<int>(std::strlen(kPacksFolder)));
+        if (rest.containsChar('/')) folders.addIfNotAlreadyThere(rest.upToFirstOccurrenceOf("/", false, false));
+    }
+    folders.sort(true);
+    for (const juce::String& pack : folders)
+    {
+        const juce::String folder = kPacksFolder + pack + "/";
+        juce::String heading =
+            GemvanePackDisplayName(ReadEntryText(zip, folder + "pak.xml"), ReadEntryText(zip, folder + "messages.asm"));
+        out.push_back({heading.isNotEmpty() ? heading : pack, data, size, folder});
+    }
+}
+
 }  // namespace
 
 std::vector<GemvaneBuiltInTemplateArchive> GemvaneBuiltInTemplateArchives()
@@ -36,7 +71,10 @@ std::vector<GemvaneBuiltInTemplateArchive> GemvaneBuiltInTemplateArchives()
             const GemvaneBuiltInArchive a = GemvaneGetBuiltInArchive(i);
             if (a.name && std::strcmp(a.name, wanted.archive) == 0 && a.data && a.size > 0)
             {
-                out.push_back({juce::String(wanted.heading), a.data, a.size});
+                if (wanted.heading != nullptr)
+                    out.push_back({juce::String(wanted.heading), a.data, a.size, {}});
+                else
+                    AddPacks(a.data, a.size, out);
                 break;
             }
         }
@@ -59,14 +97,30 @@ juce::String GemvaneTemplateDisplayName(const juce::String& entryName)
     return dot >= 0 ? name.substring(0, dot) : name;
 }
 
-std::vector<GemvaneTemplateEntry> GemvaneListTemplateEntries(const juce::ZipFile& zip)
+juce::String GemvanePackDisplayName(const juce::String& pakXml, const juce::String& messages)
+{
+    int index = 1;
+    const int at = pakXml.indexOf("displayname=\"");
+    if (at >= 0) index = pakXml.substring(at + 13).getIntValue();
+    const juce::String key = "CATALOG_STRING " + juce::String(index) + ",";
+    for (const juce::String& line : juce::StringArray::fromLines(messages))
+    {
+        const juce::String trimmed = line.trim();
+        if (!trimmed.startsWith(key)) continue;
+        const juce::String quoted = trimmed.fromFirstOccurrenceOf("\"", false, false);
+        return quoted.upToLastOccurrenceOf("\"", false, false);
+    }
+    return {};
+}
+
+std::vector<GemvaneTemplateEntry> GemvaneListTemplateEntries(const juce::ZipFile& zip, const juce::String& folder)
 {
     std::vector<GemvaneTemplateEntry> out;
     const int count = juce::jmin(zip.getNumEntries(), kGemvaneTemplateZipMaxEntries);
     for (int i = 0; i < count; ++i)
     {
         const juce::ZipFile::ZipEntry* entry = zip.getEntry(i);
-        if (entry && GemvaneIsTemplateEntryName(entry->filename))
+        if (entry && entry->filename.startsWith(folder) && GemvaneIsTemplateEntryName(entry->filename))
             out.push_back({entry->filename, GemvaneTemplateDisplayName(entry->filename)});
     }
     return out;

@@ -22,15 +22,19 @@ struct GemvaneTemplateEntry
     juce::String displayName;
 };
 
-// A built-in archive offered as templates, with the heading it shows under.
+// A built-in archive offered as templates, with the heading it shows under;
+// a content pack shares the archive of all packs and offers only the entries
+// under its own folder.
 struct GemvaneBuiltInTemplateArchive
 {
     juce::String heading;
     const void* data = nullptr;
     size_t size = 0;
+    juce::String folder;  // "" for every entry, else a prefix ending in "/"
 };
 
-// "Standard Templates", then the content packs in their fixed order; an
+// "Standard Templates", then the content packs in folder order with the
+// composer's seed pack last, each under its catalogue's display name; an
 // archive the deliverable does not hold is left out.
 std::vector<GemvaneBuiltInTemplateArchive> GemvaneBuiltInTemplateArchives();
 
@@ -38,8 +42,13 @@ std::vector<GemvaneBuiltInTemplateArchive> GemvaneBuiltInTemplateArchives();
 bool GemvaneIsTemplateEntryName(const juce::String& name);
 // The part after the last "/" or "\", up to its last ".".
 juce::String GemvaneTemplateDisplayName(const juce::String& entryName);
-// The template entries of an open archive, in archive order.
-std::vector<GemvaneTemplateEntry> GemvaneListTemplateEntries(const juce::ZipFile& zip);
+// The template entries of an open archive, in archive order; with a folder,
+// only those whose names start with it.
+std::vector<GemvaneTemplateEntry> GemvaneListTemplateEntries(const juce::ZipFile& zip, const juce::String& folder = {});
+// A pack's display name: the catalogue string that "pak.xml" names with its
+// `displayname` attribute (1 when absent) in the pack's "messages.asm".
+// Empty when either text does not give one.
+juce::String GemvanePackDisplayName(const juce::String& pakXml, const juce::String& messages);
 
 // The outcome of scanning one user ZIP file.
 enum class GemvaneTemplateZipScan

@@ -156,7 +156,7 @@ void Gemvane_TemplateSelector::Build(const juce::File& templatesFolder)
         m_root->addSubItem(heading);
         juce::MemoryBlock copy(archive.data, archive.size);
         juce::ZipFile zip(new juce::MemoryInputStream(copy, false), true);
-        for (const GemvaneTemplateEntry& entry : GemvaneListTemplateEntries(zip))
+        for (const GemvaneTemplateEntry& entry : GemvaneListTemplateEntries(zip, archive.folder))
             heading->addSubItem(new MyTemplateTreeViewItem(this, entry.entryName, Source::kBuiltIn, archive.data,
                                                            archive.size));
         heading->setOpen(true);

@@ -116,9 +116,9 @@ juce::PopupMenu ContentComp::FileMenu()
     Gemvane_FileEditorComponent* panel = GetActivePanel();
     AddCommand(menu, kNew);
     AddCommand(menu, kOpen);
+    if (m_panel != nullptr && m_panel->getActiveDocument() != nullptr) AddCommand(menu, kClose);
     if (panel != nullptr)
     {
-        AddCommand(menu, kClose);
         AddCommand(menu, kSave);
         AddCommand(menu, kSaveAs);
     }

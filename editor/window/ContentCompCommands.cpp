@@ -298,7 +298,8 @@ bool ContentComp::perform(const InvocationInfo& invocation)
     case kNew: return post(Message::kNew, false);
     case kOpen: return post(Message::kOpen, false);
     case kClose:
-        m_window.PostWindowMessage(Message::kClose, panel);
+        // The active tab whatever it holds: a document panel or the script console.
+        m_window.PostWindowMessage(Message::kClose, m_panel != nullptr ? m_panel->getActiveDocument() : nullptr);
         return true;
     case kSave: return post(Message::kSave, true);
     case kSaveAs: return post(Message::kSaveAs, true);

@@ -81,6 +81,8 @@ Gemvane_Window::Gemvane_Window(VosContext* sound, KxContext* application, bool h
     panel->setLayoutMode(m_layoutMode == 0 ? juce::MultiDocumentPanel::FloatingWindows
                                            : juce::MultiDocumentPanel::MaximisedWindowsWithTabs);
     panel->setBackgroundColour(juce::Colour(kBackground));
+    // A floating window's close button asks as Close does.
+    panel->onCloseRequest = [this](juce::Component* document) { return AgreeToClose(document); };
     m_panel = panel.get();
 
     m_content = new ContentComp(*this);
@@ -122,6 +124,7 @@ Gemvane_Window::~Gemvane_Window()
     removeKeyListener(m_commandManager->getKeyMappings());
     m_playingPanel = m_currentPanel = nullptr;
     if (m_panel != nullptr) m_panel->onActiveDocumentChanged = nullptr;
+    if (m_panel != nullptr) m_panel->onCloseRequest = nullptr;
     m_panel = nullptr;
     clearContentComponent();  // deletes the content, the document area and its panels
     m_content = nullptr;

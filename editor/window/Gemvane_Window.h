@@ -135,6 +135,9 @@ public:
     Gemvane_FileEditorComponent* NewFromTemplateSelection(void* selector);
     // Shows the template selector; a choice posts the selector with message 19.
     void ChooseTemplate();
+    // The load alert of a document file that cannot be read or is no document.
+    static constexpr const char* kLoadAlertTitle = "Could not load file";
+    static constexpr const char* kLoadAlertText = "Was the selected file a valid Gemvane file?";
     static constexpr const char* kNewTemplateTitle = "Select Template from which to create your new file...";
     // The clipboard's document in a new untitled panel; null after the loader's message.
     Gemvane_FileEditorComponent* ImportClipboardDocument();
@@ -188,6 +191,11 @@ public:
     GemvaneLookAndFeel& GetLookAndFeel() { return m_lookAndFeel; }
     Gemvane_FileEditorComponent* GetPlayingPanel() const { return m_playingPanel; }
     Gemvane_FileEditorComponent* GetCurrentPanel() const { return m_currentPanel; }
+    // Whether a document (panel or console) may close: a changed panel asks
+    // as Close does; a panel that may close stops being the current one.
+    bool AgreeToClose(juce::Component* document);
+    // A panel that goes is no longer the current or the playing one.
+    void ForgetPanel(Gemvane_FileEditorComponent* panel);
     int GetPendingTransportRequest() const { return m_pendingTransport; }
     void SetPendingTransportRequest(int request) { m_pendingTransport = request; }
     int GetOutputListOptions() const { return m_outputListOptions; }

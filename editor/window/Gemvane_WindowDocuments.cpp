@@ -190,32 +190,43 @@ Gemvane_FileEditorComponent* Gemvane_Window::Open()
         ChooseFile(false, "Please choose a file to open...", start, gemvane_window_documents::kFilePatterns);
     ResumeAlwaysOnTop(wasOnTop);
     if (chosen == juce::File()) return nullptr;
+    // The user chose it: a file that cannot be read gets the load alert
+    // (a command line's unreadable path stays silent).
+    if (!juce::FileInputStream(chosen).openedOk())
+    {
+        ShowWarning(kLoadAlertTitle, kLoadAlertText);
+        return nullptr;
+    }
     Gemvane_FileEditorComponent* panel = OpenPath(chosen.getFullPathName());
     if (panel != nullptr) m_recentFiles.addFile(chosen);
     return panel;
 }
 
+bool Gemvane_Window::AgreeToClose(juce::Component* document)
+{
+    Gemvane_FileEditorComponent* panel = FindDocumentPanel(document);
+    if (panel == nullptr) return document != nullptr;  // the script console closes without a question
+    const bool wasOnTop = SuspendAlwaysOnTop();
+    bool close = !panel->HasUnsavedChanges();
+    if (!close) close = panel->SaveIfNeededAndUserAgrees() == Gemvane_FileEditorComponent::SaveAnswer::kSaved;
+    ResumeAlwaysOnTop(wasOnTop);
+    // The answer may have come after the panel went (the program quitting meanwhile).
+    if (!close || FindDocumentPanel(panel) != panel) return false;
+    ForgetPanel(panel);
+    return true;
+}
+
 void Gemvane_Window::Close(juce::Component* document)
 {
-    if (Gemvane_FileEditorComponent* panel = FindDocumentPanel(document))
-    {
-        const bool wasOnTop = SuspendAlwaysOnTop();
-        bool close = !panel->HasUnsavedChanges();
-        if (!close) close = panel->SaveIfNeededAndUserAgrees() == Gemvane_FileEditorComponent::SaveAnswer::kSaved;
-        // The answer may have come after the panel went (the program quitting meanwhile).
-        if (close && FindDocumentPanel(panel) == panel)
-        {
-            if (m_currentPanel == panel) m_currentPanel = nullptr;
-            m_panel->closeDocumentAsync(panel, true, nullptr);
-        }
-        ResumeAlwaysOnTop(wasOnTop);
-    }
-    else if (document != nullptr && m_panel != nullptr)
-    {
-        // Any other document (the script console) closes without a question.
+    if (m_panel != nullptr && document != nullptr && AgreeToClose(document))
         m_panel->closeDocumentAsync(document, false, nullptr);
-    }
     if (m_content != nullptr) m_content->menuItemsChanged();
+}
+
+void Gemvane_Window::ForgetPanel(Gemvane_FileEditorComponent* panel)
+{
+    if (m_currentPanel == panel) m_currentPanel = nullptr;
+    if (m_playingPanel == panel) m_playingPanel = nullptr;
 }
 
 Gemvane_FileEditorComponent* Gemvane_Window::AddUntitledPanel(Gemvane_FileAdaptor* adaptor, const char* fileName)

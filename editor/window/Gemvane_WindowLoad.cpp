@@ -52,10 +52,10 @@ Gemvane_FileAdaptor* Gemvane_Window::LoadFile(const juce::String& path)
     if (size >= 0 && size <= kGemvaneDocumentFileMaxBytes)
     {
         juce::HeapBlock<uint8_t> buffer(static_cast<size_t>(size) + 1, true);
-        if (size > 0 && in.read(buffer.get(), static_cast<int>(size)) != static_cast<int>(size)) return nullptr;
-        adaptor = AdaptorFor(buffer.get(), size);
+        if (size == 0 || in.read(buffer.get(), static_cast<int>(size)) == static_cast<int>(size))
+            adaptor = AdaptorFor(buffer.get(), size);
     }
-    if (adaptor == nullptr) ShowWarning("Could not load file", "Was the selected file a valid Gemvane file?");
+    if (adaptor == nullptr) ShowWarning(kLoadAlertTitle, kLoadAlertText);
     return adaptor;
 }
 

@@ -13,7 +13,12 @@ void Gemvane_Window::timerCallback()
         if (m_content != nullptr) m_content->OpenSplash(ContentComp::kStartSplashMs);
         setVisible(true);
     }
-    if (m_playingPanel == nullptr) return;
+    // At rest nothing needs the timer: playing starts it again.
+    if (m_playingPanel == nullptr)
+    {
+        stopTimer();
+        return;
+    }
     if (!m_hosted)
         m_playingPanel->FollowTempo();
     else if (const int tempo = m_tempoToShow.exchange(0); tempo != 0)

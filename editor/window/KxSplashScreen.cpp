@@ -54,6 +54,12 @@ void KxSplashScreen::Show(const juce::Image& background, const juce::String& tit
     setVisible(true);
     repaint();
     if (isShowing()) grabKeyboardFocus();
+    // A menu that opened it gives the focus back to its owner as it closes:
+    // take it again afterwards, so that a key closes the splash.
+    juce::Component::SafePointer<KxSplashScreen> self(this);
+    juce::MessageManager::callAsync([self] {
+        if (self != nullptr && self->isShowing()) self->grabKeyboardFocus();
+    });
     m_earliestClose = Now() + minimumMs;
     startTimer(kTimerMs);
 }

@@ -1,6 +1,7 @@
 #include "mixer/skin/KxGadget_Button_Cells.h"
 
 #include <cstdio>
+#include <string>
 
 #include "base/KxStr.h"
 #include "composer/document/Gemvane_File.h"
@@ -26,6 +27,23 @@ const char* ValueText(Gemvane_File_ObjectInstance* instance, int32_t id)
     return value ? value->GetValueText() : nullptr;
 }
 
+// The label as it fits the button's width: whole, or cut on a character
+// boundary with "..." (a long voice name must not run over its box).
+std::string FitLabel(KxFont* font, const char* text, int32_t width)
+{
+    std::string out = text ? text : "";
+    const int32_t room = width;
+    if (!font || out.empty() || font->TextWidth(out.c_str()) <= room) return out;
+    while (!out.empty())
+    {
+        out.pop_back();
+        while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
+        if (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0xC0) out.pop_back();
+        if (font->TextWidth((out + "...").c_str()) <= room) break;
+    }
+    return out + "...";
+}
+
 // The face at the button's place, then the labels: one line over the whole
 // button, or two lines in its halves.
 void PaintNode(KxGadget_Button* button, KxGraphicsContext* ctx, const char* upper, const char* lower)
@@ -36,15 +54,19 @@ void PaintNode(KxGadget_Button* button, KxGraphicsContext* ctx, const char* uppe
     button->KxGadget_Button::Paint(ctx);
     KxFont* font = button->GetLabelFont();
     const int32_t w = button->GetWidth(), h = button->GetHeight();
+    const std::string top = FitLabel(font, upper, w);
     if (!lower)
     {
-        KxWidget::DrawTextInRect(ctx, font, 0, 0, w, h, upper, KxFont::CharCount(upper), kLabelAlignment, kLabelColour);
+        KxWidget::DrawTextInRect(ctx, font, 0, 0, w, h, top.c_str(), KxFont::CharCount(top.c_str()), kLabelAlignment,
+                                 kLabelColour);
     }
     else
     {
-        KxWidget::DrawTextInRect(ctx, font, 0, 0, w, h / 2, upper, KxFont::CharCount(upper), kLabelAlignment, kLabelColour);
-        KxWidget::DrawTextInRect(ctx, font, 0, h / 2, w, h / 2, lower, KxFont::CharCount(lower), kLabelAlignment,
-                                 kLabelColour);
+        const std::string bottom = FitLabel(font, lower, w);
+        KxWidget::DrawTextInRect(ctx, font, 0, 0, w, h / 2, top.c_str(), KxFont::CharCount(top.c_str()),
+                                 kLabelAlignment, kLabelColour);
+        KxWidget::DrawTextInRect(ctx, font, 0, h / 2, w, h / 2, bottom.c_str(), KxFont::CharCount(bottom.c_str()),
+                                 kLabelAlignment, kLabelColour);
     }
     ctx->SetOrigin(saved);
 }

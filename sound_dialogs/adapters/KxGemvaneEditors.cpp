@@ -79,7 +79,7 @@ KxGemvaneNetworkEditor::~KxGemvaneNetworkEditor()
 {
     if (m_host) m_host->Release();
     m_host = nullptr;
-    if (m_view) m_view->EditorClosed(this);
+    if (m_view) m_view->EditorClosed(this, m_changed);
 }
 
 KxSampleSynthModel* KxGemvaneNetworkEditor::Model() const
@@ -115,6 +115,7 @@ bool KxGemvaneNetworkEditor::OpenEditor(int32_t voiceCount, uint32_t flags)
     p.flags = flags;
     p.edit = this;
     p.open = this;
+    m_soundsWhenOpened = KxGemvaneSoundsText(Model());
     m_editor = m_host ? OpenFxmEditor(m_host, &p) : nullptr;
     return m_editor != nullptr;
 }
@@ -124,6 +125,7 @@ void KxGemvaneNetworkEditor::OnClosed(void* adapter, VosAppSylbrinDialog_Fxm*, v
     auto* self = static_cast<KxGemvaneNetworkEditor*>(adapter);
     gemvaneadapters::ReleasePanel(self->m_editor);
     self->m_editor = nullptr;
+    self->m_changed = KxGemvaneSoundsText(self->Model()) != self->m_soundsWhenOpened;
     delete self;
 }
 
@@ -310,7 +312,7 @@ KxSampleEditor::~KxSampleEditor()
         if (model->GetOwnerWidget() == m_host) model->SetOwnerWidget(nullptr);
     if (m_host) m_host->Release();
     m_host = nullptr;
-    if (m_view) m_view->EditorClosed(this);
+    if (m_view) m_view->EditorClosed(this, m_changed);
 }
 
 KxSampleSynthModel* KxSampleEditor::Model() const
@@ -330,6 +332,7 @@ KxSampleEditor* KxSampleEditor::Open(IGemvaneEditorObserver* view, KxGemvaneFxmP
         return nullptr;
     }
     model->SetOwnerWidget(self->m_host);
+    self->m_soundsWhenOpened = KxGemvaneSoundsText(model);
     self->m_dls = gemvaneadapters::SameName(nodeName, "DLS");
     VosSamplesOpenParams p;
     p.parent = self->m_host;
@@ -359,6 +362,7 @@ void KxSampleEditor::OnClosed(void* adapter, VosAppSylbrinDialog_Samples2*, void
     auto* self = static_cast<KxSampleEditor*>(adapter);
     gemvaneadapters::ReleasePanel(self->m_panel);
     self->m_panel = nullptr;
+    self->m_changed = KxGemvaneSoundsText(self->Model()) != self->m_soundsWhenOpened;
     delete self;
 }
 
@@ -390,4 +394,15 @@ IGemvaneEditor* KxMakeGemvaneEditor(IGemvaneEditorObserver* view, KxGemvaneFxmPa
         return KxSampleEditor::Open(view, host, document, nodeName);
     if (SameName(nodeName, "Synth")) return KxSynthEditor::Open(view, host, document, nodeLine);
     return nullptr;
+}
+
+std::string KxGemvaneSoundsText(KxSampleSynthModel* model)
+{
+    if (!model) return {};
+    std::string out = model->BuildVoiceNetworksText().GetText();
+    out += '\n';
+    out += model->BuildEffectsText().GetText();
+    out += '\n';
+    out += model->GetSampleText().GetText();
+    return out;
 }

@@ -74,6 +74,8 @@ protected:
     std::string m_text;
     SampleEditorSettings m_settings{};
     VosAppSylbrinDialog* m_editor = nullptr;
+    std::string m_soundsWhenOpened;  // the model's sounds, to tell a real change at the close
+    bool m_changed = false;          // set when OK or Cancel closes it
 };
 
 // The network editor on one line's voice network.
@@ -150,7 +152,13 @@ private:
     SampleEditorSettings m_settings{};
     VosAppSylbrinDialog* m_panel = nullptr;
     bool m_dls = false;
+    std::string m_soundsWhenOpened;
+    bool m_changed = false;
 };
+
+// The document's sounds as text: voice networks, effects and the sample
+// part; equal texts mean no edit reached the document. "" without a model.
+std::string KxGemvaneSoundsText(KxSampleSynthModel* model);
 
 // The maker the network view calls (registered by VosSoundDialogsSetUp):
 // "GlobFX" and "Effects" nodes an effect editor, "DLS" and "Samples" the

@@ -4,6 +4,7 @@
 // render and MIDI threads post to the window.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "base/KxContext.h"
 #include "base/KxMemory.h"
 #include "base/KxNda.h"
+#include "base/KxStream.h"
 #include "composer/document/Gemvane_File.h"
 #include "editor/dialogs/GemvaneTransportPanelDialog.h"
 #include "editor/hosting/KxWidgetJuceComponentAdaptor_GemvaneNetworkView.h"
@@ -236,6 +238,61 @@ TEST_F(DocumentPanelTest, RememberedDevicesAndCheckBoxesComeFromTheFileObject)
     EXPECT_EQ(juce::String("None"), plain->GetMidiOutputName()) << "the lists start with None";
     EXPECT_EQ(juce::String("None"), plain->GetMidiInputName());
     EXPECT_TRUE(plain->IsSylbrinChecked());
+}
+
+TEST_F(DocumentPanelTest, ASaveWithoutEditsKeepsTheStoredDeviceNamesInEveryStoredForm)
+{
+    // Stored names of devices this machine may lack, with no device or other devices present.
+    FakeMidiDevices devices({"Out A"}, {"In A"});
+    struct Case
+    {
+        const char* output;
+        const char* input;
+    };
+    const Case cases[] = {{"None", "Port 2 (keys)"}, {"?", "?"}, {"Out A", "Gone"}, {"", ""}};
+    const auto value = [](Gemvane_File* document, const char* name) {
+        return std::string(document->GetObjectOfType(1)->GetInstance(1)->GetParameterInstanceByName(name)->GetValueText());
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        const std::string json = Document(std::string("308,\"") + c.output + "\",309,\"" + c.input + "\"");
+        Gemvane_FileEditorComponent* source = Open(json, "source" + std::to_string(n) + ".gemvane");
+        ASSERT_NE(nullptr, source) << c.output;
+        Gemvane_File* document = source->GetGemvaneFile();
+        // The same document in the three stored forms: JSON, text and share text.
+        KxString share;
+        ASSERT_TRUE(document->GetShareTextString(&share));
+        KxStream_ReadWrite_Memory* memory = KxCreateMemoryStream(0);
+        ASSERT_NE(nullptr, memory);
+        ASSERT_TRUE(document->WriteText(memory, false));
+        int32_t length = 0;
+        char* text = memory->CopyContents(&length);
+        memory->Release();
+        ASSERT_NE(nullptr, text);
+        const std::string forms[] = {json, std::string(text, strnlen(text, static_cast<size_t>(length))), share.GetText()};
+        KxFree(text);
+        for (const std::string& form : forms)
+        {
+            const std::string name = "form" + std::to_string(n++) + ".gemvane";
+            Gemvane_FileEditorComponent* panel = Open(form, name);
+            ASSERT_NE(nullptr, panel) << form.substr(0, 40);
+            ASSERT_EQ(c.output, value(panel->GetGemvaneFile(), "Midi Output Device")) << "as read";
+            ASSERT_EQ(juce::FileBasedDocument::savedOk, panel->save(false, false));
+            Gemvane_FileEditorComponent* reopened = Open(ReadAll(m_home / ("Documents/" + name)), "re" + name);
+            ASSERT_NE(nullptr, reopened);
+            EXPECT_EQ(c.output, value(reopened->GetGemvaneFile(), "Midi Output Device")) << form.substr(0, 40);
+            EXPECT_EQ(c.input, value(reopened->GetGemvaneFile(), "Midi Input Device")) << form.substr(0, 40);
+        }
+    }
+
+    // A device the user chose is what the save writes.
+    Gemvane_FileEditorComponent* panel = Open(Document("308,\"Gone\",309,\"Gone\""), "chosen.gemvane");
+    ASSERT_NE(nullptr, panel);
+    panel->SelectMidiOutput("Out A");
+    ASSERT_EQ(juce::FileBasedDocument::savedOk, panel->save(false, false));
+    EXPECT_EQ("Out A", value(panel->GetGemvaneFile(), "Midi Output Device"));
+    EXPECT_EQ("Gone", value(panel->GetGemvaneFile(), "Midi Input Device"));
 }
 
 TEST_F(DocumentPanelTest, CtrlOneTwoThreeAreThePanelsAndNothingElse)

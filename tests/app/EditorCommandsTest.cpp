@@ -823,6 +823,24 @@ TEST_F(EditorCommandsTest, ClosingAChangedPanelAsksAndKeepsOrDiscards)
     EXPECT_EQ(m_window->quitRequests, 1);
 }
 
+TEST_F(EditorCommandsTest, CloseClosesTheScriptConsoleAsAnyActiveTab)
+{
+    Open();
+    Gemvane_FileEditorComponent* panel = OpenFile("a.gemvane");
+    ASSERT_NE(panel, nullptr);
+    Perform(C::kScriptWindow);
+    Pump();
+    ASSERT_EQ(Documents(), 2);
+    ASSERT_EQ(nullptr, dynamic_cast<Gemvane_FileEditorComponent*>(m_window->GetMultiDocumentPanel()->getActiveDocument()))
+        << "the console is the active tab";
+    EXPECT_TRUE(Menu("File").contains("Close")) << Menu("File").joinIntoString("|");
+    EXPECT_TRUE(Active(C::kClose));
+    Perform(C::kClose);
+    Pump(200);
+    EXPECT_EQ(Documents(), 1);
+    EXPECT_EQ(panel, m_window->GetMultiDocumentPanel()->getActiveDocument()) << "the document panel stays";
+}
+
 TEST_F(EditorCommandsTest, MessagesForAPanelThatWentDoNothing)
 {
     Open();

@@ -17,8 +17,10 @@
 #include "base/KxContext.h"
 #include "base/KxMemory.h"
 #include "base/KxNda.h"
+#include "editor/dialogs/GemvaneFolderDialogs.h"
 #include "editor/dialogs/Gemvane_MIDICooker.h"
 #include "editor/hosting/GemvaneHostSkins.h"
+#include "editor/look/GemvaneLookAndFeel.h"
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
 #include "editor/window/ContentComp.h"
@@ -587,6 +589,21 @@ TEST_F(EditorDialogsTest, SplashClosesAtAClickOrKeyAndAboutStaysUntilThenAndRepl
     EXPECT_EQ(nullptr, m_window->GetSplash());
     EXPECT_EQ(0, SplashCount(*m_window));
 
+    // A menu that opened About hands the focus back as it closes: the splash takes it again, so a key closes it.
+    m_window->GetContentComp()->perform(about);
+    KxSplashScreen* keyed = m_window->GetSplash();
+    ASSERT_NE(nullptr, keyed);
+    juce::TextEditor elsewhere;
+    elsewhere.setBounds(0, 0, 40, 20);
+    m_window->GetContentComp()->addAndMakeVisible(elsewhere);
+    elsewhere.grabKeyboardFocus();
+    Pump(50);
+    EXPECT_TRUE(keyed->hasKeyboardFocus(false)) << "focus with " << (juce::Component::getCurrentlyFocusedComponent()
+                                                                        ? juce::Component::getCurrentlyFocusedComponent()->getName()
+                                                                        : juce::String("nobody"));
+    keyed->Close();
+    m_window->GetContentComp()->removeChildComponent(&elsewhere);
+
     // A new size of the content closes a splash by layout.
     m_window->GetContentComp()->perform(about);
     ASSERT_NE(nullptr, m_window->GetSplash());
@@ -636,6 +653,70 @@ TEST_F(EditorDialogsTest, SplashFontsStayAtLeastTenPixelsAndTheNoticeFitsTheWidt
     const juce::Image tiny =
         m_window->GetSplash()->createComponentSnapshot(m_window->GetSplash()->getLocalBounds(), true, 1.0f);
     EXPECT_EQ(80, tiny.getWidth());
+}
+
+// ---- Folder fields
+
+TEST(FolderFieldTest, APathShrinksToFitThenShowsItsStartInDarkText)
+{
+    juce::TextEditor field;
+    GemvaneFolderDialogs::StyleFolderField(field);
+    field.setBounds(0, 0, 312, 24);
+    const juce::String deep = "/home/user/Documents/quenvar/gemvane/MIDI Recordings/";
+    const struct
+    {
+        juce::String path;
+        bool fitsAtFullSize;
+        bool fitsAtAll;
+    } cases[] = {
+        {"/home/user/rec", true, true},
+        {deep + "2026", false, true},
+        {deep + deep + deep + "far too long to fit", false, false},
+    };
+    for (const auto& c : cases)
+    {
+        GemvaneFolderDialogs::ShowFolderPath(field, c.path);
+        EXPECT_EQ(c.path, field.getText());
+        const float width = field.getFont().getStringWidthFloat(c.path);
+        EXPECT_EQ(c.fitsAtFullSize, field.getFont().getHeight() >= 15.0f) << c.path;
+        if (c.fitsAtAll)
+            EXPECT_LE(width, 312.0f) << c.path;
+        else
+            EXPECT_EQ(GemvaneFolderDialogs::kFolderFieldMinFont, field.getFont().getHeight()) << c.path;
+        EXPECT_EQ(0, field.getCaretPosition()) << "the start in view";
+    }
+    EXPECT_EQ(juce::Colours::black, field.findColour(juce::TextEditor::textColourId)) << "dark on the grey";
+}
+
+// ---- Alerts
+
+TEST_F(EditorDialogsTest, AlertIconsSitLeftOfTheirTitlesWithoutCoveringThem)
+{
+    GemvaneLookAndFeel look;
+    for (juce::MessageBoxIconType type : {juce::MessageBoxIconType::QuestionIcon, juce::MessageBoxIconType::WarningIcon})
+    {
+        juce::AlertWindow alert("Closing document...", "Do you want to save the changes to \"two\"?", type);
+        alert.setLookAndFeel(&look);
+        alert.addButton("Save", 1);
+        alert.addButton("Cancel", 0);
+        alert.setSize(468, 200);
+        const juce::Image shot = alert.createComponentSnapshot(alert.getLocalBounds(), true, 1.0f);
+        SavePng(shot, type == juce::MessageBoxIconType::WarningIcon ? "alert_warning.png" : "alert_question.png");
+        const juce::Colour ground = alert.findColour(juce::AlertWindow::backgroundColourId);
+        const int iconRight = (GemvaneLookAndFeel::kAlertIconColumn + GemvaneLookAndFeel::kAlertIconSize) / 2;
+        EXPECT_NE(ground, shot.getPixelAt(iconRight - GemvaneLookAndFeel::kAlertIconSize / 2, 30 + 44))
+            << "the icon in its column";
+        // Between the icon and the text column nothing is drawn; the title starts in the text column.
+        int between = 0, title = 0;
+        for (int y = 28; y < 56; ++y)
+        {
+            for (int x = iconRight + 3; x < GemvaneLookAndFeel::kAlertIconColumn; ++x) between += shot.getPixelAt(x, y) != ground;
+            for (int x = GemvaneLookAndFeel::kAlertIconColumn; x < 300; ++x) title += shot.getPixelAt(x, y) != ground;
+        }
+        EXPECT_EQ(0, between);
+        EXPECT_GT(title, 50);
+        alert.setLookAndFeel(nullptr);
+    }
 }
 
 // ---- MIDI file cooker
@@ -702,6 +783,9 @@ TEST_F(EditorDialogsTest, CookerRendersOneFileAndReturnsToStart)
     EXPECT_TRUE(files[0].getFileName().startsWith("seed_")) << files[0].getFileName();
     EXPECT_GT(NoteOnsInMidiFile(files[0]), 0) << "the kicks of the piece";
     EXPECT_EQ(1, cooker.GetWrittenFiles().size());
+    EXPECT_EQ(juce::String::formatted("Recorded: %0.1f KB", static_cast<double>(files[0].getSize()) / 1024.0),
+              cooker.GetBytesLabel().getText())
+        << "the size of what was written";
 }
 
 TEST_F(EditorDialogsTest, CookerClosedWhileRenderingStopsTheThreadFirst)

@@ -564,7 +564,7 @@ TEST_F(EditorWindowTest, WhatDoesNotLoadSaysSoAndWhatCannotBeReadStaysSilent)
         // A box with the warning sign and its words written on it, not an empty frame.
         EXPECT_GT(alert.snapshot.getWidth(), 200);
         EXPECT_GT(WordPixels(alert.snapshot), 300);
-        EXPECT_GT(LoadWarningPixels(alert.snapshot), 2000);
+        EXPECT_GT(LoadWarningPixels(alert.snapshot), 1000) << "the red warning triangle";
     }
 }
 

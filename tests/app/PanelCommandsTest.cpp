@@ -133,7 +133,7 @@ private:
 class FakeDialogs : public IGemvanePanelDialogFactory
 {
 public:
-    std::unique_ptr<IGemvaneTemplateSelector> CreateTemplateSelector() override
+    std::unique_ptr<IGemvaneTemplateSelector> CreateTemplateSelector(juce::Component*) override
     {
         return std::make_unique<FakeSelector>(record, choose, templateData);
     }
@@ -462,6 +462,26 @@ TEST_F(PanelCommandsTest, MergingFromAFileAndFromATemplate)
     EXPECT_TRUE(panel->MergeInFromTemplate());
     EXPECT_EQ(6u, Names(document, 7).size());
     EXPECT_EQ("Voice 2 2", Names(document, 7).back());
+
+    // Each merge-in is one undo step; a value edited on a merged voice stays
+    // reachable through undo and redo of the merge.
+    Gemvane_File_ParameterInstance* merged = Value(document, 7, "Voice 2 2", 50);
+    ASSERT_NE(nullptr, merged);
+    const int32_t steps = document->GetUndoManager().GetCurrentIndex();
+    document->SetParameterValueWithUndo(merged, "Yes", 0);
+    ASSERT_EQ(steps + 1, document->GetUndoManager().GetCurrentIndex()) << merged->GetValueText();
+    panel->Undo();
+    panel->Undo();
+    EXPECT_EQ((std::vector<std::string>{"Voice 1", "Voice 2", "Voice 1 1", "Voice 2 1"}), Names(document, 7));
+    EXPECT_EQ(4, panel->GetTable()->GetRowCount()) << "the table follows the undone merge";
+    panel->Undo();
+    EXPECT_EQ((std::vector<std::string>{"Voice 1", "Voice 2"}), Names(document, 7));
+    panel->Redo();
+    panel->Redo();
+    panel->Redo();
+    EXPECT_EQ(6u, Names(document, 7).size());
+    EXPECT_EQ(6, panel->GetTable()->GetRowCount());
+    EXPECT_STREQ("Yes", Value(document, 7, "Voice 2 2", 50)->GetValueText()) << "the redone edit";
 
     panel->ShowMidiFileCooker();
     EXPECT_EQ(panel, dialogs.cookerPanel);

@@ -20,7 +20,7 @@ import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x_session import (BLACK, BLUE, LOGO_GREY, PANEL, SPLASH_SECONDS, WHITE, Session, check, failures,  # noqa: E402
-                       network_frame, new_windows, run_on_own_display)
+                       network_frame, new_windows, run_on_own_display, xdo)
 
 ORDER = ["mru", "colwidths", "timerms", "layoutmode", "autorecordmidi", "checkforupdateatstart",
          "midirecordfolder", "audiodeviceoutput", "audiodeviceinput"]
@@ -287,6 +287,247 @@ def scenario_network(app, work):
     s.proc.wait()
 
 
+def open_menu_item(s, x, bar, rights, keys):
+    """Opens File on the menu bar, moves right to another menu and takes an
+    item by keys (the popup menus follow the arrow keys); answers the windows
+    that appeared for the item."""
+    known = s.windows()
+    xdo("mousemove", str(x + 18), str(bar), "click", "1")
+    popup = new_windows(s, known)
+    if not popup:
+        return []
+    for _ in range(rights):
+        xdo("key", "Right")
+        time.sleep(0.3)
+    for key in keys:
+        xdo("key", key)
+        time.sleep(0.2)
+    known = s.windows()
+    xdo("key", "Return")
+    return new_windows(s, [w for w in known if w not in popup], timeout=10)
+
+
+def wait_frame(s, x, y, w, h, present=True, timeout=20):
+    """The network view's frame once it shows (or is gone), else the last try."""
+    deadline = time.time() + timeout
+    while True:
+        image = s.shot()
+        frame = network_frame(image, x, y, w, h)
+        if (frame is not None) == present or time.time() > deadline:
+            return image, frame
+        time.sleep(0.3)
+
+
+def scenario_documents(app, work):
+    """A user's round through documents: a relative path from the starting
+    folder opens (also when handed to the running program from another
+    start); a synth node's editor opened and closed leaves the
+    document unchanged (Ctrl+W closes it without a question); Merge-In from a
+    template adds the template's voices and Undo takes them out; the script
+    console opens from Tools and Ctrl+W closes it; New lists the content
+    packs."""
+    s = Session(app, os.path.join(work, "home"))
+    songs = os.path.join(work, "songs")
+    os.makedirs(songs, exist_ok=True)
+    with open(os.path.join(songs, "two.json"), "w") as f:
+        f.write(NETWORK_DOC)
+    found = s.start("./two.json", cwd=songs)
+    check(len(found) == 1, "one window (%d)" % len(found))
+    if not found:
+        return
+    window = found[0]
+    x, y, w, h = s.geometry(window)
+    image, frame = wait_frame(s, x, y, w, h)
+    image.write_png("documents_relative.png", (x, y, x + w, y + h))
+    check(frame is not None, "'gemvane_app ./two.json' in its folder opens the document")
+    if frame is None:
+        s.proc.kill()
+        return
+    vx, vy, vw, vh = frame
+    # The menu bar's middle: the rows of the white "File" at the bar's left end.
+    text_rows = [r for r in range(y + 20, y + 90) if any(image.rgb(xx, r) == WHITE for xx in range(x + 8, x + 40))]
+    bar = (text_rows[0] + text_rows[-1]) // 2 if text_rows else y + 42
+    half, row, col = vw // 2, vh / 16.0, (vw / 2.0) / 3.0
+    synth1 = (vx + int(half + col / 2), vy + int(row / 2))
+    right_half = (vx + half + 2, vy + 2, vx + vw - 2, vy + vh - 2)
+    before = count(image, right_half, WHITE, 0)
+    xdo("mousemove", str(synth1[0]), str(synth1[1]), "click", "1")
+    image = shot_until(s, lambda im: count(im, right_half, WHITE, 0) < before // 2)
+    image.write_png("documents_synth_editor.png", (x, y, x + w, y + h))
+    check(count(image, right_half, WHITE, 0) < before // 2, "a press on synth 1 opens its editor")
+    xdo("mousemove", str(vx + half + 115), str(vy + 15), "click", "1")  # its Cancel
+    image = shot_until(s, lambda im: count(im, right_half, WHITE, 0) > before * 0.9)
+    check(count(image, right_half, WHITE, 0) > before * 0.9, "Cancel closes the editor")
+    known = s.windows()
+    xdo("key", "ctrl+w")
+    image, frame = wait_frame(s, x, y, w, h, present=False)
+    asked = [wid for wid in s.windows() if wid not in known]
+    check(not asked and frame is None,
+          "the editor opened and closed unchanged: Ctrl+W closes the document without a question (%d)" % len(asked))
+    if asked:
+        xdo("key", "Escape")
+
+    # A second start from another folder hands its relative path over, made whole.
+    code, _ = s.run_second("two.json", cwd=songs, timeout=60)
+    image, frame = wait_frame(s, x, y, w, h)
+    check(code == 0 and frame is not None, "a second start with a relative path opens it in the running program")
+    if frame is None:
+        s.proc.kill()
+        return
+    vx, vy, vw, vh = frame
+    fifth = (vx + 5 + 20, vy + int(vh * 0.9))  # where a fifth voice's node sits among five
+    check(image.rgb(*fifth) == WHITE, "two voices: nothing at the fifth voice's place (%s)" % (image.rgb(*fifth),))
+
+    # Edit > Merge-In Gemvane Data from Template (the menu's last item but one).
+    selector = open_menu_item(s, x, bar, 1, ["Up", "Up"])
+    check(len(selector) == 1 and s.name(selector[0]) == "Select Template from which to Merge-in the Gemvane data...",
+          "Merge-In from Template shows the template selector (%s)" % [s.name(wid) for wid in selector])
+    if len(selector) == 1:
+        sx, sy, sw, sh = s.geometry(selector[0])
+        shot = s.shot()
+        shot.write_png("documents_merge_selector.png", (sx, sy, sx + sw, sy + sh))
+        tree_top = next((r for r in range(sy, sy + sh) if shot.rgb(sx + sw // 2, r) == WHITE), sy)
+        xdo("mousemove", str(sx + 60), str(tree_top + 20 * 5 + 10), "click", "1")  # Standard Templates > Small Band
+        deadline = time.time() + 20
+        while time.time() < deadline and selector[0] in s.windows():
+            time.sleep(0.3)
+        image = shot_until(s, lambda im: im.rgb(*fifth) != WHITE)
+        image.write_png("documents_merged.png", (x, y, x + w, y + h))
+        check(image.rgb(*fifth) != WHITE, "the template's three voices joined: a fifth voice node (%s)" % (
+            image.rgb(*fifth),))
+        xdo("mousemove", str(vx + vw - 20), str(vy + 4), "click", "1")  # the network view's empty top row takes the keys
+        time.sleep(0.5)
+        xdo("key", "ctrl+z")
+        image = shot_until(s, lambda im: im.rgb(*fifth) == WHITE)
+        image.write_png("documents_merge_undone.png", (x, y, x + w, y + h))
+
+        check(image.rgb(*fifth) == WHITE, "Undo takes the merged voices out again (%s)" % (image.rgb(*fifth),))
+
+    # Tools > Gemvane Script Window, then Ctrl+W closes the console's tab.
+    open_menu_item(s, x, bar, 3, ["Down"])
+    image, frame = wait_frame(s, x, y, w, h, present=False)
+    image.write_png("documents_console.png", (x, y, x + w, y + h))
+    check(frame is None, "the script console covers the document")
+    xdo("key", "ctrl+w")
+    image, frame = wait_frame(s, x, y, w, h)
+    image.write_png("documents_console_closed.png", (x, y, x + w, y + h))
+    check(frame is not None, "Ctrl+W closes the console: the document shows again")
+
+    # New: the template selector lists the built-in content packs.
+    known = s.windows()
+    xdo("key", "ctrl+n")
+    selector = new_windows(s, known)
+    check(len(selector) == 1, "Ctrl+N shows the template selector (%d)" % len(selector))
+    if selector:
+        sx, sy, sw, sh = s.geometry(selector[0])
+        shot = s.shot()
+        shot.write_png("documents_new_packs.png", (sx, sy, sx + sw, sy + sh))
+        tree_top = next((r for r in range(sy, sy + sh) if shot.rgb(sx + sw // 2, r) == WHITE), None)
+        if tree_top is not None:
+            visible = (sy + sh - 8 - tree_top) // 20
+            rows = [any(sum(shot.rgb(xx, tree_top + 20 * r + 10)) < 200 for xx in range(sx + 20, sx + 260))
+                    for r in range(visible)]
+            # Built-in 2, Standard Templates 4, then packs and their documents fill the tree.
+            check(visible > 20 and all(rows), "the packs fill the tree past the six rows before them (%s)" % rows)
+        xdo("key", "Escape")
+    s.proc.kill()
+    s.proc.wait()
+
+
+def scenario_floating(app, work):
+    """Floating document windows (layout mode 0): a new window opens inside
+    the main window, its close button asks about a changed document as Ctrl+W
+    does, Cancel keeps it, Discard closes it, and Play in the other document
+    plays afterwards."""
+    s = Session(app, os.path.join(work, "home"))
+    write_prefs(s.prefs(), [("layoutmode", "value", "0")])
+    docs = os.path.join(s.home, "Documents")
+    os.makedirs(docs, exist_ok=True)
+    first, second = os.path.join(docs, "kick.gemvane"), os.path.join(docs, "two.gemvane")
+    with open(first, "w") as f:
+        f.write(KICK)
+    with open(second, "w") as f:
+        f.write(NETWORK_DOC)
+    found = s.start(first)
+    check(len(found) == 1, "one window (%d)" % len(found))
+    if not found:
+        return
+    window = found[0]
+    x, y, w, h = s.geometry(window)
+    s.run_second(second, timeout=60)
+    image, frame = wait_frame(s, x, y, w, h)
+    deadline = time.time() + 20
+    while frame is not None and frame[1] < y + 150 and time.time() < deadline:  # the first document's view
+        time.sleep(0.3)
+        image = s.shot()
+        frame = network_frame(image, x, y, w, h)
+    image.write_png("floating_two.png", (x, y, x + w, y + h))
+    check(frame is not None, "the second document's floating window shows")
+    if frame is None:
+        s.proc.kill()
+        return
+    vx, vy, vw, vh = frame
+    # Inside the main window: its close button (red) at the right end of its title bar.
+    red = [(xx, yy) for yy in range(vy - 140, vy - 80) for xx in range(vx + vw - 60, min(vx + vw + 10, x + w))
+           if image.rgb(xx, yy)[0] > 150 and image.rgb(xx, yy)[1] < 90 and image.rgb(xx, yy)[2] < 90]
+    check(bool(red) and max(p[0] for p in red) < x + w - 4, "its close button lies inside the main window (%s)" % (
+        red[:1],))
+    if not red:
+        s.proc.kill()
+        return
+    close = (sum(p[0] for p in red) // len(red), sum(p[1] for p in red) // len(red))
+    # A change: the second voice dropped on MIDI node 3.
+    pitch, row = vh / 2.0, vh / 16.0
+    voice_w = min(0.8 * pitch, 60.0) and min(1.5 * pitch, (vw / 2.0) / 3.0 - 10.0, 200.0)
+    fixed_w = min(max(min(row, (vw / 2.0) / 3.0 - 10.0), 50.0), 200.0)
+    lead = (vx + 5 + int(voice_w / 2), vy + int(pitch * 1 + pitch / 2))
+    midi3 = (vx + int(vw // 2 - (fixed_w + 10) + fixed_w / 2), vy + int(row * 2 + row / 2))
+    drag(lead, midi3)
+    answers = []
+    for answer in ("Escape", "discard"):
+        known = s.windows()
+        xdo("mousemove", str(close[0]), str(close[1]), "click", "1")
+        asked = new_windows(s, known)
+        answers.append(len(asked))
+        if not asked:
+            break
+        bx, by, bw, bh = s.geometry(asked[0])
+        s.shot().write_png("floating_question_%s.png" % answer.lower(), (bx, by, bx + bw, by + bh))
+        if answer == "Escape":
+            xdo("key", "Escape")
+        else:
+            xdo("mousemove", str(bx + bw // 2), str(by + bh - 25), "click", "1")  # the middle button
+        deadline = time.time() + 20
+        while time.time() < deadline and asked[0] in s.windows():
+            time.sleep(0.3)
+        time.sleep(0.5)
+        image = s.shot()
+        image.write_png("floating_after_%s.png" % answer.lower(), (x, y, x + w, y + h))
+        kept = network_frame(image, x, y, w, h)
+        if answer == "Escape":
+            check(kept is not None and kept[1] == vy, "Cancel keeps the changed document open")
+    check(answers == [1, 1], "the close button asks about the changed document each time (%s)" % answers)
+    image = shot_until(s, lambda im: im.rgb(*lead) == WHITE)
+    frame = network_frame(image, x, y, w, h)
+    check(frame is not None and image.rgb(*lead) == WHITE,
+          "Discard closes it: the one-voice first document shows (%s)" % (image.rgb(*lead),))
+    if frame is None:
+        s.proc.kill()
+        return
+    # Play in the remaining document: its button sits in the strip above the view.
+    left, top = frame[0] - 184, frame[1] - 96
+    sx = (frame[0] + frame[2] - left) / 800.0
+    button = (int(left + 60 * sx), top + 18, int(left + 160 * sx), top + 78)
+    pixels = lambda im: [im.rgb(bx, by) for bx in range(button[0], button[2], 2) for by in range(button[1], button[3], 2)]
+    before = pixels(image)
+    xdo("mousemove", str((button[0] + button[2]) // 2), str((button[1] + button[3]) // 2), "click", "1")
+    image = shot_until(s, lambda im: pixels(im) != before, timeout=10)
+    image.write_png("floating_playing.png", (x, y, x + w, y + h))
+    check(pixels(image) != before, "Play in the other document plays afterwards (Stop took Play's place)")
+    code = s.close_by_button(window)
+    check(code == 0, "clean exit (%s)" % code)
+
+
 def wav_onsets(path, seconds):
     """Onsets (ms) in the first seconds of a 16-bit WAV's left channel: a 10 ms
     window above 0.004 of full scale and 1.6 times the three before it."""
@@ -368,7 +609,8 @@ def scenario_play(app, work):
 
 SCENARIOS = {"main": ("1920x1080", scenario_main), "small": ("1920x1040", scenario_small),
              "prefs": ("1920x1080", scenario_prefs), "switches": ("1920x1080", scenario_switches),
-             "play": ("1920x1080", scenario_play), "network": ("1920x1080", scenario_network)}
+             "play": ("1920x1080", scenario_play), "network": ("1920x1080", scenario_network),
+             "documents": ("1920x1080", scenario_documents), "floating": ("1920x1080", scenario_floating)}
 
 
 def main():

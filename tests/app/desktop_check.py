@@ -510,7 +510,8 @@ def scenario(install, build, seed, share_doc, work):
         mx, my, mw, mh = s.geometry(boxes[0])
         image = shoot(s, "desktop_damaged_link.png", (mx, my, mx + mw, my + mh))
         said = text_of(ocr_lines(image, (mx, my, mx + mw, my + mh)))
-        check("Import Failed" in said, "the message says Import Failed (%r)" % said)
+        # Its message line (the bold title's "ai" reads as "al" to the recogniser).
+        check("Import of Gemvane data from clipboard failed" in said, "the message says the import failed (%r)" % said)
         xdo("key", "Return")
         deadline = time.time() + 10
         while time.time() < deadline and len(s.windows()) > 1:

@@ -79,12 +79,28 @@ def scenario_menus(app, work):
     check(tree_top is not None, "the tree is drawn in white")
     if tree_top is None:
         return
-    # The user's archive adds a heading: 1 + 1 built-in rows, 1 + 3 standard, 1 + 5 seed, then "X" and its one template.
-    rows = [any(sum(shot.rgb(xx, tree_top + 20 * r + 10)) < 200 for xx in range(sx + 20, sx + 200)) for r in range(16)]
-    check(rows[:14] == [True] * 14 and not rows[14], "fourteen rows of text, the user's heading and template last (%s)" % rows)
+    # Built-in, the standard templates and the content packs fill the tree; the user's archive comes last.
+    visible = (sy + sh - 8 - tree_top) // 20
+    rows = [any(sum(shot.rgb(xx, tree_top + 20 * r + 10)) < 200 for xx in range(sx + 20, sx + 200)) for r in range(visible)]
+    check(visible > 14 and all(rows), "rows of text down the whole tree (%s)" % rows)
     xdo("mousemove", str(sx + sw // 2), str(tree_top + 10), "click", "1")  # "Built-in": nothing chosen
     time.sleep(1.0)
     check(selector[0] in s.windows(), "a heading keeps the selector open")
+    # End selects the tree's last item, the user's template, and scrolls to it.
+    tint = lambda im, r: im.rgb(sx + sw - 40, tree_top + 20 * r + 10)
+    xdo("key", "End")
+    deadline = time.time() + 10
+    while True:
+        time.sleep(0.3)
+        shot = s.shot()
+        last = max((r for r in range(visible) if any(sum(shot.rgb(xx, tree_top + 20 * r + 10)) < 200
+                                                    for xx in range(sx + 20, sx + 200))), default=None)
+        if (last is not None and tint(shot, last) != (0xFF, 0xFF, 0xFF)) or time.time() > deadline:
+            break
+    shot.write_png("menus_template_end.png", (sx, sy, sx + sw, sy + sh))
+    check(last is not None and tint(shot, last) != (0xFF, 0xFF, 0xFF), "the last row, selected by End, ends the tree")
+    xdo("key", "Home")
+    time.sleep(0.5)
     xdo("mousemove", str(sx + sw // 2), str(tree_top + 30), "click", "1")  # "Simple file"
     # A loaded machine (a sanitizer build beside other tests) can take seconds
     # to close the dialog and show the panel: wait for both, then check.

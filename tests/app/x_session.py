@@ -35,16 +35,16 @@ class Session:
         self.env.update(HOME=home, XDG_RUNTIME_DIR=runtime, GEMVANE_AUDIO="offline")
         self.proc = None
 
-    def start(self, *args, past_splash=True):
-        self.proc = subprocess.Popen([self.app, *args], env=self.env)
+    def start(self, *args, past_splash=True, cwd=None):
+        self.proc = subprocess.Popen([self.app, *args], env=self.env, cwd=cwd)
         found = self.wait_windows(1)
         if found and past_splash:
             time.sleep(SPLASH_SECONDS)  # the start splash covers the content until then
         return found
 
-    def run_second(self, *args, timeout=10):
+    def run_second(self, *args, timeout=10, cwd=None):
         started = time.time()
-        code = subprocess.run([self.app, *args], env=self.env, timeout=timeout).returncode
+        code = subprocess.run([self.app, *args], env=self.env, timeout=timeout, cwd=cwd).returncode
         return code, time.time() - started
 
     def windows(self):

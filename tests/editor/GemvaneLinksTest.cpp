@@ -59,3 +59,26 @@ TEST(GemvaneLinks, SwitchesAreNeverOpened)
     EXPECT_TRUE(GemvaneMayOpenPath("/a/-b.gemvane"));
 }
 }  // namespace
+
+TEST(GemvaneLinks, RelativeArgumentsJoinTheStartingFolder)
+{
+    const struct
+    {
+        const char* argument;
+        const char* cwd;
+        const char* expected;
+    } cases[] = {
+        {"doc.gemvane", "/home/u/songs", "/home/u/songs/doc.gemvane"},
+        {"./doc.json", "/home/u/songs/", "/home/u/songs/doc.json"},
+        {"sub/my doc.gemvane", "/w", "/w/sub/my doc.gemvane"},
+        {"../up.gemvane", "/w/x", "/w/x/../up.gemvane"},
+        {"/abs/doc.gemvane", "/w", "/abs/doc.gemvane"},
+        {"gemvane://?gmv2abc", "/w", "gemvane://?gmv2abc"},
+        {"http://gemvane.org/?gmv2x", "/w", "http://gemvane.org/?gmv2x"},
+        {"-psn_0", "/w", "-psn_0"},
+        {"doc.gemvane", "", "doc.gemvane"},
+        {"doc.gemvane", "relative", "doc.gemvane"},
+        {"", "/w", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.expected, GemvaneAbsoluteArgument(c.argument, c.cwd)) << c.argument;
+}

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "editor/app/GemvaneUpdateCheck.h"
+#include "editor/dialogs/Gemvane_MIDICooker.h"
 #include "editor/hosting/GemvaneHostSkins.h"
 #include "editor/hosting/KxWidgetJuceComponentAdaptor_GemvaneNetworkView.h"
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
@@ -830,6 +832,61 @@ TEST_F(HostedWindowTest, OpenedThroughTheDispatcherInAParentWindowTheEditorShows
     EXPECT_EQ(window->GetPanels().size(), 1);
     effect->dispatcher(effect, kKxVstClose, 0, 0, nullptr, 0);
     Pump();
+}
+
+// The hosted editor reaches the same panel dialogs as the desktop program:
+// Tools > MIDI File Cooker opens the cooker, which writes a file a MIDI reader takes.
+TEST_F(HostedWindowTest, TheHostedEditorsMidiFileCookerWritesAReadableMidiFile)
+{
+    const std::string folder = m_home / "cooked";
+    ASSERT_TRUE(juce::File(juce::String::fromUTF8(folder.c_str())).createDirectory());
+    m_window->GetPreferenceData().SetMidiRecordFolder(juce::String::fromUTF8(folder.c_str()));
+    const std::string path = m_home.Write("Documents/short.gemvane",
+        "{\"n\":[{\"F\":[]},{\"f\":[6,292]},{\"h\":[5,293]},{\"r\":[8,294]},{\"s\":[7,295]},"
+        "{\"p\":[10,120,11,0,15,2,16,0]},"
+        "{\"vKick\":[46,0,48,137,51,\"<100 B 60 1 60 1 60 1 60 1>\",65,\"0-100%=100\",69,\"Fixed Pattern\"]}]}");
+    const auto panels = Restore({path});
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_TRUE(MenuItems(m_window->GetContentComp()->getMenuForIndex(0, "Tools")).contains("MIDI File Cooker"));
+
+    // The modal dialog runs its own loop: the cooker is driven from inside it.
+    bool sawCooker = false;
+    std::function<void()> drive;
+    int turns = 0;
+    drive = [&] {
+        auto* dialog = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent());
+        auto* cooker = dialog != nullptr ? dynamic_cast<Gemvane_MIDICooker*>(dialog->getContentComponent()) : nullptr;
+        if (cooker != nullptr && !sawCooker)
+        {
+            sawCooker = true;
+            cooker->SetPauseMs(1);
+            cooker->GetStartButton().triggerClick();
+        }
+        else if (cooker != nullptr && !cooker->IsRendering())
+        {
+            dialog->exitModalState(0);
+            return;
+        }
+        if (++turns < 1500)
+            juce::Timer::callAfterDelay(20, drive);
+        else if (dialog != nullptr)
+            dialog->exitModalState(0);
+    };
+    juce::Timer::callAfterDelay(20, drive);
+    panels[0]->ShowMidiFileCooker();
+    ASSERT_TRUE(sawCooker) << "the hosted editor registers the panel dialogs";
+
+    const juce::Array<juce::File> files =
+        juce::File(juce::String::fromUTF8(folder.c_str())).findChildFiles(juce::File::findFiles, false, "*.mid");
+    ASSERT_EQ(1, files.size());
+    juce::FileInputStream in(files[0]);
+    juce::MidiFile midi;
+    ASSERT_TRUE(in.openedOk() && midi.readFrom(in, true)) << "a Standard MIDI File";
+    int notes = 0;
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        for (const juce::MidiMessageSequence::MidiEventHolder* event : *midi.getTrack(t))
+            if (event->message.isNoteOn()) ++notes;
+    EXPECT_GT(notes, 0) << "the kicks of the piece";
 }
 
 }  // namespace

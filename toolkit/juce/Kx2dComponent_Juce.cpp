@@ -70,19 +70,30 @@ bool Kx2dComponent_Juce::Start(KxWidget_AppAdaptor* application)
 
 void Kx2dComponent_Juce::Pump()
 {
-    if (!m_surface) return;
-    m_surface->ProcessEvents();
-    if (!m_application) return;
+    // Input (and whoever pumps by hand) wakes the pump to its busy pace.
+    PumpStep();
+    m_quietPumps = 0;
+    if (m_surface && isTimerRunning() && getTimerInterval() != kPumpIntervalMs) startTimer(kPumpIntervalMs);
+}
+
+bool Kx2dComponent_Juce::PumpStep()
+{
+    if (!m_surface) return false;
+    bool busy = m_surface->ProcessEvents();
+    if (!m_application) return busy;
     if (m_surface->GetCloseState() == KxHostSurface::kExitRequested)
     {
         m_surface->SetCloseState(KxHostSurface::kClosed);
         // A plug-in runs without an application object: nothing to ask.
         if (juce::JUCEApplicationBase* app = juce::JUCEApplicationBase::getInstance()) app->systemRequestedQuit();
+        busy = true;
     }
     else if (m_surface->TakeRepaintRequest())
     {
         repaint();
+        busy = true;
     }
+    return busy;
 }
 
 void Kx2dComponent_Juce::paint(juce::Graphics& g)
@@ -142,6 +153,7 @@ bool Kx2dComponent_Juce::keyPressed(const juce::KeyPress& key)
 
 void Kx2dComponent_Juce::timerCallback()
 {
-    Pump();
-    startTimer(kPumpIntervalMs);
+    // A tree at rest is pumped at the idle pace: no busy wake-ups for nothing.
+    m_quietPumps = PumpStep() ? 0 : m_quietPumps + 1;
+    startTimer(m_quietPumps >= kPumpsBeforeIdle ? kIdlePumpIntervalMs : kPumpIntervalMs);
 }

@@ -8,7 +8,8 @@ class KxWidget_AppAdaptor;
 
 // The JUCE component that hosts one widget tree: it makes the GUI adaptor and
 // the host surface when started, turns JUCE input into queued events, runs
-// the surface's pump every 20 ms and after every input callback, and paints
+// the surface's pump every 20 ms (every 200 ms once half a second passed with
+// nothing to do) and after every input callback, and paints
 // the tree. Before it is started (or when the application could not attach)
 // it paints a light blue placeholder with a centred "!" and ignores input.
 // JUCE message thread only; other threads post through the surface.
@@ -16,6 +17,11 @@ class Kx2dComponent_Juce : public juce::Component, private juce::Timer
 {
 public:
     static constexpr int kPumpIntervalMs = 20;
+    // After this many pumps in a row that ran nothing and asked no repaint,
+    // the pump slows to the idle interval until something happens again (an
+    // input callback, an event or a repaint request).
+    static constexpr int kPumpsBeforeIdle = 25;
+    static constexpr int kIdlePumpIntervalMs = 200;
     static constexpr uint32_t kPlaceholderArgb = 0xFFD4EDF7;
 
     // Records itself as the current instance and wants the keyboard focus.
@@ -57,11 +63,14 @@ public:
 
 private:
     void timerCallback() override;
+    // Pumps; answers whether anything ran or asked to be painted.
+    bool PumpStep();
     void PostMouse(int callback, const juce::MouseEvent& e, float wheelDeltaY);
 
     KxGuiAdaptor_Juce* m_adaptor = nullptr;
     KxHostSurface_Juce* m_surface = nullptr;
     juce::String m_placeholder;
+    int m_quietPumps = 0;  // pumps in a row that ran nothing
     KxContext* m_context;
     KxWidget_AppAdaptor* m_application = nullptr;
 };

@@ -79,6 +79,7 @@ TEST_F(GroupListTest, HoldsTheThirtyThreeViewsWithTheFirstSelected)
     EXPECT_EQ(0, list->GetSelectedIndex());
     EXPECT_STREQ("Voice - Basics", host->GetSelectedText());
     EXPECT_TRUE(list->HasFixedFontSize());
+    EXPECT_TRUE(list->GetShowTextEnd()) << "a view name too wide shows the end that tells it apart";
     EXPECT_EQ(juce::Rectangle<int>(0, 96, 184, 504), host->GetHostComponent()->getBounds());
     EXPECT_EQ(184, dialog->GetWidth());
     EXPECT_EQ(504, dialog->GetHeight());

@@ -85,6 +85,7 @@ struct Made
 };
 std::vector<Made> g_made;
 int g_editorsGone = 0;
+bool g_editorChanges = false;  // what the fake editor reports when it goes
 bool g_makerFails = false;
 
 class FakeEditor : public IGemvaneEditor
@@ -98,7 +99,7 @@ public:
     {
         ++g_editorsGone;
         m_host->Release();
-        m_view->EditorClosed(this);
+        m_view->EditorClosed(this, g_editorChanges);
     }
 
 private:
@@ -713,8 +714,7 @@ TEST_F(NetworkViewTest, PressingASoundNodeOpensItsEditorOverTheRightHalf)
         EXPECT_EQ(0, host->GetPosition().y);
         EXPECT_EQ(308, host->GetWidth());
         EXPECT_EQ(300, host->GetHeight());
-        ASSERT_EQ(1u, listener.told.size());
-        EXPECT_EQ(nullptr, listener.told[0]);
+        EXPECT_TRUE(listener.told.empty()) << "opening an editor is no edit";
         IGemvaneEditor* editor = view->GetOpenEditor();
         ASSERT_NE(nullptr, editor);
         PaintView();
@@ -726,7 +726,17 @@ TEST_F(NetworkViewTest, PressingASoundNodeOpensItsEditorOverTheRightHalf)
         Mouse(KxMouseEvent::kDown, view->GetSynthNodes()[0].get());
         EXPECT_EQ(1u, g_made.size());
 
-        delete editor;  // the panel's OK or Cancel
+        // The panel's OK or Cancel: the document is told only of a real change.
+        g_editorChanges = std::string(c.name) == "Effects";
+        delete editor;
+        g_editorChanges = false;
+        if (std::string(c.name) == "Effects")
+        {
+            ASSERT_EQ(1u, listener.told.size());
+            EXPECT_EQ(nullptr, listener.told[0]);
+        }
+        else
+            EXPECT_TRUE(listener.told.empty()) << c.name;
         EXPECT_EQ(nullptr, view->GetOpenEditor());
         EXPECT_EQ(nullptr, view->GetEditorHost());
         EXPECT_TRUE(view->IsLayoutDirty());

@@ -20,6 +20,9 @@ const char kStandardFolder[] = GEMVANE_SOURCE_DIR "/resources/archives/gemvane_t
 const char Gemvane_Window_TitleForTest[] = "Select Template from which to create your new file...";
 const char kSeedFolder[] = GEMVANE_SOURCE_DIR "/resources/archives/gemvane_seed/quenvar/brevlin/paks/KX_Gemvane_Seed/";
 
+// "Built-in", "Standard Templates", the seven content packs and the seed pack.
+constexpr int kBuiltInHeadings = 10;
+
 std::string TreeItemText(juce::TreeViewItem* item)
 {
     // Headings answer their name, templates their entry name.
@@ -92,19 +95,55 @@ TEST_F(TemplateSelectorTest, BuiltInsComeFirstInTheirOrder)
 {
     auto s = Make();
     const auto tree = Tree(*s);
-    ASSERT_EQ(3u, tree.size());
+    ASSERT_EQ(static_cast<size_t>(kBuiltInHeadings), tree.size());
     EXPECT_EQ("Built-in", tree[0].first);
     EXPECT_EQ(std::vector<std::string>{"Simple file"}, tree[0].second);
     EXPECT_EQ("Standard Templates", tree[1].first);
     EXPECT_EQ((std::vector<std::string>{"Ambient Pads", "Piano Solo", "Small Band"}), tree[1].second);
-    EXPECT_EQ("Gemvane Seed", tree[2].first);
-    EXPECT_EQ((std::vector<std::string>{"ambient", "fixedpattern", "follows", "repeatbar", "rhythmic"}), tree[2].second);
-    for (juce::TreeViewItem* h : {Find(*s, "Built-in"), Find(*s, "Standard Templates"), Find(*s, "Gemvane Seed")})
+    // The content packs follow under their catalogues' names, in folder order; the seed pack is last.
+    const std::vector<std::string> packs = {"Bells, Metals and Arps", "DedizIvori 1", "RarAre 1 (D Major)",
+                                            "RarAre 2 (D Major)", "RarAre 6", "RarAre7", "VozAroriviz 1 Synth"};
+    for (size_t i = 0; i < packs.size(); ++i) EXPECT_EQ(packs[i], tree[2 + i].first) << i;
+    EXPECT_EQ((std::vector<std::string>{"c_Saw_fizz_stabs-as", "l_EmPiano_lead-as", "l_Simple_bright_bell-as",
+                                        "l_Simple_bright_bell2-as", "l_Simple_clear_bell-as", "l_Simple_clear_bell2-as"}),
+              tree[2].second)
+        << "a pack offers its own documents only";
+    EXPECT_EQ("Gemvane Seed", tree.back().first);
+    EXPECT_EQ((std::vector<std::string>{"ambient", "fixedpattern", "follows", "repeatbar", "rhythmic"}),
+              tree.back().second);
+    for (juce::TreeViewItem* h : {Find(*s, "Built-in"), Find(*s, "Standard Templates"), Find(*s, "Gemvane Seed"),
+                                  Find(*s, "Bells, Metals and Arps")})
         EXPECT_TRUE(h->isOpen());
     EXPECT_FALSE(Find(*s, "Standard Templates")->mightContainSubItems()) << "a built-in heading has no open button";
     EXPECT_EQ(700, s->getWidth()) << "the owner's size";
     EXPECT_EQ(500, s->getHeight());
     EXPECT_EQ(juce::Rectangle<int>(8, 8, 684, 484), s->GetTreeView().getBounds());
+}
+
+TEST_F(TemplateSelectorTest, PackTemplatesStreamTheirDocumentsBytes)
+{
+    auto s = Make();
+    Click(Find(*s, "Bells, Metals and Arps", "l_EmPiano_lead-as"));
+    EXPECT_TRUE(s->IsChosen());
+    ASSERT_NE(nullptr, s->GetTemplateStream());
+    EXPECT_FALSE(Read(s->GetTemplateStream()).empty());
+}
+
+TEST(TemplatePackNames, CatalogueStringNamedByPakXml)
+{
+    const juce::String messages = "* c\nCATALOG_START \"en\"\nCATALOG_STRING 1, \"One\"\n  CATALOG_STRING 3, \"Three, too\"\n";
+    const struct
+    {
+        const char* pakXml;
+        const char* expected;
+    } cases[] = {
+        {"<pak displayname=\"3\"> </pak>", "Three, too"},
+        {"<pak tempo=\"110\"> </pak>", "One"},         // no attribute: the first string
+        {"<pak displayname=\"9\"> </pak>", ""},        // a string the catalogue lacks
+        {"", "One"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(juce::String(c.expected), GemvanePackDisplayName(c.pakXml, messages)) << c.pakXml;
+    EXPECT_EQ(juce::String(), GemvanePackDisplayName("<pak/>", "CATALOG_STRING 1, unquoted"));
 }
 
 TEST_F(TemplateSelectorTest, SimpleFileIsChosenWithoutAStream)
@@ -118,7 +157,7 @@ TEST_F(TemplateSelectorTest, SimpleFileIsChosenWithoutAStream)
 TEST_F(TemplateSelectorTest, HeadingsChooseNothing)
 {
     auto s = Make();
-    for (const char* heading : {"Built-in", "Standard Templates", "Gemvane Seed"})
+    for (const char* heading : {"Built-in", "Standard Templates", "Bells, Metals and Arps", "Gemvane Seed"})
     {
         Click(Find(*s, heading));
         EXPECT_FALSE(s->IsChosen()) << heading;
@@ -165,12 +204,12 @@ TEST_F(TemplateSelectorTest, UserArchivesAreFoundRecursivelyAndShowOnlyTemplates
     WriteFile("data.bin", WriteZip({{"hidden.gemvane", "x"}}));
     auto s = Make();
     const auto tree = Tree(*s);
-    ASSERT_EQ(5u, tree.size());
+    ASSERT_EQ(static_cast<size_t>(kBuiltInHeadings + 2), tree.size());
     // Headings follow their paths: readme.zip, then sub/deeper/X.ZIP.
-    EXPECT_EQ("readme", tree[3].first) << "entries but no templates: an empty heading";
-    EXPECT_TRUE(tree[3].second.empty());
-    EXPECT_EQ("X", tree[4].first);
-    EXPECT_EQ((std::vector<std::string>{"a", "b"}), tree[4].second);
+    EXPECT_EQ("readme", tree[kBuiltInHeadings].first) << "entries but no templates: an empty heading";
+    EXPECT_TRUE(tree[kBuiltInHeadings].second.empty());
+    EXPECT_EQ("X", tree[kBuiltInHeadings + 1].first);
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), tree[kBuiltInHeadings + 1].second);
 
     Click(Find(*s, "X", "b"));
     EXPECT_TRUE(s->IsChosen());
@@ -225,7 +264,7 @@ TEST_F(TemplateSelectorTest, TooManyArchivesStopTheScan)
     const std::string zip = WriteZip({{"t.gemvane", "t"}});
     for (int i = 0; i < kGemvaneTemplateScanMaxArchives + 5; ++i) WriteFile("many/" + std::to_string(i) + ".zip", zip);
     auto s = Make();
-    EXPECT_EQ(3 + kGemvaneTemplateScanMaxArchives, s->GetTreeView().getRootItem()->getNumSubItems());
+    EXPECT_EQ(kBuiltInHeadings + kGemvaneTemplateScanMaxArchives, s->GetTreeView().getRootItem()->getNumSubItems());
 }
 
 TEST_F(TemplateSelectorTest, DefaultFolderIsUnderTheDocumentsFolder)

@@ -46,7 +46,7 @@ public:
     ~ClosingEditor() override
     {
         m_host->Release();
-        m_view->EditorClosed(this);
+        m_view->EditorClosed(this, false);
     }
 
 private:
@@ -219,6 +219,24 @@ TEST_F(NetworkViewSnapshot, TheGraphShowsFrameCurvesAndDimmedNodes)
     ASSERT_FALSE(Near(f, 0xFFFFFF, 30)) << "the full face is not white: " << f.toString();
     const juce::Colour expected = juce::Colours::white.interpolatedWith(f, 0.3f);
     EXPECT_TRUE(Near(d, expected.getARGB() & 0xFFFFFF, 8)) << d.toString() << " vs " << expected.toString();
+}
+
+TEST_F(NetworkViewSnapshot, ALongVoiceNameStaysInsideItsNode)
+{
+    ASSERT_TRUE(LoadSkin());
+    ASSERT_NE(nullptr, view);
+    Voice("A voice name much longer than any node is wide, \xc3\xa9\xc3\xa9\xc3\xa9 and more", {{kVoiceType, "Rhythmic"}});
+    view->SetDocumentAdaptor(adaptor.get());
+    const juce::Image image = Snapshot("network_view_long_name.png");
+    ASSERT_EQ(1u, view->GetVoices().size());
+    const juce::Rectangle<int> box = Box(view->GetVoices()[0].get());
+    EXPECT_GT(Count(image, box.getX() + 2, box.getY() + 2, box.getWidth() - 4, box.getHeight() / 2 - 2, 0x000000, 60), 10)
+        << "the name is drawn";
+    EXPECT_EQ(0, Count(image, box.getRight() + 2, box.getY(), 60, box.getHeight() / 2, 0x000000, 60))
+        << "nothing of it right of the node";
+    EXPECT_EQ(0, Count(image, std::max(1, box.getX() - 40), box.getY(), std::max(0, box.getX() - 2 - std::max(1, box.getX() - 40)),
+                       box.getHeight() / 2, 0x000000, 60))
+        << "nor left of it";
 }
 
 TEST_F(NetworkViewSnapshot, WithoutSylbrinOnlyTheVoicesAndMidiNodesShow)

@@ -241,6 +241,32 @@ TEST_F(NodeButtons, AKeyMissingFromTheSkinGivesNoButton)
     EXPECT_NE(nullptr, BrevlinCreateNodeButton(view, rhythmic, other));
 }
 
+TEST_F(NodeButtons, ALabelWiderThanItsNodeIsCutWithAnEllipsis)
+{
+    ASSERT_EQ(0, loaded);
+    const struct
+    {
+        const char* name;
+        const char* shown;  // 10 pixels a character in a node 120 wide
+    } cases[] = {
+        {"Twelve chars", "Twelve chars"},
+        {"Thirteen char", "Thirteen ..."},
+        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9..."},
+    };
+    for (const auto& c : cases)
+    {
+        Gemvane_File_ObjectInstance* voice = AddVoice(document, c.name, {{49, "1"}});
+        ASSERT_NE(nullptr, voice);
+        CellDrawData* cell = Keep(MakeVoiceNode(&side, voice, "Rhythmic", 40, 100, 120, 60));
+        auto* button = dynamic_cast<KxGadget_Button_Voice*>(BrevlinCreateNodeButton(view, cell, *skin));
+        ASSERT_NE(nullptr, button);
+        const std::vector<FakeFont::Draw> texts = PaintTexts(button);
+        ASSERT_EQ(2u, texts.size());
+        EXPECT_EQ(c.shown, texts[0].text) << "cut on a character boundary";
+    }
+}
+
 TEST_F(NodeButtons, VoiceLabelsShowNameChannelAndChord)
 {
     ASSERT_EQ(0, loaded);

@@ -56,12 +56,14 @@ class TestView : public KxWidget, public IGemvaneEditorObserver
 {
 public:
     explicit TestView(KxHostSurface* surface) : KxWidget(surface) {}
-    void EditorClosed(IGemvaneEditor* editor) override
+    void EditorClosed(IGemvaneEditor* editor, bool changedDocument) override
     {
         closed.push_back(editor);
+        changed.push_back(changedDocument);
         if (current == editor) current = nullptr;
     }
     std::vector<IGemvaneEditor*> closed;
+    std::vector<bool> changed;
     IGemvaneEditor* current = nullptr;
 };
 
@@ -158,6 +160,7 @@ TEST_F(GemvaneEditorsTest, EachNodeOpensItsPanelOnItsText)
     {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.line));
         view->closed.clear();
+        view->changed.clear();
         IGemvaneEditor* made = Make(c.name, c.line);
         if (!c.panel)
         {
@@ -204,6 +207,10 @@ TEST_F(GemvaneEditorsTest, EachNodeOpensItsPanelOnItsText)
         }
         ASSERT_EQ(1u, view->closed.size());
         EXPECT_EQ(made, view->closed[0]);
+        // Opened and closed without an edit the document is unchanged; an empty
+        // voice line takes the editor's first network (a tone generator) on OK.
+        const bool filledEmptyLine = std::string(c.name) == "Synth" && c.text.empty();
+        EXPECT_EQ(filledEmptyLine, view->changed[0]);
         EXPECT_EQ(nullptr, view->current);
         Pump(40);
         EXPECT_TRUE(host->GetChildren().empty()) << "the panel was released later";
@@ -253,6 +260,52 @@ TEST_F(GemvaneEditorsTest, EditsAreStoredInTheModelAndSentWithTheirKeys)
     EXPECT_EQ(kTwo, std::string(model->GetChannelFx(4)));
     EXPECT_EQ(kTwo, std::string(model->GetGlobalFx()));
     EXPECT_EQ("<effects>" + kTwo + "</effects>", Last().text);
+}
+
+TEST_F(GemvaneEditorsTest, OnlyAnEditThatChangesTheSoundsReportsAChangedDocument)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t line;
+        std::string text;  // the network the edit leaves
+        bool changed;
+    };
+    const Case cases[] = {
+        {"Synth", 3, kTwo, true},     // another voice network
+        {"Synth", 3, kTwo, false},    // the same one again: no change
+        {"Effects", 5, kAmp, true},   // another line effect
+        {"GlobFX", 0, kAmp, false},   // the text it already held
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + (c.changed ? " changed" : " same"));
+        view->closed.clear();
+        view->changed.clear();
+        auto* adapter = dynamic_cast<KxGemvaneNetworkEditor*>(Make(c.name, c.line));
+        ASSERT_NE(nullptr, adapter);
+        auto* editor = dynamic_cast<VosAppSylbrinDialog_Fxm*>(adapter->GetPanel());
+        ASSERT_NE(nullptr, editor);
+        adapter->OnNetworkText(editor, c.text.c_str(), int32_t(c.text.size()));
+        Key(editor, KX_KEY_SOFTKEY_OK);
+        ASSERT_EQ(1u, view->changed.size());
+        EXPECT_EQ(c.changed, view->changed[0]);
+        Pump(40);
+    }
+    // Cancel puts back what the editor opened on: no change, an empty voice line included.
+    for (int32_t line : {3, 9})
+    {
+        view->changed.clear();
+        auto* adapter = dynamic_cast<KxGemvaneNetworkEditor*>(Make("Synth", line));
+        ASSERT_NE(nullptr, adapter);
+        auto* editor = dynamic_cast<VosAppSylbrinDialog_Fxm*>(adapter->GetPanel());
+        ASSERT_NE(nullptr, editor);
+        adapter->OnNetworkText(editor, kTwo.c_str(), int32_t(kTwo.size()));
+        editor->CancelAction();
+        ASSERT_EQ(1u, view->changed.size());
+        EXPECT_FALSE(view->changed[0]) << "line " << line;
+        Pump(40);
+    }
 }
 
 TEST_F(GemvaneEditorsTest, AnEmptyVoiceNetworkWritesCountZeroAndVoiceCountsAreWritten)
