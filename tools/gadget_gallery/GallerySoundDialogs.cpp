@@ -14,7 +14,7 @@
 #include "sound_dialogs/monitor/VosAppSylbrinDialog_Monitor.h"
 #include "sound_dialogs/spmidi/VosAppSylbrinDialog_Spmidi.h"
 #include "synth/documents/VosMomFileNode.h"
-#include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
+#include "program/GemvaneProgramSetUp.h"
 #include "sound_dialogs/fx/VosFxDialog.h"
 #include "sound_dialogs/fxm/VosAppSylbrinDialog_Fxm.h"
 #include "synth/VosSynthSetUp.h"
@@ -146,7 +146,7 @@ bool OpenOnMidiFile(KxWidget* page, const GallerySoundDialogRequest& request)
 void SetUpGallerySoundDialogs()
 {
     VosSynthSetUp();
-    VosSoundDialogsSetUp();
+    GemvaneProgramSetUp();  // the programs' one set-up (the sound dialogs among it)
     VosAddFxDialogRoute(FixtureFxDialog::kUnitPath, &FixtureFxDialog::Make);
 }
 

@@ -91,7 +91,7 @@
 #include "resources/GemvaneMountArchives.h"
 #include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
-#include "mixer_dialogs/BrevlinMixerDialogsSetUp.h"
+#include "program/GemvaneProgramSetUp.h"
 #include "sharing/FileSharing.h"
 #include "sharing/KxBonjour_Dll.h"
 #include "mixer_dialogs/chooser/Brevlin_SampleBrowse.h"
@@ -100,7 +100,6 @@
 #include "mixer_dialogs/help/BrevlinDialogHelp.h"
 #include "mixer_dialogs/hint/BrevlinHintText.h"
 #include "toolkit/media/ListList.h"
-#include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
 #include "synth/VosSynthSetUp.h"
 #include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/core/KxGuiEvent.h"
@@ -257,10 +256,9 @@ public:
 
         // The effect and synthesizer classes: without them the engine has no output unit and plays nothing.
         VosSynthSetUp();
-        // The dialogs the desktop program registers, so the mixer's commands
-        // open here what they open there.
-        VosSoundDialogsSetUp();
-        BrevlinMixerDialogsSetUp();
+        // The programs' one set-up, so the mixer's commands open here what
+        // they open there.
+        GemvaneProgramSetUp();
         m_context = std::make_unique<KxContext>("Brevlin", false);
         mountBuiltInSkin(m_context.get());
         mountBuiltInArchives(m_context.get());
