@@ -115,6 +115,8 @@ void VosAppBrevlin::RebuildEffectSlot(int32_t slot, bool keepBypass)
         old->Release();
     if (!keepBypass)
         s.fxBypass[slot] = 0;
+    // Every road that changes a slot (a load, a clear, a read mix) shows it.
+    UpdateEffectTitle(slot);
 }
 
 void VosAppBrevlin::ClearMix()

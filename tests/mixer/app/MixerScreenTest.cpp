@@ -78,7 +78,7 @@ TEST_F(MixerScreen, TheBuildMakesTheButtonsTitlesAndListsAndTheReleaseTakesThemA
         ASSERT_NE(nullptr, title) << slot;
         EXPECT_EQ(60 + (slot ? 60 + (slot - 1) * 56 : 0), title->GetPosition().y) << slot;
         EXPECT_EQ(560, title->GetPosition().x);
-        EXPECT_STREQ("FX", title->GetLabel(0));
+        EXPECT_STREQ("empty", title->GetLabel(0));
     }
     EXPECT_EQ(nullptr, app->GetEffectTitleButton(13));
     const char* labels[] = {"Menu", "Settings", "Cancel", "Visuals", "Help"};
