@@ -406,3 +406,38 @@ TEST(MixerScreenGeometry, FrameBarsLieTheGapOutsideTheBlock)
     }
 }
 }  // namespace
+
+TEST_F(MixerScreen, EffectTitlesFollowEveryChangeOfTheirSlot)
+{
+    // A read mix: the titles show the effects' names, a bypassed slot faded;
+    // a cleared mix shows "empty" again.
+    const std::string mix = "{\"m\":[{\"g\":[0,90,1,\"D\",2,\"quenvar/brevlin/paks/User_Content/t.brevlin\",7,"
+                            "\"<fxm><unit t='delay'/></fxm>\"]},{\"t1\":[6,\"<fxm><unit t='reverb'/></fxm>\",7,1]}]}";
+    ASSERT_TRUE(VosAppBrevlin::OpenMixFileOrBuffer(app, "t.brevlin", reinterpret_cast<const uint8_t*>(mix.data()),
+                                                   static_cast<int32_t>(mix.size())));
+    KxGadget_Button* main = app->GetEffectTitleButton(0);
+    KxGadget_Button* track = app->GetEffectTitleButton(2);
+    ASSERT_NE(nullptr, main);
+    ASSERT_NE(nullptr, track);
+    EXPECT_STREQ("Delay", main->GetLabel(0));
+    EXPECT_FALSE(main->IsDimmed());
+    EXPECT_STREQ("Reverb", track->GetLabel(0));
+    EXPECT_TRUE(track->IsDimmed());
+    EXPECT_FLOAT_EQ(0.3f, track->GetOpacity());
+    EXPECT_STREQ("empty", app->GetEffectTitleButton(1)->GetLabel(0));
+    app->ClearMix();
+    EXPECT_STREQ("empty", main->GetLabel(0));
+    EXPECT_STREQ("empty", track->GetLabel(0));
+    EXPECT_FALSE(track->IsDimmed());
+}
+
+TEST_F(MixerScreen, OpenShowsTheUsersMixListOverTheGridAndTheGridComesBack)
+{
+    ASSERT_TRUE(app->OpenUserContent());
+    EXPECT_EQ(1, S().gridMode);
+    EXPECT_EQ(app->GetMixList(), app->GetCurrentList());
+    EXPECT_TRUE(app->IsCurrentListVisible());
+    app->EndGridMode();
+    EXPECT_EQ(0, S().gridMode);
+    EXPECT_FALSE(app->GetMixList()->GetListGadget()->IsVisible());
+}
