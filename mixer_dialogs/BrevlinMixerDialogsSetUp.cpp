@@ -1,6 +1,7 @@
 #include "mixer_dialogs/BrevlinMixerDialogsSetUp.h"
 
 #include "mixer/app/VosAppBrevlin.h"
+#include "mixer_dialogs/fxslot/BrevlinCellFxOpener.h"
 #include "mixer_dialogs/fxslot/FxSlotEditorMaker.h"
 #include "mixer_dialogs/sounddesign/BrevlinSoundEditorOpener.h"
 
@@ -8,6 +9,7 @@ void BrevlinMixerDialogsSetUp()
 {
     BrevlinDialogOpeners openers = VosAppBrevlin::GetDialogOpeners();
     openers.fxSlotEditor = &MakeFxSlotEditor;
+    openers.cellFx = &BrevlinOpenCellFxDialog;
     openers.soundEditor = &BrevlinOpenSoundEditor;
     VosAppBrevlin::SetDialogOpeners(openers);
 }
