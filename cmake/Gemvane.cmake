@@ -3,6 +3,9 @@
 #
 #   gemvane_subsystem(base DEPS gemvane_platform PRIVATE_DEPS gemvane_juce)
 #
+# TEST_RESOURCE_LOCK names a CTest lock every test of the program holds
+# (tests that listen on a fixed port).
+#
 # builds gemvane_base from base/*.cpp and, when tests/base holds sources,
 # the test program gemvane_tests_base registered with CTest.
 set(GEMVANE_WARNINGS -Wall -Wextra)
@@ -36,19 +39,24 @@ function(gemvane_test_program t)
 endfunction()
 
 # Registers a gtest program's cases with CTest when CTest starts:
-#   gemvane_discover_tests(target LABELS label TIMEOUT seconds [WORKING_DIRECTORY dir])
+#   gemvane_discover_tests(target LABELS label TIMEOUT seconds [WORKING_DIRECTORY dir]
+#                          [RESOURCE_LOCK name])
 # With GEMVANE_TEST_SUITES (tools/test.sh) a group of suites of about 40 cases
 # is one CTest test, run in one process: a process per case costs more than
 # most cases (under ASan 0.5-1 CPU-s each). TIMEOUT is per case.
 option(GEMVANE_TEST_SUITES "One CTest test per group of gtest suites rather than per case" OFF)
 function(gemvane_discover_tests t)
-  cmake_parse_arguments(ARG "" "LABELS;TIMEOUT;WORKING_DIRECTORY" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABELS;TIMEOUT;WORKING_DIRECTORY;RESOURCE_LOCK" "" ${ARGN})
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
+  set(lock "")
+  if(ARG_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   if(NOT GEMVANE_TEST_SUITES)
     gtest_discover_tests(${t} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY}
-      PROPERTIES LABELS ${ARG_LABELS} TIMEOUT ${ARG_TIMEOUT})
+      PROPERTIES LABELS ${ARG_LABELS} TIMEOUT ${ARG_TIMEOUT} ${lock})
     return()
   endif()
   set(base ${CMAKE_CURRENT_BINARY_DIR}/${t}_suites)
@@ -61,7 +69,7 @@ if(EXISTS \"\${_exe}\")
      NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN [==[${script}]==])
     set(SUITES_EXE \"\${_exe}\")
     set(SUITES_DIR [==[${ARG_WORKING_DIRECTORY}]==])
-    set(SUITES_PROPS [==[LABELS ${ARG_LABELS}]==])
+    set(SUITES_PROPS [==[LABELS ${ARG_LABELS} ${lock}]==])
     set(SUITES_TIMEOUT ${ARG_TIMEOUT})
     set(SUITES_FILE [==[${base}_tests.cmake]==])
     include([==[${script}]==])
@@ -75,7 +83,7 @@ endif()
 endfunction()
 
 function(gemvane_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_RESOURCE_LOCK" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   set(dir ${PROJECT_SOURCE_DIR}/${name})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${dir}/*.h)
@@ -95,7 +103,8 @@ function(gemvane_subsystem name)
       GEMVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       GEMVANE_TEST_DATA="${tdir}/data")
     target_link_libraries(${t} PRIVATE ${lib} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
-    gemvane_discover_tests(${t} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} LABELS ${name} TIMEOUT 300)
+    gemvane_discover_tests(${t} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} LABELS ${name} TIMEOUT 300
+      RESOURCE_LOCK "${ARG_TEST_RESOURCE_LOCK}")
   endif()
 endfunction()
 

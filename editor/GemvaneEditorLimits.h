@@ -16,6 +16,10 @@ constexpr int kGemvaneColumnWidthColumns = 31;
 // has a dozen; JUCE's XML parser recurses once per nested element, so a file
 // of deeply nested elements would overflow the stack. More is ignored whole.
 constexpr int kGemvanePreferencesMaxMarkup = 1000;
+// Entity references ("&") in the preferences file: JUCE decodes them at a
+// cost that grows with the square of their number. The file the editor
+// writes holds one per recent file and per special character in a path.
+constexpr int kGemvanePreferencesMaxEntities = 4096;
 // Bytes of a document file, template or clipboard text read for loading; a
 // larger one does not load (the synth containers the editor writes stay far
 // below, and the loader takes at most 2 GB).

@@ -27,6 +27,8 @@ enum : int { KX_MAX_PATH = 259 };
 
 // 0 and the record filled when the path exists (after the case fallback); -1 otherwise.
 int KxStat(const char* path, KxStatRecord* record);
+// True when the path itself is a symbolic link (not followed).
+bool KxIsSymbolicLink(const char* path);
 
 // The existing path the name resolves to: itself when it exists, else the first
 // case-insensitive match of every component. False when nothing matches.

@@ -86,6 +86,12 @@ bool KxResolvePathCase(const char* path, std::string& resolved)
     return true;
 }
 
+bool KxIsSymbolicLink(const char* path)
+{
+    struct stat st;
+    return path && *path && lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 int KxStat(const char* path, KxStatRecord* record)
 {
     if (!path || !*path || !record) return -1;

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <cstdio>
 #include <string>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,10 +123,13 @@ int32_t KxSafeFile::Open(const std::string& target)
     } else {
         m_mode = KxNewFileMode();
     }
+    KxSafeFileRemoveStale(target);
     std::string temporary = target + ".saving-XXXXXX";
     const int fd = mkostemp(&temporary[0], O_CLOEXEC);
     if (fd < 0)
         return kFailed;
+    // Held while the file is written: a later writer sees it is not stale.
+    flock(fd, LOCK_EX | LOCK_NB);
     m_file = fdopen(fd, "w+b");
     if (!m_file) {
         close(fd);
@@ -195,6 +201,66 @@ void KxSafeFile::Abandon()
         unlink(m_temporary.c_str());
         m_temporary.clear();
     }
+}
+
+void KxSafeFileRemoveStale(const std::string& target)
+{
+    // A writer takes its lock just after making the file: one this young may
+    // not hold it yet.
+    constexpr time_t kStaleAfterSeconds = 5;
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".saving-";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    const time_t now = std::time(nullptr);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const int fd = openat(dirfd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && now - st.st_mtime >= kStaleAfterSeconds &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlinkat(dirfd(dir), name.c_str(), 0);
+        close(fd);
+    }
+    closedir(dir);
+}
+
+int32_t KxReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
+    // Non-blocking: opening a pipe must not wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return KxSafeFile::kFailed;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return KxSafeFile::kNotRegular;
+    }
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        close(fd);
+        return KxSafeFile::kFailed;
+    }
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    // The file may grow while read: never past its size at the open.
+    while (got < bytes.size()) {
+        const ssize_t n = read(fd, &bytes[got], bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    bytes.resize(got);
+    return KxSafeFile::kOk;
 }
 
 int32_t KxSafeWriteFile(const std::string& target, const void* bytes, size_t length)

@@ -54,6 +54,17 @@ private:
     bool m_keepExisting = false;
 };
 
+// Removes the temporary files that writers of `target` left behind when they
+// were killed ("<target>.saving-XXXXXX", ours, regular, not held by a live
+// writer, untouched for a few seconds). Open calls it; any thread.
+void KxSafeFileRemoveStale(const std::string& target);
+
+// Reads a whole regular file of at most maxBytes into `bytes`. A link is
+// followed; a device, a pipe or a folder is refused without blocking or
+// reading, and so is a larger file. 0, kNotRegular, or kFailed (missing,
+// unreadable, too large).
+int32_t KxReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes);
+
 // Writes `length` bytes as the whole file at `target` through a KxSafeFile.
 int32_t KxSafeWriteFile(const std::string& target, const void* bytes, size_t length);
 

@@ -22,6 +22,17 @@ case "$name" in
   synth_document_fuzz|vrd_container_fuzz|document_load_fuzz|xml_reader_fuzz|tab_text_fuzz|base64_fuzz|\
   mod_fuzz|file_sniff_fuzz) max_len=$((1 << 20)) ;;
   synth_marker_fuzz|synth_stream_fuzz|utf8_fuzz) max_len=65536 ;;
+  # Whole files the mixer, the editor and the plug-in read, at their formats'
+  # bounds (the limits headers).
+  mix_xml_fuzz|mix_compact_fuzz|json_parser_fuzz|mixer_state_fuzz) max_len=$((8 << 20)) ;;
+  mix_link_fuzz) max_len=$((12 << 20)) ;;
+  mixer_options_fuzz) max_len=$((4 << 20)) ;;
+  preferences_file_fuzz|plugin_state_fuzz|mixer_skin_fuzz|skin_xml_fuzz|network_text_fuzz|network_editor_fuzz|\
+  panel_effects_text_fuzz|panel_voice_networks_fuzz|string_catalogue_fuzz) max_len=$((1 << 20)) ;;
+  template_zip_fuzz) max_len=$((16 << 20)) ;;
+  listlist_xspf_fuzz) max_len=$((8 << 20)) ;;
+  mru_list_fuzz) max_len=$((256 << 10)) ;;
+  pak_xml_fuzz|rom_font_metrics_fuzz|unit_parameters_fuzz|unit_dialog_fuzz) max_len=65536 ;;
   *) max_len=${FUZZ_MAX_LEN:-4096} ;;
 esac
 # An input slower than FUZZ_TIMEOUT seconds is reported as a finding.

@@ -13,7 +13,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   juce-modules-source
   libtinyxml2-dev liblua5.1-0-dev libminizip-dev zlib1g-dev
-  libasound2-dev libdlib-dev libvorbisidec-dev libogg-dev libflac-dev libvorbis-dev
+  libasound2-dev libdlib-dev libavahi-client-dev wrk curl libvorbisidec-dev libogg-dev libflac-dev libvorbis-dev
   libjpeg-dev libpng-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
   xvfb xauth xdg-utils zip unzip xdotool x11-utils x11-apps xclip desktop-file-utils tesseract-ocr

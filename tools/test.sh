@@ -2,7 +2,7 @@
 # Installs the dependencies, builds everything and runs the whole test suite.
 #   tools/test.sh              release build in build/
 #   tools/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
-#   tools/test.sh --tsan       ThreadSanitizer build in build-tsan/: the sound, synth and editor test
+#   tools/test.sh --tsan       ThreadSanitizer build in build-tsan/: the sound, synth, editor, mixer and plug-in test
 #                              programs (the MIDI path end-to-end tests and the editor's MIDI
 #                              device thread among them; not the window tests); any report fails
 #   --only install|build|test  runs one step only (tools/ci-time.sh times them apart)
@@ -23,6 +23,7 @@ args=(-DGEMVANE_UNITY=ON -DGEMVANE_TEST_SUITES=ON)
 compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 lines=(-DGEMVANE_LINE_TABLES=OFF)
 tests=()
+tsan_targets=()
 only=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -31,7 +32,11 @@ while [ $# -gt 0 ]; do
     --tsan) dir=build-tsan lines=(-DGEMVANE_LINE_TABLES=ON)
             args+=(-DGEMVANE_TSAN=ON -DGEMVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
             compiler=()
-            tests=(-L '^(sound|synth|editor)$' -E '^(editor_window_tests_.*|gemvane_app_runs)$') ;;
+            # The test programs of the threaded subsystems; not the checks that
+            # drive whole programs and windows (they are not built here).
+            tests=(-L '^(sound|synth|editor|mixer|plugin)$'
+                   -E '^(editor_window_tests_.*|gemvane_app_.*|.*_command_tests|editor_dialog_tests|plugin_vsti_symbols|plugin_host_check|mixer_window_.*)$')
+            tsan_targets=(gemvane_tests_sound gemvane_tests_synth gemvane_tests_editor gemvane_tests_mixer gemvane_tests_plugin) ;;
     --only) only=$2; shift ;;
     *) echo "usage: $0 [--sanitize | --tsan] [--only install|build|test]" >&2; exit 2 ;;
   esac
@@ -66,7 +71,7 @@ if step build; then
   export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
   cmake -S . -B "$dir" -G Ninja "${compiler[@]}" "${args[@]}" "${lines[@]}" >/dev/null
   if [ ${#tests[@]} -gt 0 ]; then
-    cmake --build "$dir" -j "$jobs" --target gemvane_tests_sound gemvane_tests_synth gemvane_tests_editor
+    cmake --build "$dir" -j "$jobs" --target "${tsan_targets[@]}"
   else
     cmake --build "$dir" -j "$jobs"
   fi

@@ -8,6 +8,7 @@
 #include "editor/GemvaneEditorLimits.h"
 #include "editor/prefs/GemvaneColumnWidths.h"
 #include "editor/prefs/GemvanePreferenceData.h"
+#include "platform/KxSafeFile.h"
 #include "platform/KxUserFolders.h"
 
 namespace
@@ -62,8 +63,15 @@ juce::File GemvaneOldPreferencesFile()
 bool GemvaneReadPreferencesText(const juce::String& text, const GemvanePreferenceState& state)
 {
     int markup = 0;
+    int entities = 0;
     for (const juce::juce_wchar c : text)
-        if (c == '<' && ++markup > kGemvanePreferencesMaxMarkup) return false;
+        if ((c == '<' && ++markup > kGemvanePreferencesMaxMarkup) ||
+            (c == '&' && ++entities > kGemvanePreferencesMaxEntities))
+            return false;
+    // A document type declares entities that expand into each other without
+    // bound; the file the editor writes has none (comments stay allowed).
+    for (int at = text.indexOf("<!"); at >= 0; at = text.indexOf(at + 2, "<!"))
+        if (text.substring(at, at + 4) != "<!--") return false;
     const std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(text);
     if (root == nullptr) return false;
     if (state.widths != nullptr)
@@ -127,6 +135,14 @@ bool GemvaneReadPreferencesText(const juce::String& text, const GemvanePreferenc
     return true;
 }
 
+bool GemvaneReadPreferencesBytes(const std::string& bytes, const GemvanePreferenceState& state)
+{
+    if (bytes.size() > static_cast<size_t>(kGemvanePreferencesFileMaxBytes) ||
+        !juce::CharPointer_UTF8::isValidString(bytes.data(), static_cast<int>(bytes.size())))
+        return false;
+    return GemvaneReadPreferencesText(juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size())), state);
+}
+
 juce::String GemvaneWritePreferencesText(const GemvanePreferenceState& state)
 {
     juce::XmlElement root("gemvane");
@@ -157,9 +173,12 @@ juce::String GemvaneWritePreferencesText(const GemvanePreferenceState& state)
 void GemvaneReadPreferences(const juce::File& file, const juce::File& oldFile, const GemvanePreferenceState& state)
 {
     const juce::File source = file.existsAsFile() ? file : oldFile;
-    if (source == juce::File() || !source.existsAsFile() || source.getSize() > kGemvanePreferencesFileMaxBytes)
-        return;
-    GemvaneReadPreferencesText(source.loadFileAsString(), state);
+    if (source == juce::File()) return;
+    // A device, a pipe or an oversized file is never read: the program starts
+    // with its defaults and the file stays as it is.
+    std::string bytes;
+    if (KxReadRegularFile(source.getFullPathName().toStdString(), kGemvanePreferencesFileMaxBytes, bytes) != 0) return;
+    GemvaneReadPreferencesBytes(bytes, state);
 }
 
 bool GemvaneWritePreferences(const juce::File& file, const GemvanePreferenceState& state)

@@ -2,6 +2,7 @@
 // The preferences file "gemvane.dat": the editor's settings, its recent files
 // and the stored column widths in one XML document. Read once when the window
 // is made, written once when it goes. Message thread.
+#include <string>
 #include <juce_core/juce_core.h>
 
 class GemvaneColumnWidths;
@@ -33,6 +34,9 @@ juce::File GemvaneOldPreferencesFile();
 // Reads a document's text into the state; false (nothing changed) when it has
 // no document element.
 bool GemvaneReadPreferencesText(const juce::String& text, const GemvanePreferenceState& state);
+// Reads the file's bytes into the state: bytes that are not UTF-8 are a
+// damaged file and change nothing (false).
+bool GemvaneReadPreferencesBytes(const std::string& bytes, const GemvanePreferenceState& state);
 // The document's text, children in their fixed order.
 juce::String GemvaneWritePreferencesText(const GemvanePreferenceState& state);
 

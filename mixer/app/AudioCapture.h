@@ -92,6 +92,8 @@ public:
     void SetInputFxEnabled(bool on) { m_inputFxOn = on; }
     const char* GetInputFxText() const { return m_inputFxText.GetText(); }
     void SetInputFxText(const char* text) { m_inputFxText.Assign(text ? text : ""); }
+    // The text the FX slot editor edits in place (the microphone settings' "Input FX").
+    KxString* GetInputFxTextHolder() { return &m_inputFxText; }
     // The input effect network of the running recording (the settings
     // dialog's slot editor swaps it here).
     VosFxP* GetEffectUnit() const { return m_effect; }

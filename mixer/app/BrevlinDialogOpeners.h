@@ -17,6 +17,8 @@ class VosAppBrevlin;
 struct BrevlinDialogHostRecord;
 struct BrevlinEditorCallbacks;
 class BrevlinNewRandomizeValues;
+class BrevlinMixdownRecordValues;
+class BrevlinMicRecordValues;
 struct BrevlinPak;
 struct BrevlinHelpViewerRequest;
 class IBrevlinHelpViewer;
@@ -71,11 +73,19 @@ struct BrevlinDialogOpeners
                             const BrevlinEditorCallbacks* callbacks) = nullptr;
     // The mix settings dialog (tempo, root and the mix rules).
     bool (*mixSettings)(VosAppBrevlin* app) = nullptr;
-    // The effect editor of the master equaliser on its setting text.
-    bool (*equaliserEditor)(VosAppBrevlin* app, KxBase* unit, const char* setting) = nullptr;
+    // The effect editor of the master equaliser on the mixer's setting text,
+    // which it changes in place (the options file is written from it).
+    bool (*equaliserEditor)(VosAppBrevlin* app, KxBase* unit, KxString* setting) = nullptr;
+    // Closes the new-mix, mix settings and equaliser dialogs still open on
+    // the application as their OK would (the mixer calls it before its teardown).
+    void (*closeMixDialogs)(VosAppBrevlin* app) = nullptr;
     // Draws the help text of a cell kind into the rectangle (help font, "helptextc").
     void (*helpText)(VosAppBrevlin* app, KxGraphicsContext* ctx, int32_t kind, int32_t x, int32_t y, int32_t width,
                      int32_t height) = nullptr;
     // Makes the help viewer (not shown yet), or null.
     IBrevlinHelpViewer* (*helpViewer)(VosAppBrevlin* app, const BrevlinHelpViewerRequest& request) = nullptr;
+    // The mixdown recording dialog and the microphone recording dialog on
+    // the application's records (edited in place).
+    bool (*mixdownRecord)(VosAppBrevlin* app, BrevlinMixdownRecordValues* values) = nullptr;
+    bool (*micRecord)(VosAppBrevlin* app, BrevlinMicRecordValues* values) = nullptr;
 };

@@ -25,6 +25,16 @@ constexpr int32_t kBrevlinMaxMixFileBytes = 8 << 20;
 constexpr int32_t kBrevlinMaxEmbeddedTextBytes = 2 << 20;
 // An effect text of the mix or a track, or a rule weights text.
 constexpr int32_t kBrevlinMaxFxTextBytes = 256 << 10;
+// What the effect slots of one mix (the mix's and one per track) may cost,
+// estimated from their texts before anything is built: units, the memory
+// their units would allocate at the mixer's output format, and their share
+// of real time. A slot past a bound stays without an effect (its text kept)
+// and the load alert says why. A real preset has a handful of units.
+constexpr int32_t kBrevlinMaxFxUnitsPerSlot = 64;
+constexpr int32_t kBrevlinMaxFxUnitsPerMix = 256;
+constexpr int64_t kBrevlinMaxFxSlotBytes = int64_t(128) << 20;
+constexpr int64_t kBrevlinMaxFxMixBytes = int64_t(384) << 20;
+constexpr int32_t kBrevlinMaxFxTimePercent = 50;
 // Units the FX slot editor's scan looks at in one network text (those after
 // are not offered for the unit dialog).
 constexpr int32_t kBrevlinMaxFxScanUnits = 256;
@@ -70,6 +80,16 @@ constexpr int32_t kBrevlinMidiMixdownEventsPerBar = 4096;
 constexpr int64_t kBrevlinMaxMidiMixdownEvents = int64_t(1) << 22;
 // Bars a mixdown records at most.
 constexpr int32_t kBrevlinMaxMixdownBars = 100000;
+// Sample data of one recording file: WAV and AU hold their sizes in 32-bit
+// fields (and the encoder counts in a signed 32-bit value); a recording stops
+// here with a valid header.
+constexpr int32_t kBrevlinMaxRecordingDataBytes = 0x7FFF0000;
+// The recording settings the options file gives, held to the settings
+// dialogs' lists (bars, rates in Hz, channels; bit depths are 8 or 16).
+constexpr int32_t kBrevlinMinRecordingBars = 1;
+constexpr int32_t kBrevlinMaxRecordingBars = 1000;
+constexpr int32_t kBrevlinMinRecordingRate = 8000;
+constexpr int32_t kBrevlinMaxRecordingRate = 96000;
 // Live MIDI channel messages of one block that a tap track moves onto its
 // composer's channel (a MIDI cable carries about 32 in a 10 ms block); later
 // ones keep their own channel.
@@ -150,3 +170,8 @@ constexpr int32_t kBrevlinMaxHelpConditionBytes = 999;
 // A page path handed to the help viewer (it keeps 255 bytes): a longer path
 // is not handed over.
 constexpr int32_t kBrevlinMaxHelpPagePathBytes = 254;
+
+// ---- What the screen shows of outside text.
+// Characters of an alert's message: a cell's content that fails to load may
+// be a whole share text; the alert names its start and ends with "...".
+constexpr int32_t kBrevlinMaxAlertMessageChars = 160;

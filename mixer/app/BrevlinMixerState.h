@@ -15,6 +15,7 @@ class KxString;
 class KxVisualiser;
 class KxWidget;
 class StringResource;
+class VosFxP;
 class VosAppBrevlin;
 class VosAppLibHostinfo;
 class VosContext;
@@ -29,6 +30,23 @@ struct BrevlinBlockFormat
     int32_t frames = 0;
     int32_t samples = 0;
     int32_t bytes = 0;
+};
+
+struct BrevlinMixerState;
+
+// The offline render device of a mixdown, standing in for the audio output
+// while the engine's offline render flag is set: the engine hands it its
+// observer unit (the output client) when it opens and asks it to start when
+// playback starts; the mixdown's render loop then drives the client. The
+// hooks are the mixdown dialog's (null hooks do nothing). Message thread.
+struct BrevlinOfflineDevice
+{
+    BrevlinBlockFormat format;  // size, rate, channels, frames, samples and bytes per block
+    VosFxP* client = nullptr;
+    bool prepared = false;
+    void (*attach)(BrevlinMixerState& state, VosFxP* client) = nullptr;
+    // 0 when the client's format was set up.
+    int32_t (*start)(BrevlinMixerState& state) = nullptr;
 };
 
 // A value the engine reads (or writes) on the audio thread without the
@@ -141,6 +159,7 @@ struct BrevlinMixerState
     // ---- Engine. The server reads these once per block under the sound lock
     // and writes the display values; the grid display reads them any time.
     bool offlineRender = false;           // no output client: the caller drives the observer unit
+    BrevlinOfflineDevice offlineDevice;   // used only while offlineRender is set
     BrevlinShared barLength{0};           // frames, set when the server opens
     BrevlinShared* peakLevel = nullptr;   // per track, raised by the engine, lowered by the display
     BrevlinShared gridChanged{0};         // a track changed cell

@@ -4,12 +4,15 @@
 
 void IKxAlertResult_ReadyToMixdown::OnAnswer(int32_t, bool firstButton)
 {
-    if (m_dialog) m_dialog->RenderMixdown(firstButton);
+    if (IBrevlinMixdownDialog* dialog = LiveDialog()) dialog->RenderMixdown(firstButton);
 }
 
 void IKxAlertResult_MixdownLiveRecord::OnAnswer(int32_t, bool firstButton)
 {
-    if (firstButton && m_app) m_app->StartMixdownRecording(m_dialog ? m_dialog->GetMixdownMode() : 0);
+    if (!firstButton || !m_app) return;
+    IBrevlinMixdownDialog* dialog = LiveDialog();
+    m_app->StartMixdownRecording(dialog ? dialog->GetMixdownMode() : 0);
+    if (dialog) dialog->OnLiveRecordingStarted();
 }
 
 template <class Dialog>
@@ -17,7 +20,8 @@ void BrevlinRecordingUnlinkAnswer<Dialog>::OnAnswer(int32_t, bool firstButton)
 {
     if (!firstButton || !this->m_app) return;
     const char* path = this->m_text.GetText();
-    if (this->m_app->DeleteRecordingFile(path) && this->m_dialog) this->m_dialog->OnRecordingDeleted(path);
+    if (!this->m_app->DeleteRecordingFile(path)) return;
+    if (Dialog* dialog = this->LiveDialog()) dialog->OnRecordingDeleted(path);
 }
 
 template class BrevlinRecordingUnlinkAnswer<IBrevlinMixdownDialog>;
@@ -28,5 +32,5 @@ void IKxAlertResult_MicRecordStopNow::OnAnswer(int32_t, bool firstButton)
     if (!firstButton || !m_app) return;
     m_app->StopMicRecording(1);
     m_app->StopRecordingPreview();
-    if (m_dialog) m_dialog->CloseDialog();
+    if (IBrevlinMicRecordDialog* dialog = LiveDialog()) dialog->CloseDialog();
 }

@@ -20,6 +20,8 @@ public:
     virtual int32_t GetMixdownMode() const = 0;
     // A listed recording was deleted: list the folder again, keep the selection.
     virtual void OnRecordingDeleted(const char* path) = 0;
+    // The live recording started on OK: the dialog stops its preview and closes.
+    virtual void OnLiveRecordingStarted() {}
 };
 
 // What the alerts need of the microphone recording dialog.

@@ -58,6 +58,9 @@ std::string BrevlinSafeFolder(const char* folder)
     for (char& c : in)
         if (c == '\\') c = '/';
         else if (BrevlinNamesIsControl(static_cast<unsigned char>(c))) c = '_';
+    // Always under the documents folder: no root, no drive prefix.
+    if (in.size() >= 2 && in[1] == ':') in.erase(0, 2);
+    while (!in.empty() && in[0] == '/') in.erase(0, 1);
     std::string out;
     size_t at = 0;
     while (at <= in.size())

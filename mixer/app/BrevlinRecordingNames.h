@@ -7,7 +7,8 @@
 
 // A file-name part: separators ("/" and "\"), ".." and control bytes become "_".
 std::string BrevlinSafeNamePart(const char* text);
-// A folder: "\" becomes "/", every ".." component and control byte "_".
+// A folder relative to the documents folder: "\" becomes "/", every ".."
+// component and control byte "_"; a leading "/" or drive prefix goes.
 std::string BrevlinSafeFolder(const char* folder);
 // folder + "/" + name; the name alone for an empty folder.
 std::string BrevlinJoinFolder(const std::string& folder, const std::string& name);

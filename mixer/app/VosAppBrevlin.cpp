@@ -127,6 +127,9 @@ VosAppBrevlin::VosAppBrevlin(KxHostSurface* surface) : KxWidget(surface)
 
 VosAppBrevlin::~VosAppBrevlin()
 {
+    // Dialogs that report to the mixer close while it is still whole.
+    if (s_dialogOpeners.closeMixDialogs)
+        s_dialogOpeners.closeMixDialogs(this);
     m_state.shuttingDown = true;
     if (m_initialised)
         UpdateSoftKeys();

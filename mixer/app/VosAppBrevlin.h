@@ -64,6 +64,7 @@
 class AudioCache;
 class AudioFilePlayer;
 class ListList;
+struct ListListRow;
 class VosAppLibGenericstream;
 class VosAppLibMidistream;
 struct AudioCacheEntry;
@@ -590,7 +591,9 @@ public:
     // Fills the list with the home label and a folder: the given one, else
     // the list's own (startInBrowserFolder), else the browse folder, else the
     // current pak's. The list's selected index.
-    int32_t ScanContentFolder(ListList* list, const char* folder, bool startInBrowserFolder, int32_t flags);
+    // compare: the order of the rows (null: CompareContentListEntries).
+    int32_t ScanContentFolder(ListList* list, const char* folder, bool startInBrowserFolder, int32_t flags,
+                              int32_t (*compare)(const ListListRow*, const ListListRow*) = nullptr);
     void GetContentListHeaderItems(std::vector<std::string>& items) const;
     // Appends "quenvar/brevlin/paks/<pak>/<name>.brevlin" of every pak (in
     // delete mode only "User_Content").
@@ -608,6 +611,13 @@ public:
     int32_t AssignContentToCell(const char* path);
     // The content list entry last chosen for a cell of that row, or -1.
     int32_t GetRowListEntry(int32_t row) const;
+    // Remembers the entry for the row (rows outside the grid are ignored).
+    void SetRowListEntry(int32_t row, int32_t index);
+    // 0 when the content may go into the mix: "[" entries, names without a
+    // folder and the mix's own pak; -999 for another pak's content, or other
+    // content whose metadata gives another tempo than the mix's while the
+    // mix's pak follows no tempo, after telling the user why when tell is set.
+    int32_t CheckContentForMix(const char* path, bool tell);
     // The cell's content put again, so that it loads anew.
     void ReplaceCellContent(int32_t column, int32_t row);
     void StartSamplePreview(const char* path);
@@ -621,6 +631,8 @@ public:
     // and deletes the old one after a whole copy. 0 or -999.
     int32_t RenameContentFile(const char* oldPath, const char* newPath, bool report);
     const KxString& GetBrowseFolder() const { return m_browseFolder; }
+    // The folder the content chooser lists next; a folder over its field is refused.
+    void SetBrowseFolder(const char* folder);
     // The message of the last list or rename alert (the engine-only object shows none).
     const KxString& GetLastListAlert() const { return m_lastListAlert; }
     ListList* GetMixList() const { return m_mixList; }
@@ -848,9 +860,17 @@ public:
     // Timer: a recording that has its length ends (kind 2).
     void EndMicRecordingWhenDone();
     void ShowSelectRecordCell();
-    // Takes the selected cell as the recording's target; the
-    // microphone dialog itself comes with the dialogs.
+    // Takes the selected cell as the recording's target (a cell with content
+    // gives its loop flag to the microphone-loop flag) and opens the
+    // registered microphone recording dialog on the microphone record.
     void OpenMicRecordDialog();
+    // The microphone-loop flag (1 a recording put in a cell streams, 0 it is
+    // loaded as a sample), kept in the options.
+    int32_t GetMicLoopFlag() const { return m_options.lemrl2; }
+    void SetMicLoopFlag(int32_t flag);
+    bool IsMicDialogOpen() const { return m_micDialogOpen; }
+    // A file the audio cache decodes (its extensions, case ignored).
+    static bool IsAudioFileName(const char* name);
     // The recording's full path (after a stop: where the file went).
     const KxString& GetRecordingPath() const { return m_recordingPath; }
     int32_t GetLatencyFrames() const { return m_latencyFrames; }
@@ -862,8 +882,21 @@ public:
     void StopMixdownIfRecording();
     // Timer: stops a mixdown that has recorded all its bars.
     void EndMixdownWhenDone();
-    // Stops playback; the mixdown dialog comes with the dialogs.
+    // The mixdown button and menu command 10: OpenMixdownRecordDialog.
     void BeginMixdown();
+    // A content cell whose content failed to load gets a message alert and
+    // no dialog (-1); else playback stops and the registered mixdown dialog
+    // opens on the mixdown record (0; -999 when none opened).
+    int32_t OpenMixdownRecordDialog();
+    bool HasFailedContentCell() const;
+    static constexpr const char* kMissingContentTitle = "Content missing";
+    static constexpr const char* kMissingContentText =
+        "Some content of this mix did not load. Replace or clear the marked cells before recording.";
+    // The recording's encoder reached the size its file format can hold:
+    // nothing more is written, so the recording ends here.
+    bool IsMixdownFull() const;
+    // Lowers the sample data a recording file may take (tests); 0 restores it.
+    static void SetRecordingByteLimit(int32_t bytes);
     bool IsMixdownRecording() const { return m_state.mixdown; }
     void StartRecordingPreview(const char* path);
     // True when the preview had been playing.
@@ -935,6 +968,10 @@ public:
     };
     KxGadget_Button* GetTopButton(int32_t which) const;
     KxFont* GetCellFont() const { return m_fonts[kCellFont]; }
+    // The hint line: the help font, its ticker and the copy tool's copied kind.
+    KxFont* GetHelpFont() const { return m_fonts[kStatusFont]; }
+    KxTextMarquee& GetHintTicker() { return m_marquees[0]; }
+    int32_t GetCopiedKind() const { return m_copiedKind; }
 
     // ---- Drawing (VosAppBrevlin_Drawing.cpp), called by Paint.
     // The play-time background; the width of the time area.
@@ -1024,6 +1061,7 @@ public:
     void LaunchUrl(const char* address);
     // Whether mail is offered: a mail client is installed (tests set it).
     static void SetMailAvailable(bool available);
+    static bool IsMailAvailable();
     // Clears loops, every track's queued cell and all track settings.
     void ClearEverything();
     // The next cell picked becomes the recording's target (tool 9).
@@ -1106,6 +1144,9 @@ private:
     void ReloadEffectSlot(const mm_cellinfo* cell, int32_t row);
     // Rebuilds an effect slot from its FX cell (0 the mix's, t + 1 track t's).
     void RebuildEffectSlot(int32_t slot, bool keepBypass);
+    // Whether a slot's text fits the effect budget beside the other slots;
+    // records its cost when it does, else shows the load alert.
+    bool EffectSlotFitsBudget(int32_t slot, const char* text, int32_t length);
 
     // Start-up helpers (VosAppBrevlin_Init.cpp).
     int32_t LoadSkin();
@@ -1223,6 +1264,14 @@ private:
     AudioFilePlayer* m_preview = nullptr;
     KxString m_previewPath;
     KxString m_lastListAlert;
+    // What each effect slot's built network is estimated to cost.
+    struct FxSlotCost
+    {
+        int32_t units = 0;
+        int64_t bytes = 0;
+        int64_t nanos = 0;
+    };
+    std::vector<FxSlotCost> m_fxSlotCosts;
 
     // ---- Saved state, grid modes, tools and the tick (issue block: state,
     // grid modes, tick).

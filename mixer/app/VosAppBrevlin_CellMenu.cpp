@@ -276,7 +276,9 @@ void VosAppBrevlin::BrowsePakFolders()
 
 void VosAppBrevlin::SetMixTempoAndRoot(int32_t tempo, const char* root)
 {
-    const char* name = root ? root : "";
+    // A copy first: the root may be the mixer's own name (GetMixRootName).
+    const std::string copy = root ? root : "";
+    const char* name = copy.c_str();
     m_rootName.Assign(name);
     m_tempoRootPending = true;
     m_pendingMixTempo = tempo == 0 ? 0

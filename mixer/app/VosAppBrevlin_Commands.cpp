@@ -106,6 +106,8 @@ void VosAppBrevlin::SetLaunchers(UrlLauncher url, MailLauncher mail)
 
 void VosAppBrevlin::SetMailAvailable(bool available) { brevlin_commands::g_mailAvailable = available ? 1 : 0; }
 
+bool VosAppBrevlin::IsMailAvailable() { return brevlin_commands::MailAvailable(); }
+
 void VosAppBrevlin::LaunchUrl(const char* address)
 {
     if (!address || !KxIsSafeWebAddress(address)) return;

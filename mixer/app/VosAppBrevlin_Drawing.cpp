@@ -7,6 +7,7 @@
 #include "base/KxUtf8.h"
 #include "base/StringResource.h"
 #include "mixer/app/BrevlinLists.h"
+#include "mixer/app/BrevlinNumberPlaces.h"
 #include "mixer/app/BrevlinScreenGeometry.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/grid/BrevlinContentNames.h"
@@ -361,9 +362,8 @@ std::string VosAppBrevlin::GetStatusLineText() const
             int32_t bars = left / bar + 1;
             if (m_mic.countdownbarszero > 0)
                 bars = std::min(bars, m_mic.countdownbarszero);
-            char text[160];
-            std::snprintf(text, sizeof text, GetMessageText(1142), static_cast<int>(bars));
-            return text;
+            const int64_t step[] = {bars};
+            return BrevlinFillNumberPlaces(GetMessageText(1142), step, 1);
         }
         return GetMessageText(6);
     }

@@ -218,8 +218,14 @@ void VosAppBrevlin::StepAction(int32_t steps)
         StepMasterVolume(steps);
         return;
     }
+    // The wrapped column is selected as a row step selects: the hint line
+    // then shows the new cell too.
+    const int32_t before = s.selX;
     s.selX += steps;
     WrapSelectedColumn();
+    const int32_t column = s.selX;
+    s.selX = before;
+    SelectCell(column, s.selY);
     Repaint();
 }
 

@@ -428,15 +428,29 @@ int32_t VosAppBrevlin::LoadSkin()
 {
     BrevlinMixerState& s = m_state;
     KxContext* app = s.vos->GetAppContext();
-    BrevlinSkin* skin = new (std::nothrow) BrevlinSkin(s.vos, app, GetSurface(), kSkinsFolder);
-    if (!skin)
-        return -998;
-    const int32_t result = skin->Load(ChooseSkinPath().c_str(), m_forcedSkinPrefix.GetText(), !IsEngineOnly());
-    if (result != 0)
+    // A forced skin that does not read falls back to the built-in skins, as
+    // a missing one does: the mixer still starts.
+    const std::string chosen = ChooseSkinPath();
+    const std::string paths[] = {chosen, m_skinsFolder.GetText()};
+    BrevlinSkin* skin = nullptr;
+    int32_t result = -999;
+    for (const std::string& path : paths)
     {
+        if (skin && path == chosen)
+            continue;
+        skin = new (std::nothrow) BrevlinSkin(s.vos, app, GetSurface(), kSkinsFolder);
+        if (!skin)
+            return -998;
+        result = skin->Load(path.c_str(), m_forcedSkinPrefix.GetText(), !IsEngineOnly());
+        if (result == 0)
+            break;
         skin->Release();
-        return result;
+        skin = nullptr;
+        if (path == m_skinsFolder.GetText())
+            break;
     }
+    if (!skin)
+        return result;
     s.skin = skin;
     skin->Register();
     return 0;

@@ -430,7 +430,7 @@ void VosAppBrevlin::OpenMixSettings()
 void VosAppBrevlin::OpenEqualiserEditor()
 {
     if (s_dialogOpeners.equaliserEditor && m_state.equaliser)
-        s_dialogOpeners.equaliserEditor(this, m_state.equaliser, m_equaliserSetting.GetText());
+        s_dialogOpeners.equaliserEditor(this, m_state.equaliser, &m_equaliserSetting);
 }
 
 void VosAppBrevlin::OpenVideoPage()

@@ -9,6 +9,7 @@
 #include "base/KxFileSystem.h"
 #include "base/KxStream.h"
 #include "base/KxSystem.h"
+#include "base/KxUtf8.h"
 #include "base/KxWriteStreamToFile.h"
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/app/BrevlinLists.h"
@@ -248,7 +249,8 @@ void VosAppBrevlin::GetContentListHeaderItems(std::vector<std::string>& items) c
     items.assign(1, m_pakHomeLabel.GetText());
 }
 
-int32_t VosAppBrevlin::ScanContentFolder(ListList* list, const char* folder, bool startInBrowserFolder, int32_t flags)
+int32_t VosAppBrevlin::ScanContentFolder(ListList* list, const char* folder, bool startInBrowserFolder, int32_t flags,
+                                         int32_t (*compare)(const ListListRow*, const ListListRow*))
 {
     if (!list)
         return -1;
@@ -269,7 +271,7 @@ int32_t VosAppBrevlin::ScanContentFolder(ListList* list, const char* folder, boo
     for (const std::string& item : header)
         pinned.push_back(item.c_str());
     pinned.push_back(nullptr);
-    list->SetItemCallback(&CompareContentListEntries, this);
+    list->SetItemCallback(compare ? compare : &CompareContentListEntries, this);
     list->ScanFolder(chosen.c_str(), &brevlin_lists::ContentFileFilter, this, pinned.data(), flags,
                      &ContentFolderFilter);
     return list->GetSelectedIndex();
@@ -370,7 +372,15 @@ void VosAppBrevlin::DeleteSelectedMix()
 
 void VosAppBrevlin::ShowListAlert(const char* heading, const char* message)
 {
-    m_lastListAlert.Assign(message);
+    if (message && KxUtf8CharCount(message) > kBrevlinMaxAlertMessageChars)
+    {
+        std::string cut(message, static_cast<size_t>(KxUtf8ByteCount(message, kBrevlinMaxAlertMessageChars - 3)));
+        cut += "...";
+        m_lastListAlert.Assign(cut.c_str());
+    }
+    else
+        m_lastListAlert.Assign(message);
+    message = m_lastListAlert.GetText();
     if (!IsEngineOnly())
         KxDialog_Alert::ShowMessage(this, heading, message);
 }
@@ -385,18 +395,12 @@ int32_t VosAppBrevlin::AssignContentToCell(const char* path)
     if (!path)
         return -999;
     UpdateSoftKeys();
-    // The browse folder: the chosen path up to its last "/", refused when over its field.
+    // The browse folder: the chosen path up to its last "/".
     const char* slash = std::strrchr(path, '/');
-    const size_t folderLength = slash ? static_cast<size_t>(slash - path) : 0;
-    if (folderLength <= static_cast<size_t>(kBrevlinMaxBrowseFolderBytes))
-        m_browseFolder.Assign(path, static_cast<int32_t>(folderLength));
+    const std::string folder(path, slash ? static_cast<size_t>(slash - path) : 0);
+    SetBrowseFolder(folder.c_str());
     // The entry chosen in the list shown is remembered for the selected row.
-    if (m_state.selY >= 0 && m_state.selY < kBrevlinMaxGridRows)
-    {
-        if (m_rowListEntry.size() <= static_cast<size_t>(m_state.selY))
-            m_rowListEntry.resize(static_cast<size_t>(m_state.selY) + 1, -1);
-        m_rowListEntry[static_cast<size_t>(m_state.selY)] = m_contentList ? m_contentList->GetSelectedIndex() : -1;
-    }
+    SetRowListEntry(m_state.selY, m_contentList ? m_contentList->GetSelectedIndex() : -1);
     SetCellContentByName(m_state.selX, m_state.selY, path);
     UpdateSoftKeys();
     Repaint();
@@ -407,6 +411,56 @@ int32_t VosAppBrevlin::GetRowListEntry(int32_t row) const
 {
     return row >= 0 && static_cast<size_t>(row) < m_rowListEntry.size() ? m_rowListEntry[static_cast<size_t>(row)]
                                                                         : -1;
+}
+
+void VosAppBrevlin::SetRowListEntry(int32_t row, int32_t index)
+{
+    if (row < 0 || row >= kBrevlinMaxGridRows)
+        return;
+    if (m_rowListEntry.size() <= static_cast<size_t>(row))
+        m_rowListEntry.resize(static_cast<size_t>(row) + 1, -1);
+    m_rowListEntry[static_cast<size_t>(row)] = index;
+}
+
+void VosAppBrevlin::SetBrowseFolder(const char* folder)
+{
+    if (folder && std::strlen(folder) <= static_cast<size_t>(kBrevlinMaxBrowseFolderBytes))
+        m_browseFolder.Assign(folder);
+}
+
+int32_t VosAppBrevlin::CheckContentForMix(const char* path, bool tell)
+{
+    using namespace brevlin_lists;
+    if (!path)
+        return -999;
+    const char* p = path;
+    while (IsListSpace(*p))
+        ++p;
+    const char* slash = std::strrchr(p, '/');
+    if (*p == '[' || !slash)
+        return 0;
+    const std::string folder(p, static_cast<size_t>(slash - p));
+    const char* own = m_currentPak.folderPath.GetText();
+    if (*own && strcasecmp(folder.c_str(), own) == 0)
+        return 0;
+    const char* why = nullptr;
+    const bool userContent = strncasecmp(p, kUserContentPrefix, sizeof kUserContentPrefix - 1) == 0;
+    if (!userContent && strncasecmp(p, kPaksPrefix, sizeof kPaksPrefix - 1) == 0)
+        why = "This content belongs to another pak and cannot go into this mix.";
+    else if (!m_currentPak.followTempo)
+    {
+        // The content's own tempo (its metadata files) against the mix's.
+        KxTempo tempo;
+        KxString root, scale;
+        if (FindContentMeta(&tempo, p, &root, &scale, m_state.selX, m_state.selY) &&
+            tempo.GetBpm() != m_state.tempo.GetBpm())
+            why = "This content has another tempo than the mix, whose pak follows no tempo.";
+    }
+    if (!why)
+        return 0;
+    if (tell)
+        ShowMessageAlert("Content not allowed", why);
+    return -999;
 }
 
 void VosAppBrevlin::ReplaceCellContent(int32_t column, int32_t row)

@@ -11,6 +11,7 @@
 #include "mixer/app/BrevlinRecordingNames.h"
 #include "mixer/app/BrevlinAlerts.h"
 #include "mixer/app/VosAppBrevlin.h"
+#include "mixer/cache/AudioCache.h"
 #include "mixer/engine/BrevlinSvr.h"
 #include "mixer/grid/BrevlinGridMath.h"
 #include "mixer/grid/mm_cellinfo.h"
@@ -210,4 +211,21 @@ void VosAppBrevlin::ShowSelectRecordCell()
 void VosAppBrevlin::OpenMicRecordDialog()
 {
     SetRecordTargetCell(m_state.selX, m_state.selY);
+    if (const mm_cellinfo* cell = GetCellInfo(m_state.selX, m_state.selY))
+        if (GetCellKind(cell) == kCellContent && cell->vars.content.IsNotEmpty())
+            SetMicLoopFlag(cell->vars.recordingOption);
+    m_micRecordOption = m_options.lemrl2;
+    const BrevlinDialogOpeners& openers = GetDialogOpeners();
+    if (openers.micRecord) openers.micRecord(this, &m_mic);
+}
+
+void VosAppBrevlin::SetMicLoopFlag(int32_t flag)
+{
+    m_options.lemrl2 = flag ? 1 : 0;
+    m_micRecordOption = m_options.lemrl2;
+}
+
+bool VosAppBrevlin::IsAudioFileName(const char* name)
+{
+    return AudioCache::IsAudioFileName(name);
 }

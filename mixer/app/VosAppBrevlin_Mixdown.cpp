@@ -12,11 +12,14 @@
 #include "base/KxStream.h"
 #include "base/KxSystem.h"
 #include "composer/runtime/MidiFileWriter.h"
+#include "mixer/app/BrevlinLimits.h"
 #include "mixer/app/BrevlinRecording.h"
 #include "mixer/app/BrevlinRecordingNames.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/engine/BrevlinMidiMixdown.h"
 #include "mixer/engine/BrevlinSvr.h"
+#include "mixer/grid/mm_cellinfo.h"
+#include "mixer/skin/BrevlinSkin.h"
 #include "platform/KxSafeFile.h"
 #include "sound/VosContext.h"
 #include "sound/codecs/VosEncode.h"
@@ -26,6 +29,8 @@
 namespace
 {
 constexpr int32_t kBrevlinMixdownChunkFrames = 1024;
+// The sample data a recording file takes (tests lower it).
+int32_t g_recordingByteLimit = kBrevlinMaxRecordingDataBytes;
 
 // Hands the drained chunks to the audio encoder.
 class BrevlinEncoderSink : public IBrevlinRecordingEncoder
@@ -119,6 +124,8 @@ void VosAppBrevlin::StartMixdownRecording(int32_t mode)
         options.input = {32, s.outputRate, s.outputChannels == 1 ? 1 : 2, 0};
         options.output = {m.format.bitdepth, m.format.frequency, m.format.channels, 0};
         options.option = m.format.subformat[0] ? m.format.subformat : nullptr;
+        // The file's 32-bit size fields: the encoder stops writing before them.
+        options.maxBytes = g_recordingByteLimit;
         options.context = s.vos;
         int32_t frames = kBrevlinMixdownChunkFrames;
         const intptr_t made = CreateAudioEncoder(&frames, &options);
@@ -203,12 +210,51 @@ void VosAppBrevlin::StopMixdownIfRecording()
 
 void VosAppBrevlin::EndMixdownWhenDone()
 {
-    if (m_state.mixdown && m_state.bytesLeftToRecord.load() <= 0) StopMixdownRecording();
+    if (m_state.mixdown && (m_state.bytesLeftToRecord.load() <= 0 || IsMixdownFull())) StopMixdownRecording();
+}
+
+bool VosAppBrevlin::HasFailedContentCell() const
+{
+    BrevlinSkin* skin = m_state.skin;
+    if (!skin) return false;
+    for (int32_t row = 0; row < skin->GetRowCount(); ++row)
+        for (int32_t column = 0; column < skin->GetColumnCount(); ++column)
+        {
+            const mm_cellinfo* cell = skin->GetCell(column, row);
+            if (!cell || GetCellKind(cell) != kCellContent) continue;
+            const CellVariableData& v = cell->vars;
+            if (v.cellMode == 0 && v.loadFailed != 0 && v.content.IsNotEmpty()) return true;
+        }
+    return false;
+}
+
+int32_t VosAppBrevlin::OpenMixdownRecordDialog()
+{
+    // A mixdown of a mix with missing content would record silence in its place.
+    if (HasFailedContentCell())
+    {
+        ShowMessageAlert(kMissingContentTitle, kMissingContentText);
+        return -1;
+    }
+    StopPlayback(false);
+    const BrevlinDialogOpeners& openers = GetDialogOpeners();
+    if (!openers.mixdownRecord || !openers.mixdownRecord(this, &m_mixdown)) return -999;
+    return 0;
 }
 
 void VosAppBrevlin::BeginMixdown()
 {
-    StopPlayback(false);
+    OpenMixdownRecordDialog();
+}
+
+void VosAppBrevlin::SetRecordingByteLimit(int32_t bytes)
+{
+    g_recordingByteLimit = bytes > 0 && bytes < kBrevlinMaxRecordingDataBytes ? bytes : kBrevlinMaxRecordingDataBytes;
+}
+
+bool VosAppBrevlin::IsMixdownFull() const
+{
+    return m_mixdownEncoder && m_mixdownEncoder->LimitReached();
 }
 
 void VosAppBrevlin::StartRecordingPreview(const char* path)

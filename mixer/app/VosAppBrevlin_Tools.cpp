@@ -29,6 +29,7 @@ enum : int32_t
     kToolClear = 5,
     kToolSkip = 6,
     kToolSilent = 7,
+    kToolMicRecord = 9,  // the next content cell is a microphone recording's target
 };
 
 // The tools list and the clear menu: catalogue numbers and values, in order.
@@ -271,6 +272,13 @@ void VosAppBrevlin::ApplyToolToSelectedCell()
         break;
     case kToolSilent:
         ClearCell(s.selX, s.selY, 2);
+        break;
+    case kToolMicRecord:
+        if (kind != kCellContent) break;
+        s.tool = kToolNone;
+        UpdateToolButtons();
+        OpenMicRecordDialog();
+        Repaint();
         break;
     default:
         break;

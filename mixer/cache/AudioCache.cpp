@@ -26,15 +26,16 @@ namespace
 {
 constexpr int32_t kAudioCacheUnity = 0x1000000;
 
-bool AudioCacheIsAudioName(const char* path)
+}  // namespace
+
+bool AudioCache::IsAudioFileName(const char* path)
 {
-    const char* dot = std::strrchr(path, '.');
+    const char* dot = path ? std::strrchr(path, '.') : nullptr;
     if (!dot) return false;
     for (const char* ext : {".ogg", ".wav", ".au", ".pij", ".xcy", ".bw"})
         if (strcasecmp(dot, ext) == 0) return true;
     return false;
 }
-}  // namespace
 
 void AudioCacheNormalise(int32_t* samples, int64_t count)
 {
@@ -87,7 +88,7 @@ AudioCacheEntry* AudioCache::Find(const char* path) const
 
 int32_t AudioCache::Classify(const char* path, int32_t column, int32_t row) const
 {
-    if (!AudioCacheIsAudioName(path)) return AudioCacheEntry::kImage;
+    if (!IsAudioFileName(path)) return AudioCacheEntry::kImage;
     if (m_config.decide && m_config.decide(m_config.context, path, column, row) == 1) return AudioCacheEntry::kDecoded;
     return AudioCacheEntry::kDisk;
 }

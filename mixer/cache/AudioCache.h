@@ -42,6 +42,9 @@ public:
     virtual ~AudioCache();
     AudioCache(const AudioCache&) = delete;
     AudioCache& operator=(const AudioCache&) = delete;
+    // Whether the cache decodes the file: its extension after the last "."
+    // is one of the audio kinds, case ignored.
+    static bool IsAudioFileName(const char* path);
 
     // The entry of the path (its count raised when cached already), null for
     // an empty path, or a failure: *result -999 (unreadable, not decodable,

@@ -16,6 +16,32 @@
 
 namespace brevlin_options
 {
+int32_t HoldIn(int32_t value, int32_t low, int32_t high)
+{
+    return value < low ? low : value > high ? high : value;
+}
+
+// The recording settings held to what the settings dialogs offer.
+void HoldRecordingValues(BrevlinOptions& o)
+{
+    auto format = [](MM_RecordingFormat& f, int32_t channelsHigh) {
+        f.bitdepth = f.bitdepth == 8 ? 8 : 16;
+        f.frequency = HoldIn(f.frequency, kBrevlinMinRecordingRate, kBrevlinMaxRecordingRate);
+        f.channels = HoldIn(f.channels, 1, channelsHigh);
+    };
+    BrevlinMixdownRecordValues& m = o.mixdown;
+    format(m.format, 2);
+    m.numberbars2 = HoldIn(m.numberbars2, kBrevlinMinRecordingBars, kBrevlinMaxRecordingBars);
+    m.mixdownBars = HoldIn(m.mixdownBars, kBrevlinMinRecordingBars, kBrevlinMaxRecordingBars);
+    m.mixdownChannels = HoldIn(m.mixdownChannels, 1, 2);
+    m.mixdownFrequency = HoldIn(m.mixdownFrequency, kBrevlinMinRecordingRate, kBrevlinMaxRecordingRate);
+    m.recmode = m.recmode == 1 ? 1 : 0;
+    BrevlinMicRecordValues& mic = o.mic;
+    format(mic.format, 1);
+    mic.SetRecordBars(HoldIn(mic.GetRecordBars(), kBrevlinMinRecordingBars, kBrevlinMaxRecordingBars));
+    mic.countdownbarszero = HoldIn(mic.countdownbarszero, 0, 3);
+}
+
 // A span of the text and its attribute values.
 class OptionsSpan
 {
@@ -310,6 +336,7 @@ void BrevlinReadOptionsText(const char* text, int32_t length, const BrevlinDevic
     if (mic.format.frequency == 0)
         mic.format.frequency = 22050;
     micrec.Int("lemrl2", &o.lemrl2);
+    HoldRecordingValues(o);
 
     ReadEffectText(Element(text, length, "aimfx4"), "inputfx", &o.inputFx);
 
@@ -356,6 +383,7 @@ void BrevlinReadFixedOptionsText(const char* text, int32_t length, const Brevlin
     micrec.Field("folderpath", o.mic.folderpath, sizeof o.mic.folderpath);
     micrec.Flag("compressor", &o.micInputFx);
     micrec.Int("lemrl2", &o.lemrl2);
+    HoldRecordingValues(o);
     ReadMidiVolume(text, length, o);
     Element(text, length, "sample").Int("fullname", &o.fullName);
     int32_t send = 0;

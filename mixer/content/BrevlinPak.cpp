@@ -190,6 +190,13 @@ void BrevlinReadPakText(const char* text, int32_t length, const StringResource* 
         pak.kitFlag = 0;
 }
 
+bool BrevlinIsLoopPak(const char* folderName)
+{
+    const char* name = folderName ? folderName : "";
+    return strncasecmp(name, "KX_AL", 5) == 0 || strncasecmp(name, "KX_Loo", 6) == 0 ||
+           strncasecmp(name, "User_Content", 12) == 0;
+}
+
 void BrevlinComputeListedFlags(BrevlinPakList& paks, bool showGenPaks, bool showLoopPaks)
 {
     for (int32_t i = 0; i < paks.Count(); ++i)
@@ -197,9 +204,7 @@ void BrevlinComputeListedFlags(BrevlinPakList& paks, bool showGenPaks, bool show
         BrevlinPak* pak = paks.At(i);
         if (pak->hidden)
             continue;
-        const char* name = pak->folderName.GetText();
-        const bool loop = strncasecmp(name, "KX_AL", 5) == 0 || strncasecmp(name, "KX_Loo", 6) == 0 ||
-                          strncasecmp(name, "User_Content", 12) == 0;
+        const bool loop = BrevlinIsLoopPak(pak->folderName.GetText());
         pak->listedFlag = 0;
         if (showGenPaks && !loop)
             pak->listedFlag = 1;

@@ -75,10 +75,12 @@ void BrevlinResetPak(BrevlinPak& pak);
 void BrevlinReadPakText(const char* text, int32_t length, const StringResource* catalogue, BrevlinPak& pak);
 // The message catalogue path of "pak.xml" text (`messagespath`), or false.
 bool BrevlinPakMessagesPath(const char* text, int32_t length, KxString& path);
+// A loop pak: its folder name starts with "KX_AL", "KX_Loo" or
+// "User_Content" (case ignored); every other pak is a generative pak.
+bool BrevlinIsLoopPak(const char* folderName);
 // The new-mix dialog's pak filters without a list: every pak that is not
-// hidden is listed when showgenpaks is set and its folder name starts with
-// none of "KX_AL", "KX_Loo", "User_Content" (case ignored), or when
-// showlooppaks is set and it starts with one of them.
+// hidden is listed when showgenpaks is set and it is a generative pak, or
+// when showlooppaks is set and it is a loop pak.
 void BrevlinComputeListedFlags(BrevlinPakList& paks, bool showGenPaks, bool showLoopPaks);
 // "quenvar/brevlin/paks/User_Content/" and the file name of path (after its
 // last "/" or "\").

@@ -161,6 +161,8 @@ bool BrevlinSvr::Open(BrevlinMixerState* state)
             return true;
         }
     }
+    else if (s.offlineDevice.attach)
+        s.offlineDevice.attach(s, m_unit);
 
     // 7. The output's format for the rest of the application.
     s.outputRate = buffer.sampleRate;
@@ -499,6 +501,8 @@ int32_t BrevlinSvr::Start()
     m_fadeOutRequested = false;
     m_silent = false;
     if (!s.offlineRender && !m_client) return -999;
+    // The offline device sets the unit's format now (the tracks are made for it).
+    if (s.offlineRender && s.offlineDevice.start && s.offlineDevice.start(s) != 0) return -999;
     KxContext* app = s.vos ? s.vos->GetAppContext() : nullptr;
     if (KxTempoSync* sync = app ? app->GetTempoSync() : nullptr) sync->Begin(true);
     for (int32_t t = 0; m_tracks && t < m_trackCount; ++t)

@@ -12,6 +12,7 @@
 // and sends numbered commands through Command, which holds the sound lock.
 // OnFormat and OnRender run on the audio thread (or the caller's render
 // loop in offline render).
+#include <atomic>
 #include <cstdint>
 
 #include "base/KxBase.h"
@@ -85,7 +86,7 @@ public:
     bool HasFormat() const { return m_formatKnown; }
     const VosFxFormat& GetFormat() const { return m_format; }
     bool IsPlaying() const { return m_playing; }
-    bool IsSilent() const { return m_silent; }
+    bool IsSilent() const { return m_silent.load(std::memory_order_relaxed); }  // any thread
     int32_t GetTrackCount() const { return m_trackCount; }
     int32_t GetCellsPerTrack() const { return m_cellsPerTrack; }
     Track* GetTrack(int32_t index) const;
@@ -144,5 +145,5 @@ private:
     bool m_playing = false;
     bool m_fadeInPending = false;
     bool m_fadeOutRequested = false;
-    bool m_silent = false;
+    std::atomic<bool> m_silent{false};  // written by the render thread
 };

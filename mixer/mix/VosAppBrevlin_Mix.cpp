@@ -1,5 +1,6 @@
 // Clearing a mix, the FX cells, applying the cells after a read and the
 // missing-pak scan: what the two mix readers share. Message thread.
+#include <cstdio>
 #include <cstring>
 
 #include "base/KxContext.h"
@@ -15,6 +16,7 @@
 #include "mixer/skin/BrevlinSkin.h"
 #include "sound/VosContext.h"
 #include "sound/dsp/VosDspTables.h"
+#include "synth/network/VosFxM.h"
 
 namespace
 {
@@ -95,7 +97,7 @@ void VosAppBrevlin::RebuildEffectSlot(int32_t slot, bool keepBypass)
         if (cell->vars.content.GetText()[0] != '<' && !SetFxCellText(cell, cell->vars.content.GetText()))
             cell->vars.content.Clear();
         const char* text = cell->vars.content.GetText();
-        if (text[0] == '<')
+        if (text[0] == '<' && EffectSlotFitsBudget(slot, text, cell->vars.content.GetLength()))
         {
             VosFxInitRecord record{};
             record.size = sizeof record;
@@ -107,6 +109,8 @@ void VosAppBrevlin::RebuildEffectSlot(int32_t slot, bool keepBypass)
                 unit = reinterpret_cast<KxBase*>(made);
         }
     }
+    if (!unit && static_cast<size_t>(slot) < m_fxSlotCosts.size())
+        m_fxSlotCosts[static_cast<size_t>(slot)] = FxSlotCost();
     // The engine lets go of the old chain before it is released.
     KxBase* old = s.fx[slot];
     s.fx[slot] = unit;
@@ -117,6 +121,56 @@ void VosAppBrevlin::RebuildEffectSlot(int32_t slot, bool keepBypass)
         s.fxBypass[slot] = 0;
     // Every road that changes a slot (a load, a clear, a read mix) shows it.
     UpdateEffectTitle(slot);
+}
+
+bool VosAppBrevlin::EffectSlotFitsBudget(int32_t slot, const char* text, int32_t length)
+{
+    const BrevlinMixerState& s = m_state;
+    VosFxFormat format{};
+    format.size = sizeof format;
+    format.sampleRate = s.outputRate > 0 ? s.outputRate : 44100;
+    format.channels = s.outputChannels == 1 ? 1 : 2;
+    format.framesPerBlock = 1024;
+    format.samplesPerBlock = format.framesPerBlock * format.channels;
+    format.bytesPerBlock = format.samplesPerBlock * 4;
+    FxSlotCost cost;
+    if (VosFxM::EstimateTextBytes(text, length, format, &cost.bytes, &cost.units, &cost.nanos) != 0)
+        return true;  // the builder refuses a damaged text itself
+    if (m_fxSlotCosts.size() <= static_cast<size_t>(slot))
+        m_fxSlotCosts.resize(static_cast<size_t>(slot) + 1);
+    FxSlotCost others;
+    for (size_t i = 0; i < m_fxSlotCosts.size(); ++i)
+        if (i != static_cast<size_t>(slot))
+        {
+            others.units += m_fxSlotCosts[i].units;
+            others.bytes += m_fxSlotCosts[i].bytes;
+            others.nanos += m_fxSlotCosts[i].nanos;
+        }
+    char why[200] = "";
+    const long long mb = 1 << 20;
+    if (cost.units > kBrevlinMaxFxUnitsPerSlot)
+        std::snprintf(why, sizeof why, "This effect has %d units; one effect may have %d.", cost.units,
+                      kBrevlinMaxFxUnitsPerSlot);
+    else if (cost.bytes > kBrevlinMaxFxSlotBytes)
+        std::snprintf(why, sizeof why, "This effect would need %lld MB; one effect may use %lld MB.",
+                      static_cast<long long>(cost.bytes) / mb, static_cast<long long>(kBrevlinMaxFxSlotBytes) / mb);
+    else if (others.units + cost.units > kBrevlinMaxFxUnitsPerMix)
+        std::snprintf(why, sizeof why, "With this effect the mix would have %d effect units; a mix may have %d.",
+                      others.units + cost.units, kBrevlinMaxFxUnitsPerMix);
+    else if (others.bytes + cost.bytes > kBrevlinMaxFxMixBytes)
+        std::snprintf(why, sizeof why, "With this effect the mix's effects would need %lld MB; they may use %lld MB.",
+                      static_cast<long long>(others.bytes + cost.bytes) / mb,
+                      static_cast<long long>(kBrevlinMaxFxMixBytes) / mb);
+    else if (others.nanos + cost.nanos > int64_t(kBrevlinMaxFxTimePercent) * 10000000)
+        std::snprintf(why, sizeof why, "With this effect the mix's effects would take %lld%% of the processor; they may take %d%%.",
+                      static_cast<long long>((others.nanos + cost.nanos) / 10000000), kBrevlinMaxFxTimePercent);
+    if (why[0])
+    {
+        ShowListAlert("Problem loading file", why);
+        return false;
+    }
+    m_fxSlotCosts[static_cast<size_t>(slot)] = cost;
+    return true;
 }
 
 void VosAppBrevlin::ClearMix()

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "sound/VosContext.h"
 #include "sound/VosResult.h"
 #include "sound/midi/VosMomMidifile.h"
 #include "sound/modules/VosMomMidifileMeta.h"
@@ -13,16 +14,29 @@
 
 namespace {
 
-// Holds the player's lock for a scope.
+// Holds the sound lock, then the player's lock, for a scope. The render
+// thread holds the sound lock when it stops or rearms a player, and the
+// player's output takes the sound lock inside (a rewind resets the engine):
+// both locks in this one order everywhere, so a screen's play and the render
+// thread's stop never wait on each other. Both locks are recursive.
 class PlayerLock
 {
 public:
-    explicit PlayerLock(KxMutex& mutex) : m_mutex(mutex) { m_mutex.Lock(); }
-    ~PlayerLock() { m_mutex.Unlock(); }
+    PlayerLock(VosContext* context, KxMutex& mutex) : m_context(context), m_mutex(mutex)
+    {
+        if (m_context) m_context->Lock();
+        m_mutex.Lock();
+    }
+    ~PlayerLock()
+    {
+        m_mutex.Unlock();
+        if (m_context) m_context->Unlock();
+    }
     PlayerLock(const PlayerLock&) = delete;
     PlayerLock& operator=(const PlayerLock&) = delete;
 
 private:
+    VosContext* m_context;
     KxMutex& m_mutex;
 };
 
@@ -134,7 +148,7 @@ bool VosMomMidifilePlayer::Open(VosMomConfig* config, const uint8_t* data, int32
 
 void VosMomMidifilePlayer::Poll()
 {
-    PlayerLock lock(m_lock);
+    PlayerLock lock(m_context, m_lock);
     HandleEnd();
 }
 
@@ -316,7 +330,7 @@ int32_t VosMomMidifilePlayer::DoSeek(int32_t ms)
 
 int32_t VosMomMidifilePlayer::Play()
 {
-    PlayerLock lock(m_lock);
+    PlayerLock lock(m_context, m_lock);
     if (!m_output)
         return VOSMOM_BAD_INPUT;
     HandleEnd();
@@ -327,7 +341,7 @@ int32_t VosMomMidifilePlayer::Play()
 
 int32_t VosMomMidifilePlayer::PlayWithOptions(const VosMomPlayOptions* options)
 {
-    PlayerLock lock(m_lock);
+    PlayerLock lock(m_context, m_lock);
     if (!m_output || !options)
         return VOSMOM_BAD_INPUT;
     HandleEnd();
@@ -341,7 +355,7 @@ int32_t VosMomMidifilePlayer::PlayWithOptions(const VosMomPlayOptions* options)
 
 int32_t VosMomMidifilePlayer::Stop()
 {
-    PlayerLock lock(m_lock);
+    PlayerLock lock(m_context, m_lock);
     if (!m_output)
         return VOSMOM_BAD_INPUT;
     HandleEnd();
@@ -351,7 +365,7 @@ int32_t VosMomMidifilePlayer::Stop()
 
 int32_t VosMomMidifilePlayer::Pause()
 {
-    PlayerLock lock(m_lock);
+    PlayerLock lock(m_context, m_lock);
     if (!m_output)
         return VOSMOM_BAD_INPUT;
     HandleEnd();
@@ -361,7 +375,7 @@ int32_t VosMomMidifilePlayer::Pause()
 
 int32_t VosMomMidifilePlayer::Seek(int32_t ms)
 {
-    PlayerLock lock(m_lock);
+    PlayerLock lock(m_context, m_lock);
     if (!m_output)
         return VOSMOM_BAD_INPUT;
     HandleEnd();
@@ -371,7 +385,7 @@ int32_t VosMomMidifilePlayer::Seek(int32_t ms)
 
 int32_t VosMomMidifilePlayer::GetLength()
 {
-    PlayerLock lock(m_lock);
+    PlayerLock lock(m_context, m_lock);
     if (m_renderer)
         return static_cast<int32_t>(m_renderer->GetInfo(VOSMOM_INFO_LENGTH));
     return m_length;
@@ -379,7 +393,7 @@ int32_t VosMomMidifilePlayer::GetLength()
 
 int32_t VosMomMidifilePlayer::GetPosition()
 {
-    PlayerLock lock(m_lock);
+    PlayerLock lock(m_context, m_lock);
     HandleEnd();
     if (m_playState != VOSMOM_PLAY_PLAYING || !m_output)
         return m_position;
@@ -391,7 +405,7 @@ int32_t VosMomMidifilePlayer::GetPosition()
 
 int32_t VosMomMidifilePlayer::GetPlayState()
 {
-    PlayerLock lock(m_lock);
+    PlayerLock lock(m_context, m_lock);
     HandleEnd();
     return m_playState;
 }
@@ -453,7 +467,7 @@ void VosMomMidifilePlayer::OnMidiEvents(const VosMomEvent* events)
 
 int32_t VosMomMidifilePlayer::Pump(VosMom* target, int32_t time, int32_t filter)
 {
-    PlayerLock lock(m_lock);
+    PlayerLock lock(m_context, m_lock);
     if (!target || !m_output)
         return VOSMOM_BAD_INPUT;
     if (m_renderer && !m_observerQueue)

@@ -38,6 +38,8 @@ class VosAppSylbrinDialog_Fxm : public VosAppSylbrinDialog,
 {
 public:
     static constexpr const char* kLayoutPath = "quenvar/sylbrin/fxm/gui.xml";
+    // The alert when an edit would pass the network's unit or connection bound.
+    static constexpr const char* kNetworkFullHeading = "Network full";
     // The message the editor posts to itself to close the unit dialog.
     static constexpr int32_t kCloseUnitDialogMessage = 0x7FFF86E9;
     static constexpr int32_t kCloseUnitDialogDelayMs = 50;

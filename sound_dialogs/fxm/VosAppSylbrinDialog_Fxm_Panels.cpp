@@ -11,6 +11,8 @@
 #include "sound_dialogs/base/VosSylbrinGadgets.h"
 #include "sound_dialogs/fxm/VosAppSylbrinDialog_Fxm.h"
 #include "sound_dialogs/fxm/VosFxmTextWriter.h"
+#include "synth/network/VosFxNetworkLimits.h"
+#include "toolkit/dialogs/KxDialog_Alert.h"
 #include "toolkit/core/KxKeyCodes.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 
@@ -309,10 +311,20 @@ void VosAppSylbrinDialog_Fxm::EditNetwork(EditCommand command)
         break;
     }
     }
+    if (result == kVosFxmEditRefused)
+    {
+        // The network is at a bound: nothing changed, and the user is told.
+        char text[160];
+        if (command == kAddAfter || command == kAddBefore)
+            std::snprintf(text, sizeof text, "A network may hold at most %d units.", kVosFxMaxNetworkUnits);
+        else
+            std::snprintf(text, sizeof text, "A network may hold at most %d connections.", kVosFxMaxNetworkConnections);
+        KxDialog_Alert::ShowMessage(this, kNetworkFullHeading, text);
+        return;
+    }
     if (result != kVosFxmEditDone)
     {
-        // Nothing changed (or the network bounds refused it): the panels
-        // show the model again.
+        // Nothing changed: the panels show the model again.
         if (command == kDeleteInput || command == kDeleteController) RefreshPanels();
         return;
     }

@@ -289,7 +289,12 @@ void VosAppSylbrinDialog_Samples2::ImportSample(const char* path)
     if (!samples) return;
     if (samples->GetSampleWavetableCount() == 0) AddSampleWavetable();
     KxSampleRegionEntry* selected = SelectedRegion();
-    if (!selected || std::strlen(path) >= sizeof selected->info.sampleFileName) return;
+    if (!selected) return;
+    if (std::strlen(path) >= sizeof selected->info.sampleFileName)
+    {
+        KxSynthAlert(this, "Name too long", "The sample file's name is too long to be kept in the document.");
+        return;
+    }
     // Every region on the selected one's sample follows it to the new path.
     const std::string old = selected->info.sampleFileName;
     for (int32_t t = 0; t < samples->GetSampleWavetableCount(); ++t)

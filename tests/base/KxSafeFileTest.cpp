@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <ctime>
 #include <unistd.h>
 
 #include "base/KxFile.h"
@@ -92,6 +94,71 @@ TEST(KxSafeFile, AWriterThatNeverCommitsLeavesTheTargetAsItWas)
     ASSERT_EQ(0, symlink((t / "out.wav").c_str(), (t / "late.wav").c_str()));
     EXPECT_EQ(KxSafeFile::kNotRegular, late.Commit());
     EXPECT_EQ("complete old render", ReadWhole(t / "out.wav"));
+}
+
+// A writer killed during its save left "<name>.saving-XXXXXX" behind.
+TEST(KxSafeFile, ALaterSaveRemovesTheTemporariesOfKilledWriters)
+{
+    TempFolder t;
+    const auto age = [](const std::string& path, int seconds) {
+        const struct timeval old[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+        utimes(path.c_str(), old);
+    };
+    WriteWhole(t / "doc.json.saving-AbC123", "killed");
+    age(t / "doc.json.saving-AbC123", 60);
+    WriteWhole(t / "doc.json.saving-young1", "just made");  // may be another writer's, not locked yet
+    WriteWhole(t / "other.json.saving-Zz9999", "not this target's");
+    age(t / "other.json.saving-Zz9999", 60);
+    WriteWhole(t / "doc.json.saving-toolong7", "not a temporary name");
+    age(t / "doc.json.saving-toolong7", 60);
+    // A live writer of the same target holds its temporary: it stays.
+    KxSafeFile live;
+    ASSERT_EQ(KxSafeFile::kOk, live.Open(t / "doc.json"));
+    DIR* dir = opendir(t.Path().c_str());
+    while (const dirent* e = readdir(dir))
+        if (std::string(e->d_name).rfind("doc.json.saving-", 0) == 0 && std::string(e->d_name) != "doc.json.saving-young1" &&
+            std::string(e->d_name) != "doc.json.saving-toolong7" && std::string(e->d_name) != "doc.json.saving-AbC123")
+            age(t / e->d_name, 60);
+    closedir(dir);
+    EXPECT_EQ(KxSafeFile::kOk, KxSafeWriteFile(t / "doc.json", "saved", 5));
+    EXPECT_NE(0, access((t / "doc.json.saving-AbC123").c_str(), F_OK)) << "the killed writer's file is gone";
+    EXPECT_EQ("just made", ReadWhole(t / "doc.json.saving-young1"));
+    EXPECT_EQ("not this target's", ReadWhole(t / "other.json.saving-Zz9999"));
+    EXPECT_EQ("not a temporary name", ReadWhole(t / "doc.json.saving-toolong7"));
+    ASSERT_TRUE(live.Write("live", 4));
+    EXPECT_EQ(KxSafeFile::kOk, live.Commit()) << "the live writer's temporary survived";
+    EXPECT_EQ("live", ReadWhole(t / "doc.json"));
+}
+
+TEST(KxSafeFile, ABoundedReadTakesRegularFilesOnly)
+{
+    TempFolder t;
+    WriteWhole(t / "small.dat", "12345");
+    WriteWhole(t / "large.dat", std::string(100, 'x'));
+    ASSERT_EQ(0, symlink((t / "small.dat").c_str(), (t / "link.dat").c_str()));
+    ASSERT_EQ(0, symlink("/dev/zero", (t / "zero.dat").c_str()));
+    ASSERT_EQ(0, mkfifo((t / "fifo.dat").c_str(), 0600));
+    ASSERT_EQ(0, mkdir((t / "folder.dat").c_str(), 0755));
+    const struct
+    {
+        const char* name;
+        int32_t result;
+        const char* bytes;
+    } cases[] = {
+        {"small.dat", KxSafeFile::kOk, "12345"},
+        {"link.dat", KxSafeFile::kOk, "12345"},
+        {"large.dat", KxSafeFile::kFailed, ""},
+        {"zero.dat", KxSafeFile::kNotRegular, ""},
+        {"fifo.dat", KxSafeFile::kNotRegular, ""},  // never waits for a writer
+        {"folder.dat", KxSafeFile::kNotRegular, ""},
+        {"missing.dat", KxSafeFile::kFailed, ""},
+    };
+    for (const auto& c : cases)
+    {
+        std::string bytes = "stale";
+        EXPECT_EQ(c.result, KxReadRegularFile(t / c.name, 64, bytes)) << c.name;
+        EXPECT_EQ(c.bytes, bytes) << c.name;
+    }
 }
 
 TEST(KxSafeFile, TheUmaskIsReadWithoutChangingIt)

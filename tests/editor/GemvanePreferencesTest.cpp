@@ -2,6 +2,10 @@
 // written back, and what a damaged or hostile file does.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "base/KxContext.h"
@@ -232,6 +236,50 @@ TEST_F(PreferencesTest, AnOversizedFileIsIgnoredWhole)
     m_home.Write(".config/gemvane/gemvane.dat", text);
     GemvaneReadPreferences(GemvanePreferencesFile(), GemvaneOldPreferencesFile(), State());
     EXPECT_EQ(m_data->GetTimerMs(), 10);
+}
+
+// What stands at the file's place that is no preferences file: the program
+// starts at once with its defaults, reads nothing unbounded and keeps it.
+TEST_F(PreferencesTest, ADeviceAPipeOrDamagedBytesLeaveTheDefaults)
+{
+    const std::string path = m_home / ".config/gemvane/gemvane.dat";
+    m_home.MakeFolder(".config/gemvane");
+    std::string manyEntities = "<gemvane><timerms value=\"5\"/><x v=\"";
+    for (int i = 0; i <= kGemvanePreferencesMaxEntities; ++i) manyEntities += "&amp;";
+    manyEntities += "\"/></gemvane>";
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a link to /dev/zero", [&] { ASSERT_EQ(0, symlink("/dev/zero", path.c_str())); }},
+        {"a pipe with no writer", [&] { ASSERT_EQ(0, mkfifo(path.c_str(), 0600)); }},
+        {"bytes that are not UTF-8", [&] { m_home.Write(".config/gemvane/gemvane.dat", "<gemvane><timerms value=\"5\"/><x v=\"\xC3\"/></gemvane>"); }},
+        {"more entities than the bound", [&] { m_home.Write(".config/gemvane/gemvane.dat", manyEntities); }},
+        {"entities that expand into each other",
+         [&] {
+             m_home.Write(".config/gemvane/gemvane.dat",
+                          "<!DOCTYPE g [<!ENTITY a \"xxxxxxxxxx\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                          "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>"
+                          "<gemvane><timerms value=\"5\"/><x v=\"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"/></gemvane>");
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        unlink(path.c_str());
+        c.make();
+        GemvaneReadPreferences(GemvanePreferencesFile(), GemvaneOldPreferencesFile(), State());
+        EXPECT_EQ(m_data->GetTimerMs(), 10) << c.what;
+        struct stat st;
+        EXPECT_EQ(0, lstat(path.c_str(), &st)) << c.what << ": kept";
+    }
+    // Up to the entity bound the file is read.
+    std::string fewer = "<gemvane><timerms value=\"5\"/><x v=\"";
+    for (int i = 0; i < kGemvanePreferencesMaxEntities; ++i) fewer += "&amp;";
+    m_home.Write(".config/gemvane/gemvane.dat", fewer + "\"/></gemvane>");
+    GemvaneReadPreferences(GemvanePreferencesFile(), GemvaneOldPreferencesFile(), State());
+    EXPECT_EQ(m_data->GetTimerMs(), 5);
 }
 
 TEST_F(PreferencesTest, AFailedWriteLeavesWhatWasThere)

@@ -120,7 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (VosFxmCheckSaveName(name.c_str()) == kVosFxmNameOk)
     {
         const std::string path = VosFxmFilePath(!synth, name.c_str());
-        if (path.find("..") != std::string::npos || path.find('\\') != std::string::npos ||
+        // ".." as a component leaves the folder; "x..fxm" (a name ending in ".") does not.
+        const std::string wrapped = "/" + path + "/";
+        if (wrapped.find("/../") != std::string::npos || wrapped.find("/./") != std::string::npos ||
+            path.find('\\') != std::string::npos ||
             path.compare(0, std::strlen(VosFxmNetworkFolder(!synth)) + 1,
                          std::string(VosFxmNetworkFolder(!synth)) + "/") != 0 ||
             path.find('/', std::strlen(VosFxmNetworkFolder(!synth)) + 1) != std::string::npos)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -46,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     state.checkForUpdate = &world.checkForUpdate;
     state.context = &world.context;
     state.hosted = size > 0 && (data[0] & 1) != 0;
-    const juce::String text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size));
-    GemvaneReadPreferencesText(text, state);
+    // The bytes as the program reads them from the file.
+    GemvaneReadPreferencesBytes(std::string(reinterpret_cast<const char*>(data), size), state);
     const juce::String written = GemvaneWritePreferencesText(state);
     return written.isEmpty() ? 1 : 0;
 }

@@ -6,6 +6,8 @@
 #include <new>
 
 #include "sound_dialogs/base/VosAppSylbrinDialog.h"
+#include "sound_dialogs/factory/VosSoundDialogFactory.h"
+#include "sound_dialogs/fxm/VosAppSylbrinDialog_Fxm.h"
 #include "tests/sound_dialogs/SoundDialogTestSupport.h"
 
 namespace sound_dialog_factory_test
@@ -71,7 +73,7 @@ class SoundDialogFactoryTest : public SoundDialogTest
 TEST_F(SoundDialogFactoryTest, PanelPathsMatchByteForByte)
 {
     int model = 0;
-    // Not built yet: unknown, nothing shown.
+    // Unregistered: unknown, nothing shown.
     EXPECT_EQ(0, CreateSylbrinDialog("quenvar/sylbrin/effects", root, &model, nullptr));
     ASSERT_TRUE(VosRegisterSylbrinPanel("quenvar/sylbrin/effects", &TestPanel::Make));
     ASSERT_TRUE(VosRegisterSylbrinPanel("quenvar/sylbrin/samples_dls", &TestPanel::Make));
@@ -175,9 +177,28 @@ TEST_F(SoundDialogFactoryTest, AFailedBuildDeletesTheDialogAndShowsNothing)
     EXPECT_EQ(before, Children());
 }
 
+int g_fakeEditorOpens = 0;
+VosAppSylbrinDialog* FakeFxmEditor(KxWidget*, const VosFxmEditorOpenParams*)
+{
+    ++g_fakeEditorOpens;
+    return nullptr;
+}
+
 TEST_F(SoundDialogFactoryTest, TheNetworkEditorIsAbsentUntilRegistered)
 {
-    EXPECT_EQ(nullptr, OpenFxmEditor(root, nullptr));
+    // No editor registered: nothing opens and nothing is shown.
+    VosRegisterFxmEditor(nullptr);
+    const size_t before = Children();
+    VosFxmEditorOpenParams params{};
+    EXPECT_EQ(nullptr, OpenFxmEditor(root, &params));
+    EXPECT_EQ(before, Children());
+    EXPECT_EQ(nullptr, sound.TopDialog());
+    // Registered, the editor's opener is the one asked.
+    g_fakeEditorOpens = 0;
+    VosRegisterFxmEditor(&FakeFxmEditor);
+    OpenFxmEditor(root, &params);
+    EXPECT_EQ(1, g_fakeEditorOpens);
+    VosRegisterFxmEditor(&VosAppSylbrinDialog_Fxm::OpenEditor);
 }
 }  // namespace
 

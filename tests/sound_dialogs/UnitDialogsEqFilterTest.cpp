@@ -116,6 +116,29 @@ TEST_F(UnitDialogsEqFilterTest, EqualiserTextsOfNoBaseOrAnUnknownModeOpenSafely)
     }
 }
 
+// The base frequency is default when its stored value is the default's
+// (524281, from the default 31.25 Hz), not when it prints like it.
+TEST_F(UnitDialogsEqFilterTest, EqualiserBaseIsDefaultByItsStoredValue)
+{
+    const struct
+    {
+        const char* text;
+        const char* nonDefault;
+    } cases[] = {
+        {nullptr, ""},
+        {"1026=.03125;", "1026=.03125"},  // 524288
+        {"1026=.1;", "1026=.1"},
+    };
+    for (const auto& c : cases)
+    {
+        Opener opener;
+        VosFxDialog* d = Open(opener, "equaliser", c.text);
+        ASSERT_NE(nullptr, d);
+        EXPECT_STREQ(c.nonDefault, d->GetInitialNonDefaultText().GetText()) << (c.text ? c.text : "(none)");
+        CloseAndPump(d);
+    }
+}
+
 TEST_F(UnitDialogsEqFilterTest, EqualiserPresetsBandsAndFiveBandMode)
 {
     Opener opener;

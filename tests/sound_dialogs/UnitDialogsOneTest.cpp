@@ -209,7 +209,11 @@ TEST_F(UnitDialogsOneTest, AmplifierPadReplacesTheControlsAndReportsOncePerMove)
     EXPECT_EQ(pad->GetX(), VosGadget::GetPosition(Knob(d, "panslider")));
     EXPECT_EQ(100 - pad->GetY() < 0 ? 0 : 100 - pad->GetY(), VosGadget::GetPosition(Knob(d, "scaleslider")));
     KxMouseEvent up;
+    opener.calls.clear();
     pad->OnMouseUp(&up);
+    EXPECT_TRUE(opener.calls.empty()) << "the release reports nothing";
+    EXPECT_EQ(d->FindButton("okbutton"), surface->GetFocus()) << "the release hands the focus to OK";
+    pad->GrabFocus();
 
     // Key mode off reports the release: the focus goes to OK, nothing is reported.
     opener.calls.clear();

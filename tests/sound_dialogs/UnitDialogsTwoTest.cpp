@@ -602,6 +602,32 @@ TEST_F(UnitDialogsTwoTest, DrumSynthOpensOffItsTextDefaults)
     CloseAndPump(d);
 }
 
+// The values that open off their text defaults, set back to those defaults,
+// reopen from the saved non-default text as they were left.
+TEST_F(UnitDialogsTwoTest, DrumSynthReopensFromItsNonDefaultTextAsItWasLeft)
+{
+    Opener first;
+    VosFxDialog* d = Open(first, kDsynth);
+    ASSERT_NE(nullptr, d);
+    Move(d->FindSlider("fattackslider"), 0);
+    Move(d->FindSlider("o1alevelslider"), 750);
+    Move(d->FindSlider("o2alevelslider"), 1000);
+    const std::string saved = first.lastNonDefault;
+    const std::string all = first.lastAll;
+    CloseAndPump(d);
+    EXPECT_NE(std::string::npos, saved.find("1282=")) << saved;
+
+    Opener second;
+    d = Open(second, kDsynth, saved.c_str());
+    ASSERT_NE(nullptr, d);
+    EXPECT_EQ(all, d->GetInitialAllText().GetText());
+    EXPECT_EQ(saved, d->GetInitialNonDefaultText().GetText());
+    for (const auto& [knob, position] : {std::pair<const char*, int32_t>{"fattackslider", 0}, {"o1alevelslider", 750},
+                                         {"o2alevelslider", 1000}})
+        EXPECT_EQ(position, Position(d, knob)) << knob;
+    CloseAndPump(d);
+}
+
 TEST_F(UnitDialogsTwoTest, DrumSynthExportsAndImportsThroughTheClipboard)
 {
     Opener first;

@@ -54,9 +54,30 @@ int32_t KxFont_Juce::DrawTextN(KxGraphicsContext* ctx, KxHostSurface*, int32_t x
 
 int32_t KxFont_Juce::FitChars(const char* text, int32_t width)
 {
-    for (int32_t n = KxUtf8CharCount(text); n > 0; --n)
-        if (TextWidthN(text, n) <= width) return n;
-    return 0;
+    // Widths grow with the count: a doubling search, then halving, so the
+    // cost follows what fits on the line rather than the whole text (a text
+    // area wraps a long text line by line).
+    const int32_t count = KxUtf8CharCount(text);
+    if (count <= 0 || TextWidthN(text, 1) > width) return 0;
+    int32_t fits = 1, over = count + 1;
+    for (int32_t n = 2; n <= count; n = n > count / 2 ? count : n * 2)
+    {
+        if (TextWidthN(text, n) > width)
+        {
+            over = n;
+            break;
+        }
+        fits = n;
+        if (n == count) break;
+    }
+    if (over > count) return fits;
+    while (over - fits > 1)
+    {
+        const int32_t mid = fits + (over - fits) / 2;
+        if (TextWidthN(text, mid) <= width) fits = mid;
+        else over = mid;
+    }
+    return fits;
 }
 
 int32_t KxFont_Juce::TextWidth(const char* text) { return text ? m_font.getStringWidth(juce::String::fromUTF8(text)) : 0; }

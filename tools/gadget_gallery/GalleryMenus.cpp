@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "toolkit/dialogs/KxDialogResults.h"
+#include "toolkit/core/KxHostSurface.h"
 #include "toolkit/dialogs/KxDialog_FileDialog.h"
+#include "toolkit/dialogs/KxDialog_FolderSelectorDialog.h"
 #include "toolkit/dialogs/KxDialog_PopupMenu.h"
 #include "tools/gadget_gallery/GalleryButtons.h"
 
@@ -16,7 +18,11 @@ public:
     {
         std::printf("popup menu: code %d, row %d, value %d \"%s\"\n", code, index, value, text);
     }
-    void OnFileDialogResult(int32_t, const char* path) override { std::printf("file dialog: %s\n", path); }
+    void OnFileDialogResult(int32_t id, const char* path) override
+    {
+        std::printf("%s: %s\n", id == kFolderRequest ? "folder selector" : "file dialog", path);
+    }
+    static constexpr int32_t kFolderRequest = 3;
 };
 PrintResults g_results;
 
@@ -52,11 +58,18 @@ void OpenFiles(KxGadget* button, void*)
     r.folder = "/";
     KxDialog_FileDialog::Show(GalleryPageOf(button), r);
 }
+void OpenFolders(KxGadget* button, void*)
+{
+    KxWidget* page = GalleryPageOf(button);
+    if (page) KxDialog_FolderSelectorDialog::Show(&g_results, PrintResults::kFolderRequest, page->GetSurface(), page, "quenvar");
+}
 }  // namespace
 
 void AddMenuDialogGalleryRow(KxWidget* page, int32_t top, int32_t step, int32_t rowHeight,
                              std::vector<const char*>& rows)
 {
     AddGalleryButtonRow(page, top, step, rowHeight, rows, "Menus, files",
-                        {{"Popup menu", 180, 160, &OpenMenu}, {"File dialog", 350, 160, &OpenFiles}});
+                        {{"Popup menu", 180, 160, &OpenMenu},
+                         {"File dialog", 350, 160, &OpenFiles},
+                         {"Folders", 520, 110, &OpenFolders}});
 }

@@ -21,7 +21,7 @@ vis set (a playing mix):
   vis_long.png    the left icon held (real X press) past the long press:
                   the "New mix?" question over the visualiser;
   vis_long_esc.png  the question answered with Escape: the visualiser stays;
-  vis_short.png   the left icon clicked: the visualiser closed, the grid back.
+  vis_short.png   the left icon clicked: the visualiser closed, the main menu open.
 Every visualiser covers the grid and draws its two icons (the close tile
 with its cross).
 cmd set (the main menu's commands):
@@ -33,7 +33,7 @@ cmd set (the main menu's commands):
   cmd_clip.png      the clipboard export: a message (one button);
   cmd_after.png     the message confirmed: the grid as before.
 tools set (the grid's two menus, keys as real X keys):
-  tools_grid.png    the grid after a click on it;
+  tools_grid.png    the grid after a click on it (its content dialog dismissed);
   tools_list.png    the tools key ('9'): six entries, the first selected,
                     the cancel button in place of the menu and settings;
   tools_esc.png     Escape: the grid is back;
@@ -197,10 +197,10 @@ def check_vis(folder):
     check(brightness(long.at(320, 600)) > 600, "long: no question panel")
     check(long.count(20, 170, 160, 40, (0x33, 0x33, 0x33), 60) > 100, "long: no \"New mix?\" text")
     check(near(long.at(536, 190), (224, 112, 32), 30), "long: no question mark")
-    # The click: the grid is back.
+    # The click: the visualiser stops and the main menu opens (its Open button's face).
     short = shot["short"]
     check(not dark(short.at(235, 125)), "short: the visualiser did not close")
-    check(short.differing(none, 0, 0, 115, 56) == 0, "short: the menu button is not back")
+    check(short.count(228, 120, 184, 150, (0xF0, 0xF0, 0xF0), 30) > 184 * 150 // 2, "short: the main menu is not open")
 
 
 def check_cmd(folder):

@@ -13,7 +13,8 @@ skin) at known cells:
   panfail.png  the (0, 0) button in pan mode and a failed cell in the
                missing-content colour;
   splash.png   the pack splash fitted into its box;
-  keys.png     taps that close the splashes and select (4, 4), then Down,
+  keys.png     taps that close the splashes and select (4, 4) (the content
+               dialog each tap on the cell opens dismissed), then Down,
                Down, Right and 't': the selection on (5, 6), the trigger tool
                on its switch, the pan button back to volume;
   levels.png   a tap on the level cell (0, 3): the level bars and the slider;

@@ -1,6 +1,7 @@
 // The mixer in a real 640 x 920 JUCE window, for looking at its screen and
 // for the GUI checks (not installed, not a user feature):
-//   gemvane_mixer_window [--mix FILE|LINK] [--script STEPS] [--snapshot FILE.png]
+//   gemvane_mixer_window [--mix FILE|LINK] [--input-sine HZ] [--script STEPS] [--snapshot FILE.png]
+//                        [--share-library PATH]
 // --mix opens a mix file on disk, a path of the built-in content or a mix
 // link (default: the default mix). --script runs whitespace-separated steps
 // in order once the mixer is up:
@@ -24,10 +25,35 @@
 //   xclick:X,Y     a real X click at the window's point X,Y
 //   xdown:X,Y  xup a real X press at the window's point X,Y and its release
 //   menu:N         the main menu's command N (2 open, 3 save, 4 import, 5 export,
-//                  6 web links)
+//                  6 web links, 10 the mixdown recording dialog)
 //   share:K        the mix shared as a link (0 short message, 1 clipboard, 2 mail)
+//   newmix         the new-mix dialog opened, as the main menu's "New" does
+//   waitdialog:NAME  the steps go on once the top dialog has that name ("grid":
+//                  the mixer itself); fails after five seconds
+//   xcell:C,R      a real X click at a grid cell's centre
+//   xgadget:NAME   a real X click at the centre of the top dialog's gadget NAME
+//   await:NAME     waits (at most 5 s, else the step fails) until the top
+//                  dialog, or a shown dialog over the mixer, is of the class NAME
+//                  ("mixer": no dialog over the mixer); await:!NAME until none is
+//   dismiss        Escape to the top dialog over the mixer, if any (a tap on a
+//                  content cell opens the cell's content dialog)
+//   logcell:C,R    prints the cell's content, repeat count and bars
+//   logtop         prints the top dialog's name and state (the content dialog's
+//                  exchange values, the chooser's folder and selected entry)
+//   folders:FOLDER the folder selector over FOLDER; its report is printed
 //   startscreen    (first step only) keeps the start screen up; without it the
 //                  tool ends the start screen before the first step
+//   fetch:FILE     curl http://127.0.0.1:8080/ into FILE, curl's exit code into FILE.rc
+//   sharelib:none  the file sharing binds no discovery library from now on
+// --share-library binds the file sharing's discovery library from PATH (the
+// tool has none of its own); the tool's sharing listens on loopback only.
+// --input-sine makes the null and offline audio inputs capture a sine of HZ
+// at half scale (the microphone recordings' checks).
+//   helpline:N,TEXT  waits (at most 5 s, else fails) until row N of the open quick
+//                  help is TEXT ("_" for blanks)
+//   hint:TEXT      the same until the selected cell's hint is TEXT
+//   name:C,R,TEXT  the cell's content reference becomes TEXT ("~" for blanks),
+//                  unloaded, as a missing file's reference is kept
 // --snapshot writes a PNG of the window's component after the script and
 // exits (0 when written). Audio goes to the null device unless GEMVANE_AUDIO
 // says otherwise. Exit 1 when the mixer does not start or a step is unknown.
@@ -44,6 +70,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "base/KxContext.h"
+#include "base/KxHostServices.h"
 #include "base/KxNda.h"
 #include "base/KxSystem.h"
 #include "mixer/app/BrevlinMixerServices.h"
@@ -51,10 +78,19 @@
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "platform/KxSafeFile.h"
+#include "platform/KxWave.h"
 #include "resources/GemvaneMountArchives.h"
 #include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
 #include "mixer_dialogs/BrevlinMixerDialogsSetUp.h"
+#include "sharing/FileSharing.h"
+#include "sharing/KxBonjour_Dll.h"
+#include "mixer_dialogs/chooser/Brevlin_SampleBrowse.h"
+#include "toolkit/dialogs/KxDialog_FolderSelectorDialog.h"
+#include "toolkit/gadgets/display/KxGadget_List.h"
+#include "mixer_dialogs/help/BrevlinDialogHelp.h"
+#include "mixer_dialogs/hint/BrevlinHintText.h"
+#include "toolkit/media/ListList.h"
 #include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
 #include "synth/VosSynthSetUp.h"
 #include "toolkit/KxToolkitSetUp.h"
@@ -73,6 +109,9 @@ constexpr char kDefaultMix[] = "quenvar/brevlin/paks/KX_DedizIvori1/Example-Dedi
 constexpr int kTapMs = 60;
 // Longest mix file the tool reads from disk.
 constexpr std::streamoff kMaxMixFileBytes = 8 << 20;
+// How long waitdialog waits, and how often it looks.
+constexpr int kWaitLimitMs = 5000;
+constexpr int kWaitPollMs = 20;
 
 // Makes the mixer as the surface's root on the sound-system context.
 class MixerAppAdaptor : public KxWidget_AppAdaptor
@@ -163,6 +202,17 @@ bool RunXdotool(std::vector<std::string> args)
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Prints the folder selector's report.
+class FolderReportPrinter : public IFileDialogResult
+{
+public:
+    void OnFileDialogResult(int32_t id, const char* path) override
+    {
+        std::printf("folder chosen %d: %s\n", id, path ? path : "");
+        std::fflush(stdout);
+    }
+};
+
 class MixerWindowApp : public juce::JUCEApplication
 {
 public:
@@ -176,17 +226,24 @@ public:
         for (int i = 0; i < args.size(); ++i)
         {
             const juce::String option = args[i];
-            if (option != "--mix" && option != "--script" && option != "--snapshot")
-                return Fail(2, "usage: gemvane_mixer_window [--mix FILE|LINK] [--script STEPS] [--snapshot FILE.png]");
+            if (option != "--mix" && option != "--script" && option != "--snapshot" && option != "--input-sine" &&
+                option != "--share-library")
+                return Fail(2, "usage: gemvane_mixer_window [--mix FILE|LINK] [--input-sine HZ] [--script STEPS] "
+                               "[--snapshot FILE.png] [--share-library PATH]");
             if (i + 1 >= args.size())
                 return Fail(2, "an option lacks its value");
             const std::string value = args[++i].toStdString();
             if (option == "--mix") m_mix = value;
+            else if (option == "--input-sine") kxwave::SetInputSignal(std::atof(value.c_str()), 0.5);
+            else if (option == "--share-library") KxBonjour_Dll::SetPathForTests(value.c_str());
             else if (option == "--snapshot") m_snapshot = value;
             else m_steps = juce::StringArray::fromTokens(juce::String(value), " \t\n", "");
         }
         m_steps.removeEmptyStrings();
         if (!std::getenv("GEMVANE_AUDIO")) setenv("GEMVANE_AUDIO", "null", 1);
+        MyHttpServerOptions sharing;
+        sharing.listenIp = "127.0.0.1";
+        SetFileSharingDefaults(sharing);
 
         // The effect and synthesizer classes: without them the engine has no output unit and plays nothing.
         VosSynthSetUp();
@@ -267,10 +324,13 @@ private:
         while (m_next < m_steps.size())
         {
             const std::string step = m_steps[m_next++].toStdString();
+            if (step.rfind("waitdialog:", 0) == 0)
+                return WaitForDialog(step.substr(11), 0);
             int delay = 0;
             if (!RunStep(step, &delay))
                 return Fail(1, ("unknown or failed step: " + step).c_str());
-            if (m_quit) return;
+            std::fflush(stdout);
+            if (m_quit || delay < 0) return;
             if (delay > 0)
             {
                 juce::Timer::callAfterDelay(delay, [this] { RunNextStep(); });
@@ -283,6 +343,20 @@ private:
             setApplicationReturnValue(written ? 0 : 1);
             quit();
         }
+    }
+
+    bool TopDialogIs(const std::string& name) const
+    {
+        KxWidget* top = m_sound ? m_sound->TopDialog() : nullptr;
+        if (name == "grid") return top == m_app;
+        return top && name == top->GetName();
+    }
+
+    void WaitForDialog(const std::string& name, int elapsed)
+    {
+        if (TopDialogIs(name)) return RunNextStep();
+        if (elapsed >= kWaitLimitMs) return Fail(1, ("no dialog " + name + " came up").c_str());
+        juce::Timer::callAfterDelay(kWaitPollMs, [this, name, elapsed] { WaitForDialog(name, elapsed + kWaitPollMs); });
     }
 
     // One step; delay: how long to wait before the next.
@@ -364,12 +438,164 @@ private:
             if (!RunXdotool({"mouseup", "1"})) return false;
             *delay = 100;
         }
+        else if (name == "xcell" && ReadNumbers(value, 2, n))
+        {
+            const mm_cellinfo* cell = m_app->GetCellInfo(n[0], n[1]);
+            return cell && RealClick(cell->x + cell->w / 2, cell->y + cell->h / 2, delay);
+        }
+        else if (name == "xgadget" && !value.empty())
+        {
+            auto* dialog = dynamic_cast<KxDialog*>(TopDialog());
+            KxGadget* gadget = dialog ? dialog->FindGadget(value.c_str()) : nullptr;
+            if (!gadget || !gadget->IsVisible()) return false;
+            const KxPoint at = gadget->GetAbsolutePosition();
+            return RealClick(at.x + gadget->GetWidth() / 2, at.y + gadget->GetHeight() / 2, delay);
+        }
+        else if (name == "logcell" && ReadNumbers(value, 2, n))
+        {
+            const mm_cellinfo* cell = m_app->GetCellInfo(n[0], n[1]);
+            if (!cell) return false;
+            std::printf("cell %d,%d content=%s repeat=%d bars=%d\n", n[0], n[1], cell->vars.content.GetText(),
+                        cell->vars.repeatBase, cell->vars.lengthBars);
+        }
+        else if (name == "logtop") LogTop();
+        else if (name == "dismiss")
+        {
+            KxWidget* top = TopDialog();
+            if (top && top != m_app) top->PostMessage(KX_KEY_ESCAPE, 0);
+            *delay = 50;
+        }
+        else if (name == "folders" && !value.empty())
+            return KxDialog_FolderSelectorDialog::Show(&m_folderPrinter, 7, m_component->GetSurface(), m_app,
+                                                       value.c_str()) != nullptr;
+        else if (name == "await" && !value.empty())
+        {
+            const bool gone = value[0] == '!';
+            return Poll(Awaited(gone ? value.substr(1) : value) != gone, delay);
+        }
+        else if (name == "helpline" && ReadNumbers(value.substr(0, value.find(',')), 1, n))
+            return Poll(HelpLine(n[0]) == Blanks(value.substr(value.find(',') + 1)), delay);
+        else if (name == "hint" && !value.empty()) return Poll(HintText() == Blanks(value), delay);
+        else if (name == "name" && value.size() > 4 && ReadNumbers(value.substr(0, value.find(',', value.find(',') + 1)), 2, n))
+        {
+            mm_cellinfo* cell = m_app->GetCellInfo(n[0], n[1]);
+            if (!cell) return false;
+            std::string text = value.substr(value.find(',', value.find(',') + 1) + 1);
+            for (char& c : text)
+                if (c == '~') c = ' ';
+            cell->vars.content.Assign(text.c_str());
+            m_app->Repaint();
+        }
         else if (name == "menu" && ReadNumbers(value, 1, n)) m_app->OnMenuCommand(n[0]);
         else if (name == "share" && ReadNumbers(value, 1, n)) m_app->ShareMixAsLink(n[0]);
+        else if (name == "newmix") m_app->ShowNewMixDialog();
         else if (name == "snapshot" && !value.empty()) return WriteSnapshot(value);
+        else if (name == "fetch" && !value.empty()) Fetch(value);
+        else if (name == "sharelib" && value == "none") KxBonjour_Dll::SetPathForTests("/nonexistent/libkxbonjour.so");
         else if (name == "quit") m_quit = true, quit();
         else return false;
         return true;
+    }
+
+    KxWidget* TopDialog()
+    {
+        IKxSoundServices* sound = KxGetSoundServices(m_context.get());
+        return sound ? sound->TopDialog() : nullptr;
+    }
+
+    std::string TopName()
+    {
+        KxWidget* top = TopDialog();
+        return !top || top == m_app ? std::string("mixer") : std::string(top->GetName());
+    }
+
+    void LogTop()
+    {
+        const std::string name = TopName();
+        std::printf("top %s", name.c_str());
+        if (name == "BrevlinContentDialog")
+        {
+            const BrevlinCellDialogValues& v = m_app->GetCellDialogValues();
+            std::printf(" bars=%d range=%d repeat=%d repeatrange=%d", v.lengthBars, v.lengthRangeBars, v.repeatBase,
+                        v.repeatRange);
+        }
+        else if (auto* chooser = dynamic_cast<Brevlin_SampleBrowse*>(TopDialog()))
+        {
+            const char* entry = chooser->GetModel()->GetItem(chooser->GetList()->GetSelectedIndex());
+            std::printf(" folder=%s selected=%s", chooser->GetFolder().c_str(), entry ? entry : "");
+        }
+        std::printf("\n");
+    }
+
+    // A real X click at the window's point; the script goes on 100 ms later.
+    bool RealClick(int32_t x, int32_t y, int* delay)
+    {
+        const juce::Point<int> at = m_component->localPointToGlobal(juce::Point<int>(x, y));
+        if (!RunXdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"})) return false;
+        *delay = 100;
+        return true;
+    }
+
+    static std::string Blanks(std::string text)
+    {
+        for (char& c : text)
+            if (c == '_') c = ' ';
+        return text;
+    }
+
+    // The shown dialog of that class over the mixer, or null.
+    KxWidget* ShownDialog(const std::string& name) const
+    {
+        for (KxWidget* child : m_app->GetChildren())
+            if (child->IsDialog() && child->IsVisible() && name == child->GetName())
+                return child;
+        return nullptr;
+    }
+
+    // Whether the awaited state holds: the top dialog or a shown one of the
+    // class ("mixer": none over the mixer).
+    bool Awaited(const std::string& name)
+    {
+        if (name == "mixer") return TopName() == "mixer";
+        return TopName() == name || ShownDialog(name) != nullptr;
+    }
+
+    // The step holds when done; else it runs again in 50 ms, failing once it
+    // has not held for 5 s (the keys and clicks before it may still be queued).
+    bool Poll(bool done, int* delay)
+    {
+        const uint32_t now = juce::Time::getMillisecondCounter();
+        if (done)
+        {
+            m_pollStart = 0;
+            return true;
+        }
+        if (m_pollStart == 0) m_pollStart = now;
+        if (now - m_pollStart > 5000)
+        {
+            m_pollStart = 0;
+            return false;
+        }
+        --m_next;
+        *delay = 50;
+        return true;
+    }
+
+    std::string HelpLine(int row) const
+    {
+        auto* help = static_cast<BrevlinDialogHelp*>(ShownDialog("BrevlinDialogHelp"));
+        const char* item = help && help->GetListModel() ? help->GetListModel()->GetItem(row) : nullptr;
+        return item ? item : "";
+    }
+
+    std::string HintText() const
+    {
+        int32_t length = 0;
+        const std::string text = BrevlinChooseHintText(
+            BrevlinHintInputsOf(m_app, -1, -1),
+            [](void* app, int32_t number) { return static_cast<VosAppBrevlin*>(app)->GetMessageText(number); }, m_app,
+            &length);
+        return length > 0 ? text.substr(0, static_cast<size_t>(length)) : text;
     }
 
     // Selects the slot's FX cell and opens its dialog (the preset chooser when it is empty).
@@ -410,6 +636,25 @@ private:
         *delay = ms + 40;
     }
 
+    // The share's index as a browser on this machine gets it, waited for here.
+    void Fetch(const std::string& name)
+    {
+        const std::string file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(name))
+                                     .getFullPathName().toStdString();
+        std::vector<std::string> args = {"curl", "-s", "--max-time", "10", "-o", file, "http://127.0.0.1:8080/"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        int status = 0;
+        int code = 127;
+        if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid
+            && WIFEXITED(status))
+            code = WEXITSTATUS(status);
+        const std::string rc = std::to_string(code) + "\n";
+        KxSafeWriteFile(file + ".rc", rc.data(), rc.size());
+    }
+
     bool WriteSnapshot(const std::string& name)
     {
         m_component->Pump();
@@ -437,6 +682,8 @@ private:
     juce::StringArray m_steps;
     int m_next = 0;
     bool m_quit = false;
+    FolderReportPrinter m_folderPrinter;
+    uint32_t m_pollStart = 0;  // when the polling step began, 0 none
 };
 }  // namespace
 

@@ -488,6 +488,43 @@ void DrawComposerDialogIcons(ArtList& out)
     icon("icons/black/down-arrow.png", kInk, [&](juce::Graphics& g) { arrow(g, false); });
 }
 
+// The mixer menu's icons: record and a star in orange for the captioned
+// buttons; a grid, a visualiser's bars and a slider set in white for its top bar.
+void DrawMenuIcons(ArtList& out)
+{
+    auto icon = [&out](const char* path, juce::Colour colour, const std::function<void(juce::Graphics&)>& draw) {
+        juce::Image image = NewImage(96, 96);
+        juce::Graphics g(image);
+        g.setColour(colour);
+        draw(g);
+        out.push_back({path, image});
+    };
+    // A ring round a dot.
+    icon("icons/orange/record.png", kOrange, [](juce::Graphics& g) {
+        g.drawEllipse(8.0f, 8.0f, 80.0f, 80.0f, 8.0f);
+        g.fillEllipse(28.0f, 28.0f, 40.0f, 40.0f);
+    });
+    // A five-pointed star.
+    icon("icons/orange/star.png", kOrange, [](juce::Graphics& g) {
+        juce::Path star;
+        star.addStar({48.0f, 50.0f}, 5, 18.0f, 44.0f, 0.0f);
+        g.fillPath(star);
+    });
+    // Three by three cells.
+    icon("icons/white/grid.png", juce::Colours::white, [](juce::Graphics& g) {
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                g.fillRoundedRectangle(10.0f + 28.0f * static_cast<float>(column), 10.0f + 28.0f * static_cast<float>(row),
+                                       20.0f, 20.0f, 3.0f);
+    });
+    // Level bars of a spectrum.
+    icon("icons/white/visualiser.png", juce::Colours::white, [](juce::Graphics& g) {
+        const float heights[] = {30.0f, 62.0f, 78.0f, 48.0f, 66.0f, 24.0f};
+        for (int i = 0; i < 6; ++i)
+            g.fillRoundedRectangle(8.0f + 14.0f * static_cast<float>(i), 88.0f - heights[i], 10.0f, heights[i], 3.0f);
+    });
+}
+
 // The product logos: the sound-design dialogs' mark, a wave over three bars
 // on a dark badge (no lettering: nothing here may depend on fonts).
 void DrawLogos(ArtList& out)
@@ -632,6 +669,7 @@ const Family kFamilies[] = {
     {"knobs", DrawKnobs},             {"orange icons", DrawOrangeIcons}, {"controls", DrawControls},
     {"logos", DrawLogos},             {"editing icons", DrawEditingIcons},
     {"composer dialog icons", DrawComposerDialogIcons},
+    {"menu icons", DrawMenuIcons},
     {"mixer", DrawMixer},
     {"editor", DrawEditor, ""},
     {"pak splashes", DrawPakSplashes, "../gemvane_userpak/"},

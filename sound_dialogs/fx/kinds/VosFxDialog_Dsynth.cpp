@@ -247,8 +247,17 @@ void VosFxDialog_Dsynth::WriteTexts(VosFxTextWriter& writer)
             writer.Int(1289, s.filterType, 2);
             writer.Int(1290, s.useNotes, 1);
         }
-        if (kDsynthRows[k].places == 0) writer.Int(kDsynthRows[k].id, s.values[k], kDsynthRows[k].textDefault);
-        else writer.Fix(kDsynthRows[k].id, s.values[k], kDsynthRows[k].places, kDsynthRows[k].textDefault, true);
+        const DsynthRow& row = kDsynthRows[k];
+        if (row.places == 0) writer.Int(row.id, s.values[k], row.textDefault);
+        else if (row.open != row.textDefault)
+        {
+            // Left out at its text default, a value would reopen at the value
+            // the dialog opens with: such rows are always written.
+            char text[64];
+            VosFxFormatFix(text, sizeof text, s.values[k], row.places);
+            writer.Raw(row.id, text, true);
+        }
+        else writer.Fix(row.id, s.values[k], row.places, row.textDefault, true);
     }
     s.offsets.Write(writer);
 }

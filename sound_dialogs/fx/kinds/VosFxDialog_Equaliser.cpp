@@ -35,7 +35,9 @@ const EqualiserPreset kEqualiserPresets[VosFxDialog_Equaliser::kPresetCount] = {
 constexpr const char* kCustomItem = "Custom";
 
 constexpr int32_t kDefaultBaseHz = 2048000;  // 31.25 Hz in 16.16
-constexpr int32_t kDefaultBaseKHz = 524284;  // its kHz value, KxFixMul16(2048000, 16777)
+// The default base's kHz value as every base gets it from its Hz value:
+// KxFixMul16(2048000, 16777) is 524281 (compared as stored).
+constexpr int32_t kDefaultBaseKHz = 524281;
 constexpr int32_t kKHzPerHz = 16777;         // 2^24 / 1000
 constexpr int32_t kBaseSteps = 320;
 constexpr int32_t kPreampSteps = 80;
@@ -249,8 +251,9 @@ void VosFxDialog_Equaliser::WriteTexts(VosFxTextWriter& writer)
 {
     writer.Int(1024, m_state.on, 1);
     writer.Int(1028, m_state.bandMode, 1);
-    // ".03125" read from a text (524288) prints like the default it stands for.
-    writer.Fix(1026, m_state.baseKHz, 5, kDefaultBaseKHz, true);
+    // Compared as stored: ".03125" read from a text is 524288, not the
+    // default 524281 it prints like.
+    writer.Fix(1026, m_state.baseKHz, 5, kDefaultBaseKHz);
     writer.Fix(1027, m_state.preamp, 3, 0);
     for (int32_t i = 0; i < kBands; ++i) writer.Fix(1050 + i, m_state.bands[i].gain, 3, 0);
 }

@@ -9,6 +9,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/KxMemory.h"
 #include "base/StringResource.h"
@@ -318,14 +319,18 @@ TEST_F(CatalogueTest, EveryKeyTheMixerAsksForExistsOnce)
     EXPECT_EQ(667, n);
 }
 
-// The mixer's sources ask for messages by number: every literal number
+// The mixer's and its dialogs' sources ask for messages by number: every literal number
 // handed to GetMessageText and every named catalogue number has its key.
 TEST_F(CatalogueTest, EveryNumberTheSourcesAskForHasItsKey)
 {
     const std::regex asked(R"(GetMessageText\((\d+)\))");
     const std::regex named(R"(constexpr int32_t k(?:Alert(?!Image)\w*|\w*Title|\w*Message) = (\d{1,4});)");
     std::set<int32_t> numbers;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(GEMVANE_SOURCE_DIR "/mixer"))
+    std::vector<std::filesystem::directory_entry> files;
+    for (const char* folder : {GEMVANE_SOURCE_DIR "/mixer", GEMVANE_SOURCE_DIR "/mixer_dialogs"})
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            files.push_back(entry);
+    for (const auto& entry : files)
     {
         const std::string ext = entry.path().extension().string();
         if (ext != ".cpp" && ext != ".h")

@@ -3,6 +3,7 @@
 // repaints only of what changed (none while an editor covers the grid).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@
 
 namespace
 {
-uint32_t g_tickTestNow = 0;
+// Read by the render thread too (the output server times its blocks).
+std::atomic<uint32_t> g_tickTestNow{0};
 uint32_t TickTestClock()
 {
     return g_tickTestNow;

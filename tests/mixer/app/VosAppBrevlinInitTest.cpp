@@ -238,6 +238,26 @@ TEST(MixerInit, SwitchesBecomeHelpConditionsOfTheSkin)
     }
 }
 
+TEST(MixerInit, AForcedSkinThatDoesNotReadFallsBackToTheBuiltInSkin)
+{
+    const char* skins[] = {"<skin><grid", "not a skin at all", ""};
+    for (const char* text : skins)
+    {
+        MixerWorld world;
+        world.home.Write("Documents/quenvar/brevlin/skins/broken/skin.xml", text);
+        world.home.Write("Documents/quenvar/brevlin/configuration/options.xml",
+                         "<options>\n  <forceskin value=\"quenvar/brevlin/skins/broken\"> </forceskin>\n</options>\n");
+        VosAppBrevlin::SetSleepHook([](int32_t) {});
+        AppPtr app(new VosAppBrevlin(world.surface.get()));
+        EXPECT_TRUE(app->Init(world.sound.get())) << text;
+        const BrevlinMixerState& s = app->GetMixerState();
+        ASSERT_NE(nullptr, s.skin) << text;
+        EXPECT_EQ("quenvar/brevlin/skins/640x920", s.skin->GetFolder()) << text;
+        app.reset();
+        VosAppBrevlin::SetSleepHook(nullptr);
+    }
+}
+
 TEST(MixerInit, DefaultPakFolderFollowsTheContentPaksFlag)
 {
     MixerWorld world;

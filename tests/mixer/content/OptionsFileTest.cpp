@@ -129,7 +129,7 @@ TEST(MixerOptionsWriter, WriteThenReadGivesTheSameSettings)
     o.mixdown.numberbars2 = 8;
     std::strcpy(o.mixdown.name, "mix & <match>");
     std::strcpy(o.mixdown.folderpath, "/home/me/mixes");
-    o.mixdown.format.bitdepth = 24;
+    o.mixdown.format.bitdepth = 8;
     o.mixdown.format.channels = 1;
     std::strcpy(o.mixdown.format.primaryformat, "OGG");
     std::strcpy(o.mixdown.format.subformat, "q5");
@@ -189,7 +189,7 @@ TEST(MixerOptionsWriter, WriteThenReadGivesTheSameSettings)
     EXPECT_EQ(8, back.mixdown.numberbars2);
     EXPECT_STREQ("mix & <match>", back.mixdown.name);
     EXPECT_STREQ("/home/me/mixes", back.mixdown.folderpath);
-    EXPECT_EQ(24, back.mixdown.format.bitdepth);
+    EXPECT_EQ(8, back.mixdown.format.bitdepth);
     EXPECT_EQ(1, back.mixdown.format.channels);
     EXPECT_STREQ("OGG", back.mixdown.format.primaryformat);
     EXPECT_STREQ("q5", back.mixdown.format.subformat);
@@ -319,6 +319,25 @@ const ReaderCase kReaderCases[] = {
          EXPECT_EQ(1, o.mic.format.channels);
          EXPECT_EQ(16, o.mic.format.bitdepth);
      }},
+    {"recording values beyond the settings lists are held to them",
+     "<mixrec numberbars2=\"5000\" frequency=\"200000\" channels=\"7\" bitdepth=\"24\" recmode=\"9\"> </mixrec>"
+     "<mixdown numberbars=\"0\" channels=\"0\" frequency=\"-5\"> </mixdown>"
+     "<micrec recordbars=\"5000\" countdownbarszero=\"9\" frequency=\"100\" bitdepth=\"8\"> </micrec>",
+     [](const BrevlinOptions& o)
+     {
+         EXPECT_EQ(1000, o.mixdown.numberbars2);
+         EXPECT_EQ(96000, o.mixdown.format.frequency);
+         EXPECT_EQ(2, o.mixdown.format.channels);
+         EXPECT_EQ(16, o.mixdown.format.bitdepth);
+         EXPECT_EQ(0, o.mixdown.recmode);
+         EXPECT_EQ(1, o.mixdown.mixdownBars);
+         EXPECT_EQ(1, o.mixdown.mixdownChannels);
+         EXPECT_EQ(8000, o.mixdown.mixdownFrequency);
+         EXPECT_EQ(1000, o.mic.GetRecordBars());
+         EXPECT_EQ(3, o.mic.countdownbarszero);
+         EXPECT_EQ(8000, o.mic.format.frequency);
+         EXPECT_EQ(8, o.mic.format.bitdepth);
+     }},
     {"random with only tracks resets the others", "<random tracks=\"3\"> </random>",
      [](const BrevlinOptions& o)
      {
@@ -428,9 +447,13 @@ TEST(MixerOptionsReader, EveryTruncationReadsSafely)
 {
     BrevlinOptions o;
     o.lastSelected.Assign("Calm");
+    o.outputRate = 44100;
+    o.dlsPoly = 48;
+    o.equaliser.Assign("1050=3.;1051=-2.");
     BrevlinPakList paks;
     AddPak(paks, "KX_RarAre7", 0);
     const std::string text = Write(o, paks);
+    const BrevlinOptions defaults;
     for (size_t n = 0; n <= text.size(); ++n)
     {
         const std::string part = text.substr(0, n);
@@ -443,6 +466,23 @@ TEST(MixerOptionsReader, EveryTruncationReadsSafely)
         BrevlinReadOptionsFirstPass(data, static_cast<int32_t>(n), back);
         BrevlinReadOptionsText(data, static_cast<int32_t>(n), Device(), back);
         BrevlinReadKitFlagsText(data, static_cast<int32_t>(n), readPaks);
+        // Each field is read whole or keeps its default, never a part of it.
+        const std::string selected = back.lastSelected.GetText();
+        const std::string equaliser = back.equaliser.GetText();
+        EXPECT_TRUE(selected.empty() || selected == "Calm") << n << ": " << selected;
+        EXPECT_TRUE(equaliser == defaults.equaliser.GetText() || equaliser == "1050=3.;1051=-2.") << n << ": " << equaliser;
+        EXPECT_TRUE(back.outputRate == defaults.outputRate || back.outputRate == 44100) << n;
+        EXPECT_TRUE(back.dlsPoly == defaults.dlsPoly || back.dlsPoly == 48) << n;
+        const int32_t flag = readPaks.At(0)->kitFlag;
+        EXPECT_TRUE(flag == 0 || flag == 1) << n;
+        if (n == text.size())
+        {
+            EXPECT_EQ("Calm", selected);
+            EXPECT_EQ("1050=3.;1051=-2.", equaliser);
+            EXPECT_EQ(44100, back.outputRate);
+            EXPECT_EQ(48, back.dlsPoly);
+            EXPECT_EQ(0, flag);
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "base/KxUtf8.h"
+#include "mixer/app/BrevlinLimits.h"
 #include "mixer/cache/AudioCacheEntry.h"
 #include "mixer/cache/ZipMount.h"
 #include "mixer/grid/BrevlinImageRecord.h"
@@ -43,6 +45,16 @@ TEST_F(CellContent, AFailedReadOrDecodeMarksTheCellAndShowsItsPath)
         EXPECT_EQ(1, Cell(0, 0)->vars.loadFailed) << path;
         EXPECT_STREQ(path, app->GetLastListAlert().GetText());
     }
+    // A damaged share text of 8 KB: the alert names its start, cut on a
+    // character, so laying it out costs what a short text costs.
+    std::string share = "http://gemvane.org/?gmv2";
+    while (share.size() < 8192) share += "\xC3\xA9x";
+    Cell(2, 0)->vars.content.Assign(share.c_str());
+    app->LoadCellContent(Column(0), Row(2));
+    EXPECT_EQ(1, Cell(2, 0)->vars.loadFailed);
+    const std::string shown = app->GetLastListAlert().GetText();
+    EXPECT_EQ(kBrevlinMaxAlertMessageChars, KxUtf8CharCount(shown.c_str()));
+    EXPECT_EQ(share.substr(0, shown.size() - 3) + "...", shown);
     // A missing file, and a path the loader refuses (it never reaches the
     // cache): marked, no alert.
     for (const char* path : {"quenvar/brevlin/paks/Bad/missing.mid", "/etc/passwd.mid"})
@@ -50,7 +62,7 @@ TEST_F(CellContent, AFailedReadOrDecodeMarksTheCellAndShowsItsPath)
         Cell(1, 0)->vars.content.Assign(path);
         app->LoadCellContent(Column(0), Row(1));
         EXPECT_EQ(1, Cell(1, 0)->vars.loadFailed) << path;
-        EXPECT_STREQ("quenvar/brevlin/paks/Bad/noise.wav", app->GetLastListAlert().GetText()) << path;
+        EXPECT_EQ(shown, app->GetLastListAlert().GetText()) << path;
     }
 }
 

@@ -277,6 +277,10 @@ TEST(RecordingNames, OutsidePartsStayInTheirFolder)
         {"Recordings", "a/b", "..", "Recordings/a_b__2b_20261215_170000.au"},
         {"Rec\\..\\..", "c\x01", "m\n", "Rec/_/_/c_m__2b_20261215_170000.au"},
         {"", "", "", "_2b_20261215_170000.au"},
+        // Always under the documents folder: no root, no drive.
+        {"/etc/x", "t", "m", "etc/x/tm_2b_20261215_170000.au"},
+        {"C:\\Users", "t", "m", "Users/tm_2b_20261215_170000.au"},
+        {"//", "t", "m", "tm_2b_20261215_170000.au"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, BrevlinCellRecordingName(c.folder, c.name, c.mix, 2, "20261215_170000", "AU"));

@@ -126,3 +126,44 @@ TEST_F(MixFormsTest, XmlMixHostileInput)
     ASSERT_TRUE(ReadXml("<track id=\"0\" fx=\"<fxm midivol=&quot;5&quot;/>\" xmidivol=\"6\"></track>"));
     EXPECT_EQ(127, S().volume[0]);
 }
+
+// Effect slots are bounded as a whole: units per slot and per mix, memory and
+// processor time, estimated before anything is built.
+TEST_F(MixFormsTest, XmlMixEffectSlotsStayWithinTheirBudget)
+{
+    const auto units = [](int n, const char* kind) {
+        std::string fx = "<fxm>";
+        for (int i = 0; i < n; ++i) fx += std::string("<unit t='") + kind + "'/>";
+        return fx + "</fxm>";
+    };
+    const auto mix = [](const std::string& fx, int tracks) {
+        std::string text = std::string(kHead) + "<version value=\"3\"></version><global fx=\"" + fx + "\"></global>";
+        for (int t = 0; t < tracks; ++t) text += "<track id=\"" + std::to_string(t) + "\" fx=\"" + fx + "\"></track>";
+        return text;
+    };
+    // 256 reverbs in each of the 13 slots: every slot refused, its text kept.
+    ASSERT_TRUE(ReadXml(mix(units(256, "reverb"), 12)));
+    for (int slot = 0; slot <= 12; ++slot)
+        EXPECT_EQ(nullptr, S().fx[slot]) << slot;
+    EXPECT_EQ(0u, std::string(app->GetTrackFxCell(11)->vars.content.GetText()).rfind("<fxm><unit t=\"reverb\"", 0));
+    EXPECT_STREQ("This effect has 256 units; one effect may have 64.", app->GetLastListAlert().GetText());
+
+    // 60 units a slot: four slots fit the mix's 256, the fifth does not.
+    ASSERT_TRUE(ReadXml(mix(units(60, "chorus"), 4)));
+    for (int slot = 0; slot <= 3; ++slot)
+        EXPECT_NE(nullptr, S().fx[slot]) << slot;
+    EXPECT_EQ(nullptr, S().fx[4]);
+    EXPECT_STREQ("With this effect the mix would have 300 effect units; a mix may have 256.",
+                 app->GetLastListAlert().GetText());
+
+    // Memory: delays keep long lines; a dozen of them pass a slot's bound.
+    ASSERT_TRUE(ReadXml(mix(units(40, "delay"), 0)));
+    EXPECT_EQ(nullptr, S().fx[0]);
+    EXPECT_EQ(0u, std::string(app->GetLastListAlert().GetText()).rfind("This effect would need ", 0))
+        << app->GetLastListAlert().GetText();
+
+    // A cleared mix frees the budget: an ordinary preset builds again in every slot.
+    ASSERT_TRUE(ReadXml(mix("<fxm><unit t='chorus'/><unit t='reverb'/></fxm>", 12)));
+    for (int slot = 0; slot <= 12; ++slot)
+        EXPECT_NE(nullptr, S().fx[slot]) << slot;
+}

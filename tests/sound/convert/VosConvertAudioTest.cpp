@@ -48,6 +48,15 @@ std::string Wav(int32_t channels, int32_t rate, int32_t frames)
     return w + data;
 }
 
+// The WAV with one 16-bit field of its format chunk replaced (22 channels, 34 bits).
+std::string WavWithField(size_t offset, uint16_t value)
+{
+    std::string w = Wav(2, 44100, 10);
+    w[offset] = static_cast<char>(value & 0xFF);
+    w[offset + 1] = static_cast<char>(value >> 8);
+    return w;
+}
+
 // An output stream that remembers the size of every write.
 class CountingStream : public KxStream
 {
@@ -186,6 +195,8 @@ TEST(Convert, RefusalsLeaveNothingBehind)
         {"empty stream", "", "raw", false},
         {"truncated WAV header", Wav(2, 44100, 10).substr(0, 30), "raw", false},
         {"no such writer", Wav(2, 44100, 10), "mp3", true},
+        {"WAV of 0 channels", WavWithField(22, 0), "raw", false},
+        {"WAV of 4 bits per sample", WavWithField(34, 4), "raw", false},
     };
     for (const RefusalCase& c : cases)
     {

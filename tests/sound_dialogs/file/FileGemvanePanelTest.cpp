@@ -251,13 +251,22 @@ TEST_F(FileGemvaneTest, DocumentDataIsTheCompactFormThatLoadsBack)
     EXPECT_EQ(0, panel->SetFormat(nullptr));
 }
 
+int g_fileGemvaneDestroyed = 0;
+class CountedFileGemvanePanel : public VosAppSylbrinDialog_File_Gemvane
+{
+public:
+    using VosAppSylbrinDialog_File_Gemvane::VosAppSylbrinDialog_File_Gemvane;
+    ~CountedFileGemvanePanel() override { ++g_fileGemvaneDestroyed; }
+};
+
 TEST_F(FileGemvaneTest, DeletingThroughAnyBaseFreesThePanel)
 {
-    // Each deletion runs the whole destructor; the sanitizer build sees a
-    // leak or a bad free otherwise.
+    // Each deletion runs the whole destructor, once (the sanitizer build
+    // also sees a leak or a bad free otherwise).
+    g_fileGemvaneDestroyed = 0;
     for (int base = 0; base < 6; ++base)
     {
-        auto* p = new VosAppSylbrinDialog_File_Gemvane(surface);
+        auto* p = new CountedFileGemvanePanel(surface);
         switch (base)
         {
         case 0: delete static_cast<VosAppSylbrinDialog*>(p); break;
@@ -267,6 +276,7 @@ TEST_F(FileGemvaneTest, DeletingThroughAnyBaseFreesThePanel)
         case 4: delete static_cast<IDialogItemSelector*>(p); break;
         default: delete static_cast<IEditTextDialogResult*>(p); break;
         }
+        EXPECT_EQ(base + 1, g_fileGemvaneDestroyed) << base;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/KxMemory.h"
 #include "platform/KxClipboard.h"
+#include "synth/network/VosFxNetworkLimits.h"
 #include "sound_dialogs/base/VosSoundDialogLimits.h"
 #include "sound_dialogs/base/VosSylbrinGadgets.h"
 #include "sound_dialogs/fxm/VosAppSylbrinDialog_Fxm.h"
@@ -264,6 +265,41 @@ TEST_F(FxmEditorTest, AddBeforeWithNothingSelectedInsertsFirstAndKeepsNetworkInp
     editor->EditNetwork(VosAppSylbrinDialog_Fxm::kDeleteUnit);
     EXPECT_EQ(3, editor->GetUnitCount());
     EXPECT_EQ("<fxm><unit t=\"chorus\"/><unit t=\"delay\"/><unit t=\"j\" i=\"0,1.;2,.5\"/></fxm>\n", owner.texts.back());
+}
+
+// A network at its unit or connection bound: the add changes nothing and
+// the user is told why.
+TEST_F(FxmEditorTest, AddsPastTheNetworkBoundsShowAnAlertAndChangeNothing)
+{
+    std::string units = "<fxm>";
+    for (int i = 0; i < kVosFxMaxNetworkUnits; ++i) units += "<unit t=\"j\"/>";
+    std::string inputs;
+    for (int i = 0; i < kVosFxMaxNetworkConnections / 16; ++i) inputs += std::string(i ? ";" : "") + "0,1.";
+    std::string connections = "<fxm>";
+    for (int i = 0; i < 16; ++i) connections += "<unit t=\"j\" i=\"" + inputs + "\"/>";
+    const struct
+    {
+        std::string text;
+        VosAppSylbrinDialog_Fxm::EditCommand command;
+        const char* alert;
+    } cases[] = {
+        {units + "</fxm>", VosAppSylbrinDialog_Fxm::kAddAfter, "Network full / A network may hold at most 256 units."},
+        {connections + "</fxm>", VosAppSylbrinDialog_Fxm::kAddInput,
+         "Network full / A network may hold at most 4096 connections."},
+    };
+    for (const auto& c : cases)
+    {
+        owner = Owner();
+        ASSERT_NE(nullptr, Open(c.text.c_str()));
+        const int32_t before = editor->GetUnitCount();
+        editor->SelectUnit(0);
+        editor->EditNetwork(c.command);
+        EXPECT_EQ(c.alert, AlertText());
+        EXPECT_TRUE(owner.texts.empty()) << "nothing reported";
+        EXPECT_EQ(before, editor->GetUnitCount());
+        CloseAndPump(editor);
+        editor = nullptr;
+    }
 }
 
 TEST_F(FxmEditorTest, CancelAfterEditsReportsTheOpeningText)

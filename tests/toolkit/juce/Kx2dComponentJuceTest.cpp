@@ -1,3 +1,4 @@
+#include "base/KxUtf8.h"
 #include "toolkit/juce/Kx2dComponent_Juce.h"
 
 #include <gtest/gtest.h>
@@ -374,6 +375,14 @@ TEST_F(JuceHostTest, JuceImagesBitmapsAndFonts)
     EXPECT_EQ(3, font->FitChars("abcdef", abc));
     EXPECT_EQ(0, font->FitChars("abcdef", 0));
     EXPECT_EQ(font->TextWidth("ab"), font->TextWidthN("abé", 2));
+    // The most characters that fit, as a count down from the whole text finds them.
+    const std::string line = "Wide and narrow: WWW iii ééé, a line of some length to wrap";
+    for (int32_t width : {0, 1, 5, 17, 40, 99, 200, 333, 5000})
+    {
+        int32_t expected = KxUtf8CharCount(line.c_str());
+        while (expected > 0 && font->TextWidthN(line.c_str(), expected) > width) --expected;
+        EXPECT_EQ(expected, font->FitChars(line.c_str(), width)) << width;
+    }
     font->Release();
 }
 

@@ -168,7 +168,12 @@ bool KxGadget_Xy::OnMouseMove(KxMouseEvent* event)
 
 bool KxGadget_Xy::OnMouseUp(KxMouseEvent*)
 {
+    if (!m_dragging) return true;
     m_dragging = false;
+    // Released: (-1, -1), as when key mode is switched off.
+    AddRef();  // the report may close the dialog around the pad
+    Report(-1, -1);
+    Release();
     return true;
 }
 

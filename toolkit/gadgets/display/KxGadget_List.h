@@ -168,6 +168,14 @@ public:
         m_colourFn = function;
         m_colourContext = context;
     }
+    // Another row painter and its context, for a list built from a layout;
+    // the painter draws the whole row (null: the list draws its rows itself).
+    void SetRowPainter(KxListPainterFn painter, void* context)
+    {
+        m_rowPainter = painter;
+        m_painterContext = context;
+        Repaint();
+    }
     void SetShowTextEnd(bool on) { m_showTextEnd = on; }
     bool GetShowTextEnd() const { return m_showTextEnd; }
     // Leaves drop-list mode for good and takes the full size back.

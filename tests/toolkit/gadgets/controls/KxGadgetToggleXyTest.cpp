@@ -125,13 +125,15 @@ TEST_F(ToggleXyTest, PadReportsClampedPointerPositions)
         EXPECT_EQ(c.px, root->reports.back().a);
         EXPECT_EQ(c.py, root->reports.back().b);
     }
-    // The pointer drags; releasing reports nothing.
+    // The pointer drags; the release reports (-1, -1).
     root->reports.clear();
     ASSERT_TRUE(Down(20, 20));
     Drag(20, 20);
     EXPECT_EQ(2u, root->Count("xy")) << "reported also when unchanged";
     Up(20, 20);
-    EXPECT_EQ(2u, root->Count("xy"));
+    EXPECT_EQ(3u, root->Count("xy"));
+    EXPECT_EQ(-1, root->reports.back().a);
+    EXPECT_EQ(-1, root->reports.back().b);
     EXPECT_FALSE(pad->IsDragging());
 }
 

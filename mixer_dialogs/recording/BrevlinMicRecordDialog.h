@@ -1,0 +1,75 @@
+#pragma once
+// BrevlinMicRecordDialog ("All Recordings"): records from the audio input
+// into the recordings folder (into the mixer's target cell when one was
+// picked) and manages the recordings through the shared recordings list
+// (audio files only, no mail). Idle ("recordbutton" shown, the title as laid
+// out) <-> recording ("stopbutton" shown, "Recording..."); when the mixer
+// ends the capture at its length the dialog returns to idle by itself.
+// Closing while a capture runs asks first. While it exists the mixer's
+// microphone-dialog flag is set; its end clears the flag and returns the
+// grid to normal. Alert answers it made tell it nothing once it is gone.
+// Message thread.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "mixer/app/BrevlinAlertAnswer.h"
+#include "mixer/app/BrevlinRecordingAlerts.h"
+#include "toolkit/dialogs/KxDialog.h"
+#include "toolkit/dialogs/KxDialogResults.h"
+
+class BrevlinMicRecordValues;
+class BrevlinRecordingsList;
+class VosAppBrevlin;
+
+class BrevlinMicRecordDialog : public KxDialog, public IEditTextDialogResult, public IBrevlinMicRecordDialog
+{
+public:
+    static constexpr const char* kLayoutPath = "quenvar/gadgets/brevlin_micrecord/gui.xml";
+    static constexpr const char* kRecordingTitle = "Recording...";
+    // The message the dialog posts to itself while recording, to notice a
+    // capture the mixer ended.
+    static constexpr int32_t kWatchMessage = 0x7FFF8701;
+    static constexpr int32_t kWatchMs = 100;
+
+    BrevlinMicRecordDialog(VosAppBrevlin* app, BrevlinMicRecordValues* values);
+    ~BrevlinMicRecordDialog() override;
+
+    // Builds and opens the dialog on the application; null when it cannot be built.
+    static BrevlinMicRecordDialog* Show(VosAppBrevlin* app, BrevlinMicRecordValues* values);
+    // The mixer's hook (BrevlinDialogOpeners::micRecord).
+    static bool Open(VosAppBrevlin* app, BrevlinMicRecordValues* values);
+    bool Build();
+
+    const char* GetName() const override { return "BrevlinMicRecordDialog"; }
+    bool OnKey(KxKeyEvent* event) override;
+    void UpdateHostMenu() override;
+    void OnButton(KxWidget* gadget, uint64_t parameter) override;
+    void OnListNotify(KxWidget* gadget, uint64_t parameter, int32_t code) override;
+    void OnEditTextResult(bool accepted, int32_t id, const char* text) override;
+
+    // IBrevlinMicRecordDialog: the stop answer closes (after the mixer stopped).
+    void CloseDialog() override;
+    void OnRecordingDeleted(const char* path) override;
+
+    void Record();
+    void Stop();
+    // "okbutton", Escape and the soft keys: asks while recording, else closes.
+    void AskClose();
+    bool IsRecording() const { return m_recording; }
+    BrevlinRecordingsList* GetRecordings() const { return m_list.get(); }
+
+private:
+    void ShowIdle();
+    void Close();
+    template <class Answer>
+    Answer* Watched(Answer* answer);
+
+    VosAppBrevlin* m_app;
+    BrevlinMicRecordValues* m_values;
+    std::unique_ptr<BrevlinRecordingsList> m_list;
+    std::string m_title;
+    BrevlinDialogLife m_life;
+    bool m_recording = false;
+    bool m_closing = false;
+};

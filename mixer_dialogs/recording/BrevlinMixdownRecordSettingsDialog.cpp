@@ -1,0 +1,84 @@
+#include "mixer_dialogs/recording/BrevlinMixdownRecordSettingsDialog.h"
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "mixer/app/VosAppBrevlin.h"
+#include "mixer_dialogs/recording/BrevlinRecordingSettingsLists.h"
+#include "toolkit/gadgets/KxGadget.h"
+
+BrevlinMixdownRecordSettingsDialog::BrevlinMixdownRecordSettingsDialog(VosAppBrevlin* app, KxWidget* parent,
+                                                                       BrevlinMixdownRecordValues* values)
+    : BrevlinRecordingSettingsDialog(app, parent), m_values(values)
+{
+}
+
+BrevlinMixdownRecordSettingsDialog* BrevlinMixdownRecordSettingsDialog::Show(VosAppBrevlin* app, KxWidget* parent,
+                                                                             BrevlinMixdownRecordValues* values)
+{
+    if (!app || !values) return nullptr;
+    if (!parent) parent = app;
+    auto* dialog = new (std::nothrow) BrevlinMixdownRecordSettingsDialog(app, parent, values);
+    if (!dialog) return nullptr;
+    if (!dialog->BuildFrom(kLayoutPath))
+    {
+        dialog->Release();
+        return nullptr;
+    }
+    KxDialog::OpenCentred(dialog, parent);
+    return dialog;
+}
+
+char* BrevlinMixdownRecordSettingsDialog::NameField(size_t* size)
+{
+    *size = sizeof m_values->name;
+    return m_values->name;
+}
+
+char* BrevlinMixdownRecordSettingsDialog::FolderField(size_t* size)
+{
+    *size = sizeof m_values->folderpath;
+    return m_values->folderpath;
+}
+
+void BrevlinMixdownRecordSettingsDialog::Fill()
+{
+    BrevlinMixdownRecordValues& v = *m_values;
+    // 1-2.
+    ResetFolder();
+    if (KxGadget* edit = FindEditText("recordtotext")) edit->SetText(v.name);
+    // 3. The live recording cannot exceed what the engine plays.
+    const int32_t output = m_app->GetMixerState().outputRate;
+    if (output > 0 && v.format.frequency > output) v.format.frequency = output;
+    constexpr size_t kMixRateCount = sizeof kBrevlinMixRates / sizeof kBrevlinMixRates[0];
+    FillList("sampleratelist",
+             BrevlinRateItems(kBrevlinMixRates, kMixRateCount, output > 0 ? output : kBrevlinMixRates[0], true, true),
+             BrevlinRateItem(v.format.frequency, v.format.channels == 2));
+    // 4.
+    const std::vector<std::string> formats(std::begin(kBrevlinRecordingFormats), std::end(kBrevlinRecordingFormats));
+    const std::string format = BrevlinFormatItem(v.format.bitdepth, v.format.primaryformat);
+    FillList("formatlist", formats, format);
+    FillList("mixdownformatlist", formats, format);
+    // 5. A mono mixdown matches no item: the first stays selected.
+    FillList("mixdownsampleratelist", BrevlinRateItems(kBrevlinMixRates, kMixRateCount, kBrevlinMixRates[0], true, false),
+             BrevlinRateItem(v.mixdownFrequency, v.mixdownChannels == 2));
+    // 6.
+    std::vector<std::string> bars;
+    for (int32_t n = 1; n <= kBrevlinRecordingBarsMax; ++n) bars.push_back(std::to_string(n));
+    FillList("barsdurationlist", bars, std::to_string(v.numberbars2));
+    FillList("mixdownbarsdurationlist", bars, std::to_string(v.mixdownBars));
+}
+
+void BrevlinMixdownRecordSettingsDialog::Apply()
+{
+    BrevlinMixdownRecordValues& v = *m_values;
+    // 1. What the field shows, cut to the record's field.
+    if (KxGadget* edit = FindEditText("recordtotext")) BrevlinCopyField(v.name, sizeof v.name, edit->GetText());
+    // 2-6. A list without a selection keeps the record's value.
+    BrevlinReadRateItem(SelectedText("sampleratelist"), &v.format.frequency, &v.format.channels);
+    if (const char* bars = SelectedText("barsdurationlist")) v.numberbars2 = BrevlinLeadingNumber(bars);
+    BrevlinReadFormatItem(SelectedText("formatlist"), v.format);
+    BrevlinReadRateItem(SelectedText("mixdownsampleratelist"), &v.mixdownFrequency, &v.mixdownChannels);
+    if (const char* bars = SelectedText("mixdownbarsdurationlist")) v.mixdownBars = BrevlinLeadingNumber(bars);
+}

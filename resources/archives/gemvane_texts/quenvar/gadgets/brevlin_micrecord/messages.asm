@@ -1,0 +1,11 @@
+* The microphone recording dialog's catalogue.
+CATALOG_START "en"
+CATALOG_STRING 1, "All Recordings"
+CATALOG_STRING 2, "Record"
+CATALOG_STRING 3, "Stop"
+CATALOG_STRING 4, "Preview"
+CATALOG_STRING 5, "Rename"
+CATALOG_STRING 6, "Delete"
+CATALOG_STRING 7, "Settings"
+CATALOG_STRING 8, "Clipboard"
+CATALOG_END "Unknown"

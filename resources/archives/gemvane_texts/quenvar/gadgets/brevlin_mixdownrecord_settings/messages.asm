@@ -1,0 +1,10 @@
+* The mix recording settings dialog's catalogue.
+CATALOG_START "en"
+CATALOG_STRING 1, "Mix Recording Settings"
+CATALOG_STRING 2, "File name preface:"
+CATALOG_STRING 3, "Live Audio Recording"
+CATALOG_STRING 4, "Mixdown Audio Recording"
+CATALOG_STRING 5, "Quality"
+CATALOG_STRING 6, "Bars Duration"
+CATALOG_STRING 7, "Format"
+CATALOG_END "Unknown"

@@ -1,0 +1,13 @@
+* The new-mix dialog's catalogue.
+CATALOG_START "en"
+CATALOG_STRING 1, "New Mix"
+CATALOG_STRING 2, "Show Paks:"
+CATALOG_STRING 3, "Gen"
+CATALOG_STRING 4, "Loops"
+CATALOG_STRING 5, "Use Content Filter"
+CATALOG_STRING 6, "Empty"
+CATALOG_STRING 7, "Random"
+CATALOG_STRING 8, "From Mix"
+CATALOG_STRING 9, "Settings"
+CATALOG_STRING 10, "Default Paks"
+CATALOG_END "Unknown"

@@ -1,0 +1,10 @@
+* The mixer settings dialog's catalogue.
+CATALOG_START "en"
+CATALOG_STRING 1, "Audio Output"
+CATALOG_STRING 2, "Full content names"
+CATALOG_STRING 3, "Auto-preview"
+CATALOG_STRING 4, "Network audio"
+CATALOG_STRING 5, "Sample Frames"
+CATALOG_STRING 6, "Block Count"
+CATALOG_STRING 7, "Settings"
+CATALOG_END "Unknown"

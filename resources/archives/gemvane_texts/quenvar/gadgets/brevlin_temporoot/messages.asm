@@ -1,0 +1,12 @@
+* The mix tempo and root dialog's catalogue.
+CATALOG_START "en"
+CATALOG_STRING 129, "Scale Rules"
+CATALOG_STRING 139, "Harmony Rules"
+CATALOG_STRING 400, "Mix Settings"
+CATALOG_STRING 426, "Scale"
+CATALOG_STRING 438, "Harmony"
+CATALOG_STRING 554, "Global Harmony"
+CATALOG_STRING 567, "Strict Harmony"
+CATALOG_STRING 593, "Root"
+CATALOG_STRING 608, "Tempo"
+CATALOG_END "Unknown"

@@ -1,0 +1,62 @@
+#include "sharing/FileSharing.h"
+
+#include <mutex>
+
+const char* const kShareStatusNoServer = "Discovery Service Not Yet Found";
+const char* const kShareStatusNoLibrary = "Discovery Service Not Found";
+
+namespace
+{
+std::mutex g_mutex;  // guards g_current against a status query from another thread
+MyHttpServer* g_current = nullptr;
+MyHttpServerOptions g_defaults;
+}  // namespace
+
+void SetFileSharingDefaults(const MyHttpServerOptions& options)
+{
+    g_defaults = options;
+}
+
+void StartFileSharingServer(KxContext* context)
+{
+    StartFileSharingServer(context, g_defaults);
+}
+
+void StartFileSharingServer(KxContext* context, const MyHttpServerOptions& options)
+{
+    StopFileSharingServer();
+    auto* server = new MyHttpServer(context, options);
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_current = server;
+    }
+    server->StartThread();
+}
+
+bool StopFileSharingServer()
+{
+    MyHttpServer* server = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        server = g_current;
+        g_current = nullptr;
+    }
+    if (!server) return false;
+    server->Stop();
+    delete server;
+    return true;
+}
+
+KxString GetFileSharingStatusText()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_current) return KxString(kShareStatusNoServer);
+    if (!g_current->HasDiscovery()) return KxString(kShareStatusNoLibrary);
+    return g_current->GetStatusText();
+}
+
+MyHttpServer* GetFileSharingServer()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_current;
+}

@@ -1,0 +1,106 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "base/KxString.h"
+#include "sharing/KxHttpServer_Base.h"
+#include "sharing/SharePath.h"
+#include "sharing/SharingLimits.h"
+
+class KxContext;
+class KxThread;
+class KxBonjour_Dll;
+class web_server;
+
+// Where and how a server listens. The program uses the defaults; the share
+// tool, the tests and the benchmark choose the root, the port or the address.
+struct MyHttpServerOptions
+{
+    std::string root;       // shared folder; empty: <documents>/quenvar/
+    int port = 8080;
+    std::string listenIp;   // empty: every local address
+    int requestDeadlineMs = kShareRequestDeadlineMs;  // tests shorten it
+};
+
+// The file-sharing server: its "HTTPServer" thread reports the service to
+// the discovery library and then listens (nothing listens without the
+// library or when it refuses). It lists and serves the shared kinds of file
+// under rootPath and nothing else. Construct, StartThread, Stop and delete
+// on one thread (the message thread); GetContent and the listing run on the
+// connections' threads.
+class MyHttpServer : public KxHttpServer_Base
+{
+public:
+    // Where the server stands (GetState).
+    enum class State
+    {
+        Starting,      // the thread has not reported yet
+        NoLibrary,     // no discovery library: nothing listens
+        Refused,       // the library refused the report: nothing listens
+        Listening,     // serving
+        ListenFailed,  // the port could not be opened (taken, refused)
+        Stopped        // Stop was called
+    };
+
+    explicit MyHttpServer(KxContext* context, const MyHttpServerOptions& options = MyHttpServerOptions());
+    ~MyHttpServer() override;
+    MyHttpServer(const MyHttpServer&) = delete;
+    MyHttpServer& operator=(const MyHttpServer&) = delete;
+
+    // The index page for the four root forms and for any folder under the
+    // root; null for anything else (files are streamed, never read whole).
+    unsigned char* GetContent(const char* requestPath, bool isFolder, int32_t* length) override;
+
+    // Starts the "HTTPServer" thread.
+    void StartThread();
+    // Stops listening, ends every connection at its next chunk and waits for
+    // the thread in 10 ms steps. Safe to call twice.
+    void Stop();
+
+    // The index entries of folder (recursive) for one pass, appended to page:
+    // links relative to the root, labels without the maker prefixes.
+    // absolute: the links start with "/" (a page whose address is not the root's).
+    void ListFolder(std::string& page, const std::string& folder, ShareListPass pass, bool absolute = false) const;
+
+    // The real (link-free) file a decoded path names when it may be served;
+    // false otherwise. isFolder tells a folder (the whole root is listed).
+    bool ResolveRequest(const std::string& relative, std::string& realPath, bool& isFolder) const;
+
+    // The text the share dialog shows for this server (see FileSharing.h).
+    KxString GetStatusText() const;
+
+    State GetState() const { return m_state.load(); }
+    bool IsStopping() const { return m_stopping.load(); }
+    bool HasDiscovery() const { return m_discovery != nullptr; }
+    const KxString& GetRootPath() const { return m_rootPath; }
+    int GetPort() const { return m_options.port; }
+    const MyHttpServerOptions& GetOptions() const { return m_options; }
+    KxContext* GetContext() const { return m_context; }
+    web_server* GetWebServer() const { return m_httpServer.get(); }
+
+private:
+    static void ThreadRun(KxThread* thread, void* user);
+    void Run(KxThread* thread);
+    std::string IndexPage(const std::string& folder, bool absolute) const;
+    // A connection to the listening port and nothing more (wakes the listener).
+    void PokeListener() const;
+    void ListInto(std::string& page, const std::string& folder, ShareListPass pass, bool absolute, int depth, int32_t& seen,
+                  std::set<std::pair<uint64_t, uint64_t>>& folders) const;
+
+    KxContext* m_context;
+    MyHttpServerOptions m_options;
+    KxString m_rootPath;    // with a trailing "/"
+    std::string m_realRoot; // the root with links resolved; empty when missing
+    std::unique_ptr<web_server> m_httpServer;
+    std::unique_ptr<KxBonjour_Dll> m_discovery;
+    KxThread* m_serverThread = nullptr;
+    std::mutex m_startMutex;  // orders the start of listening against Stop
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_runDone{false};  // the thread's body has returned
+    std::atomic<State> m_state{State::Starting};
+};

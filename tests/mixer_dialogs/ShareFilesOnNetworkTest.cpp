@@ -1,0 +1,184 @@
+// The network sharing dialog with the built-in layout on a real JUCE host:
+// what its address line shows for each discovery library (the status
+// message driven directly), that each way of closing it stops the server
+// and leaves the dialog stack, that closing within the first second drops
+// the pending status, and that a missing layout starts nothing.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "mixer_dialogs/share/KxDialog_ShareFilesOnNetwork.h"
+#include "base/KxDialogHooks.h"
+#include "sharing/FileSharing.h"
+#include "sharing/KxBonjour_Dll.h"
+#include "tests/toolkit/dialogs/StockDialogTestSupport.h"
+#include "toolkit/gadgets/KxGadget.h"
+
+namespace share_files_dialog_test
+{
+using namespace stockdialogs;
+
+bool PortOpen()
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(8080);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool open = connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    close(s);
+    return open;
+}
+
+// Waits, bounded, until the server has reported and listened or given up.
+void Settle()
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until)
+    {
+        MyHttpServer* server = GetFileSharingServer();
+        if (!server || server->GetState() != MyHttpServer::State::Starting) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+class ShareFilesDialogTest : public StockDialogTest
+{
+protected:
+    ShareFilesDialogTest()
+    {
+        MyHttpServerOptions loopback;
+        loopback.listenIp = "127.0.0.1";
+        SetFileSharingDefaults(loopback);
+    }
+    ~ShareFilesDialogTest() override
+    {
+        StopFileSharingServer();
+        KxBonjour_Dll::SetPathForTests(nullptr);
+        SetFileSharingDefaults(MyHttpServerOptions());
+    }
+    KxDialog_ShareFilesOnNetwork* Open(const char* library)
+    {
+        KxBonjour_Dll::SetPathForTests(library);
+        KxDialog_ShareFilesOnNetwork* d = KxDialog_ShareFilesOnNetwork::Show(root);
+        surface->ProcessEvents();
+        return d;
+    }
+    std::string Address(KxDialog_ShareFilesOnNetwork* d)
+    {
+        KxGadget* text = d->FindTextArea("ipaddress");
+        return text ? text->GetText() : "(none)";
+    }
+    // The status message as the timer would deliver it.
+    void DeliverStatus(KxDialog_ShareFilesOnNetwork* d)
+    {
+        d->PostMessage(KxDialog_ShareFilesOnNetwork::kStatusMessage, 0);
+        surface->ProcessEvents();
+    }
+    void ExpectClosed(KxDialog_ShareFilesOnNetwork* d)
+    {
+        juce::Thread::sleep(30);
+        surface->ProcessEvents();
+        EXPECT_FALSE(Alive(d));
+        EXPECT_TRUE(sound.stack.empty());
+        EXPECT_EQ(GetFileSharingServer(), nullptr);
+        EXPECT_FALSE(PortOpen());
+    }
+};
+
+TEST_F(ShareFilesDialogTest, TheAddressLineFollowsTheDiscoveryLibrary)
+{
+    struct Case
+    {
+        const char* library;
+        const char* pattern;
+    };
+    const Case cases[] = {
+        {"/nonexistent/libkxbonjour.so", "Discovery Service Not Found"},
+        {GEMVANE_KXBONJOUR, "http://[0-9.]+:8080/"},
+        {GEMVANE_TEST_BONJOUR_REFUSE, "Not connected"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.library);
+        KxDialog_ShareFilesOnNetwork* d = Open(c.library);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->GetStarted(), 1);
+        EXPECT_EQ(Address(d), "Waiting...");
+        EXPECT_STREQ(d->FindText("titletext")->GetText(), "Share Files On Network");
+        EXPECT_STREQ(d->FindText("addresslabel")->GetText(), "Brevlin share address:");
+        EXPECT_NE(std::string(d->FindTextArea("sharenetworklabel")->GetText()).find("Closing this dialog stops"),
+                  std::string::npos);
+        EXPECT_EQ((SoftKeys{"Cancel", KX_KEY_SOFTKEY_CANCEL, "", KX_KEY_SOFTKEY_OK}), sound.keys);
+        EXPECT_EQ(sound.TopDialog(), d);
+        Settle();
+        DeliverStatus(d);
+        const std::string shown = Address(d);
+        EXPECT_TRUE(std::regex_match(shown, std::regex(c.pattern))) << shown;
+        EXPECT_EQ(PortOpen(), std::string(c.library) == GEMVANE_KXBONJOUR);
+        // Once: a second message changes nothing.
+        d->FindTextArea("ipaddress")->SetText("kept");
+        DeliverStatus(d);
+        EXPECT_EQ(Address(d), "kept");
+        Key(KX_KEY_ESCAPE);
+        ExpectClosed(d);
+    }
+}
+
+TEST_F(ShareFilesDialogTest, EscapeTheCancelSoftKeyAndTheCancelButtonEachStopTheServer)
+{
+    for (int way = 0; way < 3; ++way)
+    {
+        SCOPED_TRACE(way);
+        KxDialog_ShareFilesOnNetwork* d = Open(GEMVANE_KXBONJOUR);
+        ASSERT_NE(d, nullptr);
+        Settle();
+        ASSERT_TRUE(PortOpen());  // a fresh server each time: nothing left of the last one
+        if (way == 0) Key(KX_KEY_ESCAPE);
+        if (way == 1) Key(KX_KEY_SOFTKEY_CANCEL);
+        if (way == 2) Click(d->FindButton("cancelbutton"));
+        ExpectClosed(d);
+        EXPECT_EQ(sound.keys, SoftKeys());
+    }
+}
+
+TEST_F(ShareFilesDialogTest, ClosedWithinTheFirstSecondItShowsNoStatus)
+{
+    KxDialog_ShareFilesOnNetwork* d = Open(GEMVANE_KXBONJOUR);
+    ASSERT_NE(d, nullptr);
+    Key(KX_KEY_ESCAPE);
+    ExpectClosed(d);
+    // The timed status message falls due after the dialog is gone and goes nowhere.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1300);
+    while (std::chrono::steady_clock::now() < until)
+    {
+        surface->ProcessEvents();
+        juce::Thread::sleep(20);
+    }
+    EXPECT_EQ(GetFileSharingServer(), nullptr);
+    EXPECT_FALSE(PortOpen());
+}
+
+TEST(ShareFilesDialogLayout, AMissingLayoutStartsNothing)
+{
+    ToolkitFixture fx;  // no archives mounted: the layout is missing
+    RecordingSurface* surface = new RecordingSurface(640, 920);
+    surface->Init(fx.adaptor);
+    fx.adaptor->SetSurface(surface);
+    KxWidget* root = KxWidget::Create(surface);
+    surface->SetRoot(root, 640, 920);
+    KxBonjour_Dll::SetPathForTests(GEMVANE_KXBONJOUR);
+    EXPECT_EQ(KxDialog_ShareFilesOnNetwork::Show(root), nullptr);
+    EXPECT_EQ(GetFileSharingServer(), nullptr);
+    EXPECT_FALSE(PortOpen());
+    KxBonjour_Dll::SetPathForTests(nullptr);
+    surface->TearDown();
+    surface->Release();
+}
+}  // namespace share_files_dialog_test

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+#include "ShareTestSupport.h"
+#include "sharing/FileSharing.h"
+#include "sharing/KxBonjour_Dll.h"
+
+namespace
+{
+std::string RecordedCalls(const char* library)
+{
+    void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+    if (!handle) return "";
+    auto log = reinterpret_cast<const char* (*)()>(dlsym(handle, "recording_bonjour_log"));
+    std::string calls = log ? log() : "";
+    dlclose(handle);
+    return calls;
+}
+
+void ResetRecording(const char* library)
+{
+    if (void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD))
+    {
+        if (auto reset = reinterpret_cast<void (*)()>(dlsym(handle, "recording_bonjour_reset"))) reset();
+        dlclose(handle);
+    }
+}
+
+MyHttpServer::State Settle()
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until)
+    {
+        MyHttpServer* server = GetFileSharingServer();
+        if (!server) return MyHttpServer::State::Stopped;
+        if (server->GetState() != MyHttpServer::State::Starting) return server->GetState();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return MyHttpServer::State::Starting;
+}
+
+class FileSharingLibrary : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_tmp = MakeTempFolder();
+        WriteFile(m_tmp + "/quenvar/brevlin/a.brevlin", "mix");
+        for (const char* lib : {GEMVANE_TEST_BONJOUR_ACCEPT, GEMVANE_TEST_BONJOUR_REFUSE, GEMVANE_TEST_BONJOUR_MISSING})
+            ResetRecording(lib);
+    }
+    void TearDown() override
+    {
+        StopFileSharingServer();
+        KxBonjour_Dll::SetPathForTests(nullptr);
+        RemoveTree(m_tmp);
+    }
+    void Start(const char* library)
+    {
+        KxBonjour_Dll::SetPathForTests(library);
+        StartFileSharingServer(nullptr, MyHttpServerOptions{m_tmp + "/quenvar", 8080, "127.0.0.1"});
+    }
+    std::string m_tmp;
+};
+
+TEST_F(FileSharingLibrary, StatusAndListeningFollowTheLibrary)
+{
+    EXPECT_EQ(std::string(GetFileSharingStatusText().GetText()), "Discovery Service Not Yet Found");
+    struct Case
+    {
+        const char* library;
+        MyHttpServer::State state;
+        const char* status;
+        const char* calls;  // what the recording library saw by the stop, "" for none
+    };
+    const std::string missingFile = m_tmp + "/no/such/libkxbonjour.so";
+    const Case cases[] = {
+        {missingFile.c_str(), MyHttpServer::State::NoLibrary, "Discovery Service Not Found", ""},
+        {GEMVANE_TEST_BONJOUR_MISSING, MyHttpServer::State::NoLibrary, "Discovery Service Not Found", ""},
+        {GEMVANE_TEST_BONJOUR_REFUSE, MyHttpServer::State::Refused, "",
+         "init;report Quenvar Brevlin Windows|local.|8080|index.html@HTTPServer;deinit;"},
+        {GEMVANE_TEST_BONJOUR_ACCEPT, MyHttpServer::State::Listening, "http://192.168.55.66:8080/",
+         "init;report Quenvar Brevlin Windows|local.|8080|index.html@HTTPServer;address;deinit;"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.library);
+        Start(c.library);
+        EXPECT_EQ(Settle(), c.state);
+        EXPECT_EQ(std::string(GetFileSharingStatusText().GetText()), c.status);
+        EXPECT_EQ(PortOpen(), c.state == MyHttpServer::State::Listening);
+        EXPECT_TRUE(StopFileSharingServer());
+        EXPECT_FALSE(StopFileSharingServer());
+        EXPECT_FALSE(PortOpen());
+        EXPECT_EQ(std::string(GetFileSharingStatusText().GetText()), "Discovery Service Not Yet Found");
+    }
+    for (const Case& c : cases)
+        if (c.calls[0]) EXPECT_EQ(RecordedCalls(c.library), c.calls) << c.library;
+    // The library lacking an entry point was bound to nothing: init never ran.
+    EXPECT_EQ(RecordedCalls(GEMVANE_TEST_BONJOUR_MISSING), "");
+}
+
+TEST_F(FileSharingLibrary, ASecondStartReplacesTheFirstServer)
+{
+    Start(GEMVANE_TEST_BONJOUR_ACCEPT);
+    ASSERT_EQ(Settle(), MyHttpServer::State::Listening);
+    MyHttpServer* first = GetFileSharingServer();
+    Start(GEMVANE_TEST_BONJOUR_ACCEPT);
+    EXPECT_NE(GetFileSharingServer(), nullptr);
+    ASSERT_EQ(Settle(), MyHttpServer::State::Listening);  // no "address in use"
+    EXPECT_TRUE(PortOpen());
+    EXPECT_EQ(RecordedCalls(GEMVANE_TEST_BONJOUR_ACCEPT).find("deinit;"),
+              RecordedCalls(GEMVANE_TEST_BONJOUR_ACCEPT).rfind("deinit;"));  // the first one's, once
+    (void)first;
+    EXPECT_TRUE(StopFileSharingServer());
+    EXPECT_FALSE(PortOpen());
+}
+
+TEST_F(FileSharingLibrary, AConnectionThatSendsNoWholeRequestIsShut)
+{
+    KxBonjour_Dll::SetPathForTests(GEMVANE_TEST_BONJOUR_ACCEPT);
+    MyHttpServerOptions options{m_tmp + "/quenvar", 8080, "127.0.0.1"};
+    options.requestDeadlineMs = 300;
+    StartFileSharingServer(nullptr, options);
+    ASSERT_EQ(Settle(), MyHttpServer::State::Listening);
+    for (const char* sent : {"", "GET / HTTP/1.0\r\n"})
+    {
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(8080);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        send(s, sent, std::strlen(sent), MSG_NOSIGNAL);
+        timeval tv{10, 0};
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+        auto start = std::chrono::steady_clock::now();
+        char buf[256];
+        while (recv(s, buf, sizeof(buf), 0) > 0) {}
+        // Ended by the server, well before the receive timeout.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << sent;
+        close(s);
+    }
+    // A whole request in time is still answered.
+    EXPECT_EQ(Curl("/brevlin/a.brevlin").body, "mix");
+}
+
+TEST_F(FileSharingLibrary, ATakenPortLeavesNoAddressToShow)
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    int yes = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(8080);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(listen(s, 1), 0);
+    Start(GEMVANE_TEST_BONJOUR_ACCEPT);
+    EXPECT_EQ(Settle(), MyHttpServer::State::ListenFailed);
+    EXPECT_EQ(std::string(GetFileSharingStatusText().GetText()), "");
+    EXPECT_TRUE(StopFileSharingServer());
+    close(s);
+}
+
+TEST_F(FileSharingLibrary, ALibraryOthersCanWriteIsNotLoaded)
+{
+    std::string copy = m_tmp + "/lib/libkxbonjour.so";
+    std::filesystem::create_directories(m_tmp + "/lib");
+    std::filesystem::copy_file(GEMVANE_TEST_BONJOUR_ACCEPT, copy);
+    chmod((m_tmp + "/lib").c_str(), 0755);
+    chmod(copy.c_str(), 0666);
+    Start(copy.c_str());
+    EXPECT_EQ(Settle(), MyHttpServer::State::NoLibrary);
+    EXPECT_EQ(std::string(GetFileSharingStatusText().GetText()), "Discovery Service Not Found");
+    StopFileSharingServer();
+    chmod(copy.c_str(), 0644);
+    chmod((m_tmp + "/lib").c_str(), 0777);
+    Start(copy.c_str());
+    EXPECT_EQ(Settle(), MyHttpServer::State::NoLibrary);  // its folder is open to all
+}
+
+TEST(KxBonjourStandIn, ChecksItsArgumentsAndGivesAnAddressOnThePort)
+{
+    void* handle = dlopen(GEMVANE_KXBONJOUR, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto init = reinterpret_cast<KxBonjourInitFn>(dlsym(handle, "kxlibbonjour_init"));
+    auto deinit = reinterpret_cast<KxBonjourDeinitFn>(dlsym(handle, "kxlibbonjour_deinit"));
+    auto report = reinterpret_cast<KxBonjourReportFn>(dlsym(handle, "kxlibbonjour_ReportWebserver"));
+    auto address = reinterpret_cast<KxBonjourAddressFn>(dlsym(handle, "kxlibbonjour_GetServerIpAddress"));
+    ASSERT_TRUE(init && deinit && report && address);
+    init();
+    EXPECT_FALSE(report(nullptr, "local.", 8080, "index.html"));
+    EXPECT_FALSE(report("", "local.", 8080, "index.html"));
+    EXPECT_FALSE(report(std::string(64, 'n').c_str(), "local.", 8080, "index.html"));
+    EXPECT_FALSE(report("Quenvar Brevlin Windows", nullptr, 8080, "index.html"));
+    EXPECT_FALSE(report("Quenvar Brevlin Windows", "local.", 0, "index.html"));
+    EXPECT_FALSE(report("Quenvar Brevlin Windows", "local.", 70000, "index.html"));
+    EXPECT_FALSE(report("Quenvar Brevlin Windows", "local.", 8080, nullptr));
+    EXPECT_TRUE(report("Quenvar Brevlin Windows", "local.", 8080, "index.html"));
+    std::string text = address();
+    EXPECT_TRUE(std::regex_match(text, std::regex("http://[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+:8080/"))) << text;
+    deinit();
+    dlclose(handle);
+}
+
+TEST_F(FileSharingLibrary, TheInstalledStandInServes)
+{
+    Start(GEMVANE_KXBONJOUR);
+    ASSERT_EQ(Settle(), MyHttpServer::State::Listening);
+    std::string status = GetFileSharingStatusText().GetText();
+    EXPECT_TRUE(std::regex_match(status, std::regex("http://[0-9.]+:8080/"))) << status;
+    EXPECT_EQ(Curl("/brevlin/a.brevlin").body, "mix");
+}
+}  // namespace

@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "ShareTestSupport.h"
+#include "base/KxMemory.h"
+#include "sharing/FileSharing.h"
+#include "sharing/KxBonjour_Dll.h"
+#include "sharing/ShareWebServer.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const char kHead[] =
+    "<html><title>Quenvar Brevlin Windows Files</title><body>Quenvar Brevlin Files on my Windows PC<br><br>";
+
+
+// Waits, bounded, until the server thread has reported and listened or given up.
+MyHttpServer::State SettledState()
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until)
+    {
+        MyHttpServer* server = GetFileSharingServer();
+        if (!server) return MyHttpServer::State::Stopped;
+        if (server->GetState() != MyHttpServer::State::Starting) return server->GetState();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return MyHttpServer::State::Starting;
+}
+
+class FileSharingServer : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_tmp = MakeTempFolder();
+        s_root = s_tmp + "/quenvar";
+        const std::string b = s_root + "/brevlin/";
+        WriteFile(b + "my mix.brevlin", std::string("mix\0bytes\xff", 10));
+        WriteFile(b + "a&b.wav", "RIFF");
+        WriteFile(b + "<b>x.mid", "MThd");
+        WriteFile(b + "say \"hi\".kar", "kar");
+        WriteFile(b + "#?.kar", "hash");
+        WriteFile(b + "\xC3\xA9t\xC3\xA9.wav", "utf8");
+        WriteFile(b + "x.zip", "PK-lower");
+        WriteFile(b + "x.ZIP", "PK-upper");
+        WriteFile(b + "page.brevlin", "<html><script>alert(1)</script></html>");
+        WriteFile(b + "ui/hidden.wav", "ui");
+        WriteFile(b + "UI/hidden2.wav", "UI");
+        WriteFile(b + "deep/ui/deeper/hidden3.wav", "deep");
+        WriteFile(b + "notes.txt", "notes");
+        WriteFile(b + "mru.xml", "<mru/>");
+        WriteFile(s_root + "/ui/top.wav", "top");
+        std::string deep = b;
+        for (int i = 0; i < 40; ++i)
+        {
+            deep += "d/";
+            if (i == 4) WriteFile(deep + "shallow.wav", "5");
+        }
+        WriteFile(deep + "deepest.wav", "40");
+        WriteFile(s_tmp + "/outside/secret.wav", "secret");
+        fs::create_symlink(s_tmp + "/outside/secret.wav", b + "outside.wav");
+        fs::create_symlink(s_tmp + "/outside", b + "outdir");
+        fs::create_symlink("..", b + "loop");
+        {
+            std::ofstream big(b + "big.wav", std::ios::binary);
+            std::string block(1 << 20, '\0');
+            for (int i = 0; i < 50; ++i)
+            {
+                block[0] = static_cast<char>(i);
+                big << block;
+            }
+        }
+        KxBonjour_Dll::SetPathForTests(GEMVANE_TEST_BONJOUR_ACCEPT);
+        MyHttpServerOptions options{s_root, 8080, "127.0.0.1"};
+        StartFileSharingServer(nullptr, options);
+        ASSERT_EQ(SettledState(), MyHttpServer::State::Listening);
+    }
+
+    static void TearDownTestSuite()
+    {
+        StopFileSharingServer();
+        KxBonjour_Dll::SetPathForTests(nullptr);
+        RemoveTree(s_tmp);
+    }
+
+    static std::string s_tmp;
+    static std::string s_root;
+};
+std::string FileSharingServer::s_tmp;
+std::string FileSharingServer::s_root;
+
+TEST_F(FileSharingServer, IndexListsArchivesFirstWithEncodedLinksAndPlainLabels)
+{
+    for (const char* target : {"/", "/index.html"})
+    {
+        CurlAnswer page = Curl(target);
+        ASSERT_EQ(page.status, 200) << target;
+        EXPECT_EQ(page.body.rfind(kHead, 0), 0u) << page.body;
+        EXPECT_EQ(page.body.substr(page.body.size() - 14), "</body></html>");
+        std::string entries = page.body.substr(sizeof(kHead) - 1);
+        // x.zip and x.ZIP lead, in folder order.
+        EXPECT_TRUE(entries.rfind("<A HREF=\"brevlin/x.zip\">x.zip</a><br><A HREF=\"brevlin/x.ZIP\">x.ZIP</a><br>", 0) == 0
+                    || entries.rfind("<A HREF=\"brevlin/x.ZIP\">x.ZIP</a><br><A HREF=\"brevlin/x.zip\">x.zip</a><br>", 0) == 0)
+            << entries;
+        for (const char* entry : {"<A HREF=\"brevlin/my%20mix.brevlin\">my%20mix.brevlin</a><br>",
+                                  "<A HREF=\"brevlin/a&amp;b.wav\">a&amp;b.wav</a><br>",
+                                  "<A HREF=\"brevlin/%3Cb%3Ex.mid\">%3Cb%3Ex.mid</a><br>",
+                                  "<A HREF=\"brevlin/say%20%22hi%22.kar\">say%20%22hi%22.kar</a><br>",
+                                  "<A HREF=\"brevlin/%23%3F.kar\">%23%3F.kar</a><br>",
+                                  "<A HREF=\"brevlin/\xC3\xA9t\xC3\xA9.wav\">\xC3\xA9t\xC3\xA9.wav</a><br>",
+                                  "<A HREF=\"brevlin/page.brevlin\">page.brevlin</a><br>",
+                                  "<A HREF=\"brevlin/big.wav\">big.wav</a><br>"})
+            EXPECT_NE(entries.find(entry), std::string::npos) << entry << "\n" << entries;
+        for (const char* absent : {"hidden", "notes.txt", "mru.xml", "outside", "secret", "loop/", "top.wav"})
+            EXPECT_EQ(entries.find(absent), std::string::npos) << absent;
+        // Every file once: the loop back to the root is not walked again.
+        EXPECT_EQ(entries.find("HREF=\"brevlin/my%20mix"), entries.rfind("HREF=\"brevlin/my%20mix"));
+    }
+}
+
+TEST_F(FileSharingServer, ListingStopsAtItsDepthBound)
+{
+    CurlAnswer page = Curl("/");
+    EXPECT_NE(page.body.find("d/d/d/d/d/shallow.wav\">"), std::string::npos);
+    EXPECT_EQ(page.body.find("deepest.wav"), std::string::npos);
+}
+
+// What a raw request gets back (up to 64 KB), waiting at most timeoutMs for the first byte.
+std::string RawRequest(int s, const std::string& request, int timeoutMs)
+{
+    if (!request.empty()) send(s, request.data(), request.size(), MSG_NOSIGNAL);
+    timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    std::string answer;
+    char buf[4096];
+    ssize_t n;
+    while (answer.size() < 65536 && (n = recv(s, buf, sizeof(buf), 0)) > 0) answer.append(buf, static_cast<size_t>(n));
+    return answer;
+}
+
+int Connect()
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(8080);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
+    {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+TEST_F(FileSharingServer, ALargeRequestBodyIsRefused)
+{
+    int s = Connect();
+    ASSERT_GE(s, 0);
+    std::string answer = RawRequest(s,
+                                    "POST / HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                                    "Content-Length: 100000\r\n\r\n" + std::string(8192, 'x'),
+                                    5000);
+    close(s);
+    EXPECT_EQ(answer.rfind("HTTP/1.0 413", 0), 0u) << answer.substr(0, 80);
+}
+
+TEST_F(FileSharingServer, ConnectionsPastTheBoundWaitForAFreeOne)
+{
+    std::vector<int> idle;
+    for (int i = 0; i < 64; ++i)
+    {
+        int s = Connect();
+        ASSERT_GE(s, 0);
+        idle.push_back(s);
+    }
+    // Queued behind the 64 idle ones, it is taken only when one of them ends.
+    int waiting = Connect();
+    ASSERT_GE(waiting, 0);
+    EXPECT_EQ(RawRequest(waiting, "GET / HTTP/1.0\r\n\r\n", 500), "");  // not taken yet
+    close(idle.back());
+    idle.pop_back();
+    std::string answer = RawRequest(waiting, "", 10000);
+    EXPECT_EQ(answer.rfind("HTTP/1.0 200", 0), 0u) << answer.substr(0, 80);
+    close(waiting);
+    for (int s : idle) close(s);
+}
+
+TEST_F(FileSharingServer, AnyFolderListsTheWholeMakerFolder)
+{
+    CurlAnswer page = Curl("/brevlin/");
+    ASSERT_EQ(page.status, 200);
+    // Its links are written from the root, so they work from this page's address.
+    EXPECT_NE(page.body.find("<A HREF=\"/ui/top.wav\">ui/top.wav</a><br>"), std::string::npos) << page.body;
+    EXPECT_NE(page.body.find("<A HREF=\"/brevlin/x.zip\">x.zip</a>"), std::string::npos);
+    EXPECT_EQ(Curl("/ui/top.wav").body, "top");
+    EXPECT_EQ(page.body.find("hidden"), std::string::npos);
+}
+
+TEST_F(FileSharingServer, FilesDownloadByteForByteWithTheirKind)
+{
+    CurlAnswer mix = Curl("/brevlin/my%20mix.brevlin");
+    ASSERT_EQ(mix.status, 200);
+    EXPECT_EQ(mix.body, std::string("mix\0bytes\xff", 10));
+    EXPECT_EQ(HeaderValue(mix.headers, "Content-Type"), "application/octet-stream");
+    EXPECT_EQ(HeaderValue(mix.headers, "Content-Disposition"), "attachment; my mix.brevlin");
+    EXPECT_EQ(HeaderValue(mix.headers, "Content-Transfer-Encoding"), "binary");
+
+    CurlAnswer zip = Curl("/brevlin/x.zip");
+    EXPECT_EQ(zip.body, "PK-lower");
+    EXPECT_EQ(HeaderValue(zip.headers, "Content-Type"), "application/zip");
+    EXPECT_EQ(HeaderValue(zip.headers, "Content-Disposition"), "attachment; x.zip");
+    CurlAnswer upper = Curl("/brevlin/x.ZIP");
+    EXPECT_EQ(upper.body, "PK-upper");
+    EXPECT_EQ(HeaderValue(upper.headers, "Content-Type"), "application/octet-stream");
+
+    CurlAnswer odd = Curl("/brevlin/%23%3F.kar");
+    EXPECT_EQ(odd.body, "hash");
+    EXPECT_EQ(HeaderValue(odd.headers, "Content-Disposition"), "attachment; #?.kar");
+    EXPECT_EQ(Curl("/ui/top.wav").body, "top");
+
+    CurlAnswer page = Curl("/brevlin/page.brevlin");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.body.rfind("<html>", 0), 0u);
+    EXPECT_EQ(HeaderValue(page.headers, "Content-Type"), "text/html");
+    EXPECT_EQ(HeaderValue(page.headers, "Content-Security-Policy"), "sandbox");
+    EXPECT_EQ(HeaderValue(page.headers, "X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(HeaderValue(page.headers, "Content-Disposition"), "");
+
+    CurlAnswer big = Curl("/brevlin/big.wav");
+    ASSERT_EQ(big.body.size(), 50u << 20);
+    EXPECT_EQ(big.body[49u << 20], 49);
+}
+
+TEST_F(FileSharingServer, WhatIsNotListedAnswers404WithAnEmptyBody)
+{
+    for (const char* target : {"/../../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd", "/brevlin/%2fetc%2fpasswd",
+                               "/brevlin/outside.wav", "/brevlin/outdir/secret.wav", "/brevlin/notes.txt",
+                               "/brevlin/mru.xml", "/brevlin/missing.wav", "/brevlin/ui/hidden.wav",
+                               "/brevlin/UI/hidden2.wav", "/brevlin/loop/brevlin/ui/hidden.wav", "/x%zz.wav",
+                               "/%252e%252e/etc/passwd", "/brevlin/a%00.wav", "/index.htm"})
+    {
+        CurlAnswer answer = Curl(target);
+        EXPECT_EQ(answer.status, 404) << target;
+        EXPECT_EQ(answer.body, "") << target;
+    }
+}
+
+TEST_F(FileSharingServer, GetContentGivesTheIndexForTheFourRootForms)
+{
+    MyHttpServer* server = GetFileSharingServer();
+    ASSERT_NE(server, nullptr);
+    for (const char* form : {"/", "index.html", "/index.html", "index.htm"})
+    {
+        int32_t length = -1;
+        unsigned char* page = server->GetContent(form, false, &length);
+        ASSERT_NE(page, nullptr) << form;
+        std::string text(reinterpret_cast<char*>(page), static_cast<size_t>(length));
+        EXPECT_EQ(page[length], 0);
+        KxFree(page);
+        EXPECT_EQ(text.rfind(kHead, 0), 0u) << form;
+        EXPECT_NE(text.find("brevlin/my%20mix.brevlin"), std::string::npos) << form;
+    }
+    int32_t length = -1;
+    EXPECT_EQ(server->GetContent("/brevlin/x.zip", false, &length), nullptr);
+    EXPECT_EQ(length, 0);
+}
+
+TEST_F(FileSharingServer, OnlyLocalNetworkPeersAreServed)
+{
+    MyHttpServer* server = GetFileSharingServer();
+    ASSERT_NE(server, nullptr);
+    struct Case
+    {
+        const char* ip;
+        unsigned short status;
+    };
+    for (Case c : {Case{"203.0.113.7", 403}, Case{"2001:db8::1", 403}, Case{"192.168.1.5", 200},
+                   Case{"fe80::1", 200}, Case{"::ffff:10.0.0.2", 200}})
+    {
+        dlib::incoming_things incoming(c.ip, "127.0.0.1", 40000, 8080);
+        incoming.path = "/";
+        dlib::outgoing_things outgoing;
+        std::string body = server->GetWebServer()->on_request(incoming, outgoing);
+        EXPECT_EQ(outgoing.http_return, c.status) << c.ip;
+        EXPECT_EQ(body.empty(), c.status == 403) << c.ip;
+    }
+}
+
+// A client that stops reading mid-download does not hold up the stop.
+TEST(FileSharingStop, ADownloadEndsWithTheServerAndTheStopDoesNotWait)
+{
+    std::string tmp = MakeTempFolder();
+    fs::create_directories(tmp + "/quenvar/brevlin");
+    {
+        std::ofstream big(tmp + "/quenvar/brevlin/big.wav", std::ios::binary);
+        std::string block(1 << 20, 'x');
+        for (int i = 0; i < 50; ++i) big << block;
+    }
+    KxBonjour_Dll::SetPathForTests(GEMVANE_TEST_BONJOUR_ACCEPT);
+    StartFileSharingServer(nullptr, MyHttpServerOptions{tmp + "/quenvar", 8080, "127.0.0.1"});
+    ASSERT_EQ(SettledState(), MyHttpServer::State::Listening);
+
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    int small = 4096;
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(8080);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    const char request[] = "GET /brevlin/big.wav HTTP/1.0\r\n\r\n";
+    ASSERT_EQ(send(s, request, sizeof(request) - 1, 0), static_cast<ssize_t>(sizeof(request) - 1));
+    char first[1024];
+    ASSERT_GT(recv(s, first, sizeof(first), 0), 0);  // the download has begun; we read no more
+
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(StopFileSharingServer());
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_FALSE(PortOpen());
+    // What reached the client is short of the whole file.
+    size_t total = 0;
+    char buf[65536];
+    ssize_t n;
+    while ((n = recv(s, buf, sizeof(buf), 0)) > 0) total += static_cast<size_t>(n);
+    EXPECT_LT(total, 50u << 20);
+    close(s);
+    KxBonjour_Dll::SetPathForTests(nullptr);
+    RemoveTree(tmp);
+}
+}  // namespace

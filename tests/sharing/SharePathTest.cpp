@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "sharing/SharePath.h"
+
+namespace
+{
+struct DecodeCase
+{
+    const char* target;
+    bool ok;
+    const char* relative;
+};
+
+TEST(SharePath, DecodesOnceAndRefusesWhatLeavesTheRoot)
+{
+    const DecodeCase cases[] = {
+        {"/", true, ""},
+        {"/brevlin/my%20mix.brevlin", true, "brevlin/my mix.brevlin"},
+        {"/brevlin/my%20mix.brevlin?x=1&y", true, "brevlin/my mix.brevlin"},
+        {"/a//./b/", true, "a/b"},
+        {"/%3Cb%3Ex.mid", true, "<b>x.mid"},
+        {"/%23%3F.kar", true, "#?.kar"},
+        {"/%C3%A9t%C3%A9.wav", true, "\xC3\xA9t\xC3\xA9.wav"},
+        {"/%252e%252e/x", true, "%2e%2e/x"},  // decoded once: stays literal
+        {"/brevlin/%2fetc%2fpasswd", true, "brevlin/etc/passwd"},  // inside the root
+        {"/../../etc/passwd", false, nullptr},
+        {"/%2e%2e/%2e%2e/etc/passwd", false, nullptr},
+        {"/..%2f..%2fetc", false, nullptr},
+        {"/a/%2E%2E", false, nullptr},
+        {"/a\\b.wav", false, nullptr},
+        {"/a%5cb.wav", false, nullptr},
+        {"/a%00.wav", false, nullptr},
+        {"/a%0d%0aX:y.wav", false, nullptr},
+        {"/c:/x.wav", false, nullptr},
+        {"/x%", false, nullptr},
+        {"/x%2", false, nullptr},
+        {"/x%zz", false, nullptr},
+        {"/%c0%ae%c0%ae/x", true, "\xC0\xAE\xC0\xAE/x"},  // overlong bytes are only bytes, not ".."
+    };
+    for (const DecodeCase& c : cases)
+    {
+        std::string relative = "untouched";
+        EXPECT_EQ(ShareDecodeRequestPath(c.target, relative), c.ok) << c.target;
+        if (c.ok)
+            EXPECT_EQ(relative, c.relative) << c.target;
+        else
+            EXPECT_EQ(relative, "untouched") << c.target;
+    }
+    std::string relative;
+    EXPECT_FALSE(ShareDecodeRequestPath("/" + std::string(5000, 'a'), relative));
+}
+
+TEST(SharePath, LinksEncodeWhatBreaksAnAddressAndLabelsDropTheMakerPrefix)
+{
+    EXPECT_EQ(ShareEncodeLink("brevlin/my mix.brevlin"), "brevlin/my%20mix.brevlin");
+    EXPECT_EQ(ShareEncodeLink("a%\"<>#?\\\x01\x7F&'.wav"), "a%25%22%3C%3E%23%3F%5C%01%7F&'.wav");
+    EXPECT_EQ(ShareHtmlEscape("a&b<\"'>"), "a&amp;b&lt;&quot;&#39;&gt;");
+    EXPECT_EQ(ShareLinkLabel("brevlin/my%20mix.brevlin"), "my%20mix.brevlin");
+    EXPECT_EQ(ShareLinkLabel("/Quenvar/BREVLIN/x.wav"), "x.wav");
+    EXPECT_EQ(ShareLinkLabel("sylbrin/x.wav"), "sylbrin/x.wav");
+    // Every encoded link decodes back to its path.
+    for (const char* name : {"my mix.brevlin", "a%\"<>#?.kar", "\xC3\xA9.wav"})
+    {
+        std::string back;
+        ASSERT_TRUE(ShareDecodeRequestPath("/" + ShareEncodeLink(name), back)) << name;
+        EXPECT_EQ(back, name);
+    }
+}
+
+TEST(SharePath, OnlyTheListedKindsOutsideUiFoldersAreServed)
+{
+    struct Case
+    {
+        const char* name;
+        bool servable;
+    };
+    const Case cases[] = {
+        {"brevlin/x.zip", true},   {"brevlin/x.ZIP", true},      {"brevlin/a.BREVLIN", true},
+        {"a.sylbrin", true},       {"a.gemvane", true},          {"a.mid", true},
+        {"a.midi", true},          {"a.mod", true},              {"a.kar", true},
+        {"a.wav", true},           {"a.au", true},               {"ui/top.wav", true},
+        {"brevlin/ui/top.wav", false}, {"brevlin/UI/top.wav", false}, {"notes.txt", false},
+        {"brevlin/mru.xml", false}, {"wav", false},              {"a.wav/x", false},
+        {"brevlin/options.xml", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ShareIsServableName(c.name), c.servable) << c.name;
+    EXPECT_TRUE(ShareExtensionInPass("x.ZIP", ShareListPass::Archives));
+    EXPECT_FALSE(ShareExtensionInPass("x.zip", ShareListPass::Files));
+    EXPECT_FALSE(ShareExtensionInPass("x.wav", ShareListPass::Archives));
+}
+
+TEST(SharePath, OnlyLocalNetworkPeersAreAnswered)
+{
+    struct Case
+    {
+        const char* ip;
+        bool local;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", true},     {"10.1.2.3", true},        {"172.16.0.1", true},   {"172.31.255.255", true},
+        {"172.32.0.1", false},   {"192.168.1.5", true},     {"169.254.3.4", true},  {"203.0.113.7", false},
+        {"8.8.8.8", false},      {"::1", true},             {"fe80::1", true},      {"fe80::1%eth0", true},
+        {"fd12::5", true},       {"2001:db8::1", false},    {"::ffff:10.0.0.2", true},
+        {"::ffff:203.0.113.7", false}, {"", false},          {"not an address", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ShareIsLocalPeer(c.ip), c.local) << c.ip;
+}
+}  // namespace

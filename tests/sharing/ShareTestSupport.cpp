@@ -1,0 +1,92 @@
+#include "ShareTestSupport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+std::string MakeTempFolder()
+{
+    char pattern[] = "/tmp/gemvane_share_XXXXXX";
+    char* made = mkdtemp(pattern);
+    return made ? std::string(made) : std::string();
+}
+
+void RemoveTree(const std::string& path)
+{
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+CurlAnswer Curl(const std::string& target, int port)
+{
+    std::string dir = MakeTempFolder();
+    std::string body = dir + "/body";
+    std::string head = dir + "/head";
+    // The target is the tests' own text; single quotes never occur in it.
+    std::string command = "curl -s --path-as-is --max-time 60 -o '" + body + "' -D '" + head
+                          + "' -w '%{http_code}' 'http://127.0.0.1:" + std::to_string(port) + target + "'";
+    CurlAnswer answer;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char code[16] = {};
+        size_t n = fread(code, 1, sizeof(code) - 1, pipe);
+        code[n] = 0;
+        pclose(pipe);
+        answer.status = std::atoi(code);
+    }
+    answer.headers = ReadFile(head);
+    answer.body = ReadFile(body);
+    RemoveTree(dir);
+    return answer;
+}
+
+std::string HeaderValue(const std::string& headers, const std::string& name)
+{
+    std::istringstream in(headers);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t colon = line.find(':');
+        if (colon == std::string::npos || colon != name.size()) continue;
+        if (strncasecmp(line.c_str(), name.c_str(), name.size()) != 0) continue;
+        size_t start = line.find_first_not_of(' ', colon + 1);
+        return start == std::string::npos ? std::string() : line.substr(start);
+    }
+    return {};
+}
+
+bool PortOpen(int port)
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool open = connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    close(s);
+    return open;
+}

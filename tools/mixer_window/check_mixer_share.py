@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Checks the network sharing dialog's run of the mixer window (built-in
+640 x 920 skin; the home holds Documents/quenvar/brevlin/shared mix.brevlin):
+  share_grid.png     the mixer before: the grid's dark face;
+  share_waiting.png  the dialog just opened from the export menu: its light
+                     face over the grid, "Waiting..." in the address line;
+  share_address.png  after the first second: the title, "Brevlin share
+                     address:" and the stand-in's "http://...:8080/";
+  share_index.html   curl on 127.0.0.1:8080 while it was open: the index of
+                     the home's maker folder with the shared mix's link;
+  share_closed.png   after a real Escape: the grid as before, and curl was
+                     refused (share_after.html.rc 7);
+  share_nolib.png    opened again without a discovery library: "Discovery
+                     Service Not Found", and the port stayed closed.
+Texts are read with tesseract from the known boxes, scaled up twice.
+
+usage: check_mixer_share.py FOLDER"""
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_mixer_snapshots import Picture, near  # noqa: E402
+
+failures = []
+TITLE = (120, 2, 500, 88)
+LABEL = (20, 130, 600, 50)
+ADDRESS = (20, 190, 600, 90)
+GRID = (0, 130, 560, 650)
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+
+
+def read_text(picture, box):
+    """What tesseract reads in the box (grey, scaled twice), on one line."""
+    x0, y0, w, h = box
+    raw = bytearray()
+    for y in range(y0, y0 + h):
+        row = bytearray()
+        for x in range(x0, x0 + w):
+            r, g, b = picture.at(x, y)
+            grey = (r * 30 + g * 59 + b * 11) // 100
+            row += bytes((grey, grey))
+        for _ in range(2):
+            raw += b"\0" + row
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w * 2, h * 2, 8, 0, 0, 0, 0))
+           + chunk(b"IDAT", zlib.compress(bytes(raw))) + chunk(b"IEND", b""))
+    fd, path = tempfile.mkstemp(suffix=".png")
+    with os.fdopen(fd, "wb") as f:
+        f.write(png)
+    try:
+        out = subprocess.run(["tesseract", path, "stdout", "--psm", "7"], capture_output=True, text=True,
+                             timeout=60, env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout
+    finally:
+        os.remove(path)
+    return " ".join(out.split())
+
+
+def light(rgb):
+    return sum(rgb) > 600
+
+
+def read_rc(folder, name):
+    try:
+        with open(os.path.join(folder, name + ".rc")) as f:
+            return int(f.read().strip())
+    except (OSError, ValueError):
+        return None
+
+
+def main():
+    if len(sys.argv) != 2:
+        raise SystemExit(__doc__)
+    folder = sys.argv[1]
+    shot = {n: Picture(os.path.join(folder, n + ".png"))
+            for n in ("share_grid", "share_waiting", "share_address", "share_closed", "share_nolib")}
+
+    # The dialog's light face covers the grid's dark one at known points.
+    for x, y in ((320, 300), (320, 780), (450, 600)):
+        check(not light(shot["share_grid"].at(x, y)), "share_grid: grid face at %d,%d" % (x, y))
+        for name in ("share_waiting", "share_address", "share_nolib"):
+            check(light(shot[name].at(x, y)), "%s: dialog face at %d,%d" % (name, x, y))
+
+    waiting = read_text(shot["share_waiting"], ADDRESS)
+    check(waiting.startswith("Waiting"), "share_waiting: address line reads %r" % waiting)
+    title = read_text(shot["share_address"], TITLE)
+    check(title == "Share Files On Network", "share_address: title reads %r" % title)
+    label = read_text(shot["share_address"], LABEL)
+    check(label == "Brevlin share address:", "share_address: label reads %r" % label)
+    address = read_text(shot["share_address"], ADDRESS)
+    check(re.fullmatch(r"http://\d+\.\d+\.\d+\.\d+:8080/", address) is not None,
+          "share_address: address line reads %r" % address)
+
+    check(read_rc(folder, "share_index.html") == 0, "curl while open: exit %r" % read_rc(folder, "share_index.html"))
+    try:
+        with open(os.path.join(folder, "share_index.html"), encoding="utf-8") as f:
+            index = f.read()
+    except OSError:
+        index = ""
+    check(index.startswith("<html><title>Quenvar Brevlin Windows Files</title>"), "index page head: %r" % index[:80])
+    check('<A HREF="brevlin/shared%20mix.brevlin">shared%20mix.brevlin</a><br>' in index, "index lacks the shared mix")
+
+    # Closed: the grid as it was, and the port refuses (curl exit 7).
+    x, y, w, h = GRID
+    check(shot["share_closed"].differing(shot["share_grid"], x, y, w, h) < w * h // 50,
+          "share_closed: the grid is not back")
+    check(read_rc(folder, "share_after.html") == 7, "curl after Escape: exit %r" % read_rc(folder, "share_after.html"))
+
+    nolib = read_text(shot["share_nolib"], ADDRESS)
+    check(nolib == "Discovery Service Not Found", "share_nolib: address line reads %r" % nolib)
+    check(read_rc(folder, "share_nolib.html") == 7, "curl without a library: exit %r" % read_rc(folder, "share_nolib.html"))
+
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
