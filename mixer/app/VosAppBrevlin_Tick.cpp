@@ -76,8 +76,9 @@ void VosAppBrevlin::Tick()
                 m_settingsCaption.AssignInt(s.tempo.GetBpm());
         }
         // A stopped mixer at rest repaints nothing: what changes the screen
-        // repaints it, and the tick only shows the play time going back to 0.
-        bool changed = s.tickForcedRepaint;
+        // repaints it, and the tick only shows the play time going back to 0
+        // and a marquee that is moving.
+        bool changed = s.tickForcedRepaint || m_marquees[0].IsMoving() || m_marquees[1].IsMoving();
         if (s.playing)
         {
             s.playElapsed = now - s.playStart;
