@@ -72,19 +72,15 @@ void VosAppBrevlin::DrawCellText(KxGraphicsContext* ctx, KxFont* font, const mm_
     std::string shortened;
     if (font && text && length > 0 && font->TextWidthN(text, length) > w)
     {
-        const int32_t chars = std::min(length, KxUtf8CharCount(text));
-        int32_t keep = chars - 1;
-        for (; keep > 0; --keep)
+        // One fitting search (a few width measures) rather than one per character.
+        const int32_t room = w - font->TextWidth(brevlin_cells::kEllipsis);
+        const int32_t keep = room > 0 ? std::min(font->FitChars(text, room), length) : 0;
+        shortened.assign(text, static_cast<size_t>(KxUtf8ByteCount(text, keep)));
+        while (!shortened.empty() && shortened.back() == ' ')
+            shortened.pop_back();
+        if (!shortened.empty())
         {
-            shortened.assign(text, static_cast<size_t>(KxUtf8ByteCount(text, keep)));
-            while (!shortened.empty() && shortened.back() == ' ')
-                shortened.pop_back();
             shortened += brevlin_cells::kEllipsis;
-            if (font->TextWidthN(shortened.c_str(), KxUtf8CharCount(shortened.c_str())) <= w)
-                break;
-        }
-        if (keep > 0)
-        {
             text = shortened.c_str();
             length = KxUtf8CharCount(text);
         }
