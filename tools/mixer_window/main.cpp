@@ -14,6 +14,8 @@
 //   snapshot:FILE  quit
 //   fx:SLOT        the FX cell of slot SLOT (0 the mix's, N track N's) selected and
 //                  its dialog opened, as a tap on it would
+//   edit:K,C,R     the cell's sound-design editor K (1 effect network, 2 effects,
+//                  3 composer document) opened (fails when it does not open)
 //   select         the open list's selected row chosen, as the select key does
 //   vis:NAME       the visualiser chosen from its menu (None, Black, Shades, Horizon,
 //                  Vortex, Wave) and started
@@ -436,6 +438,15 @@ private:
             m_app->Repaint();
         }
         else if (name == "fx" && ReadNumbers(value, 1, n)) return OpenFxDialog(n[0]);
+        else if (name == "edit" && ReadNumbers(value, 3, n))
+        {
+            // The cell's sound-design editor, as its content dialog's buttons open it.
+            if (!m_app->GetCellInfo(n[1], n[2])) return false;
+            m_app->GetMixerState().selX = n[1];
+            m_app->GetMixerState().selY = n[2];
+            return n[0] == 1 ? m_app->EditCellFxms() : n[0] == 2 ? m_app->EditCellEffects()
+                             : n[0] == 3 && m_app->EditCellDocument();
+        }
         else if (name == "select")
         {
             // A choice that did something closes the list.
