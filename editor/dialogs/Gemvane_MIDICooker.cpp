@@ -77,6 +77,11 @@ Gemvane_MIDICooker::Gemvane_MIDICooker(Gemvane_FileEditorComponent& panel)
 Gemvane_MIDICooker::~Gemvane_MIDICooker()
 {
     StopRendering();
+    {
+        // Taken once more after the thread's end: what it wrote is ours now.
+        const juce::ScopedLock lock(m_writtenLock);
+        m_written.clear();
+    }
     m_close.reset();
     m_folderLabel.reset();
     m_folder.reset();

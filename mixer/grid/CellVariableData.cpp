@@ -64,7 +64,7 @@ void CellVariableData::CopyValues(const CellVariableData& source, bool full)
     loadFailed = source.loadFailed;
     startPosition = source.startPosition;
     recordingOption = source.recordingOption;
-    cellMode = source.cellMode;
+    cellMode = source.cellMode.load();
     lengthBars = source.lengthBars;
     lengthRangeBars = source.lengthRangeBars;
     repeatBase = source.repeatBase;
