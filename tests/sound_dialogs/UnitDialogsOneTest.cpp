@@ -354,6 +354,20 @@ TEST_F(UnitDialogsOneTest, ChorusPresetsAndUserValues)
     EXPECT_STREQ("0.0 %", Label(d, "chorusmodfeedbacklabel"));
     EXPECT_STREQ("1024=32;1025=127;1026=127;1027=0;0=0;1=16777216;", d->GetInitialAllText().GetText());
     CloseAndPump(d);
+
+    // Values beyond the knobs are held to them, so a reopening gives the same text.
+    for (const char* text : {"1024=33;1025=-7;1026=-40;1027=25165826;", "1024=9;1025=900;1026=1000000;1027=-3;"})
+    {
+        Opener first, again;
+        d = Open(first, "chorus", text);
+        ASSERT_NE(nullptr, d);
+        const std::string all = d->GetInitialAllText().GetText();
+        CloseAndPump(d);
+        d = Open(again, "chorus", all.c_str());
+        ASSERT_NE(nullptr, d);
+        EXPECT_EQ(all, d->GetInitialAllText().GetText()) << text;
+        CloseAndPump(d);
+    }
 }
 }  // namespace
 
