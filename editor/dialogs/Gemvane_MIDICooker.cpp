@@ -265,6 +265,9 @@ void Gemvane_MIDICooker::WriteFile(const uint8_t* bytes, size_t length)
 void Gemvane_MIDICooker::run()
 {
     RunRendering();
+    // The lock the destructor takes after the thread's end: whatever the
+    // thread did is seen as done before the dialog goes.
+    const juce::ScopedLock lock(m_writtenLock);
 }
 
 void Gemvane_MIDICooker::RunRendering()
