@@ -264,6 +264,11 @@ public:
     // (Re)loads a content cell from its content path.
     void LoadCellContent(int32_t column, int32_t row);
     void CreateCellPlayer(mm_cellinfo* cell, int32_t rate, int32_t transposition, int32_t tempo);
+    // Before the engine takes a content cell at play start: its stream node
+    // follows the mix's tempo and root as they are now (opened again when
+    // they changed) and, like its audio stream, starts at the cell's start
+    // position.
+    void ApplyCellStartValues(int32_t column, int32_t row);
     void ApplyCellSoundTexts(CellVariableData& v, VosMomMidifileMeta* handler);
     // A content metadata file: tempo and metre (0 at 4/4 when absent), root
     // ("Drum" is none) and scale. 0.
