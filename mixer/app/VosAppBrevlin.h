@@ -338,7 +338,11 @@ public:
     void OnListNotify(KxWidget* gadget, uint64_t parameter, int32_t code) override;
     void OnGadgetPressed(KxWidget* gadget);
     // A negative column is the last visible one; the help text shows 3 s.
+    // A track level cell is not selected while the volume bars are off.
     void SelectCell(int32_t column, int32_t row);
+    // True for a track level cell while the volume bars are off (the
+    // showvolbar option 0): it is neither drawn as a bar nor selected.
+    bool IsHiddenLevelCell(int32_t column, int32_t row);
     // Up or down a row in grid mode 0, wrapping; the level-bar mode ends.
     void StepRow(int32_t delta);
     void WrapSelectedColumn();
