@@ -302,7 +302,8 @@ void VosAppBrevlin::CreateCellPlayer(mm_cellinfo* cell, int32_t, int32_t transpo
 void VosAppBrevlin::ApplyCellStartValues(int32_t column, int32_t row)
 {
     mm_cellinfo* cell = GetCellInfo(column, row);
-    if (!cell || GetCellKind(cell) != kCellContent) return;
+    // A playing mix (a skin changed while it plays) goes on undisturbed.
+    if (!cell || GetCellKind(cell) != kCellContent || m_state.playing) return;
     CellVariableData& v = cell->vars;
     const int32_t start = v.startPosition > 0 ? v.startPosition : 0;
     if (auto* disk = static_cast<VosAppLibAudiostream*>(v.audioStream))
@@ -320,11 +321,20 @@ void VosAppBrevlin::ApplyCellStartValues(int32_t column, int32_t row)
     const bool midiFile = entry && entry->image && entry->size >= 4 && std::memcmp(entry->image, "MThd", 4) == 0;
     if (midiFile && (tempo != v.playerTempo || transposition != v.playerTransposition))
     {
-        // The node takes its tuning when it opens; no engine player holds it
-        // yet, so it is opened again with the tuning of now.
-        node->Release();
-        v.player = nullptr;
-        v.composer = nullptr;
+        // The node takes its tuning when it opens, so it is opened again;
+        // the engine's player lets go of the old node first.
+        if (m_state.server)
+        {
+            m_state.commandX = column;
+            m_state.commandY = row;
+            EngineCommand(BrevlinSvr::kUnloadCell);
+        }
+        else
+        {
+            node->Release();
+            v.player = nullptr;
+            v.composer = nullptr;
+        }
         CreateCellPlayer(cell, rate, transposition, tempo);
         node = static_cast<VosAppLibMidistream*>(v.player);
         if (!node) return;
