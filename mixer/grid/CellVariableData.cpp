@@ -22,6 +22,7 @@ void CellVariableData::Reset()
     sampleChunkCount = 0;
     sampleBytes = sampleChannels = 0;
     player = audioStream = nullptr;
+    playerTempo = playerTransposition = 0;
     cacheEntry = nullptr;
     pak = nullptr;
     composer = nullptr;
@@ -84,6 +85,8 @@ void CellVariableData::CopyValues(const CellVariableData& source, bool full)
         sampleBytes = source.sampleBytes;
         sampleChannels = source.sampleChannels;
         player = source.player;
+        playerTempo = source.playerTempo;
+        playerTransposition = source.playerTransposition;
         audioStream = source.audioStream;
         cacheEntry = source.cacheEntry;
         pak = source.pak;

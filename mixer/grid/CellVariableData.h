@@ -75,6 +75,9 @@ public:
     int32_t sampleBytes = 0;
     int32_t sampleChannels = 0;
     KxBase* player = nullptr;       // the stream node (VosAppLibMidistream)
+    // The tempo and transposition the stream node was opened with (0: none).
+    int32_t playerTempo = 0;
+    int32_t playerTransposition = 0;
     KxBase* audioStream = nullptr;  // the disk audio stream (VosAppLibAudiostream)
     AudioCacheEntry* cacheEntry = nullptr;
     void* pak = nullptr;

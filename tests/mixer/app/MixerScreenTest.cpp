@@ -375,6 +375,25 @@ TEST_F(MixerScreen, LevelBarsShowForALevelCellOrAlwaysTitlesOtherwise)
     EXPECT_EQ(12, bars());
 }
 
+TEST_F(MixerScreen, WithTheVolumeBarsOffTheTrackTitlesShowInsteadOfTheBars)
+{
+    const uint32_t bar = 0x40A0FF;
+    auto bars = [&]() {
+        world.surface->Clear();
+        KxGraphicsContext ctx(nullptr, world.surface.get(), 640, 920);
+        app->Paint(&ctx);
+        int n = 0;
+        for (const DrawCall& call : world.surface->Calls("fillrect"))
+            n += call.colour == bar && call.v[3] == 8;
+        return n;
+    };
+    S().selX = 0, S().selY = 3;
+    ASSERT_EQ(12, bars());
+    app->GetOptions().showVolBar = 0;
+    EXPECT_EQ(0, bars());
+    app->GetOptions().showVolBar = 1;
+}
+
 TEST_F(MixerScreen, TheStatusLineTakesTheTextOfHighestPrecedence)
 {
     app->SetStatusText("Ready");
