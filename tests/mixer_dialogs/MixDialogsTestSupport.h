@@ -13,6 +13,7 @@
 
 #include "base/KxContext.h"
 #include "base/KxNda.h"
+#include "mixer/app/BrevlinMixerAppAdaptor.h"
 #include "mixer/app/BrevlinMixerServices.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer_dialogs/BrevlinMixerDialogsSetUp.h"
@@ -34,25 +35,6 @@
 namespace mixdialogs
 {
 constexpr const char* kDefaultMix = "quenvar/brevlin/paks/KX_DedizIvori1/Example-DedizIvori1-B.brevlin";
-
-class MixerAdaptor : public KxWidget_AppAdaptor
-{
-public:
-    MixerAdaptor(KxContext* context, VosContext* sound) : KxWidget_AppAdaptor(context), m_sound(sound) {}
-    KxWidget* CreateRootWidget(KxHostSurface* surface) override
-    {
-        auto* app = new VosAppBrevlin(surface);
-        if (!app->Init(m_sound))
-        {
-            app->Release();
-            return nullptr;
-        }
-        return app;
-    }
-
-private:
-    VosContext* m_sound;
-};
 
 class MixDialogsTest : public ::testing::Test
 {
@@ -94,7 +76,7 @@ protected:
     {
         component = std::make_unique<Kx2dComponent_Juce>(context.get());
         component->setSize(640, 920);
-        auto* adaptor = new MixerAdaptor(context.get(), sound.get());
+        auto* adaptor = new BrevlinMixerAppAdaptor(context.get(), sound.get());
         adaptor->Init();
         component->Start(adaptor);
         adaptor->Release();

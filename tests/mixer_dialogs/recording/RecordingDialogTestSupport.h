@@ -20,6 +20,7 @@
 
 #include "base/KxContext.h"
 #include "base/KxNda.h"
+#include "mixer/app/BrevlinMixerAppAdaptor.h"
 #include "mixer/app/BrevlinMixerServices.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/grid/mm_cellinfo.h"
@@ -45,25 +46,6 @@
 
 namespace recording_dialogs
 {
-class RecordingMixerAdaptor : public KxWidget_AppAdaptor
-{
-public:
-    RecordingMixerAdaptor(KxContext* context, VosContext* sound) : KxWidget_AppAdaptor(context), m_sound(sound) {}
-    KxWidget* CreateRootWidget(KxHostSurface* surface) override
-    {
-        auto* app = new VosAppBrevlin(surface);
-        if (!app->Init(m_sound))
-        {
-            app->Release();
-            return nullptr;
-        }
-        return app;
-    }
-
-private:
-    VosContext* m_sound;
-};
-
 // A file's bytes; empty when missing.
 inline std::string ReadBytes(const std::string& path)
 {
@@ -139,7 +121,7 @@ protected:
         mixerServices = std::make_unique<BrevlinMixerServices>(context.get());
         component = std::make_unique<Kx2dComponent_Juce>(context.get());
         component->setSize(640, 920);
-        auto* adaptor = new RecordingMixerAdaptor(context.get(), sound.get());
+        auto* adaptor = new BrevlinMixerAppAdaptor(context.get(), sound.get());
         adaptor->Init();
         component->Start(adaptor);
         adaptor->Release();
