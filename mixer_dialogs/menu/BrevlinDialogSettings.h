@@ -5,13 +5,13 @@
 // it; there is no separate apply step. Message thread.
 #include <cstdint>
 
-#include "toolkit/dialogs/KxDialog.h"
+#include "mixer_dialogs/menu/BrevlinOkCloseDialog.h"
 
 class VosAppBrevlin;
 class KxGadget_List;
 class KxGadget_Toggle;
 
-class BrevlinDialogSettings : public KxDialog
+class BrevlinDialogSettings : public BrevlinOkCloseDialog
 {
 public:
     static constexpr const char* kLayoutPath = "quenvar/gadgets/brevlin_settings/gui.xml";
@@ -33,15 +33,12 @@ public:
     bool Build();
 
     const char* GetName() const override { return "BrevlinDialogSettings"; }
-    bool OnKey(KxKeyEvent* event) override;
-    void UpdateHostMenu() override;
     void OnButton(KxWidget* gadget, uint64_t parameter) override;
     void OnListNotify(KxWidget* gadget, uint64_t parameter, int32_t code) override;
     void OnGadgetGone(KxWidget* gadget) override;
 
     // The chosen item's format applied (list notification 32050).
     void ChooseSelectedFormat();
-    void CloseDialog();
     KxGadget_List* GetFormatList() const { return m_list; }
     KxGadget_Toggle* GetFullNamesBox() const { return m_fullNames; }
 
@@ -49,5 +46,4 @@ private:
     VosAppBrevlin* m_app;
     KxGadget_List* m_list = nullptr;
     KxGadget_Toggle* m_fullNames = nullptr;
-    bool m_closing = false;
 };
