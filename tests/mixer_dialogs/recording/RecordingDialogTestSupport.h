@@ -18,23 +18,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "base/KxContext.h"
-#include "base/KxNda.h"
 #include "mixer/app/BrevlinMixerAppAdaptor.h"
-#include "mixer/app/BrevlinMixerServices.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
-#include "mixer_dialogs/BrevlinMixerDialogsSetUp.h"
-#include "resources/GemvaneMountArchives.h"
-#include "sound/VosContext.h"
 #include "sound/VosHostMenuClass.h"
-#include "sound/VosToolkitServices.h"
-#include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
-#include "synth/VosSynthSetUp.h"
-#include "tests/common/TempFolder.h"
-#include "tests/toolkit/juce/XvfbDisplay.h"
-#include "toolkit/KxToolkitSetUp.h"
+#include "tests/mixer_dialogs/MixerHostTest.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/core/KxKeyCodes.h"
@@ -95,30 +84,14 @@ struct SoftKeys
     }
 };
 
-class RecordingDialogTest : public ::testing::Test
+class RecordingDialogTest : public MixerHostTest
 {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(EnsureTestDisplay()); }
     RecordingDialogTest()
     {
-        m_env.Set("HOME", home.Path().c_str());
-        m_env.Set("XDG_DOCUMENTS_DIR", home.MakeFolder("Documents").c_str());
-        m_env.Set("XDG_CONFIG_HOME", home.MakeFolder("config").c_str());
-        m_env.Set("GEMVANE_AUDIO", "offline");
-        m_env.Set("LANG", "en_GB.UTF-8");
+        SetEnvironment();
         VosAppBrevlin::SetSleepHook([](int32_t) {});
-        VosSynthSetUp();
-        VosSoundDialogsSetUp();
-        BrevlinMixerDialogsSetUp();
-        context = std::make_unique<KxContext>("Brevlin", false);
-        mountBuiltInSkin(context.get());
-        mountBuiltInArchives(context.get());
-        sound = std::make_unique<VosContext>();
-        sound->Init(context.get());
-        sound->SetHostMenuHandler(&SoftKeys::Handler, &keys);
-        services = std::make_unique<VosToolkitServices>(sound.get());
-        registration = KxToolkitSetUp(context.get(), services.get());
-        mixerServices = std::make_unique<BrevlinMixerServices>(context.get());
+        MakeContexts([this] { sound->SetHostMenuHandler(&SoftKeys::Handler, &keys); });
         component = std::make_unique<Kx2dComponent_Juce>(context.get());
         component->setSize(640, 920);
         auto* adaptor = new BrevlinMixerAppAdaptor(context.get(), sound.get());
@@ -139,11 +112,7 @@ protected:
     ~RecordingDialogTest() override
     {
         component.reset();  // the mixer goes with its window
-        mixerServices.reset();
-        if (registration) registration->Release();
-        services.reset();
-        sound.reset();
-        context.reset();
+        ReleaseContexts();
         VosAppBrevlin::SetSleepHook(nullptr);
     }
     void SetUp() override { ASSERT_NE(nullptr, app); }
@@ -157,13 +126,6 @@ protected:
         surface->ProcessEvents();
     }
     bool Alive(KxWidget* w) { return w && surface->IsWidgetAlive(w); }
-    // A key for the dialog, as the host delivers it.
-    static bool Key(KxWidget* dialog, int32_t code)
-    {
-        KxKeyEvent e;
-        e.code = code;
-        return dialog->OnKey(&e);
-    }
     // A button, check box or list press as the gadget reports it.
     static void Press(KxDialog* dialog, const char* name)
     {
@@ -268,13 +230,6 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
-    TempFolder home;
-    ScopedEnv m_env;
-    std::unique_ptr<KxContext> context;
-    std::unique_ptr<VosContext> sound;
-    std::unique_ptr<VosToolkitServices> services;
-    KxNda* registration = nullptr;
-    std::unique_ptr<BrevlinMixerServices> mixerServices;
     std::unique_ptr<Kx2dComponent_Juce> component;
     KxHostSurface* surface = nullptr;
     VosAppBrevlin* app = nullptr;
