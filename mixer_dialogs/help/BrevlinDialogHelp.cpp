@@ -106,14 +106,8 @@ BrevlinDialogHelp* BrevlinDialogHelp::Show(VosAppBrevlin* app, const BrevlinHelp
     if (!app || !app->GetSurface() || app->IsEngineOnly())
         return nullptr;
     auto* dialog = new (std::nothrow) BrevlinDialogHelp(app, request, licence, softwareLicence);
-    if (!dialog)
+    if (!BuildAndOpenOn(dialog, app))
         return nullptr;
-    if (!dialog->Build())
-    {
-        dialog->Release();
-        return nullptr;
-    }
-    KxDialog::OpenOn(dialog, app);
     if (dialog->m_listModel)
         dialog->m_listModel->ShowAndFocus();
     return dialog;

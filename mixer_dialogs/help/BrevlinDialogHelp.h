@@ -29,7 +29,7 @@ public:
     // Builds and opens it on the application; null when it cannot be built.
     static BrevlinDialogHelp* Show(VosAppBrevlin* app, const BrevlinHelpViewerRequest& request,
                                    const std::string& licence, const std::string& softwareLicence);
-    bool Build();
+    bool Build() override;
     // The viewer of the open help dialog, or null.
     static VosAppHelpViewer* GetOpenViewer() { return s_viewer; }
     // How checked local files are opened (tests record them); null restores

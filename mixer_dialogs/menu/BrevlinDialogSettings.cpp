@@ -33,14 +33,8 @@ BrevlinDialogSettings* BrevlinDialogSettings::Show(VosAppBrevlin* app)
     if (!app || !app->GetSurface() || app->IsEngineOnly())
         return nullptr;
     auto* dialog = new (std::nothrow) BrevlinDialogSettings(app);
-    if (!dialog)
+    if (!BuildAndOpenOn(dialog, app))
         return nullptr;
-    if (!dialog->Build())
-    {
-        dialog->Release();
-        return nullptr;
-    }
-    KxDialog::OpenOn(dialog, app);
     dialog->FocusFirst();
     return dialog;
 }

@@ -30,7 +30,7 @@ public:
 
     // Builds and opens it on the application; null when the layout cannot be built.
     static BrevlinDialogSettings* Show(VosAppBrevlin* app);
-    bool Build();
+    bool Build() override;
 
     const char* GetName() const override { return "BrevlinDialogSettings"; }
     void OnButton(KxWidget* gadget, uint64_t parameter) override;

@@ -4,6 +4,19 @@
 #include "toolkit/core/KxKeyCodes.h"
 #include "toolkit/dialogs/KxStockDialog.h"
 
+bool BrevlinOkCloseDialog::BuildAndOpenOn(BrevlinOkCloseDialog* dialog, KxWidget* parent)
+{
+    if (!dialog)
+        return false;
+    if (!dialog->Build())
+    {
+        dialog->Release();
+        return false;
+    }
+    KxDialog::OpenOn(dialog, parent);
+    return true;
+}
+
 void BrevlinOkCloseDialog::CloseDialog()
 {
     if (m_closing)

@@ -13,6 +13,8 @@ class BrevlinOkCloseDialog : public KxDialog
 public:
     explicit BrevlinOkCloseDialog(KxHostSurface* surface) : KxDialog(surface) {}
 
+    virtual bool Build() = 0;
+
     bool OnKey(KxKeyEvent* event) override;
     void UpdateHostMenu() override;
     void OnButton(KxWidget* gadget, uint64_t parameter) override;
@@ -20,5 +22,9 @@ public:
     void CloseDialog();
 
 protected:
+    // Builds a new dialog (null: out of memory) and opens it on parent; one
+    // that does not build is released. False when nothing is shown.
+    static bool BuildAndOpenOn(BrevlinOkCloseDialog* dialog, KxWidget* parent);
+
     bool m_closing = false;
 };

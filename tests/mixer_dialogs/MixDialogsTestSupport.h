@@ -44,14 +44,7 @@ protected:
 
     void Start()
     {
-        component = std::make_unique<Kx2dComponent_Juce>(context.get());
-        component->setSize(640, 920);
-        auto* adaptor = new BrevlinMixerAppAdaptor(context.get(), sound.get());
-        adaptor->Init();
-        component->Start(adaptor);
-        adaptor->Release();
-        surface = component->GetSurface();
-        app = dynamic_cast<VosAppBrevlin*>(surface ? surface->GetRoot() : nullptr);
+        StartMixerWindow();
         if (app && VosAppBrevlin::OpenMixFileOrBuffer(app, kDefaultMix, nullptr, 0) && app->IsSplashShown())
             app->EndSplash();
     }
@@ -81,9 +74,5 @@ protected:
         const juce::File file(juce::String(home.Path() + "/Documents/quenvar/brevlin/configuration/options.xml"));
         return file.loadFileAsString().toStdString();
     }
-
-    std::unique_ptr<Kx2dComponent_Juce> component;
-    KxHostSurface* surface = nullptr;
-    VosAppBrevlin* app = nullptr;
 };
 }  // namespace mixdialogs

@@ -11,7 +11,9 @@
 
 #include "base/KxContext.h"
 #include "base/KxNda.h"
+#include "mixer/app/BrevlinMixerAppAdaptor.h"
 #include "mixer/app/BrevlinMixerServices.h"
+#include "mixer/app/VosAppBrevlin.h"
 #include "mixer_dialogs/BrevlinMixerDialogsSetUp.h"
 #include "resources/GemvaneMountArchives.h"
 #include "sound/VosContext.h"
@@ -22,7 +24,10 @@
 #include "tests/toolkit/juce/XvfbDisplay.h"
 #include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/core/KxGuiEvent.h"
+#include "toolkit/core/KxHostSurface.h"
 #include "toolkit/core/KxWidget.h"
+#include "toolkit/juce/Kx2dComponent_Juce.h"
+#include "toolkit/juce/KxHostSurface_Juce.h"
 
 class MixerHostTest : public ::testing::Test
 {
@@ -62,6 +67,19 @@ protected:
         sound.reset();
         context.reset();
     }
+    // The mixer in a new 640 x 920 window: surface and app set (app null
+    // when the mixer did not start).
+    void StartMixerWindow()
+    {
+        component = std::make_unique<Kx2dComponent_Juce>(context.get());
+        component->setSize(640, 920);
+        auto* adaptor = new BrevlinMixerAppAdaptor(context.get(), sound.get());
+        adaptor->Init();
+        component->Start(adaptor);
+        adaptor->Release();
+        surface = component->GetSurface();
+        app = dynamic_cast<VosAppBrevlin*>(surface ? surface->GetRoot() : nullptr);
+    }
     // A key for the dialog, as the host delivers it.
     static bool Key(KxWidget* dialog, int32_t code)
     {
@@ -77,4 +95,7 @@ protected:
     std::unique_ptr<VosToolkitServices> services;
     KxNda* registration = nullptr;
     std::unique_ptr<BrevlinMixerServices> mixerServices;
+    std::unique_ptr<Kx2dComponent_Juce> component;
+    KxHostSurface* surface = nullptr;
+    VosAppBrevlin* app = nullptr;
 };

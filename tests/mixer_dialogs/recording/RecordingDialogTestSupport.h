@@ -92,14 +92,7 @@ protected:
         SetEnvironment();
         VosAppBrevlin::SetSleepHook([](int32_t) {});
         MakeContexts([this] { sound->SetHostMenuHandler(&SoftKeys::Handler, &keys); });
-        component = std::make_unique<Kx2dComponent_Juce>(context.get());
-        component->setSize(640, 920);
-        auto* adaptor = new BrevlinMixerAppAdaptor(context.get(), sound.get());
-        adaptor->Init();
-        component->Start(adaptor);
-        adaptor->Release();
-        surface = component->GetSurface();
-        app = dynamic_cast<VosAppBrevlin*>(surface ? surface->GetRoot() : nullptr);
+        StartMixerWindow();
         if (app)
         {
             if (app->IsSplashShown()) app->EndSplash();
@@ -230,9 +223,6 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
-    std::unique_ptr<Kx2dComponent_Juce> component;
-    KxHostSurface* surface = nullptr;
-    VosAppBrevlin* app = nullptr;
     SoftKeys keys;
 };
 }  // namespace recording_dialogs
