@@ -53,11 +53,9 @@ bool BrevlinMicRecordDialog::Open(VosAppBrevlin* app, BrevlinMicRecordValues* va
 bool BrevlinMicRecordDialog::Build()
 {
     // 1.
-    if (!KxBuildStockDialog(this, m_app, kLayoutPath, nullptr, 0)) return false;
+    if (!BuildLayout(kLayoutPath)) return false;
     // 2.
     if (KxGadget* title = FindText("titletext")) m_title = title->GetText() ? title->GetText() : "";
-    HideGadget("clipboardbutton");
-    HideGadget("clipboardtext");
     // 3.
     MakeList(&MicListFilter);
     m_list->SetFolder(m_values->folderpath, sizeof m_values->folderpath);
@@ -65,10 +63,7 @@ bool BrevlinMicRecordDialog::Build()
     // 4.
     m_app->StopMicRecording(0);
     // 5.
-    ShowGadget("recordbutton");
-    HideGadget("stopbutton");
-    PushOnDialogStack();
-    UpdateHostMenu();
+    ShowReady("recordbutton");
     return true;
 }
 

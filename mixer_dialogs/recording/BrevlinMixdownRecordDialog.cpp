@@ -46,10 +46,8 @@ bool BrevlinMixdownRecordDialog::Open(VosAppBrevlin* app, BrevlinMixdownRecordVa
 bool BrevlinMixdownRecordDialog::Build()
 {
     // 1.
-    if (!KxBuildStockDialog(this, m_app, kLayoutPath, nullptr, 0)) return false;
+    if (!BuildLayout(kLayoutPath)) return false;
     // 2.
-    HideGadget("clipboardbutton");
-    HideGadget("clipboardtext");
     if (!BrevlinCanMail(m_app))
     {
         HideGadget("emailbutton");
@@ -65,10 +63,7 @@ bool BrevlinMixdownRecordDialog::Build()
     // 7.
     m_app->StopMixdownIfRecording();
     // 8.
-    ShowGadget("mixdownbutton");
-    HideGadget("stopbutton");
-    PushOnDialogStack();
-    UpdateHostMenu();
+    ShowReady("mixdownbutton");
     return true;
 }
 

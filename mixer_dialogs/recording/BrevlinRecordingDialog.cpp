@@ -28,10 +28,26 @@ bool BrevlinRecordingDialog::BuildAndOpen(BrevlinRecordingDialog* dialog)
     return true;
 }
 
+bool BrevlinRecordingDialog::BuildLayout(const char* layoutPath)
+{
+    if (!KxBuildStockDialog(this, m_app, layoutPath, nullptr, 0)) return false;
+    HideGadget("clipboardbutton");
+    HideGadget("clipboardtext");
+    return true;
+}
+
 void BrevlinRecordingDialog::MakeList(BrevlinRecordingsList::Filter filter)
 {
     m_list = std::make_unique<BrevlinRecordingsList>(m_app, this, filter);
     m_list->Bind();
+}
+
+void BrevlinRecordingDialog::ShowReady(const char* startButton)
+{
+    ShowGadget(startButton);
+    HideGadget("stopbutton");
+    PushOnDialogStack();
+    UpdateHostMenu();
 }
 
 void BrevlinRecordingDialog::Close()

@@ -31,8 +31,13 @@ protected:
     // Builds a new dialog (null: out of memory) and opens it centred on the
     // mixer; one that does not build is released. False when nothing is shown.
     static bool BuildAndOpen(BrevlinRecordingDialog* dialog);
+    // Builds the layout on the mixer, the clipboard button and text hidden.
+    bool BuildLayout(const char* layoutPath);
     // Makes and binds the list with filter.
     void MakeList(BrevlinRecordingsList::Filter filter);
+    // The end of building: startButton shown, "stopbutton" hidden, on the
+    // dialog stack with its soft keys.
+    void ShowReady(const char* startButton);
     // Stops a preview and closes; once.
     void Close();
     template <class Answer>
