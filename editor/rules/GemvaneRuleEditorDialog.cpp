@@ -168,12 +168,7 @@ bool GemvaneRuleEditorDialog::OnKey(KxKeyEvent* event)
 
 void GemvaneRuleEditorDialog::UpdateHostMenu()
 {
-    IKxSoundServices* sound = KxGetSoundServices(GetContext());
-    if (!sound) return;
-    KxSoftKeys keys;
-    keys.leftCode = KX_KEY_SOFTKEY_OK;
-    keys.rightCode = KX_KEY_SOFTKEY_OK;
-    sound->SetSoftKeys(this, keys);
+    KxSetUnlabelledSoftKeys(this, KX_KEY_SOFTKEY_OK, KX_KEY_SOFTKEY_OK);
 }
 
 void GemvaneRuleEditorDialog::OnGadgetGone(KxWidget* gadget)

@@ -101,13 +101,7 @@ bool BrevlinFxDialog::OnKey(KxKeyEvent* event)
 
 void BrevlinFxDialog::UpdateHostMenu()
 {
-    IKxSoundServices* sound = KxGetSoundServices(GetContext());
-    if (!sound)
-        return;
-    KxSoftKeys keys;
-    keys.leftCode = KX_KEY_SOFTKEY_CANCEL;
-    keys.rightCode = KX_KEY_SOFTKEY_OK;
-    sound->SetSoftKeys(this, keys);
+    KxSetUnlabelledSoftKeys(this, KX_KEY_SOFTKEY_CANCEL, KX_KEY_SOFTKEY_OK);
 }
 
 void BrevlinFxDialog::OnFocusGained()

@@ -228,12 +228,7 @@ bool BrevlinGemvaneDialog::OnKey(KxKeyEvent* event)
 
 void BrevlinGemvaneDialog::UpdateHostMenu()
 {
-    IKxSoundServices* sound = KxGetSoundServices(GetContext());
-    if (!sound) return;
-    KxSoftKeys keys;
-    keys.leftCode = KX_KEY_SOFTKEY_OK;
-    keys.rightCode = KX_KEY_SOFTKEY_OK;
-    sound->SetSoftKeys(this, keys);
+    KxSetUnlabelledSoftKeys(this, KX_KEY_SOFTKEY_OK, KX_KEY_SOFTKEY_OK);
 }
 
 void BrevlinGemvaneDialog::OnGadgetGone(KxWidget* gadget)

@@ -299,13 +299,7 @@ bool BrevlinContentDialog::OnKey(KxKeyEvent* event)
 
 void BrevlinContentDialog::UpdateHostMenu()
 {
-    IKxSoundServices* sound = KxGetSoundServices(GetContext());
-    if (!sound)
-        return;
-    KxSoftKeys keys;
-    keys.leftCode = KX_KEY_SOFTKEY_CANCEL;
-    keys.rightCode = KX_KEY_SOFTKEY_OK;
-    sound->SetSoftKeys(this, keys);
+    KxSetUnlabelledSoftKeys(this, KX_KEY_SOFTKEY_CANCEL, KX_KEY_SOFTKEY_OK);
 }
 
 void BrevlinContentDialog::OnFocusGained()

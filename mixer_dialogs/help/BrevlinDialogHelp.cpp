@@ -5,7 +5,6 @@
 #include "mixer/app/BrevlinLists.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/skin/BrevlinSkin.h"
-#include "mixer_dialogs/menu/BrevlinUnlabelledSoftKeys.h"
 #include "toolkit/adaptor/KxFont.h"
 #include "platform/KxLaunch.h"
 #include "toolkit/core/KxGuiEvent.h"
@@ -69,7 +68,7 @@ void BrevlinDialogHelp::SetFileOpener(VosAppHelpOpenFn opener) { g_fileOpener = 
 
 BrevlinDialogHelp::BrevlinDialogHelp(VosAppBrevlin* app, const BrevlinHelpViewerRequest& request,
                                      const std::string& licence, const std::string& softwareLicence)
-    : KxDialog(app ? app->GetSurface() : nullptr),
+    : BrevlinOkCloseDialog(app ? app->GetSurface() : nullptr),
       m_app(app),
       m_request(request),
       m_licence(licence),
@@ -107,14 +106,8 @@ BrevlinDialogHelp* BrevlinDialogHelp::Show(VosAppBrevlin* app, const BrevlinHelp
     if (!app || !app->GetSurface() || app->IsEngineOnly())
         return nullptr;
     auto* dialog = new (std::nothrow) BrevlinDialogHelp(app, request, licence, softwareLicence);
-    if (!dialog)
+    if (!BuildAndOpenOn(dialog, app))
         return nullptr;
-    if (!dialog->Build())
-    {
-        dialog->Release();
-        return nullptr;
-    }
-    KxDialog::OpenOn(dialog, app);
     if (dialog->m_listModel)
         dialog->m_listModel->ShowAndFocus();
     return dialog;
@@ -197,24 +190,6 @@ bool BrevlinDialogHelp::Build()
     return true;
 }
 
-void BrevlinDialogHelp::CloseDialog()
-{
-    if (m_closing)
-        return;
-    m_closing = true;
-    KxHideAndReleaseLater(this);
-}
-
-void BrevlinDialogHelp::OnButton(KxWidget* gadget, uint64_t parameter)
-{
-    if (gadget && gadget == FindButton("okbutton"))
-    {
-        CloseDialog();
-        return;
-    }
-    KxDialog::OnButton(gadget, parameter);
-}
-
 void BrevlinDialogHelp::OnListNotify(KxWidget* gadget, uint64_t parameter, int32_t code)
 {
     if (m_listModel && gadget == m_listModel->GetListGadget())
@@ -228,15 +203,3 @@ void BrevlinDialogHelp::OnListNotify(KxWidget* gadget, uint64_t parameter, int32
     }
     KxDialog::OnListNotify(gadget, parameter, code);
 }
-
-bool BrevlinDialogHelp::OnKey(KxKeyEvent* event)
-{
-    if (event && (event->code == KX_KEY_ESCAPE || event->code == KX_KEY_SOFTKEY_CANCEL))
-    {
-        CloseDialog();
-        return true;
-    }
-    return KxDialog::OnKey(event);
-}
-
-void BrevlinDialogHelp::UpdateHostMenu() { BrevlinSetUnlabelledSoftKeys(this); }

@@ -12,12 +12,12 @@
 
 #include "mixer/app/IBrevlinHelpViewer.h"
 #include "mixer_dialogs/help/VosAppHelpViewer.h"
-#include "toolkit/dialogs/KxDialog.h"
+#include "mixer_dialogs/menu/BrevlinOkCloseDialog.h"
 
 class VosAppBrevlin;
 class ListList;
 
-class BrevlinDialogHelp : public KxDialog
+class BrevlinDialogHelp : public BrevlinOkCloseDialog
 {
 public:
     static constexpr const char* kLayoutPath = "quenvar/gadgets/messagebox/gui.xml";
@@ -29,7 +29,7 @@ public:
     // Builds and opens it on the application; null when it cannot be built.
     static BrevlinDialogHelp* Show(VosAppBrevlin* app, const BrevlinHelpViewerRequest& request,
                                    const std::string& licence, const std::string& softwareLicence);
-    bool Build();
+    bool Build() override;
     // The viewer of the open help dialog, or null.
     static VosAppHelpViewer* GetOpenViewer() { return s_viewer; }
     // How checked local files are opened (tests record them); null restores
@@ -37,15 +37,11 @@ public:
     static void SetFileOpener(VosAppHelpOpenFn opener);
 
     const char* GetName() const override { return "BrevlinDialogHelp"; }
-    bool OnKey(KxKeyEvent* event) override;
-    void UpdateHostMenu() override;
-    void OnButton(KxWidget* gadget, uint64_t parameter) override;
     void OnListNotify(KxWidget* gadget, uint64_t parameter, int32_t code) override;
     // After the resize, the viewer's text font follows the new height at the
     // help font size.
     void SetSize(int32_t width, int32_t height) override;
 
-    void CloseDialog();
     VosAppHelpViewer* GetViewer() const { return m_viewer; }
     ListList* GetListModel() const { return m_listModel; }
 
@@ -58,7 +54,6 @@ private:
     VosAppHelpViewer* m_viewer = nullptr;
     KxFont* m_helpFont = nullptr;  // owned; made on the first resize
     int32_t m_helpFontSize = 1;    // the mixer skin's list font size once built
-    bool m_closing = false;
 };
 
 // The helpViewer hook: a viewer request that opens the dialog when shown.

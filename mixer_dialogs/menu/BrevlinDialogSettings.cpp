@@ -7,7 +7,6 @@
 
 #include "mixer/app/BrevlinNumberPlaces.h"
 #include "mixer/app/VosAppBrevlin.h"
-#include "mixer_dialogs/menu/BrevlinUnlabelledSoftKeys.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/dialogs/KxStockDialog.h"
 #include "toolkit/gadgets/controls/KxGadget_Toggle.h"
@@ -23,7 +22,7 @@ constexpr int32_t kChosen = 32050;
 }  // namespace brevlin_settings
 
 BrevlinDialogSettings::BrevlinDialogSettings(VosAppBrevlin* app)
-    : KxDialog(app ? app->GetSurface() : nullptr), m_app(app)
+    : BrevlinOkCloseDialog(app ? app->GetSurface() : nullptr), m_app(app)
 {
 }
 
@@ -34,14 +33,8 @@ BrevlinDialogSettings* BrevlinDialogSettings::Show(VosAppBrevlin* app)
     if (!app || !app->GetSurface() || app->IsEngineOnly())
         return nullptr;
     auto* dialog = new (std::nothrow) BrevlinDialogSettings(app);
-    if (!dialog)
+    if (!BuildAndOpenOn(dialog, app))
         return nullptr;
-    if (!dialog->Build())
-    {
-        dialog->Release();
-        return nullptr;
-    }
-    KxDialog::OpenOn(dialog, app);
     dialog->FocusFirst();
     return dialog;
 }
@@ -104,27 +97,14 @@ void BrevlinDialogSettings::ChooseSelectedFormat()
     m_app->SetAudioFormat(static_cast<int32_t>(rate), channels);
 }
 
-void BrevlinDialogSettings::CloseDialog()
-{
-    if (m_closing)
-        return;
-    m_closing = true;
-    KxHideAndReleaseLater(this);
-}
-
 void BrevlinDialogSettings::OnButton(KxWidget* gadget, uint64_t parameter)
 {
-    if (gadget && gadget == FindButton("okbutton"))
-    {
-        CloseDialog();
-        return;
-    }
     if (gadget && gadget == m_fullNames)
     {
         m_app->GetOptions().fullName = m_fullNames->IsChecked() ? 1 : 0;
         return;
     }
-    KxDialog::OnButton(gadget, parameter);
+    BrevlinOkCloseDialog::OnButton(gadget, parameter);
 }
 
 void BrevlinDialogSettings::OnListNotify(KxWidget* gadget, uint64_t parameter, int32_t code)
@@ -137,18 +117,6 @@ void BrevlinDialogSettings::OnListNotify(KxWidget* gadget, uint64_t parameter, i
     }
     KxDialog::OnListNotify(gadget, parameter, code);
 }
-
-bool BrevlinDialogSettings::OnKey(KxKeyEvent* event)
-{
-    if (event && (event->code == KX_KEY_ESCAPE || event->code == KX_KEY_SOFTKEY_CANCEL))
-    {
-        CloseDialog();
-        return true;
-    }
-    return KxDialog::OnKey(event);
-}
-
-void BrevlinDialogSettings::UpdateHostMenu() { BrevlinSetUnlabelledSoftKeys(this); }
 
 void BrevlinDialogSettings::OnGadgetGone(KxWidget* gadget)
 {

@@ -5,13 +5,13 @@
 // it; there is no separate apply step. Message thread.
 #include <cstdint>
 
-#include "toolkit/dialogs/KxDialog.h"
+#include "mixer_dialogs/menu/BrevlinOkCloseDialog.h"
 
 class VosAppBrevlin;
 class KxGadget_List;
 class KxGadget_Toggle;
 
-class BrevlinDialogSettings : public KxDialog
+class BrevlinDialogSettings : public BrevlinOkCloseDialog
 {
 public:
     static constexpr const char* kLayoutPath = "quenvar/gadgets/brevlin_settings/gui.xml";
@@ -30,18 +30,15 @@ public:
 
     // Builds and opens it on the application; null when the layout cannot be built.
     static BrevlinDialogSettings* Show(VosAppBrevlin* app);
-    bool Build();
+    bool Build() override;
 
     const char* GetName() const override { return "BrevlinDialogSettings"; }
-    bool OnKey(KxKeyEvent* event) override;
-    void UpdateHostMenu() override;
     void OnButton(KxWidget* gadget, uint64_t parameter) override;
     void OnListNotify(KxWidget* gadget, uint64_t parameter, int32_t code) override;
     void OnGadgetGone(KxWidget* gadget) override;
 
     // The chosen item's format applied (list notification 32050).
     void ChooseSelectedFormat();
-    void CloseDialog();
     KxGadget_List* GetFormatList() const { return m_list; }
     KxGadget_Toggle* GetFullNamesBox() const { return m_fullNames; }
 
@@ -49,5 +46,4 @@ private:
     VosAppBrevlin* m_app;
     KxGadget_List* m_list = nullptr;
     KxGadget_Toggle* m_fullNames = nullptr;
-    bool m_closing = false;
 };

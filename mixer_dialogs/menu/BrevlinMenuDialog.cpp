@@ -5,8 +5,8 @@
 #include "mixer/app/IBrevlinHelpViewer.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer_dialogs/menu/BrevlinDialogSettings.h"
-#include "mixer_dialogs/menu/BrevlinUnlabelledSoftKeys.h"
 #include "toolkit/core/KxGuiEvent.h"
+#include "toolkit/core/KxKeyCodes.h"
 #include "toolkit/dialogs/KxStockDialog.h"
 #include "toolkit/gadgets/KxSliderOperations.h"
 #include "toolkit/gadgets/controls/KxGadget_Button.h"
@@ -228,7 +228,10 @@ bool BrevlinMenuDialog::OnKey(KxKeyEvent* event)
     return KxDialog::OnKey(event);
 }
 
-void BrevlinMenuDialog::UpdateHostMenu() { BrevlinSetUnlabelledSoftKeys(this); }
+void BrevlinMenuDialog::UpdateHostMenu()
+{
+    KxSetUnlabelledSoftKeys(this, KX_KEY_SOFTKEY_CANCEL, KX_KEY_SOFTKEY_OK);
+}
 
 void BrevlinMenuDialog::OnGadgetGone(KxWidget* gadget)
 {

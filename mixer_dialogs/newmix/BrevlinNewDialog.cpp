@@ -220,12 +220,7 @@ bool BrevlinNewDialog::OnKey(KxKeyEvent* event)
 
 void BrevlinNewDialog::UpdateHostMenu()
 {
-    IKxSoundServices* sound = KxGetSoundServices(GetContext());
-    if (!sound) return;
-    KxSoftKeys keys;
-    keys.leftCode = KX_KEY_SOFTKEY_CANCEL;
-    keys.rightCode = KX_KEY_SOFTKEY_OK;
-    sound->SetSoftKeys(this, keys);
+    KxSetUnlabelledSoftKeys(this, KX_KEY_SOFTKEY_CANCEL, KX_KEY_SOFTKEY_OK);
 }
 
 void BrevlinNewDialog::OnButton(KxWidget* gadget, uint64_t parameter)

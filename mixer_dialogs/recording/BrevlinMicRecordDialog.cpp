@@ -21,13 +21,14 @@ int32_t MicListFilter(const char* name, void*)
 }  // namespace
 
 BrevlinMicRecordDialog::BrevlinMicRecordDialog(VosAppBrevlin* app, BrevlinMicRecordValues* values)
-    : KxDialog(app ? app->GetSurface() : nullptr), m_app(app), m_values(values), m_life(std::make_shared<int>(0))
+    : BrevlinRecordingDialog(app), m_values(values)
 {
     if (m_app) m_app->SetMicDialogOpen(true);
 }
 
 BrevlinMicRecordDialog::~BrevlinMicRecordDialog()
 {
+    // The answers and the dialog stack let go before the grid returns to normal.
     m_life.reset();
     PopFromDialogStack();
     if (m_app)
@@ -41,14 +42,7 @@ BrevlinMicRecordDialog* BrevlinMicRecordDialog::Show(VosAppBrevlin* app, Brevlin
 {
     if (!app || !values || !app->GetSurface()) return nullptr;
     auto* dialog = new (std::nothrow) BrevlinMicRecordDialog(app, values);
-    if (!dialog) return nullptr;
-    if (!dialog->Build())
-    {
-        dialog->Release();
-        return nullptr;
-    }
-    KxDialog::OpenCentred(dialog, app);
-    return dialog;
+    return BuildAndOpen(dialog) ? dialog : nullptr;
 }
 
 bool BrevlinMicRecordDialog::Open(VosAppBrevlin* app, BrevlinMicRecordValues* values)
@@ -59,31 +53,18 @@ bool BrevlinMicRecordDialog::Open(VosAppBrevlin* app, BrevlinMicRecordValues* va
 bool BrevlinMicRecordDialog::Build()
 {
     // 1.
-    if (!KxBuildStockDialog(this, m_app, kLayoutPath, nullptr, 0)) return false;
+    if (!BuildLayout(kLayoutPath)) return false;
     // 2.
     if (KxGadget* title = FindText("titletext")) m_title = title->GetText() ? title->GetText() : "";
-    HideGadget("clipboardbutton");
-    HideGadget("clipboardtext");
     // 3.
-    m_list = std::make_unique<BrevlinRecordingsList>(m_app, this, &MicListFilter);
-    m_list->Bind();
+    MakeList(&MicListFilter);
     m_list->SetFolder(m_values->folderpath, sizeof m_values->folderpath);
     m_list->Scan();
     // 4.
     m_app->StopMicRecording(0);
     // 5.
-    ShowGadget("recordbutton");
-    HideGadget("stopbutton");
-    PushOnDialogStack();
-    UpdateHostMenu();
+    ShowReady("recordbutton");
     return true;
-}
-
-template <class Answer>
-Answer* BrevlinMicRecordDialog::Watched(Answer* answer)
-{
-    if (answer) answer->WatchDialog(m_life);
-    return answer;
 }
 
 void BrevlinMicRecordDialog::ShowIdle()
@@ -143,15 +124,6 @@ void BrevlinMicRecordDialog::CloseDialog()
     Close();
 }
 
-void BrevlinMicRecordDialog::Close()
-{
-    if (m_closing) return;
-    m_closing = true;
-    m_app->StopRecordingPreview();
-    PopFromDialogStack();
-    KxHideAndReleaseLater(this);
-}
-
 void BrevlinMicRecordDialog::OnButton(KxWidget* gadget, uint64_t parameter)
 {
     if (!gadget || m_closing) return;
@@ -173,21 +145,6 @@ void BrevlinMicRecordDialog::OnButton(KxWidget* gadget, uint64_t parameter)
         BrevlinMicRecordSettingsDialog::Show(m_app, this, m_values);
     else if (gadget != FindButton("clipboardbutton"))
         KxDialog::OnButton(gadget, parameter);
-}
-
-void BrevlinMicRecordDialog::OnListNotify(KxWidget* gadget, uint64_t parameter, int32_t code)
-{
-    if (gadget && gadget == FindList("recordingslist"))
-    {
-        if (code == KX_NOTIFY_LIST_CHOSEN) m_list->OnChosen();
-        return;
-    }
-    KxDialog::OnListNotify(gadget, parameter, code);
-}
-
-void BrevlinMicRecordDialog::OnEditTextResult(bool accepted, int32_t, const char* text)
-{
-    m_list->Rename(accepted, text);
 }
 
 void BrevlinMicRecordDialog::OnRecordingDeleted(const char*) { m_list->OnDeleted(); }
@@ -214,14 +171,4 @@ bool BrevlinMicRecordDialog::OnKey(KxKeyEvent* event)
         return true;
     }
     return KxDialog::OnKey(event);
-}
-
-void BrevlinMicRecordDialog::UpdateHostMenu()
-{
-    IKxSoundServices* sound = KxGetSoundServices(GetContext());
-    if (!sound) return;
-    KxSoftKeys keys;
-    keys.leftCode = KX_KEY_SOFTKEY_OK;
-    keys.rightCode = KX_KEY_SOFTKEY_OK;
-    sound->SetSoftKeys(this, keys);
 }

@@ -10,19 +10,15 @@
 // grid to normal. Alert answers it made tell it nothing once it is gone.
 // Message thread.
 #include <cstdint>
-#include <memory>
 #include <string>
 
-#include "mixer/app/BrevlinAlertAnswer.h"
 #include "mixer/app/BrevlinRecordingAlerts.h"
-#include "toolkit/dialogs/KxDialog.h"
-#include "toolkit/dialogs/KxDialogResults.h"
+#include "mixer_dialogs/recording/BrevlinRecordingDialog.h"
 
 class BrevlinMicRecordValues;
-class BrevlinRecordingsList;
 class VosAppBrevlin;
 
-class BrevlinMicRecordDialog : public KxDialog, public IEditTextDialogResult, public IBrevlinMicRecordDialog
+class BrevlinMicRecordDialog : public BrevlinRecordingDialog, public IBrevlinMicRecordDialog
 {
 public:
     static constexpr const char* kLayoutPath = "quenvar/gadgets/brevlin_micrecord/gui.xml";
@@ -39,14 +35,11 @@ public:
     static BrevlinMicRecordDialog* Show(VosAppBrevlin* app, BrevlinMicRecordValues* values);
     // The mixer's hook (BrevlinDialogOpeners::micRecord).
     static bool Open(VosAppBrevlin* app, BrevlinMicRecordValues* values);
-    bool Build();
+    bool Build() override;
 
     const char* GetName() const override { return "BrevlinMicRecordDialog"; }
     bool OnKey(KxKeyEvent* event) override;
-    void UpdateHostMenu() override;
     void OnButton(KxWidget* gadget, uint64_t parameter) override;
-    void OnListNotify(KxWidget* gadget, uint64_t parameter, int32_t code) override;
-    void OnEditTextResult(bool accepted, int32_t id, const char* text) override;
 
     // IBrevlinMicRecordDialog: the stop answer closes (after the mixer stopped).
     void CloseDialog() override;
@@ -57,19 +50,11 @@ public:
     // "okbutton", Escape and the soft keys: asks while recording, else closes.
     void AskClose();
     bool IsRecording() const { return m_recording; }
-    BrevlinRecordingsList* GetRecordings() const { return m_list.get(); }
 
 private:
     void ShowIdle();
-    void Close();
-    template <class Answer>
-    Answer* Watched(Answer* answer);
 
-    VosAppBrevlin* m_app;
     BrevlinMicRecordValues* m_values;
-    std::unique_ptr<BrevlinRecordingsList> m_list;
     std::string m_title;
-    BrevlinDialogLife m_life;
     bool m_recording = false;
-    bool m_closing = false;
 };

@@ -27,27 +27,12 @@ BrevlinMicRecordSettingsDialog* BrevlinMicRecordSettingsDialog::Show(VosAppBrevl
     if (!app || !values) return nullptr;
     if (!parent) parent = app;
     auto* dialog = new (std::nothrow) BrevlinMicRecordSettingsDialog(app, parent, values);
-    if (!dialog) return nullptr;
-    if (!dialog->BuildFrom(kLayoutPath))
-    {
-        dialog->Release();
-        return nullptr;
-    }
-    KxDialog::OpenCentred(dialog, parent);
-    return dialog;
+    return BuildAndOpen(dialog, kLayoutPath) ? dialog : nullptr;
 }
 
-char* BrevlinMicRecordSettingsDialog::NameField(size_t* size)
-{
-    *size = sizeof m_values->name;
-    return m_values->name;
-}
+char* BrevlinMicRecordSettingsDialog::NameField(size_t* size) { return Field(m_values->name, size); }
 
-char* BrevlinMicRecordSettingsDialog::FolderField(size_t* size)
-{
-    *size = sizeof m_values->folderpath;
-    return m_values->folderpath;
-}
+char* BrevlinMicRecordSettingsDialog::FolderField(size_t* size) { return Field(m_values->folderpath, size); }
 
 void BrevlinMicRecordSettingsDialog::Fill()
 {
@@ -70,12 +55,8 @@ void BrevlinMicRecordSettingsDialog::Fill()
              std::vector<std::string>(std::begin(kBrevlinRecordingFormats), std::end(kBrevlinRecordingFormats)),
              BrevlinFormatItem(v.format.bitdepth, v.format.primaryformat));
     // 5.
-    std::vector<std::string> bars;
-    for (int32_t n = 1; n <= kBrevlinRecordingBarsMax; ++n) bars.push_back(std::to_string(n));
-    FillList("barsdurationlist", bars, std::to_string(v.GetRecordBars()));
-    std::vector<std::string> countIn;
-    for (int32_t n = 0; n <= kBrevlinCountInBarsMax; ++n) countIn.push_back(std::to_string(n));
-    FillList("countinbarslist", countIn, std::to_string(v.countdownbarszero));
+    FillList("barsdurationlist", BrevlinNumberItems(1, kBrevlinRecordingBarsMax), std::to_string(v.GetRecordBars()));
+    FillList("countinbarslist", BrevlinNumberItems(0, kBrevlinCountInBarsMax), std::to_string(v.countdownbarszero));
     // 6.
     AudioCapture* capture = m_app->GetCapture();
     SetChecked("inputfxcheckbox", capture && capture->IsInputFxEnabled());

@@ -25,29 +25,17 @@ int32_t MixdownListFilter(const char* name, void* app)
 }  // namespace
 
 BrevlinMixdownRecordDialog::BrevlinMixdownRecordDialog(VosAppBrevlin* app, BrevlinMixdownRecordValues* values)
-    : KxDialog(app ? app->GetSurface() : nullptr), m_app(app), m_values(values), m_life(std::make_shared<int>(0))
+    : BrevlinRecordingDialog(app), m_values(values)
 {
 }
 
-BrevlinMixdownRecordDialog::~BrevlinMixdownRecordDialog()
-{
-    // Answers of alerts still open tell nobody from now on.
-    m_life.reset();
-    PopFromDialogStack();
-}
+BrevlinMixdownRecordDialog::~BrevlinMixdownRecordDialog() = default;
 
 BrevlinMixdownRecordDialog* BrevlinMixdownRecordDialog::Show(VosAppBrevlin* app, BrevlinMixdownRecordValues* values)
 {
     if (!app || !values || !app->GetSurface()) return nullptr;
     auto* dialog = new (std::nothrow) BrevlinMixdownRecordDialog(app, values);
-    if (!dialog) return nullptr;
-    if (!dialog->Build())
-    {
-        dialog->Release();
-        return nullptr;
-    }
-    KxDialog::OpenCentred(dialog, app);
-    return dialog;
+    return BuildAndOpen(dialog) ? dialog : nullptr;
 }
 
 bool BrevlinMixdownRecordDialog::Open(VosAppBrevlin* app, BrevlinMixdownRecordValues* values)
@@ -58,18 +46,15 @@ bool BrevlinMixdownRecordDialog::Open(VosAppBrevlin* app, BrevlinMixdownRecordVa
 bool BrevlinMixdownRecordDialog::Build()
 {
     // 1.
-    if (!KxBuildStockDialog(this, m_app, kLayoutPath, nullptr, 0)) return false;
+    if (!BuildLayout(kLayoutPath)) return false;
     // 2.
-    HideGadget("clipboardbutton");
-    HideGadget("clipboardtext");
     if (!BrevlinCanMail(m_app))
     {
         HideGadget("emailbutton");
         HideGadget("emailtext");
     }
     // 3.
-    m_list = std::make_unique<BrevlinRecordingsList>(m_app, this, &MixdownListFilter);
-    m_list->Bind();
+    MakeList(&MixdownListFilter);
     // 4.
     SetRecordKind(m_values->recmode == 1);
     // 5-6.
@@ -78,10 +63,7 @@ bool BrevlinMixdownRecordDialog::Build()
     // 7.
     m_app->StopMixdownIfRecording();
     // 8.
-    ShowGadget("mixdownbutton");
-    HideGadget("stopbutton");
-    PushOnDialogStack();
-    UpdateHostMenu();
+    ShowReady("mixdownbutton");
     return true;
 }
 
@@ -90,13 +72,6 @@ void BrevlinMixdownRecordDialog::SetRecordKind(bool midi)
     m_values->recmode = midi ? 1 : 0;
     if (auto* box = static_cast<KxGadget_Toggle*>(FindCheckbox("midirecord"))) box->SetChecked(midi);
     if (auto* box = static_cast<KxGadget_Toggle*>(FindCheckbox("audiorecord"))) box->SetChecked(!midi);
-}
-
-template <class Answer>
-Answer* BrevlinMixdownRecordDialog::Watched(Answer* answer)
-{
-    if (answer) answer->WatchDialog(m_life);
-    return answer;
 }
 
 void BrevlinMixdownRecordDialog::OnButton(KxWidget* gadget, uint64_t parameter)
@@ -146,21 +121,6 @@ void BrevlinMixdownRecordDialog::AskMixdown()
         RenderMixdown(false);
 }
 
-void BrevlinMixdownRecordDialog::OnListNotify(KxWidget* gadget, uint64_t parameter, int32_t code)
-{
-    if (gadget && gadget == FindList("recordingslist"))
-    {
-        if (code == KX_NOTIFY_LIST_CHOSEN) m_list->OnChosen();
-        return;
-    }
-    KxDialog::OnListNotify(gadget, parameter, code);
-}
-
-void BrevlinMixdownRecordDialog::OnEditTextResult(bool accepted, int32_t, const char* text)
-{
-    m_list->Rename(accepted, text);
-}
-
 void BrevlinMixdownRecordDialog::RenderMixdown(bool ok)
 {
     if (ok) RenderOffline();
@@ -181,15 +141,6 @@ void BrevlinMixdownRecordDialog::OnRecordingDeleted(const char*) { m_list->OnDel
 
 void BrevlinMixdownRecordDialog::OnLiveRecordingStarted() { Close(); }
 
-void BrevlinMixdownRecordDialog::Close()
-{
-    if (m_closing) return;
-    m_closing = true;
-    m_app->StopRecordingPreview();
-    PopFromDialogStack();
-    KxHideAndReleaseLater(this);
-}
-
 bool BrevlinMixdownRecordDialog::OnKey(KxKeyEvent* event)
 {
     if (event && (event->code == KX_KEY_ESCAPE || event->code == KX_KEY_SOFTKEY_OK ||
@@ -199,14 +150,4 @@ bool BrevlinMixdownRecordDialog::OnKey(KxKeyEvent* event)
         return true;
     }
     return KxDialog::OnKey(event);
-}
-
-void BrevlinMixdownRecordDialog::UpdateHostMenu()
-{
-    IKxSoundServices* sound = KxGetSoundServices(GetContext());
-    if (!sound) return;
-    KxSoftKeys keys;
-    keys.leftCode = KX_KEY_SOFTKEY_OK;
-    keys.rightCode = KX_KEY_SOFTKEY_OK;
-    sound->SetSoftKeys(this, keys);
 }

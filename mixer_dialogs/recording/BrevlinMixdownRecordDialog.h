@@ -10,18 +10,14 @@
 // stops a preview. Alert answers it made tell it nothing once it is gone.
 // Message thread.
 #include <cstdint>
-#include <memory>
 
-#include "mixer/app/BrevlinAlertAnswer.h"
 #include "mixer/app/BrevlinRecordingAlerts.h"
-#include "toolkit/dialogs/KxDialog.h"
-#include "toolkit/dialogs/KxDialogResults.h"
+#include "mixer_dialogs/recording/BrevlinRecordingDialog.h"
 
 class BrevlinMixdownRecordValues;
-class BrevlinRecordingsList;
 class VosAppBrevlin;
 
-class BrevlinMixdownRecordDialog : public KxDialog, public IEditTextDialogResult, public IBrevlinMixdownDialog
+class BrevlinMixdownRecordDialog : public BrevlinRecordingDialog, public IBrevlinMixdownDialog
 {
 public:
     static constexpr const char* kLayoutPath = "quenvar/gadgets/brevlin_mixdownrecord/gui.xml";
@@ -36,14 +32,11 @@ public:
     static BrevlinMixdownRecordDialog* Show(VosAppBrevlin* app, BrevlinMixdownRecordValues* values);
     // The mixer's hook (BrevlinDialogOpeners::mixdownRecord).
     static bool Open(VosAppBrevlin* app, BrevlinMixdownRecordValues* values);
-    bool Build();
+    bool Build() override;
 
     const char* GetName() const override { return "BrevlinMixdownRecordDialog"; }
     bool OnKey(KxKeyEvent* event) override;
-    void UpdateHostMenu() override;
     void OnButton(KxWidget* gadget, uint64_t parameter) override;
-    void OnListNotify(KxWidget* gadget, uint64_t parameter, int32_t code) override;
-    void OnEditTextResult(bool accepted, int32_t id, const char* text) override;
 
     // IBrevlinMixdownDialog.
     void RenderMixdown(bool ok) override;
@@ -52,8 +45,7 @@ public:
     void OnLiveRecordingStarted() override;
 
     // Stops a preview and closes; once.
-    void Close();
-    BrevlinRecordingsList* GetRecordings() const { return m_list.get(); }
+    using BrevlinRecordingDialog::Close;
 
 private:
     void SetRecordKind(bool midi);
@@ -61,12 +53,6 @@ private:
     void AskMixdown();
     // Steps 2-12 of the offline mixdown.
     void RenderOffline();
-    template <class Answer>
-    Answer* Watched(Answer* answer);
 
-    VosAppBrevlin* m_app;
     BrevlinMixdownRecordValues* m_values;
-    std::unique_ptr<BrevlinRecordingsList> m_list;
-    BrevlinDialogLife m_life;
-    bool m_closing = false;
 };

@@ -20,27 +20,12 @@ BrevlinMixdownRecordSettingsDialog* BrevlinMixdownRecordSettingsDialog::Show(Vos
     if (!app || !values) return nullptr;
     if (!parent) parent = app;
     auto* dialog = new (std::nothrow) BrevlinMixdownRecordSettingsDialog(app, parent, values);
-    if (!dialog) return nullptr;
-    if (!dialog->BuildFrom(kLayoutPath))
-    {
-        dialog->Release();
-        return nullptr;
-    }
-    KxDialog::OpenCentred(dialog, parent);
-    return dialog;
+    return BuildAndOpen(dialog, kLayoutPath) ? dialog : nullptr;
 }
 
-char* BrevlinMixdownRecordSettingsDialog::NameField(size_t* size)
-{
-    *size = sizeof m_values->name;
-    return m_values->name;
-}
+char* BrevlinMixdownRecordSettingsDialog::NameField(size_t* size) { return Field(m_values->name, size); }
 
-char* BrevlinMixdownRecordSettingsDialog::FolderField(size_t* size)
-{
-    *size = sizeof m_values->folderpath;
-    return m_values->folderpath;
-}
+char* BrevlinMixdownRecordSettingsDialog::FolderField(size_t* size) { return Field(m_values->folderpath, size); }
 
 void BrevlinMixdownRecordSettingsDialog::Fill()
 {
@@ -64,8 +49,7 @@ void BrevlinMixdownRecordSettingsDialog::Fill()
     FillList("mixdownsampleratelist", BrevlinRateItems(kBrevlinMixRates, kMixRateCount, kBrevlinMixRates[0], true, false),
              BrevlinRateItem(v.mixdownFrequency, v.mixdownChannels == 2));
     // 6.
-    std::vector<std::string> bars;
-    for (int32_t n = 1; n <= kBrevlinRecordingBarsMax; ++n) bars.push_back(std::to_string(n));
+    const std::vector<std::string> bars = BrevlinNumberItems(1, kBrevlinRecordingBarsMax);
     FillList("barsdurationlist", bars, std::to_string(v.numberbars2));
     FillList("mixdownbarsdurationlist", bars, std::to_string(v.mixdownBars));
 }

@@ -29,6 +29,18 @@ bool BrevlinRecordingSettingsDialog::BuildFrom(const char* layoutPath)
     return true;
 }
 
+bool BrevlinRecordingSettingsDialog::BuildAndOpen(BrevlinRecordingSettingsDialog* dialog, const char* layoutPath)
+{
+    if (!dialog) return false;
+    if (!dialog->BuildFrom(layoutPath))
+    {
+        dialog->Release();
+        return false;
+    }
+    KxDialog::OpenCentred(dialog, dialog->m_parent);
+    return true;
+}
+
 void BrevlinRecordingSettingsDialog::ResetFolder()
 {
     size_t size = 0;
@@ -92,12 +104,7 @@ bool BrevlinRecordingSettingsDialog::OnKey(KxKeyEvent* event)
 
 void BrevlinRecordingSettingsDialog::UpdateHostMenu()
 {
-    IKxSoundServices* sound = KxGetSoundServices(GetContext());
-    if (!sound) return;
-    KxSoftKeys keys;
-    keys.leftCode = KX_KEY_SOFTKEY_CANCEL;
-    keys.rightCode = KX_KEY_SOFTKEY_OK;
-    sound->SetSoftKeys(this, keys);
+    KxSetUnlabelledSoftKeys(this, KX_KEY_SOFTKEY_CANCEL, KX_KEY_SOFTKEY_OK);
 }
 
 void BrevlinRecordingSettingsDialog::OnButton(KxWidget* gadget, uint64_t parameter)

@@ -6,6 +6,7 @@
 // left and OK on the right, unlabelled. "recordtotext" keeps a preface
 // without extension: Return or a keyboard replacement cuts it at its first
 // "." and stores it at once. Message thread.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,22 @@ public:
 protected:
     // Builds from the layout and fills; false leaves the record untouched.
     bool BuildFrom(const char* layoutPath);
+    // Builds a new dialog (null: out of memory) from the layout and opens it
+    // centred on its parent; one that does not build is released. False when
+    // nothing is shown.
+    static bool BuildAndOpen(BrevlinRecordingSettingsDialog* dialog, const char* layoutPath);
     virtual void Fill() = 0;
     virtual void Apply() = 0;
     // The record's preface and folder fields.
     virtual char* NameField(size_t* size) = 0;
     virtual char* FolderField(size_t* size) = 0;
+    // A record's text field and its size, for NameField and FolderField.
+    template <size_t N>
+    static char* Field(char (&field)[N], size_t* size)
+    {
+        *size = N;
+        return field;
+    }
     // A button other than "okbutton" (the microphone dialog's "inputfxbutton").
     virtual void OnOtherButton(KxWidget*) {}
 

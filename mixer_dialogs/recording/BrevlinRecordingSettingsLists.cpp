@@ -97,3 +97,10 @@ void BrevlinCopyField(char* field, size_t size, const char* text)
     std::memcpy(field, from, n);
     field[n] = 0;
 }
+
+std::vector<std::string> BrevlinNumberItems(int32_t first, int32_t last)
+{
+    std::vector<std::string> items;
+    for (int32_t n = first; n <= last; ++n) items.push_back(std::to_string(n));
+    return items;
+}

@@ -22,6 +22,8 @@ constexpr const char* kBrevlinRecordingsFolder = "quenvar/brevlin/recordings";
 std::string BrevlinRateItem(int32_t rate, bool stereo);
 // "16-bit WAV".
 std::string BrevlinFormatItem(int32_t bits, const char* primary);
+// "first" to "last", one item a number (the bar count lists).
+std::vector<std::string> BrevlinNumberItems(int32_t first, int32_t last);
 // The number a text begins with (after blanks); 0 for none or null.
 int32_t BrevlinLeadingNumber(const char* text);
 // The items of the rates of a table not above the limit, each with Stereo

@@ -242,12 +242,7 @@ bool BrevlinVisualSettingsDialog::OnKey(KxKeyEvent* event)
 
 void BrevlinVisualSettingsDialog::UpdateHostMenu()
 {
-    IKxSoundServices* sound = KxGetSoundServices(GetContext());
-    if (!sound) return;
-    KxSoftKeys keys;
-    keys.leftCode = KX_KEY_SOFTKEY_OK;
-    keys.rightCode = KX_KEY_SOFTKEY_OK;
-    sound->SetSoftKeys(this, keys);
+    KxSetUnlabelledSoftKeys(this, KX_KEY_SOFTKEY_OK, KX_KEY_SOFTKEY_OK);
 }
 
 bool BrevlinVisualSettingsDialog::StoreWords()

@@ -11,19 +11,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "base/KxContext.h"
-#include "base/KxNda.h"
-#include "mixer/app/BrevlinMixerServices.h"
+#include "mixer/app/BrevlinMixerAppAdaptor.h"
 #include "mixer/app/VosAppBrevlin.h"
-#include "mixer_dialogs/BrevlinMixerDialogsSetUp.h"
-#include "resources/GemvaneMountArchives.h"
-#include "sound/VosContext.h"
-#include "sound/VosToolkitServices.h"
-#include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
-#include "synth/VosSynthSetUp.h"
-#include "tests/common/TempFolder.h"
-#include "tests/toolkit/juce/XvfbDisplay.h"
-#include "toolkit/KxToolkitSetUp.h"
+#include "tests/mixer_dialogs/MixerHostTest.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/core/KxKeyCodes.h"
@@ -35,71 +25,26 @@ namespace mixdialogs
 {
 constexpr const char* kDefaultMix = "quenvar/brevlin/paks/KX_DedizIvori1/Example-DedizIvori1-B.brevlin";
 
-class MixerAdaptor : public KxWidget_AppAdaptor
-{
-public:
-    MixerAdaptor(KxContext* context, VosContext* sound) : KxWidget_AppAdaptor(context), m_sound(sound) {}
-    KxWidget* CreateRootWidget(KxHostSurface* surface) override
-    {
-        auto* app = new VosAppBrevlin(surface);
-        if (!app->Init(m_sound))
-        {
-            app->Release();
-            return nullptr;
-        }
-        return app;
-    }
-
-private:
-    VosContext* m_sound;
-};
-
-class MixDialogsTest : public ::testing::Test
+class MixDialogsTest : public MixerHostTest
 {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(EnsureTestDisplay()); }
     MixDialogsTest()
     {
-        m_env.Set("HOME", home.Path().c_str());
-        m_env.Set("XDG_DOCUMENTS_DIR", home.MakeFolder("Documents").c_str());
-        m_env.Set("XDG_CONFIG_HOME", home.MakeFolder("config").c_str());
-        m_env.Set("GEMVANE_AUDIO", "offline");
+        SetEnvironment();
         m_env.Set("LC_ALL", nullptr);
-        m_env.Set("LANG", "en_GB.UTF-8");
-        VosSynthSetUp();
-        VosSoundDialogsSetUp();
-        BrevlinMixerDialogsSetUp();
-        context = std::make_unique<KxContext>("Brevlin", false);
-        mountBuiltInSkin(context.get());
-        mountBuiltInArchives(context.get());
-        sound = std::make_unique<VosContext>();
-        sound->Init(context.get());
-        services = std::make_unique<VosToolkitServices>(sound.get());
-        registration = KxToolkitSetUp(context.get(), services.get());
-        mixerServices = std::make_unique<BrevlinMixerServices>(context.get());
+        MakeContexts();
         Start();
     }
     ~MixDialogsTest() override
     {
         Stop();
-        mixerServices.reset();
-        if (registration) registration->Release();
-        services.reset();
-        sound.reset();
-        context.reset();
+        ReleaseContexts();
     }
     void SetUp() override { ASSERT_NE(nullptr, app) << "the mixer did not start"; }
 
     void Start()
     {
-        component = std::make_unique<Kx2dComponent_Juce>(context.get());
-        component->setSize(640, 920);
-        auto* adaptor = new MixerAdaptor(context.get(), sound.get());
-        adaptor->Init();
-        component->Start(adaptor);
-        adaptor->Release();
-        surface = component->GetSurface();
-        app = dynamic_cast<VosAppBrevlin*>(surface ? surface->GetRoot() : nullptr);
+        StartMixerWindow();
         if (app && VosAppBrevlin::OpenMixFileOrBuffer(app, kDefaultMix, nullptr, 0) && app->IsSplashShown())
             app->EndSplash();
     }
@@ -124,27 +69,10 @@ protected:
     bool Alive(KxWidget* widget) const { return surface && surface->IsWidgetAlive(widget); }
     KxWidget* Top() const { return sound->TopDialog(); }
     std::string TopName() const { return Top() ? Top()->GetName() : ""; }
-    static bool Key(KxWidget* dialog, int32_t code)
-    {
-        KxKeyEvent e;
-        e.code = code;
-        return dialog->OnKey(&e);
-    }
     std::string OptionsText() const
     {
         const juce::File file(juce::String(home.Path() + "/Documents/quenvar/brevlin/configuration/options.xml"));
         return file.loadFileAsString().toStdString();
     }
-
-    TempFolder home;
-    ScopedEnv m_env;
-    std::unique_ptr<KxContext> context;
-    std::unique_ptr<VosContext> sound;
-    std::unique_ptr<VosToolkitServices> services;
-    KxNda* registration = nullptr;
-    std::unique_ptr<BrevlinMixerServices> mixerServices;
-    std::unique_ptr<Kx2dComponent_Juce> component;
-    KxHostSurface* surface = nullptr;
-    VosAppBrevlin* app = nullptr;
 };
 }  // namespace mixdialogs

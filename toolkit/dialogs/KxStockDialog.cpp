@@ -33,6 +33,16 @@ void KxSetOkCancelSoftKeys(KxDialog* dialog, bool withShortLabels)
     sound->SetSoftKeys(dialog, keys);
 }
 
+void KxSetUnlabelledSoftKeys(KxDialog* dialog, int32_t leftCode, int32_t rightCode)
+{
+    IKxSoundServices* sound = KxGetSoundServices(dialog->GetContext());
+    if (!sound) return;
+    KxSoftKeys keys;
+    keys.leftCode = leftCode;
+    keys.rightCode = rightCode;
+    sound->SetSoftKeys(dialog, keys);
+}
+
 void KxHideAndReleaseLater(KxDialog* dialog)
 {
     dialog->Hide();

@@ -39,6 +39,10 @@ bool KxBuildStockDialog(KxDialog* dialog, KxWidget* parent, const char* layoutPa
 // the same words as the short labels a narrow host menu shows.
 void KxSetOkCancelSoftKeys(KxDialog* dialog, bool withShortLabels = false);
 
+// Unlabelled soft keys sending leftCode and rightCode; nothing without sound
+// services.
+void KxSetUnlabelledSoftKeys(KxDialog* dialog, int32_t leftCode, int32_t rightCode);
+
 // Ends a dialog at once from its own handler: off the dialog stack and out
 // of its parent, which destroys it unless someone else still holds it; then
 // report runs, which must not touch the dialog. The parent is kept alive

@@ -18,22 +18,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "base/KxContext.h"
-#include "base/KxNda.h"
-#include "mixer/app/BrevlinMixerServices.h"
+#include "mixer/app/BrevlinMixerAppAdaptor.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
-#include "mixer_dialogs/BrevlinMixerDialogsSetUp.h"
-#include "resources/GemvaneMountArchives.h"
-#include "sound/VosContext.h"
 #include "sound/VosHostMenuClass.h"
-#include "sound/VosToolkitServices.h"
-#include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
-#include "synth/VosSynthSetUp.h"
-#include "tests/common/TempFolder.h"
-#include "tests/toolkit/juce/XvfbDisplay.h"
-#include "toolkit/KxToolkitSetUp.h"
+#include "tests/mixer_dialogs/MixerHostTest.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/core/KxKeyCodes.h"
@@ -45,25 +35,6 @@
 
 namespace recording_dialogs
 {
-class RecordingMixerAdaptor : public KxWidget_AppAdaptor
-{
-public:
-    RecordingMixerAdaptor(KxContext* context, VosContext* sound) : KxWidget_AppAdaptor(context), m_sound(sound) {}
-    KxWidget* CreateRootWidget(KxHostSurface* surface) override
-    {
-        auto* app = new VosAppBrevlin(surface);
-        if (!app->Init(m_sound))
-        {
-            app->Release();
-            return nullptr;
-        }
-        return app;
-    }
-
-private:
-    VosContext* m_sound;
-};
-
 // A file's bytes; empty when missing.
 inline std::string ReadBytes(const std::string& path)
 {
@@ -113,38 +84,15 @@ struct SoftKeys
     }
 };
 
-class RecordingDialogTest : public ::testing::Test
+class RecordingDialogTest : public MixerHostTest
 {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(EnsureTestDisplay()); }
     RecordingDialogTest()
     {
-        m_env.Set("HOME", home.Path().c_str());
-        m_env.Set("XDG_DOCUMENTS_DIR", home.MakeFolder("Documents").c_str());
-        m_env.Set("XDG_CONFIG_HOME", home.MakeFolder("config").c_str());
-        m_env.Set("GEMVANE_AUDIO", "offline");
-        m_env.Set("LANG", "en_GB.UTF-8");
+        SetEnvironment();
         VosAppBrevlin::SetSleepHook([](int32_t) {});
-        VosSynthSetUp();
-        VosSoundDialogsSetUp();
-        BrevlinMixerDialogsSetUp();
-        context = std::make_unique<KxContext>("Brevlin", false);
-        mountBuiltInSkin(context.get());
-        mountBuiltInArchives(context.get());
-        sound = std::make_unique<VosContext>();
-        sound->Init(context.get());
-        sound->SetHostMenuHandler(&SoftKeys::Handler, &keys);
-        services = std::make_unique<VosToolkitServices>(sound.get());
-        registration = KxToolkitSetUp(context.get(), services.get());
-        mixerServices = std::make_unique<BrevlinMixerServices>(context.get());
-        component = std::make_unique<Kx2dComponent_Juce>(context.get());
-        component->setSize(640, 920);
-        auto* adaptor = new RecordingMixerAdaptor(context.get(), sound.get());
-        adaptor->Init();
-        component->Start(adaptor);
-        adaptor->Release();
-        surface = component->GetSurface();
-        app = dynamic_cast<VosAppBrevlin*>(surface ? surface->GetRoot() : nullptr);
+        MakeContexts([this] { sound->SetHostMenuHandler(&SoftKeys::Handler, &keys); });
+        StartMixerWindow();
         if (app)
         {
             if (app->IsSplashShown()) app->EndSplash();
@@ -157,11 +105,7 @@ protected:
     ~RecordingDialogTest() override
     {
         component.reset();  // the mixer goes with its window
-        mixerServices.reset();
-        if (registration) registration->Release();
-        services.reset();
-        sound.reset();
-        context.reset();
+        ReleaseContexts();
         VosAppBrevlin::SetSleepHook(nullptr);
     }
     void SetUp() override { ASSERT_NE(nullptr, app); }
@@ -175,13 +119,6 @@ protected:
         surface->ProcessEvents();
     }
     bool Alive(KxWidget* w) { return w && surface->IsWidgetAlive(w); }
-    // A key for the dialog, as the host delivers it.
-    static bool Key(KxWidget* dialog, int32_t code)
-    {
-        KxKeyEvent e;
-        e.code = code;
-        return dialog->OnKey(&e);
-    }
     // A button, check box or list press as the gadget reports it.
     static void Press(KxDialog* dialog, const char* name)
     {
@@ -286,16 +223,6 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
-    TempFolder home;
-    ScopedEnv m_env;
-    std::unique_ptr<KxContext> context;
-    std::unique_ptr<VosContext> sound;
-    std::unique_ptr<VosToolkitServices> services;
-    KxNda* registration = nullptr;
-    std::unique_ptr<BrevlinMixerServices> mixerServices;
-    std::unique_ptr<Kx2dComponent_Juce> component;
-    KxHostSurface* surface = nullptr;
-    VosAppBrevlin* app = nullptr;
     SoftKeys keys;
 };
 }  // namespace recording_dialogs
