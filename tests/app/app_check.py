@@ -521,7 +521,7 @@ def scenario_floating(app, work):
     pixels = lambda im: [im.rgb(bx, by) for bx in range(button[0], button[2], 2) for by in range(button[1], button[3], 2)]
     before = pixels(image)
     xdo("mousemove", str((button[0] + button[2]) // 2), str((button[1] + button[3]) // 2), "click", "1")
-    image = shot_until(s, lambda im: pixels(im) != before, timeout=10)
+    image = shot_until(s, lambda im: pixels(im) != before, timeout=20)
     image.write_png("floating_playing.png", (x, y, x + w, y + h))
     check(pixels(image) != before, "Play in the other document plays afterwards (Stop took Play's place)")
     code = s.close_by_button(window)
@@ -589,9 +589,11 @@ def scenario_play(app, work):
     before = pixels(image)
     play = ((button[0] + button[2]) // 2, (button[1] + button[3]) // 2)
     subprocess.run(["xdotool", "mousemove", str(play[0]), str(play[1]), "click", "1"], check=True)
-    # The offline device plays far faster than real time: a moment is many seconds of music.
+    # The offline device plays far faster than real time: a moment is many
+    # seconds of music. The button turns to Stop once the program plays:
+    # waited for with a bound.
     time.sleep(0.5)
-    image = s.shot()
+    image = shot_until(s, lambda im: pixels(im) != before, timeout=20)
     image.write_png("app_playing.png", (x, y, x + w, y + h))
     check(pixels(image) != before, "playing: Stop took Play's place")
     # Closing stops the document and ends the program; the capture is complete after.

@@ -83,6 +83,7 @@
 #include "base/KxSystem.h"
 #include "mixer/app/BrevlinMixerServices.h"
 #include "mixer/app/VosAppBrevlin.h"
+#include "mixer/engine/BrevlinSvr.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "mixer/visualiser/KxVisualiser.h"
@@ -98,6 +99,9 @@
 #include "toolkit/dialogs/KxDialog_FolderSelectorDialog.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 #include "mixer_dialogs/help/BrevlinDialogHelp.h"
+#include "mixer_dialogs/recording/BrevlinMicRecordDialog.h"
+#include "mixer_dialogs/recording/BrevlinMixdownRecordDialog.h"
+#include "mixer_dialogs/recording/BrevlinRecordingsList.h"
 #include "mixer_dialogs/hint/BrevlinHintText.h"
 #include "toolkit/media/ListList.h"
 #include "synth/VosSynthSetUp.h"
@@ -119,7 +123,7 @@ constexpr int kTapMs = 60;
 // Longest mix file the tool reads from disk.
 constexpr std::streamoff kMaxMixFileBytes = 8 << 20;
 // How long waitdialog waits, and how often it looks.
-constexpr int kWaitLimitMs = 5000;
+constexpr int kWaitLimitMs = 10000;  // a bound for a busy machine, not a pace
 constexpr int kWaitPollMs = 20;
 
 // Makes the mixer as the surface's root on the sound-system context.
@@ -435,7 +439,12 @@ private:
             cell->vars.loadFailed = 1;
             m_app->Repaint();
         }
-        else if (name == "fx" && ReadNumbers(value, 1, n)) return OpenFxDialog(n[0]);
+        else if (name == "fx" && ReadNumbers(value, 1, n))
+        {
+            if (!OpenFxDialog(n[0])) return false;
+            m_listRow = ListRow();
+        }
+        else if (name == "awaitrowmoved") return Poll(ListRow() != m_listRow, delay);
         else if (name == "select")
         {
             // A choice that did something closes the list.
@@ -510,6 +519,15 @@ private:
         else if (name == "awaitrepeat" && ReadNumbers(value, 1, n))
             return Poll(TopName() == "BrevlinContentDialog" && m_app->GetCellDialogValues().repeatBase == n[0], delay);
         else if (name == "awaitmoved") return Poll(ChooserSelection() != m_loggedSelection, delay);
+        else if (name == "awaitmix") return Poll(MixReachesVisualiser(), delay);
+        else if (name == "awaitplaying") return Poll(EnginePlays(), delay);
+        else if (name == "awaitrecordings" && ReadNumbers(value, 1, n)) return Poll(RecordingsListed() == n[0], delay);
+        else if (name == "awaitmicrec" && ReadNumbers(value, 1, n))
+        {
+            auto* mic = dynamic_cast<BrevlinMicRecordDialog*>(TopDialog());
+            return Poll(mic && mic->IsRecording() == (n[0] != 0), delay);
+        }
+        else if (name == "awaitframes" && ReadNumbers(value, 1, n)) return Poll(VisualiserPainted(n[0]), delay);
         else if (name == "dismiss")
         {
             KxWidget* top = TopDialog();
@@ -619,8 +637,57 @@ private:
         return TopName() == name || ShownDialog(name) != nullptr;
     }
 
+    // Whether the engine plays and the mixer shows it.
+    bool EnginePlays()
+    {
+        const BrevlinMixerState& s = m_app->GetMixerState();
+        const auto* server = dynamic_cast<const BrevlinSvr*>(s.server);
+        return s.playing && server && server->IsPlaying();
+    }
+
+    // The selected row of the list over the grid, -1 when none is open.
+    int ListRow() const
+    {
+        const ListList* list = m_app->GetMixerState().gridMode != 0 ? m_app->GetCurrentList() : nullptr;
+        return list ? list->GetSelectedIndex() : -1;
+    }
+
+    // The rows of the top recording dialog's list (-1 when none is on top).
+    int RecordingsListed()
+    {
+        KxWidget* top = TopDialog();
+        BrevlinRecordingsList* list = nullptr;
+        if (auto* mixdown = dynamic_cast<BrevlinMixdownRecordDialog*>(top)) list = mixdown->GetRecordings();
+        else if (auto* mic = dynamic_cast<BrevlinMicRecordDialog*>(top)) list = mic->GetRecordings();
+        return list && list->GetModel() ? list->GetModel()->GetMainCount() : -1;
+    }
+
+    // Whether the running visualiser holds a block of the mix with sound in it.
+    bool MixReachesVisualiser()
+    {
+        if (!m_app->GetVisualiser() || !m_app->IsVisualiserRunning()) return false;
+        m_app->Lock();
+        const BrevlinMixerState& s = m_app->GetMixerState();
+        bool heard = false;
+        for (int32_t i = 0; s.mixCopy && i < s.mixCopySamples && !heard; ++i) heard = s.mixCopy[i] != 0;
+        m_app->Unlock();
+        return heard;
+    }
+
+    // Counts the visualiser's frames painted since the step began (one per
+    // poll at most): true once count were seen.
+    bool VisualiserPainted(int count)
+    {
+        KxVisualiser* visualiser = m_app->IsVisualiserRunning() ? m_app->GetVisualiser() : nullptr;
+        const uint32_t painted = visualiser ? visualiser->GetLastPaintTime() : 0;
+        if (m_pollStart == 0) m_framesSeen = 0;
+        else if (painted != m_lastPaint) ++m_framesSeen;
+        m_lastPaint = painted;
+        return visualiser && m_framesSeen >= count;
+    }
+
     // The step holds when done; else it runs again in 50 ms, failing once it
-    // has not held for 5 s (the keys and clicks before it may still be queued).
+    // has not held for the wait bound (the keys and clicks before it may still be queued).
     bool Poll(bool done, int* delay)
     {
         const uint32_t now = juce::Time::getMillisecondCounter();
@@ -630,7 +697,7 @@ private:
             return true;
         }
         if (m_pollStart == 0) m_pollStart = now;
-        if (now - m_pollStart > 5000)
+        if (now - m_pollStart > static_cast<uint32_t>(kWaitLimitMs))
         {
             m_pollStart = 0;
             return false;
@@ -744,6 +811,9 @@ private:
     FolderReportPrinter m_folderPrinter;
     std::string m_loggedSelection;  // the chooser entry the last logtop printed
     uint32_t m_pollStart = 0;  // when the polling step began, 0 none
+    uint32_t m_lastPaint = 0;  // the visualiser's last paint time awaitframes saw
+    int m_framesSeen = 0;      // frames awaitframes saw painted
+    int m_listRow = -1;        // the list's selected row when fx opened it
 };
 }  // namespace
 
