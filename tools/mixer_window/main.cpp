@@ -390,7 +390,7 @@ private:
         juce::Timer::callAfterDelay(kWaitPollMs, [this, where, elapsed] { WaitForVisualiser(where, elapsed + kWaitPollMs); });
     }
 
-    // "NAME:TEXT": the top dialog's gadget NAME shows TEXT.
+    // "NAME:TEXT": the top dialog's gadget NAME shows TEXT ("NAME:!TEXT": some other text).
     bool GadgetShows(const std::string& spec) const
     {
         const size_t colon = spec.find(':');
@@ -400,6 +400,8 @@ private:
             if (c == '_') c = ' ';
         auto* dialog = dynamic_cast<KxDialog*>(m_sound ? m_sound->TopDialog() : nullptr);
         KxGadget* gadget = dialog ? dialog->FindGadget(spec.substr(0, colon).c_str()) : nullptr;
+        if (!text.empty() && text[0] == '!')
+            return gadget && gadget->GetText() && text.substr(1) != gadget->GetText();
         return gadget && gadget->GetText() && text == gadget->GetText();
     }
 
