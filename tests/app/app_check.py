@@ -54,7 +54,7 @@ def scenario_main(app, work):
     centre = image.rgb(x + w // 2, y + h // 2)
     check(centre not in (BLUE, LOGO_GREY), "the start splash covers the document area (%s)" % (centre,))
     time.sleep(SPLASH_SECONDS)
-    image = s.shot()
+    image = shot_until(s, lambda im: im.rgb(x + 40, y + h - 40) == LOGO_GREY)  # a loaded display ends it late
     image.write_png("app_main.png", (x, y, x + w, y + h))
     check(image.rgb(x + 40, y + h - 40) == LOGO_GREY, "then the empty document area is 0xf2f2f2 (%s)" % (
         image.rgb(x + 40, y + h - 40),))
@@ -222,7 +222,7 @@ def scenario_network(app, work):
         return
     window = found[0]
     x, y, w, h = s.geometry(window)
-    image = s.shot()
+    image, _ = wait_frame(s, x, y, w, h)  # a loaded display paints late
     image.write_png("app_network.png", (x, y, x + w, y + h))
     frame = network_frame(image, x, y, w, h)
     check(frame is not None, "the network view shows white in a black frame")
@@ -567,7 +567,7 @@ def scenario_play(app, work):
         return
     window = found[0]
     x, y, w, h = s.geometry(window)
-    image = s.shot()
+    image, _ = wait_frame(s, x, y, w, h)  # a loaded display paints late
     image.write_png("app_document.png", (x, y, x + w, y + h))
     # The network view right of the group list and below the transport strip
     # is white in a black frame: find the panel's corner by it.

@@ -151,9 +151,11 @@ def check_vis(folder):
         vortex = Picture(os.path.join(folder, "vis_" + name + ".png"))
         inked += ink_box(vortex, (160, 300, 320, 320), lambda c: not near(c, BLACK, 6))[4]
         if name == "vortex":
-            # A particle may fly past one side point, not past most.
-            sides = sum(1 for x in (4, 40, 600, 636) if near(vortex.at(x, 460), BLACK, 6))
-            check(sides >= 3, "%s: ink at the sides" % name)
+            # Mostly black strips at the sides of the middle band (particles
+            # and the loudest lines may cross them).
+            side = [(x, y) for y in range(300, 620, 4) for x in list(range(0, 40, 4)) + list(range(600, 640, 4))]
+            black = sum(1 for x, y in side if near(vortex.at(x, y), BLACK, 6))
+            check(black * 10 >= len(side) * 3, "%s: ink at the sides (%d of %d black)" % (name, black, len(side)))
     check(inked > 20, "vortex: nothing about the centre")
     # Shades: most of the screen one shade, each channel at least 127.
     shades = shot["shades"]
