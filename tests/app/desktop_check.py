@@ -229,10 +229,19 @@ def console_read_back(s, window, x, y, w, h, box):
         xdo("key", "Escape")
         return
     xdo("mousemove", str(item[0]), str(item[1]), "click", "1")
-    time.sleep(1.0)
-    image = s.shot()
-    labels = text_of(ocr_lines(image, (x + 20, y + 88, x + 300, y + 122)) +
-                     ocr_lines(image, (x + 20, y + 492, x + 300, y + 526)))
+
+    def console_labels(image):
+        return text_of(ocr_lines(image, (x + 20, y + 88, x + 300, y + 122)) +
+                       ocr_lines(image, (x + 20, y + 492, x + 300, y + 526)))
+
+    # A loaded display opens and paints the tab late: its fixed labels, waited for with a bound.
+    deadline = time.time() + 15
+    while True:
+        time.sleep(0.5)
+        image = s.shot()
+        labels = console_labels(image)
+        if ("Gemvane Scripting" in tabs(image, x, y) and "Command Editor" in labels) or time.time() > deadline:
+            break
     check("Gemvane Scripting" in tabs(image, x, y) and "Command Editor" in labels and "History and results" in labels,
           "the console opens in a tab (%r, %r)" % (tabs(image, x, y), labels))
     # Its Run Command! button: white type on dark grey, too little for OCR; found by its place and colour.

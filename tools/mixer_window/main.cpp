@@ -523,6 +523,8 @@ private:
         else if (name == "awaitmoved") return Poll(ChooserSelection() != m_loggedSelection, delay);
         else if (name == "awaitmix") return Poll(MixReachesVisualiser(), delay);
         else if (name == "awaitplaying") return Poll(EnginePlays(), delay);
+        else if (name == "awaitelapsed" && ReadNumbers(value, 1, n))
+            return Poll(m_app->GetMixerState().playElapsed >= static_cast<uint32_t>(n[0]), delay);
         else if (name == "awaitrecordings" && ReadNumbers(value, 1, n)) return Poll(RecordingsListed() == n[0], delay);
         else if (name == "awaitmicrec" && ReadNumbers(value, 1, n))
         {
