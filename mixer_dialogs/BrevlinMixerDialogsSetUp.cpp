@@ -2,6 +2,7 @@
 
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer_dialogs/content/BrevlinContentOpeners.h"
+#include "mixer_dialogs/fxslot/BrevlinCellFxOpener.h"
 #include "mixer_dialogs/fxslot/FxSlotEditorMaker.h"
 #include "mixer_dialogs/mixsettings/BrevlinMixSettingsHooks.h"
 #include "mixer_dialogs/mixsettings/BrevlinTempoRootDialog.h"
@@ -19,6 +20,7 @@ void BrevlinMixerDialogsSetUp()
 {
     BrevlinDialogOpeners openers = VosAppBrevlin::GetDialogOpeners();
     openers.fxSlotEditor = &MakeFxSlotEditor;
+    openers.cellFx = &BrevlinOpenCellFxDialog;
     openers.soundEditor = &BrevlinOpenSoundEditor;
     // New mixes, the mix settings and the master equaliser.
     openers.newMix = &BrevlinNewDialog::OpenHook;

@@ -77,6 +77,11 @@ Gemvane_MIDICooker::Gemvane_MIDICooker(Gemvane_FileEditorComponent& panel)
 Gemvane_MIDICooker::~Gemvane_MIDICooker()
 {
     StopRendering();
+    {
+        // Taken once more after the thread's end: what it wrote is ours now.
+        const juce::ScopedLock lock(m_writtenLock);
+        m_written.clear();
+    }
     m_close.reset();
     m_folderLabel.reset();
     m_folder.reset();
@@ -260,6 +265,9 @@ void Gemvane_MIDICooker::WriteFile(const uint8_t* bytes, size_t length)
 void Gemvane_MIDICooker::run()
 {
     RunRendering();
+    // The lock the destructor takes after the thread's end: whatever the
+    // thread did is seen as done before the dialog goes.
+    const juce::ScopedLock lock(m_writtenLock);
 }
 
 void Gemvane_MIDICooker::RunRendering()

@@ -106,6 +106,20 @@ juce::Result Gemvane_FileEditorComponent::saveDocument(const juce::File& file)
     setName(m_documentTitle);
     if (m_recentFiles != nullptr) m_recentFiles->addFile(target);
     setChangedFlag(false);
+    // Written under another name than the one chosen (the document's form
+    // decides the extension): the user is told where it went.
+    if (target != file)
+    {
+        juce::String text = synth ? "The document holds synthesizer sounds, so it was saved as a .sylbrin file:\n"
+                                  : "The composer document was saved as a .gemvane file:\n";
+        text << targetPath;
+        if (file.existsAsFile()) text << "\n" << file.getFileName() << " is unchanged.";
+        const juce::String title = "Saved as " + target.getFileName();
+        if (Gemvane_Window* window = GetWindow())
+            window->ShowInformation(title, text);
+        else
+            juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::InfoIcon, title, text);
+    }
     return juce::Result::ok();
 }
 

@@ -72,6 +72,11 @@ bool GemvaneReadPreferencesText(const juce::String& text, const GemvanePreferenc
     // bound; the file the editor writes has none (comments stay allowed).
     for (int at = text.indexOf("<!"); at >= 0; at = text.indexOf(at + 2, "<!"))
         if (text.substring(at, at + 4) != "<!--") return false;
+    // A processing instruction stands only first (the XML declaration): JUCE's
+    // reader loops without end on one among the elements.
+    const int declaration = text.indexOf("<?");
+    if (declaration >= 0 && (!text.substring(0, declaration).trim().isEmpty() || text.indexOf(declaration + 2, "<?") >= 0))
+        return false;
     const std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(text);
     if (root == nullptr) return false;
     if (state.widths != nullptr)

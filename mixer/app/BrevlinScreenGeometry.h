@@ -1,6 +1,6 @@
 #pragma once
-// Pure geometry of the mixer's drawing operations, kept apart so that tests
-// can check it without a display. Any thread.
+// Pure geometry (and colour choice) of the mixer's drawing operations, kept
+// apart so that tests can check it without a display. Any thread.
 #include <cstdint>
 
 struct BrevlinRect
@@ -18,3 +18,8 @@ BrevlinRect BrevlinFitPicture(int32_t pictureWidth, int32_t pictureHeight, const
 // (right, bottom), both exclusive ends.
 void BrevlinFrameBars(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t gap, int32_t thickness,
                       BrevlinRect bars[4]);
+
+// The colour a cell's name is drawn in on its face (0xRRGGBB both): the
+// skin's text colour when it reads well there, else a dark text when that
+// reads better.
+uint32_t ReadableTextColour(uint32_t text, uint32_t face);

@@ -32,6 +32,7 @@ const char* KxTextMarquee::GetVisibleText(int32_t* count) const
 void KxTextMarquee::Step(bool fits)
 {
     const uint32_t now = KxGetTickCount();
+    m_moving = !fits;
     if (now > m_stepTime + 250u || now < m_lastTime)
     {
         m_stepTime = now + 250u;

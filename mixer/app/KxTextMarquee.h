@@ -25,10 +25,14 @@ public:
 
     const KxString& GetText() const { return m_text; }
     int32_t GetStart() const { return m_start; }
+    // Whether the last Step found the text too wide: it goes on moving, so
+    // its owner repaints it.
+    bool IsMoving() const { return m_moving; }
 
 private:
     KxString m_text;
     int32_t m_start = 0;
     uint32_t m_stepTime = 0;  // tick of the last step, plus 250
     uint32_t m_lastTime = 0;  // tick of the previous Step call
+    bool m_moving = false;
 };

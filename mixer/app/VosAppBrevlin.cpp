@@ -1,5 +1,6 @@
 #include "mixer/app/VosAppBrevlin.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -16,11 +17,72 @@
 #include "sound/hostinfo/VosAppLibHostinfo.h"
 #include "sound/output/AomSession.h"
 #include "sound/VosContext.h"
-#include "toolkit/core/KxHostSurface.h"
 #include "sound/modules/VosMomR.h"
 
 // The one initialised mixer application (message thread).
 VosAppBrevlin* VosAppBrevlin::s_current = nullptr;
+
+namespace brevlin_teardown
+{
+// Most dialogs and editors this mixer may have open at once; a bound on the
+// closing loop, far above what a user can open.
+constexpr int kMaxOpenDialogs = 256;
+// Deepest nesting of dialogs opened over dialogs that the closing follows.
+constexpr int kMaxDialogDepth = 16;
+
+// Detaches a widget from its parent and drops the parent's reference: the
+// widget goes now, while everything it may reach in its destructor (cell
+// players, the engine, the mixer's callbacks) still lives.
+void CloseWidget(KxWidget* widget)
+{
+    widget->AddRef();
+    if (KxWidget* parent = widget->GetRealParent())
+    {
+        parent->RemoveChild(widget);
+        widget->Release();
+    }
+    widget->Release();
+}
+
+// Closes the dialogs among the widget's children, last opened first, each
+// after the dialogs opened over it.
+void CloseChildDialogs(KxWidget* widget, int depth)
+{
+    if (depth > kMaxDialogDepth)
+        return;
+    for (int i = 0; i < kMaxOpenDialogs; ++i)
+    {
+        const std::vector<KxWidget*>& children = widget->GetChildren();
+        auto last = std::find_if(children.rbegin(), children.rend(), [](KxWidget* w) { return w->IsDialog(); });
+        if (last == children.rend())
+            break;
+        KxWidget* dialog = *last;
+        CloseChildDialogs(dialog, depth + 1);
+        CloseWidget(dialog);
+    }
+}
+
+// Closes every dialog and editor over the mixer, newest first: those on the
+// context's dialog stack above the mixer, then every other dialog of its
+// tree. What another owner opened is left alone. (Whether a widget is the
+// mixer's is asked of the mixer's own tree, which compares pointers only:
+// the surface may already be closing.)
+void CloseDialogsOver(VosAppBrevlin* app)
+{
+    VosContext* vos = app->GetMixerState().vos;
+    for (int i = 0; vos && i < kMaxOpenDialogs; ++i)
+    {
+        KxWidget* top = vos->TopDialog();
+        if (!top || top == app || !app->ContainsWidget(top))
+            break;
+        CloseChildDialogs(top, 1);
+        CloseWidget(top);
+        if (vos->TopDialog() == top)
+            vos->PopDialog(top);
+    }
+    CloseChildDialogs(app, 0);
+}
+}  // namespace brevlin_teardown
 
 VosAppBrevlin* VosAppBrevlin::GetCurrent()
 {
@@ -71,16 +133,24 @@ VosAppBrevlin::~VosAppBrevlin()
     m_state.shuttingDown = true;
     if (m_initialised)
         UpdateSoftKeys();
-    // Open sound-design editors are children of the application and go with it.
-    for (KxBase*& editor : m_state.editors)
-        editor = nullptr;
-    // The open editor goes without the grid's focus and mode work: the widget is going.
+    // Everything open over the mixer closes first, newest first, while the
+    // cells, players and engine its destructors reach are still there: the
+    // slot editor (without the grid's focus and mode work: the widget is
+    // going), the dialogs whose openers keep their own record, then every
+    // other dialog and sound-design editor.
     delete std::exchange(m_fxSlotEditor, nullptr);
-    // Dialogs opened on the mixer go while it is whole: they reach it as they close.
-    const std::vector<KxWidget*> children = GetChildren();
-    for (KxWidget* child : children)
-        if (child && child->IsDialog() && (!GetSurface() || GetSurface()->IsWidgetAlive(child)))
-            child->Release();
+    if (s_dialogOpeners.closeVisualSettings)
+        s_dialogOpeners.closeVisualSettings(this);
+    if (s_dialogOpeners.closeMainMenu)
+        s_dialogOpeners.closeMainMenu(this);
+    std::vector<KxWidget*> editors;
+    for (KxBase*& editor : m_state.editors)
+        editors.push_back(dynamic_cast<KxWidget*>(std::exchange(editor, nullptr)));
+    brevlin_teardown::CloseDialogsOver(this);
+    // An editor that was not on the dialog stack.
+    for (KxWidget* editor : editors)
+        if (editor && editor != this && ContainsWidget(editor))
+            brevlin_teardown::CloseWidget(editor);
     StopPlayback(true);
     WriteAutosave();
     if (s_current == this)

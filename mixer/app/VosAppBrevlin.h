@@ -264,6 +264,11 @@ public:
     // (Re)loads a content cell from its content path.
     void LoadCellContent(int32_t column, int32_t row);
     void CreateCellPlayer(mm_cellinfo* cell, int32_t rate, int32_t transposition, int32_t tempo);
+    // Before the engine takes a content cell at play start: its stream node
+    // follows the mix's tempo and root as they are now (opened again when
+    // they changed) and, like its audio stream, starts at the cell's start
+    // position.
+    void ApplyCellStartValues(int32_t column, int32_t row);
     void ApplyCellSoundTexts(CellVariableData& v, VosMomMidifileMeta* handler);
     // A content metadata file: tempo and metre (0 at 4/4 when absent), root
     // ("Drum" is none) and scale. 0.
@@ -333,7 +338,11 @@ public:
     void OnListNotify(KxWidget* gadget, uint64_t parameter, int32_t code) override;
     void OnGadgetPressed(KxWidget* gadget);
     // A negative column is the last visible one; the help text shows 3 s.
+    // A track level cell is not selected while the volume bars are off.
     void SelectCell(int32_t column, int32_t row);
+    // True for a track level cell while the volume bars are off (the
+    // showvolbar option 0): it is neither drawn as a bar nor selected.
+    bool IsHiddenLevelCell(int32_t column, int32_t row);
     // Up or down a row in grid mode 0, wrapping; the level-bar mode ends.
     void StepRow(int32_t delta);
     void WrapSelectedColumn();

@@ -411,5 +411,4 @@ void VosAppBrevlin::LoadCellEffect(int32_t column, int32_t row, bool clearBypass
     // An open editor would write into the slot being replaced.
     CloseFxSlotEditor();
     RebuildEffectSlot(slot, !clearBypass);
-    UpdateEffectTitle(slot);
 }

@@ -1,11 +1,19 @@
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
+#include "base/KxUtf8.h"
 #include "base/StringResource.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "toolkit/adaptor/KxFont.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "toolkit/adaptor/KxImage.h"
+
+namespace brevlin_cells
+{
+constexpr char kEllipsis[] = "\xE2\x80\xA6";
+}  // namespace brevlin_cells
 
 const char* VosAppBrevlin::GetMessageText(int32_t number) const
 {
@@ -59,10 +67,29 @@ void VosAppBrevlin::DrawCellText(KxGraphicsContext* ctx, KxFont* font, const mm_
         x += 3;
         w -= 6;
     }
-    // Centred text wider than the cell would lose its start: it begins at
-    // the cell's left edge and is cut at the right.
-    if ((flags & kAlignCentre) && font && font->TextWidthN(text, length) > w)
-        flags &= ~static_cast<uint32_t>(kAlignCentre);
+    // Text wider than the cell ends on a whole character with an ellipsis
+    // (trailing blanks dropped) rather than being cut mid-letter.
+    std::string shortened;
+    if (font && text && length > 0 && font->TextWidthN(text, length) > w)
+    {
+        // One fitting search (a few width measures) rather than one per character.
+        const int32_t room = w - font->TextWidth(brevlin_cells::kEllipsis);
+        const int32_t keep = room > 0 ? std::min(font->FitChars(text, room), length) : 0;
+        shortened.assign(text, static_cast<size_t>(KxUtf8ByteCount(text, keep)));
+        while (!shortened.empty() && shortened.back() == ' ')
+            shortened.pop_back();
+        if (!shortened.empty())
+        {
+            shortened += brevlin_cells::kEllipsis;
+            text = shortened.c_str();
+            length = KxUtf8CharCount(text);
+        }
+        else
+        {
+            // Not even one character and the ellipsis fit: the start shows, cut at the right.
+            flags &= ~static_cast<uint32_t>(kAlignCentre);
+        }
+    }
     KxWidget::DrawTextInRect(ctx, font, x, cell->y, w, cell->h, text, length, flags, colour);
 }
 

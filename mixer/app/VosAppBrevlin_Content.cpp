@@ -282,6 +282,8 @@ void VosAppBrevlin::CreateCellPlayer(mm_cellinfo* cell, int32_t, int32_t transpo
         node = OpenCellStreamNode(entry->image, entry->size, midiFile ? tempo : 0, midiFile ? transposition : 0);
         if (!node) return;
         v.player = node;
+        v.playerTempo = midiFile ? tempo : 0;
+        v.playerTransposition = midiFile ? transposition : 0;
         VosFxP* composer = node->GetComposerNode();
         if (composer && std::strcmp(composer->GetName(), "FxPGemvane") == 0)
         {
@@ -294,6 +296,51 @@ void VosAppBrevlin::CreateCellPlayer(mm_cellinfo* cell, int32_t, int32_t transpo
     {
         node->Stop();
     }
+    node->Play(0, 0, 0);
+}
+
+void VosAppBrevlin::ApplyCellStartValues(int32_t column, int32_t row)
+{
+    mm_cellinfo* cell = GetCellInfo(column, row);
+    // A playing mix (a skin changed while it plays) goes on undisturbed.
+    if (!cell || GetCellKind(cell) != kCellContent || m_state.playing) return;
+    CellVariableData& v = cell->vars;
+    const int32_t start = v.startPosition > 0 ? v.startPosition : 0;
+    if (auto* disk = static_cast<VosAppLibAudiostream*>(v.audioStream))
+    {
+        disk->Stop();
+        disk->Seek(start);
+        disk->Play(0);
+    }
+    auto* node = static_cast<VosAppLibMidistream*>(v.player);
+    if (!node) return;
+    KxTempo meter(0, 4, 4);
+    int32_t rate = kContentUnity, transposition = 0, tempo = 0;
+    GetContentPlayback(cell, &rate, &transposition, &tempo, &meter, column, row);
+    const AudioCacheEntry* entry = v.cacheEntry;
+    const bool midiFile = entry && entry->image && entry->size >= 4 && std::memcmp(entry->image, "MThd", 4) == 0;
+    if (midiFile && (tempo != v.playerTempo || transposition != v.playerTransposition))
+    {
+        // The node takes its tuning when it opens, so it is opened again;
+        // the engine's player lets go of the old node first.
+        if (m_state.server)
+        {
+            m_state.commandX = column;
+            m_state.commandY = row;
+            EngineCommand(BrevlinSvr::kUnloadCell);
+        }
+        else
+        {
+            node->Release();
+            v.player = nullptr;
+            v.composer = nullptr;
+        }
+        CreateCellPlayer(cell, rate, transposition, tempo);
+        node = static_cast<VosAppLibMidistream*>(v.player);
+        if (!node) return;
+    }
+    node->Stop();
+    node->Seek(start);
     node->Play(0, 0, 0);
 }
 

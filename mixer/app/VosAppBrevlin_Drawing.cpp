@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "base/KxUtf8.h"
 #include "base/StringResource.h"
 #include "mixer/app/BrevlinLists.h"
 #include "mixer/app/BrevlinNumberPlaces.h"
@@ -19,6 +21,10 @@
 namespace brevlin_drawing
 {
 constexpr uint32_t kInvisible = 0xFF000000u;
+// The dark text of names on light faces, and the contrast (as the ratio of
+// relative luminances plus 0.05) a name's colour must reach on its face.
+constexpr uint32_t kDarkCellText = 0x1A1A1A;
+constexpr double kReadableContrast = 4.5;
 // The focus frame is one pixel thick (the skin file does not set it).
 constexpr int32_t kFrameThickness = 1;
 
@@ -31,7 +37,33 @@ int32_t Mod4(int32_t value)
 {
     return ((value % 4) + 4) % 4;
 }
+
+// Relative luminance of a 0xRRGGBB colour (sRGB), 0 black to 1 white.
+double Luminance(uint32_t colour)
+{
+    auto channel = [](uint32_t value) {
+        const double c = static_cast<double>(value & 0xFFu) / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour >> 16) + 0.7152 * channel(colour >> 8) + 0.0722 * channel(colour);
+}
+
+double Contrast(uint32_t a, uint32_t b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 }  // namespace brevlin_drawing
+
+uint32_t ReadableTextColour(uint32_t text, uint32_t face)
+{
+    using namespace brevlin_drawing;
+    // The skin's colour where it reads well on the face; else the dark text
+    // when that reads better (light faces: amber, salmon, light green).
+    if (Contrast(text, face) >= kReadableContrast)
+        return text;
+    return Contrast(kDarkCellText, face) > Contrast(text, face) ? kDarkCellText : text;
+}
 
 // ---------------------------------------------------------------------------
 // Geometry
@@ -196,8 +228,9 @@ void VosAppBrevlin::DrawCell(KxGraphicsContext* ctx, int32_t column, int32_t row
     {
         const char* name = ContentDisplayName(v.content.GetText());
         const char* dot = std::strchr(name, '.');
-        const int32_t length = dot ? static_cast<int32_t>(dot - name) : static_cast<int32_t>(std::strlen(name));
-        DrawCellText(ctx, m_fonts[kCellFont], cell, name, length, text, kAlignCentre | kAlignMiddle);
+        const int32_t bytes = dot ? static_cast<int32_t>(dot - name) : static_cast<int32_t>(std::strlen(name));
+        DrawCellText(ctx, m_fonts[kCellFont], cell, name, KxUtf8CharCountN(name, bytes),
+                     empty ? text : ReadableTextColour(text, fill), kAlignCentre | kAlignMiddle);
     }
     Unclip(ctx);
 }

@@ -11,7 +11,6 @@
 #include "base/KxSystem.h"
 #include "mixer/app/BrevlinAlerts.h"
 #include "mixer/app/VosAppBrevlin.h"
-#include "mixer/celldialog/BrevlinFxDialog.h"
 #include "mixer/grid/BrevlinContentNames.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/mix/BrevlinMixPaths.h"
@@ -29,8 +28,6 @@ constexpr int32_t kPresetFilterFlags = 13;
 constexpr int32_t kRenameRequestId = 4;
 
 int32_t FxmFileFilter(const char* text, void*) { return IsFxmFileName(text) ? 1 : 0; }
-
-void RunFxSlotActionOf(void* app, int32_t action) { static_cast<VosAppBrevlin*>(app)->RunFxSlotAction(action); }
 
 // The application's slots as the editor sees them.
 class BrevlinAppFxSlotHost : public IBrevlinFxSlotHost
@@ -145,10 +142,9 @@ void VosAppBrevlin::EditCellFx()
                       : std::string();
         if (!name.empty())
         {
+            // Registered by the mixer dialogs' set-up; without it nothing opens.
             if (s_dialogOpeners.cellFx)
                 s_dialogOpeners.cellFx(this, name.c_str(), enabled);
-            else if (!IsEngineOnly())
-                BrevlinFxDialog::Show(this, &brevlin_fx_slots::RunFxSlotActionOf, this, name.c_str(), enabled);
             return;
         }
     }

@@ -223,6 +223,13 @@ void VosAppBrevlin::StepAction(int32_t steps)
     const int32_t before = s.selX;
     s.selX += steps;
     WrapSelectedColumn();
+    // Hidden level cells are stepped over, in the same direction.
+    const int32_t visible = s.skin ? s.skin->GetVisibleColumns() : 0;
+    for (int32_t i = 0; i < visible && IsHiddenLevelCell(s.selX, s.selY); ++i)
+    {
+        s.selX += steps < 0 ? -1 : 1;
+        WrapSelectedColumn();
+    }
     const int32_t column = s.selX;
     s.selX = before;
     SelectCell(column, s.selY);

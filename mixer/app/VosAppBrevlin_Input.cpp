@@ -95,6 +95,8 @@ void VosAppBrevlin::SelectCell(int32_t column, int32_t row)
         column = s.skin ? s.skin->GetVisibleColumns() - 1 : 0;
     if (column == s.selX && row == s.selY)
         return;
+    if (IsHiddenLevelCell(column, row))
+        return;
     s.selX = column;
     s.selY = row;
     s.helpEnd = KxGetTickCount() + brevlin_input::kHelpTextMs;
@@ -107,6 +109,14 @@ void VosAppBrevlin::SelectCell(int32_t column, int32_t row)
             UpdateSoftKeys();
         }
     }
+}
+
+bool VosAppBrevlin::IsHiddenLevelCell(int32_t column, int32_t row)
+{
+    if (m_options.showVolBar != 0)
+        return false;
+    const mm_cellinfo* cell = GetCellInfo(column, row);
+    return cell && GetCellKind(cell) == kCellTrackVolume;
 }
 
 void VosAppBrevlin::StepRow(int32_t delta)
@@ -156,6 +166,8 @@ int32_t VosAppBrevlin::HitTest(KxMouseEvent* event, int32_t x, int32_t y, int32_
                 const mm_cellinfo* cell = GetCellInfo(column, row);
                 if (!cell || x < cell->x || x > cell->x + cell->w || y < cell->y || y > cell->y + cell->h)
                     continue;
+                if (IsHiddenLevelCell(column, row))
+                    return 0;
                 SelectCell(column, row);
                 if (hit)
                     *hit = 1;

@@ -60,7 +60,8 @@ void VosAppBrevlin::Paint(KxGraphicsContext* ctx)
         kTitles
     } column = kNothing;
     if (popup || (!IsCurrentListVisible() && gridMode0))
-        column = GetSelectedCellKind() == kCellTrackVolume || skin->GetSkinValue("volcell", "alwaysshowslider") == 1
+        column = m_options.showVolBar != 0 && (GetSelectedCellKind() == kCellTrackVolume
+                                               || skin->GetSkinValue("volcell", "alwaysshowslider") == 1)
                      ? kBars
                      : kTitles;
 

@@ -75,16 +75,22 @@ void VosAppBrevlin::Tick()
             else
                 m_settingsCaption.AssignInt(s.tempo.GetBpm());
         }
+        // A stopped mixer at rest repaints nothing: what changes the screen
+        // repaints it, and the tick only shows the play time going back to 0
+        // and a marquee that is moving.
+        bool changed = s.tickForcedRepaint || m_marquees[0].IsMoving() || m_marquees[1].IsMoving();
         if (s.playing)
         {
             s.playElapsed = now - s.playStart;
             s.gridChanged = 0;
+            changed = true;
         }
         else
         {
+            changed = changed || s.playElapsed != 0;
             s.playElapsed = 0;
         }
-        repaint = !covered || s.tickForcedRepaint;
+        repaint = changed && (!covered || s.tickForcedRepaint);
         s.tickForcedRepaint = false;
     }
     // While a visualiser runs over a playing mix its frame rate paces the

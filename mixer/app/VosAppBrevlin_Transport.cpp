@@ -51,8 +51,8 @@ void VosAppBrevlin::AnnounceGridToEngine()
     BrevlinSkin* skin = m_state.skin;
     if (!skin || !m_state.server) return;
     const int32_t savedX = m_state.commandX, savedY = m_state.commandY;
-    for (int32_t row = 0; row < skin->GetRowCount(); ++row)
-        for (int32_t column = 0; column < skin->GetColumnCount(); ++column)
+    for (int32_t column = 0; column < skin->GetColumnCount(); ++column)
+        for (int32_t row = 0; row < skin->GetRowCount(); ++row)
         {
             mm_cellinfo* cell = skin->GetCell(column, row);
             if (!cell) continue;
@@ -63,6 +63,7 @@ void VosAppBrevlin::AnnounceGridToEngine()
                 EngineCommand(BrevlinSvr::kSetFxChain, row - skin->GetFirstTrackCellY() + 1);
             else if (kind == kCellContent)
             {
+                ApplyCellStartValues(column, row);
                 m_state.commandX = column;
                 m_state.commandY = row;
                 EngineCommand(BrevlinSvr::kLoadCell);

@@ -390,8 +390,9 @@ int32_t Track::Step(VosMomEvent* live)
             const int32_t level = m_buffer[0] == INT32_MIN ? INT32_MAX : std::abs(m_buffer[0]);
             if (level > s.peakLevel[t].load()) s.peakLevel[t] = level;
         }
-        // 8. The first muted block fades to 0 (the gain is in the buffer already).
-        if (fade) VosGainRamp(m_frames * m_channels, m_buffer, kUnity, 0);
+        // 8. The first muted block fades to 0 from the track's gain (which the
+        // buffer holds already), so a quiet track does not jump up first.
+        if (fade) VosGainRamp(m_frames * m_channels, m_buffer, gain, 0);
     }
     return result;
 }

@@ -22,6 +22,7 @@ void CellVariableData::Reset()
     sampleChunkCount = 0;
     sampleBytes = sampleChannels = 0;
     player = audioStream = nullptr;
+    playerTempo = playerTransposition = 0;
     cacheEntry = nullptr;
     pak = nullptr;
     composer = nullptr;
@@ -64,7 +65,7 @@ void CellVariableData::CopyValues(const CellVariableData& source, bool full)
     loadFailed = source.loadFailed;
     startPosition = source.startPosition;
     recordingOption = source.recordingOption;
-    cellMode = source.cellMode;
+    cellMode = source.cellMode.load();
     lengthBars = source.lengthBars;
     lengthRangeBars = source.lengthRangeBars;
     repeatBase = source.repeatBase;
@@ -84,6 +85,8 @@ void CellVariableData::CopyValues(const CellVariableData& source, bool full)
         sampleBytes = source.sampleBytes;
         sampleChannels = source.sampleChannels;
         player = source.player;
+        playerTempo = source.playerTempo;
+        playerTransposition = source.playerTransposition;
         audioStream = source.audioStream;
         cacheEntry = source.cacheEntry;
         pak = source.pak;

@@ -4,6 +4,7 @@
 // optional composer texts, and the objects loading makes for the content
 // (not owned here: the loader owns and releases them). Only the texts, the
 // integers and the composition values are mix data. Message thread.
+#include <atomic>
 #include <cstdint>
 
 #include "base/KxString.h"
@@ -53,7 +54,9 @@ public:
     int32_t loadFailed = 0;
     int32_t startPosition = 0;
     int32_t recordingOption = 0;
-    int32_t cellMode = 0;        // 0 normal, 1 skip, 2 silent
+    // 0 normal, 1 skip, 2 silent; the render thread reads it while the
+    // screen may set it.
+    std::atomic<int32_t> cellMode{0};
     int32_t lengthBars = 0;      // composer cells: 0 runs in seconds
     int32_t lengthRangeBars = 0;
     int32_t repeatBase = 1;
@@ -72,6 +75,9 @@ public:
     int32_t sampleBytes = 0;
     int32_t sampleChannels = 0;
     KxBase* player = nullptr;       // the stream node (VosAppLibMidistream)
+    // The tempo and transposition the stream node was opened with (0: none).
+    int32_t playerTempo = 0;
+    int32_t playerTransposition = 0;
     KxBase* audioStream = nullptr;  // the disk audio stream (VosAppLibAudiostream)
     AudioCacheEntry* cacheEntry = nullptr;
     void* pak = nullptr;

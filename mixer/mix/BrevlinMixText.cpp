@@ -1,5 +1,6 @@
 #include "mixer/mix/BrevlinMixText.h"
 
+#include <cstring>
 #include <string>
 
 #include "base/KxJsonEscape.h"
@@ -69,6 +70,18 @@ void RestoreFxText(KxString& text, bool attribute, int32_t version)
 }
 
 void XmlDecodeInPlace(KxString& text) { text = KxXmlDecodeEntities(text.GetText(), text.GetLength()); }
+
+bool BrevlinIsCompactDocument(const char* text)
+{
+    return text && std::strncmp(text, "{\"n\":[", 6) == 0;
+}
+
+void DecodeEmbeddedDocument(KxString& text)
+{
+    if (BrevlinIsCompactDocument(text.GetText()))
+        return;
+    text.Replace("&amp;", "&");
+}
 
 void XmlEncodeForAttribute(const char* text, KxString& out) { out = KxXmlEncodeEntities(text ? text : ""); }
 

@@ -18,6 +18,12 @@ void JsonEscapeInPlace(KxString& text);
 // double quotes and "{" "}" become "<" ">".
 void RestoreFxText(KxString& text, bool attribute, int32_t version);
 void XmlDecodeInPlace(KxString& text);
+// True for a composer document in its compact form (it begins "{"n":[").
+bool BrevlinIsCompactDocument(const char* text);
+// A cell's embedded composer document as the mix reader stores it: the
+// compact form unchanged (entities in it are the document's own); another
+// form with only "&amp;" decoded, the inverse of the writer's encoding.
+void DecodeEmbeddedDocument(KxString& text);
 // " & ' < > as entities (the options writer's attribute values).
 void XmlEncodeForAttribute(const char* text, KxString& out);
 // The MIDI volume whose gain table entry is the first at least that gain

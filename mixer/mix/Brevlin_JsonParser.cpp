@@ -335,8 +335,12 @@ void Brevlin_JsonParser::SetCellText(const KxString& text)
         }
         break;
     case 21:
-        if (Decoded(text, kBrevlinMaxEmbeddedTextBytes, d.optionalText[2]))
+        if (text.GetLength() <= kBrevlinMaxEmbeddedTextBytes)
+        {
+            d.optionalText[2] = text;
+            DecodeEmbeddedDocument(d.optionalText[2]);
             d.optionalOn[2] = true;
+        }
         break;
     default: break;
     }

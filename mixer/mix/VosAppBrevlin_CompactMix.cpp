@@ -39,6 +39,16 @@ public:
         amp.Replace("&", "&amp;");
         Escaped(id, amp.GetText());
     }
+    // An embedded composer document: the compact form JSON-escaped as it is;
+    // any other form (a document kept from an older mix) with "&" as "&amp;",
+    // the one entity its reader decodes for such a text.
+    void Document(int32_t id, const KxString& text)
+    {
+        if (BrevlinIsCompactDocument(text.GetText()))
+            Escaped(id, text.GetText());
+        else
+            Decoded(id, text.GetText());
+    }
     void Append(const KxString& more) { m_text.Append(more); }
     bool IsEmpty() const { return m_text.IsEmpty(); }
     // The list without its first character (the leading comma).
@@ -197,7 +207,7 @@ void VosAppBrevlin::BuildCompactMix(const char* mixPath, KxString& out)
             if (d.optionalOn[1])
                 pairs.Squeezed(20, d.optionalText[1]);
             if (d.optionalOn[2])
-                pairs.Decoded(21, d.optionalText[2].GetText());
+                pairs.Document(21, d.optionalText[2]);
             if (pairs.IsEmpty())
                 continue;
             KxString block;

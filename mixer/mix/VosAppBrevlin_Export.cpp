@@ -65,19 +65,15 @@ std::string ExportMixPath(const char* name)
     return path.size() <= static_cast<size_t>(kBrevlinMaxMixPathBytes) ? path : std::string();
 }
 
-// The document's text form (XML), written under the sound lock.
+// The document in its compact form, written under the sound lock.
 void WriteExportDocumentText(VosContext* vos, Gemvane_File* document, KxString& text)
 {
-    KxStream_ReadWrite_Memory* xml = KxCreateMemoryStream(0);
-    if (!xml)
-        return;
+    int32_t length = 0;
+    char* bytes = nullptr;
     {
         VosSoundLockScoped lock(vos);
-        document->WriteText(xml);
+        bytes = document->WriteCompactJsonToBuffer(&length);
     }
-    int32_t length = 0;
-    char* bytes = xml->CopyContents(&length);
-    xml->Release();
     if (bytes && length > 0)
         text.Assign(bytes, length);
     KxFree(bytes);

@@ -119,6 +119,8 @@ void VosAppBrevlin::RebuildEffectSlot(int32_t slot, bool keepBypass)
         old->Release();
     if (!keepBypass)
         s.fxBypass[slot] = 0;
+    // Every road that changes a slot (a load, a clear, a read mix) shows it.
+    UpdateEffectTitle(slot);
 }
 
 bool VosAppBrevlin::EffectSlotFitsBudget(int32_t slot, const char* text, int32_t length)

@@ -528,7 +528,10 @@ int32_t VosAppBrevlin::OnMixListSelect(int32_t index, const char* path)
 
 void VosAppBrevlin::ShowMixList()
 {
-    m_state.gridMode = 1;
+    // The list opens over the grid as grid mode 1, held still while it is refilled.
+    EnterGridMode(1);
     m_mixListDelete = false;
+    FreezeCurrentList();
     RebuildMixList();
+    ShowCurrentListOnly();
 }

@@ -1,5 +1,7 @@
 #include "mixer/visualiser/KxVisualiser.h"
 
+#include <algorithm>
+
 #include "base/StringResource.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/skin/BrevlinSkin.h"
@@ -12,6 +14,14 @@
 #include "toolkit/core/KxGraphicsContext.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxHostSurface.h"
+
+namespace
+{
+// The close tile's cross: white, its arms across this share (in percent) of
+// the tile's shorter side.
+constexpr uint32_t kCloseGlyphColour = 0xFFFFFF;
+constexpr int32_t kCloseGlyphPercent = 50;
+}  // namespace
 
 namespace kx_visualiser
 {
@@ -331,7 +341,21 @@ void KxVisualiser::DrawIcons(KxGraphicsContext* ctx)
     BrevlinSkin* skin = m_app->GetMixerState().skin;
     if (!skin) return;
     if (KxImage* close = skin->GetImage(kCloseImage))
+    {
         ctx->DrawImageFitted(close, m_iconX, m_iconY, m_iconW, m_iconH, 1.0f, false);
+        // The tile is a plain face: its glyph, a cross, is drawn over it.
+        const int32_t iw = close->GetWidth(), ih = close->GetHeight();
+        if (iw > 0 && ih > 0)
+        {
+            const double scale = std::min(double(m_iconW) / iw, double(m_iconH) / ih);
+            const int32_t w = int32_t(iw * scale), h = int32_t(ih * scale);
+            const int32_t half = std::min(w, h) * kCloseGlyphPercent / 200;
+            const int32_t cx = m_iconX + m_iconW / 2, cy = m_iconY + m_iconH / 2;
+            const int32_t thickness = std::max(2, half / 5);
+            ctx->DrawLine(cx - half, cy - half, kCloseGlyphColour, cx + half, cy + half, thickness);
+            ctx->DrawLine(cx - half, cy + half, kCloseGlyphColour, cx + half, cy - half, thickness);
+        }
+    }
     if (KxImage* alert = skin->GetImage(kAlertImage))
         ctx->DrawImageFitted(alert, m_rightIconX, m_iconY, m_iconW, m_iconH, 1.0f, false);
 }

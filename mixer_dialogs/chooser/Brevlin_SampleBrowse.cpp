@@ -209,7 +209,7 @@ void Brevlin_SampleBrowse::PositionOnCell()
     KxFileSystem* files = KxFileSystem::ForContext(GetContext());
     const BrevlinMixerState& s = m_app->GetMixerState();
     const mm_cellinfo* cell = m_app->GetCellInfo(s.selX, s.selY);
-    const int32_t mode = cell ? cell->vars.cellMode : 0;
+    const int32_t mode = cell ? cell->vars.cellMode.load() : 0;
     const std::string path = cell ? cell->vars.content.GetText() : "";
     std::string folder = GetFolder();
 

@@ -1,7 +1,5 @@
 #include "sound_dialogs/fx/VosFxKnobs.h"
 
-#include <cmath>
-
 #include "sound_dialogs/fx/VosFxTextWriter.h"
 
 int32_t VosFxIndexOf(KxGadget* const* knobs, int32_t count, const KxGadget* gadget)
@@ -11,7 +9,7 @@ int32_t VosFxIndexOf(KxGadget* const* knobs, int32_t count, const KxGadget* gadg
     return -1;
 }
 
-int32_t VosFxRoundedPosition(int32_t value, double stepsPerUnit)
+int32_t VosFxTruncatedPosition(int32_t value, float stepsPerUnit)
 {
-    return VosFxClampToInt(std::round(value / 16777216.0 * stepsPerUnit));
+    return VosFxClampToInt(static_cast<double>(static_cast<float>(value) / 16777216.0f * stepsPerUnit));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the unit dialogs' knob tables share: finding the knob a handler was
-// called for among a kind's knobs, and the rounded position of a value at a
-// real number of steps per 1.0. User-interface thread.
+// called for among a kind's knobs, and the position of a value at a real
+// number of steps per 1.0. User-interface thread.
 #include <cstdint>
 
 #include "toolkit/dialogs/KxDialog.h"
@@ -9,10 +9,9 @@
 // The index of gadget among count knobs; -1 when it is none of them.
 int32_t VosFxIndexOf(KxGadget* const* knobs, int32_t count, const KxGadget* gadget);
 
-// An 8.24 value × stepsPerUnit, rounded to the nearest position and kept in
-// the integer range: a value written from a position reopens there even when
-// it falls a hair short of the round figure.
-int32_t VosFxRoundedPosition(int32_t value, double stepsPerUnit);
+// An 8.24 value as a real × stepsPerUnit, computed in single precision and
+// truncated toward zero, kept in the integer range.
+int32_t VosFxTruncatedPosition(int32_t value, float stepsPerUnit);
 
 // Finds the knob and the value label of each of n table rows (rows with a
 // `slider` and a `label` name); missing ones stay null.

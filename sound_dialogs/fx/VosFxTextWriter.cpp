@@ -45,20 +45,15 @@ void VosFxFormatFix(char* out, int32_t outSize, int32_t value, int32_t places)
     KxFormatFix24(out, outSize, value, places);
 }
 
-int32_t VosFxRoundedSteps(int32_t value, int32_t stepsPerUnit)
+int32_t VosFxTruncatedSteps(int32_t value, int32_t stepsPerUnit)
 {
-    const int64_t scaled = int64_t(value) * stepsPerUnit;
-    const int64_t half = kVosFxOne / 2;
-    const int64_t steps = scaled >= 0 ? (scaled + half) / kVosFxOne : -((-scaled + half) / kVosFxOne);
+    const int64_t steps = int64_t(value) * stepsPerUnit / kVosFxOne;
     return steps > INT32_MAX ? INT32_MAX : (steps < INT32_MIN ? INT32_MIN : static_cast<int32_t>(steps));
 }
 
 int32_t VosFxPercentToPosition(int32_t value)
 {
-    // Rounded, not truncated: the value of a position, written and read back
-    // (p x 1.0 / 100 is rarely a whole number of steps), must show the same
-    // position again, not the one below it.
-    return VosFxRoundedSteps(value, 100);
+    return VosFxTruncatedSteps(value, 100);
 }
 
 int32_t VosFxPositionToPercent(int32_t position)

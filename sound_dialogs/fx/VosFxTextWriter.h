@@ -39,15 +39,15 @@ void VosFxFormatFix(char* out, int32_t outSize, int32_t value, int32_t places);
 
 // A percentage control: position p is p × 1.0 / 100 (integer division), so
 // 100 is exactly 1.0 and 50 is 0.5; a value shows at value × 100 / 1.0
-// rounded to the nearest position, so a written value reopens where it was.
+// truncated toward zero. Most positions' values fall a hair short of the
+// round figure and so reopen one position lower; the dialogs keep the stored
+// value exact until the knob is moved, so the written text does not drift.
 int32_t VosFxPercentToPosition(int32_t value);
 int32_t VosFxPositionToPercent(int32_t position);
 
-// An 8.24 value as the nearest whole number of steps, at stepsPerUnit steps
-// per 1.0 (halves away from zero). Knob positions are read back this way, so
-// a value written from a position reopens at that position even when the
-// position's value is a hair below a round figure.
-int32_t VosFxRoundedSteps(int32_t value, int32_t stepsPerUnit);
+// An 8.24 value as a whole number of steps at stepsPerUnit steps per 1.0,
+// truncated toward zero (an integer division), kept in the integer range.
+int32_t VosFxTruncatedSteps(int32_t value, int32_t stepsPerUnit);
 
 // A real number to int32: NaN gives 0, values beyond the range its nearest
 // end, anything else truncated toward zero.

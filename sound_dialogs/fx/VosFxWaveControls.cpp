@@ -55,8 +55,8 @@ const Segment kSegments[] = {
 }  // namespace
 
 // Every step of every segment is a whole number of thousandths of a hertz
-// (1, 20, 250, 5000, 25000), so the scale is worked out in double precision
-// and rounded: a position's frequency reopens at that position.
+// (1, 20, 250, 5000, 25000), so a position's frequency is rounded to keep it
+// exact; a stored frequency's position truncates.
 int32_t VosFxWaveControls::FrequencyOf(int32_t position)
 {
     const int32_t p = position < 0 ? 0 : (position > kFrequencySteps ? kFrequencySteps : position);
@@ -72,7 +72,7 @@ int32_t VosFxWaveControls::PositionOf(int32_t frequency)
     const Segment* s = &kSegments[0];
     for (const Segment& segment : kSegments)
         if (f >= segment.base) s = &segment;
-    const double p = std::round(s->first + (f - s->base) / s->span * s->width);
+    const double p = std::trunc(s->first + (f - s->base) / s->span * s->width);
     return p < 0 ? 0 : (p > kFrequencySteps ? kFrequencySteps : static_cast<int32_t>(p));
 }
 
@@ -119,10 +119,9 @@ void VosFxWaveControls::UpdateControls(const char* lastItem)
         switch (kWaveControlsRows[k].form)
         {
         case kScale: position = PositionOf(v); break;
-        case kHundredth: position = VosFxRoundedSteps(v, 100); break;
-        case kPercent: position = VosFxRoundedSteps(v, 1); break;
-        // Rounded: -1.0 + 0.02 is a hair above -0.98 and would truncate a step low.
-        case kSpan: position = VosFxRoundedPosition(VosFxClampToInt(double(v) + kVosFxOne), 50.0); break;
+        case kHundredth: position = VosFxTruncatedSteps(v, 100); break;
+        case kPercent: position = VosFxTruncatedSteps(v, 1); break;
+        case kSpan: position = VosFxClampToInt(static_cast<double>((int64_t(v) * 50 + 50LL * kVosFxOne) / kVosFxOne)); break;
         }
         VosGadget::SetPosition(knobs[k], position);
         WriteLabel(k);

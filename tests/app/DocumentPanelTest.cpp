@@ -361,6 +361,15 @@ TEST_F(DocumentPanelTest, SaveWritesTheShareTextAndAFailedSaveKeepsTheOldFile)
         EXPECT_EQ(juce::File(Str(written)), panel->getFile());
         EXPECT_STREQ(written.c_str(), panel->GetDocumentPath().GetText());
         EXPECT_EQ(juce::File(Str(written)), m_window->GetRecentFiles().getFile(0));
+        // The user is told where the document went.
+        bool told = false;
+        auto* modal = juce::ModalComponentManager::getInstance();
+        for (int i = 0; i < modal->getNumModalComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::AlertWindow*>(modal->getModalComponent(i)))
+                told = told || box->getName() == "Saved as a.sylbrin";
+        EXPECT_TRUE(told);
+        modal->cancelAllModalComponents();
+        Pump();
     }
 
     // A folder where the writer cannot make its temporary file (a name too

@@ -469,6 +469,24 @@ def scenario(install, build, seed, share_doc, work):
                    piece_tempo(os.path.join(docs, n)) == int(NEW_TEMPO)]
         saved = (fresh or changed or [None])[0]
     check(saved is not None, "Ctrl+S writes the document (%s)" % sorted(os.listdir(docs)))
+    # A document with synthesizer sounds is kept as .sylbrin: the program says
+    # where it went, and the message is closed with Return.
+    if saved and saved.endswith(".sylbrin"):
+        title = "^Saved as %s$" % saved.replace(".", "\\.")
+        told = False
+        deadline = time.time() + 10
+        while time.time() < deadline and not told:
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title], capture_output=True, text=True)
+            told = bool(out.stdout.split())
+            if not told:
+                time.sleep(0.2)
+        check(told, "the program says the document was saved as %s" % saved)
+        if told:
+            xdo("key", "Return")
+            deadline = time.time() + 10
+            while time.time() < deadline and subprocess.run(
+                    ["xdotool", "search", "--onlyvisible", "--name", title], capture_output=True, text=True).stdout.split():
+                time.sleep(0.2)
     image = shoot(s, "desktop_6_saved.png", box)
     check(network_frame(image, x, y, w, h) is not None and "ambient" in tabs(image, x, y),
           "the saved document's panel stays (%r)" % tabs(image, x, y))

@@ -256,6 +256,11 @@ TEST_F(PreferencesTest, ADeviceAPipeOrDamagedBytesLeaveTheDefaults)
         {"a pipe with no writer", [&] { ASSERT_EQ(0, mkfifo(path.c_str(), 0600)); }},
         {"bytes that are not UTF-8", [&] { m_home.Write(".config/gemvane/gemvane.dat", "<gemvane><timerms value=\"5\"/><x v=\"\xC3\"/></gemvane>"); }},
         {"more entities than the bound", [&] { m_home.Write(".config/gemvane/gemvane.dat", manyEntities); }},
+        {"a declaration among the elements",
+         [&] {
+             m_home.Write(".config/gemvane/gemvane.dat",
+                          "<gemvane><timerms value=\"5\"/>\n<?xml version=\"1.0\"?><gemvane><x v=\"1\"/></gemvane>");
+         }},
         {"entities that expand into each other",
          [&] {
              m_home.Write(".config/gemvane/gemvane.dat",

@@ -50,7 +50,14 @@ TEST(FxNumberText, PercentagesMeetTheEnds)
     EXPECT_EQ(kVosFxOne, VosFxPositionToPercent(100));
     EXPECT_EQ(kVosFxOne / 2, VosFxPositionToPercent(50));
     EXPECT_EQ(0, VosFxPositionToPercent(0));
-    for (int32_t p = 0; p <= 100; ++p) EXPECT_EQ(p, VosFxPercentToPosition(VosFxPositionToPercent(p))) << p;
+    // Truncated: a position's value reopens on it or on the one below.
+    for (int32_t p = 0; p <= 100; ++p)
+    {
+        const int32_t back = VosFxPercentToPosition(VosFxPositionToPercent(p));
+        EXPECT_TRUE(back == p || back == p - 1) << p;
+    }
+    EXPECT_EQ(59, VosFxPercentToPosition(10066329)) << "0.6";
+    EXPECT_EQ(-59, VosFxPercentToPosition(-10066329)) << "toward zero";
 }
 
 TEST(FxNumberText, RealToIntegerStaysInRange)

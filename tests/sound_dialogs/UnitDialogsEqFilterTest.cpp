@@ -102,7 +102,7 @@ TEST_F(UnitDialogsEqFilterTest, EqualiserTextsOfNoBaseOrAnUnknownModeOpenSafely)
         {"1026=0.;", "---", "---", 0},
         {"1028=3;", " 31", " 62", 45},  // neither ten nor five bands: ignored
         {"1028=2;", " 31", "---", 45},
-        {"1026=.1;", "100", "200", 320},
+        {"1026=.1;", "100", "200", 319},  // a hair below 100 Hz
     };
     for (const Case& c : cases)
     {

@@ -112,11 +112,13 @@ TEST_F(UnitDialogsOneTest, OverdriveClampsItsGainAndDistortionCutsStepByHundredt
     EXPECT_EQ("1024=.2", dist.lastNonDefault) << "the knob's 0.2 is 3355440, not the default 3355443";
     Move(Knob(d, "wetslider"), 50);
     EXPECT_EQ("1024=.2;1=.5", dist.lastNonDefault);
-    // What the knob wrote reopens at the knob's position.
+    // What the knob wrote reopens a position lower (3355440 truncates to 19)
+    // and its value is written back unchanged.
     Opener again;
     VosFxDialog* d2 = Open(again, "distortion", dist.lastAll.c_str());
     ASSERT_NE(nullptr, d2);
-    EXPECT_EQ(20, VosGadget::GetPosition(Knob(d2, "cutoffxslider")));
+    EXPECT_EQ(19, VosGadget::GetPosition(Knob(d2, "cutoffxslider")));
+    EXPECT_STREQ(dist.lastAll.c_str(), d2->GetInitialAllText().GetText());
     CloseAndPump(d2);
     CloseAndPump(d);
 }
@@ -284,6 +286,47 @@ TEST_F(UnitDialogsOneTest, CompressorKnobsAndDetector)
     CloseAndPump(d);
 }
 
+// Positions truncate: a value a hair below a step shows on the step below,
+// and the stored value is written back as it was read.
+TEST_F(UnitDialogsOneTest, KnobPositionsTruncateAndKeepTheStoredValue)
+{
+    struct PositionCase
+    {
+        const char* kind;
+        const char* text;
+        const char* knob;
+        int32_t position;
+    };
+    const PositionCase cases[] = {
+        {"fastreverb", nullptr, "reverbdepthslider", 60},       // the dialog's own 0.6 is 10066330
+        {"fastreverb", "1027=.6;", "reverbdepthslider", 59},   // ".6" reads as 10066329
+        {"fastreverb", nullptr, "wetslider", 100},
+        {"fastreverb", nullptr, "reverbtimeslider", 100},  // 200 ms, at the end stop
+        {"compressor", nullptr, "releasetimeslider", 98},  // 0.1 is 1677721
+        {"compressor", nullptr, "attacktimeslider", 0},    // 0.001 truncates to -1, clamped
+        {"compressor", nullptr, "compratioslider", 18},
+        {"compressor", nullptr, "compthresholdslider", 500},
+        {"compressor", "1026=.099;", "releasetimeslider", 97},  // what position 98 writes
+        {"chorus", "1=8388608;", "wetslider", 50},
+        {"overdrive", "1=.59;", "wetslider", 58},
+        {"distortion", "1026=.7;", "cutoffmaxslider", 69},
+    };
+    for (const PositionCase& c : cases)
+    {
+        Opener opener;
+        VosFxDialog* d = Open(opener, c.kind, c.text);
+        ASSERT_NE(nullptr, d) << c.kind;
+        EXPECT_EQ(c.position, VosGadget::GetPosition(Knob(d, c.knob))) << c.kind << " " << c.knob;
+        const std::string all = d->GetInitialAllText().GetText();
+        CloseAndPump(d);
+        Opener again;
+        VosFxDialog* d2 = Open(again, c.kind, all.c_str());
+        ASSERT_NE(nullptr, d2);
+        EXPECT_STREQ(all.c_str(), d2->GetInitialAllText().GetText()) << c.kind << " " << c.knob;
+        CloseAndPump(d2);
+    }
+}
+
 TEST_F(UnitDialogsOneTest, FastReverbLabelsAndPrintedDefaults)
 {
     Opener opener;
@@ -354,6 +397,20 @@ TEST_F(UnitDialogsOneTest, ChorusPresetsAndUserValues)
     EXPECT_STREQ("0.0 %", Label(d, "chorusmodfeedbacklabel"));
     EXPECT_STREQ("1024=32;1025=127;1026=127;1027=0;0=0;1=16777216;", d->GetInitialAllText().GetText());
     CloseAndPump(d);
+
+    // Values beyond the knobs are held to them, so a reopening gives the same text.
+    for (const char* text : {"1024=33;1025=-7;1026=-40;1027=25165826;", "1024=9;1025=900;1026=1000000;1027=-3;"})
+    {
+        Opener first, again;
+        d = Open(first, "chorus", text);
+        ASSERT_NE(nullptr, d);
+        const std::string all = d->GetInitialAllText().GetText();
+        CloseAndPump(d);
+        d = Open(again, "chorus", all.c_str());
+        ASSERT_NE(nullptr, d);
+        EXPECT_EQ(all, d->GetInitialAllText().GetText()) << text;
+        CloseAndPump(d);
+    }
 }
 }  // namespace
 

@@ -3,7 +3,7 @@
 chooser and the folder selector (built-in 640 x 920 skin, default mix), from
 the tool's printed states and its snapshots at known points.
 
-content_dialog.png    a real click on the drums loop cell (2,1): its name in
+content_dialog.png    the drums loop cell (2,1) opened again by a real click: its name in
                       the title, the pak name, no root and no composer
                       controls (a loop), "Infinite" under the bars knob, "1"
                       under the repeat knob, the focus frame on "Content";

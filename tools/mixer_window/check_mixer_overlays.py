@@ -22,7 +22,8 @@ vis set (a playing mix):
                   the "New mix?" question over the visualiser;
   vis_long_esc.png  the question answered with Escape: the visualiser stays;
   vis_short.png   the left icon clicked: the visualiser closed, the main menu open.
-Every visualiser covers the grid and draws its two icons.
+Every visualiser covers the grid and draws its two icons (the close tile
+with its cross).
 cmd set (the main menu's commands):
   cmd_weblinks.png  the web-links popup: seven rows, the first selected;
   cmd_group.png     its group heading clicked: the group's five rows;
@@ -38,8 +39,18 @@ tools set (the grid's two menus, keys as real X keys):
   tools_esc.png     Escape: the grid is back;
   tools_clear.png   the clear button: four entries, the first selected;
   tools_after.png   Escape: the grid is back.
+open set (the default mix; the user's pak holds "Effects", a mix with a
+delay on the mix, a reverb on track 0, a bypassed delay on track 1 and a
+bypassed reverb on track 2):
+  open_grid.png     the default mix: every FX title "empty" on its grey face;
+  open_list.png     Open (command 2): the mix list over the grid, its option
+                    row, then "Effects" in the user's colours;
+  open_esc.png      Escape: the grid is back with its track titles;
+  open_mix.png      Open again, Down and Return: "Effects" opened: the delay's
+                    and the reverb's faces and names, the bypassed two faded,
+                    the other slots still "empty".
 
-usage: check_mixer_overlays.py fx|vis|cmd|tools FOLDER"""
+usage: check_mixer_overlays.py fx|vis|cmd|tools|open FOLDER"""
 import os
 import sys
 
@@ -131,8 +142,12 @@ def check_vis(folder):
         pic = shot[name]
         # The grid is covered: the first content cell and the level cells.
         check(pic.differing(shot["none"], 160, 120, 80, 56) > 2000, "%s: the grid shows" % name)
-        # The icons: the close tile at the left, the orange alert at the right.
-        check(near(pic.at(50, 50), (24, 30, 36), 12), "%s: no close icon: %r" % (name, pic.at(50, 50)))
+        # The icons: the close tile at the left with its white cross (centre
+        # and arm ends on the glyph, the tile's face beside it), the orange
+        # alert at the right.
+        check(near(pic.at(20, 50), (24, 30, 36), 12), "%s: no close icon: %r" % (name, pic.at(20, 50)))
+        check(all(min(pic.at(x, y)) > 200 for x, y in ((50, 50), (36, 36), (64, 64), (36, 64), (64, 36))),
+              "%s: no cross on the close icon" % name)
         check(near(pic.at(590, 30), (224, 112, 32), 30), "%s: no alert icon: %r" % (name, pic.at(590, 30)))
 
     # Wave and Horizon: a line across the whole width about the middle, the
@@ -233,9 +248,10 @@ def check_tools(folder):
     grid = shot["grid"]
 
     def menu_rows(picture):
-        # Rows of 48 pixels from y 60: the first selected (dark), then light
-        # rows holding dark text; a light row without text ends the list.
-        if brightness(picture.at(600, 83)) >= 150:
+        # Rows of 48 pixels from y 60: the first selected (its command
+        # colours swapped: dark), then light rows holding dark text; a light
+        # row without text ends the list.
+        if brightness(picture.at(600, 83)) >= 300:
             return 0
         count = 1
         for top in range(108, 850, 48):
@@ -257,9 +273,54 @@ def check_tools(folder):
         check(brightness(shot[name].at(170, 30)) > 600, "%s: no settings button" % name)
 
 
+def check_open(folder):
+    shot = {name: Picture(os.path.join(folder, "open_" + name + ".png")) for name in ("grid", "list", "esc", "mix")}
+    grid, mix = shot["grid"], shot["mix"]
+    empty_face = (210, 213, 215)
+
+    def title_top(slot):
+        return 60 if slot == 0 else 116 + (slot - 1) * 56
+
+    def label_ink(picture, slot):
+        return picture.count(561, title_top(slot), 70, 22, WHITE, 40)
+
+    for slot in range(13):
+        check(near(grid.at(600, title_top(slot) + 35), empty_face, 8), "grid: FX slot %d is not empty" % slot)
+        check(label_ink(grid, slot) > 20, "grid: FX slot %d has no \"empty\" title" % slot)
+
+    # The list: light rows over the grid, the option row, then the user's mix
+    # in the user's colours (not the plain list background).
+    lst = shot["list"]
+    check(near(lst.at(320, 600), (244, 244, 240), 12), "list: no list over the grid: %r" % (lst.at(320, 600),))
+    check(lst.differing(grid, 160, 120, 80, 56) > 2000, "list: the grid shows under it")
+    check(near(lst.at(600, 131), (0xd2, 0xd8, 0xd4), 10), "list: the user's mix row is not second: %r" % (lst.at(600, 131),))
+    check(ink_box(lst, (5, 116, 200, 30), lambda c: brightness(c) < 400)[4] > 30, "list: the user's mix has no name")
+
+    # Escape: the grid with its track titles, no list.
+    esc = shot["esc"]
+    check(brightness(esc.at(320, 600)) < 100, "esc: the list is still open")
+    for track in range(12):
+        top = 116 + track * 56
+        check(esc.count(0, top + 10, 80, 36, WHITE, 60) > 20, "esc: no title for track %d" % track)
+
+    # Opened: the mix's effects by name, the bypassed ones faded.
+    delay, reverb = mix.at(600, 95), mix.at(600, 151)
+    check(delay[2] > delay[0] + 30 and delay[2] > 200, "mix: the mix's delay face is missing: %r" % (delay,))
+    check(reverb[0] > reverb[1] + 10 and reverb[2] > reverb[1] + 20, "mix: track 0's reverb face is missing: %r" % (reverb,))
+    check(label_ink(mix, 0) > 20 and label_ink(mix, 1) > 20, "mix: the effect names are missing")
+    check(mix.differing(grid, 561, 60, 70, 22) > 20 and mix.differing(grid, 561, 116, 70, 22) > 20,
+          "mix: the titles still read \"empty\"")
+    for slot, bright in ((2, delay), (3, reverb)):
+        face = mix.at(600, title_top(slot) + 35)
+        check(brightness(face) < 0.5 * brightness(bright), "mix: bypassed slot %d is not faded: %r" % (slot, face))
+        check(label_ink(mix, slot) == 0, "mix: bypassed slot %d has a bright title" % slot)
+    for slot in range(4, 13):
+        check(near(mix.at(600, title_top(slot) + 35), empty_face, 8), "mix: FX slot %d is not empty" % slot)
+
+
 def main():
     which, folder = sys.argv[1:3]
-    {"fx": check_fx, "vis": check_vis, "cmd": check_cmd, "tools": check_tools}[which](folder)
+    {"fx": check_fx, "vis": check_vis, "cmd": check_cmd, "tools": check_tools, "open": check_open}[which](folder)
     for f in failures:
         print("FAIL:", f)
     return 1 if failures else 0

@@ -14,6 +14,8 @@
 //   snapshot:FILE  quit
 //   fx:SLOT        the FX cell of slot SLOT (0 the mix's, N track N's) selected and
 //                  its dialog opened, as a tap on it would
+//   edit:K,C,R     the cell's sound-design editor K (1 effect network, 2 effects,
+//                  3 composer document) opened (fails when it does not open)
 //   select         the open list's selected row chosen, as the select key does
 //   vis:NAME       the visualiser chosen from its menu (None, Black, Shades, Horizon,
 //                  Vortex, Wave) and started
@@ -27,10 +29,10 @@
 //   share:K        the mix shared as a link (0 short message, 1 clipboard, 2 mail)
 //   newmix         the new-mix dialog opened, as the main menu's "New" does
 //   waitdialog:NAME  the steps go on once the top dialog has that name ("grid":
-//                  the mixer itself); fails after five seconds
+//                  the mixer itself); fails after ten seconds
 //   xcell:C,R      a real X click at a grid cell's centre
 //   xgadget:NAME   a real X click at the centre of the top dialog's gadget NAME
-//   await:NAME     waits (at most 5 s, else the step fails) until the top
+//   await:NAME     waits (at most 10 s, else the step fails) until the top
 //                  dialog, or a shown dialog over the mixer, is of the class NAME
 //                  ("mixer": no dialog over the mixer); await:!NAME until none is
 //   dismiss        Escape to the top dialog over the mixer, if any (a tap on a
@@ -38,17 +40,18 @@
 //   logcell:C,R    prints the cell's content, repeat count and bars
 //   logtop         prints the top dialog's name and state (the content dialog's
 //                  exchange values, the chooser's folder and selected entry)
-//   awaitrepeat:N  waits (at most 5 s, else fails) until the content dialog's
+//   awaitrepeat:N  waits (at most 10 s, else fails) until the content dialog's
 //                  repeat value is N
-//   awaitmoved     waits (at most 5 s, else fails) until the chooser's selected
+//   awaitmoved     waits (at most 10 s, else fails) until the chooser's selected
 //                  entry differs from the one the last logtop printed (a key's
 //                  X event arrives later than the step that sent it)
 //   folders:FOLDER the folder selector over FOLDER; its report is printed
 //   xtype:TEXT     real X typing of TEXT ("_" for blanks) into the window
 //   waitvis:WHERE  the steps go on once the visualiser runs "full" window, in a
-//                  "panel" or "none" runs; fails after five seconds
+//                  "panel" or "none" runs; fails after ten seconds
 //   waittext:NAME:TEXT  the steps go on once the top dialog's gadget NAME shows
-//                  TEXT ("_" for blanks, nothing for empty); fails after five seconds
+//                  TEXT ("_" for blanks, nothing for empty; "!TEXT": some other
+//                  text); fails after ten seconds
 //   startscreen    (first step only) keeps the start screen up; without it the
 //                  tool ends the start screen before the first step
 //   fetch:FILE     curl http://127.0.0.1:8080/ into FILE, curl's exit code into FILE.rc
@@ -57,11 +60,20 @@
 // tool has none of its own); the tool's sharing listens on loopback only.
 // --input-sine makes the null and offline audio inputs capture a sine of HZ
 // at half scale (the microphone recordings' checks).
-//   helpline:N,TEXT  waits (at most 5 s, else fails) until row N of the open quick
+//   helpline:N,TEXT  waits (at most 10 s, else fails) until row N of the open quick
 //                  help is TEXT ("_" for blanks)
 //   hint:TEXT      the same until the selected cell's hint is TEXT
 //   name:C,R,TEXT  the cell's content reference becomes TEXT ("~" for blanks),
 //                  unloaded, as a missing file's reference is kept
+// These wait too (at most 10 s, else the step fails), so a check decides on
+// what the program did, not on how fast a loaded machine did it:
+//   awaitrowmoved  the selected row of the list fx opened has moved (a real click)
+//   awaitmix       the running visualiser holds a block of the mix with sound
+//   awaitframes:N  the visualiser painted N more frames (counted once per poll)
+//   awaitplaying   the engine plays and the mixer shows it
+//   awaitelapsed:MS  the mixer's play time reached MS
+//   awaitrecordings:N  the top recording dialog lists N recordings
+//   awaitmicrec:0|1  the microphone dialog records (1) or not (0)
 // --snapshot writes a PNG of the window's component after the script and
 // exits (0 when written). Audio goes to the null device unless GEMVANE_AUDIO
 // says otherwise. Exit 1 when the mixer does not start or a step is unknown.
@@ -447,6 +459,15 @@ private:
             m_listRow = ListRow();
         }
         else if (name == "awaitrowmoved") return Poll(ListRow() != m_listRow, delay);
+        else if (name == "edit" && ReadNumbers(value, 3, n))
+        {
+            // The cell's sound-design editor, as its content dialog's buttons open it.
+            if (!m_app->GetCellInfo(n[1], n[2])) return false;
+            m_app->GetMixerState().selX = n[1];
+            m_app->GetMixerState().selY = n[2];
+            return n[0] == 1 ? m_app->EditCellFxms() : n[0] == 2 ? m_app->EditCellEffects()
+                             : n[0] == 3 && m_app->EditCellDocument();
+        }
         else if (name == "select")
         {
             // A choice that did something closes the list.

@@ -75,6 +75,14 @@ void VosFxDialog_Chorus::SetDefaults()
 
 void VosFxDialog_Chorus::SetParameter(int32_t id, int32_t v)
 {
+    // Rate, depth and feedback are knob steps: a text's value beyond them is
+    // held to the knob's range (in single precision such a value did not
+    // come back the same, so each reopening moved it).
+    if (id >= 1025 && id <= 1027)
+    {
+        const int32_t lowest = id == 1026 ? -1 : 0;  // depth -1: no depth, as written for 0 ms
+        v = v < lowest ? lowest : (v > kSteps ? kSteps : v);
+    }
     switch (id)
     {
     case 1024: m_state.type = v >= 0 && v < kPresetCount ? v : kUserDefined; break;

@@ -2,16 +2,17 @@
 
 #include <new>
 
+#include "base/KxFixed.h"
 #include "sound_dialogs/base/VosSylbrinGadgets.h"
 #include "sound_dialogs/fx/VosFxLabel.h"
 #include "sound_dialogs/fx/VosFxTextWriter.h"
 
 namespace
 {
-// One knob: position = rounded steps of the value at `perUnit` steps per 1.0,
-// plus `offset`; a position p gives p x step + base (the step constants are
-// 0.001 and 0.1 truncated, so a position's value is a hair below the round
-// figure and still reopens at its position).
+// One knob: position = the 8.24 product of the value and `perUnit`, plus
+// `offset`; a position p gives p x step + base (the step constants are 0.001
+// and 0.1 truncated, so a position's value is a hair below the round figure
+// and reopens one position lower; the stored value is kept as it is).
 struct Knob
 {
     const char* slider;
@@ -93,7 +94,7 @@ void VosFxDialog_Compressor::UpdateControls()
     {
         const Knob& k = kKnobTable[i];
         VosGadget::SetRange(m_state.sliders[i], 0, k.steps);
-        const int64_t position = int64_t(VosFxRoundedSteps(m_state.values[i], k.perUnit)) + k.offset;
+        const int64_t position = int64_t(FixedMultiply(m_state.values[i], k.perUnit)) + k.offset;
         VosGadget::SetPosition(m_state.sliders[i], VosFxClampToInt(static_cast<double>(position)));
     }
     VosGadget::SetChecked(m_state.peak, false);

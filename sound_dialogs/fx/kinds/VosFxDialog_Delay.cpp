@@ -45,17 +45,17 @@ const DelayKnobRow kDelayRows[VosFxDialog_Delay::kKnobs] = {
 
 int32_t Clamp(int64_t v) { return v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v)); }
 
-// Positions are rounded where the values of the steps fall a hair short of
-// the round figure (0.598 for the decay's 92), so a written value reopens at
-// its position.
+// Positions truncate: a value written from a position that falls a hair
+// short of the round figure reopens one position lower, its stored value
+// unchanged until the knob is moved.
 int32_t PositionOf(DelayForm form, int32_t v)
 {
     switch (form)
     {
     case kWhole: return Clamp(int64_t(v) * 100 - 100);
-    case kFromOne: return VosFxRoundedPosition(Clamp(int64_t(v) - kVosFxOne), 100.0);
-    case kDecaySpan: return VosFxRoundedPosition(v, 100.0 / 0.65);
-    case kHalves: return VosFxRoundedPosition(v, 200.0);
+    case kFromOne: return Clamp((int64_t(v) - kVosFxOne) * 100 / kVosFxOne);
+    case kDecaySpan: return VosFxClampToInt(static_cast<double>(static_cast<float>(v) / 16777216.0f * 100.0f / 0.65f));
+    case kHalves: return VosFxTruncatedSteps(v, 200);
     default: return VosFxPercentToPosition(v);
     }
 }

@@ -92,11 +92,11 @@ int32_t DsynthValueOf(DsynthForm form, int32_t p)
     return 0;
 }
 
-// Thousandths and tenths are rounded: the unit's 0.3 is a hair below it and
-// would sit a step low (and a 2 ms attack read "1").
+// Thousandths and tenths are worked out in single precision and truncated,
+// which puts the unit's 0.3 (a hair below it) on its own position.
 int32_t DsynthPositionOf(DsynthForm form, int32_t v)
 {
-    const int32_t thousandths = VosFxRoundedPosition(v, 1000.0);
+    const int32_t thousandths = VosFxTruncatedPosition(v, 1000.0f);
     switch (form)
     {
     case kThousandths:
@@ -105,7 +105,7 @@ int32_t DsynthPositionOf(DsynthForm form, int32_t v)
     case kQ: return VosFxClampToInt(double(thousandths) - 2);
     case kFilterHz: return VosFxClampToInt(double(v) - 10);
     case kOscHz: return VosFxClampToInt((double(v) - 30000) / 100);
-    case kRatio: return VosFxRoundedPosition(VosFxClampToInt(double(v) - kVosFxOne), 10.0);
+    case kRatio: return VosFxClampToInt(static_cast<double>((static_cast<float>(v) / 16777216.0f - 1.0f) * 10.0f));
     }
     return 0;
 }

@@ -210,8 +210,9 @@ void VosFxDialog_Equaliser::ApplyBandVisibility()
 
 void VosFxDialog_Equaliser::SetBaseKnob()
 {
-    // Rounded: the kHz text of a knob position reads back a hair below it.
-    VosGadget::SetPosition(m_state.baseSlider, Clamp(((int64_t(m_state.baseHz) * 4 + 0x8000) >> 16) - 80, 0, kBaseSteps));
+    // Truncated: the kHz text of a knob position reads back a hair below it
+    // and reopens one position lower; the stored kHz value is kept as read.
+    VosGadget::SetPosition(m_state.baseSlider, Clamp(int64_t(KxFixMul16(m_state.baseHz, 4)) - 80, 0, kBaseSteps));
     VosFxSetLabel(m_state.baseLabel, "%3.2f", m_state.baseHz / 65536.0);
 }
 

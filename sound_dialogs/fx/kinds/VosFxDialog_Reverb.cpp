@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/KxFixed.h"
 #include "sound_dialogs/base/VosSylbrinGadgets.h"
 #include "sound_dialogs/fx/VosFxKnobs.h"
 #include "sound_dialogs/fx/VosFxLabel.h"
@@ -172,12 +173,12 @@ void VosFxDialog_Reverb::SetKnob(int32_t k)
     int32_t position = 0;
     switch (kReverbRows[k].form)
     {
-    // Rounded where the steps' values fall a hair short of the round figure
-    // (0.05 s is 838860, twenty of them 10 s less 16), so a value written
-    // from a position reopens there.
-    case kSeconds: position = VosFxRoundedSteps(v, 20); break;
+    // The 8.24 products with 20 and 100: a value written from a position is
+    // often a hair short of the round figure (0.05 s is 838860) and reopens
+    // one position lower, while its stored value stays as written.
+    case kSeconds: position = FixedMultiply(v, 20); break;
     case kCount: position = Clamp(int64_t(v) - 1, INT32_MIN, INT32_MAX); break;
-    default: position = VosFxRoundedSteps(v, 100); break;
+    default: position = FixedMultiply(v, 100); break;
     }
     VosGadget::SetPosition(m_state.knobs[k], position);
 }

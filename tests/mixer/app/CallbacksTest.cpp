@@ -7,14 +7,21 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "base/KxNda.h"
 #include "base/KxStream.h"
 #include "composer/document/GemvaneDocPiece.h"
 #include "composer/document/Gemvane_File.h"
 #include "composer/document/GemvaneLimits.h"
 #include "mixer/app/BrevlinLimits.h"
+#include "mixer/grid/mm_cellinfo.h"
 #include "sound/nodes/FxPGemvane.h"
+#include "sound/VosToolkitServices.h"
+#include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/core/KxGuiEvent.h"
+#include "toolkit/dialogs/KxDialog.h"
 #include "tests/mixer/MixerAppTestSupport.h"
 #include "tests/mixer/app/CommandsTestSupport.h"
 
@@ -376,4 +383,93 @@ TEST_F(CallbacksTest, TheComposerFileEditorLoadsABoundedDocumentIntoACellWithACo
     // A cell without a composer loads nothing.
     EXPECT_FALSE(app->LoadDocument(&Cell(0, 0), nullptr, share.GetText(), share.GetLength()));
     EXPECT_FALSE(app->LoadDocument(nullptr, nullptr, share.GetText(), share.GetLength()));
+}
+
+namespace
+{
+// A dialog that notes, as it goes, whether the mixer it was opened over was
+// still whole (its current pointer, its grid and the cell's player).
+struct Closed
+{
+    std::string name;
+    bool mixerWhole = false;
+};
+std::vector<Closed> g_closed;
+VosAppBrevlin* g_mixer = nullptr;
+KxBase* g_player = nullptr;
+
+class NotingDialog : public KxDialog
+{
+public:
+    NotingDialog(KxHostSurface* surface, std::string name) : KxDialog(surface), m_name(std::move(name)) {}
+    ~NotingDialog() override
+    {
+        const mm_cellinfo* cell = g_mixer ? g_mixer->GetTrackCell(2, 1) : nullptr;
+        const bool whole = cell && VosAppBrevlin::GetCurrent() == g_mixer && g_mixer->GetMixerState().skin &&
+                           cell->vars.player == g_player;
+        g_closed.push_back({m_name, whole});
+        PopFromDialogStack();
+    }
+    // Opens it on the parent and on the dialog stack, as the toolkit's dialogs open.
+    static NotingDialog* Open(KxHostSurface* surface, KxWidget* parent, const std::string& name)
+    {
+        auto* dialog = new NotingDialog(surface, name);
+        dialog->Construct();
+        KxDialog::OpenOn(dialog, parent);
+        dialog->PushOnDialogStack();
+        return dialog;
+    }
+
+private:
+    std::string m_name;
+};
+
+intptr_t NotingEditor(VosAppBrevlin* app, const char* path, BrevlinDialogHostRecord*, int32_t,
+                      const BrevlinEditorCallbacks*)
+{
+    return reinterpret_cast<intptr_t>(NotingDialog::Open(app->GetSurface(), app, path));
+}
+}  // namespace
+
+TEST_F(CallbacksTest, ClosingTheMixerClosesItsEditorsAndDialogsFirstNewestFirst)
+{
+    // The dialog stack of the sound services, as programs register it.
+    VosToolkitServices services(world.sound.get());
+    KxNda* registration = KxToolkitSetUp(world.context.get(), &services);
+    ASSERT_NE(nullptr, registration);
+    BrevlinDialogOpeners openers = VosAppBrevlin::GetDialogOpeners();
+    openers.soundEditor = &NotingEditor;
+    VosAppBrevlin::SetDialogOpeners(openers);
+    app->SetCellContentByName(X(1), Y(2), kMixerTestComposer);
+    Select(2, 1);
+    ASSERT_NE(nullptr, Cell(2, 1).player);
+    g_mixer = app;
+    g_player = Cell(2, 1).player;
+    g_closed.clear();
+
+    // Every editor kind, a dialog over an editor and one over the grid (as
+    // dialogs still to come will open), and one of another owner.
+    ASSERT_TRUE(app->EditCellEffects());
+    ASSERT_TRUE(app->EditCellFxms());
+    NotingDialog::Open(world.surface.get(), dynamic_cast<KxWidget*>(S().editors[kBrevlinFxmsEditor]), "over editor");
+    ASSERT_TRUE(app->EditCellDocument());
+    NotingDialog::Open(world.surface.get(), app, "over grid");
+    KxWidget* other = KxWidget::Create(world.surface.get());
+    NotingDialog* others = NotingDialog::Open(world.surface.get(), other, "another owner's");
+
+    delete app;
+    app = nullptr;
+    const std::vector<std::string> order = {"over grid", "quenvar/sylbrin/file/gemvane", "over editor",
+                                            "quenvar/sylbrin/fxms", "quenvar/sylbrin/effects"};
+    ASSERT_EQ(order.size(), g_closed.size());
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        EXPECT_EQ(order[i], g_closed[i].name) << i;
+        EXPECT_TRUE(g_closed[i].mixerWhole) << order[i] << " closed after the mixer's teardown began";
+    }
+    g_mixer = nullptr;
+    EXPECT_EQ(other, others->GetRealParent()) << "another owner's dialog stays open";
+    other->Release();
+    EXPECT_EQ(order.size() + 1, g_closed.size());
+    registration->Release();
 }

@@ -199,6 +199,39 @@ TEST_F(GridModesTest, StepActionMovesAlongTheRowOrChangesALevel)
     EXPECT_GT(S().volume[1], 60);
 }
 
+TEST_F(GridModesTest, WithTheVolumeBarsOffTheLevelCellsAreNeitherSteppedOntoNorSelected)
+{
+    const int32_t visible = S().skin->GetVisibleColumns();
+    const int32_t volume = ColumnOfKind(kCellTrackVolume);
+    ASSERT_GE(volume, 0);
+    auto wrap = [visible](int32_t c) { return (c + visible) % visible; };
+    struct Case
+    {
+        int32_t showVolBar, from, delta, to;
+    };
+    const Case cases[] = {
+        {1, wrap(volume - 1), 1, volume},
+        {0, wrap(volume - 1), 1, wrap(volume + 1)},
+        {0, wrap(volume + 1), -1, wrap(volume - 1)},
+    };
+    for (const Case& c : cases)
+    {
+        app->GetOptions().showVolBar = c.showVolBar;
+        S().selY = Row(1);
+        S().selX = c.from;
+        app->StepAction(c.delta);
+        EXPECT_EQ(c.to, S().selX) << c.showVolBar << " " << c.from << " " << c.delta;
+    }
+    app->GetOptions().showVolBar = 0;
+    S().selX = wrap(volume + 1);
+    app->SelectCell(volume, Row(2));
+    EXPECT_EQ(wrap(volume + 1), S().selX) << "a click or a jump leaves the selection where it was";
+    EXPECT_EQ(Row(1), S().selY);
+    app->GetOptions().showVolBar = 1;
+    app->SelectCell(volume, Row(2));
+    EXPECT_EQ(volume, S().selX);
+}
+
 TEST_F(GridModesTest, EachToolActsOnItsCellKinds)
 {
     struct Case

@@ -78,7 +78,7 @@ TEST_F(MixerScreen, TheBuildMakesTheButtonsTitlesAndListsAndTheReleaseTakesThemA
         ASSERT_NE(nullptr, title) << slot;
         EXPECT_EQ(60 + (slot ? 60 + (slot - 1) * 56 : 0), title->GetPosition().y) << slot;
         EXPECT_EQ(560, title->GetPosition().x);
-        EXPECT_STREQ("FX", title->GetLabel(0));
+        EXPECT_STREQ("empty", title->GetLabel(0));
     }
     EXPECT_EQ(nullptr, app->GetEffectTitleButton(13));
     const char* labels[] = {"Menu", "Settings", "Cancel", "Visuals", "Help"};
@@ -284,7 +284,7 @@ TEST_F(MixerScreen, AContentCellDrawsItsFillIndicatorAndFailure)
     EXPECT_TRUE(world.surface->Calls("fillellipse").empty());
 }
 
-TEST_F(MixerScreen, ANameWiderThanItsCellStartsAtTheCellsLeftEdge)
+TEST_F(MixerScreen, ANameWiderThanItsCellEndsOnACharacterWithAnEllipsis)
 {
     // The test font is 10 pixels a character; the content cell (2, 1) is 80 wide at x 160.
     auto* font = static_cast<FakeFont*>(app->GetCellFont());
@@ -297,7 +297,13 @@ TEST_F(MixerScreen, ANameWiderThanItsCellStartsAtTheCellsLeftEdge)
     };
     const Case cases[] = {
         {"quenvar/brevlin/paks/KX_DedizIvori1/d_Beat.ogg", "Beat", 160 + 20},
-        {"quenvar/brevlin/paks/KX_DedizIvori1/Ivory steps.mid", "Ivory steps", 160},
+        {"quenvar/brevlin/paks/KX_DedizIvori1/Glassbell.mid", "Glassbe\xE2\x80\xA6", 160},
+        // A blank before the cut goes with it; a name of several-byte characters is cut between them.
+        {"quenvar/brevlin/paks/KX_DedizIvori1/Abcdefg hij.mid", "Abcdefg\xE2\x80\xA6", 160},
+        {"quenvar/brevlin/paks/KX_DedizIvori1/Abcdef ghij.mid", "Abcdef\xE2\x80\xA6", 160 + 5},
+        {"quenvar/brevlin/paks/KX_DedizIvori1/\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9.mid",
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xE2\x80\xA6", 160},
+        {"quenvar/brevlin/paks/KX_DedizIvori1/Exactly8.mid", "Exactly8", 160},
     };
     for (const Case& c : cases)
     {
@@ -306,9 +312,35 @@ TEST_F(MixerScreen, ANameWiderThanItsCellStartsAtTheCellsLeftEdge)
         KxGraphicsContext ctx(nullptr, world.surface.get(), 640, 920);
         app->DrawCell(&ctx, 2, 1);
         ASSERT_EQ(1u, font->draws.size()) << c.path;
-        EXPECT_EQ(c.drawn, font->draws[0].text.substr(0, std::strlen(c.drawn))) << c.path;
+        EXPECT_EQ(c.drawn, font->draws[0].text) << c.path;
         EXPECT_EQ(c.x, font->draws[0].x) << c.path;
     }
+}
+
+TEST_F(MixerScreen, NamesOnLightFacesAreDrawnDark)
+{
+    struct Case
+    {
+        uint32_t text, face, drawn;
+    };
+    const Case cases[] = {
+        {0xE8E8E8, 0x101418, 0xE8E8E8},  // the skin's light text on a dark face
+        {0xE8E8E8, 0xFAC05E, 0x1A1A1A},  // amber
+        {0xE8E8E8, 0xF79D84, 0x1A1A1A},  // salmon
+        {0xE8E8E8, 0x59CD90, 0x1A1A1A},  // light green
+        {0x9FE0A0, 0x6CC4A1, 0x1A1A1A},  // the composer cells' text
+        {0x202020, 0xFAC05E, 0x202020},  // a dark skin text stays
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.drawn, ReadableTextColour(c.text, c.face)) << std::hex << c.text << " on " << c.face;
+    // A drawn cell: its name in the dark text on the amber track's face.
+    auto* font = static_cast<FakeFont*>(app->GetCellFont());
+    app->GetCellInfo(2, 3)->vars.content.Assign("quenvar/brevlin/paks/KX_DedizIvori1/Bell.mid");
+    font->draws.clear();
+    KxGraphicsContext ctx(nullptr, world.surface.get(), 640, 920);
+    app->DrawCell(&ctx, 2, 3);
+    ASSERT_EQ(1u, font->draws.size());
+    EXPECT_EQ(0x1A1A1Au, font->draws[0].colour & 0xFFFFFFu);
 }
 
 TEST_F(MixerScreen, LevelBarsShowForALevelCellOrAlwaysTitlesOtherwise)
@@ -341,6 +373,25 @@ TEST_F(MixerScreen, LevelBarsShowForALevelCellOrAlwaysTitlesOtherwise)
     ASSERT_EQ(1, S().skin->GetSkinValue("volcell", "alwaysshowslider"));
     S().selX = 2, S().selY = 1;
     EXPECT_EQ(12, bars());
+}
+
+TEST_F(MixerScreen, WithTheVolumeBarsOffTheTrackTitlesShowInsteadOfTheBars)
+{
+    const uint32_t bar = 0x40A0FF;
+    auto bars = [&]() {
+        world.surface->Clear();
+        KxGraphicsContext ctx(nullptr, world.surface.get(), 640, 920);
+        app->Paint(&ctx);
+        int n = 0;
+        for (const DrawCall& call : world.surface->Calls("fillrect"))
+            n += call.colour == bar && call.v[3] == 8;
+        return n;
+    };
+    S().selX = 0, S().selY = 3;
+    ASSERT_EQ(12, bars());
+    app->GetOptions().showVolBar = 0;
+    EXPECT_EQ(0, bars());
+    app->GetOptions().showVolBar = 1;
 }
 
 TEST_F(MixerScreen, TheStatusLineTakesTheTextOfHighestPrecedence)
@@ -406,3 +457,38 @@ TEST(MixerScreenGeometry, FrameBarsLieTheGapOutsideTheBlock)
     }
 }
 }  // namespace
+
+TEST_F(MixerScreen, EffectTitlesFollowEveryChangeOfTheirSlot)
+{
+    // A read mix: the titles show the effects' names, a bypassed slot faded;
+    // a cleared mix shows "empty" again.
+    const std::string mix = "{\"m\":[{\"g\":[0,90,1,\"D\",2,\"quenvar/brevlin/paks/User_Content/t.brevlin\",7,"
+                            "\"<fxm><unit t='delay'/></fxm>\"]},{\"t1\":[6,\"<fxm><unit t='reverb'/></fxm>\",7,1]}]}";
+    ASSERT_TRUE(VosAppBrevlin::OpenMixFileOrBuffer(app, "t.brevlin", reinterpret_cast<const uint8_t*>(mix.data()),
+                                                   static_cast<int32_t>(mix.size())));
+    KxGadget_Button* main = app->GetEffectTitleButton(0);
+    KxGadget_Button* track = app->GetEffectTitleButton(2);
+    ASSERT_NE(nullptr, main);
+    ASSERT_NE(nullptr, track);
+    EXPECT_STREQ("Delay", main->GetLabel(0));
+    EXPECT_FALSE(main->IsDimmed());
+    EXPECT_STREQ("Reverb", track->GetLabel(0));
+    EXPECT_TRUE(track->IsDimmed());
+    EXPECT_FLOAT_EQ(0.3f, track->GetOpacity());
+    EXPECT_STREQ("empty", app->GetEffectTitleButton(1)->GetLabel(0));
+    app->ClearMix();
+    EXPECT_STREQ("empty", main->GetLabel(0));
+    EXPECT_STREQ("empty", track->GetLabel(0));
+    EXPECT_FALSE(track->IsDimmed());
+}
+
+TEST_F(MixerScreen, OpenShowsTheUsersMixListOverTheGridAndTheGridComesBack)
+{
+    ASSERT_TRUE(app->OpenUserContent());
+    EXPECT_EQ(1, S().gridMode);
+    EXPECT_EQ(app->GetMixList(), app->GetCurrentList());
+    EXPECT_TRUE(app->IsCurrentListVisible());
+    app->EndGridMode();
+    EXPECT_EQ(0, S().gridMode);
+    EXPECT_FALSE(app->GetMixList()->GetListGadget()->IsVisible());
+}

@@ -1,6 +1,6 @@
 // The periodic tick on the test clock: the splash's end (by time or by a
-// key), the settings button's root/tempo caption, the quit request and no
-// repaints while a sound-design editor covers the grid.
+// key), the settings button's root/tempo caption, the quit request, and
+// repaints only of what changed (none while an editor covers the grid).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -126,22 +126,34 @@ TEST_F(TickTest, AQuitRequestClosesTheSurfaceOnTheNextTick)
     world.surface->SetCloseState(KxHostSurface::kOpen);
 }
 
-TEST_F(TickTest, AnOpenSoundDesignEditorStopsTheTicksRepaints)
+TEST_F(TickTest, TheTickRepaintsOnlyWhatChangedAndNotUnderAnEditor)
 {
     KxBase editor;
     struct Case
     {
         KxBase* editor;
         bool forced;
+        bool playing;
+        uint32_t elapsed;  // the play time shown before
         bool repaint;
     };
-    const Case cases[] = {{nullptr, false, true}, {&editor, false, false}, {&editor, true, true}};
+    const Case cases[] = {
+        {nullptr, false, false, 0, false},    // stopped at rest: nothing changes
+        {nullptr, false, false, 1500, true},  // just stopped: the time goes back to 0:00
+        {nullptr, false, true, 0, true},      // playing: the time moves
+        {&editor, false, false, 1500, false}, // an editor covers the grid
+        {&editor, true, false, 0, true},      // a forced repaint
+    };
+    app->EndSplash();  // its end would repaint in the middle of a case
     for (const Case& c : cases)
     {
         S().editors[1] = c.editor;
+        S().playing = c.playing;
+        S().playStart = g_tickTestNow;
+        S().playElapsed = c.elapsed;
         world.surface->TakeRepaintRequest();
         bool repainted = false;
-        for (int i = 0; i < 25; ++i)
+        for (int i = 0; i < 50; ++i)
         {
             g_tickTestNow += 20;
             S().tickForcedRepaint = c.forced;
@@ -149,9 +161,10 @@ TEST_F(TickTest, AnOpenSoundDesignEditorStopsTheTicksRepaints)
             repainted = world.surface->TakeRepaintRequest() || repainted;
             S().tickForcedRepaint = false;
         }
-        EXPECT_EQ(c.repaint, repainted) << (c.editor != nullptr) << c.forced;
+        EXPECT_EQ(c.repaint, repainted) << (c.editor != nullptr) << c.forced << c.playing << c.elapsed;
     }
     S().editors[1] = nullptr;
+    S().playing = false;
 }
 
 TEST_F(TickTest, LateTicksStillTakeThePlayTimeEveryHalfSecond)

@@ -3,6 +3,7 @@
 // 25th tick, and the pack splash closes by itself when its time is up.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -12,7 +13,8 @@
 
 namespace
 {
-uint32_t g_timersNow = 0;
+// Read by the render thread too (the output server times its blocks).
+std::atomic<uint32_t> g_timersNow{0};
 uint32_t TimersClock()
 {
     return g_timersNow;

@@ -179,6 +179,28 @@ TEST_F(Engine, MutingFadesTheNextBlockAndUnmutingRestoresAtOnce)
     EXPECT_TRUE(Constant(mute + 3 * kFrames, mute + 5 * kFrames, full)) << "back at once";
 }
 
+TEST_F(Engine, AMuteFadeStartsFromTheTracksGain)
+{
+    auto a = DcSample(kBar, 8192);
+    PutSample(0, 0, *a);
+    State().playMode[0] = 4;
+    State().queuedCell[0] = 0;
+    app->SetTrackVolume(0, 100);
+    Start();
+    Render(3);
+    State().muteSolo[0] = 2;
+    Render(2);
+    const int32_t* table = GetMidiGainTable();
+    const int32_t track = int32_t((int64_t(Fixed(8192)) * table[100]) >> 24);
+    const int64_t mute = 3 * kFrames;
+    EXPECT_NEAR(Left(mute - 1), track, 1) << "heard at the track's gain";
+    // The buffer holds the gain already; the ramp starts at that gain again.
+    EXPECT_NEAR(Left(mute), int32_t((int64_t(track) * table[100]) >> 24), track / 500);
+    for (int64_t f = mute + 1; f < mute + kFrames; ++f) ASSERT_LE(Left(f), Left(f - 1));
+    EXPECT_LT(std::abs(Left(mute + kFrames - 1)), track / 500);
+    EXPECT_TRUE(Silent(mute + kFrames, mute + 2 * kFrames));
+}
+
 TEST_F(Engine, ATrackFollowsTheGainTableAndTheMasterGainRampsToItsTarget)
 {
     auto a = DcSample(kBar, 8192);

@@ -365,3 +365,51 @@ TEST_F(Transport, AnEmbeddedDocumentPlaysAndItsHostileScriptsAreStoppedWhileTheM
 }
 
 }  // namespace
+
+// A MIDI cell's node takes the mix's root and tempo when it opens; at play
+// start it follows them as they are then and starts from its start position.
+TEST_F(Transport, AMidiCellStartsAtItsStartValuesOfTheMixRootAndTempoOfNow)
+{
+    const std::string folder = world.Doc("quenvar/brevlin/paks/KX_Eroot");
+    std::system(("mkdir -p '" + folder + "'").c_str());
+    std::ofstream(folder + "/pak.xml") << "<pak tempo=\"100\" root=\"E\" scale=\"Major\"> </pak>";
+    SmfTrack notes;
+    notes.Tempo(0, 500000);
+    for (int32_t q = 0; q < 16; ++q) notes.Event(q == 0 ? 0 : 20, {0x90, 64, 100}).Event(460, {0x80, 64, 0});
+    notes.End();
+    const std::vector<uint8_t> smf = MakeSmf(0, 480, {notes});
+    std::ofstream(folder + "/Bass.mid", std::ios::binary)
+        .write(reinterpret_cast<const char*>(smf.data()), std::streamsize(smf.size()));
+    app->RescanPaks();
+    State().rootName->Assign("C");
+    CellVariableData& v = Cell(0, 0)->vars;
+    v.content.Assign("quenvar/brevlin/paks/KX_Eroot/Bass.mid");
+    app->LoadCellContent(Column(0), Row(0));
+    ASSERT_NE(nullptr, v.player);
+    EXPECT_EQ(-4, v.playerTransposition) << "E to C";
+    EXPECT_EQ(State().tempo.GetBpm(), v.playerTempo);
+    State().playMode[0] = 4;
+    State().queuedCell[0] = 0;
+
+    struct Case
+    {
+        const char* root;
+        int32_t transposition;
+    };
+    for (const Case& c : {Case{"C", -4}, Case{"G", 3}, Case{"E", 0}})
+    {
+        State().rootName->Assign(c.root);
+        auto* node = static_cast<VosAppLibMidistream*>(v.player);
+        ASSERT_NE(nullptr, node);
+        node->Seek(1500);
+        Play();
+        ASSERT_NE(nullptr, v.player) << c.root;
+        EXPECT_EQ(c.transposition, v.playerTransposition) << c.root;
+        EXPECT_EQ(State().tempo.GetBpm(), v.playerTempo) << c.root;
+        EXPECT_EQ(0, static_cast<VosAppLibMidistream*>(v.player)->GetPosition()) << c.root << ": from its start";
+        Render(2);
+        app->StopPlayback(false);
+        server = nullptr;
+    }
+    app->ReleaseCellPlayers();
+}

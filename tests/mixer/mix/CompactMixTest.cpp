@@ -343,3 +343,39 @@ TEST_F(MixFormsTest, DamagedTextsFailCleanly)
     EXPECT_FALSE(Read(huge));
     EXPECT_NE(77, S().tempo.GetBpm());
 }
+
+TEST_F(MixFormsTest, AnEmbeddedDocumentReadsBackAsTheSameBytes)
+{
+    struct Case
+    {
+        const char* document;  // the cell's composer document text
+        const char* written;   // how field 21 begins in the mix
+    };
+    const Case cases[] = {
+        // The compact form: JSON-escaped only; its entities are its own.
+        {"{\"n\":[\"Voice &lt;1&gt;\",\"a &amp; b\",\"q \\\" \\\\ \t\r\n end\"]}", "21,\"{\\\"n\\\":["},
+        {"{\"n\":[\"&amp;lt;\",\"&\",\"&#38;\"]}", "21,\"{\\\"n\\\":["},
+        // Another form kept from an older mix: "&" goes as "&amp;" and only that comes back.
+        {"<gemvane><v name=\"&lt;1&gt;\" s=\"a &amp; b\"/></gemvane>", "21,\"<gemvane><v name=\\\"&amp;lt;1"},
+    };
+    for (const Case& c : cases)
+    {
+        app->ClearMix();
+        Cell(1, 2).content.Assign("quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane");
+        Cell(1, 2).optionalOn[2] = true;
+        Cell(1, 2).optionalText[2].Assign(c.document);
+        const std::string text = Write();
+        EXPECT_NE(std::string::npos, text.find(c.written)) << c.document << "\n" << text;
+        ASSERT_TRUE(Read(text)) << c.document;
+        EXPECT_TRUE(Cell(1, 2).optionalOn[2]);
+        EXPECT_EQ(std::string(c.document), Cell(1, 2).optionalText[2].GetText());
+        EXPECT_EQ(text, Write()) << "written back byte for byte";
+    }
+    // A mix written as the format gives it (field 21 JSON-escaped only) reads
+    // the document unchanged, entities and all.
+    const std::string mix = "{\"m\":[{\"g\":[0,60,1,\"C\",2,\"quenvar/brevlin/paks/KX_Gemvane_Seed/a.brevlin\"]},"
+                            "{\"t0\":[{\"c0\":[0,\"quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane\",21,"
+                            "\"{\\\"n\\\":[\\\"x &lt;1&gt; &amp;\\\"]}\"]}]}]}";
+    ASSERT_TRUE(Read(mix));
+    EXPECT_STREQ("{\"n\":[\"x &lt;1&gt; &amp;\"]}", Cell(0, 0).optionalText[2].GetText());
+}

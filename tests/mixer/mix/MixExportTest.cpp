@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "base/KxMemory.h"
+#include "composer/document/Gemvane_File.h"
 #include "editor/window/IGemvaneMixEngine.h"
 #include "mixer/app/BrevlinMixEngine.h"
 #include "mixer/mix/BrevlinMixLink.h"
@@ -45,7 +47,7 @@ TEST_F(MixFormsTest, ADocumentExportsAsAOneCellMixOfTheSeedPak)
         texts[i] = Cell(0, 0).optionalText[i].GetText();
     }
     ASSERT_TRUE(on[2]);
-    EXPECT_NE(std::string::npos, texts[2].find("Piece"));
+    EXPECT_EQ(0u, texts[2].rfind("{\"n\":[", 0)) << "the document in its compact form";
 
     // The link reads back as the same one-cell mix.
     app->ClearMix();
@@ -162,4 +164,30 @@ TEST(MixEngineFactory, TheRegisteredEngineExportsForTheEditor)
     KxString refused;
     EXPECT_FALSE(engine->ExportShareTextAsMix("Song", "plain text", refused));
     EXPECT_TRUE(refused.IsEmpty());
+}
+
+TEST_F(MixFormsTest, AnExportedLinkCarriesTheDocumentInItsCompactForm)
+{
+    // The seed pak's "rhythmic" document: its own share text against the
+    // exported mix link, whose cell holds the document in the compact form.
+    int32_t length = 0, result = 0;
+    uint8_t* bytes = app->ReadMixFile("quenvar/brevlin/paks/KX_Gemvane_Seed/rhythmic.gemvane", &length, &result);
+    ASSERT_NE(nullptr, bytes);
+    Gemvane_File document(world.context.get(), reinterpret_cast<const char*>(bytes), length);
+    KxFree(bytes);
+    ASSERT_EQ(0, document.GetLoadResult());
+    KxString share;
+    ASSERT_TRUE(document.GetShareTextString(&share));
+    KxString link;
+    ASSERT_TRUE(app->ExportGemvaneShareText("rhythmic.gemvane", share.GetText(), link));
+    EXPECT_LE(link.GetLength(), 2 * share.GetLength()) << "share " << share.GetLength() << ", link " << link.GetLength();
+    ASSERT_TRUE(Cell(0, 0).optionalOn[2]);
+    EXPECT_EQ(0, std::strncmp(Cell(0, 0).optionalText[2].GetText(), "{\"n\":[", 6));
+    // The embedded document is the same document.
+    Gemvane_File embedded(world.context.get(), Cell(0, 0).optionalText[2].GetText(),
+                          Cell(0, 0).optionalText[2].GetLength());
+    ASSERT_EQ(0, embedded.GetLoadResult());
+    KxString again;
+    ASSERT_TRUE(embedded.GetShareTextString(&again));
+    EXPECT_EQ(std::string(share.GetText()), again.GetText());
 }

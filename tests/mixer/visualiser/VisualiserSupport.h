@@ -5,6 +5,7 @@
 // KxGetTickCount, and the self-seed hook for the generators.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -22,7 +23,8 @@
 
 namespace visualiser_test
 {
-inline uint32_t g_now = 100000;
+// Read by the render thread too (the output server times its blocks).
+inline std::atomic<uint32_t> g_now{100000};
 inline uint32_t TestNow() { return g_now; }
 inline uint32_t TestSeed(const void*) { return 12345; }
 inline void NoSleep(int32_t) {}

@@ -109,7 +109,8 @@ bool KxGadget_List::Init(const KxGadgetParams_List& p)
         m_thumbColour = 0x0000FF;
         m_focusColour = kStandardFocusColour;
         m_barWidth = 10;
-        m_rowPainter = &StandardRowPainter;
+        // An owner's own row painter keeps drawing the rows.
+        if (!m_rowPainter) m_rowPainter = &StandardRowPainter;
         m_trackPainter = [](KxListPaintInfo*) {};
         m_overlayPainter = [](KxListPaintInfo*) {};
         m_thumbPainter = &StandardThumbPainter;
