@@ -90,7 +90,11 @@ if step test; then
         Testing/Temporary/LastTest.log; then
       exit 1
     fi
+    # Each re-run is named, so a green run that needed one shows in the output.
     echo "== the failed tests once more, one at a time"
+    if [ -f Testing/Temporary/LastTestsFailed.log ]; then
+      sed -n 's/^[0-9]*:\(.*\)$/== re-run: \1/p' Testing/Temporary/LastTestsFailed.log
+    fi
     ctest --output-on-failure -j 1 --rerun-failed
   fi
 fi

@@ -133,8 +133,16 @@ inline bool ClickMenuItem(const juce::String& text)
         if (FindShownMenuItem(text) != nullptr)
         {
             Pump(300);  // menus ignore clicks for a moment after they open
-            juce::Component* item = FindShownMenuItem(text);
-            return item != nullptr && ClickAt(*item, item->getWidth() / 2, item->getHeight() / 2);
+            // A loaded display may bring the click while the menu still
+            // ignores it: clicked again while the item shows, a few times.
+            for (int click = 0; click < 3; ++click)
+            {
+                juce::Component* item = FindShownMenuItem(text);
+                if (item == nullptr) return click > 0;
+                if (!ClickAt(*item, item->getWidth() / 2, item->getHeight() / 2)) return false;
+                if (PumpUntil([&text] { return FindShownMenuItem(text) == nullptr; }, 2000)) return true;
+            }
+            return false;
         }
         Pump(20);
     }

@@ -274,11 +274,13 @@ TEST_F(EnvelopeCellTest, FreehandDrawingFollowsTheMouseAndTheMenuAppliesShapes)
     EXPECT_EQ(17, cell->BuildMenu().getNumItems()) << "separators are not counted";
     ASSERT_TRUE(ClickAt(*cell, w / 2, h / 2, 3));
     ASSERT_TRUE(ClickMenuItem("Select All"));
-    Pump(100);
+    // A loaded display delivers the click late: waited for, with a bound.
+    PumpUntil([&] { return !cell->IsFreehand(); });
     EXPECT_FALSE(cell->IsFreehand());
     WaitForMenusGone();
     ASSERT_TRUE(ClickAt(*cell, w / 2, h / 2, 3));
     ASSERT_TRUE(ClickMenuItem("Ramp Down"));
+    PumpUntil([&] { return value->GetEnvelopePoint(100) < 0.01; });
     Pump(100);
     EXPECT_NEAR(127.0, value->GetEnvelopePoint(0), 0.01);
     EXPECT_NEAR(0.0, value->GetEnvelopePoint(100), 0.01);
@@ -288,6 +290,7 @@ TEST_F(EnvelopeCellTest, FreehandDrawingFollowsTheMouseAndTheMenuAppliesShapes)
 
     // A selecting drag leftwards past its start moves the start; the band stays ordered.
     ASSERT_TRUE(DragThrough(*cell, {{w / 2, h / 2}, {w / 2 + 20, h / 2}, {w / 5, h / 2}}));
+    PumpUntil([&] { return std::abs(cell->GetSelectionStart() - 20.0) <= 1.0; });
     EXPECT_LT(cell->GetSelectionStart(), cell->GetSelectionEnd());
     EXPECT_NEAR(20.0, cell->GetSelectionStart(), 1.0);
 }

@@ -54,7 +54,7 @@ def scenario_main(app, work):
     centre = image.rgb(x + w // 2, y + h // 2)
     check(centre not in (BLUE, LOGO_GREY), "the start splash covers the document area (%s)" % (centre,))
     time.sleep(SPLASH_SECONDS)
-    image = s.shot()
+    image = shot_until(s, lambda im: im.rgb(x + 40, y + h - 40) == LOGO_GREY)  # a loaded display ends it late
     image.write_png("app_main.png", (x, y, x + w, y + h))
     check(image.rgb(x + 40, y + h - 40) == LOGO_GREY, "then the empty document area is 0xf2f2f2 (%s)" % (
         image.rgb(x + 40, y + h - 40),))
@@ -222,7 +222,7 @@ def scenario_network(app, work):
         return
     window = found[0]
     x, y, w, h = s.geometry(window)
-    image = s.shot()
+    image, _ = wait_frame(s, x, y, w, h)  # a loaded display paints late
     image.write_png("app_network.png", (x, y, x + w, y + h))
     frame = network_frame(image, x, y, w, h)
     check(frame is not None, "the network view shows white in a black frame")
@@ -467,9 +467,13 @@ def scenario_floating(app, work):
         s.proc.kill()
         return
     vx, vy, vw, vh = frame
-    # Inside the main window: its close button (red) at the right end of its title bar.
-    red = [(xx, yy) for yy in range(vy - 140, vy - 80) for xx in range(vx + vw - 60, min(vx + vw + 10, x + w))
-           if image.rgb(xx, yy)[0] > 150 and image.rgb(xx, yy)[1] < 90 and image.rgb(xx, yy)[2] < 90]
+    # Inside the main window: its close button (red) at the right end of its
+    # title bar, which a loaded display may paint after the view.
+    reds = lambda im: [(xx, yy) for yy in range(vy - 140, vy - 80)  # noqa: E731
+                       for xx in range(vx + vw - 60, min(vx + vw + 10, x + w))
+                       if im.rgb(xx, yy)[0] > 150 and im.rgb(xx, yy)[1] < 90 and im.rgb(xx, yy)[2] < 90]
+    image = shot_until(s, lambda im: bool(reds(im)) and network_frame(im, x, y, w, h) == frame)
+    red = reds(image)
     check(bool(red) and max(p[0] for p in red) < x + w - 4, "its close button lies inside the main window (%s)" % (
         red[:1],))
     if not red:
@@ -521,7 +525,7 @@ def scenario_floating(app, work):
     pixels = lambda im: [im.rgb(bx, by) for bx in range(button[0], button[2], 2) for by in range(button[1], button[3], 2)]
     before = pixels(image)
     xdo("mousemove", str((button[0] + button[2]) // 2), str((button[1] + button[3]) // 2), "click", "1")
-    image = shot_until(s, lambda im: pixels(im) != before, timeout=10)
+    image = shot_until(s, lambda im: pixels(im) != before, timeout=20)
     image.write_png("floating_playing.png", (x, y, x + w, y + h))
     check(pixels(image) != before, "Play in the other document plays afterwards (Stop took Play's place)")
     code = s.close_by_button(window)
@@ -567,7 +571,7 @@ def scenario_play(app, work):
         return
     window = found[0]
     x, y, w, h = s.geometry(window)
-    image = s.shot()
+    image, _ = wait_frame(s, x, y, w, h)  # a loaded display paints late
     image.write_png("app_document.png", (x, y, x + w, y + h))
     # The network view right of the group list and below the transport strip
     # is white in a black frame: find the panel's corner by it.
@@ -589,9 +593,11 @@ def scenario_play(app, work):
     before = pixels(image)
     play = ((button[0] + button[2]) // 2, (button[1] + button[3]) // 2)
     subprocess.run(["xdotool", "mousemove", str(play[0]), str(play[1]), "click", "1"], check=True)
-    # The offline device plays far faster than real time: a moment is many seconds of music.
+    # The offline device plays far faster than real time: a moment is many
+    # seconds of music. The button turns to Stop once the program plays:
+    # waited for with a bound.
     time.sleep(0.5)
-    image = s.shot()
+    image = shot_until(s, lambda im: pixels(im) != before, timeout=20)
     image.write_png("app_playing.png", (x, y, x + w, y + h))
     check(pixels(image) != before, "playing: Stop took Play's place")
     # Closing stops the document and ends the program; the capture is complete after.

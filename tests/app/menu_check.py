@@ -36,7 +36,12 @@ def scenario_menus(app, work):
         return
     window = found[0]
     x, y, w, h = s.geometry(window)
+    # A loaded display paints late: the bar's area, waited for with a bound.
+    deadline = time.time() + 15
     image = s.shot()
+    while area_top(image, x, y, w, h) is None and time.time() < deadline:
+        time.sleep(0.3)
+        image = s.shot()
     image.write_png("menus_start.png", (x, y, x + w, y + h))
     top = area_top(image, x, y, w, h)
     check(top is not None and top > y + 20, "a menu bar sits above the document area (area at %s)" % top)
@@ -71,17 +76,34 @@ def scenario_menus(app, work):
     title = s.name(selector[0])
     check(title == "Select Template from which to create your new file...", "the selector's title (%r)" % title)
     sx, sy, sw, sh = s.geometry(selector[0])
+
+    def tree_of(shot):
+        """The tree's top and whether each visible row holds text (rows of 20 pixels)."""
+        tree_top = next((row for row in range(sy, sy + sh) if shot.rgb(sx + sw // 2, row) == (0xFF, 0xFF, 0xFF)), None)
+        if tree_top is None:
+            return None, []
+        visible = (sy + sh - 8 - tree_top) // 20
+        return tree_top, [any(sum(shot.rgb(xx, tree_top + 20 * r + 10)) < 200 for xx in range(sx + 20, sx + 200))
+                          for r in range(visible)]
+
+    # The selector fills its tree after it shows: waited for with a bound.
+    deadline = time.time() + 15
     shot = s.shot()
+    while time.time() < deadline:
+        tree_top, rows = tree_of(shot)
+        if tree_top is not None and len(rows) > 14 and all(rows):
+            break
+        time.sleep(0.3)
+        shot = s.shot()
     shot.write_png("menus_template.png", (sx, sy, sx + sw, sy + sh))
     check(shot.rgb(sx + 3, sy + sh - 3) == (0x99, 0xCC, 0xFF), "the selector's ground (%s)" % (shot.rgb(sx + 3, sy + sh - 3),))
     # The tree's first row is "Built-in", the second "Simple file" (rows of 20 pixels).
-    tree_top = next((row for row in range(sy, sy + sh) if shot.rgb(sx + sw // 2, row) == (0xFF, 0xFF, 0xFF)), None)
+    tree_top, rows = tree_of(shot)
     check(tree_top is not None, "the tree is drawn in white")
     if tree_top is None:
         return
     # Built-in, the standard templates and the content packs fill the tree; the user's archive comes last.
-    visible = (sy + sh - 8 - tree_top) // 20
-    rows = [any(sum(shot.rgb(xx, tree_top + 20 * r + 10)) < 200 for xx in range(sx + 20, sx + 200)) for r in range(visible)]
+    visible = len(rows)
     check(visible > 14 and all(rows), "rows of text down the whole tree (%s)" % rows)
     xdo("mousemove", str(sx + sw // 2), str(tree_top + 10), "click", "1")  # "Built-in": nothing chosen
     time.sleep(1.0)
@@ -155,8 +177,11 @@ def scenario_menus(app, work):
         return
     window = found[0]
     x, y, w, h = s.geometry(window)
-    time.sleep(1.0)
+    deadline = time.time() + 20
     image = s.shot()
+    while network_frame(image, x, y, w, h) is None and time.time() < deadline:
+        time.sleep(0.3)
+        image = s.shot()
     image.write_png("menus_reloaded.png", (x, y, x + w, y + h))
     check(network_frame(image, x, y, w, h) is not None, "the saved file shows in its panel (its network view)")
     check(s.close_by_button(window) == 0, "clean exit after reloading")

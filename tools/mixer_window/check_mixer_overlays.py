@@ -14,7 +14,7 @@ fx set (the main FX cell, empty in the default mix):
   fxescape.png    Escape: closed with the title as it was.
 vis set (a playing mix):
   vis_wave.png, vis_horizon.png  a line across the width about mid-height;
-  vis_vortex.png .. vis_vortex4.png  ink about the centre only;
+  vis_vortex.png .. vis_vortex4.png  ink about the centre (the first only there);
   vis_shades.png  one light shade, every channel at least 127;
   vis_message.png the message in centred rows, the current word green;
   vis_none.png    "None": the grid is back;
@@ -157,16 +157,20 @@ def check_vis(folder):
         check(near(pic.at(320, 880), BLACK, 4), "%s: no black background" % name)
         for x in range(8, 632, 48):
             check(any(not near(pic.at(x, y), BLACK, 6) for y in range(300, 620)), "%s: no line at x %d" % (name, x))
-    # Vortex (four frames half a second apart; the drifting colour may pass
-    # near black, and a loaded machine may leave a frame without fresh
-    # audio): ink about the centre, black at the sides of the middle band.
+    # Vortex (four frames half a second apart, each after fresh audio and
+    # frames; the drifting colour may pass near black): ink about the centre.
+    # Only the first, a few frames after the switch, still has black at the
+    # sides of the middle band: later the trail of a loud mix reaches them.
     inked = 0
     for name in ("vortex", "vortex2", "vortex3", "vortex4"):
         vortex = Picture(os.path.join(folder, "vis_" + name + ".png"))
         inked += ink_box(vortex, (160, 300, 320, 320), lambda c: not near(c, BLACK, 6))[4]
-        # A particle may fly past one side point, not past most.
-        sides = sum(1 for x in (4, 40, 600, 636) if near(vortex.at(x, 460), BLACK, 6))
-        check(sides >= 3, "%s: ink at the sides" % name)
+        if name == "vortex":
+            # Mostly black strips at the sides of the middle band (particles
+            # and the loudest lines may cross them).
+            side = [(x, y) for y in range(300, 620, 4) for x in list(range(0, 40, 4)) + list(range(600, 640, 4))]
+            black = sum(1 for x, y in side if near(vortex.at(x, y), BLACK, 6))
+            check(black * 10 >= len(side) * 3, "%s: ink at the sides (%d of %d black)" % (name, black, len(side)))
     check(inked > 20, "vortex: nothing about the centre")
     # Shades: most of the screen one shade, each channel at least 127.
     shades = shot["shades"]

@@ -29,10 +29,10 @@
 //   share:K        the mix shared as a link (0 short message, 1 clipboard, 2 mail)
 //   newmix         the new-mix dialog opened, as the main menu's "New" does
 //   waitdialog:NAME  the steps go on once the top dialog has that name ("grid":
-//                  the mixer itself); fails after five seconds
+//                  the mixer itself); fails after ten seconds
 //   xcell:C,R      a real X click at a grid cell's centre
 //   xgadget:NAME   a real X click at the centre of the top dialog's gadget NAME
-//   await:NAME     waits (at most 5 s, else the step fails) until the top
+//   await:NAME     waits (at most 10 s, else the step fails) until the top
 //                  dialog, or a shown dialog over the mixer, is of the class NAME
 //                  ("mixer": no dialog over the mixer); await:!NAME until none is
 //   dismiss        Escape to the top dialog over the mixer, if any (a tap on a
@@ -40,17 +40,18 @@
 //   logcell:C,R    prints the cell's content, repeat count and bars
 //   logtop         prints the top dialog's name and state (the content dialog's
 //                  exchange values, the chooser's folder and selected entry)
-//   awaitrepeat:N  waits (at most 5 s, else fails) until the content dialog's
+//   awaitrepeat:N  waits (at most 10 s, else fails) until the content dialog's
 //                  repeat value is N
-//   awaitmoved     waits (at most 5 s, else fails) until the chooser's selected
+//   awaitmoved     waits (at most 10 s, else fails) until the chooser's selected
 //                  entry differs from the one the last logtop printed (a key's
 //                  X event arrives later than the step that sent it)
 //   folders:FOLDER the folder selector over FOLDER; its report is printed
 //   xtype:TEXT     real X typing of TEXT ("_" for blanks) into the window
 //   waitvis:WHERE  the steps go on once the visualiser runs "full" window, in a
-//                  "panel" or "none" runs; fails after five seconds
+//                  "panel" or "none" runs; fails after ten seconds
 //   waittext:NAME:TEXT  the steps go on once the top dialog's gadget NAME shows
-//                  TEXT ("_" for blanks, nothing for empty); fails after five seconds
+//                  TEXT ("_" for blanks, nothing for empty; "!TEXT": some other
+//                  text); fails after ten seconds
 //   startscreen    (first step only) keeps the start screen up; without it the
 //                  tool ends the start screen before the first step
 //   fetch:FILE     curl http://127.0.0.1:8080/ into FILE, curl's exit code into FILE.rc
@@ -59,11 +60,20 @@
 // tool has none of its own); the tool's sharing listens on loopback only.
 // --input-sine makes the null and offline audio inputs capture a sine of HZ
 // at half scale (the microphone recordings' checks).
-//   helpline:N,TEXT  waits (at most 5 s, else fails) until row N of the open quick
+//   helpline:N,TEXT  waits (at most 10 s, else fails) until row N of the open quick
 //                  help is TEXT ("_" for blanks)
 //   hint:TEXT      the same until the selected cell's hint is TEXT
 //   name:C,R,TEXT  the cell's content reference becomes TEXT ("~" for blanks),
 //                  unloaded, as a missing file's reference is kept
+// These wait too (at most 10 s, else the step fails), so a check decides on
+// what the program did, not on how fast a loaded machine did it:
+//   awaitrowmoved  the selected row of the list fx opened has moved (a real click)
+//   awaitmix       the running visualiser holds a block of the mix with sound
+//   awaitframes:N  the visualiser painted N more frames (counted once per poll)
+//   awaitplaying   the engine plays and the mixer shows it
+//   awaitelapsed:MS  the mixer's play time reached MS
+//   awaitrecordings:N  the top recording dialog lists N recordings
+//   awaitmicrec:0|1  the microphone dialog records (1) or not (0)
 // --snapshot writes a PNG of the window's component after the script and
 // exits (0 when written). Audio goes to the null device unless GEMVANE_AUDIO
 // says otherwise. Exit 1 when the mixer does not start or a step is unknown.
@@ -85,6 +95,7 @@
 #include "base/KxSystem.h"
 #include "mixer/app/BrevlinMixerServices.h"
 #include "mixer/app/VosAppBrevlin.h"
+#include "mixer/engine/BrevlinSvr.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "mixer/visualiser/KxVisualiser.h"
@@ -100,6 +111,9 @@
 #include "toolkit/dialogs/KxDialog_FolderSelectorDialog.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 #include "mixer_dialogs/help/BrevlinDialogHelp.h"
+#include "mixer_dialogs/recording/BrevlinMicRecordDialog.h"
+#include "mixer_dialogs/recording/BrevlinMixdownRecordDialog.h"
+#include "mixer_dialogs/recording/BrevlinRecordingsList.h"
 #include "mixer_dialogs/hint/BrevlinHintText.h"
 #include "toolkit/media/ListList.h"
 #include "synth/VosSynthSetUp.h"
@@ -121,7 +135,7 @@ constexpr int kTapMs = 60;
 // Longest mix file the tool reads from disk.
 constexpr std::streamoff kMaxMixFileBytes = 8 << 20;
 // How long waitdialog waits, and how often it looks.
-constexpr int kWaitLimitMs = 5000;
+constexpr int kWaitLimitMs = 10000;  // a bound for a busy machine, not a pace
 constexpr int kWaitPollMs = 20;
 
 // Makes the mixer as the surface's root on the sound-system context.
@@ -388,7 +402,7 @@ private:
         juce::Timer::callAfterDelay(kWaitPollMs, [this, where, elapsed] { WaitForVisualiser(where, elapsed + kWaitPollMs); });
     }
 
-    // "NAME:TEXT": the top dialog's gadget NAME shows TEXT.
+    // "NAME:TEXT": the top dialog's gadget NAME shows TEXT ("NAME:!TEXT": some other text).
     bool GadgetShows(const std::string& spec) const
     {
         const size_t colon = spec.find(':');
@@ -398,6 +412,8 @@ private:
             if (c == '_') c = ' ';
         auto* dialog = dynamic_cast<KxDialog*>(m_sound ? m_sound->TopDialog() : nullptr);
         KxGadget* gadget = dialog ? dialog->FindGadget(spec.substr(0, colon).c_str()) : nullptr;
+        if (!text.empty() && text[0] == '!')
+            return gadget && gadget->GetText() && text.substr(1) != gadget->GetText();
         return gadget && gadget->GetText() && text == gadget->GetText();
     }
 
@@ -437,7 +453,12 @@ private:
             cell->vars.loadFailed = 1;
             m_app->Repaint();
         }
-        else if (name == "fx" && ReadNumbers(value, 1, n)) return OpenFxDialog(n[0]);
+        else if (name == "fx" && ReadNumbers(value, 1, n))
+        {
+            if (!OpenFxDialog(n[0])) return false;
+            m_listRow = ListRow();
+        }
+        else if (name == "awaitrowmoved") return Poll(ListRow() != m_listRow, delay);
         else if (name == "edit" && ReadNumbers(value, 3, n))
         {
             // The cell's sound-design editor, as its content dialog's buttons open it.
@@ -521,6 +542,17 @@ private:
         else if (name == "awaitrepeat" && ReadNumbers(value, 1, n))
             return Poll(TopName() == "BrevlinContentDialog" && m_app->GetCellDialogValues().repeatBase == n[0], delay);
         else if (name == "awaitmoved") return Poll(ChooserSelection() != m_loggedSelection, delay);
+        else if (name == "awaitmix") return Poll(MixReachesVisualiser(), delay);
+        else if (name == "awaitplaying") return Poll(EnginePlays(), delay);
+        else if (name == "awaitelapsed" && ReadNumbers(value, 1, n))
+            return Poll(m_app->GetMixerState().playElapsed >= static_cast<uint32_t>(n[0]), delay);
+        else if (name == "awaitrecordings" && ReadNumbers(value, 1, n)) return Poll(RecordingsListed() == n[0], delay);
+        else if (name == "awaitmicrec" && ReadNumbers(value, 1, n))
+        {
+            auto* mic = dynamic_cast<BrevlinMicRecordDialog*>(TopDialog());
+            return Poll(mic && mic->IsRecording() == (n[0] != 0), delay);
+        }
+        else if (name == "awaitframes" && ReadNumbers(value, 1, n)) return Poll(VisualiserPainted(n[0]), delay);
         else if (name == "dismiss")
         {
             KxWidget* top = TopDialog();
@@ -630,8 +662,57 @@ private:
         return TopName() == name || ShownDialog(name) != nullptr;
     }
 
+    // Whether the engine plays and the mixer shows it.
+    bool EnginePlays()
+    {
+        const BrevlinMixerState& s = m_app->GetMixerState();
+        const auto* server = dynamic_cast<const BrevlinSvr*>(s.server);
+        return s.playing && server && server->IsPlaying();
+    }
+
+    // The selected row of the list over the grid, -1 when none is open.
+    int ListRow() const
+    {
+        const ListList* list = m_app->GetMixerState().gridMode != 0 ? m_app->GetCurrentList() : nullptr;
+        return list ? list->GetSelectedIndex() : -1;
+    }
+
+    // The rows of the top recording dialog's list (-1 when none is on top).
+    int RecordingsListed()
+    {
+        KxWidget* top = TopDialog();
+        BrevlinRecordingsList* list = nullptr;
+        if (auto* mixdown = dynamic_cast<BrevlinMixdownRecordDialog*>(top)) list = mixdown->GetRecordings();
+        else if (auto* mic = dynamic_cast<BrevlinMicRecordDialog*>(top)) list = mic->GetRecordings();
+        return list && list->GetModel() ? list->GetModel()->GetMainCount() : -1;
+    }
+
+    // Whether the running visualiser holds a block of the mix with sound in it.
+    bool MixReachesVisualiser()
+    {
+        if (!m_app->GetVisualiser() || !m_app->IsVisualiserRunning()) return false;
+        m_app->Lock();
+        const BrevlinMixerState& s = m_app->GetMixerState();
+        bool heard = false;
+        for (int32_t i = 0; s.mixCopy && i < s.mixCopySamples && !heard; ++i) heard = s.mixCopy[i] != 0;
+        m_app->Unlock();
+        return heard;
+    }
+
+    // Counts the visualiser's frames painted since the step began (one per
+    // poll at most): true once count were seen.
+    bool VisualiserPainted(int count)
+    {
+        KxVisualiser* visualiser = m_app->IsVisualiserRunning() ? m_app->GetVisualiser() : nullptr;
+        const uint32_t painted = visualiser ? visualiser->GetLastPaintTime() : 0;
+        if (m_pollStart == 0) m_framesSeen = 0;
+        else if (painted != m_lastPaint) ++m_framesSeen;
+        m_lastPaint = painted;
+        return visualiser && m_framesSeen >= count;
+    }
+
     // The step holds when done; else it runs again in 50 ms, failing once it
-    // has not held for 5 s (the keys and clicks before it may still be queued).
+    // has not held for the wait bound (the keys and clicks before it may still be queued).
     bool Poll(bool done, int* delay)
     {
         const uint32_t now = juce::Time::getMillisecondCounter();
@@ -641,7 +722,7 @@ private:
             return true;
         }
         if (m_pollStart == 0) m_pollStart = now;
-        if (now - m_pollStart > 5000)
+        if (now - m_pollStart > static_cast<uint32_t>(kWaitLimitMs))
         {
             m_pollStart = 0;
             return false;
@@ -755,6 +836,9 @@ private:
     FolderReportPrinter m_folderPrinter;
     std::string m_loggedSelection;  // the chooser entry the last logtop printed
     uint32_t m_pollStart = 0;  // when the polling step began, 0 none
+    uint32_t m_lastPaint = 0;  // the visualiser's last paint time awaitframes saw
+    int m_framesSeen = 0;      // frames awaitframes saw painted
+    int m_listRow = -1;        // the list's selected row when fx opened it
 };
 }  // namespace
 

@@ -158,8 +158,10 @@ TEST_F(GridMenusTest, TriggerAndClearToolsActOnEachKindOfCell)
     ASSERT_GE(muteColumn, 0);
     const Case cases[] = {
         {"trigger content", 4, [&] { return app->GetTrackCell(2, 1); }, [&] {
+             // Queued, or already taken by a playing engine that reached its bar.
              auto* server = dynamic_cast<BrevlinSvr*>(S().server);
-             return server && server->GetTrack(2) && server->GetTrack(2)->next == 1;
+             const Track* track = server ? server->GetTrack(2) : nullptr;
+             return track && (track->next == 1 || track->current == 1);
          }},
         {"clear content", 5, [&] { return app->GetTrackCell(2, 1); },
          [&] { return Cell(2, 1).content.IsEmpty() && Cell(2, 1).cellMode == 0; }},
