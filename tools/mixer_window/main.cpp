@@ -93,6 +93,7 @@
 #include "base/KxHostServices.h"
 #include "base/KxNda.h"
 #include "base/KxSystem.h"
+#include "mixer/app/BrevlinMixerAppAdaptor.h"
 #include "mixer/app/BrevlinMixerServices.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/engine/BrevlinSvr.h"
@@ -137,26 +138,6 @@ constexpr std::streamoff kMaxMixFileBytes = 8 << 20;
 // How long waitdialog waits, and how often it looks.
 constexpr int kWaitLimitMs = 10000;  // a bound for a busy machine, not a pace
 constexpr int kWaitPollMs = 20;
-
-// Makes the mixer as the surface's root on the sound-system context.
-class MixerAppAdaptor : public KxWidget_AppAdaptor
-{
-public:
-    MixerAppAdaptor(KxContext* context, VosContext* sound) : KxWidget_AppAdaptor(context), m_sound(sound) {}
-    KxWidget* CreateRootWidget(KxHostSurface* surface) override
-    {
-        auto* app = new VosAppBrevlin(surface);
-        if (!app->Init(m_sound))
-        {
-            app->Release();
-            return nullptr;
-        }
-        return app;
-    }
-
-private:
-    VosContext* m_sound;
-};
 
 class MixerWindow : public juce::DocumentWindow
 {
@@ -286,7 +267,7 @@ public:
         m_component = new Kx2dComponent_Juce(m_context.get());
         m_component->setSize(kWidth, kHeight);
         m_window = std::make_unique<MixerWindow>(m_component);
-        m_application = new MixerAppAdaptor(m_context.get(), m_sound.get());
+        m_application = new BrevlinMixerAppAdaptor(m_context.get(), m_sound.get());
         m_application->Init();
         m_component->Start(m_application);
         m_app = dynamic_cast<VosAppBrevlin*>(m_component->GetSurface() ? m_component->GetSurface()->GetRoot() : nullptr);
@@ -826,7 +807,7 @@ private:
     std::unique_ptr<BrevlinMixerServices> m_mixerServices;
     std::unique_ptr<MixerWindow> m_window;
     Kx2dComponent_Juce* m_component = nullptr;
-    MixerAppAdaptor* m_application = nullptr;
+    BrevlinMixerAppAdaptor* m_application = nullptr;
     VosAppBrevlin* m_app = nullptr;
     std::string m_mix;
     std::string m_snapshot;
