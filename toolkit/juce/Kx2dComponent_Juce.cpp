@@ -142,7 +142,6 @@ void Kx2dComponent_Juce::mouseWheelMove(const juce::MouseEvent& e, const juce::M
 
 bool Kx2dComponent_Juce::keyPressed(const juce::KeyPress& key)
 {
-    ++m_inputEvents;
     if (!m_surface) return false;
     KxKeyEvent* event = new KxKeyEvent();
     const bool consumed = KxTranslateKeyPress(key.getKeyCode(), key.getModifiers().getRawFlags(),

@@ -16,9 +16,6 @@ class KxWidget_AppAdaptor;
 class Kx2dComponent_Juce : public juce::Component, private juce::Timer
 {
 public:
-    // Key presses the window has taken from the system (test tools wait for
-    // their real keys to arrive).
-    uint32_t GetKeyPressCount() const { return m_inputEvents; }
     static constexpr int kPumpIntervalMs = 20;
     // After this many pumps in a row that ran nothing and asked no repaint,
     // the pump slows to the idle interval until something happens again (an
@@ -74,7 +71,6 @@ private:
     KxHostSurface_Juce* m_surface = nullptr;
     juce::String m_placeholder;
     int m_quietPumps = 0;  // pumps in a row that ran nothing
-    uint32_t m_inputEvents = 0;  // key presses taken
     KxContext* m_context;
     KxWidget_AppAdaptor* m_application = nullptr;
 };

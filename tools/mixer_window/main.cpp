@@ -270,7 +270,6 @@ public:
         m_application = new BrevlinMixerAppAdaptor(m_context.get(), m_sound.get());
         m_application->Init();
         m_component->Start(m_application);
-        juce::Desktop::getInstance().addGlobalMouseListener(&m_buttons);
         m_app = dynamic_cast<VosAppBrevlin*>(m_component->GetSurface() ? m_component->GetSurface()->GetRoot() : nullptr);
         if (!m_app)
             return Fail(1, "the mixer did not start");
@@ -285,7 +284,6 @@ public:
 
     void shutdown() override
     {
-        juce::Desktop::getInstance().removeGlobalMouseListener(&m_buttons);
         m_window.reset();  // deletes the component and with it the mixer
         if (m_application) m_application->Release();
         m_application = nullptr;
@@ -330,13 +328,6 @@ private:
     {
         while (m_next < m_steps.size())
         {
-            if (InputStillOnItsWay())
-            {
-                juce::Timer::callAfterDelay(kWaitPollMs, [this] { RunNextStep(); });
-                return;
-            }
-            if (m_inputPending)
-                return Fail(1, "the window never took the real input sent to it");
             const std::string step = m_steps[m_next++].toStdString();
             if (step.rfind("waitdialog:", 0) == 0)
                 return WaitForDialog(step.substr(11), 0);
@@ -483,7 +474,7 @@ private:
         {
             // Keys go to the window under the pointer (no window manager).
             const juce::Point<int> at = m_component->localPointToGlobal(juce::Point<int>(kWidth / 2, kHeight / 2));
-            if (!SendInput({"mousemove", std::to_string(at.x), std::to_string(at.y), "key", value}, 0, 1)) return false;
+            if (!RunXdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "key", value})) return false;
             *delay = 100;
         }
         else if (name == "xtype" && !value.empty())
@@ -499,14 +490,13 @@ private:
         else if ((name == "xclick" || name == "xdown") && ReadNumbers(value, 2, n))
         {
             const juce::Point<int> at = m_component->localPointToGlobal(juce::Point<int>(n[0], n[1]));
-            if (!SendInput({"mousemove", std::to_string(at.x), std::to_string(at.y), name == "xclick" ? "click" : "mousedown", "1"},
-                           name == "xclick" ? 2 : 1, 0))
+            if (!RunXdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), name == "xclick" ? "click" : "mousedown", "1"}))
                 return false;
             *delay = 100;
         }
         else if (name == "xup")
         {
-            if (!SendInput({"mouseup", "1"}, 1, 0)) return false;
+            if (!RunXdotool({"mouseup", "1"})) return false;
             *delay = 100;
         }
         else if (name == "xcell" && ReadNumbers(value, 2, n))
@@ -624,45 +614,9 @@ private:
     bool RealClick(int32_t x, int32_t y, int* delay)
     {
         const juce::Point<int> at = m_component->localPointToGlobal(juce::Point<int>(x, y));
-        if (!SendInput({"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"}, 2, 0)) return false;
+        if (!RunXdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"})) return false;
         *delay = 100;
         return true;
-    }
-
-    // Real input through xdotool; the steps after it wait until the window
-    // has taken it. Under a heavy load the server now and then delivers none
-    // of it: after 3 s without it the input is sent once more (said on
-    // stderr), after 10 s the step fails.
-    bool SendInput(std::vector<std::string> args, uint32_t buttons, uint32_t keys)
-    {
-        // A key is followed only while the window itself has the keyboard
-        // focus (a native text field takes its own keys).
-        if (keys > 0 && !m_component->hasKeyboardFocus(false)) keys = 0;
-        m_input = {args, m_buttons.count + buttons, m_component->GetKeyPressCount() + keys,
-                   juce::Time::getMillisecondCounter(), false};
-        m_inputPending = buttons > 0 || keys > 0;
-        return RunXdotool(args);
-    }
-
-    // True while sent input has not arrived (the caller waits and asks again).
-    bool InputStillOnItsWay()
-    {
-        if (!m_inputPending) return false;
-        if (m_buttons.count >= m_input.buttons && m_component->GetKeyPressCount() >= m_input.keys)
-        {
-            m_inputPending = false;
-            return false;
-        }
-        const uint32_t waited = juce::Time::getMillisecondCounter() - m_input.sentAt;
-        if (waited > 3000 && !m_input.resent)
-        {
-            std::fprintf(stderr, "gemvane_mixer_window: input not taken after 3 s, sent again:");
-            for (const std::string& a : m_input.args) std::fprintf(stderr, " %s", a.c_str());
-            std::fprintf(stderr, "\n");
-            m_input.resent = true;
-            RunXdotool(m_input.args);
-        }
-        return waited <= static_cast<uint32_t>(kWaitLimitMs);
     }
 
     static std::string Blanks(std::string text)
@@ -861,23 +815,7 @@ private:
     int m_next = 0;
     bool m_quit = false;
     FolderReportPrinter m_folderPrinter;
-    std::string m_loggedSelection;
-    struct PendingInput
-    {
-        std::vector<std::string> args;
-        uint32_t buttons = 0;  // the button count once the input is taken
-        uint32_t keys = 0;     // the key count once it is taken
-        uint32_t sentAt = 0;
-        bool resent = false;
-    } m_input;
-    // Mouse button presses and releases anywhere in the program's windows.
-    struct ButtonCounter : juce::MouseListener
-    {
-        void mouseDown(const juce::MouseEvent&) override { ++count; }
-        void mouseUp(const juce::MouseEvent&) override { ++count; }
-        uint32_t count = 0;
-    } m_buttons;
-    bool m_inputPending = false;  // the chooser entry the last logtop printed
+    std::string m_loggedSelection;  // the chooser entry the last logtop printed
     uint32_t m_pollStart = 0;  // when the polling step began, 0 none
     uint32_t m_lastPaint = 0;  // the visualiser's last paint time awaitframes saw
     int m_framesSeen = 0;      // frames awaitframes saw painted
