@@ -384,25 +384,25 @@ private:
     }
 
     // "NAME:TEXT": the top dialog's gadget NAME shows TEXT ("NAME:!TEXT": some other text).
-    bool GadgetShows(const std::string& spec) const
+    bool GadgetShows(const std::string& request) const
     {
-        const size_t colon = spec.find(':');
+        const size_t colon = request.find(':');
         if (colon == std::string::npos) return false;
-        std::string text = spec.substr(colon + 1);
+        std::string text = request.substr(colon + 1);
         for (char& c : text)
             if (c == '_') c = ' ';
         auto* dialog = dynamic_cast<KxDialog*>(m_sound ? m_sound->TopDialog() : nullptr);
-        KxGadget* gadget = dialog ? dialog->FindGadget(spec.substr(0, colon).c_str()) : nullptr;
+        KxGadget* gadget = dialog ? dialog->FindGadget(request.substr(0, colon).c_str()) : nullptr;
         if (!text.empty() && text[0] == '!')
             return gadget && gadget->GetText() && text.substr(1) != gadget->GetText();
         return gadget && gadget->GetText() && text == gadget->GetText();
     }
 
-    void WaitForText(const std::string& spec, int elapsed)
+    void WaitForText(const std::string& request, int elapsed)
     {
-        if (GadgetShows(spec)) return RunNextStep();
-        if (elapsed >= kWaitLimitMs) return Fail(1, ("no gadget shows " + spec).c_str());
-        juce::Timer::callAfterDelay(kWaitPollMs, [this, spec, elapsed] { WaitForText(spec, elapsed + kWaitPollMs); });
+        if (GadgetShows(request)) return RunNextStep();
+        if (elapsed >= kWaitLimitMs) return Fail(1, ("no gadget shows " + request).c_str());
+        juce::Timer::callAfterDelay(kWaitPollMs, [this, request, elapsed] { WaitForText(request, elapsed + kWaitPollMs); });
     }
 
     // One step; delay: how long to wait before the next.
