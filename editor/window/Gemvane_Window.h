@@ -26,6 +26,7 @@
 #include "editor/prefs/GemvaneColumnWidths.h"
 #include "editor/prefs/GemvanePreferenceData.h"
 #include "editor/window/IKxSplashScreenListener.h"
+#include "platform/KxQueuedWindowEvents.h"
 #include "sound/nodes/FxPGemvane.h"
 
 class ContentComp;
@@ -277,4 +278,5 @@ private:
     IGemvaneLauncher* m_launcher = nullptr;
     // The selector a choice posted with message 19, until the message is handled.
     std::unique_ptr<Gemvane_TemplateSelector> m_pendingTemplate;
+    KxQueuedWindowEvents m_queuedEvents;
 };

@@ -14,6 +14,7 @@
 #include "base/KxFileSystem.h"
 #include "base/KxMemory.h"
 #include "base/KxNda.h"
+#include "platform/KxQueuedWindowEvents.h"
 #include "platform/KxSafeFile.h"
 #include "resources/GemvaneMountArchives.h"
 #include "sound/VosContext.h"
@@ -140,6 +141,9 @@ public:
         setVisible(true);
     }
     void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
+
+private:
+    KxQueuedWindowEvents m_queuedEvents;
 };
 
 class GalleryApp : public juce::JUCEApplication

@@ -120,6 +120,7 @@
 #include "synth/VosSynthSetUp.h"
 #include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/core/KxGuiEvent.h"
+#include "platform/KxQueuedWindowEvents.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/core/KxWidget_AppAdaptor.h"
 #include "toolkit/dialogs/KxDialog.h"
@@ -151,6 +152,9 @@ public:
         setVisible(true);
     }
     void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
+
+private:
+    KxQueuedWindowEvents m_queuedEvents;
 };
 
 // A key name of the script as the key code the mixer reads; 0 for none.

@@ -1,0 +1,53 @@
+#include "platform/KxQueuedWindowEvents.h"
+
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+namespace
+{
+// The framework's display, or null when it has none.
+::Display* FrameworkDisplay()
+{
+    auto* windowing = juce::XWindowSystem::getInstanceWithoutCreating();
+    return windowing ? windowing->getDisplay() : nullptr;
+}
+
+int QueuedEvents(::Display* display)
+{
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    return juce::X11Symbols::getInstance()->xEventsQueued(display, QueuedAlready);
+}
+}  // namespace
+
+// The timer only looks; the events are handed on from a message of their own,
+// so a click that opens a modal loop does not run inside the timer's callback
+// (which would hold up every other timer until the loop ends).
+struct KxQueuedWindowEvents::Watch : private juce::Timer, private juce::AsyncUpdater
+{
+    Watch() { startTimer(kCheckIntervalMs); }
+    ~Watch() override
+    {
+        stopTimer();
+        cancelPendingUpdate();
+    }
+
+    void timerCallback() override
+    {
+        if (::Display* display = FrameworkDisplay(); display && QueuedEvents(display) > 0) triggerAsyncUpdate();
+    }
+    void handleAsyncUpdate() override { DispatchQueued(); }
+};
+
+KxQueuedWindowEvents::KxQueuedWindowEvents() : m_watch(std::make_unique<Watch>()) {}
+KxQueuedWindowEvents::~KxQueuedWindowEvents() = default;
+
+bool KxQueuedWindowEvents::DispatchQueued()
+{
+    ::Display* display = FrameworkDisplay();
+    if (!display || QueuedEvents(display) == 0) return false;
+    // The framework's own reader of the connection: it drains the queue.
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(
+        juce::X11Symbols::getInstance()->xConnectionNumber(display));
+    return true;
+}
