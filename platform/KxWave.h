@@ -68,6 +68,13 @@ std::string GetCapturePath();
 // of 0 (the start). Read when an input opens. Any thread.
 void SetInputSignal(double frequencyHz, double amplitude);
 
+// Holds the null device's clock (tests): while held, its streams hand no
+// buffer back, so what renders in their callbacks stands still; released, they
+// go on from then. NullClockHeldStreams counts the streams now waiting on the
+// hold (one means its callback has returned and renders no more). Any thread.
+void HoldNullClock(bool held);
+int32_t NullClockHeldStreams();
+
 class Stream;
 
 class WaveOut {

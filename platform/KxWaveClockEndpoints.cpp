@@ -46,6 +46,11 @@ private:
     double m_phase = 0.0;
 };
 
+// The tests' hold of the null clock (HoldNullClock).
+std::atomic<bool> g_clockHeld{false};
+std::atomic<int32_t> g_heldStreams{0};
+constexpr int kHoldPollMs = 5;
+
 class NullEndpoint : public Endpoint {
 public:
     NullEndpoint(const Format& f, bool capture) : m_format(f), m_capture(capture), m_signal(f) {}
@@ -63,6 +68,15 @@ public:
         if (!s.SleepUntil(m_next)) {
             m_started = false;
             return 0;
+        }
+        if (g_clockHeld.load(std::memory_order_acquire)) {
+            g_heldStreams.fetch_add(1);
+            bool aborted = false;
+            while (!aborted && g_clockHeld.load(std::memory_order_acquire))
+                aborted = !s.SleepUntil(steady_clock::now() + milliseconds(kHoldPollMs));
+            g_heldStreams.fetch_sub(1);
+            m_started = false;  // the clock goes on from the release
+            if (aborted) return 0;
         }
         if (m_capture) m_signal.Fill(data, bytes);
         return bytes;
@@ -173,6 +187,9 @@ void SetInputSignal(double frequencyHz, double amplitude) {
     g_inputHz = frequencyHz > 0.0 ? frequencyHz : 0.0;
     g_inputAmplitude = amplitude;
 }
+
+void HoldNullClock(bool held) { g_clockHeld.store(held, std::memory_order_release); }
+int32_t NullClockHeldStreams() { return g_heldStreams.load(); }
 
 std::unique_ptr<Endpoint> OpenNullEndpoint(const Format& fmt, bool capture) {
     return std::make_unique<NullEndpoint>(fmt, capture);

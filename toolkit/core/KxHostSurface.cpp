@@ -233,6 +233,14 @@ int32_t KxHostSurface::CountTimedMessages(const KxWidget* target, int32_t code, 
     return count;
 }
 
+int32_t KxHostSurface::CountImmediateEvents()
+{
+    m_eventLock.Lock();
+    const auto count = static_cast<int32_t>(m_immediate.size());
+    m_eventLock.Unlock();
+    return count;
+}
+
 void KxHostSurface::PostMessage(int32_t code, KxWidget* target, uint64_t parameter)
 {
     KxKeyEvent* e = new KxKeyEvent();

@@ -164,6 +164,8 @@ public:
     // How many key events with this code for this target wait on the timed
     // queue; *due (when given) the earliest due time of them, 0 for none.
     int32_t CountTimedMessages(const KxWidget* target, int32_t code, uint64_t* due = nullptr);
+    // How many events wait on the immediate queue (not yet dispatched).
+    int32_t CountImmediateEvents();
 
     // ---- Pump and dispatch (JUCE message thread; KxHostSurface_Pump.cpp)
     // Dispatches every immediate event (those posted meanwhile too), then

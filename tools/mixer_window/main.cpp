@@ -74,6 +74,14 @@
 //   awaitelapsed:MS  the mixer's play time reached MS
 //   awaitrecordings:N  the top recording dialog lists N recordings
 //   awaitmicrec:0|1  the microphone dialog records (1) or not (0)
+//   settle         the taps and keys the script posted have been handled (the
+//                  mixer's queue of posted events is empty)
+//   awaitsplash:0|1  the pack splash is shown (1) or not (0)
+//   awaitsel:C,R   the grid's selection is on cell C,R
+//   awaitpan:0|1   pan mode is on (1) or off (0)
+//   holdclock      the null audio device's clock stops (what plays stands
+//                  still for the snapshots after it) once its render has
+//                  returned; releaseclock lets it go on
 // --snapshot writes a PNG of the window's component after the script and
 // exits (0 when written). Audio goes to the null device unless GEMVANE_AUDIO
 // says otherwise. Exit 1 when the mixer does not start or a step is unknown.
@@ -527,6 +535,18 @@ private:
         else if (name == "awaitrepeat" && ReadNumbers(value, 1, n))
             return Poll(TopName() == "BrevlinContentDialog" && m_app->GetCellDialogValues().repeatBase == n[0], delay);
         else if (name == "awaitmoved") return Poll(ChooserSelection() != m_loggedSelection, delay);
+        else if (name == "settle") return Poll(!m_pressPending && m_component->GetSurface() &&
+                                                   m_component->GetSurface()->CountImmediateEvents() == 0, delay);
+        else if (name == "awaitsplash" && ReadNumbers(value, 1, n)) return Poll(m_app->IsPackSplashShown() == (n[0] != 0), delay);
+        else if (name == "awaitsel" && ReadNumbers(value, 2, n))
+            return Poll(m_app->GetMixerState().selX == n[0] && m_app->GetMixerState().selY == n[1], delay);
+        else if (name == "awaitpan" && ReadNumbers(value, 1, n)) return Poll(m_app->GetMixerState().panMode == (n[0] != 0), delay);
+        else if (name == "holdclock")
+        {
+            kxwave::HoldNullClock(true);
+            return Poll(kxwave::NullClockHeldStreams() > 0, delay);
+        }
+        else if (name == "releaseclock") kxwave::HoldNullClock(false);
         else if (name == "awaitmix") return Poll(MixReachesVisualiser(), delay);
         else if (name == "awaitplaying") return Poll(EnginePlays(), delay);
         else if (name == "awaitelapsed" && ReadNumbers(value, 1, n))
@@ -768,7 +788,11 @@ private:
             surface->PostEvent(event);
         };
         post(KxMouseEvent::kDown);
-        juce::Timer::callAfterDelay(ms, [post] { post(KxMouseEvent::kUp); });
+        m_pressPending = true;
+        juce::Timer::callAfterDelay(ms, [this, post] {
+            post(KxMouseEvent::kUp);
+            m_pressPending = false;
+        });
         *delay = ms + 40;
     }
 
@@ -821,6 +845,7 @@ private:
     FolderReportPrinter m_folderPrinter;
     std::string m_loggedSelection;  // the chooser entry the last logtop printed
     uint32_t m_pollStart = 0;  // when the polling step began, 0 none
+    bool m_pressPending = false;  // a posted press waits for its release
     uint32_t m_lastPaint = 0;  // the visualiser's last paint time awaitframes saw
     int m_framesSeen = 0;      // frames awaitframes saw painted
     int m_listRow = -1;        // the list's selected row when fx opened it
