@@ -65,6 +65,7 @@ int64_t GemvanePatternElementCount(const char* text)
 
 int64_t GemvaneDocumentPatternElements(Gemvane_File& document)
 {
+    // Each value keeps its own count from when its text was set.
     int64_t total = 0;
     TKxElementListIterator<Gemvane_File_Object> objects(document.GetObjects());
     while (Gemvane_File_Object* object = objects.Next()) {
@@ -77,7 +78,7 @@ int64_t GemvaneDocumentPatternElements(Gemvane_File& document)
                     continue;
                 TKxElementListIterator<Gemvane_File_ParameterInstance> values(parameter->GetValues());
                 while (Gemvane_File_ParameterInstance* value = values.Next())
-                    total += GemvanePatternElementCount(value->GetValueText());
+                    total += value->GetPatternElements();
             }
         }
     }

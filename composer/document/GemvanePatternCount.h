@@ -10,5 +10,6 @@ class Gemvane_File;
 // Sub-patterns plus nodes NPattern::Parse makes of the text (null counts as "").
 int64_t GemvanePatternElementCount(const char* text);
 
-// The count over every value of every "Patterns" parameter of the document.
+// The counts of every value of every "Patterns" parameter of the document (each value
+// counts its text when it is set): a walk of the document, not of the texts.
 int64_t GemvaneDocumentPatternElements(Gemvane_File& document);

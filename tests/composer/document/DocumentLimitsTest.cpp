@@ -137,6 +137,14 @@ TEST(DocumentLimits, PatternsAtTheBoundLoadAndOneNoteMoreFails)
     Gemvane_File doc(nullptr, atBound.c_str(), static_cast<int32_t>(atBound.size()));
     EXPECT_EQ(doc.GetLoadResult(), 0) << doc.GetLoadMessage();
     EXPECT_EQ(Count(doc, kZnObjectVoice), 4);
+    // A script or a paste is held to the same bound; a refused text leaves the value.
+    Gemvane_File_ParameterInstance* patterns =
+        doc.GetObjectOfType(kZnObjectVoice)->GetInstance(1)->GetParameterInstanceById(51);
+    const std::string kept = patterns->GetValueText();
+    EXPECT_FALSE(patterns->SetValue((kept.substr(0, kept.size() - 1) + " 1>").c_str()));
+    EXPECT_EQ(patterns->GetValueText(), kept);
+    EXPECT_TRUE(patterns->SetValue("<100 B 60 1 60 2>"));
+    EXPECT_TRUE(patterns->SetValue(kept.c_str())) << "the room the smaller pattern left";
 
     std::string over = atBound;
     over.insert(over.find(">\""), " 1");
