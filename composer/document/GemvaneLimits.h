@@ -25,6 +25,12 @@ constexpr int32_t kGemvaneMaxValuesPerParameter = 64;
 // Bytes of one value text (a script is the longest real one).
 constexpr size_t kGemvaneMaxValueTextBytes = 256 * 1024;
 
+// Sub-patterns and nodes that all the "Patterns" values of one document make together
+// when it plays (a real pattern has a few sub-patterns of a few dozen nodes). Each costs
+// about 100 bytes and a microsecond or two to build, and a ZIP or share text of 100 KB
+// can hold tens of millions of them: a document over this fails to load.
+constexpr int64_t kGemvaneMaxPatternElements = 1 << 18;
+
 // ---- composing
 // Notes one document may sound per second of music (real documents sound a few dozen;
 // MIDI itself carries about 1000 notes a second per cable). Notes past it become rests,

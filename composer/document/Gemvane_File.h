@@ -75,7 +75,10 @@ public:
 
     // Stores the text (the row's own default text when equal ignoring case), re-parses
     // elements and envelope, and when playing applies it to the runtime object. The mode
-    // is ignored. Always true. Callers hold the document lock while it plays.
+    // is ignored. False, the value left as it was, for a text over the value limit or
+    // patterns that would take the document past kGemvaneMaxPatternElements (outside a
+    // load, which checks the whole document at its end). Callers hold the document lock
+    // while it plays.
     bool SetValue(const char* text, int32_t mode = 0);
     // Null buffer: the stored text. With a buffer (size bytes, at least
     // kGemvaneValueBufferSize): value lists and envelopes formatted from their arrays
@@ -106,6 +109,9 @@ public:
     // True while the value shares the row's default text.
     bool IsDefaultText() const { return m_ownedText == nullptr; }
 
+    // Sub-patterns and nodes the text makes (0 unless the parameter holds patterns).
+    int64_t GetPatternElements() const { return m_patternElements; }
+
     int32_t GetElementCount() const { return m_elementCount; }
     // 8.24 rule elements; null when the parameter has none.
     const int32_t* GetElements() const { return m_elementCount > 0 ? m_elements : nullptr; }
@@ -118,6 +124,7 @@ private:
     int32_t m_elementCount = 0;
     int32_t m_elements[kZnMaxRuleElements] = {};
     int32_t* m_envelope = nullptr;  // kZnEnvelopePoints, owned
+    int64_t m_patternElements = 0;
     Gemvane_File_Parameter* m_parameter;
 };
 
@@ -271,6 +278,8 @@ public:
     void RefuseOverLimit(const char* message);
     // True once the load under way went over a limit: readers' additions are refused.
     bool IsLoadOverLimit() const { return m_overLimit; }
+    // True while Load reads a stored form.
+    bool IsLoading() const { return m_loading; }
     // Memory cap and script time shared by the trigger scripts of this document.
     KxLuaBudget& GetScriptBudget() { return m_scriptBudget; }
     int32_t GetId() const { return m_id; }

@@ -4,6 +4,7 @@
 
 #include "base/KxMemory.h"
 #include "base/KxStr.h"
+#include "composer/document/GemvanePatternCount.h"
 #include "composer/document/GemvaneRuntimeLink.h"
 
 namespace {
@@ -49,6 +50,18 @@ bool Gemvane_File_ParameterInstance::SetValue(const char* text, int32_t /*mode*/
     if (strnlen(text, kGemvaneMaxValueTextBytes + 1) > kGemvaneMaxValueTextBytes)
         return false;
     const ZnParameterRow* row = GetRow();
+    // Patterns from a script or a paste stay within the document's pattern bound.
+    int64_t patternElements = 0;
+    if (row->kind == kZnKindPatterns)
+    {
+        patternElements = GemvanePatternElementCount(text);
+        Gemvane_File* document = m_parameter->GetInstance()->GetDocument();
+        if (patternElements > m_patternElements && document && !document->IsLoading() &&
+            GemvaneDocumentPatternElements(*document) - m_patternElements + patternElements >
+                kGemvaneMaxPatternElements)
+            return false;
+    }
+    m_patternElements = patternElements;
     // The old copy is freed only after the new text is taken: callers may pass the
     // value's own text back in.
     char* old = m_ownedText;

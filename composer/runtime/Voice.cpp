@@ -127,22 +127,19 @@ void Voice::ExpireComposedNotesBefore(int64_t bar)
                               m_shortHarmonyNotes.end());
     m_longHarmonyNotes.erase(std::remove_if(m_longHarmonyNotes.begin(), m_longHarmonyNotes.end(), expired),
                              m_longHarmonyNotes.end());
+    if (m_oldestComposedBar >= bar)
+        return;
     // One pass over the history, however many notes go: the kept notes move back
     // in order through a scratch list.
-    bool any = false;
-    TKxElementListIterator<VoiceComposedNote> it(m_composedNotes);
-    while (VoiceComposedNote* note = it.Next())
-        if (expired(note)) {
-            any = true;
-            break;
-        }
-    if (!any)
-        return;
+    m_oldestComposedBar = INT64_MAX;
     m_composedNotes.MoveAllTo(m_expiryScratch);
     TKxElementListIterator<VoiceComposedNote> moved(m_expiryScratch);
-    while (VoiceComposedNote* note = moved.Next())
+    while (VoiceComposedNote* note = moved.Next()) {
         if (expired(note) || m_composedNotes.Insert(note) != 0)
             delete note;
+        else if (note->bar < m_oldestComposedBar)
+            m_oldestComposedBar = note->bar;
+    }
     m_expiryScratch.Clear();
 }
 
@@ -162,6 +159,8 @@ void Voice::AddComposedNote(VoiceComposedNote* note)
         delete note;
         return;
     }
+    if (note->bar < m_oldestComposedBar)
+        m_oldestComposedBar = note->bar;
     if (!counts)
         return;
     // Held-open and other long notes are kept apart; short ones by start time.

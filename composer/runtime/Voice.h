@@ -314,6 +314,9 @@ public:
     std::vector<VoiceComposedNote*> m_harmonyMatches;  // scratch of one pitch choice
     int64_t m_composedCount = 0;
     TKxElementList<VoiceComposedNote> m_expiryScratch;  // empty between expiries
+    // No history note is of an earlier bar: an expiry with nothing to expire costs no
+    // walk of the history (expiries run after every tick).
+    int64_t m_oldestComposedBar = INT64_MAX;
     TKxElementList<VoiceComposedNote> m_inputNotes;
     int32_t m_heldInputPitch = -1;
 

@@ -8,10 +8,12 @@
 #include "base/KxStream.h"
 #include "base/KxString.h"
 #include "base/KxZipFile.h"
+#include "composer/document/GemvanePatternCount.h"
 #include "composer/storedforms/GemvaneStoredForms.h"
 #include "composer/document/Gemvane_File.h"
 #include "composer/storedforms/Gemvane_JsonParser.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -343,6 +345,14 @@ int32_t Gemvane_File::Load(const char* bytes, int32_t length)
         return LoadTabText(bytes, length);
     return -1;
     }();
+    // What the voices' patterns will build when the document plays, before anything is.
+    if (!m_overLimit && GemvaneDocumentPatternElements(*this) > kGemvaneMaxPatternElements) {
+        char message[128];
+        std::snprintf(message, sizeof message,
+                      "the document's patterns make more sub-patterns and notes than it may hold (%lld)",
+                      static_cast<long long>(kGemvaneMaxPatternElements));
+        RefuseOverLimit(message);
+    }
     m_loading = false;
     if (!m_overLimit)
         return result;

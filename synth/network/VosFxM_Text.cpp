@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/KxString.h"
+#include "base/KxUtf8.h"
 #include "sound/graph/VosFxParameterText.h"
 #include "synth/fx/VosFxFactory.h"
 #include "synth/network/VosFxM.h"
@@ -152,6 +153,24 @@ std::vector<std::string> SplitEntries(const std::string& value)
     return entries;
 }
 
+// Whether a kind can be written back as it was read: well-formed UTF-8
+// without the angle brackets a written value leaves out (a kind that lost
+// them could name another kind, a control unit or a junction).
+bool KindWritesBack(const std::string& kind)
+{
+    for (size_t i = 0; i < kind.size();)
+    {
+        if (kind[i] == '<' || kind[i] == '>')
+            return false;
+        uint32_t codePoint = 0;
+        int length = 0;
+        if (KxUtf8DecodeChar(kind.c_str() + i, false, &codePoint, &length) != KX_UTF8_OK || length < 1)
+            return false;
+        i += static_cast<size_t>(length);
+    }
+    return true;
+}
+
 void AppendFixed(KxString* out, int32_t value)
 {
     if (value == 0)
@@ -253,6 +272,8 @@ int32_t VosFxM::ReadElement(const std::string& text, size_t start, size_t end)
     if (kind != Found::present)
         return -999;
     const std::string kindText = text.substr(kindStart, kindEnd - kindStart);
+    if (!KindWritesBack(kindText))
+        return -999;
 
     size_t pStart = 0, pEnd = 0, iStart = 0, iEnd = 0, cStart = 0, cEnd = 0;
     Found params = FindAttribute(text, "p=", start, end, &pStart, &pEnd);

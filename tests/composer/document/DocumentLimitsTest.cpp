@@ -49,6 +49,15 @@ std::string TabTextWithVoices(int count)
     return text;
 }
 
+// `voices` voices whose "Patterns" each make one sub-pattern of `nodes` notes.
+std::string PatternVoices(int voices, int nodes)
+{
+    std::string pattern = "<100 R";
+    for (int i = 0; i < nodes; ++i)
+        pattern += " 1";
+    return JsonWith('v', voices, "51,\"" + pattern + ">\"");
+}
+
 int Count(Gemvane_File& doc, int type) { return doc.GetInstanceList(type)->Count(); }
 
 struct OverLimit
@@ -77,6 +86,8 @@ TEST(DocumentLimits, DocumentsOverALimitLoadAsAnErrorWithNothingKept)
         {"one instance too many in all", allTypes, "more instances than it may hold"},
         {"a script longer than a value may be", JsonWith('v', 1, "316,\"" + longText + "\""), "value text"},
         {"a parameter with too many values", JsonWith('v', 1, manyValues), "more values"},
+        {"a share text of voices whose patterns pass the bound", ShareTextOf(PatternVoices(4, 65536)),
+         "patterns make more sub-patterns and notes"},
     };
     for (const OverLimit& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,6 +127,31 @@ TEST(DocumentLimits, ADocumentAtTheLimitsLoadsWhole)
     EXPECT_EQ(std::string(script->GetValueText()), std::string(1000, '-'));
     doc.RemoveInstance(voices->GetInstance(1));
     EXPECT_NE(voices->AddInstance("more", true, true), nullptr);
+}
+
+TEST(DocumentLimits, PatternsAtTheBoundLoadAndOneNoteMoreFails)
+{
+    // Four voices of one sub-pattern each: 4 x (1 + nodes) elements.
+    const int nodes = static_cast<int>(kGemvaneMaxPatternElements / 4) - 1;
+    const std::string atBound = PatternVoices(4, nodes);
+    Gemvane_File doc(nullptr, atBound.c_str(), static_cast<int32_t>(atBound.size()));
+    EXPECT_EQ(doc.GetLoadResult(), 0) << doc.GetLoadMessage();
+    EXPECT_EQ(Count(doc, kZnObjectVoice), 4);
+    // A script or a paste is held to the same bound; a refused text leaves the value.
+    Gemvane_File_ParameterInstance* patterns =
+        doc.GetObjectOfType(kZnObjectVoice)->GetInstance(1)->GetParameterInstanceById(51);
+    const std::string kept = patterns->GetValueText();
+    EXPECT_FALSE(patterns->SetValue((kept.substr(0, kept.size() - 1) + " 1>").c_str()));
+    EXPECT_EQ(patterns->GetValueText(), kept);
+    EXPECT_TRUE(patterns->SetValue("<100 B 60 1 60 2>"));
+    EXPECT_TRUE(patterns->SetValue(kept.c_str())) << "the room the smaller pattern left";
+
+    std::string over = atBound;
+    over.insert(over.find(">\""), " 1");
+    Gemvane_File refused(nullptr, over.c_str(), static_cast<int32_t>(over.size()));
+    EXPECT_EQ(refused.GetLoadResult(), -1);
+    EXPECT_NE(std::string(refused.GetLoadMessage()).find("(" + std::to_string(kGemvaneMaxPatternElements) + ")"), std::string::npos) << refused.GetLoadMessage();
+    EXPECT_EQ(Count(refused, kZnObjectVoice), 1) << "nothing of it stays";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "composer/document/GemvanePatternCount.h"
 #include "composer/patterns/NPattern.h"
 
 namespace {
@@ -78,6 +79,13 @@ TEST_P(NPatternParseTest, ValidityAndCounts)
     EXPECT_EQ(p.GetRhythmSubPatternCount(), c.rhythm) << c.text;
     EXPECT_EQ(p.GetSequenceSubPatternCount(), c.sequence) << c.text;
     EXPECT_EQ(p.GetSubPatternCount(), c.rhythm + c.sequence);
+    // The document's pattern bound counts what the parse made, without parsing.
+    int64_t made = p.GetSubPatternCount();
+    for (int i = 0; i < c.rhythm; ++i)
+        made += p.GetRhythmSubPattern(i)->nodes.Count();
+    for (int i = 0; i < c.sequence; ++i)
+        made += p.GetSequenceSubPattern(i)->nodes.Count();
+    EXPECT_EQ(GemvanePatternElementCount(c.text), made) << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"<100 F48 60 1 60 -1 60 3 60 -1>", true, 1, 0},
                       ParseCase{"<S100 R 1.1 2.0><100 R 60><100 R 30>", true, 2, 1},
                       ParseCase{"<100 R 60 >< 100 R 30>", true, 2, 0}, ParseCase{"<<<<>>>>", false, 0, 0},
-                      ParseCase{"<   >", false, 0, 0}));
+                      ParseCase{"<   >", false, 0, 0},
+                      ParseCase{"<100 B 60 1  60>", true, 1, 0},         // a last token without a partner
+                      ParseCase{"<100 f 60 1 60 -1 30><S2 R 1 2.0  1-1.2>", true, 1, 1}));
 
 TEST(NPatternParse, NodesOfTheModes)
 {

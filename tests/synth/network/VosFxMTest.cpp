@@ -118,6 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"no text at all", "", false, 0, {}},
         ReadCase{"the text ends at a NUL byte",
                  std::string("<fxm><unit t=\"reverb\"/>\0<unit t=\"chorus\"/></fxm>", 48), true, 2, {1}},
+        // A kind is written back as read: one the writer could not write is refused.
+        ReadCase{"a kind holding < (written without it, it would name a control unit)",
+                 "<fxm><unit t=\"<c/random\"/></fxm>", false, 0, {}},
+        ReadCase{"a kind holding >", "<fxm><unit t=\"c/random>\"/></fxm>", false, 0, {}},
+        ReadCase{"a kind with bytes that are not UTF-8", "<fxm><unit t=\"rev\x87\xCE\"/></fxm>", false, 0, {}},
+        ReadCase{"a kind cut inside a character", "<fxm><unit t=\"reverb\xE2\x82\"/></fxm>", false, 0, {}},
+        ReadCase{"a kind in UTF-8 reads (no class has it)", "<fxm><unit t=\"r\xC3\xA9verb\"/></fxm>", true, 2, {}},
         ReadCase{"units up to the bound", "<fxm>" + Repeat("<unit t=\"nothing\"/>", kVosFxMaxNetworkUnits) +
                                               "</fxm>",
                  true, kVosFxMaxNetworkUnits + 1, {}},
