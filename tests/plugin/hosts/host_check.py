@@ -165,15 +165,17 @@ def prepare(so, prefix):
 
 def put_state(session_file, fixture):
     """Puts a state block naming the fixture document, ticked to play, into the
-    plug-in's <lxvst> node of a saved session, as a host stores it; whether it did."""
+    plug-in's <lxvst> node of a saved session, as a host stores it: the block,
+    None when the session has no such node."""
     text = '<gemvanePluginSettings pluginVersion="1"><file path="%s" play="1"/></gemvanePluginSettings>' % fixture
-    chunk = base64.b64encode(state_block(text)).decode()
+    block = state_block(text)
+    chunk = base64.b64encode(block).decode()
     xml = open(session_file, encoding="utf-8").read()
     xml, count = re.subn(r"<lxvst([^>]*?)/>", r'<lxvst\1><chunk program="0">%s</chunk></lxvst>' % chunk, xml, 1)
     if count == 0:
         xml, count = re.subn(r"<chunk([^>]*)>[^<]*</chunk>", r"<chunk\1>%s</chunk>" % chunk, xml, 1)
     open(session_file, "w", encoding="utf-8").write(xml)
-    return count == 1
+    return block if count == 1 else None
 
 
 def main(display):
@@ -231,7 +233,7 @@ def main(display):
     if not os.path.exists(check_file):
         check(False, "session file written")
         return
-    check(put_state(check_file, fixture), "the state block is put into the saved session")
+    check(put_state(check_file, fixture) is not None, "the state block is put into the saved session")
 
     # Loading a state brings the plug-in's window: these phases have a display.
     shown = dict(lua)

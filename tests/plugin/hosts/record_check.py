@@ -11,7 +11,8 @@ plug-in then makes its editor window, as under Ardour's GUI):
           recording rolled past a few seconds and stopped: the recorded notes
           are the document's, at its pitch and on its beat;
   reload  the recorded session loaded and saved again: the recording is kept
-          and the plug-in's state chunk comes back byte for byte.
+          and the plug-in's state chunk of both saves is the block the session
+          was given, byte for byte.
 
 usage: record_check.py GEMVANE_VSTI_SO FIXTURE_DOCUMENT note=N every=SECONDS
 The fixture plays note N every SECONDS from the transport's start.
@@ -26,7 +27,6 @@ import host_check as hc
 
 LUA = "ardour7-lua"
 SKIPPED = 77
-RUN_SECONDS = 5.0       # between two notes of a 2 s fixture: a late stop records no extra one
 TOLERANCE_S = 0.001     # a recorded note within 1 ms of its time in the document
 LATE_STOP_S = 0.05      # a note this close to the stop may or may not make it in
 
@@ -48,11 +48,13 @@ def recorded(out):
 
 
 def record_in_ardour(env, plugin, fixture, display, note, every, label):
+    # Three notes, the stop halfway to a fourth: a late stop records no extra one.
+    run_seconds = 2.5 * every
     work = os.path.dirname(os.path.dirname(plugin))
     session = os.path.join(work, "session-" + label.replace(" ", "-"))
     script = os.path.join(hc.HERE, "record_session.lua")
     lua = dict(env, LXVST_PATH=os.path.dirname(plugin), VST_SO=plugin, SESSION_DIR=session,
-               RUN_SECONDS=str(RUN_SECONDS), WAIT_LIMIT="30")
+               RUN_SECONDS=str(run_seconds), WAIT_LIMIT="30")
     out = hc.run([LUA, script], dict(lua, PHASE="create"), 120)
     hc.check("CONNECTED true" in out and "SAVED create" in out,
              "%s: the plug-in track's MIDI out is connected to the recording track and saved" % label)
@@ -60,7 +62,8 @@ def record_in_ardour(env, plugin, fixture, display, note, every, label):
     if not os.path.exists(session_file):
         hc.check(False, "%s: session file written" % label)
         return
-    hc.check(hc.put_state(session_file, fixture), "%s: the state block is put into the saved session" % label)
+    stored = hc.put_state(session_file, fixture)
+    hc.check(stored is not None, "%s: the state block is put into the saved session" % label)
 
     if display:
         lua["DISPLAY"] = display
@@ -79,8 +82,9 @@ def record_in_ardour(env, plugin, fixture, display, note, every, label):
     cut = 1 if want and want[-1] > stop - LATE_STOP_S else 0
     times = [t for _, t in notes]
     on_beat = len(times) in (len(want), len(want) - cut) and all(abs(t - w) <= TOLERANCE_S for t, w in zip(times, want))
-    hc.check(stop is not None and stop >= RUN_SECONDS and len(notes) >= 3,
-             "%s: notes recorded from the plug-in (%d in %s s)" % (label, len(notes), stop and "%.3f" % stop))
+    hc.check("REGIONS 1" in out and stop is not None and stop >= run_seconds and len(notes) >= 3,
+             "%s: one region of notes recorded from the plug-in (%d in %s s)"
+             % (label, len(notes), stop and "%.3f" % stop))
     hc.check(notes and all(p == note for p, _ in notes),
              "%s: every recorded note is the document's %d (%s)" % (label, note, sorted({p for p, _ in notes})))
     hc.check(notes and on_beat, "%s: the notes sit every %g s from the start, within %g ms (%s)"
@@ -98,8 +102,9 @@ def record_in_ardour(env, plugin, fixture, display, note, every, label):
         hc.check(text is not None and 'path="%s" play="1"' % fixture in text,
                  "%s: the %s session's chunk is a state block naming the document, ticked" % (label, name))
         chunks.append(block)
-    hc.check(chunks[0] is not None and chunks[0] == chunks[1],
-             "%s: the state chunk round-trips byte for byte (%s bytes)" % (label, chunks[0] and len(chunks[0])))
+    hc.check(stored is not None and chunks[0] == stored and chunks[1] == stored,
+             "%s: the state chunk comes back byte for byte from the recording's save and the reload's (%s bytes)"
+             % (label, chunks[0] and len(chunks[0])))
 
 
 def main():
