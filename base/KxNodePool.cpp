@@ -2,7 +2,7 @@
 
 #include <mutex>
 #include <new>
-#include <vector>
+#include <type_traits>
 
 #include "base/KxMemory.h"
 
@@ -40,22 +40,30 @@ struct SizeClass
     int64_t inUse = 0;
 };
 
-// Made once and never deleted: objects in static storage may free blocks
-// after main returns, and the chunks stay reachable through it.
+// The head of each chunk (16 bytes, so the blocks after it stay aligned):
+// every chunk is on one list, reachable from static storage (leak checkers see
+// the blocks on the free lists only through other blocks) and released by it.
+struct alignas(16) Chunk
+{
+    Chunk* next;
+};
+
+// Static and never destroyed (trivially destructible): objects in static
+// storage may free blocks after main returns, in any order.
 struct Pools
 {
     SizeClass classes[kNodePoolClasses];
     std::mutex total;
     int64_t held = 0;
-    // Every chunk, so that they stay reachable (leak checkers see blocks on
-    // the free lists only through other blocks).
-    std::vector<unsigned char*> chunks;
+    Chunk* chunks = nullptr;
 };
+static_assert(std::is_trivially_destructible<Pools>::value, "the pools outlive every static object");
+
+Pools g_pools;
 
 Pools& AllPools()
 {
-    static Pools* pools = new Pools();
-    return *pools;
+    return g_pools;
 }
 
 size_t ClassOf(size_t size)
@@ -76,17 +84,21 @@ bool Grow(SizeClass& c, size_t blockBytes)
     unsigned char* chunk = nullptr;
     try
     {
-        chunk = static_cast<unsigned char*>(KxMalloc(kKxNodePoolChunkBytes));
-        std::lock_guard<std::mutex> hold(pools.total);
-        pools.chunks.push_back(chunk);
+        chunk = static_cast<unsigned char*>(KxMalloc(sizeof(Chunk) + kKxNodePoolChunkBytes));
     }
     catch (const std::bad_alloc&)
     {
-        KxFree(chunk);
         std::lock_guard<std::mutex> hold(pools.total);
         pools.held -= static_cast<int64_t>(kKxNodePoolChunkBytes);
         throw;
     }
+    {
+        std::lock_guard<std::mutex> hold(pools.total);
+        auto* head = reinterpret_cast<Chunk*>(chunk);
+        head->next = pools.chunks;
+        pools.chunks = head;
+    }
+    chunk += sizeof(Chunk);
     const size_t count = kKxNodePoolChunkBytes / blockBytes;
     for (size_t i = count; i-- > 0;)
     {
@@ -173,4 +185,34 @@ int64_t KxNodePoolBlocksInUse()
         total += c.inUse;
     }
     return total;
+}
+
+bool KxNodePoolRelease()
+{
+    Pools& pools = AllPools();
+    // Every list held: no block is taken or given back while they are emptied.
+    std::unique_lock<std::mutex> holds[kNodePoolClasses];
+    for (size_t i = 0; i < kNodePoolClasses; ++i)
+    {
+        holds[i] = std::unique_lock<std::mutex>(pools.classes[i].mutex);
+        if (pools.classes[i].inUse != 0)
+            return false;
+    }
+    Chunk* chunks = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(pools.total);
+        chunks = pools.chunks;
+        pools.chunks = nullptr;
+        pools.held = 0;
+    }
+    for (SizeClass& c : pools.classes)
+        c.free = nullptr;
+    while (chunks)
+    {
+        Chunk* next = chunks->next;
+        KX_POOL_UNPOISON(chunks, sizeof(Chunk) + kKxNodePoolChunkBytes);
+        KxFree(chunks);
+        chunks = next;
+    }
+    return true;
 }

@@ -2,7 +2,7 @@
 // Free lists of small fixed-size blocks for the objects the audio thread makes
 // and drops at a high rate: queued MIDI events, composed notes, list nodes.
 // Blocks are grouped by size in 16-byte steps up to kKxNodePoolMaxBlockBytes;
-// a freed block goes back on its list and is never returned to the system, so
+// a freed block goes back on its list, not to the system (until a release), so
 // once the lists hold as many blocks as were ever live together, allocating
 // and freeing only move a pointer under a short per-size mutex. Larger sizes
 // go to KxMalloc and KxFree.
@@ -27,6 +27,12 @@ void KxNodePoolFree(void* block, size_t size);
 // Makes sure `count` blocks of `size` are on hand (at most up to the bound);
 // the blocks stay in the lists for anyone.
 void KxNodePoolReserve(size_t size, int64_t count);
+
+// Gives every chunk back to the system when no block is handed out, for a
+// library about to be unloaded (its lists would go with it, their chunks
+// lost); false, and nothing changes, while any block is in use. Later
+// allocations take new chunks.
+bool KxNodePoolRelease();
 
 // Figures for tests and benchmarks: bytes taken from the system, blocks handed out.
 int64_t KxNodePoolBytesHeld();

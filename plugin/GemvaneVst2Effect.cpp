@@ -9,6 +9,7 @@
 #include <new>
 #include <thread>
 
+#include "base/KxNodePool.h"
 #include "plugin/Gemvane_EditorComponent.h"
 #include "plugin/Gemvane_JuceFilter.h"
 
@@ -157,6 +158,10 @@ void GemvaneVst2ReleaseMessageThread()
         g_thread->Stop();
         delete g_thread;
         g_thread = nullptr;
+        // The last instance is gone: the host may unload the library next,
+        // which would lose the node pools' chunks. Kept while any block is
+        // still handed out.
+        KxNodePoolRelease();
     }
 }
 

@@ -1,6 +1,7 @@
 // The node pool: freed blocks come back, the lists stop growing once they
 // hold what is live, sizes share lists in 16-byte steps, larger sizes and
-// the pooled classes go where they should.
+// the pooled classes go where they should, a release before an unload gives
+// the chunks back.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -97,6 +98,31 @@ TEST(KxNodePool, QueuedMidiEventsComeFromTheLists)
         EXPECT_EQ(inUse + 100, KxNodePoolBlocksInUse());
     }
     EXPECT_EQ(inUse, KxNodePoolBlocksInUse());
+}
+
+TEST(KxNodePool, AReleaseGivesTheChunksBackOnlyWhenNoBlockIsHandedOut)
+{
+    ASSERT_EQ(0, KxNodePoolBlocksInUse()) << "a block is still handed out before this test";
+    KxNodePoolReserve(48, 5000);
+    void* block = KxNodePoolAlloc(48);
+    const int64_t held = KxNodePoolBytesHeld();
+    ASSERT_GT(held, static_cast<int64_t>(kKxNodePoolChunkBytes));
+
+    EXPECT_FALSE(KxNodePoolRelease());
+    EXPECT_EQ(held, KxNodePoolBytesHeld());
+    std::memset(block, 0x5A, 48);  // still the caller's
+    KxNodePoolFree(block, 48);
+
+    EXPECT_TRUE(KxNodePoolRelease());
+    EXPECT_EQ(0, KxNodePoolBytesHeld());
+    EXPECT_TRUE(KxNodePoolRelease());
+
+    // Later allocations take new chunks.
+    void* again = KxNodePoolAlloc(100);
+    std::memset(again, 0xA5, 100);
+    EXPECT_EQ(static_cast<int64_t>(kKxNodePoolChunkBytes), KxNodePoolBytesHeld());
+    EXPECT_EQ(1, KxNodePoolBlocksInUse());
+    KxNodePoolFree(again, 100);
 }
 
 }  // namespace

@@ -9,15 +9,18 @@
 //   EDIT_CLOSE_MS <ms>         with a display: effEditClose on an X11 parent
 //   NOTE_ON <frame> <note>     each note-on the plug-in hands over (absolute frame)
 //   DONE
+//   UNLOADED <n> <gone> <bytes>  with --loads: after the n-th unload, whether the
+//                              library left the process and the heap bytes in use
 //
 // The calls come from this program's main thread, as a host's own threads
 // make them (the plug-in runs its message thread itself).
 //
 // usage: plugin_test_host LIB --rate R --block N --bpm B --seconds S
-//                         [--apply K] [--editor] PATH...
+//                         [--apply K] [--editor] [--loads N] PATH...
 #include <dlfcn.h>
 
 #include <X11/Xlib.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cmath>
@@ -101,42 +104,11 @@ std::vector<uint8_t> StateBlock(const std::vector<std::string>& paths)
     return block;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// One host session: load, open, apply the state, render, close, unload.
+int LoadRunUnload(const char* path, double rate, int block, double bpm, double seconds, int apply, bool editor,
+                  const std::vector<std::string>& paths)
 {
-    if (argc < 3)
-    {
-        std::fprintf(stderr, "usage: %s LIB --rate R --block N --bpm B --seconds S [--apply K] [--editor] PATH...\n",
-                     argv[0]);
-        return 2;
-    }
-    double rate = 44100.0, bpm = 120.0, seconds = 4.0;
-    int block = 512, apply = 1;
-    bool editor = false;
-    std::vector<std::string> paths;
-    for (int i = 2; i < argc; ++i)
-    {
-        const std::string a = argv[i];
-        if (a == "--rate" && i + 1 < argc)
-            rate = std::atof(argv[++i]);
-        else if (a == "--block" && i + 1 < argc)
-            block = std::atoi(argv[++i]);
-        else if (a == "--bpm" && i + 1 < argc)
-            bpm = std::atof(argv[++i]);
-        else if (a == "--seconds" && i + 1 < argc)
-            seconds = std::atof(argv[++i]);
-        else if (a == "--apply" && i + 1 < argc)
-            apply = std::atoi(argv[++i]);
-        else if (a == "--editor")
-            editor = true;
-        else
-            paths.push_back(a);
-    }
-    if (block < 1 || block > 8192 || rate < 8000.0)
-        return 2;
-
-    void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!library)
     {
         std::printf("FAIL load %s\n", dlerror());
@@ -219,5 +191,60 @@ int main(int argc, char** argv)
     if (display)
         XCloseDisplay(display);
     dlclose(library);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+    {
+        std::fprintf(stderr,
+                     "usage: %s LIB --rate R --block N --bpm B --seconds S [--apply K] [--editor] [--loads N] PATH...\n",
+                     argv[0]);
+        return 2;
+    }
+    double rate = 44100.0, bpm = 120.0, seconds = 4.0;
+    int block = 512, apply = 1, loads = 1;
+    bool editor = false;
+    std::vector<std::string> paths;
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string a = argv[i];
+        if (a == "--rate" && i + 1 < argc)
+            rate = std::atof(argv[++i]);
+        else if (a == "--block" && i + 1 < argc)
+            block = std::atoi(argv[++i]);
+        else if (a == "--bpm" && i + 1 < argc)
+            bpm = std::atof(argv[++i]);
+        else if (a == "--seconds" && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
+        else if (a == "--apply" && i + 1 < argc)
+            apply = std::atoi(argv[++i]);
+        else if (a == "--editor")
+            editor = true;
+        else if (a == "--loads" && i + 1 < argc)
+            loads = std::atoi(argv[++i]);
+        else
+            paths.push_back(a);
+    }
+    if (block < 1 || block > 8192 || rate < 8000.0 || loads < 1)
+        return 2;
+    for (int n = 1; n <= loads; ++n)
+    {
+        const int result = LoadRunUnload(argv[1], rate, block, bpm, seconds, apply, editor, paths);
+        if (result != 0)
+            return result;
+        if (loads > 1)
+        {
+            void* still = dlopen(argv[1], RTLD_NOW | RTLD_NOLOAD);
+            if (still)
+                dlclose(still);
+            const struct mallinfo2 heap = mallinfo2();
+            std::printf("UNLOADED %d %d %zu\n", n, still ? 0 : 1, heap.uordblks + heap.hblkhd);
+            std::fflush(stdout);
+        }
+    }
     return 0;
 }

@@ -137,13 +137,11 @@ def run(cmd, env, timeout, watch=None):
     return joined
 
 
-def main(display):
-    so = os.path.abspath(sys.argv[1])
-    fixture = os.path.abspath(sys.argv[2])
-    global pitch_note
-    pitch_note = True if "one-pitch" in sys.argv[3:] else None
-    notes_wanted = [int(a[5:]) for a in sys.argv[3:] if a.startswith("note=")]
-    work = tempfile.mkdtemp(prefix="gemvane_host_check_")
+def prepare(so, prefix):
+    """A scratch folder with HOME and XDG inside (work, env, plugin): the
+    check's Lua processors in Ardour's scripts folder, the library copied into
+    a folder of its own and dated a minute back."""
+    work = tempfile.mkdtemp(prefix=prefix)
     home = os.path.join(work, "home")
     env = dict(os.environ)
     env.update(HOME=home, XDG_CONFIG_HOME=home + "/.config", XDG_CACHE_HOME=home + "/.cache",
@@ -162,6 +160,31 @@ def main(display):
     shutil.copy(so, plugin)
     old = time.time() - 60
     os.utime(plugin, (old, old))
+    return work, env, plugin
+
+
+def put_state(session_file, fixture):
+    """Puts a state block naming the fixture document, ticked to play, into the
+    plug-in's <lxvst> node of a saved session, as a host stores it: the block,
+    None when the session has no such node."""
+    text = '<gemvanePluginSettings pluginVersion="1"><file path="%s" play="1"/></gemvanePluginSettings>' % fixture
+    block = state_block(text)
+    chunk = base64.b64encode(block).decode()
+    xml = open(session_file, encoding="utf-8").read()
+    xml, count = re.subn(r"<lxvst([^>]*?)/>", r'<lxvst\1><chunk program="0">%s</chunk></lxvst>' % chunk, xml, 1)
+    if count == 0:
+        xml, count = re.subn(r"<chunk([^>]*)>[^<]*</chunk>", r"<chunk\1>%s</chunk>" % chunk, xml, 1)
+    open(session_file, "w", encoding="utf-8").write(xml)
+    return block if count == 1 else None
+
+
+def main(display):
+    so = os.path.abspath(sys.argv[1])
+    fixture = os.path.abspath(sys.argv[2])
+    global pitch_note
+    pitch_note = True if "one-pitch" in sys.argv[3:] else None
+    notes_wanted = [int(a[5:]) for a in sys.argv[3:] if a.startswith("note=")]
+    work, env, plugin = prepare(so, "gemvane_host_check_")
 
     # What Ardour's scanner reads (no display).
     run([SCANNER, "-f", plugin], dict(env, LD_LIBRARY_PATH="/usr/lib/ardour7"), 60)
@@ -210,15 +233,7 @@ def main(display):
     if not os.path.exists(check_file):
         check(False, "session file written")
         return
-    # The state a host stores: the fixture document, ticked to play.
-    text = '<gemvanePluginSettings pluginVersion="1"><file path="%s" play="1"/></gemvanePluginSettings>' % fixture
-    chunk = base64.b64encode(state_block(text)).decode()
-    xml = open(check_file, encoding="utf-8").read()
-    xml, count = re.subn(r"<lxvst([^>]*?)/>", r'<lxvst\1><chunk program="0">%s</chunk></lxvst>' % chunk, xml, 1)
-    if count == 0:
-        xml, count = re.subn(r"<chunk([^>]*)>[^<]*</chunk>", r"<chunk\1>%s</chunk>" % chunk, xml, 1)
-    check(count == 1, "the state block is put into the saved session")
-    open(check_file, "w", encoding="utf-8").write(xml)
+    check(put_state(check_file, fixture) is not None, "the state block is put into the saved session")
 
     # Loading a state brings the plug-in's window: these phases have a display.
     shown = dict(lua)

@@ -8,6 +8,8 @@ uses it:
            the host;
   state    the same state applied twice is read back byte for byte (no
            copies), and so is a state naming a file that is not there;
+  unload   loaded, played and unloaded four times: the library leaves the
+           process each time and keeps no memory behind (its node pools);
   tempo    a document at 80 bpm with a tempo range in a 120 bpm host, rendered
            as fast as the machine goes, 16 renders at once, 20 runs: every
            note-on at the host's tempo from the first note, within 1 ms.
@@ -77,6 +79,16 @@ def main():
               "a state applied twice comes back byte for byte")
         missing = run(host, so, ["--seconds", "0", os.path.join(scratch, "unmounted", "song.gemvane")], env)
         check("CHUNK_SAME 1" in missing, "a state naming a missing file comes back byte for byte")
+
+        # Loaded, played and unloaded again and again (a host rescanning or reopening projects): the
+        # library leaves the process and gives back what it took. One arena, so that the heap figure
+        # counts the plug-in's threads too; a load used to leave its node pools behind (0.45 MB).
+        unloads = run(host, so, ["--seconds", "1", "--loads", "4", one_pitch], dict(env, MALLOC_ARENA_MAX="1"))
+        heap = [(int(g), int(b)) for g, b in re.findall(r"^UNLOADED \d+ (\d) (\d+)$", unloads, re.M)]
+        growth = (heap[3][1] - heap[1][1]) / 2 if len(heap) == 4 else None
+        check(len(heap) == 4 and all(gone for gone, _ in heap) and growth < 64 * 1024,
+              "each unload leaves the process and gives back its memory (%s bytes a load kept; %s)"
+              % (growth, [b for _, b in heap]))
 
         # The host's tempo from the first note, renders at once.
         text = open(one_pitch, encoding="utf-8").read()

@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""The plug-in's MIDI out recorded on a MIDI track in Ardour's headless Lua
+session, as a studio user sets it up: the plug-in on one MIDI track, its MIDI
+output port connected to a second MIDI track that records
+(record_session.lua). Done twice, without a display and with one (Xvfb: the
+plug-in then makes its editor window, as under Ardour's GUI):
+
+  create  the two tracks and the connection, saved; the saved session gets a
+          state block naming the fixture document, ticked to play;
+  record  the session loaded (the state restored), the second track armed,
+          recording rolled past a few seconds and stopped: the recorded notes
+          are the document's, at its pitch and on its beat;
+  reload  the recorded session loaded and saved again: the recording is kept
+          and the plug-in's state chunk of both saves is the block the session
+          was given, byte for byte.
+
+usage: record_check.py GEMVANE_VSTI_SO FIXTURE_DOCUMENT note=N every=SECONDS
+The fixture plays note N every SECONDS from the transport's start.
+Exits 77 (skipped) when Ardour 7 is not installed, 1 with GEMVANE_REQUIRE_TOOLS=1."""
+import os
+import re
+import shutil
+import sys
+import time
+
+import host_check as hc
+
+LUA = "ardour7-lua"
+SKIPPED = 77
+TOLERANCE_S = 0.001     # a recorded note within 1 ms of its time in the document
+LATE_STOP_S = 0.05      # a note this close to the stop may or may not make it in
+
+
+def recorded(out):
+    """(notes, stop) from a phase's lines: notes as (pitch, seconds from the
+    transport's start), stop in seconds, None when not printed."""
+    t = re.search(r"TIMING bpm=([0-9.]+) note_type=(\d+) rate=(\d+) ticks_per_beat=(\d+)", out)
+    region = re.search(r"REGION notes=\d+ position=(\d+) start=(\d+)", out)
+    stop = re.search(r"STOPPED at (\d+)", out)
+    if not t or not region:
+        return [], None
+    bpm, note_type, rate, ticks = float(t.group(1)), int(t.group(2)), int(t.group(3)), int(t.group(4))
+    quarter_s = 60.0 / (bpm * 4 / note_type)
+    origin = (int(region.group(1)) - int(region.group(2))) / rate
+    notes = [(int(m.group(1)), origin + (int(m.group(2)) + int(m.group(3)) / ticks) * quarter_s)
+             for m in re.finditer(r"^NOTE (\d+) \d+ (\d+):(\d+)$", out, re.M)]
+    return notes, (int(stop.group(1)) / rate if stop else None)
+
+
+def record_in_ardour(env, plugin, fixture, display, note, every, label):
+    # Three notes, the stop halfway to a fourth: a late stop records no extra one.
+    run_seconds = 2.5 * every
+    work = os.path.dirname(os.path.dirname(plugin))
+    session = os.path.join(work, "session-" + label.replace(" ", "-"))
+    script = os.path.join(hc.HERE, "record_session.lua")
+    lua = dict(env, LXVST_PATH=os.path.dirname(plugin), VST_SO=plugin, SESSION_DIR=session,
+               RUN_SECONDS=str(run_seconds), WAIT_LIMIT="30")
+    out = hc.run([LUA, script], dict(lua, PHASE="create"), 120)
+    hc.check("CONNECTED true" in out and "SAVED create" in out,
+             "%s: the plug-in track's MIDI out is connected to the recording track and saved" % label)
+    session_file = os.path.join(session, "record.ardour")
+    if not os.path.exists(session_file):
+        hc.check(False, "%s: session file written" % label)
+        return
+    stored = hc.put_state(session_file, fixture)
+    hc.check(stored is not None, "%s: the state block is put into the saved session" % label)
+
+    if display:
+        lua["DISPLAY"] = display
+    started = time.time()
+    out = hc.run([LUA, script], dict(lua, PHASE="record"), 200, (display, "Gemvane") if display else None)
+    print("note the record phase took %.1f s" % (time.time() - started), flush=True)
+    hc.check("RECORDING" in out and "SAVED record" in out and "GAVE UP" not in out,
+             "%s: the session loads, records and is saved" % label)
+    if display:
+        m = re.search(r"WINDOWS Gemvane (\d+)", out)
+        hc.check(m is not None and int(m.group(1)) >= 1,
+                 "%s: the plug-in's editor window is made in the host (%s)" % (label, m and m.group(0)))
+    notes, stop = recorded(out)
+    # The document's notes up to the stop; one just at the stop may be cut.
+    want = [k * every for k in range(int(stop / every) + 1) if k * every < stop] if stop else []
+    cut = 1 if want and want[-1] > stop - LATE_STOP_S else 0
+    times = [t for _, t in notes]
+    on_beat = len(times) in (len(want), len(want) - cut) and all(abs(t - w) <= TOLERANCE_S for t, w in zip(times, want))
+    hc.check("REGIONS 1" in out and stop is not None and stop >= run_seconds and len(notes) >= 3,
+             "%s: one region of notes recorded from the plug-in (%d in %s s)"
+             % (label, len(notes), stop and "%.3f" % stop))
+    hc.check(notes and all(p == note for p, _ in notes),
+             "%s: every recorded note is the document's %d (%s)" % (label, note, sorted({p for p, _ in notes})))
+    hc.check(notes and on_beat, "%s: the notes sit every %g s from the start, within %g ms (%s)"
+             % (label, every, TOLERANCE_S * 1000, ", ".join("%.4f" % t for t in times)))
+
+    out = hc.run([LUA, script], dict(lua, PHASE="reload"), 120)
+    hc.check("SAVED reload" in out, "%s: the recorded session loads again and is saved" % label)
+    again, _ = recorded(out)
+    hc.check(again == notes, "%s: the recording is kept in the saved session (%d notes)" % (label, len(again)))
+    chunks = []
+    for name in ("recorded", "resaved"):
+        path = os.path.join(session, name + ".ardour")
+        block = hc.chunk_of(path) if os.path.exists(path) else None
+        text = hc.decode_block(block) if block else None
+        hc.check(text is not None and 'path="%s" play="1"' % fixture in text,
+                 "%s: the %s session's chunk is a state block naming the document, ticked" % (label, name))
+        chunks.append(block)
+    hc.check(stored is not None and chunks[0] == stored and chunks[1] == stored,
+             "%s: the state chunk comes back byte for byte from the recording's save and the reload's (%s bytes)"
+             % (label, chunks[0] and len(chunks[0])))
+
+
+def main():
+    if not shutil.which(LUA) or not os.path.exists(hc.SCANNER):
+        # tools/test.sh (so CI) sets GEMVANE_REQUIRE_TOOLS=1: there a missing host fails.
+        required = os.environ.get("GEMVANE_REQUIRE_TOOLS", "0") not in ("", "0")
+        print("%s: ardour is not installed (%s, %s); tools/install-deps.sh installs it%s"
+              % ("FAIL" if required else "skipped", LUA, hc.SCANNER,
+                 "" if required else " (GEMVANE_REQUIRE_TOOLS=1 makes this a failure)"))
+        return 1 if required else SKIPPED
+    so = os.path.abspath(sys.argv[1])
+    fixture = os.path.abspath(sys.argv[2])
+    args = dict(a.split("=", 1) for a in sys.argv[3:])
+    note, every = int(args["note"]), float(args["every"])
+    work, env, plugin = hc.prepare(so, "gemvane_record_check_")
+    server, display = None, None
+    try:
+        hc.run([hc.SCANNER, "-f", plugin], dict(env, LD_LIBRARY_PATH="/usr/lib/ardour7"), 60)
+        record_in_ardour(env, plugin, fixture, None, note, every, "headless")
+        server, display = hc.start_display()
+        if display:
+            record_in_ardour(env, plugin, fixture, display, note, every, "with a display")
+        else:
+            print("skip the display half: no Xvfb")
+    finally:
+        if server:
+            server.terminate()
+            server.wait()
+        if hc.failures:
+            print("the sessions are kept in " + work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+    print("%d passed, %d failed" % (hc.passed, len(hc.failures)))
+    return 1 if hc.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
