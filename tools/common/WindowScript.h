@@ -3,8 +3,15 @@
 // gadget gallery), run in order on the JUCE message thread once the tool's
 // window is up. Real input goes to the window as X events through xdotool;
 // a check then decides on what the program did: the wait steps poll its state
-// every 20 ms, for at most 10 s (a bound for a busy machine, not a pace), and
+// every 50 ms, for at most 10 s (a bound for a busy machine, not a pace), and
 // fail the script when it does not come. State lines go to stdout.
+//
+// JUCE reads X events when its connection's socket turns readable; events
+// that Xlib had already taken from the socket during a round trip (its
+// painting does them) stay queued until the next X event comes. Real input
+// sent before a wait could so sit unseen, as a release or a key the program
+// never took: while a step waits, the window is woken every poll by an X
+// event that JUCE ignores.
 //
 // Steps every tool knows (blanks in texts written "_"):
 //   wait:MS          the next step MS later
@@ -26,6 +33,8 @@
 #include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include "tools/common/WindowWake.h"
 
 class Kx2dComponent_Juce;
 class KxGadget;
@@ -84,6 +93,8 @@ private:
     void RunNextStep();
     bool RunStep(const std::string& step, int* delay);
     bool GadgetShows(const std::string& request) const;
+    // Sends the window an X event no one handles (see the top).
+    void WakeWindow();
 
     std::string m_tool;
     std::string m_homeName;
@@ -94,4 +105,5 @@ private:
     int m_next = 0;
     bool m_quit = false;
     uint32_t m_pollStart = 0;  // when the polling step began, 0 none
+    WindowWake m_wake;
 };
