@@ -124,6 +124,12 @@ bool WindowScript::RunStep(const std::string& step, int* delay)
     if (name == "wait" && ReadNumbers(value, 1, n)) *delay = n[0];
     else if (name == "waitdialog" && !value.empty()) return Poll(TopName() == value, delay);
     else if (name == "waittext" && !value.empty()) return Poll(GadgetShows(value), delay);
+    else if (name == "awaitfocus" && !value.empty())
+    {
+        const bool focused = TopGadget(value) && FocusName() == value;
+        if (focused) std::printf("focus %s\n", value.c_str());
+        return Poll(focused, delay);
+    }
     else if (name == "xkey" && !value.empty())
     {
         // Keys go to the window under the pointer (no window manager).
@@ -156,6 +162,21 @@ bool WindowScript::RunStep(const std::string& step, int* delay)
         if (!gadget) return false;
         const KxPoint p = gadget->GetAbsolutePosition();
         return RealClick(p.x + gadget->GetWidth() / 2, p.y + gadget->GetHeight() / 2, delay);
+    }
+    else if ((name == "xgadgetdown" || name == "xgadgetmove") && GadgetPoint(value, &at))
+    {
+        std::vector<std::string> args = {"mousemove", std::to_string(at.x), std::to_string(at.y)};
+        if (name == "xgadgetdown") args.insert(args.end(), {"mousedown", "1"});
+        if (!RunXdotool(args)) return false;
+        *delay = kInputDelayMs;
+    }
+    else if (name == "loggadget" && !value.empty())
+    {
+        KxGadget* gadget = TopGadget(value);
+        if (!gadget) return false;
+        const KxPoint p = gadget->GetAbsolutePosition();
+        std::printf("gadget %s x=%d y=%d w=%d h=%d\n", value.c_str(), p.x, p.y, gadget->GetWidth(),
+                    gadget->GetHeight());
     }
     else if (name == "logtop")
     {
@@ -235,6 +256,14 @@ KxGadget* WindowScript::TopGadget(const std::string& name) const
     return gadget && gadget->IsVisible() ? gadget : nullptr;
 }
 
+std::string WindowScript::FocusName() const
+{
+    KxHostSurface* surface = m_component ? m_component->GetSurface() : nullptr;
+    KxWidget* focus = surface ? surface->GetFocus() : nullptr;
+    if (auto* gadget = dynamic_cast<KxGadget*>(focus)) return gadget->GetNameText().GetText();
+    return focus ? focus->GetName() : "";
+}
+
 // "NAME:TEXT": the top dialog's gadget NAME shows TEXT ("NAME:!TEXT": some other text).
 bool WindowScript::GadgetShows(const std::string& request) const
 {
@@ -246,4 +275,17 @@ bool WindowScript::GadgetShows(const std::string& request) const
     if (!text.empty() && text[0] == '!')
         return gadget && gadget->GetText() && text.substr(1) != gadget->GetText();
     return gadget && gadget->GetText() && text == gadget->GetText();
+}
+
+bool WindowScript::GadgetPoint(const std::string& value, juce::Point<int>* at) const
+{
+    const size_t comma = value.find(',');
+    int percent[2] = {};
+    if (comma == std::string::npos || !ReadNumbers(value.substr(comma + 1), 2, percent)) return false;
+    KxGadget* gadget = TopGadget(value.substr(0, comma));
+    if (!gadget) return false;
+    const KxPoint p = gadget->GetAbsolutePosition();
+    *at = m_component->localPointToGlobal(
+        juce::Point<int>(p.x + gadget->GetWidth() * percent[0] / 100, p.y + gadget->GetHeight() * percent[1] / 100));
+    return true;
 }

@@ -20,11 +20,17 @@
 //   xclick:X,Y       a real X click at the window's point X,Y
 //   xdown:X,Y  xup   a real X press at the window's point X,Y and its release
 //   xgadget:NAME     a real X click at the centre of the top dialog's gadget NAME
+//   xgadgetdown:NAME,PX,PY  a real X press at PX %, PY % of the gadget's width
+//                    and height; xgadgetmove:NAME,PX,PY the pointer moved there
+//                    (a drag while pressed)
+//   loggadget:NAME   prints "gadget NAME x=X y=Y w=W h=H" (window pixels)
 //   logtop           prints "top NAME" and what the tool adds for that dialog
 //   waitdialog:NAME  the steps go on once the top dialog has that name (the
 //                    tool's home name: no dialog over its home widget)
 //   waittext:NAME:TEXT  ... once the top dialog's gadget NAME shows TEXT
 //                    (nothing for empty; "!TEXT": some other text)
+//   awaitfocus:NAME  ... once the keyboard focus is on the top dialog's gadget
+//                    NAME; then prints "focus NAME"
 //   snapshot:FILE    a PNG of the window's component in the working folder
 //   quit
 // A tool adds its own steps (RunToolStep) and what logtop prints.
@@ -86,6 +92,8 @@ protected:
     std::string TopName() const;
     // The top dialog's gadget of that name, shown, or null.
     KxGadget* TopGadget(const std::string& name) const;
+    // The name of the gadget with the keyboard focus ("" for none).
+    std::string FocusName() const;
     // True on a wait step's first look (no poll of it has run yet).
     bool IsFirstPoll() const { return m_pollStart == 0; }
 
@@ -95,6 +103,8 @@ private:
     bool GadgetShows(const std::string& request) const;
     // Sends the window an X event no one handles (see the top).
     void WakeWindow();
+    // The window's point at PX %, PY % of the gadget NAME; false without it.
+    bool GadgetPoint(const std::string& value, juce::Point<int>* at) const;
 
     std::string m_tool;
     std::string m_homeName;

@@ -5,7 +5,7 @@
 // --mix opens a mix file on disk, a path of the built-in content or a mix
 // link (default: the default mix). --script runs whitespace-separated steps
 // in order once the mixer is up: the window tools' steps (wait, real X input,
-// waitdialog, waittext, logtop, snapshot, quit:
+// waitdialog, waittext, awaitfocus, logtop, snapshot, quit:
 // tools/common/WindowScript.h; the mixer's home name is "mixer") and these:
 //   key:NAME (left right up down pageup pagedown home end return
 //                  space escape delete backspace, or one character)
