@@ -10,6 +10,7 @@
 #include "sound/midi/VosMomMidifile.h"
 #include "sound/modules/VosMomR.h"
 #include "sound_dialogs/base/SampleEditorSettings.h"
+#include "sound_dialogs/base/VosSylbrinGadgets.h"
 #include "sound_dialogs/factory/VosSoundDialogFactory.h"
 #include "sound_dialogs/monitor/VosAppSylbrinDialog_Monitor.h"
 #include "sound_dialogs/spmidi/VosAppSylbrinDialog_Spmidi.h"
@@ -20,10 +21,32 @@
 #include "synth/VosSynthSetUp.h"
 #include "tests/sound_dialogs/fixture/FixtureFxDialog.h"
 #include "toolkit/core/KxWidget.h"
+#include "toolkit/dialogs/KxDialog_Alert.h"
+#include "toolkit/dialogs/KxStockDialog.h"
+#include "toolkit/gadgets/controls/KxGadget_Xy.h"
+#include "sound_dialogs/fx/kinds/VosFxDialog_Amplifier.h"
+#include "synth/network/VosFxNetworkLimits.h"
 
 namespace
 {
-// The gallery only looks: every callback is left out.
+// The last unit dialog's end: "OK" or "Cancel", empty while none ended.
+std::string g_unitDialogResult;
+
+// OK and Cancel print the dialog's result as a state line ("result OK" and
+// its non-default text) and close it; changes are only looked at.
+void EndUnitDialog(const char* result, VosFxDialog* dialog)
+{
+    g_unitDialogResult = result;
+    KxString nonDefault, all;
+    dialog->BuildTexts(nonDefault, all);
+    std::printf("result %s %s\n", g_unitDialogResult.c_str(), nonDefault.GetText());
+    std::fflush(stdout);
+    dialog->ForgetOpener();
+    KxHideAndReleaseLater(dialog);
+}
+void OnUnitDialogOk(void*, VosFxDialog* dialog, void*) { EndUnitDialog("OK", dialog); }
+void OnUnitDialogCancel(void*, VosFxDialog* dialog, void*) { EndUnitDialog("Cancel", dialog); }
+
 VosFxDialogOpenParams Params(KxWidget* page, const GallerySoundDialogRequest& request)
 {
     VosFxDialogOpenParams p;
@@ -31,6 +54,8 @@ VosFxDialogOpenParams Params(KxWidget* page, const GallerySoundDialogRequest& re
     p.soundContext = page->GetVosContext();
     p.parameterText = request.text.c_str();
     p.parameterTextLength = static_cast<int32_t>(request.text.size());
+    p.onOk = &OnUnitDialogOk;
+    p.onCancel = &OnUnitDialogCancel;
     return p;
 }
 
@@ -194,4 +219,42 @@ bool OpenGallerySoundDialog(KxWidget* page, const GallerySoundDialogRequest& req
     if (!VosSoundDialogFailed(result) && result != 0) return true;
     std::fprintf(stderr, "gemvane_gadget_gallery: no sound-design dialog opens for \"%s\"\n", request.path.c_str());
     return false;
+}
+
+bool OpenGallerySoundDialogStep(KxWidget* page, const std::string& value)
+{
+    GallerySoundDialogRequest request;
+    const size_t comma = value.find(',');
+    request.path = value.substr(0, comma);
+    if (comma != std::string::npos &&
+        KxReadRegularFile(value.substr(comma + 1), kVosFxMaxNetworkTextBytes, request.text) != 0)
+    {
+        std::fprintf(stderr, "gemvane_gadget_gallery: cannot read %s\n", value.substr(comma + 1).c_str());
+        return false;
+    }
+    g_unitDialogResult.clear();
+    return OpenGallerySoundDialog(page, request);
+}
+
+const std::string& GalleryUnitDialogResult() { return g_unitDialogResult; }
+
+void LogGalleryDialog(KxWidget* top)
+{
+    if (auto* amplifier = dynamic_cast<VosFxDialog_Amplifier*>(top))
+    {
+        const VosFxDialog_Amplifier::State& s = amplifier->Values();
+        if (!s.xyPanel || s.xyPanel->GetKind() != KX_KIND_XYPAD) return;
+        const auto* pad = static_cast<const KxGadget_Xy*>(s.xyPanel);
+        std::printf(" pad=%d,%d pan=%d gain=%d", pad->GetX(), pad->GetY(), VosGadget::GetPosition(s.panSlider),
+                    VosGadget::GetPosition(s.scaleSlider));
+    }
+    else if (auto* editor = dynamic_cast<VosAppSylbrinDialog_Fxm*>(top))
+        std::printf(" units=%d", editor->GetUnitCount());
+    else if (auto* alert = dynamic_cast<KxDialog_Alert*>(top))
+    {
+        KxGadget* heading = alert->FindTextArea("headingtext");
+        KxGadget* message = alert->FindTextArea("messagetext");
+        std::printf(" text=%s / %s", heading && heading->GetText() ? heading->GetText() : "",
+                    message && message->GetText() ? message->GetText() : "");
+    }
 }

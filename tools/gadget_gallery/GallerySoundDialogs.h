@@ -27,3 +27,13 @@ void SetUpGallerySoundDialogs();
 // Opens the requested dialog on the page; false (with a line on stderr) when
 // nothing opened.
 bool OpenGallerySoundDialog(KxWidget* page, const GallerySoundDialogRequest& request);
+// A script's "dialog:PATH[,FILE]": the dialog PATH opened on the page on the
+// text of FILE (a path of the working folder, at most a network text's
+// bound); false (with a line on stderr) when nothing opened.
+bool OpenGallerySoundDialogStep(KxWidget* page, const std::string& value);
+// How the last unit dialog the gallery opened ended: "OK" or "Cancel" (its
+// state line "result OK <non-default text>" printed), empty while open.
+const std::string& GalleryUnitDialogResult();
+// A script's logtop line: the amplifier's pad and knob positions, the network
+// editor's unit count, an alert's heading and message.
+void LogGalleryDialog(KxWidget* top);

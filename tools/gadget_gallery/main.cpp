@@ -4,7 +4,18 @@
 // [--rate HZ] [--press BUTTON] opens a sound-design dialog over the page
 // instead (a unit's layout path or a panel path), pressing a button of a
 // unit dialog once it is open; a failed open exits with 1. --midi FILE opens
-// the SP-MIDI panel or the MIDI monitor on a MIDI file.
+// the SP-MIDI panel or the MIDI monitor on a MIDI file. --script STEPS runs
+// the window tools' steps (tools/common/WindowScript.h; the page's name is
+// "page") once the gallery is up, and these:
+//   dialog:PATH[,FILE]  a sound-design dialog opened over the page, as
+//                  --dialog does, on the text of FILE (the working folder's)
+//   awaitresult:OK|Cancel  waits (at most 10 s, else the step fails) until the
+//                  last unit dialog opened ended so; its line "result OK TEXT"
+//                  (the non-default text) is printed when it ends
+// logtop adds the amplifier's pad and knob positions (" pad=X,Y pan=P
+// gain=G"), the network editor's unit count (" units=N") and an alert's
+// heading and message (" text=HEADING / MESSAGE"). With --snapshot the
+// snapshot is written after the last step.
 #include <cstdio>
 #include <memory>
 
@@ -37,6 +48,7 @@
 #include "tools/gadget_gallery/GalleryDisplay.h"
 #include "tools/gadget_gallery/GalleryEdit.h"
 #include "tools/gadget_gallery/GallerySoundDialogs.h"
+#include "tools/common/WindowScript.h"
 
 namespace
 {
@@ -146,9 +158,10 @@ private:
     KxQueuedWindowEvents m_queuedEvents;
 };
 
-class GalleryApp : public juce::JUCEApplication
+class GalleryApp : public juce::JUCEApplication, private WindowScript
 {
 public:
+    GalleryApp() : WindowScript("gemvane_gadget_gallery", "page") {}
     const juce::String getApplicationName() override { return "Gadget gallery"; }
     const juce::String getApplicationVersion() override { return "1.0"; }
     bool moreThanOneInstanceAllowed() override { return true; }
@@ -169,6 +182,9 @@ public:
             m_snapshot = juce::File::getCurrentWorkingDirectory().getChildFile(args[at + 1]);
         }
         if (!ReadSoundDialogRequest(args)) return;
+        juce::StringArray steps;
+        if (const int script = args.indexOf("--script"); script >= 0 && script + 1 < args.size())
+            steps = juce::StringArray::fromTokens(args[script + 1], " \t\n", "");
         m_context = std::make_unique<KxContext>("Gemvane", false);
         // The built-in archives: the skin first, then the layouts, images and fonts.
         mountBuiltInSkin(m_context.get());
@@ -197,7 +213,10 @@ public:
                 return;
             }
         }
-        if (m_snapshot != juce::File()) juce::MessageManager::callAsync([this] { WriteSnapshot(); });
+        KxHostSurface* surface = m_component->GetSurface();
+        SetWindow(m_component, m_sound.get(), surface ? surface->GetRoot() : nullptr);
+        if (!steps.isEmpty()) StartScript(steps, 0, 100);
+        else if (m_snapshot != juce::File()) juce::MessageManager::callAsync([this] { WriteSnapshot(); });
     }
 
     void shutdown() override
@@ -219,14 +238,14 @@ private:
     // one lacks its value.
     bool ReadSoundDialogRequest(const juce::StringArray& args)
     {
-        for (const char* option : {"--dialog", "--text", "--rate", "--press", "--midi"})
+        for (const char* option : {"--dialog", "--text", "--rate", "--press", "--midi", "--script"})
         {
             const int at = args.indexOf(option);
             if (at < 0) continue;
             if (at + 1 >= args.size())
             {
                 std::fprintf(stderr, "usage: gemvane_gadget_gallery [--dialog PATH [--text T] [--rate HZ] [--press BUTTON]] "
-                                     "[--midi FILE] [--snapshot FILE]\n");
+                                     "[--midi FILE] [--script STEPS] [--snapshot FILE]\n");
                 setApplicationReturnValue(2);
                 quit();
                 return false;
@@ -236,9 +255,26 @@ private:
             else if (option[2] == 't') m_request.text = value.toStdString();
             else if (option[2] == 'p') m_request.press = value.toStdString();
             else if (option[2] == 'm') m_request.midi = value.toStdString();
+            else if (option[2] == 's') continue;  // read by initialise
             else m_request.rate = value.getIntValue();
         }
         return true;
+    }
+
+    // The gallery's own steps (see the top of the file).
+    bool RunToolStep(const std::string& name, const std::string& value, int* delay) override
+    {
+        KxHostSurface* surface = m_component->GetSurface();
+        if (name == "dialog" && !value.empty()) return surface && OpenGallerySoundDialogStep(surface->GetRoot(), value);
+        if (name == "awaitresult" && !value.empty()) return Poll(GalleryUnitDialogResult() == value, delay);
+        return false;
+    }
+
+    void LogTopDetails(KxWidget* top) override { LogGalleryDialog(top); }
+
+    void ScriptFinished() override
+    {
+        if (m_snapshot != juce::File()) WriteSnapshot();
     }
 
     void WriteSnapshot()

@@ -4,14 +4,15 @@
 //                        [--share-library PATH]
 // --mix opens a mix file on disk, a path of the built-in content or a mix
 // link (default: the default mix). --script runs whitespace-separated steps
-// in order once the mixer is up:
-//   wait:MS        key:NAME (left right up down pageup pagedown home end return
+// in order once the mixer is up: the window tools' steps (wait, real X input,
+// waitdialog, waittext, awaitfocus, logtop, snapshot, quit:
+// tools/common/WindowScript.h; the mixer's home name is "mixer") and these:
+//   key:NAME (left right up down pageup pagedown home end return
 //                  space escape delete backspace, or one character)
 //   tap:C,R        hold:C,R,MS (a press at a grid cell's centre, released after MS)
 //   tapat:X,Y      (a press at a point of the window)
 //   play  stop  pan  splash  fail:C,R (the cell's content failed to load)
 //   clear          the clear button (its menu, or the clear tool off)
-//   snapshot:FILE  quit
 //   fx:SLOT        the FX cell of slot SLOT (0 the mix's, N track N's) selected and
 //                  its dialog opened, as a tap on it would
 //   edit:K,C,R     the cell's sound-design editor K (1 effect network, 2 effects,
@@ -21,37 +22,27 @@
 //                  Vortex, Wave) and started
 //   message:TEXT   the visualiser shows TEXT ("_" for blanks) in message mode,
 //                  in order, with the word display on
-//   xkey:NAME      a real X key press into the window (xdotool's key names)
-//   xclick:X,Y     a real X click at the window's point X,Y
-//   xdown:X,Y  xup a real X press at the window's point X,Y and its release
 //   menu:N         the main menu's command N (2 open, 3 save, 4 import, 5 export,
 //                  6 web links, 10 the mixdown recording dialog)
 //   share:K        the mix shared as a link (0 short message, 1 clipboard, 2 mail)
 //   newmix         the new-mix dialog opened, as the main menu's "New" does
-//   waitdialog:NAME  the steps go on once the top dialog has that name ("grid":
-//                  the mixer itself); fails after ten seconds
 //   xcell:C,R      a real X click at a grid cell's centre
-//   xgadget:NAME   a real X click at the centre of the top dialog's gadget NAME
 //   await:NAME     waits (at most 10 s, else the step fails) until the top
 //                  dialog, or a shown dialog over the mixer, is of the class NAME
 //                  ("mixer": no dialog over the mixer); await:!NAME until none is
 //   dismiss        Escape to the top dialog over the mixer, if any (a tap on a
 //                  content cell opens the cell's content dialog)
 //   logcell:C,R    prints the cell's content, repeat count and bars
-//   logtop         prints the top dialog's name and state (the content dialog's
-//                  exchange values, the chooser's folder and selected entry)
+//   logtop         adds the content dialog's exchange values, the chooser's
+//                  folder and selected entry
 //   awaitrepeat:N  waits (at most 10 s, else fails) until the content dialog's
 //                  repeat value is N
 //   awaitmoved     waits (at most 10 s, else fails) until the chooser's selected
 //                  entry differs from the one the last logtop printed (a key's
 //                  X event arrives later than the step that sent it)
 //   folders:FOLDER the folder selector over FOLDER; its report is printed
-//   xtype:TEXT     real X typing of TEXT ("_" for blanks) into the window
 //   waitvis:WHERE  the steps go on once the visualiser runs "full" window, in a
 //                  "panel" or "none" runs; fails after ten seconds
-//   waittext:NAME:TEXT  the steps go on once the top dialog's gadget NAME shows
-//                  TEXT ("_" for blanks, nothing for empty; "!TEXT": some other
-//                  text); fails after ten seconds
 //   startscreen    (first step only) keeps the start screen up; without it the
 //                  tool ends the start screen before the first step
 //   fetch:FILE     curl http://127.0.0.1:8080/ into FILE, curl's exit code into FILE.rc
@@ -134,6 +125,7 @@
 #include "toolkit/dialogs/KxDialog.h"
 #include "toolkit/juce/Kx2dComponent_Juce.h"
 #include "toolkit/juce/KxHostSurface_Juce.h"
+#include "tools/common/WindowScript.h"
 
 namespace
 {
@@ -144,9 +136,6 @@ constexpr char kDefaultMix[] = "quenvar/brevlin/paks/KX_DedizIvori1/Example-Dedi
 constexpr int kTapMs = 60;
 // Longest mix file the tool reads from disk.
 constexpr std::streamoff kMaxMixFileBytes = 8 << 20;
-// How long waitdialog waits, and how often it looks.
-constexpr int kWaitLimitMs = 10000;  // a bound for a busy machine, not a pace
-constexpr int kWaitPollMs = 20;
 
 class MixerWindow : public juce::DocumentWindow
 {
@@ -183,43 +172,6 @@ int32_t ScriptKeyCode(const std::string& name)
     return name.size() == 1 ? static_cast<unsigned char>(name[0]) : 0;
 }
 
-// "a,b[,c]" into numbers; false unless count values were read.
-bool ReadNumbers(const std::string& text, int count, int* out)
-{
-    size_t at = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        char* end = nullptr;
-        const long value = std::strtol(text.c_str() + at, &end, 10);
-        if (end == text.c_str() + at)
-            return false;
-        out[i] = static_cast<int>(value);
-        at = static_cast<size_t>(end - text.c_str());
-        if (i + 1 < count)
-        {
-            if (at >= text.size() || text[at] != ',')
-                return false;
-            ++at;
-        }
-    }
-    return at == text.size();
-}
-
-// Runs xdotool with the arguments (no shell); true when it ended with 0.
-bool RunXdotool(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "xdotool");
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Prints the folder selector's report.
 class FolderReportPrinter : public IFileDialogResult
 {
@@ -231,9 +183,10 @@ public:
     }
 };
 
-class MixerWindowApp : public juce::JUCEApplication
+class MixerWindowApp : public juce::JUCEApplication, private WindowScript
 {
 public:
+    MixerWindowApp() : WindowScript("gemvane_mixer_window", "mixer") {}
     const juce::String getApplicationName() override { return "Mixer window"; }
     const juce::String getApplicationVersion() override { return "1.0"; }
     bool moreThanOneInstanceAllowed() override { return true; }
@@ -241,6 +194,7 @@ public:
     void initialise(const juce::String&) override
     {
         const juce::StringArray args = getCommandLineParameterArray();
+        juce::StringArray steps;
         for (int i = 0; i < args.size(); ++i)
         {
             const juce::String option = args[i];
@@ -255,9 +209,9 @@ public:
             else if (option == "--input-sine") kxwave::SetInputSignal(std::atof(value.c_str()), 0.5);
             else if (option == "--share-library") KxBonjour_Dll::SetPathForTests(value.c_str());
             else if (option == "--snapshot") m_snapshot = value;
-            else m_steps = juce::StringArray::fromTokens(juce::String(value), " \t\n", "");
+            else steps = juce::StringArray::fromTokens(juce::String(value), " \t\n", "");
         }
-        m_steps.removeEmptyStrings();
+        steps.removeEmptyStrings();
         if (!std::getenv("GEMVANE_AUDIO")) setenv("GEMVANE_AUDIO", "null", 1);
         MyHttpServerOptions sharing;
         sharing.listenIp = "127.0.0.1";
@@ -287,11 +241,11 @@ public:
             return Fail(1, "the mixer did not start");
         if (!OpenMix())
             return Fail(1, "the mix did not open");
-        if (!m_steps.isEmpty() && m_steps[0] == "startscreen")
-            m_next = 1;
-        else if (m_app->IsSplashShown())
+        SetWindow(m_component, m_sound.get(), m_app);
+        const bool startScreen = !steps.isEmpty() && steps[0] == "startscreen";
+        if (!startScreen && m_app->IsSplashShown())
             m_app->EndSplash();
-        juce::Timer::callAfterDelay(100, [this] { RunNextStep(); });
+        StartScript(steps, startScreen ? 1 : 0, 100);
     }
 
     void shutdown() override
@@ -310,13 +264,6 @@ public:
     void systemRequestedQuit() override { quit(); }
 
 private:
-    void Fail(int code, const char* message)
-    {
-        std::fprintf(stderr, "gemvane_mixer_window: %s\n", message);
-        setApplicationReturnValue(code);
-        quit();
-    }
-
     bool OpenMix()
     {
         const std::string mix = m_mix.empty() ? kDefaultMix : m_mix;
@@ -335,49 +282,13 @@ private:
                                                   static_cast<int32_t>(mix.size()));
     }
 
-    // Runs steps until one waits; the snapshot and the end after the last.
-    void RunNextStep()
+    // The snapshot and the end after the last step.
+    void ScriptFinished() override
     {
-        while (m_next < m_steps.size())
-        {
-            const std::string step = m_steps[m_next++].toStdString();
-            if (step.rfind("waitdialog:", 0) == 0)
-                return WaitForDialog(step.substr(11), 0);
-            if (step.rfind("waitvis:", 0) == 0)
-                return WaitForVisualiser(step.substr(8), 0);
-            if (step.rfind("waittext:", 0) == 0)
-                return WaitForText(step.substr(9), 0);
-            int delay = 0;
-            if (!RunStep(step, &delay))
-                return Fail(1, ("unknown or failed step: " + step).c_str());
-            std::fflush(stdout);
-            if (m_quit || delay < 0) return;
-            if (delay > 0)
-            {
-                juce::Timer::callAfterDelay(delay, [this] { RunNextStep(); });
-                return;
-            }
-        }
-        if (!m_snapshot.empty())
-        {
-            const bool written = WriteSnapshot(m_snapshot);
-            setApplicationReturnValue(written ? 0 : 1);
-            quit();
-        }
-    }
-
-    bool TopDialogIs(const std::string& name) const
-    {
-        KxWidget* top = m_sound ? m_sound->TopDialog() : nullptr;
-        if (name == "grid") return top == m_app;
-        return top && name == top->GetName();
-    }
-
-    void WaitForDialog(const std::string& name, int elapsed)
-    {
-        if (TopDialogIs(name)) return RunNextStep();
-        if (elapsed >= kWaitLimitMs) return Fail(1, ("no dialog " + name + " came up").c_str());
-        juce::Timer::callAfterDelay(kWaitPollMs, [this, name, elapsed] { WaitForDialog(name, elapsed + kWaitPollMs); });
+        if (m_snapshot.empty()) return;
+        const bool written = WriteSnapshot(m_snapshot);
+        setApplicationReturnValue(written ? 0 : 1);
+        quit();
     }
 
     bool VisualiserIs(const std::string& where) const
@@ -388,43 +299,11 @@ private:
         return (visualiser->GetRealParent() == m_app) == (where == "full");
     }
 
-    void WaitForVisualiser(const std::string& where, int elapsed)
+    // One step of the mixer's own; delay: how long to wait before the next.
+    bool RunToolStep(const std::string& name, const std::string& value, int* delay) override
     {
-        if (VisualiserIs(where)) return RunNextStep();
-        if (elapsed >= kWaitLimitMs) return Fail(1, ("the visualiser is not " + where).c_str());
-        juce::Timer::callAfterDelay(kWaitPollMs, [this, where, elapsed] { WaitForVisualiser(where, elapsed + kWaitPollMs); });
-    }
-
-    // "NAME:TEXT": the top dialog's gadget NAME shows TEXT ("NAME:!TEXT": some other text).
-    bool GadgetShows(const std::string& request) const
-    {
-        const size_t colon = request.find(':');
-        if (colon == std::string::npos) return false;
-        std::string text = request.substr(colon + 1);
-        for (char& c : text)
-            if (c == '_') c = ' ';
-        auto* dialog = dynamic_cast<KxDialog*>(m_sound ? m_sound->TopDialog() : nullptr);
-        KxGadget* gadget = dialog ? dialog->FindGadget(request.substr(0, colon).c_str()) : nullptr;
-        if (!text.empty() && text[0] == '!')
-            return gadget && gadget->GetText() && text.substr(1) != gadget->GetText();
-        return gadget && gadget->GetText() && text == gadget->GetText();
-    }
-
-    void WaitForText(const std::string& request, int elapsed)
-    {
-        if (GadgetShows(request)) return RunNextStep();
-        if (elapsed >= kWaitLimitMs) return Fail(1, ("no gadget shows " + request).c_str());
-        juce::Timer::callAfterDelay(kWaitPollMs, [this, request, elapsed] { WaitForText(request, elapsed + kWaitPollMs); });
-    }
-
-    // One step; delay: how long to wait before the next.
-    bool RunStep(const std::string& step, int* delay)
-    {
-        const size_t colon = step.find(':');
-        const std::string name = step.substr(0, colon);
-        const std::string value = colon == std::string::npos ? std::string() : step.substr(colon + 1);
         int n[3] = {};
-        if (name == "wait" && ReadNumbers(value, 1, n)) *delay = n[0];
+        if (name == "waitvis" && !value.empty()) return Poll(VisualiserIs(value), delay);
         else if (name == "key" && ScriptKeyCode(value)) m_app->PostMessage(ScriptKeyCode(value), 0);
         else if (name == "tap" && ReadNumbers(value, 2, n)) Press(n[0], n[1], kTapMs, delay);
         else if (name == "hold" && ReadNumbers(value, 3, n)) Press(n[0], n[1], n[2], delay);
@@ -482,47 +361,10 @@ private:
             visual.values[2] = 1;  // word display
             visual.values[4] = 0;  // in order
         }
-        else if (name == "xkey" && !value.empty())
-        {
-            // Keys go to the window under the pointer (no window manager).
-            const juce::Point<int> at = m_component->localPointToGlobal(juce::Point<int>(kWidth / 2, kHeight / 2));
-            if (!RunXdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "key", value})) return false;
-            *delay = 100;
-        }
-        else if (name == "xtype" && !value.empty())
-        {
-            std::string text = value;
-            for (char& c : text)
-                if (c == '_') c = ' ';
-            const juce::Point<int> at = m_component->localPointToGlobal(juce::Point<int>(kWidth / 2, kHeight / 2));
-            if (!RunXdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "type", "--delay", "20", text}))
-                return false;
-            *delay = 100;
-        }
-        else if ((name == "xclick" || name == "xdown") && ReadNumbers(value, 2, n))
-        {
-            const juce::Point<int> at = m_component->localPointToGlobal(juce::Point<int>(n[0], n[1]));
-            if (!RunXdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), name == "xclick" ? "click" : "mousedown", "1"}))
-                return false;
-            *delay = 100;
-        }
-        else if (name == "xup")
-        {
-            if (!RunXdotool({"mouseup", "1"})) return false;
-            *delay = 100;
-        }
         else if (name == "xcell" && ReadNumbers(value, 2, n))
         {
             const mm_cellinfo* cell = m_app->GetCellInfo(n[0], n[1]);
             return cell && RealClick(cell->x + cell->w / 2, cell->y + cell->h / 2, delay);
-        }
-        else if (name == "xgadget" && !value.empty())
-        {
-            auto* dialog = dynamic_cast<KxDialog*>(TopDialog());
-            KxGadget* gadget = dialog ? dialog->FindGadget(value.c_str()) : nullptr;
-            if (!gadget || !gadget->IsVisible()) return false;
-            const KxPoint at = gadget->GetAbsolutePosition();
-            return RealClick(at.x + gadget->GetWidth() / 2, at.y + gadget->GetHeight() / 2, delay);
         }
         else if (name == "logcell" && ReadNumbers(value, 2, n))
         {
@@ -531,7 +373,6 @@ private:
             std::printf("cell %d,%d content=%s repeat=%d bars=%d\n", n[0], n[1], cell->vars.content.GetText(),
                         cell->vars.repeatBase, cell->vars.lengthBars);
         }
-        else if (name == "logtop") LogTop();
         else if (name == "awaitrepeat" && ReadNumbers(value, 1, n))
             return Poll(TopName() == "BrevlinContentDialog" && m_app->GetCellDialogValues().repeatBase == n[0], delay);
         else if (name == "awaitmoved") return Poll(ChooserSelection() != m_loggedSelection, delay);
@@ -588,24 +429,10 @@ private:
         else if (name == "menu" && ReadNumbers(value, 1, n)) m_app->OnMenuCommand(n[0]);
         else if (name == "share" && ReadNumbers(value, 1, n)) m_app->ShareMixAsLink(n[0]);
         else if (name == "newmix") m_app->ShowNewMixDialog();
-        else if (name == "snapshot" && !value.empty()) return WriteSnapshot(value);
         else if (name == "fetch" && !value.empty()) Fetch(value);
         else if (name == "sharelib" && value == "none") KxBonjour_Dll::SetPathForTests("/nonexistent/libkxbonjour.so");
-        else if (name == "quit") m_quit = true, quit();
         else return false;
         return true;
-    }
-
-    KxWidget* TopDialog()
-    {
-        IKxSoundServices* sound = KxGetSoundServices(m_context.get());
-        return sound ? sound->TopDialog() : nullptr;
-    }
-
-    std::string TopName()
-    {
-        KxWidget* top = TopDialog();
-        return !top || top == m_app ? std::string("mixer") : std::string(top->GetName());
     }
 
     // The open chooser's selected entry, or "".
@@ -616,38 +443,20 @@ private:
         return entry ? entry : "";
     }
 
-    void LogTop()
+    // logtop's line: the content dialog's values, the chooser's folder and entry.
+    void LogTopDetails(KxWidget* top) override
     {
-        const std::string name = TopName();
-        std::printf("top %s", name.c_str());
-        if (name == "BrevlinContentDialog")
+        if (std::string(top->GetName()) == "BrevlinContentDialog")
         {
             const BrevlinCellDialogValues& v = m_app->GetCellDialogValues();
             std::printf(" bars=%d range=%d repeat=%d repeatrange=%d", v.lengthBars, v.lengthRangeBars, v.repeatBase,
                         v.repeatRange);
         }
-        else if (auto* chooser = dynamic_cast<Brevlin_SampleBrowse*>(TopDialog()))
+        else if (auto* chooser = dynamic_cast<Brevlin_SampleBrowse*>(top))
         {
             m_loggedSelection = ChooserSelection();
             std::printf(" folder=%s selected=%s", chooser->GetFolder().c_str(), m_loggedSelection.c_str());
         }
-        std::printf("\n");
-    }
-
-    // A real X click at the window's point; the script goes on 100 ms later.
-    bool RealClick(int32_t x, int32_t y, int* delay)
-    {
-        const juce::Point<int> at = m_component->localPointToGlobal(juce::Point<int>(x, y));
-        if (!RunXdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"})) return false;
-        *delay = 100;
-        return true;
-    }
-
-    static std::string Blanks(std::string text)
-    {
-        for (char& c : text)
-            if (c == '_') c = ' ';
-        return text;
     }
 
     // The shown dialog of that class over the mixer, or null.
@@ -710,31 +519,10 @@ private:
     {
         KxVisualiser* visualiser = m_app->IsVisualiserRunning() ? m_app->GetVisualiser() : nullptr;
         const uint32_t painted = visualiser ? visualiser->GetLastPaintTime() : 0;
-        if (m_pollStart == 0) m_framesSeen = 0;
+        if (IsFirstPoll()) m_framesSeen = 0;
         else if (painted != m_lastPaint) ++m_framesSeen;
         m_lastPaint = painted;
         return visualiser && m_framesSeen >= count;
-    }
-
-    // The step holds when done; else it runs again in 50 ms, failing once it
-    // has not held for the wait bound (the keys and clicks before it may still be queued).
-    bool Poll(bool done, int* delay)
-    {
-        const uint32_t now = juce::Time::getMillisecondCounter();
-        if (done)
-        {
-            m_pollStart = 0;
-            return true;
-        }
-        if (m_pollStart == 0) m_pollStart = now;
-        if (now - m_pollStart > static_cast<uint32_t>(kWaitLimitMs))
-        {
-            m_pollStart = 0;
-            return false;
-        }
-        --m_next;
-        *delay = 50;
-        return true;
     }
 
     std::string HelpLine(int row) const
@@ -815,19 +603,6 @@ private:
         KxSafeWriteFile(file + ".rc", rc.data(), rc.size());
     }
 
-    bool WriteSnapshot(const std::string& name)
-    {
-        m_component->Pump();
-        const juce::Image image = m_component->createComponentSnapshot(m_component->getLocalBounds(), true, 1.0f);
-        juce::MemoryOutputStream png;
-        const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(name));
-        const bool written = juce::PNGImageFormat().writeImageToStream(image, png) &&
-                             KxSafeWriteFile(file.getFullPathName().toStdString(), png.getData(), png.getDataSize()) ==
-                                 KxSafeFile::kOk;
-        if (!written) std::fprintf(stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
-        return written;
-    }
-
     std::unique_ptr<KxContext> m_context;
     std::unique_ptr<VosContext> m_sound;
     std::unique_ptr<VosToolkitServices> m_services;
@@ -839,12 +614,8 @@ private:
     VosAppBrevlin* m_app = nullptr;
     std::string m_mix;
     std::string m_snapshot;
-    juce::StringArray m_steps;
-    int m_next = 0;
-    bool m_quit = false;
     FolderReportPrinter m_folderPrinter;
     std::string m_loggedSelection;  // the chooser entry the last logtop printed
-    uint32_t m_pollStart = 0;  // when the polling step began, 0 none
     bool m_pressPending = false;  // a posted press waits for its release
     uint32_t m_lastPaint = 0;  // the visualiser's last paint time awaitframes saw
     int m_framesSeen = 0;      // frames awaitframes saw painted
