@@ -208,16 +208,9 @@ bool WindowScript::Poll(bool done, int* delay)
         m_pollStart = 0;
         return false;
     }
-    WakeWindow();
     --m_next;
     *delay = kWaitPollMs;
     return true;
-}
-
-void WindowScript::WakeWindow()
-{
-    if (juce::ComponentPeer* peer = m_component ? m_component->getPeer() : nullptr)
-        m_wake.Send(reinterpret_cast<uintptr_t>(peer->getNativeHandle()));
 }
 
 bool WindowScript::RealClick(int32_t x, int32_t y, int* delay)

@@ -6,13 +6,6 @@
 // every 50 ms, for at most 10 s (a bound for a busy machine, not a pace), and
 // fail the script when it does not come. State lines go to stdout.
 //
-// JUCE reads X events when its connection's socket turns readable; events
-// that Xlib had already taken from the socket during a round trip (its
-// painting does them) stay queued until the next X event comes. Real input
-// sent before a wait could so sit unseen, as a release or a key the program
-// never took: while a step waits, the window is woken every poll by an X
-// event that JUCE ignores.
-//
 // Steps every tool knows (blanks in texts written "_"):
 //   wait:MS          the next step MS later
 //   xkey:NAME        a real X key press into the window (xdotool's key names)
@@ -39,8 +32,6 @@
 #include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include "tools/common/WindowWake.h"
 
 class Kx2dComponent_Juce;
 class KxGadget;
@@ -101,8 +92,6 @@ private:
     void RunNextStep();
     bool RunStep(const std::string& step, int* delay);
     bool GadgetShows(const std::string& request) const;
-    // Sends the window an X event no one handles (see the top).
-    void WakeWindow();
     // The window's point at PX %, PY % of the gadget NAME; false without it.
     bool GadgetPoint(const std::string& value, juce::Point<int>* at) const;
 
@@ -115,5 +104,4 @@ private:
     int m_next = 0;
     bool m_quit = false;
     uint32_t m_pollStart = 0;  // when the polling step began, 0 none
-    WindowWake m_wake;
 };
