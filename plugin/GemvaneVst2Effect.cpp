@@ -12,6 +12,7 @@
 #include "base/KxNodePool.h"
 #include "plugin/Gemvane_EditorComponent.h"
 #include "plugin/Gemvane_JuceFilter.h"
+#include "sound/streams/VosAppLibGenericStreamAom.h"
 
 namespace {
 
@@ -138,6 +139,16 @@ std::mutex g_threadMutex;
 int g_threadUsers = 0;
 MessageThread* g_thread = nullptr;
 
+// The documents' overload guard skips blocks whose render took longer than
+// they play by the wall clock. In a host the host's timeline paces the
+// render (an offline bounce on a busy machine may take longer than real
+// time): a skipped block would move every later note, so no time passes
+// within a render here.
+uint32_t HostPacedClock()
+{
+    return 0;
+}
+
 }  // namespace
 
 void GemvaneVst2AcquireMessageThread()
@@ -186,6 +197,7 @@ GemvaneVst2Effect* GemvaneVst2Effect::From(KxVstEffect* effect)
 
 KxVstEffect* GemvaneVst2Effect::Create(KxVstHostCallback host, bool ownMessageThread)
 {
+    VosAppLibGenericStreamAom::SetClock(&HostPacedClock);
     GemvaneVst2Effect* self = new (std::nothrow) GemvaneVst2Effect(host);
     if (!self)
         return nullptr;

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -16,7 +15,6 @@
 #include "plugin/Gemvane_EditorComponent.h"
 #include "plugin/Gemvane_JuceFilter.h"
 #include "plugin/KxDeviceAudio_Juce_Plugin.h"
-#include "sound/streams/VosAppLibGenericStreamAom.h"
 #include "tests/common/PluginTestEditor.h"
 #include "tests/common/TempFolder.h"
 #include "tests/toolkit/juce/XvfbDisplay.h"
@@ -507,24 +505,6 @@ TEST(GemvaneVst2Effect, APieceThatEndsStartsAgainWhileTheHostPlays)
 namespace gemvane_vst2_effect_test
 {
 
-namespace {
-
-// The document's overload guard skips blocks whose render took longer than
-// they play by the clock: here the clock is the host's time, which stands
-// still while a block renders, however slowly (ThreadSanitizer).
-std::atomic<uint32_t> g_hostMs{0};
-uint32_t HostMs()
-{
-    return g_hostMs.load();
-}
-struct HostClock
-{
-    HostClock() { VosAppLibGenericStreamAom::SetClock(&HostMs); }
-    ~HostClock() { VosAppLibGenericStreamAom::SetClock(nullptr); }
-};
-
-}  // namespace
-
 // The fixture at 80 bpm with a tempo range (its own whole notes every 3 s, give
 // or take) in a 120 bpm host: every note-on to the host sits 2 s of the
 // engine's sound after the one before, within 1 ms, from the first note on, at
@@ -539,7 +519,6 @@ TEST(GemvaneVst2Effect, TheHostsTempoHoldsFromTheFirstNoteAndEachNoteSitsOnItsFr
     ASSERT_NE(tempo, std::string::npos);
     text.replace(tempo, 12, "\"p\":[10,80,11,30,");
     const std::string path = folder.Write("eighty.json", text);
-    const HostClock clock;
 
     struct Case
     {
@@ -564,7 +543,6 @@ TEST(GemvaneVst2Effect, TheHostsTempoHoldsFromTheFirstNoteAndEachNoteSitsOnItsFr
 
         std::vector<int64_t> onsets;
         int64_t processed = 0;
-        g_hostMs = 0;
         const int64_t total = static_cast<int64_t>(c.hostRate * 6.5);
         while (processed < total)
         {
@@ -578,7 +556,6 @@ TEST(GemvaneVst2Effect, TheHostsTempoHoldsFromTheFirstNoteAndEachNoteSitsOnItsFr
                     onsets.push_back(processed + m.deltaFrames);
             }
             processed += c.block;
-            g_hostMs = static_cast<uint32_t>(static_cast<double>(processed) * 1000.0 / c.hostRate);
         }
         ASSERT_EQ(onsets.size(), 4u) << "notes at 0, 2, 4 and 6 s: the host's 120 bpm, not 80";
         // Two seconds of the engine's frames as the device plays them to the host
