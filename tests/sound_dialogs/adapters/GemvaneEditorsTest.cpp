@@ -391,7 +391,7 @@ TEST_F(GemvaneEditorsTest, TheDocumentsVoiceNetworkTextIsReadable)
 }
 // The effects a user's document holds, through the program's own load: the
 // synth container bare (both magics) and as share text, its composer member
-// compact JSON or share text. Each node shows its stored network, the
+// compact JSON, share text or named by reference into the built-in packs. Each node shows its stored network, the
 // selected unit's Edit opens its dialog, and OK leaves the document as it was.
 TEST_F(GemvaneEditorsTest, AStoredEffectsNetworkOpensInEveryStoredFormAndEditOpensItsUnit)
 {
@@ -405,10 +405,10 @@ TEST_F(GemvaneEditorsTest, AStoredEffectsNetworkOpensInEveryStoredFormAndEditOpe
     ASSERT_EQ(0, composer.GetLoadResult());
     KxString share;
     ASSERT_TRUE(composer.GetShareTextString(&share));
-    const auto container = [&](const std::string& music, int32_t mode) {
+    const auto container = [&](const std::string& music, int32_t mode, const char* musicName = "file.gemvane") {
         VosMomVrdMembers members;
         members.Add("file.xml", reinterpret_cast<const uint8_t*>(xml.data()), int32_t(xml.size()));
-        members.Add("file.gemvane", reinterpret_cast<const uint8_t*>(music.data()), int32_t(music.size()));
+        members.Add(musicName, reinterpret_cast<const uint8_t*>(music.data()), int32_t(music.size()));
         KxStream_ReadWrite_Memory* out = KxCreateMemoryStream(0);
         EXPECT_TRUE(VosMomVrdWrite(out, members, nullptr, mode, context.get()));
         int32_t length = 0;
@@ -420,12 +420,18 @@ TEST_F(GemvaneEditorsTest, AStoredEffectsNetworkOpensInEveryStoredFormAndEditOpe
     };
     std::string older = container(json, 1);
     older.replace(0, 4, "VRD2");
+    // A composer member of the built-in packs is stored by its name alone.
+    const char* packed = "quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane";
+    const std::string byName = container(json, 1, packed);
+    ASSERT_NE(std::string::npos, byName.find(packed));
+    ASSERT_EQ(std::string::npos, byName.find(json)) << "the member's body is left out";
     const std::pair<const char*, std::string> forms[] = {
         {"bare, JSON", container(json, 1)},
         {"bare VRD2, JSON", older},
         {"share text, JSON", container(json, 0)},
         {"bare, composer share text", container(share.GetText(), 1)},
         {"share text, composer share text", container(share.GetText(), 0)},
+        {"bare, composer by name", byName},
     };
     for (const auto& [name, bytes] : forms)
     {
