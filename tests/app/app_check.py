@@ -346,6 +346,21 @@ def active_tab_close(image, x, w, row):
     return (dark[-1], row) if dark else None
 
 
+def shot_settled(s, measure, ready, timeout=15):
+    """The screen once measure(image) is ready and the same in two shots in a
+    row (a loaded display paints a new dialog in steps), or the last one."""
+    deadline = time.time() + timeout
+    image, last = s.shot(), None
+    while time.time() < deadline:
+        value = measure(image)
+        if ready(value) and value == last:
+            break
+        last = value
+        time.sleep(0.3)
+        image = s.shot()
+    return image
+
+
 def wait_frame(s, x, y, w, h, present=True, timeout=20):
     """The network view's frame once it shows (or is gone), else the last try."""
     deadline = time.time() + timeout
@@ -467,7 +482,8 @@ def scenario_documents(app, work):
     edit = in_panel(vx, vy, vw, vh, 536, 503)
     orange = lambda im: count(im, (vx + half + 2, vy + 2, vx + vw - 2, vy + vh - 2), ORANGE, 12)  # noqa: E731
     xdo("mousemove", str(edit[0]), str(edit[1]), "click", "1")
-    image = shot_until(s, lambda im: orange(im) > before // 4)
+    # Its Cancel lies over the network editor's: pressed once the dialog has settled.
+    image = shot_settled(s, orange, lambda n: n > before // 4)
     image.write_png("documents_effects_edit.png", (x, y, x + w, y + h))
     check(orange(image) > before // 4, "its Edit opens the reverb's dialog (%d orange)" % orange(image))
     cancel = in_panel(vx, vy, vw, vh, 136, 48)
