@@ -134,12 +134,13 @@ bool KxGemvaneNetworkEditor::OpenEditor(int32_t voiceCount, uint32_t flags)
     p.edit = this;
     p.open = this;
     m_soundsWhenOpened = KxGemvaneSoundsText(Model());
-    m_editor = m_host ? OpenFxmEditor(m_host, &p) : nullptr;
-    if (!m_editor) return false;
     // A stored network the engine refuses plays nothing and opens as an empty
     // network; the node still shows the unit its text names, so say why.
-    if (!gemvaneadapters::NetworkTextReads(m_text, m_settings.format))
-        KxDialog_Alert::ShowMessage(m_editor, kUnreadableNetworkHeading, kUnreadableNetworkMessage);
+    // (Read first: a voice network editor reports its first tone generator as it opens.)
+    const bool reads = gemvaneadapters::NetworkTextReads(m_text, m_settings.format);
+    m_editor = m_host ? OpenFxmEditor(m_host, &p) : nullptr;
+    if (!m_editor) return false;
+    if (!reads) KxDialog_Alert::ShowMessage(m_editor, kUnreadableNetworkHeading, kUnreadableNetworkMessage);
     return true;
 }
 

@@ -473,21 +473,23 @@ TEST_F(GemvaneEditorsTest, AStoredEffectsNetworkOpensInEveryStoredFormAndEditOpe
 
 // A stored network the engine does not read (an element closed by "</unit>")
 // shows the unit's face on its node but plays nothing: its editor starts
-// empty and says why, and OK without an edit keeps the stored text.
+// empty and says why, and Cancel keeps the stored text.
 TEST_F(GemvaneEditorsTest, AStoredNetworkThatDoesNotReadSaysSoAndIsKept)
 {
     const std::string broken = "<fxm><unit t=\"reverb\"></unit></fxm>";
     ASSERT_TRUE(model->SetLineEffects(6, broken.c_str()));
+    ASSERT_TRUE(model->SetLineVoiceNetwork(6, 4, broken.c_str()));
     struct Case
     {
         const char* name;
         int32_t line;
         bool alert;
     };
-    for (const Case& c : {Case{"Effects", 7, true}, Case{"Effects", 5, false}, Case{"Effects", 9, false}})
+    for (const Case& c : {Case{"Effects", 7, true}, Case{"Synth", 7, true}, Case{"Effects", 5, false},
+                          Case{"Effects", 9, false}, Case{"Synth", 3, false}})
     {
-        SCOPED_TRACE(c.line);
-        auto* adapter = dynamic_cast<KxEffectEditor*>(Make(c.name, c.line));
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.line));
+        auto* adapter = dynamic_cast<KxGemvaneNetworkEditor*>(Make(c.name, c.line));
         ASSERT_NE(nullptr, adapter);
         KxWidget* alert = nullptr;
         for (KxWidget* child : adapter->GetPanel()->GetChildren())
@@ -499,9 +501,11 @@ TEST_F(GemvaneEditorsTest, AStoredNetworkThatDoesNotReadSaysSoAndIsKept)
                       std::string(static_cast<KxDialog*>(alert)->FindGadget("headingtext")->GetText()));
             static_cast<KxDialog_Alert*>(alert)->Finish(true);
         }
-        Key(adapter->GetPanel(), KX_KEY_SOFTKEY_OK);
+        // Cancel keeps what was stored (a voice network editor starts with a tone generator).
+        Key(adapter->GetPanel(), KX_KEY_SOFTKEY_CANCEL);
         Pump(40);
     }
     EXPECT_EQ(broken, std::string(model->GetChannelFx(6)));
+    EXPECT_EQ(broken, std::string(model->GetChannelVoiceNetwork(6)));
 }
 }  // namespace gemvane_editors_test
