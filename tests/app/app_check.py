@@ -573,11 +573,12 @@ def scenario_floating(app, work):
         s.proc.kill()
         return
     vx, vy, vw, vh = frame
-    # Inside the main window: its close button (red) at the right end of its
-    # title bar, which a loaded display may paint after the view.
+    # Inside the main window: its close button (red, dimmer while the window
+    # is not the active one) at the right end of its title bar, which a loaded
+    # display may paint after the view.
+    red_ish = lambda p: p[0] > 100 and p[0] > 2.5 * p[1] and p[0] > 2.5 * p[2]  # noqa: E731
     reds = lambda im: [(xx, yy) for yy in range(vy - 140, vy - 80)  # noqa: E731
-                       for xx in range(vx + vw - 60, min(vx + vw + 10, x + w))
-                       if im.rgb(xx, yy)[0] > 150 and im.rgb(xx, yy)[1] < 90 and im.rgb(xx, yy)[2] < 90]
+                       for xx in range(vx + vw - 60, min(vx + vw + 10, x + w)) if red_ish(im.rgb(xx, yy))]
     image = shot_until(s, lambda im: bool(reds(im)) and network_frame(im, x, y, w, h) == frame)
     red = reds(image)
     check(bool(red) and max(p[0] for p in red) < x + w - 4, "its close button lies inside the main window (%s)" % (
