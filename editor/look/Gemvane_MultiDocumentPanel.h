@@ -1,7 +1,8 @@
 #pragma once
 // The window's document area: the open documents, and behind them a plain
 // blue area until the splash has closed, then light grey with the logo in the
-// middle fifth. Message thread.
+// middle fifth. In the tabbed layout every tab carries a close button.
+// Message thread.
 #include <memory>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,11 +34,21 @@ public:
     void FitFloatingWindows();
     void childrenChanged() override;
     void resized() override;
+    // A tab's close button: onTabClose decides (the window closes the tab's
+    // document as Close does, asking about unsaved changes).
+    std::function<void(juce::Component*)> onTabClose;
+    // The close button on the tab of a document, or null (no tabs, no such tab).
+    juce::Button* GetTabCloseButton(juce::Component* document) const;
     // Told whenever another document becomes the active one (the window rebuilds its menu bar).
     std::function<void()> onActiveDocumentChanged;
     void activeDocumentChanged() override;
 
 private:
+    class TabCloseButton;
+    // Gives each tab without one its close button (tabs are made by the base
+    // class, which always lays out after adding one).
+    void AddTabCloseButtons();
+
     std::unique_ptr<juce::Drawable> m_logo;
     bool m_logoMode = false;
 };

@@ -83,6 +83,8 @@ Gemvane_Window::Gemvane_Window(VosContext* sound, KxContext* application, bool h
     panel->setBackgroundColour(juce::Colour(kBackground));
     // A floating window's close button asks as Close does.
     panel->onCloseRequest = [this](juce::Component* document) { return AgreeToClose(document); };
+    // A tab's close button closes its document as Close does, after the click.
+    panel->onTabClose = [this](juce::Component* document) { PostWindowMessage(GemvaneWindowMessage::kClose, document); };
     m_panel = panel.get();
 
     m_content = new ContentComp(*this);
@@ -125,6 +127,7 @@ Gemvane_Window::~Gemvane_Window()
     m_playingPanel = m_currentPanel = nullptr;
     if (m_panel != nullptr) m_panel->onActiveDocumentChanged = nullptr;
     if (m_panel != nullptr) m_panel->onCloseRequest = nullptr;
+    if (m_panel != nullptr) m_panel->onTabClose = nullptr;
     m_panel = nullptr;
     clearContentComponent();  // deletes the content, the document area and its panels
     m_content = nullptr;

@@ -14,8 +14,10 @@
 #include "sound_dialogs/fx/VosFxDialog.h"
 #include "sound_dialogs/samples/VosSamplesRecords.h"
 #include "synth/documents/KxSampleSynthModel.h"
+#include "synth/network/VosFxM.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/dialogs/KxDialog.h"
+#include "toolkit/dialogs/KxDialog_Alert.h"
 
 namespace gemvaneadapters
 {
@@ -49,6 +51,22 @@ bool IsInsideDocuments(const char* path)
         p = *end ? end + 1 : end;
     }
     return std::strchr(path, ':') == nullptr;
+}
+
+// The editor ends the texts it writes with a line feed that a document's
+// reader drops: kept without it, a text read back and an unchanged edit agree.
+size_t StoredLength(const char* text, size_t length)
+{
+    return length > 0 && text[length - 1] == '\n' ? length - 1 : length;
+}
+
+// Whether the engine reads a stored network text (read without making a unit).
+bool NetworkTextReads(const std::string& text, const VosFxFormat& format)
+{
+    if (text.empty()) return true;
+    int64_t bytes = 0;
+    int32_t units = 0;
+    return VosFxM::EstimateTextBytes(text.c_str(), static_cast<int32_t>(text.size()), format, &bytes, &units) == 0;
 }
 
 // Releases a panel later, off the dialog stack, unless its surface has gone.
@@ -93,7 +111,7 @@ void KxGemvaneNetworkEditor::TakeEditorText()
     char* text = m_editor->GetText();
     if (!text) return;
     const size_t n = strnlen(text, static_cast<size_t>(kVosSylbrinMaxPanelTextBytes) + 1);
-    if (n <= static_cast<size_t>(kVosSylbrinMaxPanelTextBytes)) m_text.assign(text, n);
+    if (n <= static_cast<size_t>(kVosSylbrinMaxPanelTextBytes)) m_text.assign(text, gemvaneadapters::StoredLength(text, n));
     KxFree(text);
 }
 
@@ -116,8 +134,14 @@ bool KxGemvaneNetworkEditor::OpenEditor(int32_t voiceCount, uint32_t flags)
     p.edit = this;
     p.open = this;
     m_soundsWhenOpened = KxGemvaneSoundsText(Model());
+    // A stored network the engine refuses plays nothing and opens as an empty
+    // network; the node still shows the unit its text names, so say why.
+    // (Read first: a voice network editor reports its first tone generator as it opens.)
+    const bool reads = gemvaneadapters::NetworkTextReads(m_text, m_settings.format);
     m_editor = m_host ? OpenFxmEditor(m_host, &p) : nullptr;
-    return m_editor != nullptr;
+    if (!m_editor) return false;
+    if (!reads) KxDialog_Alert::ShowMessage(m_editor, kUnreadableNetworkHeading, kUnreadableNetworkMessage);
+    return true;
 }
 
 void KxGemvaneNetworkEditor::OnClosed(void* adapter, VosAppSylbrinDialog_Fxm*, void*)
@@ -184,7 +208,7 @@ int32_t KxSynthEditor::OnUnitParameters(VosAppSylbrinDialog_Fxm*, int32_t unitNu
 int32_t KxSynthEditor::OnNetworkText(VosAppSylbrinDialog_Fxm*, const char* text, int32_t length)
 {
     if (text && length > 0 && length <= kVosSylbrinMaxPanelTextBytes)
-        m_text.assign(text, static_cast<size_t>(length));
+        m_text.assign(text, gemvaneadapters::StoredLength(text, static_cast<size_t>(length)));
     else
         m_text.clear();
     if (m_text.empty()) m_voices = 0;
@@ -255,7 +279,7 @@ int32_t KxEffectEditor::OnUnitParameters(VosAppSylbrinDialog_Fxm*, int32_t unitN
 int32_t KxEffectEditor::OnNetworkText(VosAppSylbrinDialog_Fxm*, const char* text, int32_t length)
 {
     if (text && length > 0 && length <= kVosSylbrinMaxPanelTextBytes)
-        m_text.assign(text, static_cast<size_t>(length));
+        m_text.assign(text, gemvaneadapters::StoredLength(text, static_cast<size_t>(length)));
     else
         m_text.clear();
     if (KxSampleSynthModel* model = Model())

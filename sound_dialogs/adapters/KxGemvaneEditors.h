@@ -28,6 +28,14 @@ class KxSampleSynthModel;
 class VosAppSylbrinDialog;
 class VosAppSylbrinDialog_Samples2;
 
+// What a network adapter shows over its editor when the node's stored text
+// does not read (the editor then starts from an empty network; OK without an
+// edit and Cancel keep the stored text).
+constexpr const char* kUnreadableNetworkHeading = "Network not readable";
+constexpr const char* kUnreadableNetworkMessage =
+    "The network stored for this node could not be read, so it plays nothing. Add units to replace it, or "
+    "Cancel to keep the stored text.";
+
 // What the two network adapters share; they derive, in this order, from
 // ISylbrinFxmEdit, ISylbrinFxmOpen and IGemvaneEditor.
 class KxGemvaneNetworkEditor : public ISylbrinFxmEdit, public ISylbrinFxmOpen, public IGemvaneEditor

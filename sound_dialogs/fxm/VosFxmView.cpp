@@ -19,6 +19,16 @@ std::vector<VosFxmBox> VosFxmLayoutBoxes(int32_t viewW, int32_t viewH, int32_t b
     const int32_t n = static_cast<int32_t>(controlRate.size());
     if (n < 1)
         return boxes;
+    // Audio boxes stand around a quarter of the height, control boxes around
+    // three quarters: a box taller than half the view (a scaled skin cell in
+    // a short view) would leave it at the top or bottom, so it shrinks to
+    // fit, keeping its proportions.
+    const int32_t fit = std::max(viewH / 2 - 4, 10);
+    if (boxH > fit)
+    {
+        boxW = std::max(static_cast<int32_t>(int64_t(boxW) * fit / boxH), 10);
+        boxH = fit;
+    }
     const int32_t step = (viewW - 20) / n;
     const int32_t w = step < boxW ? std::max(step - 10, 10) : boxW;
     boxes.reserve(controlRate.size());

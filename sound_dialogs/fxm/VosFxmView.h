@@ -22,7 +22,9 @@ void VosFxmScaleBox(int32_t baseW, int32_t baseH, int32_t nowW, int32_t nowH, in
 // The boxes of the units in a view of viewW x viewH: one per entry of
 // controlRate (1 for a control-rate unit), in a row spread over the width;
 // audio-rate units around a quarter of the height, control-rate ones around
-// three quarters. Empty without units.
+// three quarters. A box taller than half the view less 4 shrinks to that
+// height, its width in proportion, so every box stays inside the view.
+// Empty without units.
 std::vector<VosFxmBox> VosFxmLayoutBoxes(int32_t viewW, int32_t viewH, int32_t boxW, int32_t boxH,
                                          const std::vector<int32_t>& controlRate);
 

@@ -841,6 +841,52 @@ TEST_F(EditorCommandsTest, CloseClosesTheScriptConsoleAsAnyActiveTab)
     EXPECT_EQ(panel, m_window->GetMultiDocumentPanel()->getActiveDocument()) << "the document panel stays";
 }
 
+TEST_F(EditorCommandsTest, EachTabsCloseButtonClosesItsTabAsCloseDoes)
+{
+    Open();
+    Gemvane_FileEditorComponent* a = OpenFile("a.gemvane");
+    Gemvane_FileEditorComponent* b = OpenFile("b.gemvane");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    Perform(C::kScriptWindow);
+    Pump();
+    Gemvane_MultiDocumentPanel* area = m_window->GetMultiDocumentPanel();
+    ASSERT_EQ(Documents(), 3);
+    juce::Component* console = area->getActiveDocument();
+    for (juce::Component* tab : {static_cast<juce::Component*>(a), static_cast<juce::Component*>(b), console})
+    {
+        juce::Button* close = area->GetTabCloseButton(tab);
+        ASSERT_NE(close, nullptr);
+        EXPECT_TRUE(close->isShowing());
+    }
+    // The console's button closes the console; the active document is not asked.
+    area->GetTabCloseButton(console)->triggerClick();
+    Pump(200);
+    ASSERT_EQ(Documents(), 2);
+    EXPECT_EQ(area->GetTabCloseButton(console), nullptr);
+    // A changed document that is not the active tab: its button asks; Cancel keeps it.
+    a->changed();
+    ASSERT_NE(area->getActiveDocument(), a);
+    {
+        ModalAnswer cancel(0);
+        area->GetTabCloseButton(a)->triggerClick();
+        Pump(200);
+        EXPECT_TRUE(cancel.title.isNotEmpty()) << "the save question";
+    }
+    EXPECT_EQ(Documents(), 2);
+    {
+        ModalAnswer discard(2);
+        area->GetTabCloseButton(a)->triggerClick();
+        Pump(200);
+    }
+    ASSERT_EQ(Documents(), 1);
+    EXPECT_EQ(area->getDocument(0), b);
+    // An unchanged one closes without a question.
+    area->GetTabCloseButton(b)->triggerClick();
+    Pump(200);
+    EXPECT_EQ(Documents(), 0);
+}
+
 TEST_F(EditorCommandsTest, MessagesForAPanelThatWentDoNothing)
 {
     Open();

@@ -204,6 +204,34 @@ NETWORK_DOC = ('{"n":[{"F":[]},{"f":[6,292]},{"h":[5,293]},{"r":[8,294]},{"s":[7
                '{"vLead":[49,"0",69,"Rhythmic"]}]}')
 
 
+FX_XML = ('<?xml version="1.0"?>\n<syl>\n<midi file="file.gemvane"/>\n<effects a="1"><fxline line="2">'
+          '<fxm><unit t="reverb" p="1024=1;0=1.;1=.25"/></fxm></fxline></effects>\n</syl>')
+KICK_ON_3 = ('{"n":[{"F":[]},{"f":[6,292]},{"h":[5,293]},{"r":[8,294]},{"s":[7,295]},{"p":[10,120,11,0]},'
+             '{"vKick":[46,0,48,137,49,"3",51,"<100 B 60 1 60 1 60 1 60 1>",65,"0-100%=100",69,"Fixed Pattern"]}]}')
+ORANGE = (0xF2, 0x9B, 0x49)  # the unit dialogs' ground
+
+
+def synth_file(members):
+    """A synth document's bare container ("SYL2"): the member count, then each
+    name (NUL-ended, padded to 4) with its size, then the bodies, each padded."""
+    import struct
+    head = b"SYL2" + struct.pack("<i", len(members))
+    for name, body in members:
+        field = (len(name) + 1 + 3) & ~3
+        head += struct.pack("<i", field) + name.encode() + b"\0" * (field - len(name)) + struct.pack("<i", len(body))
+    out = head
+    for _, body in members:
+        out += body + b"\0" * (4 - (len(out) + len(body)) % 4)
+    return out
+
+
+def in_panel(vx, vy, vw, vh, dx, dy):
+    """A point of a sound panel given in its 640 x 920 design, on the screen:
+    the panel fills the network view's right half."""
+    half = vw // 2
+    return vx + half + dx * (vw - half) // 640, vy + dy * vh // 920
+
+
 def scenario_network(app, work):
     """The document panel's network view: the graph of a two-voice document in
     its white area, a voice dragged onto MIDI node 3 (a channel curve appears)
@@ -307,6 +335,32 @@ def open_menu_item(s, x, bar, rights, keys):
     return new_windows(s, [w for w in known if w not in popup], timeout=10)
 
 
+def active_tab_close(image, x, w, row):
+    """The screen point of the active tab's close button: the last dark
+    stroke inside the run of the active tab's colour along the tab row."""
+    active = (0xCB, 0xE5, 0xFF)
+    inside = [xx for xx in range(x, x + w) if image.rgb(xx, row) == active]
+    if not inside:
+        return None
+    dark = [xx for xx in range(inside[0], inside[-1]) if sum(image.rgb(xx, row)) < 200]
+    return (dark[-1], row) if dark else None
+
+
+def shot_settled(s, measure, ready, timeout=15):
+    """The screen once measure(image) is ready and the same in two shots in a
+    row (a loaded display paints a new dialog in steps), or the last one."""
+    deadline = time.time() + timeout
+    image, last = s.shot(), None
+    while time.time() < deadline:
+        value = measure(image)
+        if ready(value) and value == last:
+            break
+        last = value
+        time.sleep(0.3)
+        image = s.shot()
+    return image
+
+
 def wait_frame(s, x, y, w, h, present=True, timeout=20):
     """The network view's frame once it shows (or is gone), else the last try."""
     deadline = time.time() + timeout
@@ -323,9 +377,10 @@ def scenario_documents(app, work):
     folder opens (also when handed to the running program from another
     start); a synth node's editor opened and closed leaves the
     document unchanged (Ctrl+W closes it without a question); Merge-In from a
-    template adds the template's voices and Undo takes them out; the script
-    console opens from Tools and Ctrl+W closes it; New lists the content
-    packs."""
+    template adds the template's voices and Undo takes them out; a synth
+    document's effects node shows its stored network and Edit opens the
+    unit's dialog; the script console opens from Tools and Ctrl+W closes it,
+    as does the close button on its tab; New lists the content packs."""
     s = Session(app, os.path.join(work, "home"))
     songs = os.path.join(work, "songs")
     os.makedirs(songs, exist_ok=True)
@@ -403,6 +458,46 @@ def scenario_documents(app, work):
 
         check(image.rgb(*fifth) == WHITE, "Undo takes the merged voices out again (%s)" % (image.rgb(*fifth),))
 
+    # A synth document holding a reverb on channel 3, handed over: its effects
+    # node opens the network editor on that reverb, and Edit opens its dialog.
+    fx_doc = os.path.join(songs, "fx.sylbrin")
+    with open(fx_doc, "wb") as f:
+        f.write(synth_file([("file.xml", FX_XML.encode()), ("file.gemvane", KICK_ON_3.encode())]))
+    s.run_second(fx_doc, timeout=60)
+    lone = (vx + 40, vy + vh // 2)  # where a lone voice stands (two voices leave it white)
+    image = shot_until(s, lambda im: network_frame(im, x, y, w, h) == frame and im.rgb(*lone) != WHITE, timeout=20)
+    check(image.rgb(*lone) != WHITE, "the synth document opens in a new tab (%s)" % (image.rgb(*lone),))
+    effects3 = (vx + int(half + 1.5 * col), vy + int(row * 2 + row / 2))
+    before = count(image, right_half, WHITE, 0)
+    xdo("mousemove", str(effects3[0]), str(effects3[1]), "click", "1")
+    image = shot_until(s, lambda im: count(im, right_half, WHITE, 0) < before // 2)
+    vl, vt = in_panel(vx, vy, vw, vh, 20, 160)
+    vr, vb = in_panel(vx, vy, vw, vh, 620, 440)
+    unit = lambda im: sum(1 for yy in range(vt, vb, 2) for xx in range(vl, vr, 2)  # noqa: E731
+                          if im.rgb(xx, yy) != WHITE and sum(im.rgb(xx, yy)) > 150)
+    image = shot_until(s, lambda im: unit(im) > 150 and count(im, right_half, WHITE, 0) < before // 2, timeout=10)
+    image.write_png("documents_effects_editor.png", (x, y, x + w, y + h))
+    check(unit(image) > 150 and count(image, right_half, WHITE, 0) < before // 2,
+          "the effects node's editor shows its stored unit in the network (%d)" % unit(image))
+    edit = in_panel(vx, vy, vw, vh, 536, 503)
+    orange = lambda im: count(im, (vx + half + 2, vy + 2, vx + vw - 2, vy + vh - 2), ORANGE, 12)  # noqa: E731
+    xdo("mousemove", str(edit[0]), str(edit[1]), "click", "1")
+    # Its Cancel lies over the network editor's: pressed once the dialog has settled.
+    image = shot_settled(s, orange, lambda n: n > before // 4)
+    image.write_png("documents_effects_edit.png", (x, y, x + w, y + h))
+    check(orange(image) > before // 4, "its Edit opens the reverb's dialog (%d orange)" % orange(image))
+    cancel = in_panel(vx, vy, vw, vh, 136, 48)
+    xdo("mousemove", str(cancel[0]), str(cancel[1]), "click", "1")  # the reverb's Cancel
+    # The network editor again (the graph behind it, had it closed, is mostly white).
+    editing = lambda im: orange(im) < 50 and unit(im) > 150 and count(im, right_half, WHITE, 0) < before // 2  # noqa: E731
+    image = shot_until(s, editing)
+    image.write_png("documents_effects_back.png", (x, y, x + w, y + h))
+    check(editing(image), "the reverb's Cancel goes back to the network editor")
+    xdo("mousemove", str(cancel[0]), str(cancel[1]), "click", "1")  # the network editor's Cancel
+    image = shot_until(s, lambda im: count(im, right_half, WHITE, 0) > before * 0.9)
+    image.write_png("documents_effects_closed.png", (x, y, x + w, y + h))
+    check(count(image, right_half, WHITE, 0) > before * 0.9, "and its Cancel closes the network editor")
+
     # Tools > Gemvane Script Window, then Ctrl+W closes the console's tab.
     open_menu_item(s, x, bar, 3, ["Down"])
     image, frame = wait_frame(s, x, y, w, h, present=False)
@@ -412,6 +507,17 @@ def scenario_documents(app, work):
     image, frame = wait_frame(s, x, y, w, h)
     image.write_png("documents_console_closed.png", (x, y, x + w, y + h))
     check(frame is not None, "Ctrl+W closes the console: the document shows again")
+
+    # Again, and the close button on the console's tab (the active one) closes it.
+    open_menu_item(s, x, bar, 3, ["Down"])
+    image, gone = wait_frame(s, x, y, w, h, present=False)
+    cross = active_tab_close(image, x, w, vy - 96 - 14) if gone is None else None
+    check(cross is not None, "the console's tab has a close button")
+    if cross is not None:
+        image.write_png("documents_console_tab.png", (x, vy - 96 - 40, x + w, vy - 96))
+        xdo("mousemove", str(cross[0]), str(cross[1]), "click", "1")
+        image, frame = wait_frame(s, x, y, w, h)
+        check(frame is not None, "the close button on the console's tab closes it: the document shows again")
 
     # New: the template selector lists the built-in content packs.
     known = s.windows()
@@ -467,11 +573,12 @@ def scenario_floating(app, work):
         s.proc.kill()
         return
     vx, vy, vw, vh = frame
-    # Inside the main window: its close button (red) at the right end of its
-    # title bar, which a loaded display may paint after the view.
+    # Inside the main window: its close button (red, dimmer while the window
+    # is not the active one) at the right end of its title bar, which a loaded
+    # display may paint after the view.
+    red_ish = lambda p: p[0] > 100 and p[0] > 2.5 * p[1] and p[0] > 2.5 * p[2]  # noqa: E731
     reds = lambda im: [(xx, yy) for yy in range(vy - 140, vy - 80)  # noqa: E731
-                       for xx in range(vx + vw - 60, min(vx + vw + 10, x + w))
-                       if im.rgb(xx, yy)[0] > 150 and im.rgb(xx, yy)[1] < 90 and im.rgb(xx, yy)[2] < 90]
+                       for xx in range(vx + vw - 60, min(vx + vw + 10, x + w)) if red_ish(im.rgb(xx, yy))]
     image = shot_until(s, lambda im: bool(reds(im)) and network_frame(im, x, y, w, h) == frame)
     red = reds(image)
     check(bool(red) and max(p[0] for p in red) < x + w - 4, "its close button lies inside the main window (%s)" % (

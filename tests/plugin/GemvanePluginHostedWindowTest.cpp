@@ -32,8 +32,13 @@
 #include "editor/window/GemvaneWindowMessage.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "base/KxMemory.h"
+#include "base/KxStream.h"
 #include "platform/KxClipboard.h"
 #include "platform/KxVst2.h"
+#include "sound/modules/VosMomVrd.h"
+#include "sound_dialogs/adapters/KxGemvaneEditors.h"
+#include "sound_dialogs/fxm/VosAppSylbrinDialog_Fxm.h"
+#include "toolkit/core/KxGuiEvent.h"
 #include "plugin/GemvanePluginDocuments.h"
 #include "plugin/GemvanePluginState.h"
 #include "plugin/GemvaneVst2Effect.h"
@@ -393,6 +398,57 @@ TEST_F(HostedWindowTest, TheNetworkViewHasTheDesktopProgramsSkinAndNodeButtons)
     component->createComponentSnapshot(component->getLocalBounds());
     ASSERT_FALSE(view->GetVoices().empty());
     EXPECT_NE(view->GetVoices()[0]->button, nullptr) << "the network view after the export";
+}
+
+// The hosted editor's effects node opens on the network a restored synth
+// document holds, through the desktop program's adapters.
+TEST_F(HostedWindowTest, AnEffectsNodeOpensOnTheNetworkItsDocumentHolds)
+{
+    const std::string xml = "<?xml version=\"1.0\"?>\n<syl>\n<midi file=\"file.gemvane\"/>\n<effects a=\"1\">"
+                            "<fxline line=\"2\"><fxm><unit t=\"reverb\"/></fxm></fxline></effects>\n</syl>";
+    const std::string json = "{\"n\":[{\"F\":[]},{\"f\":[6,292]},{\"h\":[5,293]},{\"r\":[8,294]},{\"s\":[7,295]},"
+                             "{\"p\":[10,120,11,0]},{\"vKick\":[49,\"3\",69,\"Fixed Pattern\"]}]}";
+    VosMomVrdMembers members;
+    members.Add("file.xml", reinterpret_cast<const uint8_t*>(xml.data()), int32_t(xml.size()));
+    members.Add("file.gemvane", reinterpret_cast<const uint8_t*>(json.data()), int32_t(json.size()));
+    KxStream_ReadWrite_Memory* out = KxCreateMemoryStream(0);
+    ASSERT_TRUE(VosMomVrdWrite(out, members, nullptr, 1, m_window->GetAppContext()));
+    int32_t length = 0;
+    char* written = out->CopyContents(&length);
+    out->Release();
+    const juce::File file = juce::File(juce::String(m_home.Path())).getChildFile("fx.sylbrin");
+    ASSERT_TRUE(file.replaceWithData(written, static_cast<size_t>(length)));
+    KxFree(written);
+
+    const auto panels = Restore({file.getFullPathName().toStdString()});
+    ASSERT_EQ(panels.size(), 1);
+    panels[0]->setSize(900, 600);
+    Pump(100);
+    KxWidgetJuceComponentAdaptor_GemvaneNetworkView* host = panels[0]->GetNetworkHost();
+    ASSERT_NE(host, nullptr);
+    host->GetComponent()->createComponentSnapshot(host->GetComponent()->getLocalBounds());  // lays the nodes out
+    KxWidget_GemvaneNetworkView* view = host->GetHosted();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetEffectsNodes().size(), 16u);
+    const CellDrawData* node = view->GetEffectsNodes()[2].get();
+    EXPECT_TRUE(node->enabled) << "channel 3 has effects";
+    KxMouseEvent press;
+    press.kind = KxMouseEvent::kDown;
+    press.x = press.localX = static_cast<int32_t>(node->x + node->width / 2);
+    press.y = press.localY = static_cast<int32_t>(node->y + node->height / 2);
+    view->OnMouseDown(&press);
+    Pump(50);
+    auto* adapter = dynamic_cast<KxEffectEditor*>(view->GetOpenEditor());
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(adapter->GetLine(), 2);
+    auto* editor = dynamic_cast<VosAppSylbrinDialog_Fxm*>(adapter->GetPanel());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->GetUnitCount(), 1);
+    EXPECT_EQ(editor->GetUnit(0)->kind, "reverb");
+    editor->OkAction();
+    Pump(100);
+    EXPECT_EQ(view->GetOpenEditor(), nullptr);
+    EXPECT_FALSE(panels[0]->HasUnsavedChanges()) << "opened and closed unchanged";
 }
 
 TEST_F(HostedWindowTest, WithoutAnyMidiDeviceThePanelsInputIsTheHostsPipeline)

@@ -9,6 +9,9 @@
 #include "editor/network/IGemvaneEditor.h"
 #include "editor/network/KxGemvaneFxmPanelConstrainerWidget.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
+#include "composer/document/Gemvane_File.h"
+#include "sound/modules/VosMomVrd.h"
+#include "sound/streams/VosGemvaneDocumentPlayer.h"
 #include "sound_dialogs/adapters/KxGemvaneEditors.h"
 #include "sound_dialogs/fxm/VosAppSylbrinDialog_Fxm.h"
 #include "sound_dialogs/samples/VosAppSylbrinDialog_Samples2.h"
@@ -16,6 +19,7 @@
 #include "synth/documents/KxSampleSynthModel.h"
 #include "synth/documents/VosSoftSynthSink.h"
 #include "tests/sound_dialogs/SoundDialogTestSupport.h"
+#include "toolkit/dialogs/KxDialog_Alert.h"
 
 namespace gemvane_editors_test
 {
@@ -384,5 +388,124 @@ TEST_F(GemvaneEditorsTest, TheDocumentsVoiceNetworkTextIsReadable)
     EXPECT_EQ(kAmp, std::string(model->GetChannelVoiceNetwork(2)));
     EXPECT_EQ(6, model->GetChannelPolyphony(2));
     EXPECT_EQ("", std::string(model->GetChannelVoiceNetwork(3)));
+}
+// The effects a user's document holds, through the program's own load: the
+// synth container bare (both magics) and as share text, its composer member
+// compact JSON, share text or named by reference into the built-in packs. Each node shows its stored network, the
+// selected unit's Edit opens its dialog, and OK leaves the document as it was.
+TEST_F(GemvaneEditorsTest, AStoredEffectsNetworkOpensInEveryStoredFormAndEditOpensItsUnit)
+{
+    const std::string reverb = "<fxm><unit t=\"reverb\" p=\"1024=1;0=1.;1=.25\"/></fxm>";
+    const std::string chorus = "<fxm><unit t=\"chorus\"/></fxm>";
+    const std::string xml = "<?xml version=\"1.0\"?>\n<syl>\n<midi file=\"file.gemvane\"/>\n<effects a=\"1\">" + chorus +
+                            "<fxline line=\"2\">" + reverb + "</fxline></effects>\n</syl>";
+    const std::string json = "{\"n\":[{\"F\":[]},{\"f\":[6,292]},{\"h\":[5,293]},{\"r\":[8,294]},{\"s\":[7,295]},"
+                             "{\"p\":[10,120,11,0]},{\"vKick\":[49,\"3\",69,\"Fixed Pattern\"]}]}";
+    Gemvane_File composer(context.get(), json.c_str(), int32_t(json.size()));
+    ASSERT_EQ(0, composer.GetLoadResult());
+    KxString share;
+    ASSERT_TRUE(composer.GetShareTextString(&share));
+    const auto container = [&](const std::string& music, int32_t mode, const char* musicName = "file.gemvane") {
+        VosMomVrdMembers members;
+        members.Add("file.xml", reinterpret_cast<const uint8_t*>(xml.data()), int32_t(xml.size()));
+        members.Add(musicName, reinterpret_cast<const uint8_t*>(music.data()), int32_t(music.size()));
+        KxStream_ReadWrite_Memory* out = KxCreateMemoryStream(0);
+        EXPECT_TRUE(VosMomVrdWrite(out, members, nullptr, mode, context.get()));
+        int32_t length = 0;
+        char* bytes = out->CopyContents(&length);
+        out->Release();
+        std::string made(bytes ? bytes : "", bytes ? size_t(length) : 0);
+        KxFree(bytes);
+        return made;
+    };
+    std::string older = container(json, 1);
+    older.replace(0, 4, "VRD2");
+    // A composer member of the built-in packs is stored by its name alone.
+    const char* packed = "quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane";
+    const std::string byName = container(json, 1, packed);
+    ASSERT_NE(std::string::npos, byName.find(packed));
+    ASSERT_EQ(std::string::npos, byName.find(json)) << "the member's body is left out";
+    const std::pair<const char*, std::string> forms[] = {
+        {"bare, JSON", container(json, 1)},
+        {"bare VRD2, JSON", older},
+        {"share text, JSON", container(json, 0)},
+        {"bare, composer share text", container(share.GetText(), 1)},
+        {"share text, composer share text", container(share.GetText(), 0)},
+        {"bare, composer by name", byName},
+    };
+    for (const auto& [name, bytes] : forms)
+    {
+        SCOPED_TRACE(name);
+        VosAppLibGenericStreamAom* player =
+            VosLoadGemvaneDocument(&sound, reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()));
+        ASSERT_NE(nullptr, player);
+        std::unique_ptr<Gemvane_FileAdaptor> loaded(Gemvane_FileAdaptor::Create(context.get()));
+        ASSERT_TRUE(Gemvane_FileAdaptor::Bind(loaded.get(), player));
+        ASSERT_NE(nullptr, loaded->GetSynthModel());
+        struct Node
+        {
+            const char* name;
+            int32_t line;
+            const char* kind;
+        };
+        for (const Node& node : {Node{"Effects", 3, "reverb"}, Node{"GlobFX", 0, "chorus"}})
+        {
+            SCOPED_TRACE(node.name);
+            view->changed.clear();
+            view->current = KxMakeGemvaneEditor(view, host, loaded.get(), node.name, node.line);
+            auto* adapter = dynamic_cast<KxEffectEditor*>(view->current);
+            ASSERT_NE(nullptr, adapter);
+            auto* editor = dynamic_cast<VosAppSylbrinDialog_Fxm*>(adapter->GetPanel());
+            ASSERT_NE(nullptr, editor);
+            ASSERT_EQ(1, editor->GetUnitCount()) << "the chain box lists the stored unit";
+            EXPECT_EQ(node.kind, editor->GetUnit(0)->kind);
+            editor->SelectUnit(0);
+            editor->OpenUnitDialog();  // what Edit does
+            EXPECT_NE(nullptr, editor->GetUnitDialog()) << "Edit opens the unit's dialog";
+            Key(editor, KX_KEY_SOFTKEY_OK);
+            Pump(40);
+            ASSERT_EQ(1u, view->changed.size());
+            EXPECT_FALSE(view->changed[0]);
+        }
+        EXPECT_EQ(reverb, std::string(loaded->GetSynthModel()->GetChannelFx(2)));
+    }
+}
+
+// A stored network the engine does not read (an element closed by "</unit>")
+// shows the unit's face on its node but plays nothing: its editor starts
+// empty and says why, and Cancel keeps the stored text.
+TEST_F(GemvaneEditorsTest, AStoredNetworkThatDoesNotReadSaysSoAndIsKept)
+{
+    const std::string broken = "<fxm><unit t=\"reverb\"></unit></fxm>";
+    ASSERT_TRUE(model->SetLineEffects(6, broken.c_str()));
+    ASSERT_TRUE(model->SetLineVoiceNetwork(6, 4, broken.c_str()));
+    struct Case
+    {
+        const char* name;
+        int32_t line;
+        bool alert;
+    };
+    for (const Case& c : {Case{"Effects", 7, true}, Case{"Synth", 7, true}, Case{"Effects", 5, false},
+                          Case{"Effects", 9, false}, Case{"Synth", 3, false}})
+    {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.line));
+        auto* adapter = dynamic_cast<KxGemvaneNetworkEditor*>(Make(c.name, c.line));
+        ASSERT_NE(nullptr, adapter);
+        KxWidget* alert = nullptr;
+        for (KxWidget* child : adapter->GetPanel()->GetChildren())
+            if (std::strcmp(child->GetName(), "KxDialog_Alert") == 0) alert = child;
+        ASSERT_EQ(c.alert, alert != nullptr);
+        if (alert)
+        {
+            EXPECT_EQ(kUnreadableNetworkHeading,
+                      std::string(static_cast<KxDialog*>(alert)->FindGadget("headingtext")->GetText()));
+            static_cast<KxDialog_Alert*>(alert)->Finish(true);
+        }
+        // Cancel keeps what was stored (a voice network editor starts with a tone generator).
+        Key(adapter->GetPanel(), KX_KEY_SOFTKEY_CANCEL);
+        Pump(40);
+    }
+    EXPECT_EQ(broken, std::string(model->GetChannelFx(6)));
+    EXPECT_EQ(broken, std::string(model->GetChannelVoiceNetwork(6)));
 }
 }  // namespace gemvane_editors_test

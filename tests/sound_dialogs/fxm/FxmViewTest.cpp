@@ -46,13 +46,15 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"boxes narrower than their step", 300, 200, 64, 48, {0, 0, 0, 0, 0, 0},
                 {{15, 26, 36, 48}, {61, 26, 36, 48}, {107, 26, 36, 48}, {153, 26, 36, 48}, {199, 26, 36, 48},
                  {245, 26, 36, 48}}},
-        BoxCase{"never narrower than 10", 100, 100, 64, 64, std::vector<int32_t>(3, 0),
-                {{15, -7, 16, 64}, {41, -7, 16, 64}, {67, -7, 16, 64}}},
+        BoxCase{"never narrower than 10, never above the view", 100, 100, 64, 64, std::vector<int32_t>(3, 0),
+                {{15, 2, 16, 46}, {41, 2, 16, 46}, {67, 2, 16, 46}}},
+        BoxCase{"a box taller than half the view keeps its proportions", 640, 100, 120, 60, {0, 1},
+                {{119, 2, 92, 46}, {429, 52, 92, 46}}},
         BoxCase{"steps of 4 give boxes of 10", 100, 100, 64, 64, std::vector<int32_t>(20, 1),
                 [] {
                     std::vector<VosFxmBox> boxes;
                     for (int32_t k = 0; k < 20; ++k)
-                        boxes.push_back({7 + 4 * k, 75 + 32 - 64, 10, 64});
+                        boxes.push_back({7 + 4 * k, 75 + 23 - 46, 10, 46});
                     return boxes;
                 }()},
         BoxCase{"integer division throughout", 640, 301, 50, 33, {1}, {{295, 208, 50, 33}}}),
