@@ -11,8 +11,12 @@
 class KxQueuedWindowEvents
 {
 public:
-    // How often the connection's queue is looked at (no system call).
-    static constexpr int kCheckIntervalMs = 25;
+    // How often the connection's queue is looked at (no system call): often
+    // while the program talks to the display (only then can input be read
+    // early), seldom once it has been quiet for a while.
+    static constexpr int kCheckIntervalMs = 50;
+    static constexpr int kQuietIntervalMs = 200;
+    static constexpr int kQuietAfterMs = 1000;
 
     KxQueuedWindowEvents();
     ~KxQueuedWindowEvents();

@@ -13,9 +13,10 @@ namespace
     return windowing ? windowing->getDisplay() : nullptr;
 }
 
-int QueuedEvents(::Display* display)
+int QueuedEvents(::Display* display, unsigned long* nextRequest = nullptr)
 {
     juce::XWindowSystemUtilities::ScopedXLock lock;
+    if (nextRequest) *nextRequest = NextRequest(display);
     return juce::X11Symbols::getInstance()->xEventsQueued(display, QueuedAlready);
 }
 }  // namespace
@@ -34,9 +35,24 @@ struct KxQueuedWindowEvents::Watch : private juce::Timer, private juce::AsyncUpd
 
     void timerCallback() override
     {
-        if (::Display* display = FrameworkDisplay(); display && QueuedEvents(display) > 0) triggerAsyncUpdate();
+        ::Display* display = FrameworkDisplay();
+        if (!display) return;
+        unsigned long request = 0;
+        if (QueuedEvents(display, &request) > 0) triggerAsyncUpdate();
+        // Requests sent since the last look: the program talks to the display.
+        const uint32_t now = juce::Time::getMillisecondCounter();
+        if (request != m_request)
+        {
+            m_request = request;
+            m_lastTalk = now;
+        }
+        const int interval = now - m_lastTalk < static_cast<uint32_t>(kQuietAfterMs) ? kCheckIntervalMs : kQuietIntervalMs;
+        if (getTimerInterval() != interval) startTimer(interval);
     }
     void handleAsyncUpdate() override { DispatchQueued(); }
+
+    unsigned long m_request = 0;
+    uint32_t m_lastTalk = 0;
 };
 
 KxQueuedWindowEvents::KxQueuedWindowEvents() : m_watch(std::make_unique<Watch>()) {}
