@@ -13,9 +13,11 @@ public:
 
     // Any thread, audio thread included.
     void Raise();
-    // Sleeps until a raise is available and takes it.
+    // Sleeps until a raise is available and takes it (or a signal
+    // interrupts the sleep: callers check their condition again).
     void Wait();
 
 private:
     alignas(16) unsigned char m_storage[64];
+    bool m_ready;  // false when the system gave no semaphore
 };

@@ -3,7 +3,9 @@
 #include <semaphore.h>
 
 #include <cerrno>
+#include <chrono>
 #include <new>
+#include <thread>
 
 // A POSIX semaphore: sem_post is an atomic step and a futex wake, safe from
 // a real-time thread.
@@ -14,15 +16,21 @@ namespace
 sem_t* Sem(unsigned char* storage) { return reinterpret_cast<sem_t*>(storage); }
 }  // namespace
 
-KxWakeSignal::KxWakeSignal() { sem_init(new (m_storage) sem_t, 0, 0); }
+KxWakeSignal::KxWakeSignal() : m_ready(sem_init(new (m_storage) sem_t, 0, 0) == 0) {}
 
-KxWakeSignal::~KxWakeSignal() { sem_destroy(Sem(m_storage)); }
+KxWakeSignal::~KxWakeSignal()
+{
+    if (m_ready) sem_destroy(Sem(m_storage));
+}
 
-void KxWakeSignal::Raise() { sem_post(Sem(m_storage)); }
+void KxWakeSignal::Raise()
+{
+    if (m_ready) sem_post(Sem(m_storage));
+}
 
 void KxWakeSignal::Wait()
 {
-    while (sem_wait(Sem(m_storage)) != 0 && errno == EINTR)
-    {
-    }
+    // Without a semaphore the waiter polls, as it did before there was one.
+    if (!m_ready || (sem_wait(Sem(m_storage)) != 0 && errno != EINTR))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
