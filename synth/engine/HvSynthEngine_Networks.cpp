@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "base/KxMemory.h"
+#include "platform/KxWakeSignal.h"
 #include "sound/graph/VosFxParameterText.h"
 #include "sound/midi/VosMomMidifilePlayer.h"
 #include "synth/engine/HvSynthInstrument.h"
@@ -116,8 +117,8 @@ int32_t TextLength(const char* text, int32_t length)
 
 // Marker texts from renders, built on a thread of their own. The render
 // (holding the sound lock) is the only writer of the ring and this thread the
-// only reader, so the ring needs no lock; a wake-up that is missed waits at
-// most one poll.
+// only reader, so the ring needs no lock; the thread sleeps until a push
+// raises its wake signal.
 class HvSynthNetworkBuilder
 {
 public:
@@ -125,7 +126,7 @@ public:
     ~HvSynthNetworkBuilder()
     {
         m_stop.store(true);
-        m_wake.notify_one();
+        m_wake.Raise();
         if (m_thread.joinable())
             m_thread.join();
         KxFree(m_ring);
@@ -169,7 +170,7 @@ public:
         std::memcpy(at + 4, text, static_cast<size_t>(length));
         m_write.store(w + need, std::memory_order_release);
         m_pushed.fetch_add(1);
-        m_wake.notify_one();
+        m_wake.Raise();
         return true;
     }
 
@@ -210,10 +211,8 @@ private:
                 }
                 m_idle.notify_all();
             }
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait_for(lock, std::chrono::milliseconds(20), [&] {
-                return m_stop.load() || m_read.load() != m_write.load();
-            });
+            if (!m_stop.load() && m_read.load() == m_write.load())
+                m_wake.Wait();
         }
     }
 
@@ -225,7 +224,7 @@ private:
     std::atomic<uint64_t> m_done{0};
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
-    std::condition_variable m_wake;
+    KxWakeSignal m_wake;
     std::condition_variable m_idle;
     std::thread m_thread;
 };

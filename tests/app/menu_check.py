@@ -3,7 +3,9 @@
 display (xdotool): the File menu opens from the menu bar, New shows the
 template selector (a user's ZIP archive among its headings) and "Simple file"
 makes an untitled document, Save As (Ctrl+Shift+S) writes it through JUCE's own file
-chooser, and the written file opens again in a new start.
+chooser, and the written file opens again in a new start. Then, over an open
+document, a menu and a table chooser closed with Escape and with a choice
+leave nothing of themselves painted: what they covered shows as it did before.
 
 usage: menu_check.py GEMVANE_APP
 Screenshots are left in the working folder."""
@@ -187,11 +189,157 @@ def scenario_menus(app, work):
     check(s.close_by_button(window) == 0, "clean exit after reloading")
 
 
+SEED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "archives", "gemvane_seed",
+                    "quenvar", "brevlin", "paks", "KX_Gemvane_Seed", "ambient.gemvane")
+
+
+def differs(a, b):
+    """Colours apart by more than a repaint's anti-aliasing at a region's edge moves them."""
+    return max(abs(u - v) for u, v in zip(a, b)) > 40
+
+
+def covered_points(box, keep_out):
+    """Points every 6 pixels inside box (x, y, w, h), outside the keep_out boxes."""
+    bx, by, bw, bh = box
+    return [(px, py) for px in range(bx + 1, bx + bw - 1, 6) for py in range(by + 1, by + bh - 1, 6)
+            if not any(kx <= px < kx + kw and ky <= py < ky + kh for kx, ky, kw, kh in keep_out)]
+
+
+def scenario_closed_popups(app, work):
+    """A popup closed over the document view: the menu bar's File menu and the
+    table's voice type chooser, each closed with Escape and with a choice that
+    changes nothing shown. Once the popup window is gone, what it covered is
+    compared with the screen before it opened, waited for with a bound. The
+    same for a chooser of a hosted widget tree (the synth node's sound
+    editor) and for that editor closed."""
+    s = Session(app, os.path.join(work, "home"))
+    document = os.path.join(work, "ambient.gemvane")
+    shutil.copy(SEED, document)
+    found = s.start(document)
+    check(len(found) == 1, "one window with the document (%d)" % len(found))
+    if not found:
+        return
+    window = found[0]
+    x, y, w, h = s.geometry(window)
+    rest = (str(x + w // 2 + 200), str(y + 12))  # the title bar: hovering there changes nothing
+    xdo("mousemove", *rest)
+    deadline = time.time() + 20
+    image = s.shot()
+    while network_frame(image, x, y, w, h) is None and time.time() < deadline:
+        time.sleep(0.3)
+        image = s.shot()
+    check(network_frame(image, x, y, w, h) is not None, "the document shows in its panel")
+    top = area_top(image, x, y, w, h)
+    if top is None or network_frame(image, x, y, w, h) is None:
+        s.close_by_button(window)
+        return
+    bar = top - 12
+    # The voice type cell of the table's second row, below the network view:
+    # the header row, then rows of 22 pixels.
+    _, fy, _, fh = network_frame(image, x, y, w, h)
+    row2 = fy + fh + 62
+    cases = [
+        # name, where to click to open, the opener's box (its focus ring may
+        # change), how to close: a key or a point in the popup (dx, dy from its corner)
+        ("File menu, Escape", (x + 18, bar), None, "Escape"),
+        ("Options menu, a choice (Check for Update when Gemvane Starts)", (x + 282, bar), None, (60, 13)),
+        ("voice type chooser, Escape", (x + 725, row2), (x + 636, row2 - 14, 108, 28), "Escape"),
+        ("voice type chooser, the chosen item again", (x + 725, row2), (x + 636, row2 - 14, 108, 28), (40, 30)),
+    ]
+    for name, opener, opener_box, close in cases:
+        xdo("mousemove", *rest)
+        time.sleep(0.5)
+        ref = s.shot()
+        known = s.windows()
+        xdo("mousemove", str(opener[0]), str(opener[1]), "click", "1")
+        popup = new_windows(s, known)
+        check(len(popup) == 1, "%s: the popup opens (%d)" % (name, len(popup)))
+        if not popup:
+            continue
+        box = s.geometry(popup[0])
+        s.shot().write_png("menus_popup_open_%d.png" % cases.index((name, opener, opener_box, close)),
+                           (x, y, x + w, y + h))
+        if isinstance(close, str):
+            xdo("key", close)
+        else:
+            xdo("mousemove", str(box[0] + close[0]), str(box[1] + close[1]), "click", "1")
+        deadline = time.time() + 10
+        while popup[0] in s.windows() and time.time() < deadline:
+            time.sleep(0.05)
+        check(popup[0] not in s.windows(), "%s: the popup closes" % name)
+        xdo("mousemove", *rest)
+        points = covered_points(box, [opener_box] if opener_box else [])
+        stale = lambda im: [p for p in points if differs(im.rgb(*p), ref.rgb(*p))]
+        image = s.shot()
+        at_once = len(stale(image))
+        # The program repaints what the popup covered on its own: waited for, bounded.
+        deadline = time.time() + 10
+        while stale(image) and time.time() < deadline:
+            time.sleep(0.2)
+            image = s.shot()
+        left = stale(image)
+        image.write_png("menus_popup_closed_%d.png" % cases.index((name, opener, opener_box, close)),
+                        (x, y, x + w, y + h))
+        check(not left, "%s: what it covered shows as before (%d of %d points differ%s; %d right after it closed)"
+              % (name, len(left), len(points), "".join(" %s %s, was %s" % (p, image.rgb(*p), ref.rgb(*p))
+                                                      for p in left[:3]), at_once))
+    # The synth node's sound editor (a hosted widget tree over the view's
+    # right half), its tone chooser opened and closed with Escape, then the
+    # editor closed with its cancel button: the tree and then the network
+    # view show again as they were.
+    def wait_shot(ready, timeout=10):
+        image = s.shot()
+        deadline = time.time() + timeout
+        while not ready(image) and time.time() < deadline:
+            time.sleep(0.2)
+            image = s.shot()
+        return image
+
+    xdo("mousemove", *rest)
+    time.sleep(0.5)
+    view = s.shot()
+    vx, vy, vw, vh = network_frame(view, x, y, w, h)
+    half, row = vw // 2, vh / 16.0
+    right = (vx + half + 4, vy + 4, vw - half - 8, vh - 8)
+    points = covered_points(right, [])
+    stale = lambda im, was: [p for p in points if differs(im.rgb(*p), was.rgb(*p))]
+    xdo("mousemove", str(vx + half + int(vw / 12)), str(vy + int(row / 2)), "click", "1")
+    xdo("mousemove", *rest)
+    editor = wait_shot(lambda im: len(stale(im, view)) > len(points) // 2)
+    check(len(stale(editor, view)) > len(points) // 2, "a synth node opens its sound editor over the right half")
+    time.sleep(1.0)  # the editor settles (its first paints)
+    editor = s.shot()
+    editor.write_png("menus_sound_editor.png", (x, y, x + w, y + h))
+    for name, opener, close in [("the sound editor's tone chooser", (vx + 782, vy + 168), ("key", "Escape")),
+                                ("the sound editor", None, ("click", vx + 656, vy + 14))]:
+        was = editor if opener else view
+        if opener:
+            xdo("mousemove", str(opener[0]), str(opener[1]), "click", "1")
+            xdo("mousemove", *rest)
+            shown = wait_shot(lambda im: len(stale(im, editor)) > len(points) // 4)
+            shown.write_png("menus_sound_editor_chooser.png", (x, y, x + w, y + h))
+            check(len(stale(shown, editor)) > len(points) // 4, "%s opens" % name)
+        if close[0] == "key":
+            xdo("key", close[1])
+        else:
+            xdo("mousemove", str(close[1]), str(close[2]), "click", "1")
+            xdo("mousemove", *rest)
+        at_once = len(stale(s.shot(), was))
+        image = wait_shot(lambda im: not stale(im, was))
+        left = stale(image, was)
+        image.write_png("menus_sound_editor_closed_%d.png" % (0 if opener else 1), (x, y, x + w, y + h))
+        check(not left, "%s closed: what it covered shows as before (%d of %d points differ%s; %d right after the close)"
+              % (name, len(left), len(points), "".join(" %s %s, was %s" % (p, image.rgb(*p), was.rgb(*p))
+                                                      for p in left[:3]), at_once))
+    check(s.close_by_button(window) == 0, "clean exit after the popups")
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--inner":
         work = tempfile.mkdtemp(prefix="gemvane_menus_")
         try:
             scenario_menus(os.path.abspath(sys.argv[2]), work)
+            scenario_closed_popups(os.path.abspath(sys.argv[2]), work)
         finally:
             shutil.rmtree(work, ignore_errors=True)
         return 1 if failures else 0

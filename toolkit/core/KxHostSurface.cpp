@@ -213,7 +213,17 @@ void KxHostSurface::PostEvent(KxGuiEvent* event)
         m_timed.push_back(event);
         std::push_heap(m_timed.begin(), m_timed.end(), LaterThan);
     }
+    OnEventQueued();
     m_eventLock.Unlock();
+}
+
+bool KxHostSurface::NextDueTime(uint64_t& due)
+{
+    m_eventLock.Lock();
+    const bool any = !m_timed.empty();
+    if (any) due = m_timed.front()->dueTime;
+    m_eventLock.Unlock();
+    return any;
 }
 
 int32_t KxHostSurface::CountTimedMessages(const KxWidget* target, int32_t code, uint64_t* due)

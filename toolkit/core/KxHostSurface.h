@@ -166,6 +166,8 @@ public:
     int32_t CountTimedMessages(const KxWidget* target, int32_t code, uint64_t* due = nullptr);
     // How many events wait on the immediate queue (not yet dispatched).
     int32_t CountImmediateEvents();
+    // The earliest due time on the timed queue; false when it is empty.
+    bool NextDueTime(uint64_t& due);
 
     // ---- Pump and dispatch (JUCE message thread; KxHostSurface_Pump.cpp)
     // Dispatches every immediate event (those posted meanwhile too), then
@@ -213,6 +215,9 @@ public:
 
 protected:
     void FillTable(KxWidget* widget);
+    // Called with the event lock held once an event was queued (any
+    // thread): a host that sleeps between pumps wakes for it. Nothing here.
+    virtual void OnEventQueued() {}
 
     KxGuiAdaptor* m_adaptor = nullptr;
     KxWidget* m_root = nullptr;

@@ -1,5 +1,6 @@
 #include "toolkit/juce/Kx2dComponent_Juce.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/KxUserFolders.h"
@@ -23,6 +24,8 @@ Kx2dComponent_Juce::Kx2dComponent_Juce(KxContext* context) : m_placeholder("!"),
 Kx2dComponent_Juce::~Kx2dComponent_Juce()
 {
     g_instance = nullptr;
+    if (m_surface) m_surface->SetWaker(nullptr);
+    cancelPendingUpdate();
     if (m_surface) m_surface->SetCloseState(KxHostSurface::kClosed);
     stopTimer();
     if (m_surface)
@@ -51,7 +54,11 @@ bool Kx2dComponent_Juce::Start(KxWidget_AppAdaptor* application)
         const char separator[2] = {static_cast<char>(juce::File::getSeparatorChar()), 0};
         m_adaptor = KxGuiAdaptor_Juce::Create(m_context, documents.c_str(), separator);
     }
-    if (m_adaptor && !m_surface) m_surface = static_cast<KxHostSurface_Juce*>(m_adaptor->CreateSurface(this));
+    if (m_adaptor && !m_surface)
+    {
+        m_surface = static_cast<KxHostSurface_Juce*>(m_adaptor->CreateSurface(this));
+        if (m_surface) m_surface->SetWaker(this);
+    }
     if (m_surface && application && !m_application)
     {
         application->AddRef();
@@ -153,7 +160,22 @@ bool Kx2dComponent_Juce::keyPressed(const juce::KeyPress& key)
 
 void Kx2dComponent_Juce::timerCallback()
 {
-    // A tree at rest is pumped at the idle pace: no busy wake-ups for nothing.
+    // A tree at rest sleeps until its next timed event: no wake-ups for nothing.
     m_quietPumps = PumpStep() ? 0 : m_quietPumps + 1;
-    startTimer(m_quietPumps >= kPumpsBeforeIdle ? kIdlePumpIntervalMs : kPumpIntervalMs);
+    startTimer(m_quietPumps >= kPumpsBeforeIdle ? IdleIntervalMs() : kPumpIntervalMs);
+}
+
+void Kx2dComponent_Juce::handleAsyncUpdate()
+{
+    if (m_quietPumps >= kPumpsBeforeIdle) Pump();
+}
+
+int Kx2dComponent_Juce::IdleIntervalMs() const
+{
+    uint64_t due = 0;
+    if (!m_surface || !m_surface->NextDueTime(due)) return kIdlePumpIntervalMs;
+    // The pump runs events due strictly before the tick: one past the due time.
+    const uint64_t now = m_surface->GetTick();
+    const uint64_t wait = due >= now ? due - now + 1 : 0;
+    return static_cast<int>(std::clamp<uint64_t>(wait, kPumpIntervalMs, kIdlePumpIntervalMs));
 }

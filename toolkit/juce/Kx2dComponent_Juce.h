@@ -8,20 +8,22 @@ class KxWidget_AppAdaptor;
 
 // The JUCE component that hosts one widget tree: it makes the GUI adaptor and
 // the host surface when started, turns JUCE input into queued events, runs
-// the surface's pump every 20 ms (every 200 ms once half a second passed with
-// nothing to do) and after every input callback, and paints
-// the tree. Before it is started (or when the application could not attach)
+// the surface's pump every 20 ms and after every input callback, and paints
+// the tree. Once half a second passed with nothing to do the pump sleeps
+// until the next timed event is due (at most a second): a queued event or a
+// repaint request wakes it at once. Before it is started (or when the application could not attach)
 // it paints a light blue placeholder with a centred "!" and ignores input.
 // JUCE message thread only; other threads post through the surface.
-class Kx2dComponent_Juce : public juce::Component, private juce::Timer
+class Kx2dComponent_Juce : public juce::Component, private juce::Timer, private juce::AsyncUpdater
 {
 public:
     static constexpr int kPumpIntervalMs = 20;
     // After this many pumps in a row that ran nothing and asked no repaint,
-    // the pump slows to the idle interval until something happens again (an
-    // input callback, an event or a repaint request).
+    // the pump sleeps until the next timed event, at most the idle interval,
+    // until something happens again (an input callback, an event or a
+    // repaint request).
     static constexpr int kPumpsBeforeIdle = 25;
-    static constexpr int kIdlePumpIntervalMs = 200;
+    static constexpr int kIdlePumpIntervalMs = 1000;
     static constexpr uint32_t kPlaceholderArgb = 0xFFD4EDF7;
 
     // Records itself as the current instance and wants the keyboard focus.
@@ -63,6 +65,10 @@ public:
 
 private:
     void timerCallback() override;
+    // An event was queued or a repaint asked for while the pump slept.
+    void handleAsyncUpdate() override;
+    // How long a pump at rest may sleep: until the next timed event is due.
+    int IdleIntervalMs() const;
     // Pumps; answers whether anything ran or asked to be painted.
     bool PumpStep();
     void PostMouse(int callback, const juce::MouseEvent& e, float wheelDeltaY);

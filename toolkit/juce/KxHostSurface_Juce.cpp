@@ -48,6 +48,26 @@ bool KxHostSurface_Juce::Init(KxGuiAdaptor* adaptor, juce::Component* component)
     return true;
 }
 
+void KxHostSurface_Juce::SetWaker(juce::AsyncUpdater* waker)
+{
+    m_eventLock.Lock();
+    m_waker = waker;
+    m_eventLock.Unlock();
+}
+
+void KxHostSurface_Juce::OnEventQueued()
+{
+    if (m_waker) m_waker->triggerAsyncUpdate();
+}
+
+void KxHostSurface_Juce::RequestRepaint()
+{
+    KxHostSurface::RequestRepaint();
+    m_eventLock.Lock();
+    if (m_waker) m_waker->triggerAsyncUpdate();
+    m_eventLock.Unlock();
+}
+
 juce::Graphics* KxHostSurface_Juce::GraphicsOf(KxGraphicsContext* ctx)
 {
     return ctx ? static_cast<juce::Graphics*>(ctx->GetTarget()) : nullptr;

@@ -3,6 +3,7 @@
 
 namespace juce
 {
+class AsyncUpdater;
 class Component;
 class Graphics;
 }
@@ -20,6 +21,10 @@ public:
     // KxHostSurface::Init, then the host component.
     bool Init(KxGuiAdaptor* adaptor, juce::Component* component);
     juce::Component* GetComponent() const { return m_component; }
+    // The pump to wake when an event is queued (from any thread) or a
+    // repaint is requested; null for none. Takes the event lock.
+    void SetWaker(juce::AsyncUpdater* waker);
+    void RequestRepaint() override;
 
     void PushClip(KxGraphicsContext* ctx, int32_t x, int32_t y, int32_t w, int32_t h) override;
     void PopClip(KxGraphicsContext* ctx) override;
@@ -55,6 +60,10 @@ public:
     // Sets the colour word's RGB and opacity on g.
     static void ApplyColour(juce::Graphics& g, uint32_t colour);
 
+protected:
+    void OnEventQueued() override;
+
 private:
     juce::Component* m_component = nullptr;
+    juce::AsyncUpdater* m_waker = nullptr;  // guarded by the event lock
 };

@@ -316,6 +316,54 @@ TEST_F(JuceHostTest, PostsFromFourThreadsWhileThePumpRunsArriveOnceInOrder)
     }
 }
 
+// A pump at rest sleeps: what wakes it is the waker the surface triggers
+// for a post from any thread and for a repaint request, at once.
+TEST_F(JuceHostTest, APostOrARepaintRequestTriggersTheSurfacesWaker)
+{
+    struct Probe : juce::AsyncUpdater
+    {
+        void handleAsyncUpdate() override {}
+    } probe;
+    auto c = StartComponent(320, 240, &MakeWhiteRoot);
+    KxHostSurface_Juce* surface = c->GetSurface();
+    FilledWidget* target = Add(surface->GetRoot(), new FilledWidget(surface, 0), 0, 0, 10, 10);
+    c->Pump();
+    surface->SetWaker(&probe);
+    EXPECT_FALSE(probe.isUpdatePending());
+    std::thread([&] { surface->PostMessage(KX_MSG_FIRST + 1, target, 7); }).join();
+    EXPECT_TRUE(probe.isUpdatePending()) << "a post from another thread";
+    probe.cancelPendingUpdate();
+    surface->RequestRepaint();
+    EXPECT_TRUE(probe.isUpdatePending()) << "a repaint request";
+    probe.cancelPendingUpdate();
+    surface->SetWaker(nullptr);
+    surface->PostMessage(KX_MSG_FIRST + 1, target, 8);
+    EXPECT_FALSE(probe.isUpdatePending()) << "no waker once it is cleared";
+    c->Pump();
+    ASSERT_EQ(2u, target->keys.size());
+    EXPECT_EQ(7u, target->keys[0].parameter);
+}
+
+// The earliest due time is what a sleeping pump waits for.
+TEST_F(JuceHostTest, TheNextDueTimeIsTheEarliestTimedEvent)
+{
+    auto c = StartComponent(320, 240, &MakeWhiteRoot);
+    KxHostSurface* surface = c->GetSurface();
+    c->Pump();
+    uint64_t due = 0;
+    EXPECT_FALSE(surface->NextDueTime(due));
+    for (uint64_t at : {5000u, 3000u, 4000u})
+    {
+        KxKeyEvent* e = new KxKeyEvent();
+        e->code = KX_MSG_FIRST + 1;
+        e->target = surface->GetRoot();
+        e->dueTime = at;
+        surface->PostEvent(e);
+    }
+    ASSERT_TRUE(surface->NextDueTime(due));
+    EXPECT_EQ(3000u, due);
+}
+
 TEST_F(JuceHostTest, JuceImagesBitmapsAndFonts)
 {
     auto c = StartComponent(64, 64, &MakeWhiteRoot);
