@@ -20,7 +20,7 @@ import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x_session import (BLACK, BLUE, LOGO_GREY, PANEL, SPLASH_SECONDS, WHITE, Session, check, failures,  # noqa: E402
-                       network_frame, new_windows, run_on_own_display, xdo)
+                       network_frame, new_windows, run_on_own_display, wait_frame, xdo)
 
 ORDER = ["mru", "colwidths", "timerms", "layoutmode", "autorecordmidi", "checkforupdateatstart",
          "midirecordfolder", "audiodeviceoutput", "audiodeviceinput"]
@@ -359,17 +359,6 @@ def shot_settled(s, measure, ready, timeout=15):
         time.sleep(0.3)
         image = s.shot()
     return image
-
-
-def wait_frame(s, x, y, w, h, present=True, timeout=20):
-    """The network view's frame once it shows (or is gone), else the last try."""
-    deadline = time.time() + timeout
-    while True:
-        image = s.shot()
-        frame = network_frame(image, x, y, w, h)
-        if (frame is not None) == present or time.time() > deadline:
-            return image, frame
-        time.sleep(0.3)
 
 
 def scenario_documents(app, work):

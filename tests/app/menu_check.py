@@ -18,7 +18,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x_session import (BLUE, LOGO_GREY, PANEL, Session, check, failures, network_frame, new_windows,  # noqa: E402
-                       run_on_own_display, xdo)
+                       run_on_own_display, wait_frame, xdo)
 
 
 def area_top(image, x, y, w, h):
@@ -223,11 +223,7 @@ def scenario_closed_popups(app, work):
     x, y, w, h = s.geometry(window)
     rest = (str(x + w // 2 + 200), str(y + 12))  # the title bar: hovering there changes nothing
     xdo("mousemove", *rest)
-    deadline = time.time() + 20
-    image = s.shot()
-    while network_frame(image, x, y, w, h) is None and time.time() < deadline:
-        time.sleep(0.3)
-        image = s.shot()
+    image, _ = wait_frame(s, x, y, w, h)
     check(network_frame(image, x, y, w, h) is not None, "the document shows in its panel")
     top = area_top(image, x, y, w, h)
     if top is None or network_frame(image, x, y, w, h) is None:

@@ -128,6 +128,17 @@ def network_frame(image, x, y, w, h):
     return left, top, right - left + 1, bottom - top + 1
 
 
+
+def wait_frame(s, x, y, w, h, present=True, timeout=20):
+    """The network view's frame once it shows (or is gone), else the last try."""
+    deadline = time.time() + timeout
+    while True:
+        image = s.shot()
+        frame = network_frame(image, x, y, w, h)
+        if (frame is not None) == present or time.time() > deadline:
+            return image, frame
+        time.sleep(0.3)
+
 def xdo(*args):
     subprocess.run(["xdotool", *args], check=True)
 
