@@ -222,7 +222,7 @@ def main(display):
 
     # Ardour's Lua session, one process per phase.
     session = os.path.join(work, "session")
-    lua = dict(env, LXVST_PATH=os.path.dirname(plugin), VST_SO=plugin, SESSION_DIR=session)
+    lua = dict(env, LXVST_PATH=os.path.dirname(plugin), VST_SO=plugin, SESSION_DIR=session, HOSTS_DIR=HERE)
     script = os.path.join(HERE, "session.lua")
     out = run(["ardour7-lua", script], dict(lua, PHASE="create"), 60)
     check('INFO name="gemvane VSTi" creator="quenvar Limited" category="Instrument" unique_id=%s audio_in=2 '

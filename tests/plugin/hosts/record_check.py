@@ -53,7 +53,7 @@ def record_in_ardour(env, plugin, fixture, display, note, every, label):
     work = os.path.dirname(os.path.dirname(plugin))
     session = os.path.join(work, "session-" + label.replace(" ", "-"))
     script = os.path.join(hc.HERE, "record_session.lua")
-    lua = dict(env, LXVST_PATH=os.path.dirname(plugin), VST_SO=plugin, SESSION_DIR=session,
+    lua = dict(env, LXVST_PATH=os.path.dirname(plugin), VST_SO=plugin, SESSION_DIR=session, HOSTS_DIR=hc.HERE,
                RUN_SECONDS=str(run_seconds), WAIT_LIMIT="30")
     out = hc.run([LUA, script], dict(lua, PHASE="create"), 120)
     hc.check("CONNECTED true" in out and "SAVED create" in out,

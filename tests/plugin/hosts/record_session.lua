@@ -11,22 +11,13 @@
 --   PHASE=reload : snapshot "recorded" loaded, the recorded notes printed
 --                  again; saved as snapshot "resaved".
 -- Every wait is for what the session reports, bounded by WAIT_LIMIT seconds.
--- usage: PHASE=... VST_SO=/abs/plugin.so SESSION_DIR=/abs/dir ardour7-lua record_session.lua
+-- usage: PHASE=... VST_SO=/abs/plugin.so SESSION_DIR=/abs/dir HOSTS_DIR=/abs/hosts ardour7-lua record_session.lua
 local phase = os.getenv ("PHASE") or "create"
 local so    = assert (os.getenv ("VST_SO"), "set VST_SO")
 local dir   = assert (os.getenv ("SESSION_DIR"), "set SESSION_DIR")
+dofile (assert (os.getenv ("HOSTS_DIR"), "set HOSTS_DIR") .. "/common.lua")
 local secs  = tonumber (os.getenv ("RUN_SECONDS") or "4.5")
 local limit = tonumber (os.getenv ("WAIT_LIMIT") or "60")
-
-local function find_vst (route)
-	local k = 0
-	while true do
-		local p = route:nth_plugin (k)
-		if p:isnil () then return nil end
-		if p:to_insert ():type () == ARDOUR.PluginType.LXVST then return p end
-		k = k + 1
-	end
-end
 
 -- Polls done () every 20 ms until it holds or the limit passes; says which.
 local function await (what, done)
@@ -72,11 +63,8 @@ AudioEngine:set_backend ("None (Dummy)", "", "")
 
 if phase == "create" then
 	assert (create_session (dir, "record", 48000), "cannot create session")
-	local pi = nil
-	for p in ARDOUR.LuaAPI.list_plugins ():iter () do
-		if p.path == so and p.type == ARDOUR.PluginType.LXVST then pi = p end
-	end
-	if not pi then print ("FAIL plugin not in Ardour's LXVST list: " .. so) close_session () return end
+	local pi = find_plugin_info (so)
+	if not pi then close_session () return end
 	local midi1 = ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1)
 	local stereo = ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2)
 	local vst = last (Session:new_midi_track (midi1, stereo, true, pi, nil, nil, 1, "vst",

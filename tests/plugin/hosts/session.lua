@@ -9,22 +9,13 @@
 --                  saved as snapshot "played".
 --   PHASE=reload : snapshot "played" loaded, WAIT_SECONDS given to the
 --                  documents; saved as snapshot "resaved".
--- usage: PHASE=... VST_SO=/abs/plugin.so SESSION_DIR=/abs/dir ardour7-lua session.lua
+-- usage: PHASE=... VST_SO=/abs/plugin.so SESSION_DIR=/abs/dir HOSTS_DIR=/abs/hosts ardour7-lua session.lua
 local phase = os.getenv ("PHASE") or "create"
 local so    = assert (os.getenv ("VST_SO"), "set VST_SO")
 local dir   = assert (os.getenv ("SESSION_DIR"), "set SESSION_DIR")
+dofile (assert (os.getenv ("HOSTS_DIR"), "set HOSTS_DIR") .. "/common.lua")
 local secs  = tonumber (os.getenv ("RUN_SECONDS") or "3")
 local wait  = tonumber (os.getenv ("WAIT_SECONDS") or "1")
-
-local function find_vst (route)
-	local k = 0
-	while true do
-		local p = route:nth_plugin (k)
-		if p:isnil () then return nil end
-		if p:to_insert ():type () == ARDOUR.PluginType.LXVST then return p end
-		k = k + 1
-	end
-end
 
 local function find_probe (route)
 	local k = 0
@@ -40,11 +31,8 @@ AudioEngine:set_backend ("None (Dummy)", "", "")
 
 if phase == "create" then
 	assert (create_session (dir, "check", 48000), "cannot create session")
-	local pi = nil
-	for p in ARDOUR.LuaAPI.list_plugins ():iter () do
-		if p.path == so and p.type == ARDOUR.PluginType.LXVST then pi = p end
-	end
-	if not pi then print ("FAIL plugin not in Ardour's LXVST list: " .. so) close_session () return end
+	local pi = find_plugin_info (so)
+	if not pi then close_session () return end
 	print (string.format ("INFO name=%q creator=%q category=%q unique_id=%s audio_in=%d audio_out=%d midi_in=%d midi_out=%d is_instrument=%s",
 		pi.name, pi.creator, pi.category, pi.unique_id, pi.n_inputs:n_audio (), pi.n_outputs:n_audio (),
 		pi.n_inputs:n_midi (), pi.n_outputs:n_midi (), tostring (pi:is_instrument ())))
