@@ -45,6 +45,9 @@ bool BrevlinEditMasterEqualiser(VosAppBrevlin* app, KxBase* unit, KxString* sett
 void BrevlinCloseMixDialogs(VosAppBrevlin* app)
 {
     if (VosFxDialog* equaliser = BrevlinOpenEqualiserDialog(app)) equaliser->OkAction();
+    // The mixer goes: a later mixer or dialog made at the same address must not
+    // read as this one's open editor.
+    if (s_equaliser.app == app) s_equaliser = {};
     if (BrevlinTempoRootDialog* settings = BrevlinTempoRootDialog::GetOpen(app)) settings->Accept();
     if (BrevlinNewDialog* newMix = BrevlinNewDialog::GetOpen(app)) newMix->Dismiss();
     // Its preview visualiser lives in its panel: both go before the mixer.
