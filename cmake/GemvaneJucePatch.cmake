@@ -26,13 +26,17 @@ set(_peer native/juce_linux_Windowing.cpp)
 file(COPY "${_gui_dir}/" DESTINATION "${_copy_dir}" PATTERN juce_linux_Windowing.cpp EXCLUDE)
 file(READ "${_gui_dir}/${_peer}" _text)
 
-# Each change is made at a line that must appear exactly once: another JUCE
-# release stops the configuration here rather than build a wrong peer.
+# Each change is made at a line that must appear exactly once: with another
+# JUCE release the module is built as installed (its timer runs at rest)
+# rather than from a wrongly patched peer.
+set(_patch_ok TRUE)
 function(gemvane_juce_replace anchor replacement)
   string(FIND "${_text}" "${anchor}" first)
   string(FIND "${_text}" "${anchor}" last REVERSE)
   if(first EQUAL -1 OR NOT first EQUAL last)
-    message(FATAL_ERROR "JUCE's ${_peer} is not the 7.0.5 this build patches: \"${anchor}\"")
+    message(WARNING "JUCE's ${_peer} is not the 7.0.5 this build patches (\"${anchor}\"): built as installed")
+    set(_patch_ok FALSE PARENT_SCOPE)
+    return()
   endif()
   string(REPLACE "${anchor}" "${replacement}" _text "${_text}")
   set(_text "${_text}" PARENT_SCOPE)
@@ -48,8 +52,9 @@ gemvane_juce_replace("        void dispatchDeferredRepaints()"
 gemvane_juce_replace("repainter->dispatchDeferredRepaints();"
   "repainter->dispatchDeferredRepaints();\n\n        if (vBlankListeners.isEmpty() && (repainter == nullptr || repainter->isIdle())) vBlankManager.stopTimer();")
 
-file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/peer.cpp.new" "${_text}")
-file(COPY_FILE "${CMAKE_BINARY_DIR}/juce_patched/peer.cpp.new" "${_copy_dir}/${_peer}" ONLY_IF_DIFFERENT)
-
-list(TRANSFORM _gui_sources REPLACE "^${_gui_dir}/" "${_copy_dir}/")
-set_property(TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES ${_gui_sources})
+if(_patch_ok)
+  file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/peer.cpp.new" "${_text}")
+  file(COPY_FILE "${CMAKE_BINARY_DIR}/juce_patched/peer.cpp.new" "${_copy_dir}/${_peer}" ONLY_IF_DIFFERENT)
+  list(TRANSFORM _gui_sources REPLACE "^${_gui_dir}/" "${_copy_dir}/")
+  set_property(TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES ${_gui_sources})
+endif()
