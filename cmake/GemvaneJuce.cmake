@@ -1,6 +1,8 @@
 # JUCE is compiled once, into gemvane_juce; every other target links that
 # library and sees the module headers with the same configuration.
 find_package(JUCE CONFIG REQUIRED)
+# The window peer's frame timer sleeps at rest (see the file).
+include(${CMAKE_CURRENT_LIST_DIR}/GemvaneJucePatch.cmake)
 
 set(GEMVANE_JUCE_MODULES
   juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
