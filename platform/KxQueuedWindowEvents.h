@@ -12,11 +12,12 @@ class KxQueuedWindowEvents
 {
 public:
     // How often the connection's queue is looked at (no system call): often
-    // while the program talks to the display (only then can input be read
-    // early), seldom once it has been quiet for a while.
+    // while the user works the mouse (a release or the next click may be read
+    // early), seldom once it has rested a while, so a program at rest is not
+    // woken for nothing.
     static constexpr int kCheckIntervalMs = 50;
-    static constexpr int kQuietIntervalMs = 200;
-    static constexpr int kQuietAfterMs = 1000;
+    static constexpr int kQuietIntervalMs = 250;
+    static constexpr int kQuietAfterMs = 2000;
 
     KxQueuedWindowEvents();
     ~KxQueuedWindowEvents();

@@ -13,10 +13,9 @@ namespace
     return windowing ? windowing->getDisplay() : nullptr;
 }
 
-int QueuedEvents(::Display* display, unsigned long* nextRequest = nullptr)
+int QueuedEvents(::Display* display)
 {
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    if (nextRequest) *nextRequest = NextRequest(display);
     return juce::X11Symbols::getInstance()->xEventsQueued(display, QueuedAlready);
 }
 }  // namespace
@@ -24,35 +23,41 @@ int QueuedEvents(::Display* display, unsigned long* nextRequest = nullptr)
 // The timer only looks; the events are handed on from a message of their own,
 // so a click that opens a modal loop does not run inside the timer's callback
 // (which would hold up every other timer until the loop ends).
-struct KxQueuedWindowEvents::Watch : private juce::Timer, private juce::AsyncUpdater
+struct KxQueuedWindowEvents::Watch : private juce::Timer, private juce::AsyncUpdater, private juce::MouseListener
 {
-    Watch() { startTimer(kCheckIntervalMs); }
+    Watch()
+    {
+        juce::Desktop::getInstance().addGlobalMouseListener(this);
+        startTimer(kCheckIntervalMs);
+    }
     ~Watch() override
     {
+        juce::Desktop::getInstance().removeGlobalMouseListener(this);
         stopTimer();
         cancelPendingUpdate();
     }
 
     void timerCallback() override
     {
-        ::Display* display = FrameworkDisplay();
-        if (!display) return;
-        unsigned long request = 0;
-        if (QueuedEvents(display, &request) > 0) triggerAsyncUpdate();
-        // Requests sent since the last look: the program talks to the display.
-        const uint32_t now = juce::Time::getMillisecondCounter();
-        if (request != m_request)
-        {
-            m_request = request;
-            m_lastTalk = now;
-        }
-        const int interval = now - m_lastTalk < static_cast<uint32_t>(kQuietAfterMs) ? kCheckIntervalMs : kQuietIntervalMs;
+        if (::Display* display = FrameworkDisplay(); display && QueuedEvents(display) > 0) triggerAsyncUpdate();
+        const bool quiet = juce::Time::getMillisecondCounter() - m_lastInput > static_cast<uint32_t>(kQuietAfterMs);
+        const int interval = quiet ? kQuietIntervalMs : kCheckIntervalMs;
         if (getTimerInterval() != interval) startTimer(interval);
     }
     void handleAsyncUpdate() override { DispatchQueued(); }
 
-    unsigned long m_request = 0;
-    uint32_t m_lastTalk = 0;
+    void Woken()
+    {
+        m_lastInput = juce::Time::getMillisecondCounter();
+        if (getTimerInterval() != kCheckIntervalMs) startTimer(kCheckIntervalMs);
+    }
+    void mouseMove(const juce::MouseEvent&) override { Woken(); }
+    void mouseDown(const juce::MouseEvent&) override { Woken(); }
+    void mouseDrag(const juce::MouseEvent&) override { Woken(); }
+    void mouseUp(const juce::MouseEvent&) override { Woken(); }
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override { Woken(); }
+
+    uint32_t m_lastInput = juce::Time::getMillisecondCounter();
 };
 
 KxQueuedWindowEvents::KxQueuedWindowEvents() : m_watch(std::make_unique<Watch>()) {}
