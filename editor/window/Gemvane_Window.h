@@ -127,6 +127,9 @@ public:
     void Close(juce::Component* document);
     // The script console (message 28): the open one shown, else a new one added; null when refused.
     luaConsole* ShowScriptConsole();
+    // Tells the log, and the script console when one is open, of network
+    // markers the synthesizer refused for their size since the last call.
+    void TellRefusedMarkers();
     // A new untitled document from the template the selector holds, else
     // (null, or "Simple file") the built-in simple document; a template that
     // does not load falls back to the simple document after its warning.
@@ -253,6 +256,7 @@ private:
     KxContext* m_application;
     VosContext* m_sound;
     bool m_splashShown = false;
+    int64_t m_refusedMarkersSeen = 0;  // network markers refused for their size, already told
     KxSplashScreen* m_splash = nullptr;  // deletes itself; told to forget us when we go first
     ContentComp* m_content = nullptr;  // owned by the DocumentWindow
     KxLuaEngine m_scriptEngine;

@@ -5,6 +5,12 @@
 #include "editor/window/ContentComp.h"
 #include "editor/window/Gemvane_Window.h"
 
+#include <cstdio>
+#include <string>
+
+#include "editor/script/luaConsole.h"
+#include "synth/engine/HvSynthEngine.h"
+
 void Gemvane_Window::timerCallback()
 {
     if (!m_splashShown)
@@ -24,10 +30,22 @@ void Gemvane_Window::timerCallback()
     else if (const int tempo = m_tempoToShow.exchange(0); tempo != 0)
         m_playingPanel->ShowTempo(tempo);
     m_playingPanel->UpdateTransportDisplay();
+    TellRefusedMarkers();
     if (!m_hosted && m_playingPanel->GetFileAdaptor() != nullptr) m_playingPanel->GetFileAdaptor()->Poll();
     const juce::ScopedLock lock(m_feedbackLock);
     m_playingPanel->PassNoteFeedback(m_noteFeedback);
     m_noteFeedback.Clear();
+}
+
+void Gemvane_Window::TellRefusedMarkers()
+{
+    std::string notice;
+    if (!HvSynthRefusedMarkerNotice(&m_refusedMarkersSeen, &notice)) return;
+    std::fprintf(stderr, "gemvane: %s\n", notice.c_str());
+    if (m_panel == nullptr) return;
+    for (int i = 0; i < m_panel->getNumDocuments(); ++i)
+        if (auto* console = dynamic_cast<luaConsole*>(m_panel->getDocument(i)))
+            console->AppendToHistory(juce::String(juce::CharPointer_UTF8(notice.c_str())) + "\n");
 }
 
 void Gemvane_Window::OnNoteEventFeedback(TKxElementList<NoteEventFeedback>* notes)

@@ -1131,6 +1131,7 @@ protected:
     virtual AomSession* CreateOutputSession();
 
     bool m_engineOnly = false;
+    int64_t m_refusedMarkersSeen = 0;  // network markers refused for their size, already logged
 
 private:
     bool IsTrack(int32_t track) const;

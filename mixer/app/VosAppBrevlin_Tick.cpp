@@ -2,10 +2,12 @@
 // the drain of recorded audio, the half-second work (elapsed time, the
 // settings button's caption, repaints) and the quit request. Message thread.
 #include <cstdio>
+#include <string>
 
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/visualiser/KxVisualiser.h"
 #include "platform/KxPlatform.h"
+#include "synth/engine/HvSynthEngine.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/gadgets/controls/KxGadget_Button.h"
 #include "toolkit/core/KxHostSurface.h"
@@ -81,6 +83,9 @@ void VosAppBrevlin::Tick()
         bool changed = s.tickForcedRepaint || m_marquees[0].IsMoving() || m_marquees[1].IsMoving();
         if (s.playing)
         {
+            std::string refused;
+            if (HvSynthRefusedMarkerNotice(&m_refusedMarkersSeen, &refused))
+                std::fprintf(stderr, "brevlin: %s\n", refused.c_str());
             s.playElapsed = now - s.playStart;
             s.gridChanged = 0;
             changed = true;

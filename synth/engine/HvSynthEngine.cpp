@@ -52,7 +52,6 @@ HvSynthEngine::HvSynthEngine(VosContext* context) : m_gainTable(GetMidiGainTable
 
 HvSynthEngine::~HvSynthEngine()
 {
-    StopNetworkBuilder();
     ReleaseLines();
     ReleaseLineUnits();
     delete m_pool;
@@ -155,7 +154,7 @@ int32_t HvSynthEngine::Init(IHvSynthBankAssignments* owner, const HvSynthEngineC
     const int32_t lines = SetChannelCount(16);
     if (lines != 0)
         return lines;
-    return StartNetworkBuilder() ? 0 : -998;
+    return 0;
 }
 
 void HvSynthEngine::ReleaseLines()

@@ -10,6 +10,7 @@
 // nothing and take no lock of their own. The setters run under the sound lock.
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "synth/fx/VosFxUnit.h"
 
@@ -25,7 +26,6 @@ class VosFastMem;
 class VosFxM;
 class VosFxMS;
 class IMomMidiEventObserver;
-class HvSynthNetworkBuilder;
 struct VosMomEvent;
 struct VosMomObserverRecord;
 struct HvSynthTickShared;
@@ -38,10 +38,6 @@ enum : int32_t
     kHvEngineNoControllerFilter = 4,
     kHvEngineReverb = 8,
     kHvEngineChorus = 16,
-    // Offline renders: network markers are built at their tick on the render
-    // thread (which then allocates; it has no deadline), so a file renders
-    // the same on every run.
-    kHvEngineBuildMarkersInRender = 32,
     // Each note's region sets its line's reverb and chorus sends (a fixed
     // part plus the part controllers 91 and 93 add); without it they are the
     // controllers' values alone.
@@ -185,12 +181,13 @@ public:
     void DisableLinePan(int32_t line);
     int32_t CountPoolVoices(int32_t selector) const;
     void DropBank(VosMomDls* bank);
-    // Long (meta or SysEx) messages; unrecognised ones are ignored. Parameter
-    // markers ("<fxm{i|s}{c|i|p} v=.../>") are applied here, at their tick;
-    // markers that build networks ("<effects", "<fxms ") are handed to the
-    // builder thread, or built here with kHvEngineBuildMarkersInRender; one
-    // the builder queue cannot take is counted (GetDroppedMarkerCount). One
-    // caller at a time: the render, or a caller holding the sound lock.
+    // Long (meta or SysEx) messages; unrecognised ones are ignored. Markers
+    // are applied here, at their tick: parameter markers ("<fxm{i|s}{c|i|p}
+    // v=.../>") allocate nothing; markers that build networks ("<effects",
+    // "<fxms ") are built here (the render then allocates); one longer than
+    // kHvSynthMaxMarkerBytes is refused and counted (GetDroppedMarkerCount,
+    // HvSynthRefusedMarkerNotice). One caller at a time: the render, or a
+    // caller holding the sound lock.
     void HandleConfigMessage(const uint8_t* data, int32_t length);
     // Mutes the lines whose MIP cumulative count exceeds the polyphony.
     void ApplyMipPriorities();
@@ -212,9 +209,8 @@ public:
     // thread waits while networks are built). Networks are read, costed
     // against kHvSynthMaxNetworkBytes and given their block format first; the
     // sound lock is taken only to swap them in, and what they replace is
-    // released after it. Marker texts met during a render are handed to the
-    // engine's builder thread instead (see WaitForNetworkBuilds), which takes
-    // the sound lock to swap: delete the engine without holding that lock.
+    // released after it. Marker texts met during a render are built by the
+    // render, under the lock it holds.
     //
     // kind 1: an effect network the engine takes over (line -1: the global
     // network); the previous one is released; for a line outside -1..count-1
@@ -250,12 +246,8 @@ public:
     // "<fxms l="n" p="voices">...</fxms>": the line's voice-network set;
     // voices 0 (or no unit) removes it. 0 or -999 (nothing changes).
     int32_t ReadVoiceNetworkText(const char* text, int32_t length);
-    // Waits (not on the audio thread) until every marker text queued by a
-    // render has been built and installed. True when none is left; false
-    // after timeoutMs. Offline renders and tests call it between blocks.
-    bool WaitForNetworkBuilds(int32_t timeoutMs);
-    // Network markers a render met that the builder queue could not take
-    // (full, or longer than kHvSynthMaxMarkerBytes): never built. Any thread.
+    // Network markers this engine refused for their size (longer than
+    // kHvSynthMaxMarkerBytes): never built. Any thread.
     int64_t GetDroppedMarkerCount() const;
     // Observers of the events a render dispatches: the block observer gets the
     // block context's event list once per block, the event observer every
@@ -340,9 +332,6 @@ protected:
     // A "<fxm{i|s}{c|i|p}" parameter marker on its network. Under the sound
     // lock; allocates nothing (audio thread).
     void ApplyParameterMarker(const char* text, int32_t length);
-    bool StartNetworkBuilder();
-    void StopNetworkBuilder();
-    bool BuildsCancelled() const { return m_buildsCancelled.load(); }
     void DispatchEvent(VosMomEvent* event);
     // Line unit arrays of count entries, keeping what lines below both counts
     // hold and releasing the networks of lines dropped. False: no memory.
@@ -424,11 +413,15 @@ protected:
     IMomMidiEventObserver* m_blockObserver = nullptr;
     IMomMidiEventObserver* m_eventObserver = nullptr;
     IMomMidiEventObserver* m_listenObserver = nullptr;
-    HvSynthNetworkBuilder* m_builder = nullptr;  // marker texts met during renders
     std::atomic<int64_t> m_droppedMarkers{0};
     int32_t m_unitArrayCount = 0;                // entries of the three per-line arrays
     HvNetworkCost* m_networkCosts = nullptr;     // 2 per line: insert network, set (estimates)
     HvNetworkCost m_globalCost;
     char m_networkError[192] = {};
-    std::atomic<bool> m_buildsCancelled{false};
 };
+
+// A notice of the network markers any engine of the process refused for their
+// size since *seen (the caller's own count, start it at 0): true, with the
+// text to show and log, when there are new ones. Any thread; the render only
+// counts, so its owner's message thread tells the user.
+bool HvSynthRefusedMarkerNotice(int64_t* seen, std::string* text);

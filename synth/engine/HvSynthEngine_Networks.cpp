@@ -2,21 +2,16 @@
 // marker texts that edit them. Networks are read, costed and given their
 // block format on the calling thread; the sound lock is held only to swap
 // them in, and what they replace is released after it. Marker texts met
-// during a render go to a builder thread, so the audio thread never builds.
+// during a render are built there, at their tick (the render allocates then).
 #include "synth/engine/HvSynthEngine.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "base/KxMemory.h"
-#include "platform/KxWakeSignal.h"
 #include "sound/graph/VosFxParameterText.h"
 #include "sound/midi/VosMomMidifilePlayer.h"
 #include "synth/engine/HvSynthInstrument.h"
@@ -113,121 +108,35 @@ int32_t TextLength(const char* text, int32_t length)
     return nul ? static_cast<int32_t>(static_cast<const char*>(nul) - text) : length;
 }
 
+// Network markers refused for their size by any engine of the process.
+std::atomic<int64_t> g_refusedMarkers{0};
+std::atomic<int32_t> g_lastRefusedMarkerBytes{0};
+
 }  // namespace
 
-// Marker texts from renders, built on a thread of their own. The render
-// (holding the sound lock) is the only writer of the ring and this thread the
-// only reader, so the ring needs no lock; the thread sleeps until a push
-// raises its wake signal.
-class HvSynthNetworkBuilder
+bool HvSynthRefusedMarkerNotice(int64_t* seen, std::string* text)
 {
-public:
-    explicit HvSynthNetworkBuilder(HvSynthEngine* engine) : m_engine(engine) {}
-    ~HvSynthNetworkBuilder()
+    const int64_t count = g_refusedMarkers.load(std::memory_order_relaxed);
+    if (!seen || count <= *seen)
+        return false;
+    const int64_t fresh = count - *seen;
+    *seen = count;
+    if (text)
     {
-        m_stop.store(true);
-        m_wake.Raise();
-        if (m_thread.joinable())
-            m_thread.join();
-        KxFree(m_ring);
+        char line[200];
+        if (fresh == 1)
+            std::snprintf(line, sizeof line,
+                          "A network marker of %d KB was not applied: a marker may hold at most %d KB.",
+                          (g_lastRefusedMarkerBytes.load(std::memory_order_relaxed) + 1023) / 1024,
+                          kHvSynthMaxMarkerBytes / 1024);
+        else
+            std::snprintf(line, sizeof line,
+                          "%lld network markers were not applied: a marker may hold at most %d KB.",
+                          static_cast<long long>(fresh), kHvSynthMaxMarkerBytes / 1024);
+        *text = line;
     }
-
-    bool Start()
-    {
-        m_ring = static_cast<uint8_t*>(KxMalloc(kHvSynthMarkerQueueBytes));
-        if (!m_ring)
-            return false;
-        try
-        {
-            m_thread = std::thread([this] { Run(); });
-        }
-        catch (...)
-        {
-            return false;
-        }
-        return true;
-    }
-
-    // Audio thread: copies the text into the ring; false when it is full.
-    bool Push(const char* text, int32_t length)
-    {
-        const uint64_t capacity = kHvSynthMarkerQueueBytes;
-        const uint64_t need = 4 + ((static_cast<uint64_t>(length) + 3) & ~uint64_t(3));
-        uint64_t w = m_write.load(std::memory_order_relaxed);
-        const uint64_t r = m_read.load(std::memory_order_acquire);
-        const uint64_t offset = w % capacity;
-        const uint64_t tail = offset + need > capacity ? capacity - offset : 0;
-        if (capacity - (w - r) < tail + need)
-            return false;
-        if (tail)
-        {
-            const int32_t wrap = -1;
-            std::memcpy(m_ring + offset, &wrap, 4);
-            w += tail;
-        }
-        uint8_t* at = m_ring + w % capacity;
-        std::memcpy(at, &length, 4);
-        std::memcpy(at + 4, text, static_cast<size_t>(length));
-        m_write.store(w + need, std::memory_order_release);
-        m_pushed.fetch_add(1);
-        m_wake.Raise();
-        return true;
-    }
-
-    bool WaitIdle(int32_t timeoutMs)
-    {
-        const uint64_t target = m_pushed.load();
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
-                               [&] { return m_done.load() >= target; });
-    }
-
-private:
-    void Run()
-    {
-        std::string text;
-        while (!m_stop.load())
-        {
-            const uint64_t capacity = kHvSynthMarkerQueueBytes;
-            uint64_t r = m_read.load(std::memory_order_relaxed);
-            while (r != m_write.load(std::memory_order_acquire) && !m_stop.load())
-            {
-                const uint64_t offset = r % capacity;
-                int32_t length = 0;
-                std::memcpy(&length, m_ring + offset, 4);
-                if (length < 0)
-                {
-                    r += capacity - offset;
-                    m_read.store(r, std::memory_order_release);
-                    continue;
-                }
-                text.assign(reinterpret_cast<const char*>(m_ring + offset + 4), static_cast<size_t>(length));
-                r += 4 + ((static_cast<uint64_t>(length) + 3) & ~uint64_t(3));
-                m_read.store(r, std::memory_order_release);
-                m_engine->ApplyMarkerText(text.data(), length);
-                {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    m_done.fetch_add(1);
-                }
-                m_idle.notify_all();
-            }
-            if (!m_stop.load() && m_read.load() == m_write.load())
-                m_wake.Wait();
-        }
-    }
-
-    HvSynthEngine* m_engine;
-    uint8_t* m_ring = nullptr;
-    std::atomic<uint64_t> m_write{0};
-    std::atomic<uint64_t> m_read{0};
-    std::atomic<uint64_t> m_pushed{0};
-    std::atomic<uint64_t> m_done{0};
-    std::atomic<bool> m_stop{false};
-    std::mutex m_mutex;
-    KxWakeSignal m_wake;
-    std::condition_variable m_idle;
-    std::thread m_thread;
-};
+    return true;
+}
 
 VosFxFormat HvSynthEngine::TickFormat(int32_t channels) const
 {
@@ -239,27 +148,6 @@ VosFxFormat HvSynthEngine::BlockFormat() const
 {
     const int32_t f = m_framesPerBlock, n = m_channels;
     return VosFxFormat{sizeof(VosFxFormat), m_sampleRate, n, f, f * n, f * n * 4};
-}
-
-bool HvSynthEngine::StartNetworkBuilder()
-{
-    m_buildsCancelled.store(false);
-    if (m_builder)
-        return true;
-    m_builder = new (std::nothrow) HvSynthNetworkBuilder(this);
-    if (m_builder && m_builder->Start())
-        return true;
-    delete m_builder;
-    m_builder = nullptr;
-    return false;
-}
-
-void HvSynthEngine::StopNetworkBuilder()
-{
-    // A text being built stops at its next network instead of holding up the close.
-    m_buildsCancelled.store(true);
-    delete m_builder;
-    m_builder = nullptr;
 }
 
 bool HvSynthEngine::ResizeLineUnits(int32_t count)
@@ -651,13 +539,10 @@ int32_t HvSynthEngine::ReadEffectsText(const char* text, int32_t length)
                 old[i]->Release();
     }
 
-    // One build budget for the whole text; closing the engine stops the
-    // builder between networks rather than waiting for the rest.
+    // One build budget for the whole text.
     int64_t budget = kHvSynthMaxEffectsTextBuildBytes;
     int32_t refused = 0;
     auto build = [&](const char* networkText, int32_t networkLength, int32_t line) {
-        if (BuildsCancelled())
-            return;
         const VosFxFormat format = line == -1 ? BlockFormat() : TickFormat(m_channels);
         int64_t bytes = 0;
         int32_t units = 0;
@@ -686,7 +571,7 @@ int32_t HvSynthEngine::ReadEffectsText(const char* text, int32_t length)
             build(pieces[line].text, pieces[line].length, line);
     if (global != kEngineNetworksNone)
         build(text + global, globalEnd - global, -1);
-    return BuildsCancelled() ? -996 : refused;
+    return refused;
 }
 
 int32_t HvSynthEngine::ReadVoiceNetworkText(const char* text, int32_t length)
@@ -869,25 +754,21 @@ void HvSynthEngine::HandleMarker(const uint8_t* bytes, int32_t length)
         ApplyParameterMarker(text, length);
         return;
     case MarkerKind::kNetwork:
-        if (m_settings.flags & kHvEngineBuildMarkersInRender)
+        if (length > kHvSynthMaxMarkerBytes)
         {
-            // Offline: built here, at its tick, the same on every run.
-            ApplyMarkerText(text, length);
+            // Refused for its size: counted here, told by the owner's
+            // message thread (HvSynthRefusedMarkerNotice).
+            m_droppedMarkers.fetch_add(1, std::memory_order_relaxed);
+            g_refusedMarkers.fetch_add(1, std::memory_order_relaxed);
+            g_lastRefusedMarkerBytes.store(length, std::memory_order_relaxed);
             return;
         }
-        // Built on the builder thread: the render allocates nothing. One
-        // that does not fit is counted for the owner to report.
-        if (length > kHvSynthMaxMarkerBytes || !m_builder || !m_builder->Push(text, length))
-            m_droppedMarkers.fetch_add(1, std::memory_order_relaxed);
+        // Built here, at its tick, so its sound changes from the marker's frame.
+        ApplyMarkerText(text, length);
         return;
     case MarkerKind::kNone:
         return;
     }
-}
-
-bool HvSynthEngine::WaitForNetworkBuilds(int32_t timeoutMs)
-{
-    return m_builder ? m_builder->WaitIdle(timeoutMs) : true;
 }
 
 int64_t HvSynthEngine::GetDroppedMarkerCount() const

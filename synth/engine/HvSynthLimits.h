@@ -31,14 +31,11 @@ constexpr int64_t kHvSynthMaxNetworkBytes = int64_t(128) << 20;
 constexpr int32_t kHvSynthMaxNetworkTimePercent = 50;
 // Memory the networks of one effects text may be built with in all (each line
 // builds only its last network): a text of many blocks cannot keep the
-// builder allocating and zeroing for seconds.
+// render that meets it allocating and zeroing for seconds.
 constexpr int64_t kHvSynthMaxEffectsTextBuildBytes = int64_t(512) << 20;
 // Bytes of one marker text (meta event 0x06) the engine builds networks from;
-// longer markers are ignored.
+// longer markers are refused, counted and told to the user.
 constexpr int32_t kHvSynthMaxMarkerBytes = 256 * 1024;
-// Bytes of marker texts waiting for the engine's builder thread; a marker
-// that does not fit while the builder is behind is dropped.
-constexpr int32_t kHvSynthMarkerQueueBytes = 1024 * 1024;
 // Memory all the networks and sets of one engine may allocate together (the
 // global network, 16 or more lines each with an insert network and a set).
 constexpr int64_t kHvSynthMaxEngineNetworkBytes = int64_t(512) << 20;

@@ -22,6 +22,7 @@
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
+#include "editor/script/luaConsole.h"
 #include "editor/templates/Gemvane_TemplateSelector.h"
 #include "editor/window/ContentComp.h"
 #include "editor/window/GemvaneCommandIds.h"
@@ -32,6 +33,8 @@
 #include "platform/KxClipboard.h"
 #include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
+#include "synth/engine/HvSynthEngine.h"
+#include "synth/engine/HvSynthLimits.h"
 #include "tests/base/ZipTestUtil.h"
 #include "tests/common/TempFolder.h"
 #include "toolkit/KxToolkitSetUp.h"
@@ -839,6 +842,28 @@ TEST_F(EditorCommandsTest, CloseClosesTheScriptConsoleAsAnyActiveTab)
     Pump(200);
     EXPECT_EQ(Documents(), 1);
     EXPECT_EQ(panel, m_window->GetMultiDocumentPanel()->getActiveDocument()) << "the document panel stays";
+}
+
+TEST_F(EditorCommandsTest, ANetworkMarkerRefusedForItsSizeIsToldInTheOpenConsoleOnce)
+{
+    Open();
+    Perform(C::kScriptWindow);
+    Pump();
+    auto* console = dynamic_cast<luaConsole*>(m_window->GetMultiDocumentPanel()->getActiveDocument());
+    ASSERT_NE(console, nullptr);
+    m_window->TellRefusedMarkers();  // what earlier tests of this process left
+    const juce::String before = console->GetHistory().getText();
+    // A render meets a network marker over its bound.
+    HvSynthEngine engine(nullptr);
+    const std::string text = "<effects>" + std::string(kHvSynthMaxMarkerBytes, ' ') + "</effects>";
+    std::vector<uint8_t> marker = {0xFF, 0x06};
+    marker.insert(marker.end(), text.begin(), text.end());
+    engine.HandleConfigMessage(marker.data(), static_cast<int32_t>(marker.size()));
+    m_window->TellRefusedMarkers();
+    const juce::String told = console->GetHistory().getText().substring(before.length());
+    EXPECT_TRUE(told.contains("network marker of 257 KB was not applied")) << told;
+    m_window->TellRefusedMarkers();
+    EXPECT_EQ(console->GetHistory().getText().substring(before.length()), told) << "told once";
 }
 
 TEST_F(EditorCommandsTest, EachTabsCloseButtonClosesItsTabAsCloseDoes)

@@ -74,7 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 synth->SendData(reinterpret_cast<intptr_t>(marker.data()), static_cast<int32_t>(marker.size()),
                                 synth->GetTime());
                 synth->Render(block.data(), nullptr);
-                engine->WaitForNetworkBuilds(5000);
             }
             PlayNotes(synth, &block);
         }

@@ -292,11 +292,9 @@ int main(int argc, char** argv)
     config.format.size = sizeof config.format;
     config.polyphony = 64;
     // Each note's filter cutoff and effect sends from the bank drive its
-    // channel's; offline, network markers are built at their tick: the same
-    // file every run.
+    // channel's.
     VosMomConfigSetEngineFlags(&config, kHvEngineReverb | kHvEngineChorus | kHvEngineArticulationFilter |
-                                            kHvEngineArticulationSends |
-                                            (offline ? kHvEngineBuildMarkersInRender : 0));
+                                            kHvEngineArticulationSends);
     const AudioFilePlayerRecord record{document.c_str(), sound, &LoadDocument, &loaded, &config};
     auto* player = new AudioFilePlayer(record);
     VosAppLibGenericStreamAom* client = player->GetClient();

@@ -283,10 +283,9 @@ int Render(int argc, char** argv)
     config.format.channels = channels;
     config.format.framesPerBlock = frames;
     config.polyphony = options.polyphony;
-    // Network markers are built at their tick: the same file on every run.
     // With effects, each note's region sets its line's sends.
     const int32_t effects = kHvEngineReverb | kHvEngineChorus | kHvEngineArticulationSends;
-    VosMomConfigSetEngineFlags(&config, kHvEngineBuildMarkersInRender | (options.fx ? effects : 0) |
+    VosMomConfigSetEngineFlags(&config, (options.fx ? effects : 0) |
                                             (options.filter ? kHvEngineArticulationFilter : 0));
     // With the sound context, containers find the built-in archives and report their refusals.
     const VosMomMidifileFlags flags{sizeof(VosMomMidifileFlags), 0, 0, 0, sound};
@@ -352,17 +351,13 @@ int Render(int argc, char** argv)
     for (int64_t done = 0; done < blocks && written; ++done)
     {
         output->Render(block.data(), nullptr);
-        // Marker networks are built beside the render; offline, wait for them
-        // so a file renders the same every time.
-        if (HvSynthEngine* engine = VosMomRSoftDls1::EngineOf(output))
-            engine->WaitForNetworkBuilds(10000);
         written = wav.Append(block.data(), block.size());
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (HvSynthEngine* engine = VosMomRSoftDls1::EngineOf(output))
-        if (const int64_t dropped = engine->GetDroppedMarkerCount())
-            std::fprintf(stderr, "%lld network marker(s) did not fit the builder queue: not applied\n",
-                         static_cast<long long>(dropped));
+    int64_t seenRefused = 0;
+    std::string refused;
+    if (HvSynthRefusedMarkerNotice(&seenRefused, &refused))
+        std::fprintf(stderr, "%s\n", refused.c_str());
     player->Stop();
     player->Release();
     delete sound;

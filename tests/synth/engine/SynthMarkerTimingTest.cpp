@@ -1,6 +1,6 @@
 // When the engine's markers act and what its render hands to the units that
-// run on the whole output: parameter markers at their tick, network markers
-// that do not fit the builder queue counted, the block context of the global
+// run on the whole output: parameter and network markers at their tick, a
+// network marker over its bound refused and told, the block context of the global
 // network and post unit, polyphony 0, and what a program refresh silences.
 #include <gtest/gtest.h>
 
@@ -39,44 +39,59 @@ size_t At(double ms)
     return static_cast<size_t>(ms * 44.1) * 2;
 }
 
-// Renders line 0's organ note (on at 0) through an amplifier network on the
-// line, with a marker that sets the amplifier's scale to 0 at `markerMs`.
-std::vector<int32_t> RenderWithScaleMarker(SoftSynthWorld& world, int32_t flags, int32_t markerMs)
+// Renders line 0's organ note (on at 0) for 20 blocks with `marker` sent at
+// `markerMs`; an amplifier network is put on line 0 at 0 when `withNetwork`.
+std::vector<int32_t> RenderWithMarker(SoftSynthWorld& world, const std::string& marker, int32_t markerMs,
+                                      bool withNetwork = true)
 {
-    VosMomRSoftDls1* synth = world.MakeSynth(flags);
+    VosMomRSoftDls1* synth = world.MakeSynth(0);
     EXPECT_NE(nullptr, synth);
     if (!synth)
         return {};
     synth->Start();
     const std::vector<uint8_t> network =
         MarkerBytes("<effects><fxline line=\"0\"><fxm><unit t=\"amplifier\"/></fxm></fxline></effects>");
-    const std::vector<uint8_t> mute = MarkerBytes("<fxmip v=\"0,1,1024,0\"/>");
-    synth->SendData(reinterpret_cast<intptr_t>(network.data()), int32_t(network.size()), 0);
+    const std::vector<uint8_t> bytes = MarkerBytes(marker);
+    if (withNetwork)
+        synth->SendData(reinterpret_cast<intptr_t>(network.data()), int32_t(network.size()), 0);
     synth->SendMessage(0x13C0, 0);    // organ: it holds its level
     synth->SendMessage(0x7F3C90, 0);  // key 60
-    synth->SendData(reinterpret_cast<intptr_t>(mute.data()), int32_t(mute.size()), markerMs);
+    synth->SendData(reinterpret_cast<intptr_t>(bytes.data()), int32_t(bytes.size()), markerMs);
     const int32_t n = synth->GetFramesPerBlock() * synth->GetChannelCount();
     std::vector<int32_t> out(static_cast<size_t>(n) * 20);
     for (int32_t b = 0; b < 20; ++b)
-    {
         synth->Render(out.data() + static_cast<size_t>(b) * n, nullptr);
-        EXPECT_TRUE(synth->GetEngine()->WaitForNetworkBuilds(10000));
-    }
     synth->Release();
     return out;
 }
 
-TEST(SynthMarkerTiming, AParameterMarkerActsWithinItsTick)
+const char kMuteParameter[] = "<fxmip v=\"0,1,1024,0\"/>";
+
+TEST(SynthMarkerTiming, MarkersActWithinTheirTick)
 {
     SoftSynthWorld world;
     // 235 ms lies early in a block (232-255 ms) that starts two ticks: the
     // first tick from the marker on ramps the amplifier to 0, so the second
     // is silent already. Applied only after the block, it would sound on to
-    // a tick of the next block.
-    for (int32_t flags : {0, int32_t(kHvEngineBuildMarkersInRender)})
+    // a tick of the next block. A network marker (a silent amplifier put on
+    // the line) acts at its tick as a parameter marker does.
+    const struct
     {
-        SCOPED_TRACE(flags);
-        const std::vector<int32_t> out = RenderWithScaleMarker(world, flags, 235);
+        const char* what;
+        std::string marker;
+        bool withNetwork;
+    } cases[] = {
+        {"parameter marker", kMuteParameter, true},
+        {"network marker",
+         "<effects><fxline line=\"0\"><fxm><unit t=\"amplifier\" p=\"1024=0.;\"/></fxm></fxline></effects>", false},
+        {"network marker replacing the line's network", "<effects a=\"1\"><fxline line=\"0\"><fxm><unit "
+                                                    "t=\"amplifier\" p=\"1024=0.;\"/></fxm></fxline></effects>",
+         true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<int32_t> out = RenderWithMarker(world, c.marker, 235, c.withNetwork);
         EXPECT_GT(Energy(out, At(200), At(235)), 1e-3) << "the note sounds before the marker";
         EXPECT_LT(Energy(out, At(252), At(300)), 1e-9) << "muted from the end of the marker's tick";
     }
@@ -85,43 +100,53 @@ TEST(SynthMarkerTiming, AParameterMarkerActsWithinItsTick)
 TEST(SynthMarkerTiming, RendersWithMarkersAreTheSameEveryTime)
 {
     SoftSynthWorld world;
-    const std::vector<int32_t> first = RenderWithScaleMarker(world, kHvEngineBuildMarkersInRender, 120);
-    for (int run = 0; run < 3; ++run)
-        EXPECT_EQ(first, RenderWithScaleMarker(world, kHvEngineBuildMarkersInRender, 120)) << "run " << run;
+    const std::string network = "<effects><fxline line=\"0\"><fxm><unit t=\"amplifier\" p=\"1024=.5;\"/></fxm>"
+                                "</fxline></effects>";
+    for (const std::string& marker : {std::string(kMuteParameter), network})
+    {
+        const std::vector<int32_t> first = RenderWithMarker(world, marker, 120);
+        for (int run = 0; run < 3; ++run)
+            EXPECT_EQ(first, RenderWithMarker(world, marker, 120)) << "run " << run;
+    }
 }
 
-class SynthMarkerQueue : public StartedSoftSynthTest
+class SynthMarkers : public StartedSoftSynthTest
 {
 };
 
-TEST_F(SynthMarkerQueue, NetworkMarkersThatDoNotFitAreCountedNotLostInSilence)
+TEST_F(SynthMarkers, AMarkerOverItsBoundIsRefusedCountedAndTold)
 {
+    int64_t seen = 0;
+    std::string notice;
+    HvSynthRefusedMarkerNotice(&seen, nullptr);  // what other tests left
+    EXPECT_FALSE(HvSynthRefusedMarkerNotice(&seen, &notice));
     EXPECT_EQ(0, engine->GetDroppedMarkerCount());
-    // Longer than a marker may be: never queued.
-    const std::vector<uint8_t> huge = MarkerBytes("<effects>" + std::string(kHvSynthMaxMarkerBytes, ' ') + "</effects>");
-    engine->HandleConfigMessage(huge.data(), int32_t(huge.size()));
+
+    // At the bound it is built; one byte more and it is refused.
+    const std::string head = "<effects><fxline line=\"0\"><fxm><unit t=\"amplifier\"/></fxm></fxline>";
+    const std::string tail = "</effects>";
+    const std::string fits = head + std::string(kHvSynthMaxMarkerBytes - head.size() - tail.size(), ' ') + tail;
+    const std::vector<uint8_t> atBound = MarkerBytes(fits);
+    engine->HandleConfigMessage(atBound.data(), int32_t(atBound.size()));
+    EXPECT_NE(nullptr, engine->GetLineUnit(0, kHvLineUnitInsert)) << "a marker at the bound is built";
+    EXPECT_FALSE(HvSynthRefusedMarkerNotice(&seen, &notice));
+
+    const std::vector<uint8_t> over = MarkerBytes("<effects a=\"1\">" + std::string(kHvSynthMaxMarkerBytes, ' ') + tail);
+    engine->HandleConfigMessage(over.data(), int32_t(over.size()));
     EXPECT_EQ(1, engine->GetDroppedMarkerCount());
+    EXPECT_NE(nullptr, engine->GetLineUnit(0, kHvLineUnitInsert)) << "nothing of a refused marker acts";
+    ASSERT_TRUE(HvSynthRefusedMarkerNotice(&seen, &notice));
+    EXPECT_NE(std::string::npos, notice.find("257 KB")) << notice;
+    EXPECT_NE(std::string::npos, notice.find("at most 256 KB")) << notice;
+    EXPECT_FALSE(HvSynthRefusedMarkerNotice(&seen, &notice)) << "told once";
 
-    // Six of a quarter of the queue in one render: the builder waits for the
-    // lock this thread holds (a="1" clears the networks under it first), so
-    // at most five are taken.
-    const std::vector<uint8_t> big =
-        MarkerBytes("<effects a=\"1\">" + std::string(kHvSynthMarkerQueueBytes / 4 - 32, ' ') + "</effects>");
-    engine->Lock();
-    for (int i = 0; i < 6; ++i)
-        engine->HandleConfigMessage(big.data(), int32_t(big.size()));
-    engine->Unlock();
-    EXPECT_TRUE(engine->WaitForNetworkBuilds(20000));
-    EXPECT_GE(engine->GetDroppedMarkerCount(), 2);
-
-    // Parameter markers never go through the queue.
-    const int64_t dropped = engine->GetDroppedMarkerCount();
-    const std::vector<uint8_t> parameter = MarkerBytes("<fxmip v=\"0,1,1024,0\"/>");
+    // Parameter markers are never refused for their number.
+    const std::vector<uint8_t> parameter = MarkerBytes(kMuteParameter);
     engine->Lock();
     for (int i = 0; i < 1000; ++i)
         engine->HandleConfigMessage(parameter.data(), int32_t(parameter.size()));
     engine->Unlock();
-    EXPECT_EQ(dropped, engine->GetDroppedMarkerCount());
+    EXPECT_EQ(1, engine->GetDroppedMarkerCount());
 }
 
 // Keeps the block context of every Process call, and the size its record
@@ -139,7 +164,7 @@ public:
     std::vector<int32_t> sizes;
 };
 
-TEST_F(SynthMarkerQueue, TheGlobalNetworkAndThePostUnitGetTheRendersBlockContext)
+TEST_F(SynthMarkers, TheGlobalNetworkAndThePostUnitGetTheRendersBlockContext)
 {
     auto* global = new ContextRecorder();
     ASSERT_TRUE(global->Init(nullptr));
@@ -168,7 +193,7 @@ TEST_F(SynthMarkerQueue, TheGlobalNetworkAndThePostUnitGetTheRendersBlockContext
     postUnit->Release();
 }
 
-TEST_F(SynthMarkerQueue, PolyphonyZeroSoundsNoNote)
+TEST_F(SynthMarkers, PolyphonyZeroSoundsNoNote)
 {
     struct Case
     {
@@ -215,7 +240,7 @@ public:
     int marker = 0;
 };
 
-TEST_F(SynthMarkerQueue, ARefreshThatChangesInstrumentOrBankEndsNotesThenSilencesThem)
+TEST_F(SynthMarkers, ARefreshThatChangesInstrumentOrBankEndsNotesThenSilencesThem)
 {
     const VosFxConstructor saved = VosFxGetConstructor("distortion");
     VosFxRegisterClass("distortion", OrderRecorder::Construct);

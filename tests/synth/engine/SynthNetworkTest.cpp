@@ -38,13 +38,12 @@ protected:
         VosFxP* n = engine->GetLineUnit(line, kHvLineUnitInsert);
         return n ? int32_t(n->GetInfo(kVosFxInfoRecordCount)) : 0;
     }
-    // A marker event handed to the engine as a render would, then built.
+    // A marker event handed to the engine as a render would.
     void Marker(const std::string& text)
     {
         std::vector<uint8_t> m = {0xFF, 0x06};
         m.insert(m.end(), text.begin(), text.end());
         engine->HandleConfigMessage(m.data(), int32_t(m.size()));
-        ASSERT_TRUE(engine->WaitForNetworkBuilds(10000));
     }
 };
 
@@ -379,11 +378,7 @@ std::vector<int32_t> RenderLine(SoftSynthWorld& world, int32_t line, const std::
     const int32_t n = synth->GetFramesPerBlock() * synth->GetChannelCount();
     std::vector<int32_t> out(static_cast<size_t>(n) * blocks);
     for (int32_t b = 0; b < blocks; ++b)
-    {
         synth->Render(out.data() + static_cast<size_t>(b) * n, nullptr);
-        // Marker networks are built beside the render; offline, wait for them.
-        EXPECT_TRUE(synth->GetEngine()->WaitForNetworkBuilds(10000));
-    }
     synth->Release();
     return out;
 }
