@@ -75,7 +75,12 @@ void DescribeComponent(juce::Component& component, juce::StringArray& lines)
     if (auto* host = dynamic_cast<Kx2dComponent_Juce*>(&component))
     {
         KxHostSurface_Juce* surface = host->GetSurface();
-        if (surface != nullptr) DescribeWidgets(surface->GetRoot(), host->getScreenPosition(), lines);
+        if (surface != nullptr)
+        {
+            surface->LockTree();
+            DescribeWidgets(surface->GetRoot(), host->getScreenPosition(), lines);
+            surface->UnlockTree();
+        }
     }
     if (auto* header = dynamic_cast<juce::TableHeaderComponent*>(&component))
         for (int i = 0; i < header->getNumColumns(true); ++i)
