@@ -7,10 +7,23 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/GemvaneStateReport.h"
 #include "editor/app/GemvaneLinks.h"
 #include "editor/app/gemvaneApplication.h"
 #include "platform/KxSingleInstance.h"
 #include "program/GemvaneProgramSetUp.h"
+
+namespace
+{
+// The framework makes the application once it runs (the test-only state
+// report, when asked for, starts with it).
+juce::JUCEApplicationBase* CreateApplication()
+{
+    juce::JUCEApplicationBase* application = gemvaneApplication::CreateInstance();
+    GemvaneStartStateReport();
+    return application;
+}
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -35,7 +48,7 @@ int main(int argc, char* argv[])
     // hosted editor registers it.
     GemvaneProgramSetUp();
     gemvaneApplication::SetSingleInstance(&instance);
-    juce::JUCEApplicationBase::createInstance = &gemvaneApplication::CreateInstance;
+    juce::JUCEApplicationBase::createInstance = &CreateApplication;
     const int code = juce::JUCEApplicationBase::main(argc, argvAbsolute.data());
     gemvaneApplication::SetSingleInstance(nullptr);
     return code;

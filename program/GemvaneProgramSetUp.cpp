@@ -8,11 +8,13 @@
 #include "mixer/skin/BrevlinNodeButtons.h"
 #include "mixer_dialogs/BrevlinMixerDialogsSetUp.h"
 #include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
+#include "toolkit/juce/KxUiTypeface.h"
 
 void GemvaneProgramSetUp()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        KxUseUiTypeface();
         BrevlinRegisterNodeButtons();
         BrevlinRegisterHostSkinFactory();
         BrevlinRegisterMixEngine();

@@ -4,6 +4,8 @@
 // arrow keys step a table's slider cell. Message thread.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "toolkit/juce/KxUiTypeface.h"
+
 // The parameter table derives from this so that the look can find it among a
 // control's parents (the focus frame is drawn only inside a table).
 class GemvaneFocusFrameScope
@@ -21,7 +23,7 @@ public:
     virtual bool HandleCellKey(const juce::KeyPress& key) = 0;
 };
 
-class GemvaneLookAndFeel : public juce::LookAndFeel_V4
+class GemvaneLookAndFeel : public KxUiLookAndFeel
 {
 public:
     static constexpr juce::uint32 kFocusColour = 0xfff94542;

@@ -7,6 +7,7 @@
 #include "editor/window/GemvaneCommandIds.h"
 #include "editor/window/Gemvane_Window.h"
 #include "editor/window/KxSplashScreen_Gemvane.h"
+#include "toolkit/juce/KxUiTypeface.h"
 
 namespace gemvane_content
 {
@@ -22,6 +23,8 @@ ContentComp::~ContentComp()
 {
     m_panel.reset();
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    // Windows still open (a dialog, the mixer) keep the programs' typeface.
+    KxApplyUiLook();
 }
 
 void ContentComp::SetPanel(std::unique_ptr<Gemvane_MultiDocumentPanel> panel)

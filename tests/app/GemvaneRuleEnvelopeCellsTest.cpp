@@ -71,7 +71,11 @@ TEST_F(RuleCellTest, AClickSetsTheElementUnderItAndADragKeepsThatElement)
     EXPECT_DOUBLE_EQ(1.0, value->GetRuleElement(3));
     const juce::Image image = Snap(*cell, "rule_click_top");
     EXPECT_GT(CountColour(image, {x0 + 2, 0, x1 - x0 - 4, 14}, ParameterCell_Rule::kPercent), 5) << "100% in blue";
-    EXPECT_EQ(ParameterCell_Rule::kBar, image.getPixelAt(mid, 1).getARGB()) << "a full bar";
+    // The bar fills the element's column from its top; its two texts cover
+    // some of it (a bar of half the height fills at most half).
+    const juce::Rectangle<int> column(x0 + 1, 0, x1 - x0 - 1, cell->getHeight());
+    EXPECT_GT(CountColour(image, column, ParameterCell_Rule::kBar), column.getWidth() * column.getHeight() * 6 / 10)
+        << "a full bar";
 
     std::vector<double> before;
     for (int i = 0; i < 12; ++i) before.push_back(value->GetRuleElement(i));

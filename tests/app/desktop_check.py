@@ -5,8 +5,10 @@ and driven with X events (xdotool) through the menu bar, the transport, the
 parameter table, saving and quitting, a second start with the saved file,
 share links from a second start and through the desktop entry (xdg-open),
 and a damaged link. Every step leaves a screenshot (desktop_*.png) in the
-working folder, checked by colours at known points and texts read by
-tesseract; what the offline audio device played is checked too.
+working folder; the checks decide on what the program reports it shows
+(its test-only state report: tab names, transport texts, table cells, menu
+items and their places) and on colours of whole regions, never on reading
+text from pixels; what the offline audio device played is checked too.
 
 usage: desktop_check.py INSTALL_SCRIPT BUILD_DIR SEED_DOCUMENT SHARE_DOCUMENT"""
 import array
@@ -25,13 +27,12 @@ import wave
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x_session import (Session, check, failures, find_phrase, network_frame, new_windows, ocr_lines,  # noqa: E402
-                       ocr_words, run_on_own_display, xdo)
+from x_session import (Report, Session, check, failures, network_frame, new_windows,  # noqa: E402
+                       run_on_own_display, wait_until, xdo)
 
 # The whole run's bound: a modal left open or a stuck thread fails the test
 # with the last screenshot instead of blocking CI.
-HANG_SECONDS = 240
-WHITE = (255, 255, 255)
+HANG_SECONDS = 600  # far above a loaded run: each wait has its own bound
 NEW_TEMPO = "97"
 SHARE = re.compile(rb"http://gemvane\.org/\?gmv2[A-Za-z0-9_\-=]+")
 started = []  # every process this check started, ended by id at the end
@@ -53,10 +54,6 @@ def shoot(s, name, box):
     return image
 
 
-def text_of(lines):
-    return " | ".join(lines)
-
-
 class Desktop(Session):
     """A session whose home holds the installation and every XDG folder."""
 
@@ -67,7 +64,26 @@ class Desktop(Session):
         self.env.update(XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_DATA_HOME=os.path.join(home, ".local/share"),
                         XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_STATE_HOME=os.path.join(home, ".local/state"),
                         XDG_DATA_DIRS="/usr/local/share:/usr/share",
-                        PATH=os.path.join(prefix, "bin") + os.pathsep + os.environ.get("PATH", ""))
+                        PATH=os.path.join(prefix, "bin") + os.pathsep + os.environ.get("PATH", ""),
+                        GEMVANE_STATE_REPORT=os.path.join(home, "state.txt"))
+
+    def report(self):
+        """What the program last said it shows (empty before its first report)."""
+        try:
+            with open(self.env["GEMVANE_STATE_REPORT"], encoding="utf-8", errors="replace") as fh:
+                return Report(fh.read())
+        except OSError:
+            return Report("")
+
+    def report_until(self, ready, seconds=15):
+        """The report once ready(report) holds, else the last one."""
+        last = [Report("")]
+
+        def look():
+            last[0] = self.report()
+            return ready(last[0])
+        wait_until(look, seconds, self)
+        return last[0]
 
     def start(self, *args):
         found = super().start(*args)
@@ -80,20 +96,15 @@ class Desktop(Session):
         return out.stdout.split()
 
 
-def samples(image, box):
-    """The box's pixels every other row and column: compared, never read."""
-    x0, y0, x1, y1 = box
-    return [image.rgb(xx, yy) for yy in range(y0, y1, 2) for xx in range(x0, x1, 2)]
-
-
 def shot_until(s, ready, timeout):
-    """The screen once ready(image) holds, or the last one after the timeout."""
-    deadline = time.time() + timeout
-    image = s.shot()
-    while not ready(image) and time.time() < deadline:
-        time.sleep(0.3)
-        image = s.shot()
-    return image
+    """The screen once ready(image) holds, or the last one after the bound."""
+    last = [None]
+
+    def look():
+        last[0] = s.shot()
+        return ready(last[0])
+    wait_until(look, timeout, s, step=0.3)
+    return last[0]
 
 
 def focus_click(x, y, w):
@@ -166,171 +177,125 @@ def check_wav(path):
     check(clipped < 0.0001 and peak < 1.0, "the capture is not clipped (%.5f %%)" % (100 * clipped))
 
 
-def transport(image, x, y):
-    """Elapsed and Percent read from the transport strip."""
-    text = text_of(ocr_lines(image, (x + 280, y + 95, x + 560, y + 170)))
-    elapsed = re.search(r"Elapsed:\s*(\S+)", text)
-    percent = re.search(r"Percent:\s*(\d+)", text)
-    return text, elapsed.group(1) if elapsed else None, int(percent.group(1)) if percent else None
+def transport(report):
+    """The transport strip's texts: tempo, elapsed time and percent labels."""
+    widgets = report.widgets()
+    return tuple(widgets.get(name, ("", None))[0] for name in ("tempolabel", "timelabel", "percentlabel"))
 
 
-def play_icon(image, x, y):
-    """'play', 'stop' or None from the transport button's white icon."""
-    core = image.rgb(x + 176, y + 131) == WHITE and image.rgb(x + 186, y + 131) == WHITE
-    corner = image.rgb(x + 189, y + 123) == WHITE
-    return None if not core else ("stop" if corner else "play")
+def play_state(report):
+    """'play' or 'stop' from the transport button shown, or None."""
+    widgets = report.widgets()
+    return "stop" if "stopbutton" in widgets else "play" if "playbutton" in widgets else None
 
 
-def tabs(image, x, y):
-    return text_of(ocr_lines(image, (x, y + 56, x + 640, y + 82), mono=120))
+def tabs(report, y):
+    """The names of the document area's tabs (buttons in the tab row)."""
+    return " | ".join(t for r, t, v, c in report.ui("button") if y + 50 <= c[1] <= y + 88 and t != "Close tab")
 
 
-def select_group(s, image, x, y, phrase):
-    words = ocr_words(image, (x + 5, y + 180, x + 188, y + 715))
-    where = find_phrase(words, phrase)
-    check(where is not None, "the group list offers %r" % phrase)
+def select_group(s, report, phrase):
+    where = next((c for _, _, text, _, c in report.rows() if text == phrase), None)
+    check(where is not None, "the group list offers %r (%s)" % (phrase, [r[2] for r in report.rows()]))
     if where:
         xdo("mousemove", str(where[0]), str(where[1]), "click", "1")
-        time.sleep(1.0)
+        s.report_until(lambda r: any(t == phrase and sel for _, _, t, sel, _ in r.rows()))
     return where
 
 
-def table_header(image, x, y):
-    """The Tempo and Range headers of the table, first of each, by word."""
-    heads = {}
-    for word in ocr_words(image, (x + 190, y + 495, x + 1275, y + 525)):
-        heads.setdefault(word[0], word)
-    return heads
+def cells(report, x, y):
+    """The table's texts (titles and values of the controls below the network view), by row."""
+    rows = {}
+    for role, title, value, (cx, cy) in report.ui():
+        if cy > y + 495 and x + 190 <= cx <= x + 1275:
+            rows.setdefault(cy // 4, []).append((cx, value or title))
+    return [[text for _, text in sorted(row)] for _, row in sorted(rows.items())]
 
 
-def piece_row(image, x, y):
-    """The words of the table's Piece row: its name, then Tempo, Range..."""
-    words = ocr_words(image, (x + 190, y + 520, x + 1275, y + 550))
-    name = next((w for w in words if w[0] == "Piece"), None)
-    if name is None:
-        return []
-    # Cells read as blocks of their own: the row is what shares the name's height.
-    return [w[0] for w in sorted(words, key=lambda w: w[1]) if abs(w[2] - name[2]) <= 6]
+def table_texts(report, x, y):
+    return [text for row in cells(report, x, y) for text in row]
+
+
+def open_menu_item(s, menu, item):
+    """The menu bar's entry clicked, then the item of its menu, both found by
+    the places the program reports; False (menu closed) when either is missing."""
+    known = s.windows()
+    report = s.report_until(lambda r: r.find_ui(menu, "menuitem"))
+    where = report.find_ui(menu, "menuitem")
+    check(where is not None, "the menu bar offers %s" % menu)
+    if where is None:
+        return False
+    xdo("mousemove", str(where[0]), str(where[1]), "click", "1")
+    popup = new_windows(s, known)
+    if not popup:
+        check(False, "%s opens a menu" % menu)
+        return False
+    report = s.report_until(lambda r: r.find_ui(item, "menuitem"))
+    at = report.find_ui(item, "menuitem")
+    check(at is not None, "the %s menu holds %s (%s)" % (menu, item, [t for _, t, _, _ in report.ui("menuitem")]))
+    if at is None:
+        xdo("key", "Escape")
+        return False
+    xdo("mousemove", str(at[0]), str(at[1]), "click", "1")
+    return True
 
 
 def console_read_back(s, window, x, y, w, h, box):
     """Tools > Gemvane Script Window, a command typed and run; the history shows the tempo."""
-    known = s.windows()
-    where = find_phrase(ocr_words(s.shot(), (x, y + 30, x + w // 2, y + 54)), "Tools")
-    check(where is not None, "the menu bar offers Tools")
-    if where is None:
+    if not open_menu_item(s, "Tools", "Gemvane Script Window"):
         return
-    xdo("mousemove", str(where[0]), str(where[1]), "click", "1")
-    popup = new_windows(s, known)
-    if not popup:
-        check(False, "Tools opens a menu")
-        return
-    px, py, pw, ph = s.geometry(popup[0])
-    item = find_phrase(ocr_words(s.shot(), (px, py, px + pw, py + ph)), "Gemvane Script Window")
-    check(item is not None, "the Tools menu holds Gemvane Script Window")
-    if item is None:
-        xdo("key", "Escape")
-        return
-    xdo("mousemove", str(item[0]), str(item[1]), "click", "1")
 
-    def console_labels(image):
-        return text_of(ocr_lines(image, (x + 20, y + 88, x + 300, y + 122)) +
-                       ocr_lines(image, (x + 20, y + 492, x + 300, y + 526)))
-
-    # A loaded display opens and paints the tab late: its fixed labels, waited for with a bound.
-    deadline = time.time() + 15
-    while True:
-        time.sleep(0.5)
-        image = s.shot()
-        labels = console_labels(image)
-        if ("Gemvane Scripting" in tabs(image, x, y) and "Command Editor" in labels) or time.time() > deadline:
-            break
-    check("Gemvane Scripting" in tabs(image, x, y) and "Command Editor" in labels and "History and results" in labels,
-          "the console opens in a tab (%r, %r)" % (tabs(image, x, y), labels))
-    # Its Run Command! button: white type on dark grey, too little for OCR; found by its place and colour.
-    run = (x + 455, y + 104)
-    check(sum(image.rgb(*run)) < 240, "the Run Command! button is at its place (%s)" % (image.rgb(*run),))
-    xdo("mousemove", str(x + w // 2), str(y + 300), "click", "1")  # the command editor
+    def console(report):
+        texts = report.texts()
+        return ("Gemvane Scripting" in tabs(report, y) and "Command Editor" in texts and
+                "History and results" in texts and report.find_ui("Run Command!", "button") is not None)
+    report = s.report_until(console)
+    check(console(report), "the console opens in a tab with its editors and Run Command! (%r)" % tabs(report, y))
+    run = report.find_ui("Run Command!", "button")
+    if run is None:
+        return
+    editors = [c for r, t, v, c in report.ui("editor")]
+    # The command editor is the upper of the two.
+    command = min(editors, key=lambda c: c[1]) if editors else (x + w // 2, y + 300)
+    xdo("mousemove", str(command[0]), str(command[1]), "click", "1")
     xdo("type", "--delay", "10",
         "print(gemvane_Window_Object_Parameter_Get(gemvane_Window_GetWindow(), 'Piece', 1, 'Tempo'))")
     xdo("mousemove", str(run[0]), str(run[1]), "click", "1")
-    history = []
-    deadline = time.time() + 10
-    while time.time() < deadline and NEW_TEMPO not in history:
-        time.sleep(0.5)
-        image = s.shot()
-        history = ocr_lines(image, (x + 22, y + 540, x + w - 30, y + h - 15), invert=True)
+
+    def history(report):
+        # The history's text holds the printed tempo as a word of its own.
+        return [v for r, t, v, c in report.ui("editor") if NEW_TEMPO in v.split()]
+    report = s.report_until(history, 10)
     shoot(s, "desktop_7_console.png", box)
-    check(history == [NEW_TEMPO], "the console reads the tempo back (%s)" % history)
-
-
-def rightmost_button(image, box):
-    """The centre of the rightmost dark button in the bottom 80 rows of box."""
-    x0, y0, x1, y1 = box
-    dark = [yy for yy in range(max(y0, y1 - 80), y1)
-            if sum(1 for xx in range(x0, x1) if sum(image.rgb(xx, yy)) < 240) > 40]
-    if not dark:
-        return None
-    row = (dark[0] + dark[-1]) // 2
-    xs = [xx for xx in range(x0, x1) if sum(image.rgb(xx, row)) < 240]
-    right = left = xs[-1]
-    for xx in reversed(xs):
-        if left - xx > 8:  # the gap before the previous button
-            break
-        left = xx
-    return (left + right) // 2, row
+    check(bool(history(report)), "the console reads the tempo back (%s)" % [v for _, _, v, _ in report.ui("editor")])
 
 
 def preferences(s, window, x, y, w, h):
-    known = s.windows()
-    bar = ocr_words(s.shot(), (x, y + 30, x + w // 2, y + 54))
-    where = find_phrase(bar, "Options")
-    check(where is not None, "the menu bar offers Options (%s)" % [word[0] for word in bar])
-    if where is None:
+    if not open_menu_item(s, "Options", "Preferences..."):
         return
-    xdo("mousemove", str(where[0]), str(where[1]), "click", "1")
-    popup = new_windows(s, known)
-    check(len(popup) == 1, "Options opens one menu (%d)" % len(popup))
-    if not popup:
-        return
-    px, py, pw, ph = s.geometry(popup[0])
-    item = find_phrase(ocr_words(s.shot(), (px, py, px + pw, py + ph)), "Preferences...")
-    check(item is not None, "the Options menu holds Preferences...")
-    if item is None:
-        xdo("key", "Escape")
-        return
-    xdo("mousemove", str(item[0]), str(item[1]), "click", "1")
-    time.sleep(1.0)
-    dialogs = [d for d in new_windows(s, [window]) if d != window]
-    check(len(dialogs) == 1, "Preferences... opens one dialog (%d)" % len(dialogs))
+    dialogs = wait_until(lambda: [d for d in new_windows(s, [window], timeout=1) if d != window], 10, s)
+    check(len(dialogs or []) == 1, "Preferences... opens one dialog (%d)" % len(dialogs or []))
     if not dialogs:
         return
     dx, dy, dw, dh = s.geometry(dialogs[0])
-    image = shoot(s, "desktop_5_preferences.png", (dx, dy, dx + dw, dy + dh))
-    # Light type on the dialog's light blue: read it as dark on white too.
-    words = ocr_words(image, (dx, dy, dx + dw, dy + dh)) + ocr_words(image, (dx, dy, dx + dw, dy + dh),
-                                                                     invert=True, mono=40)
-    said = " ".join(word[0] for word in words)
-    for text in ("Timer", "Automatic MIDI File Recording"):
-        check(text in said, "the dialog shows %s (%r)" % (text, said))
-    # The dialog's buttons are dark with white type (too little for OCR): Cancel is the last one.
-    cancel = find_phrase(words, "Cancel") or rightmost_button(image, (dx, dy, dx + dw, dy + dh))
+    wanted = ("Timer", "Automatic MIDI File Recording")
+    report = s.report_until(lambda r: all(any(text in t for t in r.texts()) for text in wanted)
+                            and r.find_ui("Cancel", "button"))
+    shoot(s, "desktop_5_preferences.png", (dx, dy, dx + dw, dy + dh))
+    for text in wanted:
+        check(any(text in t for t in report.texts()), "the dialog shows %s (%s)" % (text, report.texts()[-40:]))
+    cancel = report.find_ui("Cancel", "button")
     check(cancel is not None, "the dialog has a Cancel button")
     # A loaded display can lose a click: it is repeated while the dialog is still there.
-    deadline = time.time() + 15
-    while True:
+    for _ in range(3):
         if cancel:
             xdo("mousemove", str(cancel[0]), str(cancel[1]), "click", "1")
         else:
             xdo("key", "Escape")
-        until = min(deadline, time.time() + 5)
-        while time.time() < until and dialogs[0] in s.windows():
-            time.sleep(0.2)
-        if dialogs[0] not in s.windows() or time.time() >= deadline:
+        if wait_until(lambda: dialogs[0] not in s.windows(), 5, s):
             break
         print("     the dialog is still open: once more")
-    while time.time() < deadline and s.windows() != [window]:
-        time.sleep(0.2)
+    wait_until(lambda: s.windows() == [window], 10, s)
     check(s.windows() == [window], "Cancel closes the dialog (%s)" % s.windows())
 
 
@@ -376,84 +341,78 @@ def scenario(install, build, seed, share_doc, work):
         print("     something covers the panel (a splash): clicked away")
         image.write_png("desktop_1_splash.png", box)
     focus_click(x, y, w)
-    deadline = time.time() + 10
-    while time.time() < deadline and network_frame(s.shot(), x, y, w, h) is None:
-        time.sleep(0.3)
+    wait_until(lambda: network_frame(s.shot(), x, y, w, h) is not None, 10, s, step=0.3)
     check(s.windows() == [window], "only the main window after the click")
     image = shoot(s, "desktop_1_start.png", box)
     check(network_frame(image, x, y, w, h) is not None, "the panel's network view shows, white in its black frame")
-    check(play_icon(image, x, y) == "play", "the white play icon on the transport")
-    check("ambient" in tabs(image, x, y), "the panel is titled after the document (%r)" % tabs(image, x, y))
-    strip = transport(image, x, y)
-    check("Tempo:" in strip[0], "the transport shows Tempo: (%r)" % strip[0])
-    names = text_of(ocr_lines(image, (x + 190, y + 525, x + 290, y + 612)))
+    report = s.report_until(lambda r: "ambient" in tabs(r, y) and play_state(r) and transport(r)[0])
+    check(play_state(report) == "play", "the play button on the transport")
+    check("ambient" in tabs(report, y), "the panel is titled after the document (%r)" % tabs(report, y))
+    strip = transport(report)
+    check(strip[0].startswith("Tempo:"), "the transport shows Tempo: (%r)" % (strip,))
+    names = table_texts(report, x, y)
     check("Pad" in names and "Bells" in names, "the table shows the voices' names (%r)" % names)
-    selected = text_of(ocr_lines(image, (x + 5, y + 180, x + 188, y + 200), invert=True, mono=128))
+    selected = [text for _, _, text, chosen, _ in report.rows() if chosen]
     check("Voice - Basics" in selected, "the group list shows Voice - Basics selected (%r)" % selected)
 
     # 2. The File menu.
     print("== 2 the File menu")
     known = s.windows()
-    xdo("mousemove", str(x + 28), str(y + 42), "click", "1")
+    bar = report.find_ui("File", "menuitem")
+    check(bar is not None, "the menu bar offers File")
+    xdo("mousemove", str(bar[0] if bar else x + 28), str(bar[1] if bar else y + 42), "click", "1")
     popup = new_windows(s, known)
     check(len(popup) == 1, "File opens one menu (%d)" % len(popup))
     if popup:
-        px, py, pw, ph = s.geometry(popup[0])
-        image = shoot(s, "desktop_2_file_menu.png", (x, y, x + w, y + h))
-        items = ocr_lines(image, (px, py, px + pw, py + ph))
-        for item in ("New", "Open...", "Exit"):
-            check(any(line.startswith(item) for line in items), "the File menu holds %s (%s)" % (item, items))
+        wanted = ("New", "Open...", "Exit")
+        report = s.report_until(lambda r: all(r.find_ui(item, "menuitem") for item in wanted))
+        shoot(s, "desktop_2_file_menu.png", (x, y, x + w, y + h))
+        items = [t for _, t, _, _ in report.ui("menuitem")]
+        for item in wanted:
+            check(item in items, "the File menu holds %s (%s)" % (item, items))
         xdo("key", "Escape")
-        deadline = time.time() + 10
-        while time.time() < deadline and len(s.windows()) > 1:
-            time.sleep(0.2)
+        wait_until(lambda: len(s.windows()) <= 1, 10, s)
         check(s.windows() == [window], "Escape closes the menu")
 
     # 3. Play with Ctrl+. and stop again.
     print("== 3 play and stop")
-    # The program's play state is its transport icon; Elapsed and Percent are
-    # compared with the stopped strip, not read (changing text).
-    numbers = (x + 280, y + 95, x + 560, y + 170)
-    stopped = samples(s.shot(), numbers)
+    stopped = transport(s.report())
     for _ in range(2):  # once more when a loaded display lost the key
         focus_click(x, y, w)
         xdo("key", "ctrl+period")
-        if play_icon(shot_until(s, lambda im: play_icon(im, x, y) == "stop", 10), x, y) == "stop":
+        if play_state(s.report_until(lambda r: play_state(r) == "stop", 10)) == "stop":
             break
-    shot_until(s, lambda im: samples(im, numbers) != stopped, 20)
-    image = shoot(s, "desktop_3_playing.png", box)
-    check(play_icon(image, x, y) == "stop", "Ctrl+. plays: the stop icon shows")
-    check(samples(image, numbers) != stopped, "Elapsed and Percent advanced while playing (%r)" % transport(image, x, y)[0])
-    if play_icon(image, x, y) == "stop":
+    report = s.report_until(lambda r: transport(r)[1:] != stopped[1:], 20)
+    shoot(s, "desktop_3_playing.png", box)
+    check(play_state(report) == "stop", "Ctrl+. plays: the stop button shows")
+    check(transport(report)[1:] != stopped[1:], "Elapsed and Percent advanced while playing (%r, stopped %r)" % (
+        transport(report), stopped))
+    if play_state(report) == "stop":
         xdo("key", "ctrl+period")
-    deadline = time.time() + 10
-    while time.time() < deadline and play_icon(s.shot(), x, y) != "play":
-        time.sleep(0.3)
-    image = shoot(s, "desktop_3_stopped.png", box)
-    check(play_icon(image, x, y) == "play", "Ctrl+. stops: the play icon is back")
+    report = s.report_until(lambda r: play_state(r) == "play", 10)
+    shoot(s, "desktop_3_stopped.png", box)
+    check(play_state(report) == "play", "Ctrl+. stops: the play button is back")
 
     # 4. Type a new tempo into the table.
     print("== 4 a new tempo in the table")
-    select_group(s, image, x, y, "Piece - Tempo")
-    image = s.shot()
-    heads = table_header(image, x, y)
+    select_group(s, report, "Piece - Tempo")
+    report = s.report_until(lambda r: "Tempo" in r.columns() and "Range" in r.columns())
+    heads = report.columns()
     check("Tempo" in heads and "Range" in heads, "the table shows Tempo and Range columns (%s)" % list(heads))
     if "Tempo" in heads and "Range" in heads:
-        # The value box sits at the right end of the Tempo cell, below its header.
-        bx, by = heads["Range"][1] - 45, heads["Tempo"][2] + 25
-        # The row is compared, not read: the saved file and the console read
-        # the program's tempo back (steps 6 and 7).
-        cells = (x + 190, y + 520, x + 1275, y + 550)
-        before = samples(image, cells)
+        # The value box sits at the right end of the Tempo cell (where the
+        # Range column begins), in the row below the header.
+        bx, by = heads["Range"][0] - 20, heads["Tempo"][1] + heads["Tempo"][3] // 2 + 25
+        before = table_texts(report, x, y)
         xdo("mousemove", str(bx), str(by), "click", "1")
-        time.sleep(0.3)
+        s.report_until(lambda r: any(role == "editor" and abs(c[1] - by) < 20 for role, _, _, c in r.ui()), 5)
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "40", NEW_TEMPO)
         xdo("key", "Return")
-        shot_until(s, lambda im: samples(im, cells) != before, 10)
-        image = shoot(s, "desktop_4_tempo.png", box)
-        check(samples(image, cells) != before, "the table's Piece row changed with the new tempo %s (read as %s)" % (
-            NEW_TEMPO, piece_row(image, x, y)))
+        report = s.report_until(lambda r: NEW_TEMPO in table_texts(r, x, y) and table_texts(r, x, y) != before, 10)
+        shoot(s, "desktop_4_tempo.png", box)
+        check(NEW_TEMPO in table_texts(report, x, y), "the table's Piece row shows the new tempo %s (%s)" % (
+            NEW_TEMPO, cells(report, x, y)[:2]))
 
     # 5. The preferences dialog, left with Cancel.
     print("== 5 preferences")
@@ -491,8 +450,9 @@ def scenario(install, build, seed, share_doc, work):
                     ["xdotool", "search", "--onlyvisible", "--name", title], capture_output=True, text=True).stdout.split():
                 time.sleep(0.2)
     image = shoot(s, "desktop_6_saved.png", box)
-    check(network_frame(image, x, y, w, h) is not None and "ambient" in tabs(image, x, y),
-          "the saved document's panel stays (%r)" % tabs(image, x, y))
+    report = s.report()
+    check(network_frame(image, x, y, w, h) is not None and "ambient" in tabs(report, y),
+          "the saved document's panel stays (%r)" % tabs(report, y))
     xdo("key", "ctrl+q")
     try:
         code = s.proc.wait(timeout=30)
@@ -522,31 +482,31 @@ def scenario(install, build, seed, share_doc, work):
     x, y, w, h = s.geometry(window)
     box = (x, y, x + w, y + h)
     focus_click(x, y, w)
-    time.sleep(0.5)
-    image = s.shot()
-    select_group(s, image, x, y, "Piece - Tempo")
-    image = shoot(s, "desktop_7_reopened.png", box)
-    row = piece_row(image, x, y)
-    check(row[1:2] == [NEW_TEMPO], "the reopened table shows the tempo %s (%s)" % (NEW_TEMPO, row))
+    report = s.report_until(lambda r: any(text == "Piece - Tempo" for _, _, text, _, _ in r.rows()))
+    select_group(s, report, "Piece - Tempo")
+    report = s.report_until(lambda r: NEW_TEMPO in table_texts(r, x, y))
+    shoot(s, "desktop_7_reopened.png", box)
+    check(NEW_TEMPO in table_texts(report, x, y), "the reopened table shows the tempo %s (%s)" % (
+        NEW_TEMPO, cells(report, x, y)[:2]))
     console_read_back(s, window, x, y, w, h, box)
 
     # 8. Share links: a second start, and xdg-open through the desktop entry.
     print("== 8 share links")
     link = open(share_doc).read().strip()
-    before = tabs(image, x, y).count("Untitled")
+    before = tabs(s.report(), y).count("Untitled")
     started_at = time.time()
     code = subprocess.run([s.app, link], env=s.env, timeout=60).returncode
     check(code == 0 and time.time() - started_at < 30, "a second start with a share link hands it over (%s)" % code)
-    image = wait_for_tabs(s, x, y, before + 1)
+    report = wait_for_tabs(s, y, before + 1)
     shoot(s, "desktop_8_second_start.png", box)
-    check(tabs(image, x, y).count("Untitled") == before + 1, "an Untitled panel opens (%r)" % tabs(image, x, y))
+    check(tabs(report, y).count("Untitled") == before + 1, "an Untitled panel opens (%r)" % tabs(report, y))
     check(s.windows() == [window], "no second window (%d)" % len(s.windows()))
     scheme_link = "gemvane://?gmv2" + link.split("?gmv2", 1)[1]
     code = subprocess.run(["xdg-open", scheme_link], env=s.env, stdin=subprocess.DEVNULL, timeout=60).returncode
     check(code == 0, "xdg-open hands a gemvane:// link to the entry (%s)" % code)
-    image = wait_for_tabs(s, x, y, before + 2)
+    report = wait_for_tabs(s, y, before + 2)
     shoot(s, "desktop_8_xdg_open.png", box)
-    check(tabs(image, x, y).count("Untitled") == before + 2, "a second Untitled panel (%r)" % tabs(image, x, y))
+    check(tabs(report, y).count("Untitled") == before + 2, "a second Untitled panel (%r)" % tabs(report, y))
     check(s.windows() == [window], "still one window (%d)" % len(s.windows()))
 
     # A damaged link: the import fails in a message, nothing opens, the program stays.
@@ -558,17 +518,17 @@ def scenario(install, build, seed, share_doc, work):
     check(len(boxes) == 1, "one message box (%d)" % len(boxes))
     if boxes:
         mx, my, mw, mh = s.geometry(boxes[0])
-        image = shoot(s, "desktop_damaged_link.png", (mx, my, mx + mw, my + mh))
-        said = text_of(ocr_lines(image, (mx, my, mx + mw, my + mh)))
-        # Its message line (the bold title's "ai" reads as "al" to the recogniser).
-        check("Import of Gemvane data from clipboard failed" in said, "the message says the import failed (%r)" % said)
+        failed = "Import of Gemvane data from clipboard failed"
+        report = s.report_until(lambda r: any(failed in title + " " + message for title, message in r.alerts()))
+        shoot(s, "desktop_damaged_link.png", (mx, my, mx + mw, my + mh))
+        check(any(failed in title + " " + message for title, message in report.alerts()),
+              "the message says the import failed (%r)" % report.alerts())
         xdo("key", "Return")
-        deadline = time.time() + 10
-        while time.time() < deadline and len(s.windows()) > 1:
-            time.sleep(0.2)
-    image = shoot(s, "desktop_damaged_after.png", box)
+        wait_until(lambda: len(s.windows()) <= 1, 10, s)
+    shoot(s, "desktop_damaged_after.png", box)
+    report = s.report()
     check(s.proc.poll() is None and s.windows() == [window], "the program stays up with its one window")
-    check(tabs(image, x, y).count("Untitled") == before + 2, "nothing opened (%r)" % tabs(image, x, y))
+    check(tabs(report, y).count("Untitled") == before + 2, "nothing opened (%r)" % tabs(report, y))
     xdo("key", "ctrl+q")
     try:
         code = s.proc.wait(timeout=30)
@@ -577,13 +537,8 @@ def scenario(install, build, seed, share_doc, work):
     check(code == 0, "Ctrl+Q ends the program with 0 after the links (%s)" % code)
 
 
-def wait_for_tabs(s, x, y, count, timeout=15):
-    deadline = time.time() + timeout
-    while True:
-        time.sleep(0.7)
-        image = s.shot()
-        if tabs(image, x, y).count("Untitled") >= count or time.time() > deadline:
-            return image
+def wait_for_tabs(s, y, count, timeout=15):
+    return s.report_until(lambda r: tabs(r, y).count("Untitled") >= count, timeout)
 
 
 def inner(install, build, seed, share_doc):

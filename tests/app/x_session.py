@@ -1,9 +1,9 @@
 """What the checks of the desktop program share: a user's session on the
 current (virtual) display, the pass/fail log, X input through xdotool and a
 private Xvfb to run a check on."""
+import glob
 import os
 import subprocess
-import tempfile
 import time
 
 from xwd_image import XwdImage
@@ -167,49 +167,97 @@ def run_on_own_display(screen, command):
         if not number:
             print("FAIL: Xvfb did not start")
             return 1
-        env = dict(os.environ, DISPLAY=":" + number)
+        env = dict(os.environ, DISPLAY=":" + number, GEMVANE_CHECK_XVFB_PID=str(server.pid))
         return subprocess.run(command, env=env).returncode
     finally:
         server.terminate()
         server.wait()
 
 
-def ocr_words(image, box, scale=2, invert=False, mono=None):
-    """The words tesseract reads in box of the screen, as (text, x, y, line)
-    with x, y the word's centre on the screen and line a key shared by the
-    words of one line. One thread: tesseract's own threads crawl on a loaded
-    machine."""
-    fd, png = tempfile.mkstemp(suffix=".png")
-    os.close(fd)
-    try:
-        image.write_png(png, box, scale=scale, invert=invert, mono=mono)
-        out = subprocess.run(["tesseract", png, "stdout", "tsv"], capture_output=True, text=True, timeout=60,
-                             env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout
-    finally:
-        os.remove(png)
-    words = []
-    for row in out.splitlines()[1:]:
-        f = row.split("\t")
-        if len(f) == 12 and f[11].strip():
-            left, top, width, height = (int(v) for v in f[6:10])
-            words.append((f[11].strip(), box[0] + (left + width // 2) // scale, box[1] + (top + height // 2) // scale,
-                          (f[2], f[3], f[4])))
-    return words
+def starved_seconds(pids):
+    """Seconds the processes' threads have stood ready for a core so far (the
+    kernel's run-queue delay; 0 where it does not tell)."""
+    total = 0
+    for pid in pids:
+        for stat in glob.glob("/proc/%d/task/*/schedstat" % pid):
+            try:
+                with open(stat) as fh:
+                    total += int(fh.read().split()[1])
+            except (OSError, ValueError, IndexError):
+                pass
+    return total / 1e9
 
 
-def ocr_lines(image, box, scale=2, invert=False, mono=None):
-    """The lines of text read in box, each as one string with single spaces."""
-    lines = {}
-    for text, _, _, line in ocr_words(image, box, scale, invert, mono):
-        lines.setdefault(line, []).append(text)
-    return [" ".join(words) for words in lines.values()]
+def watched_pids(s=None):
+    """The processes a check's waits follow: the program and the X server."""
+    pids = [int(os.environ["GEMVANE_CHECK_XVFB_PID"])] if os.environ.get("GEMVANE_CHECK_XVFB_PID") else []
+    if s is not None and s.proc is not None and s.proc.poll() is None:
+        pids.append(s.proc.pid)
+    return pids
 
 
-def find_phrase(words, phrase):
-    """The screen centre of the first line's run of words that reads phrase, or None."""
-    wanted = phrase.split()
-    for i in range(len(words) - len(wanted) + 1):
-        run = words[i:i + len(wanted)]
-        if [w[0] for w in run] == wanted and len({w[3] for w in run}) == 1:
-            return (run[0][1] + run[-1][1]) // 2, run[0][2]
-    return None
+def wait_until(ready, seconds, s=None, step=0.2, ceiling=120):
+    """Polls ready() until it gives something true and returns that, else the
+    last answer. The bound follows what it waits for: seconds, plus the time
+    the program and the X server stood waiting for a core meanwhile (a busy
+    machine stretches it), at most ceiling seconds."""
+    pids = watched_pids(s)
+    started, starved = time.time(), starved_seconds(pids)
+    while True:
+        answer = ready()
+        if answer:
+            return answer
+        waited = time.time() - started
+        if waited > min(ceiling, seconds + starved_seconds(pids) - starved):
+            return answer
+        time.sleep(step)
+
+
+class Report:
+    """What the program says it shows (its GEMVANE_STATE_REPORT file, see
+    app/GemvaneStateReport.h): texts and places the checks decide on
+    instead of reading pixels."""
+
+    def __init__(self, text):
+        self.lines = [line.split("|") for line in text.splitlines() if line]
+
+    @staticmethod
+    def centre(box):
+        x, y, w, h = (int(v) for v in box.split(","))
+        return x + w // 2, y + h // 2
+
+    def ui(self, role=None):
+        """(role, title, value, centre) of the JUCE controls, of one role or all."""
+        return [(f[1], f[2], f[3], self.centre(f[4])) for f in self.lines
+                if f[0] == "ui" and len(f) == 5 and (role is None or f[1] == role)]
+
+    def find_ui(self, title, role=None):
+        """The centre of the first control of that title, or None."""
+        return next((c for r, t, v, c in self.ui(role) if t == title), None)
+
+    def widgets(self):
+        """{name: (text, centre)} of the toolkit's shown widgets."""
+        return {f[1]: (f[2], self.centre(f[3])) for f in self.lines if f[0] == "widget" and len(f) == 4}
+
+    def rows(self, name=None):
+        """(list, index, text, selected, centre) of the toolkit lists' visible rows."""
+        return [(f[1], int(f[2]), f[3], f[4] == "1", self.centre(f[5])) for f in self.lines
+                if f[0] == "row" and len(f) == 6 and (name is None or f[1] == name)]
+
+    def columns(self):
+        """{name: (x, y, w, h)} of the table header's columns (the first of a name)."""
+        found = {}
+        for f in self.lines:
+            if f[0] == "column" and len(f) == 3:
+                found.setdefault(f[1], tuple(int(v) for v in f[2].split(",")))
+        return found
+
+    def alerts(self):
+        return [(f[1], f[2]) for f in self.lines if f[0] == "alert" and len(f) == 3]
+
+    def windows(self):
+        return [f[1] for f in self.lines if f[0] == "window"]
+
+    def texts(self):
+        """Every title, value and widget text, for messages."""
+        return [t for _, t, v, _ in self.ui() for t in (t, v) if t] + [t for t, _ in self.widgets().values() if t]

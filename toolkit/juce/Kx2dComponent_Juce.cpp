@@ -9,6 +9,7 @@
 #include "toolkit/core/KxWidget_AppAdaptor.h"
 #include "toolkit/juce/KxGuiAdaptor_Juce.h"
 #include "toolkit/juce/KxHostSurface_Juce.h"
+#include "toolkit/juce/KxUiTypeface.h"
 
 namespace
 {
@@ -19,6 +20,8 @@ Kx2dComponent_Juce::Kx2dComponent_Juce(KxContext* context) : m_placeholder("!"),
 {
     g_instance = this;
     setWantsKeyboardFocus(true);
+    // The first screen of a program whose set-up ran before JUCE started.
+    KxApplyUiLook();
 }
 
 Kx2dComponent_Juce::~Kx2dComponent_Juce()
@@ -113,7 +116,7 @@ void Kx2dComponent_Juce::paint(juce::Graphics& g)
     }
     g.fillAll(juce::Colour(kPlaceholderArgb));
     g.setColour(juce::Colours::black);
-    g.setFont(juce::Font(20.0f, juce::Font::bold));
+    g.setFont(KxUiFont(20.0f, juce::Font::bold));
     g.drawText(m_placeholder, getLocalBounds(), juce::Justification::centred, false);
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/KxUtf8.h"
 #include "toolkit/juce/KxHostSurface_Juce.h"
+#include "toolkit/juce/KxUiTypeface.h"
 
 namespace
 {
@@ -27,7 +28,7 @@ bool KxFont_Juce::Init(KxGuiAdaptor* adaptor, int32_t size)
     if (!KxFont::Init(adaptor, size)) return false;
     const float height = HeightFor(size);
     if (height <= 0.0f) return false;
-    m_font = juce::Font(height, juce::Font::plain);
+    m_font = KxUiFont(height, juce::Font::plain);
     return m_font.getHeight() > 0.0f;
 }
 
@@ -35,7 +36,7 @@ void KxFont_Juce::Rescale(float factor)
 {
     if (IsCached()) return;
     const float height = static_cast<float>(static_cast<int32_t>(HeightFor(m_size) * factor));
-    if (height > 0.0f) m_font = juce::Font(height, juce::Font::plain);
+    if (height > 0.0f) m_font = KxUiFont(height, juce::Font::plain);
 }
 
 int32_t KxFont_Juce::DrawTextN(KxGraphicsContext* ctx, KxHostSurface*, int32_t x, int32_t y, const char* text,

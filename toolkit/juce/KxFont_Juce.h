@@ -3,7 +3,8 @@
 
 #include "toolkit/adaptor/KxFont.h"
 
-// A platform font: JUCE's default typeface, plain, at the font's pixel
+// A platform font: the programs' typeface once chosen (KxUiTypeface.h),
+// else JUCE's default, plain, at the font's pixel
 // height. JUCE message thread.
 class KxFont_Juce : public KxFont
 {

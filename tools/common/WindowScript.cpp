@@ -1,11 +1,14 @@
 #include "tools/common/WindowScript.h"
 
+#include <dirent.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/KxSafeFile.h"
 #include "sound/VosContext.h"
@@ -18,9 +21,36 @@
 
 namespace
 {
-// How long a wait step waits, and how often it looks.
-constexpr int kWaitLimitMs = 10000;  // a bound for a busy machine, not a pace
+// How long a wait step waits, and how often it looks. The bound follows the
+// program: time its threads stood ready for a busy machine's cores is added
+// (a wait for its own work is not cut short by others' load), up to a
+// ceiling that ends a hung run well inside the test's own timeout.
+constexpr int kWaitLimitMs = 10000;
+constexpr int kWaitCeilingMs = 60000;
 constexpr int kWaitPollMs = 50;
+
+// Milliseconds this process's threads have waited for a core so far (the
+// kernel's run-queue delay), 0 where the kernel does not tell.
+uint64_t RunQueueWaitMs()
+{
+    uint64_t ns = 0;
+    if (DIR* tasks = opendir("/proc/self/task"))
+    {
+        while (const dirent* entry = readdir(tasks))
+        {
+            if (entry->d_name[0] == '.') continue;
+            const std::string path = std::string("/proc/self/task/") + entry->d_name + "/schedstat";
+            if (FILE* file = std::fopen(path.c_str(), "r"))
+            {
+                unsigned long long running = 0, waiting = 0;
+                if (std::fscanf(file, "%llu %llu", &running, &waiting) == 2) ns += waiting;
+                std::fclose(file);
+            }
+        }
+        closedir(tasks);
+    }
+    return ns / 1000000;
+}
 // How long the script leaves real X input to arrive before its next step.
 constexpr int kInputDelayMs = 100;
 }  // namespace
@@ -202,8 +232,14 @@ bool WindowScript::Poll(bool done, int* delay)
         m_pollStart = 0;
         return true;
     }
-    if (m_pollStart == 0) m_pollStart = now;
-    if (now - m_pollStart > static_cast<uint32_t>(kWaitLimitMs))
+    if (m_pollStart == 0)
+    {
+        m_pollStart = now;
+        m_pollWaitStart = RunQueueWaitMs();
+    }
+    const uint64_t starved = RunQueueWaitMs() - m_pollWaitStart;
+    const uint64_t bound = std::min<uint64_t>(kWaitLimitMs + starved, kWaitCeilingMs);
+    if (now - m_pollStart > bound)
     {
         m_pollStart = 0;
         return false;

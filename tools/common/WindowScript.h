@@ -3,8 +3,10 @@
 // gadget gallery), run in order on the JUCE message thread once the tool's
 // window is up. Real input goes to the window as X events through xdotool;
 // a check then decides on what the program did: the wait steps poll its state
-// every 50 ms, for at most 10 s (a bound for a busy machine, not a pace), and
-// fail the script when it does not come. State lines go to stdout.
+// every 50 ms, for at most 10 s plus the time the program's threads stood
+// waiting for a core meanwhile (a busy machine stretches the bound, up to a
+// minute), and fail the script when it does not come. State lines go to
+// stdout.
 //
 // Steps every tool knows (blanks in texts written "_"):
 //   wait:MS          the next step MS later
@@ -104,4 +106,5 @@ private:
     int m_next = 0;
     bool m_quit = false;
     uint32_t m_pollStart = 0;  // when the polling step began, 0 none
+    uint64_t m_pollWaitStart = 0;  // the process's run-queue wait then, ms
 };

@@ -9,7 +9,7 @@
 // "page") once the gallery is up, and these:
 //   dialog:PATH[,FILE]  a sound-design dialog opened over the page, as
 //                  --dialog does, on the text of FILE (the working folder's)
-//   awaitresult:OK|Cancel  waits (at most 10 s, else the step fails) until the
+//   awaitresult:OK|Cancel  waits (within the wait bound, else fails) until the
 //                  last unit dialog opened ended so; its line "result OK TEXT"
 //                  (the non-default text) is printed when it ends
 // logtop adds the amplifier's pad and knob positions (" pad=X,Y pan=P

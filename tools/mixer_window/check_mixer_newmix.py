@@ -89,7 +89,9 @@ def main():
     check(opened.differing(grid, 0, 96, 640, 700) > 100000, "open: the tempo dialog does not cover the grid")
     check(near(bb.at(470, 278), SELECTED) and near(bb.at(470, 478), LIGHT_ROW), "bb: \"Bb\" is not selected")
     check(bb.differing(opened, 16, 139, 288, 512) == 0, "bb: the tempo list changed")
-    check(after.differing(grid, 0, 0, 640, 920) == 0, "after: the grid is not as before")
+    # All but the hint line, whose long text scrolls with time while it shows.
+    check(after.differing(grid, 0, 0, 640, 850) == 0 and after.differing(grid, 0, 890, 640, 30) == 0,
+          "after: the grid is not as before")
 
     eq = shot["eq_open"]
     check(near(eq.at(20, 560), (61, 115, 247), 12), "eq: no equaliser panel: %r" % (eq.at(20, 560),))

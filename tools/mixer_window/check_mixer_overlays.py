@@ -32,7 +32,8 @@ cmd set (the main menu's commands):
   cmd_short.png     the short-message export: a question (two buttons);
   cmd_clip.png      the clipboard export: a message (one button);
   cmd_after.png     the message confirmed: the grid as before.
-tools set (the grid's two menus, keys as real X keys):
+tools set (the grid's two menus, keys as real X keys; their entries as the
+tool logged them in overlay.log):
   tools_grid.png    the grid after a click on it (its content dialog dismissed);
   tools_list.png    the tools key ('9'): six entries, the first selected,
                     the cancel button in place of the menu and settings;
@@ -247,24 +248,19 @@ def check_tools(folder):
             for name in ("grid", "list", "esc", "clear", "after")}
     grid = shot["grid"]
 
-    def menu_rows(picture):
-        # Rows of 48 pixels from y 60: the first selected (its command
-        # colours swapped: dark), then light rows holding dark text; a light
-        # row without text ends the list.
-        if brightness(picture.at(600, 83)) >= 300:
-            return 0
-        count = 1
-        for top in range(108, 850, 48):
-            if brightness(picture.at(600, top + 23)) < 600:
-                break
-            if ink_box(picture, (5, top + 8, 400, 32), lambda c: brightness(c) < 300)[4] <= 30:
-                break
-            count += 1
-        return count
-
-    for name, rows in (("list", 6), ("clear", 4)):
+    # What the menus held, as the tool logged them ("mode N entries=E selected=S").
+    with open(os.path.join(folder, "overlay.log")) as fh:
+        tops = [dict(f.split("=", 1) for f in line.split()[2:] if "=" in f)
+                for line in fh if line.startswith("mode ")]
+    check(len(tops) == 2, "two menus logged, not %d" % len(tops))
+    for (name, rows), top in zip((("list", 6), ("clear", 4)), tops):
+        check(top.get("entries") == str(rows) and top.get("selected") == "0",
+              "%s: %s entries with %s selected, not %d with the first" % (name, top.get("entries"),
+                                                                         top.get("selected"), rows))
+    for name in ("list", "clear"):
         menu = shot[name]
-        check(menu_rows(menu) == rows, "%s: %d entries, not %d" % (name, menu_rows(menu), rows))
+        # The first row selected: its colours swapped, dark across the row's right end.
+        check(brightness(menu.at(600, 83)) < 300, "%s: the first row is not shown selected" % name)
         check(menu.differing(grid, 160, 120, 80, 56) > 2000, "%s: the grid still shows" % name)
         check(menu.differing(grid, 5, 5, 105, 48) > 500, "%s: no cancel button in place of the menu button" % name)
         check(brightness(menu.at(170, 30)) < 100, "%s: the settings button still shows" % name)

@@ -27,17 +27,19 @@
 //   share:K        the mix shared as a link (0 short message, 1 clipboard, 2 mail)
 //   newmix         the new-mix dialog opened, as the main menu's "New" does
 //   xcell:C,R      a real X click at a grid cell's centre
-//   await:NAME     waits (at most 10 s, else the step fails) until the top
+//   await:NAME     waits (within the wait bound, else fails) until the top
 //                  dialog, or a shown dialog over the mixer, is of the class NAME
 //                  ("mixer": no dialog over the mixer); await:!NAME until none is
 //   dismiss        Escape to the top dialog over the mixer, if any (a tap on a
 //                  content cell opens the cell's content dialog)
 //   logcell:C,R    prints the cell's content, repeat count and bars
+//   logmode        prints "mode N entries=E selected=S": the grid's mode and
+//                  the rows of the list it shows in place of the grid
 //   logtop         adds the content dialog's exchange values, the chooser's
 //                  folder and selected entry
-//   awaitrepeat:N  waits (at most 10 s, else fails) until the content dialog's
+//   awaitrepeat:N  waits (within the wait bound, else fails) until the content dialog's
 //                  repeat value is N
-//   awaitmoved     waits (at most 10 s, else fails) until the chooser's selected
+//   awaitmoved     waits (within the wait bound, else fails) until the chooser's selected
 //                  entry differs from the one the last logtop printed (a key's
 //                  X event arrives later than the step that sent it)
 //   folders:FOLDER the folder selector over FOLDER; its report is printed
@@ -51,12 +53,12 @@
 // tool has none of its own); the tool's sharing listens on loopback only.
 // --input-sine makes the null and offline audio inputs capture a sine of HZ
 // at half scale (the microphone recordings' checks).
-//   helpline:N,TEXT  waits (at most 10 s, else fails) until row N of the open quick
+//   helpline:N,TEXT  waits (within the wait bound, else fails) until row N of the open quick
 //                  help is TEXT ("_" for blanks)
 //   hint:TEXT      the same until the selected cell's hint is TEXT
 //   name:C,R,TEXT  the cell's content reference becomes TEXT ("~" for blanks),
 //                  unloaded, as a missing file's reference is kept
-// These wait too (at most 10 s, else the step fails), so a check decides on
+// These wait too (within the wait bound, else fail), so a check decides on
 // what the program did, not on how fast a loaded machine did it:
 //   awaitrowmoved  the selected row of the list fx opened has moved (a real click)
 //   awaitmix       the running visualiser holds a block of the mix with sound
@@ -70,6 +72,8 @@
 //   awaitsplash:0|1  the pack splash is shown (1) or not (0)
 //   awaitsel:C,R   the grid's selection is on cell C,R
 //   awaitpan:0|1   pan mode is on (1) or off (0)
+//   awaitmode:N    the grid's mode is N (0 the grid, 1 mix list, 2 effect
+//                  list, 3 tools list, 4 clear menu)
 //   holdclock      the null audio device's clock stops (what plays stands
 //                  still for the snapshots after it) once its render has
 //                  returned; releaseclock lets it go on
@@ -382,6 +386,14 @@ private:
         else if (name == "awaitsel" && ReadNumbers(value, 2, n))
             return Poll(m_app->GetMixerState().selX == n[0] && m_app->GetMixerState().selY == n[1], delay);
         else if (name == "awaitpan" && ReadNumbers(value, 1, n)) return Poll(m_app->GetMixerState().panMode == (n[0] != 0), delay);
+        else if (name == "awaitmode" && ReadNumbers(value, 1, n)) return Poll(m_app->GetMixerState().gridMode == n[0], delay);
+        else if (name == "logmode")
+        {
+            const int32_t mode = m_app->GetMixerState().gridMode;
+            const ListList* list = mode != 0 ? m_app->GetCurrentList() : nullptr;
+            std::printf("mode %d entries=%d selected=%d\n", mode, list ? list->GetCount() : 0,
+                        list ? list->GetSelectedIndex() : -1);
+        }
         else if (name == "holdclock")
         {
             kxwave::HoldNullClock(true);

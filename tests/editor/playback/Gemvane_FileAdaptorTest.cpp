@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include "base/KxBase64.h"
@@ -20,6 +21,7 @@
 #include "sound/modules/VosMomMidifileMeta.h"
 #include "sound/modules/VosMomSniff.h"
 #include "sound/nodes/FxPGemvane.h"
+#include "sound/streams/VosAppLibGenericStreamAom.h"
 #include "tests/editor/playback/AdaptorWorld.h"
 #include "tests/editor/playback/FakeMidiDevices.h"
 
@@ -350,6 +352,32 @@ struct Heard
     double peakAfterStart = 0;  // past the first 50 ms (the gain ramps over the first block)
 };
 
+// The player's overload guard timed by the engine's own clock, the blocks it
+// has filled for the device: the offline device renders as fast as it can,
+// so on a busy machine a block's wall time says nothing of the piece's time,
+// and a block the guard skipped for it would move every later note.
+std::atomic<VosAppLibGenericStreamAom*> g_timedPlayer{nullptr};
+
+uint32_t FilledBlocksClock()
+{
+    VosAppLibGenericStreamAom* player = g_timedPlayer.load();
+    return player != nullptr ? static_cast<uint32_t>(player->GetFilledBlocks() * 1024 * 1000 / 44100) : 0;
+}
+
+struct EngineClock
+{
+    explicit EngineClock(VosAppLibGenericStreamAom* player)
+    {
+        g_timedPlayer = player;
+        VosAppLibGenericStreamAom::SetClock(&FilledBlocksClock);
+    }
+    ~EngineClock()
+    {
+        VosAppLibGenericStreamAom::SetClock(nullptr);
+        g_timedPlayer = nullptr;
+    }
+};
+
 Heard PlayAndListen(const std::string& document, bool sounds, double seconds)
 {
     Heard heard;
@@ -359,6 +387,7 @@ Heard PlayAndListen(const std::string& document, bool sounds, double seconds)
         AdaptorWorld world(wav);
         Gemvane_FileAdaptor* adaptor = world.Load(document);
         if (adaptor == nullptr) return heard;
+        const EngineClock clock(adaptor->GetPlayer());
         adaptor->SetSylbrinSounds(sounds);
         if (!adaptor->Play("None", nullptr, "None", nullptr, false, false, false)) return heard;
         adaptor->SetSylbrinSounds(sounds);
