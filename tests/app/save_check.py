@@ -47,6 +47,24 @@ def read(path):
         return f.read()
 
 
+def share_text_members(data):
+    """The members of a synth share text ("http://sylbrin.org/?sbn3" and a ZIP
+    in URL-safe base64), as {name: bytes}; None when it is no such text."""
+    import base64
+    import io
+    import zipfile
+    prefix = b"http://sylbrin.org/?sbn3"
+    if not data.startswith(prefix):
+        return None
+    body = data[len(prefix):].strip()
+    try:
+        raw = base64.urlsafe_b64decode(body + b"=" * (-len(body) % 4))
+        with zipfile.ZipFile(io.BytesIO(raw)) as z:
+            return {name: z.read(name) for name in z.namelist()}
+    except (ValueError, zipfile.BadZipFile):
+        return None
+
+
 class Editor:
     """The program started on one document, with the places a user reaches."""
 
@@ -173,7 +191,8 @@ def scenario_written_name(app, work):
         if told:
             e.answer(told[0], "Return", "save_told.png")
     written = wait_for(lambda: read(other) != OTHER)
-    check(written and b"Kick" in read(other), "Overwrite writes the document into song.sylbrin")
+    check(written and read(other).startswith(b"http://"), "Overwrite writes the document (a share text) into song.sylbrin (%r)" % (
+        read(other)[:8],))
     check(read(song) == KICK.encode(), "song.gemvane stays as it was")
     # Save As a name whose written form is another file.
     asked = e.save_as(os.path.join(docs, "mysong.json"), name=REPLACE_TITLE)
@@ -225,40 +244,54 @@ def scenario_rules_then_quit(app, work):
 
 
 def scenario_synth_ok(app, work):
-    """OK in channel 1's synth editor without an edit: no changed mark (the
-    close button quits without a question) and no network in the saved file."""
+    """OK in channel 1's synth editor without an edit: no changed mark (Ctrl+Q
+    quits without a question) and, in a second start, no network in the file
+    Ctrl+S writes."""
     docs = os.path.join(work, "home", "Documents")
     os.makedirs(docs, exist_ok=True)
     song = os.path.join(docs, "song.sylbrin")
     write(song, KICK)
-    e = Editor(app, os.path.join(work, "home"), song)
-    check(e.ready(), "the document shows in its panel")
-    if not e.ready():
-        return e.s.proc.kill() if e.s.proc else None
-    vx, vy, vw, vh = e.frame
-    half, row = vw // 2, vh / 16.0
-    view = e.s.shot()
-    right = [(px, py) for px in range(vx + half + 8, vx + vw - 8, 12) for py in range(vy + 8, vy + vh - 8, 12)]
-    covered = lambda im: sum(1 for p in right if im.rgb(*p) != view.rgb(*p))  # noqa: E731
-    xdo("mousemove", str(vx + half + int(vw / 12)), str(vy + int(row / 2)), "click", "1")
-    opened = wait_for(lambda: covered(e.s.shot()) > len(right) // 2)
-    check(opened, "the synth node opens its sound editor")
-    time.sleep(1.0)
-    editor = e.shot("synth_editor.png")
-    # Its OK button: the soft key at the editor's bottom left.
-    xdo("mousemove", str(vx + half + 30), str(vy + vh - 16), "click", "1")
-    closed = wait_for(lambda: covered(e.s.shot()) < len(right) // 10)
-    e.shot("synth_editor_ok.png")
-    check(closed, "OK closes it")
-    del editor
-    e.keys_for_window("ctrl+s")
-    time.sleep(1.5)
-    saved = read(song)
-    check(b"fxm" not in saved, "the saved file holds no network (%r)" % saved[:200])
-    known = e.s.windows()
-    code = e.close()
-    check(code == 0 and not [wid for wid in e.s.windows() if wid not in known],
-          "the close button quits without a save question (%s)" % code)
+    for then in ("quit", "save"):
+        e = Editor(app, os.path.join(work, "home"), song)
+        check(e.ready(), "%s: the document shows in its panel" % then)
+        if not e.ready():
+            return e.s.proc.kill() if e.s.proc else None
+        vx, vy, vw, vh = e.frame
+        half, row = vw // 2, vh / 16.0
+        view = e.s.shot()
+        right = [(px, py) for px in range(vx + half + 8, vx + vw - 8, 12) for py in range(vy + 8, vy + vh - 8, 12)]
+        covered = lambda im: sum(1 for p in right if im.rgb(*p) != view.rgb(*p))  # noqa: E731
+        xdo("mousemove", str(vx + half + int(vw / 12)), str(vy + int(row / 2)), "click", "1")
+        check(wait_for(lambda: covered(e.s.shot()) > len(right) // 2), "%s: the synth node opens its editor" % then)
+        time.sleep(1.0)
+        e.shot("synth_editor.png")
+        # Its OK button (a tick) at the top left of the editor, Cancel beside it.
+        xdo("mousemove", str(vx + half + 40), str(vy + 14), "click", "1")
+        closed = wait_for(lambda: covered(e.s.shot()) < len(right) // 10)
+        e.shot("synth_editor_ok_%s.png" % then)
+        check(closed, "%s: OK closes it" % then)
+        if then == "quit":
+            known = e.s.windows()
+            e.focus()
+            xdo("key", "ctrl+q")
+            try:
+                code = e.s.proc.wait(timeout=30)
+            except Exception:  # noqa: BLE001 - a question keeps it running
+                code = None
+            asked = [e.s.name(wid) for wid in e.s.windows() if wid not in known]
+            check(code == 0, "Ctrl+Q quits at once: the document is unchanged (%s, asked %s)" % (code, asked))
+            if code is None:
+                e.s.proc.kill()
+                e.s.proc.wait()
+            continue
+        e.keys_for_window("ctrl+s")
+        time.sleep(1.5)
+        members = share_text_members(read(song))
+        check(members is not None, "the saved file is a synth share text (%r)" % read(song)[:40])
+        networks = {name: body for name, body in (members or {}).items() if b"<fxm" in body}
+        check(members is not None and not networks, "the saved file holds no network (%s)" % (
+            {name: body[:120] for name, body in networks.items()},))
+        check(e.close() == 0, "clean exit")
 
 
 def scenario_about_and_merge(app, work):
