@@ -1,13 +1,51 @@
 #include "editor/dialogs/GemvaneParameterGroupPanelDialog.h"
 
 #include <cstring>
+#include <vector>
 
 #include "editor/dialogs/GemvanePanelDialogCreate.h"
 #include "editor/dialogs/IGemvaneParameterGroupPanelDialog_Observer.h"
 #include "editor/views/GemvaneParameterGroupView.h"
+#include "toolkit/adaptor/KxFont.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "toolkit/core/KxKeyCodes.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
+
+namespace
+{
+constexpr const char* kGroupEllipsis = "...";
+// What the list's row painter keeps free of text: 5 pixels each side.
+constexpr int32_t kRowTextInset = 10;
+}  // namespace
+
+std::string GemvaneFitGroupName(KxFont* font, const char* text, int32_t room)
+{
+    const std::string whole = text ? text : "";
+    if (!font || whole.empty() || room <= 0 || font->TextWidth(whole.c_str()) <= room) return whole;
+    // Where each character starts, and the end.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < whole.size(); ++i)
+        if ((static_cast<unsigned char>(whole[i]) & 0xC0) != 0x80) starts.push_back(i);
+    const size_t count = starts.size();
+    starts.push_back(whole.size());
+    // Fewer characters kept each round, the start's half first.
+    for (size_t keep = count - 1; keep > 0; --keep)
+    {
+        const size_t head = (keep + 1) / 2, tail = keep / 2;
+        const std::string shown =
+            whole.substr(0, starts[head]) + kGroupEllipsis + whole.substr(starts[count - tail]);
+        if (font->TextWidth(shown.c_str()) <= room) return shown;
+    }
+    return kGroupEllipsis;
+}
+
+const char* GemvaneParameterGroupPanelDialog::RowText(KxListPaintInfo* info, void* dialog)
+{
+    auto* self = static_cast<GemvaneParameterGroupPanelDialog*>(dialog);
+    if (!info || !self || !info->text || info->w <= 0 || !info->list) return info ? info->text : nullptr;
+    self->m_rowText = GemvaneFitGroupName(info->list->GetRowFont(), info->text, info->w - kRowTextInset);
+    return self->m_rowText.c_str();
+}
 
 GemvaneParameterGroupPanelDialog::GemvaneParameterGroupPanelDialog(KxHostSurface* surface, KxWidget* parent)
     : KxDialog(surface), parentWidget(parent)
@@ -31,8 +69,9 @@ bool GemvaneParameterGroupPanelDialog::Build()
     for (const char* item : kGemvaneParameterGroupItems) groupList->AddItem(item, KxGadget_List::kAppend);
     groupList->EndUpdate();
     groupList->SetFixedFontSize(true);
-    // Too wide for the list ("Voice - Micro User Envelope 1" and "... 2"): the end, which tells them apart, shows.
-    groupList->SetShowTextEnd(true);
+    // Too wide for the list ("Voice - Micro User Envelope 1" and "... 2"):
+    // the start and the end, which tells them apart, show.
+    groupList->SetItemCallback(&RowText, this);
     return true;
 }
 

@@ -5,11 +5,19 @@
 // Hosted by KxWidgetJuceComponentAdaptor_GemvaneParameterGroupDialog.
 // Message thread.
 #include <cstdint>
+#include <string>
 
 #include "toolkit/dialogs/KxDialog.h"
 
 class IGemvaneParameterGroupPanelDialog_Observer;
+class KxFont;
 class KxGadget_List;
+struct KxListPaintInfo;
+
+// A view name as it fits `room` pixels: whole, or its start and its end
+// with "..." between (the start says what the view is, the end tells
+// "Voice - Micro User Envelope 1" from "... 2"), cut on character boundaries.
+std::string GemvaneFitGroupName(KxFont* font, const char* text, int32_t room);
 
 class GemvaneParameterGroupPanelDialog : public KxDialog
 {
@@ -43,7 +51,11 @@ public:
     int32_t SelectText(const char* text);
 
 private:
+    // The list's display text of a row: the name fitted to the row.
+    static const char* RowText(KxListPaintInfo* info, void* dialog);
+
     KxWidget* parentWidget;
+    std::string m_rowText;
     KxGadget* groupLabel = nullptr;
     KxGadget_List* groupList = nullptr;
     IGemvaneParameterGroupPanelDialog_Observer* observer = nullptr;

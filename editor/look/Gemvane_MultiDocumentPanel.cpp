@@ -1,5 +1,7 @@
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
 
+#include <algorithm>
+
 // A small cross after a tab's name: closes that tab's document.
 class Gemvane_MultiDocumentPanel::TabCloseButton : public juce::Button
 {
@@ -97,9 +99,36 @@ void Gemvane_MultiDocumentPanel::FitFloatingWindows()
     }
 }
 
+void Gemvane_MultiDocumentPanel::CascadeNewWindows()
+{
+    m_placedWindows.erase(std::remove_if(m_placedWindows.begin(), m_placedWindows.end(),
+                                         [](const auto& window) { return window == nullptr; }),
+                          m_placedWindows.end());
+    if (getLayoutMode() != FloatingWindows)
+    {
+        m_placedWindows.clear();
+        m_nextCascade = 0;
+        return;
+    }
+    if (m_placedWindows.empty()) m_nextCascade = 0;
+    const juce::Rectangle<int> area = getLocalBounds();
+    for (juce::Component* child : getChildren())
+    {
+        auto* window = dynamic_cast<juce::MultiDocumentPanelWindow*>(child);
+        if (window == nullptr || area.isEmpty()) continue;
+        if (std::find(m_placedWindows.begin(), m_placedWindows.end(), window) != m_placedWindows.end()) continue;
+        const int offset = kCascadeStep * (m_nextCascade++ % kCascadeSteps);
+        const juce::Rectangle<int> room = area.withTrimmedLeft(offset).withTrimmedTop(offset);
+        window->setBounds(room.getX(), room.getY(), juce::jmin(window->getWidth(), room.getWidth()),
+                          juce::jmin(window->getHeight(), room.getHeight()));
+        m_placedWindows.emplace_back(window);
+    }
+}
+
 void Gemvane_MultiDocumentPanel::childrenChanged()
 {
     juce::MultiDocumentPanel::childrenChanged();
+    CascadeNewWindows();
     FitFloatingWindows();
 }
 

@@ -4,6 +4,7 @@
 // middle fifth. In the tabbed layout every tab carries a close button.
 // Message thread.
 #include <memory>
+#include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -32,6 +33,11 @@ public:
     // Floating windows stay inside the area, so their title bars and close
     // buttons can be reached.
     void FitFloatingWindows();
+    // Each floating window opens a step right of and below the one before
+    // (back at the corner after kCascadeSteps), inside the area, so none
+    // hides another whole.
+    static constexpr int kCascadeStep = 24;
+    static constexpr int kCascadeSteps = 8;
     void childrenChanged() override;
     void resized() override;
     // A tab's close button: onTabClose decides (the window closes the tab's
@@ -48,7 +54,12 @@ private:
     // Gives each tab without one its close button (tabs are made by the base
     // class, which always lays out after adding one).
     void AddTabCloseButtons();
+    // Places floating windows not placed before at the next cascade step.
+    void CascadeNewWindows();
 
     std::unique_ptr<juce::Drawable> m_logo;
     bool m_logoMode = false;
+    // The floating windows already placed (a window gone leaves a null).
+    std::vector<juce::Component::SafePointer<juce::Component>> m_placedWindows;
+    int m_nextCascade = 0;
 };

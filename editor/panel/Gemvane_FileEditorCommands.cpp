@@ -403,12 +403,21 @@ bool Gemvane_FileEditorComponent::MergeInFromTemplate()
     std::unique_ptr<IGemvaneTemplateSelector> selector =
         factory != nullptr ? factory->CreateTemplateSelector(owner) : nullptr;
     if (selector == nullptr) return false;
-    RunModalDialog("Select Template from which to Merge-in the Gemvane data...", selector->GetComponent(), GetWindow());
+    // The frame New's selector has: its own title bar with a close button.
+    if (owner != nullptr) owner->SuspendAlwaysOnTop();
+    juce::DialogWindow::showModalDialog(kMergeTemplateTitle, selector->GetComponent(), nullptr,
+                                        juce::Colour(gemvane_panel_commands::kDialogBackground), true, false);
+    if (owner != nullptr) owner->ResumeAlwaysOnTop();
     if (!selector->WasTemplateChosen()) return false;
-    changed();
     std::unique_ptr<juce::InputStream> data = selector->TakeTemplateData();
     Gemvane_Window* window = GetWindow();
-    if (data == nullptr || window == nullptr) return false;
+    if (data == nullptr)
+    {
+        // "Simple file" holds nothing to merge: the user is told, the document stays as it was.
+        if (window != nullptr) window->ShowInformation(kNothingMergedTitle, kNothingMergedText);
+        return false;
+    }
+    if (window == nullptr) return false;
     std::unique_ptr<Gemvane_FileAdaptor> adaptor(window->NewFromTemplate(data.get()));
     data.reset();
     if (adaptor == nullptr || adaptor->GetDocument() == nullptr) return false;

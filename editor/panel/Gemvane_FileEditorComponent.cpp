@@ -444,7 +444,22 @@ void Gemvane_FileEditorComponent::OnStructureChanged()
 
 Gemvane_FileEditorComponent::SaveAnswer Gemvane_FileEditorComponent::SaveIfNeededAndUserAgrees()
 {
-    switch (saveIfNeededAndUserAgrees())
+    if (!hasChangedSinceSaved()) return SaveAnswer::kSaved;
+    juce::Component::SafePointer<Gemvane_FileEditorComponent> alive(this);
+    const int answer = juce::AlertWindow::showYesNoCancelBox(
+        juce::MessageBoxIconType::QuestionIcon, "Closing document...",
+        "Do you want to save the changes to \"" + getDocumentTitle() + "\"?", "Save", "Discard changes", "Cancel",
+        nullptr, nullptr);
+    if (alive == nullptr || answer == 0) return SaveAnswer::kCancelled;
+    if (answer == 2) return SaveAnswer::kSaved;
+    // The window's own save: a document never saved asks for its name, and a
+    // save that would replace another file asks first.
+    juce::FileBasedDocument::SaveResult result = juce::FileBasedDocument::failedToWriteToFile;
+    if (Gemvane_Window* window = GetWindow())
+        result = window->Save(this);
+    else
+        result = SaveWholeDocument(getFile(), !IsSavedToFile());
+    switch (result)
     {
     case juce::FileBasedDocument::savedOk: return SaveAnswer::kSaved;
     case juce::FileBasedDocument::userCancelledSave: return SaveAnswer::kCancelled;

@@ -187,8 +187,12 @@ public:
     bool DefaultParameter();
     bool DefaultRow();
     bool DefaultColumn();
-    // Merges the template the selector gives (false without a selector or a choice).
+    // Merges the template the selector gives (false without a selector or a
+    // choice; "Simple file", which holds nothing to merge, says so).
     bool MergeInFromTemplate();
+    static constexpr const char* kMergeTemplateTitle = "Select Template from which to Merge-in the Gemvane data...";
+    static constexpr const char* kNothingMergedTitle = "Nothing merged";
+    static constexpr const char* kNothingMergedText = "\"Simple file\" holds no Gemvane data: nothing was merged.";
     // Merges a "*.gemvane" file the user chooses.
     bool MergeInFromFile();
     // Merges the document file at `path` (what MergeInFromFile does once a file is chosen).
@@ -224,7 +228,25 @@ public:
     // ---- saving
     bool IsSavedToFile() const { return m_savedToFile; }
     void SetSavedToFile(bool saved) { m_savedToFile = saved; }
+    // The chooser's suggestion then takes the composer part's extension.
     void SetSaveComposerOnly(bool only) { m_saveComposerOnly = only; }
+    // The file a save under `chosen` writes: the composer part alone as
+    // .gemvane, a document with synthesizer sounds as .sylbrin, any other
+    // under the name chosen.
+    juce::File GetSaveTarget(const juce::File& chosen, bool composerOnly);
+    // Whether writing `target` for a save under `chosen` asks first: a file
+    // of that name exists that is not this document's own. `chosenNow`: the
+    // user has just chosen the name, so any file there is asked about.
+    bool NeedsReplaceQuestion(const juce::File& chosen, const juce::File& target, bool chosenNow) const;
+    // Saves the whole document under `chosen`, after the overwrite question
+    // when it needs one; the document takes the written file's name and
+    // loses its changed mark. The user is told when the name written
+    // differs from the one chosen.
+    juce::FileBasedDocument::SaveResult SaveWholeDocument(const juce::File& chosen, bool chosenNow);
+    // Writes the composer part alone under `chosen` (as .gemvane), after the
+    // overwrite question when that file exists. The document keeps its file,
+    // name and changed mark: the file does not hold it all.
+    juce::FileBasedDocument::SaveResult SaveComposerPart(const juce::File& chosen);
     // A writer for `path` (written beside it and renamed over it on commit),
     // or null after the "File could not be replaced" warning (shown over
     // `window`, null: the process's main window).
@@ -294,6 +316,13 @@ private:
     void SelectListText(KxGadget_List* list, const juce::String& text);
     juce::Rectangle<int> GadgetBounds(KxWidget* gadget);
     void StoreFileSettings();
+    // Writes the document (or its composer part alone) into `target`,
+    // replacing it whole or not at all.
+    juce::Result WriteDocumentFile(const juce::File& target, bool composerOnly);
+    // "There's already a file called ...": true when the user agrees to overwrite.
+    bool AgreeToReplace(const juce::File& target);
+    // Tells the user which file a save wrote when it is not the one chosen.
+    void TellWrittenName(const juce::File& chosen, const juce::File& target, bool composerOnly);
     // The table's rows again from the document (after an undo or redo).
     void RefreshTableRows();
     // The refusals' warning, titled "Sorry...".
@@ -322,6 +351,8 @@ private:
     bool m_playing = false;
     bool m_savedToFile = false;
     bool m_saveComposerOnly = false;
+    // The file the user agreed to replace for the save under way.
+    juce::File m_agreedReplace;
     bool m_networkSylbrin = false;
     int32_t m_lastPercentShown = 0;
     int32_t m_lastTempoShown = 0;

@@ -21,6 +21,7 @@ juce::String WriteProtected(const juce::String& path)
     return "The file (" + path + ") could not be written - is it write protected?";
 }
 constexpr const char* kNotSaved = "The file might not have saved properly - please check!";
+constexpr const char* kReplaceTitle = "File already exists";
 
 void SetFileValue(Gemvane_File* document, const char* name, const char* text)
 {
@@ -43,6 +44,81 @@ juce::File Gemvane_FileEditorComponent::getSuggestedSaveAsFile(const juce::File&
     return defaultFile.withFileExtension(synth ? ".sylbrin" : ".gemvane");
 }
 
+juce::File Gemvane_FileEditorComponent::GetSaveTarget(const juce::File& chosen, bool composerOnly)
+{
+    Gemvane_FileAdaptor* adaptor = GetDocumentAdaptor();
+    const bool synth = !composerOnly && adaptor != nullptr && adaptor->IsInSynthContainer();
+    const juce::String extension = composerOnly ? ".gemvane" : synth ? ".sylbrin" : chosen.getFileExtension();
+    return chosen.getParentDirectory().getChildFile(chosen.getFileNameWithoutExtension() + extension);
+}
+
+bool Gemvane_FileEditorComponent::NeedsReplaceQuestion(const juce::File& chosen, const juce::File& target,
+                                                       bool chosenNow) const
+{
+    if (!target.exists()) return false;
+    if (chosenNow) return true;
+    // The file this document was opened from or last saved to is its own;
+    // a document never saved owns none.
+    return !m_savedToFile || target != chosen || target != getFile();
+}
+
+bool Gemvane_FileEditorComponent::AgreeToReplace(const juce::File& target)
+{
+    Gemvane_Window* window = GetWindow() != nullptr ? GetWindow() : GetMainWindow();
+    const bool wasOnTop = window != nullptr && window->SuspendAlwaysOnTop();
+    const bool agreed = juce::AlertWindow::showOkCancelBox(
+        juce::MessageBoxIconType::WarningIcon, gemvane_panel_save::kReplaceTitle,
+        "There's already a file called: " + target.getFullPathName() + "\n\nAre you sure you want to overwrite it?",
+        "Overwrite", "Cancel", nullptr, nullptr);
+    if (window != nullptr) window->ResumeAlwaysOnTop(wasOnTop);
+    return agreed;
+}
+
+juce::FileBasedDocument::SaveResult Gemvane_FileEditorComponent::SaveWholeDocument(const juce::File& chosen,
+                                                                                   bool chosenNow)
+{
+    if (chosen == juce::File()) return juce::FileBasedDocument::failedToWriteToFile;
+    m_saveComposerOnly = false;
+    const juce::File target = GetSaveTarget(chosen, false);
+    if (NeedsReplaceQuestion(chosen, target, chosenNow))
+    {
+        juce::Component::SafePointer<Gemvane_FileEditorComponent> alive(this);
+        const bool agreed = AgreeToReplace(target);
+        if (alive == nullptr || !agreed) return juce::FileBasedDocument::userCancelledSave;
+        m_agreedReplace = target;
+    }
+    // JUCE's save: saveDocument below writes, then the changed mark goes.
+    const juce::FileBasedDocument::SaveResult result = saveAs(chosen, false, false, true);
+    m_agreedReplace = juce::File();
+    if (result == juce::FileBasedDocument::savedOk) m_savedToFile = true;
+    return result;
+}
+
+juce::FileBasedDocument::SaveResult Gemvane_FileEditorComponent::SaveComposerPart(const juce::File& chosen)
+{
+    m_saveComposerOnly = false;
+    if (chosen == juce::File()) return juce::FileBasedDocument::failedToWriteToFile;
+    const juce::File target = GetSaveTarget(chosen, true);
+    if (NeedsReplaceQuestion(chosen, target, true))
+    {
+        juce::Component::SafePointer<Gemvane_FileEditorComponent> alive(this);
+        const bool agreed = AgreeToReplace(target);
+        if (alive == nullptr || !agreed) return juce::FileBasedDocument::userCancelledSave;
+    }
+    const juce::Result written = WriteDocumentFile(target, true);
+    if (written.failed())
+    {
+        const juce::String title = "Error writing to file...";
+        if (Gemvane_Window* window = GetWindow())
+            window->ShowWarning(title, written.getErrorMessage());
+        else
+            juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, written.getErrorMessage());
+        return juce::FileBasedDocument::failedToWriteToFile;
+    }
+    TellWrittenName(chosen, target, true);
+    return juce::FileBasedDocument::savedOk;
+}
+
 void Gemvane_FileEditorComponent::StoreFileSettings()
 {
     Gemvane_File* document = GetGemvaneFile();
@@ -61,16 +137,11 @@ void Gemvane_FileEditorComponent::StoreFileSettings()
     gemvane_panel_save::SetFileValue(document, "Listen?", IsListenChecked() ? "Yes" : "No");
 }
 
-juce::Result Gemvane_FileEditorComponent::saveDocument(const juce::File& file)
+juce::Result Gemvane_FileEditorComponent::WriteDocumentFile(const juce::File& target, bool composerOnly)
 {
     Gemvane_FileAdaptor* adaptor = GetDocumentAdaptor();
-    const bool composerOnly = m_saveComposerOnly;
-    m_saveComposerOnly = false;  // one save only, whatever becomes of it
     const bool synth = !composerOnly && adaptor != nullptr && adaptor->IsInSynthContainer();
-    const juce::String extension = composerOnly ? ".gemvane" : synth ? ".sylbrin" : file.getFileExtension();
-    const juce::File target = file.getParentDirectory().getChildFile(file.getFileNameWithoutExtension() + extension);
     const juce::String targetPath = target.getFullPathName();
-
     std::unique_ptr<KxSafeFile> out = OpenFileForReplace(targetPath, GetWindow());
     if (out == nullptr) return juce::Result::fail(gemvane_panel_save::WriteProtected(targetPath));
     StoreFileSettings();
@@ -78,13 +149,7 @@ juce::Result Gemvane_FileEditorComponent::saveDocument(const juce::File& file)
     bool written = false;
     if (KxStream_ReadWrite_Memory* memory = KxCreateMemoryStream(0))
     {
-        if (adaptor != nullptr)
-        {
-            if (composerOnly)
-                written = adaptor->WriteDocument(memory);
-            else
-                written = synth ? adaptor->WriteSynthContainer(memory) : adaptor->WriteDocument(memory);
-        }
+        if (adaptor != nullptr) written = synth ? adaptor->WriteSynthContainer(memory) : adaptor->WriteDocument(memory);
         int32_t length = 0;
         char* bytes = written ? memory->CopyContents(&length) : nullptr;
         if (bytes != nullptr && length > 0 && bytes[length - 1] == 0) --length;  // no terminating NUL
@@ -98,28 +163,44 @@ juce::Result Gemvane_FileEditorComponent::saveDocument(const juce::File& file)
         return juce::Result::fail(gemvane_panel_save::kNotSaved);
     }
     if (out->Commit() != KxSafeFile::kOk) return juce::Result::fail(gemvane_panel_save::WriteProtected(targetPath));
+    return juce::Result::ok();
+}
+
+void Gemvane_FileEditorComponent::TellWrittenName(const juce::File& chosen, const juce::File& target, bool composerOnly)
+{
+    if (target == chosen) return;
+    Gemvane_FileAdaptor* adaptor = GetDocumentAdaptor();
+    const bool synth = !composerOnly && adaptor != nullptr && adaptor->IsInSynthContainer();
+    juce::String text = composerOnly ? "The composer part of the document was written as a .gemvane file:\n"
+                        : synth      ? "The document holds synthesizer sounds, so it was written as a .sylbrin file:\n"
+                                     : "The composer document was written as a .gemvane file:\n";
+    text << target.getFullPathName();
+    if (chosen.existsAsFile()) text << "\n" << chosen.getFileName() << " is unchanged.";
+    const juce::String title = "Saved as " + target.getFileName();
+    if (Gemvane_Window* window = GetWindow())
+        window->ShowInformation(title, text);
+    else
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::InfoIcon, title, text);
+}
+
+juce::Result Gemvane_FileEditorComponent::saveDocument(const juce::File& file)
+{
+    m_saveComposerOnly = false;
+    const juce::File target = GetSaveTarget(file, false);
+    // Only a file the user agreed to lose is replaced under another name.
+    if (NeedsReplaceQuestion(file, target, false) && target != file && target != m_agreedReplace)
+        return juce::Result::fail(target.getFullPathName() + " exists and was not replaced.");
+    const juce::Result written = WriteDocumentFile(target, false);
+    if (written.failed()) return written;
 
     // The path actually written (a synth document chosen as a.txt is a.sylbrin).
-    m_documentPath.Assign(targetPath.toRawUTF8());
+    m_documentPath.Assign(target.getFullPathName().toRawUTF8());
     setFile(target);
     m_documentTitle = target.getFileNameWithoutExtension();
     setName(m_documentTitle);
     if (m_recentFiles != nullptr) m_recentFiles->addFile(target);
     setChangedFlag(false);
-    // Written under another name than the one chosen (the document's form
-    // decides the extension): the user is told where it went.
-    if (target != file)
-    {
-        juce::String text = synth ? "The document holds synthesizer sounds, so it was saved as a .sylbrin file:\n"
-                                  : "The composer document was saved as a .gemvane file:\n";
-        text << targetPath;
-        if (file.existsAsFile()) text << "\n" << file.getFileName() << " is unchanged.";
-        const juce::String title = "Saved as " + target.getFileName();
-        if (Gemvane_Window* window = GetWindow())
-            window->ShowInformation(title, text);
-        else
-            juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::InfoIcon, title, text);
-    }
+    TellWrittenName(file, target, false);
     return juce::Result::ok();
 }
 

@@ -167,13 +167,12 @@ void SaveDocument(Gemvane_Window* window, int64_t handle, const char* path)
     if (panel == nullptr) return;
     juce::Component::SafePointer<Gemvane_FileEditorComponent> alive(panel);
     const bool wasOnTop = window->SuspendAlwaysOnTop();
-    panel->SetSaveComposerOnly(false);
     juce::FileBasedDocument::SaveResult result = juce::FileBasedDocument::failedToWriteToFile;
     if (path != nullptr)
-        result = panel->saveAs(juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(juce::CharPointer_UTF8(path))),
-                               true, true, true);
+        result = panel->SaveWholeDocument(
+            juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(juce::CharPointer_UTF8(path))), true);
     else
-        result = panel->save(true, true);
+        result = panel->SaveWholeDocument(panel->getFile(), false);
     // Only a save that worked makes the document unchanged: a failed one keeps its mark.
     if (alive != nullptr && result == juce::FileBasedDocument::savedOk)
     {

@@ -240,14 +240,17 @@ void Gemvane_Window::UpdatePlayThisFile(Gemvane_FileEditorComponent* panel)
 bool Gemvane_Window::SuspendAlwaysOnTop()
 {
     const bool wasOnTop = isAlwaysOnTop();
-    if (wasOnTop) setAlwaysOnTop(false);
+    // A window peer that cannot change the flag (X11) would be made again as
+    // a new window, and a host keeping the editor's window would lose it:
+    // the flag stays, and JUCE puts dialogs opened meanwhile on top too.
+    if (wasOnTop && (getPeer() == nullptr || getPeer()->setAlwaysOnTop(false))) setAlwaysOnTop(false);
     m_wasAlwaysOnTop = wasOnTop;
     return wasOnTop;
 }
 
 void Gemvane_Window::ResumeAlwaysOnTop(bool wasOnTop)
 {
-    if (wasOnTop) setAlwaysOnTop(true);
+    if (wasOnTop && !isAlwaysOnTop()) setAlwaysOnTop(true);
 }
 
 void Gemvane_Window::ResumeAlwaysOnTop()

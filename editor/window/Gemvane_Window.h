@@ -142,11 +142,19 @@ public:
     // The load alert of a document file that cannot be read or is no document.
     static constexpr const char* kLoadAlertTitle = "Could not load file";
     static constexpr const char* kLoadAlertText = "Was the selected file a valid Gemvane file?";
+    // The load alert's text for a file this user may not read.
+    static juce::String UnreadableFileText(const juce::String& path)
+    {
+        return "The file " + path + " cannot be read - do you have permission to read it?";
+    }
     static constexpr const char* kNewTemplateTitle = "Select Template from which to create your new file...";
     // The clipboard's document in a new untitled panel; null after the loader's message.
     Gemvane_FileEditorComponent* ImportClipboardDocument();
-    void Save(Gemvane_FileEditorComponent* panel);
+    // Saves under the panel's file, or, for a document never saved, under
+    // the name the user chooses.
+    juce::FileBasedDocument::SaveResult Save(Gemvane_FileEditorComponent* panel);
     void SaveAs(Gemvane_FileEditorComponent* panel);
+    // The composer part alone under a name the user chooses; the document stays changed.
     void SaveAsRules(Gemvane_FileEditorComponent* panel);
     void ExportSynthToClipboard(Gemvane_FileEditorComponent* panel);
     void ExportRulesToClipboard(Gemvane_FileEditorComponent* panel);
@@ -247,8 +255,8 @@ private:
     std::string WriteDocumentText(Gemvane_FileEditorComponent* panel, bool synth, bool& adaptorFailed);
     // Line "1363" of the mixer's catalogue, which the mix mail carries.
     juce::String MixMailLine();
-    // Writes with the panel's save as after the user chose a file; answers success.
-    bool SaveAsChosenFile(Gemvane_FileEditorComponent* panel);
+    // The save as after the user chose a file (composerOnly: the composer part alone).
+    juce::FileBasedDocument::SaveResult SaveAsChosenFile(Gemvane_FileEditorComponent* panel, bool composerOnly = false);
     // The document panels of the document area, in panel order.
     juce::Array<Gemvane_FileEditorComponent*> GetDocumentPanels() const;
     struct GemvanePreferenceState PreferenceState();

@@ -190,11 +190,11 @@ Gemvane_FileEditorComponent* Gemvane_Window::Open()
         ChooseFile(false, "Please choose a file to open...", start, gemvane_window_documents::kFilePatterns);
     ResumeAlwaysOnTop(wasOnTop);
     if (chosen == juce::File()) return nullptr;
-    // The user chose it: a file that cannot be read gets the load alert
-    // (a command line's unreadable path stays silent).
+    // The user chose it: a file that cannot be read is named as such, not
+    // blamed on its form (a command line's unreadable path stays silent).
     if (!juce::FileInputStream(chosen).openedOk())
     {
-        ShowWarning(kLoadAlertTitle, kLoadAlertText);
+        ShowWarning(kLoadAlertTitle, UnreadableFileText(chosen.getFullPathName()));
         return nullptr;
     }
     Gemvane_FileEditorComponent* panel = OpenPath(chosen.getFullPathName());
@@ -317,43 +317,41 @@ Gemvane_FileEditorComponent* Gemvane_Window::ImportClipboardDocument()
 
 // ---- Saving
 
-bool Gemvane_Window::SaveAsChosenFile(Gemvane_FileEditorComponent* panel)
+juce::FileBasedDocument::SaveResult Gemvane_Window::SaveAsChosenFile(Gemvane_FileEditorComponent* panel,
+                                                                      bool composerOnly)
 {
+    panel->SetSaveComposerOnly(composerOnly);
     const juce::File current = panel->getFile();
     const juce::File start = panel->getSuggestedSaveAsFile(current != juce::File() ? current : panel->getLastDocumentOpened());
     juce::File chosen =
         ChooseFile(true, "Choose a Gemvane file to save as...", start, gemvane_window_documents::kFilePatterns);
-    if (chosen == juce::File()) return false;
-    if (chosen.getFileExtension().isEmpty()) chosen = panel->getSuggestedSaveAsFile(chosen);
-    return panel->saveAs(chosen, true, false, true) == juce::FileBasedDocument::savedOk;
+    if (chosen != juce::File() && chosen.getFileExtension().isEmpty()) chosen = panel->getSuggestedSaveAsFile(chosen);
+    panel->SetSaveComposerOnly(false);
+    if (chosen == juce::File()) return juce::FileBasedDocument::userCancelledSave;
+    return composerOnly ? panel->SaveComposerPart(chosen) : panel->SaveWholeDocument(chosen, true);
 }
 
-void Gemvane_Window::Save(Gemvane_FileEditorComponent* panel)
+juce::FileBasedDocument::SaveResult Gemvane_Window::Save(Gemvane_FileEditorComponent* panel)
 {
     const bool wasOnTop = SuspendAlwaysOnTop();
-    panel->SetSaveComposerOnly(false);
-    bool saved = false;
-    if (panel->IsSavedToFile() && panel->getFile() != juce::File())
-        saved = panel->save(true, true) == juce::FileBasedDocument::savedOk;
-    else
-        saved = SaveAsChosenFile(panel);
-    if (saved) panel->SetSavedToFile(true);
+    const juce::FileBasedDocument::SaveResult result = panel->IsSavedToFile() && panel->getFile() != juce::File()
+                                                           ? panel->SaveWholeDocument(panel->getFile(), false)
+                                                           : SaveAsChosenFile(panel);
     ResumeAlwaysOnTop(wasOnTop);
+    return result;
 }
 
 void Gemvane_Window::SaveAs(Gemvane_FileEditorComponent* panel)
 {
     const bool wasOnTop = SuspendAlwaysOnTop();
-    panel->SetSaveComposerOnly(false);
-    if (SaveAsChosenFile(panel)) panel->SetSavedToFile(true);
+    SaveAsChosenFile(panel);
     ResumeAlwaysOnTop(wasOnTop);
 }
 
 void Gemvane_Window::SaveAsRules(Gemvane_FileEditorComponent* panel)
 {
     const bool wasOnTop = SuspendAlwaysOnTop();
-    panel->SetSaveComposerOnly(true);
-    SaveAsChosenFile(panel);
+    SaveAsChosenFile(panel, true);
     ResumeAlwaysOnTop(wasOnTop);
 }
 

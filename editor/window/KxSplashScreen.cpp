@@ -92,5 +92,13 @@ bool KxSplashScreen::keyPressed(const juce::KeyPress&)
 
 void KxSplashScreen::timerCallback()
 {
-    if (Now() > m_earliestClose) Close();
+    if (Now() > m_earliestClose)
+    {
+        Close();
+        return;
+    }
+    // The focus can come back to another component after the splash took it
+    // (a closing menu's owner, the window's own focus restored when it is
+    // activated again): take it again, so that a key closes the splash.
+    if (isShowing() && !hasKeyboardFocus(false) && !isCurrentlyBlockedByAnotherModalComponent()) grabKeyboardFocus();
 }

@@ -27,12 +27,15 @@ const char* ValueText(Gemvane_File_ObjectInstance* instance, int32_t id)
     return value ? value->GetValueText() : nullptr;
 }
 
-// The label as it fits the button's width: whole, or cut on a character
-// boundary with "..." (a long voice name must not run over its box).
+// Kept clear between a label and the button's left and right borders.
+constexpr int32_t kLabelMargin = 4;
+
+// The label as it fits the button's width less its margins: whole, or cut on
+// a character boundary with "..." (a long voice name must not reach its box's border).
 std::string FitLabel(KxFont* font, const char* text, int32_t width)
 {
     std::string out = text ? text : "";
-    const int32_t room = width;
+    const int32_t room = width - 2 * kLabelMargin;
     if (!font || out.empty() || font->TextWidth(out.c_str()) <= room) return out;
     while (!out.empty())
     {

@@ -140,6 +140,7 @@ bool KxGemvaneNetworkEditor::OpenEditor(int32_t voiceCount, uint32_t flags)
     const bool reads = gemvaneadapters::NetworkTextReads(m_text, m_settings.format);
     m_editor = m_host ? OpenFxmEditor(m_host, &p) : nullptr;
     if (!m_editor) return false;
+    m_soundsAfterOpen = KxGemvaneSoundsText(Model());
     if (!reads) KxDialog_Alert::ShowMessage(m_editor, kUnreadableNetworkHeading, kUnreadableNetworkMessage);
     return true;
 }
@@ -149,6 +150,10 @@ void KxGemvaneNetworkEditor::OnClosed(void* adapter, VosAppSylbrinDialog_Fxm*, v
     auto* self = static_cast<KxGemvaneNetworkEditor*>(adapter);
     gemvaneadapters::ReleasePanel(self->m_editor);
     self->m_editor = nullptr;
+    // Closed without an edit: what the editor set up as it opened (a voice
+    // network's first tone generator) is no change of the user's.
+    const std::string sounds = KxGemvaneSoundsText(self->Model());
+    if (sounds == self->m_soundsAfterOpen && sounds != self->m_soundsWhenOpened) self->RestoreSavedNetwork();
     self->m_changed = KxGemvaneSoundsText(self->Model()) != self->m_soundsWhenOpened;
     delete self;
 }
@@ -184,6 +189,7 @@ KxSynthEditor* KxSynthEditor::Open(IGemvaneEditorObserver* view, KxGemvaneFxmPan
         return nullptr;
     }
     self->m_voices = model->GetChannelPolyphony(self->m_line);
+    self->m_savedVoices = self->m_voices;
     const char* text = model->GetChannelVoiceNetwork(self->m_line);
     self->m_savedText = text ? text : "";
     self->m_text = self->m_savedText;
@@ -195,6 +201,11 @@ KxSynthEditor* KxSynthEditor::Open(IGemvaneEditorObserver* view, KxGemvaneFxmPan
         return nullptr;
     }
     return self;
+}
+
+void KxSynthEditor::RestoreSavedNetwork()
+{
+    if (KxSampleSynthModel* model = Model()) model->SetLineVoiceNetwork(m_line, m_savedVoices, m_savedText.c_str());
 }
 
 int32_t KxSynthEditor::OnUnitParameters(VosAppSylbrinDialog_Fxm*, int32_t unitNumber, const char*, const char* all)
@@ -261,6 +272,16 @@ KxEffectEditor* KxEffectEditor::Open(IGemvaneEditorObserver* view, KxGemvaneFxmP
         return nullptr;
     }
     return self;
+}
+
+void KxEffectEditor::RestoreSavedNetwork()
+{
+    KxSampleSynthModel* model = Model();
+    if (!model) return;
+    if (m_global)
+        model->SetGlobalEffects(m_savedText.c_str());
+    else
+        model->SetLineEffects(m_line, m_savedText.c_str());
 }
 
 int32_t KxEffectEditor::OnUnitParameters(VosAppSylbrinDialog_Fxm*, int32_t unitNumber, const char*, const char* all)

@@ -72,6 +72,8 @@ protected:
     bool OpenEditor(int32_t voiceCount, uint32_t flags);
     // The panel's OK and Cancel: the panel released later, the adapter deleted.
     static void OnClosed(void* adapter, VosAppSylbrinDialog_Fxm* editor, void* callerValue);
+    // Puts back the network the node held before the editor opened.
+    virtual void RestoreSavedNetwork() = 0;
 
     IGemvaneEditorObserver* m_view;
     KxGemvaneFxmPanelConstrainerWidget* m_host;  // one reference
@@ -83,6 +85,7 @@ protected:
     SampleEditorSettings m_settings{};
     VosAppSylbrinDialog* m_editor = nullptr;
     std::string m_soundsWhenOpened;  // the model's sounds, to tell a real change at the close
+    std::string m_soundsAfterOpen;   // the same once the editor has reported its opening network
     bool m_changed = false;          // set when OK or Cancel closes it
 };
 
@@ -107,7 +110,9 @@ public:
 
 private:
     using KxGemvaneNetworkEditor::KxGemvaneNetworkEditor;
+    void RestoreSavedNetwork() override;
     int32_t m_voices = 0;
+    int32_t m_savedVoices = 0;  // the line's voice count before the editor opened
 };
 
 // The network editor on one line's effect network, or the global one.
@@ -130,6 +135,7 @@ public:
 
 private:
     using KxGemvaneNetworkEditor::KxGemvaneNetworkEditor;
+    void RestoreSavedNetwork() override;
     int32_t m_global = 0;
 };
 

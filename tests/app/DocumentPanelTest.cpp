@@ -336,15 +336,18 @@ TEST_F(DocumentPanelTest, SaveWritesTheShareTextAndAFailedSaveKeepsTheOldFile)
 {
     Gemvane_FileEditorComponent* panel = Open(Document());
     ASSERT_NE(nullptr, panel);
-    // The composer document alone: its share text under the composer extension.
+    // The composer document alone: its share text under the composer
+    // extension. That file does not hold the whole document, so the panel
+    // keeps its file, title and changed mark.
     const std::string target = m_home / "Documents/Renamed Piece.gemvane";
-    panel->SetSaveComposerOnly(true);
-    ASSERT_EQ(juce::FileBasedDocument::savedOk, panel->saveAs(juce::File(Str(target)), false, false, false));
+    const juce::String title = panel->getDocumentTitle();
+    const juce::File own = panel->getFile();
+    panel->changed();
+    ASSERT_EQ(juce::FileBasedDocument::savedOk, panel->SaveComposerPart(juce::File(Str(target))));
     EXPECT_EQ(0u, ReadAll(target).rfind("http://gemvane.org/?gmv2", 0)) << ReadAll(target).substr(0, 40);
-    EXPECT_EQ(juce::String("Renamed Piece"), panel->getDocumentTitle());
-    EXPECT_EQ(juce::String("Renamed Piece"), panel->getName());
-    EXPECT_EQ(juce::File(Str(target)), m_window->GetRecentFiles().getFile(0));
-    EXPECT_FALSE(panel->HasUnsavedChanges());
+    EXPECT_EQ(title, panel->getDocumentTitle());
+    EXPECT_EQ(own, panel->getFile());
+    EXPECT_TRUE(panel->HasUnsavedChanges());
     // The panel's settings went into the File object before writing.
     Gemvane_File_ObjectInstance* file = panel->GetGemvaneFile()->GetObjectOfType(1)->GetInstance(1);
     EXPECT_STREQ("Yes", file->GetParameterInstanceByName("Sylbrin?")->GetValueText());
@@ -374,9 +377,8 @@ TEST_F(DocumentPanelTest, SaveWritesTheShareTextAndAFailedSaveKeepsTheOldFile)
 
     // A folder where the writer cannot make its temporary file (a name too
     // long for one, so that even the superuser is refused): the old file stays.
-    const std::string longName = std::string(245, 'x') + ".gemvane";
+    const std::string longName = std::string(245, 'x') + ".sylbrin";
     const std::string old = m_home.Write("Documents/" + longName, "the old bytes");
-    panel->SetSaveComposerOnly(true);
     const juce::FileBasedDocument::SaveResult result = panel->saveAs(juce::File(Str(old)), false, false, false);
     EXPECT_EQ(juce::FileBasedDocument::failedToWriteToFile, result);
     EXPECT_EQ("the old bytes", ReadAll(old));
@@ -390,7 +392,6 @@ TEST_F(DocumentPanelTest, SaveWritesTheShareTextAndAFailedSaveKeepsTheOldFile)
     EXPECT_TRUE(texts.joinIntoString("\n").contains("File could not be replaced")) << texts.joinIntoString("\n");
     EXPECT_NE(juce::String(std::string(245, 'x')), panel->getDocumentTitle()) << "the panel keeps the file it has";
     EXPECT_EQ(nullptr, Gemvane_FileEditorComponent::OpenFileForReplace(Str(old)));
-    panel->SetSaveComposerOnly(true);
     const juce::Result direct = panel->saveDocument(juce::File(Str(old)));
     EXPECT_EQ(juce::String("The file (" + Str(old) + ") could not be written - is it write protected?"),
               direct.getErrorMessage());

@@ -6,6 +6,9 @@
 // are answered by the test window.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -195,6 +198,34 @@ private:
             }
     }
     int m_result;
+};
+
+// Answers every overwrite question while it lives, recording the file each named.
+class ReplaceAnswer : private juce::Timer
+{
+public:
+    explicit ReplaceAnswer(int button) : m_button(button) { startTimer(20); }
+    ~ReplaceAnswer() override { stopTimer(); }
+    std::vector<std::string> named;  // the file names asked about, in turn
+
+private:
+    void timerCallback() override
+    {
+        auto* manager = juce::ModalComponentManager::getInstance();
+        for (int i = 0; i < manager->getNumModalComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::AlertWindow*>(manager->getModalComponent(i)))
+                if (box->getName() == "File already exists")
+                {
+                    const juce::String text = box->getDescription();
+                    named.push_back(text.fromFirstOccurrenceOf("There's already a file called: ", false, false)
+                                        .upToFirstOccurrenceOf("\n", false, false)
+                                        .fromLastOccurrenceOf("/", false, false)
+                                        .toStdString());
+                    box->exitModalState(m_button);
+                    return;
+                }
+    }
+    int m_button;
 };
 
 struct ShownAlert
@@ -596,6 +627,19 @@ TEST_F(EditorCommandsTest, OpenTakesTheChosenFileAndACancelOpensNothing)
     EXPECT_EQ(Documents(), 1);
     EXPECT_EQ(Active()->getName(), "a");
     EXPECT_EQ(w.GetRecentFiles().getFile(0).getFullPathName(), Str(a));
+    // A chosen file that cannot be read (here a link to nothing) is said to
+    // be unreadable, not blamed on its form.
+    const std::string link = m_home / "Documents/gone.gemvane";
+    ASSERT_EQ(0, symlink((m_home / "Documents/nowhere").c_str(), link.c_str()));
+    w.answers = {juce::File(Str(link))};
+    Perform(C::kOpen);
+    Pump();
+    const ShownAlert alert = TakeAlert();
+    EXPECT_EQ(alert.title, "Could not load file");
+    EXPECT_TRUE(alert.text.contains("cannot be read")) << alert.text;
+    EXPECT_TRUE(alert.text.contains(Str(link))) << alert.text;
+    EXPECT_FALSE(alert.text.contains("valid Gemvane file")) << alert.text;
+    EXPECT_EQ(Documents(), 1);
 }
 
 // ---- New, close, save
@@ -770,23 +814,121 @@ TEST_F(EditorCommandsTest, AfterSaveAsRulesAPlainSaveWritesTheWholeDocument)
     CommandWindow& w = Open();
     Gemvane_FileEditorComponent* panel = OpenFile("a.gemvane");
     ASSERT_NE(panel, nullptr);
+    panel->changed();
     const juce::File rules(Str(m_home / "Documents/rules.gemvane"));
     w.answers = {rules};
     Perform(C::kSaveAsRules);
     Pump();
     ASSERT_TRUE(rules.existsAsFile());
     EXPECT_EQ(rules.loadFileAsString().toStdString(), ShareText(panel)) << "the composer document alone";
-    EXPECT_TRUE(panel->IsSavedToFile()) << "unchanged by the rules-only save";
+    // The rules file does not hold the whole document: it stays the document
+    // it was, changed, and quitting would ask.
+    EXPECT_TRUE(panel->IsSavedToFile());
+    EXPECT_TRUE(panel->HasUnsavedChanges());
+    EXPECT_EQ(panel->getName(), "a");
+    EXPECT_EQ(panel->getFile().getFileName(), "a.gemvane");
+    Perform(C::kExit);
+    EXPECT_EQ(TakeAlert().title, "You have unsaved changes.");
+    EXPECT_EQ(m_window->quitRequests, 0);
     Perform(C::kSave);
     Pump();
     EXPECT_EQ(w.choosers, 1) << "the panel has a file: no question";
-    const juce::File whole(Str(m_home / "Documents/rules.sylbrin"));
+    const juce::File whole(Str(m_home / "Documents/a.sylbrin"));
     ASSERT_TRUE(whole.existsAsFile());
+    EXPECT_FALSE(panel->HasUnsavedChanges());
     EXPECT_NE(whole.loadFileAsString(), rules.loadFileAsString());
     Gemvane_FileEditorComponent* reloaded = m_window->OpenPath(whole.getFullPathName());
     ASSERT_NE(reloaded, nullptr);
     EXPECT_TRUE(reloaded->GetFileAdaptor()->IsInSynthContainer());
     EXPECT_EQ(ShareText(reloaded), ShareText(panel));
+}
+
+// Which file each save writes and when it asks first: the document opened
+// under one form, the command and the name chosen, the files already there.
+TEST_F(EditorCommandsTest, ASaveAsksBeforeItReplacesAFileOfAnotherName)
+{
+    const std::string other = "another user's file";
+    struct Case
+    {
+        const char* what;
+        const char* opened;              // the document's file in Documents/
+        int command;                     // Save, Save As or the rules export
+        const char* chosen;              // the name answered in the chooser (Save: none)
+        std::vector<std::string> there;  // files already there (holding `other`)
+        int button;                      // the answer to the overwrite question (1 Overwrite, 0 Cancel)
+        const char* asked;               // the file asked about, "" when no question comes
+        const char* written;             // the file written, "" when none
+    } cases[] = {
+        {"opened .gemvane, another .sylbrin there, Cancel", "song.gemvane", C::kSave, "", {"song.sylbrin"}, 0,
+         "song.sylbrin", ""},
+        {"opened .gemvane, another .sylbrin there, Overwrite", "song.gemvane", C::kSave, "", {"song.sylbrin"}, 1,
+         "song.sylbrin", "song.sylbrin"},
+        {"opened .gemvane, no .sylbrin", "song.gemvane", C::kSave, "", {}, 1, "", "song.sylbrin"},
+        {"opened .sylbrin: its own file", "song.sylbrin", C::kSave, "", {"song.gemvane"}, 0, "", "song.sylbrin"},
+        {"Save As .json, its .sylbrin there, Cancel", "song.gemvane", C::kSaveAs, "mysong.json", {"mysong.sylbrin"}, 0,
+         "mysong.sylbrin", ""},
+        {"Save As .json, its .sylbrin there, Overwrite", "song.gemvane", C::kSaveAs, "mysong.json",
+         {"mysong.sylbrin"}, 1, "mysong.sylbrin", "mysong.sylbrin"},
+        {"Save As .json, only the .json there", "song.gemvane", C::kSaveAs, "mysong.json", {"mysong.json"}, 0, "",
+         "mysong.sylbrin"},
+        {"Save As the name written, there, Cancel", "song.gemvane", C::kSaveAs, "copy.sylbrin", {"copy.sylbrin"}, 0,
+         "copy.sylbrin", ""},
+        {"rules as .sylbrin, its .gemvane there, Cancel", "song.sylbrin", C::kSaveAsRules, "rules.sylbrin",
+         {"rules.gemvane"}, 0, "rules.gemvane", ""},
+        {"rules as .sylbrin, nothing there", "song.sylbrin", C::kSaveAsRules, "rules.sylbrin", {}, 0, "",
+         "rules.gemvane"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_window.reset();
+        const juce::File docs(Str(m_home / "Documents"));
+        docs.deleteRecursively();
+        CommandWindow& w = Open();
+        for (const std::string& name : c.there) m_home.Write("Documents/" + name, other);
+        Gemvane_FileEditorComponent* panel = OpenFile(c.opened);
+        ASSERT_NE(panel, nullptr);
+        const std::string opened = docs.getChildFile(c.opened).loadFileAsString().toStdString();
+        panel->changed();
+        if (c.command != C::kSave) w.answers = {docs.getChildFile(c.chosen)};
+        std::vector<std::string> asked;
+        {
+            ReplaceAnswer answer(c.button);
+            Perform(c.command);
+            Pump(200);
+            asked = answer.named;
+        }
+        EXPECT_EQ(asked, std::vector<std::string>(*c.asked ? 1 : 0, c.asked));
+        // What a save wrote under another name than the one chosen is told.
+        const ShownAlert told = TakeAlert();
+        const bool renamed = *c.written && std::string(c.written) != (c.command == C::kSave ? c.opened : c.chosen);
+        EXPECT_EQ(renamed, told.title == juce::String("Saved as ") + c.written) << told.title;
+        if (renamed) EXPECT_TRUE(told.text.contains(docs.getChildFile(c.written).getFullPathName())) << told.text;
+        // Every file but the one written is as it was.
+        for (const std::string& name : c.there)
+            if (name != c.written)
+                EXPECT_EQ(docs.getChildFile(name).loadFileAsString().toStdString(), other) << name;
+        if (std::string(c.opened) != c.written)
+            EXPECT_EQ(docs.getChildFile(c.opened).loadFileAsString().toStdString(), opened);
+        if (*c.written)
+        {
+            const juce::File written = docs.getChildFile(c.written);
+            ASSERT_TRUE(written.existsAsFile());
+            EXPECT_NE(written.loadFileAsString().toStdString(), other);
+        }
+        int files = 0;
+        for (const auto& entry : juce::RangedDirectoryIterator(docs, false, "*", juce::File::findFiles))
+            files += entry.getFile().getFileName().startsWith(".") ? 0 : 1;
+        EXPECT_EQ(files, static_cast<int>(c.there.size()) + 1 +
+                             (*c.written && std::string(c.written) != c.opened &&
+                                      std::find(c.there.begin(), c.there.end(), c.written) == c.there.end()
+                                  ? 1
+                                  : 0))
+            << "no other file is written";
+        // Only a save of the whole document clears the changed mark.
+        const bool whole = *c.written && c.command != C::kSaveAsRules;
+        EXPECT_EQ(!whole, panel->HasUnsavedChanges());
+    }
 }
 
 TEST_F(EditorCommandsTest, ClosingAChangedPanelAsksAndKeepsOrDiscards)
@@ -824,6 +966,35 @@ TEST_F(EditorCommandsTest, ClosingAChangedPanelAsksAndKeepsOrDiscards)
     EXPECT_EQ(Documents(), 0);
     Perform(C::kExit);
     EXPECT_EQ(m_window->quitRequests, 1);
+}
+
+TEST_F(EditorCommandsTest, FloatingWindowsCascadeInsideTheArea)
+{
+    Open();
+    Gemvane_MultiDocumentPanel* area = m_window->GetMultiDocumentPanel();
+    area->setLayoutMode(juce::MultiDocumentPanel::FloatingWindows);
+    for (const char* name : {"a.gemvane", "b.gemvane", "c.gemvane"}) ASSERT_NE(OpenFile(name), nullptr);
+    std::vector<juce::Rectangle<int>> placed;
+    for (juce::Component* child : area->getChildren())
+        if (dynamic_cast<juce::MultiDocumentPanelWindow*>(child) != nullptr) placed.push_back(child->getBounds());
+    ASSERT_EQ(placed.size(), 3u);
+    for (size_t i = 0; i < placed.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const int step = Gemvane_MultiDocumentPanel::kCascadeStep * static_cast<int>(i);
+        EXPECT_EQ(placed[i].getPosition(), juce::Point<int>(step, step)) << "each a step from the one before";
+        EXPECT_TRUE(area->getLocalBounds().contains(placed[i])) << placed[i].toString();
+    }
+    // A window closed frees nothing the next one would cover exactly.
+    Perform(C::kClose);
+    Pump(200);
+    ASSERT_NE(OpenFile("d.gemvane"), nullptr);
+    std::vector<juce::Point<int>> corners;
+    for (juce::Component* child : area->getChildren())
+        if (dynamic_cast<juce::MultiDocumentPanelWindow*>(child) != nullptr) corners.push_back(child->getPosition());
+    ASSERT_EQ(corners.size(), 3u);
+    std::sort(corners.begin(), corners.end(), [](auto p, auto q) { return p.x < q.x; });
+    EXPECT_TRUE(corners[0] != corners[1] && corners[1] != corners[2]);
 }
 
 TEST_F(EditorCommandsTest, CloseClosesTheScriptConsoleAsAnyActiveTab)

@@ -601,6 +601,11 @@ TEST_F(EditorDialogsTest, SplashClosesAtAClickOrKeyAndAboutStaysUntilThenAndRepl
     EXPECT_TRUE(keyed->hasKeyboardFocus(false)) << "focus with " << (juce::Component::getCurrentlyFocusedComponent()
                                                                         ? juce::Component::getCurrentlyFocusedComponent()->getName()
                                                                         : juce::String("nobody"));
+    // Focus handed elsewhere later (the window activated again): its timer takes it back.
+    elsewhere.grabKeyboardFocus();
+    ASSERT_FALSE(keyed->hasKeyboardFocus(false));
+    keyed->timerCallback();
+    EXPECT_TRUE(keyed->hasKeyboardFocus(false)) << "the timer took the focus back";
     keyed->Close();
     m_window->GetContentComp()->removeChildComponent(&elsewhere);
 

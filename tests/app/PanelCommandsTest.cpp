@@ -83,6 +83,8 @@ struct DialogRecord
     juce::String title;
     juce::Colour background;
     bool resizable = true;
+    bool nativeTitleBar = true;  // none under a display without a window manager
+    bool closeButton = false;
 };
 
 // A component that notes the dialog around it and then closes it.
@@ -104,6 +106,8 @@ private:
         m_record.title = dialog->getName();
         m_record.background = dialog->getBackgroundColour();
         m_record.resizable = dialog->isResizable();
+        m_record.nativeTitleBar = dialog->isUsingNativeTitleBar();
+        m_record.closeButton = dialog->getCloseButton() != nullptr && dialog->getCloseButton()->isShowing();
         if (dialog->isCurrentlyModal()) dialog->exitModalState(1);
     }
     DialogRecord& m_record;
@@ -457,7 +461,14 @@ TEST_F(PanelCommandsTest, MergingFromAFileAndFromATemplate)
     EXPECT_EQ(juce::String("Select Template from which to Merge-in the Gemvane data..."), dialogs.record.title);
     EXPECT_EQ(juce::Colour(0xFF99CCFF), dialogs.record.background);
     EXPECT_FALSE(dialogs.record.resizable);
+    EXPECT_FALSE(dialogs.record.nativeTitleBar) << "its own title bar, as New's selector";
+    EXPECT_TRUE(dialogs.record.closeButton);
+    // "Simple file": chosen, no data. Nothing merges, and the user is told.
     dialogs.choose = true;
+    EXPECT_FALSE(panel->MergeInFromTemplate());
+    EXPECT_EQ(juce::String("Nothing merged. \"Simple file\" holds no Gemvane data: nothing was merged."),
+              TakeAlert("panel_merge_simple_file.png"));
+    EXPECT_EQ(4u, Names(document, 7).size());
     dialogs.templateData = TwoVoiceDocument();
     EXPECT_TRUE(panel->MergeInFromTemplate());
     EXPECT_EQ(6u, Names(document, 7).size());

@@ -181,6 +181,52 @@ protected:
     GemvanePluginHostedWindow* m_window = nullptr;
 };
 
+// Closes the alert box or dialog window on top when its loop runs; counts them.
+class CloseWhatOpens : private juce::Timer
+{
+public:
+    CloseWhatOpens() { startTimer(20); }
+    ~CloseWhatOpens() override { stopTimer(); }
+    int closed = 0;
+
+private:
+    void timerCallback() override
+    {
+        juce::Component* modal = juce::Component::getCurrentlyModalComponent();
+        if (dynamic_cast<juce::AlertWindow*>(modal) == nullptr && dynamic_cast<juce::DialogWindow*>(modal) == nullptr)
+            return;
+        modal->exitModalState(0);
+        ++closed;
+    }
+};
+
+TEST_F(HostedWindowTest, TheEditorKeepsOneWindowWhileDialogsOpenAndClose)
+{
+    m_window->ShowHosted();
+    Pump(100);
+    ASSERT_TRUE(m_window->isOnDesktop());
+    void* const handle = m_window->getWindowHandle();
+    ASSERT_NE(handle, nullptr);
+    CloseWhatOpens closer;
+    // An information box, the column widths question and New's template dialog.
+    const std::vector<std::function<void()>> dialogs = {
+        [&] { m_window->ShowInformation("Done!", "one"); },
+        [&] { m_window->ConfirmResetColumnWidths(); },
+        [&] { m_window->GetContentComp()->perform(juce::ApplicationCommandTarget::InvocationInfo(GemvaneCommand::kNew)); },
+    };
+    for (size_t i = 0; i < dialogs.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        dialogs[i]();
+        for (int wait = 0; wait < 100 && closer.closed <= static_cast<int>(i); ++wait) Pump(20);
+        Pump(100);
+        EXPECT_EQ(closer.closed, static_cast<int>(i) + 1) << "the dialog opened and closed";
+        EXPECT_EQ(m_window->getWindowHandle(), handle) << "the same X window";
+        EXPECT_TRUE(m_window->isAlwaysOnTop());
+        EXPECT_TRUE(m_window->isVisible());
+    }
+}
+
 TEST_F(HostedWindowTest, TheWindowOffersHideAndHidesWhereTheDesktopOneWouldQuit)
 {
     EXPECT_TRUE(m_window->IsHosted());

@@ -7,6 +7,7 @@
 //   CHUNK_SET <answer>         effSetChunk's answer, for each application
 //   CHUNK_SAME <0|1>           the state read back is the block applied
 //   EDIT_CLOSE_MS <ms>         with a display: effEditClose on an X11 parent
+//   EDITOR_OPEN <parent>       with --editor-until: the editor is open in that X11 window
 //   NOTE_ON <frame> <note>     each note-on the plug-in hands over (absolute frame)
 //   DONE
 //   UNLOADED <n> <gone> <bytes>  with --loads: after the n-th unload, whether the
@@ -16,8 +17,12 @@
 // make them (the plug-in runs its message thread itself).
 //
 // usage: plugin_test_host LIB --rate R --block N --bpm B --seconds S
-//                         [--apply K] [--editor] [--loads N] PATH...
+//                         [--apply K] [--editor] [--editor-until FILE] [--loads N] PATH...
+//
+// --editor-until FILE keeps the editor open, idling as a host does, until
+// FILE exists (at most two minutes), for a check that drives it meanwhile.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <X11/Xlib.h>
 #include <malloc.h>
@@ -106,7 +111,7 @@ std::vector<uint8_t> StateBlock(const std::vector<std::string>& paths)
 
 // One host session: load, open, apply the state, render, close, unload.
 int LoadRunUnload(const char* path, double rate, int block, double bpm, double seconds, int apply, bool editor,
-                  const std::vector<std::string>& paths)
+                  const std::string& editorUntil, const std::vector<std::string>& paths)
 {
     void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!library)
@@ -147,7 +152,15 @@ int LoadRunUnload(const char* path, double rate, int block, double bpm, double s
         XMapWindow(display, parent);
         XSync(display, False);
         call(kKxVstEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(parent)));
-        for (int i = 0; i < 30; ++i)
+        if (!editorUntil.empty())
+        {
+            std::printf("EDITOR_OPEN %lu\n", static_cast<unsigned long>(parent));
+            std::fflush(stdout);
+        }
+        const auto openedAt = std::chrono::steady_clock::now();
+        for (int i = 0; i < 30 || (!editorUntil.empty() && access(editorUntil.c_str(), F_OK) != 0 &&
+                                   std::chrono::steady_clock::now() - openedAt < std::chrono::minutes(2));
+             ++i)
         {
             call(kKxVstEditIdle);
             while (XPending(display) > 0)
@@ -201,13 +214,15 @@ int main(int argc, char** argv)
     if (argc < 3)
     {
         std::fprintf(stderr,
-                     "usage: %s LIB --rate R --block N --bpm B --seconds S [--apply K] [--editor] [--loads N] PATH...\n",
+                     "usage: %s LIB --rate R --block N --bpm B --seconds S [--apply K] [--editor] [--editor-until FILE] "
+                     "[--loads N] PATH...\n",
                      argv[0]);
         return 2;
     }
     double rate = 44100.0, bpm = 120.0, seconds = 4.0;
     int block = 512, apply = 1, loads = 1;
     bool editor = false;
+    std::string editorUntil;
     std::vector<std::string> paths;
     for (int i = 2; i < argc; ++i)
     {
@@ -224,6 +239,11 @@ int main(int argc, char** argv)
             apply = std::atoi(argv[++i]);
         else if (a == "--editor")
             editor = true;
+        else if (a == "--editor-until" && i + 1 < argc)
+        {
+            editor = true;
+            editorUntil = argv[++i];
+        }
         else if (a == "--loads" && i + 1 < argc)
             loads = std::atoi(argv[++i]);
         else
@@ -233,7 +253,7 @@ int main(int argc, char** argv)
         return 2;
     for (int n = 1; n <= loads; ++n)
     {
-        const int result = LoadRunUnload(argv[1], rate, block, bpm, seconds, apply, editor, paths);
+        const int result = LoadRunUnload(argv[1], rate, block, bpm, seconds, apply, editor, editorUntil, paths);
         if (result != 0)
             return result;
         if (loads > 1)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "base/KxContext.h"
 #include "base/StringResource.h"
@@ -17,6 +18,7 @@
 #include "editor/dialogs/GemvaneTransportPanelDialog.h"
 #include "editor/views/GemvaneParameterGroupView.h"
 #include "tests/editor/hosting/HostedPanelSupport.h"
+#include "toolkit/adaptor/KxFont.h"
 #include "toolkit/core/KxKeyCodes.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 
@@ -79,10 +81,34 @@ TEST_F(GroupListTest, HoldsTheThirtyThreeViewsWithTheFirstSelected)
     EXPECT_EQ(0, list->GetSelectedIndex());
     EXPECT_STREQ("Voice - Basics", host->GetSelectedText());
     EXPECT_TRUE(list->HasFixedFontSize());
-    EXPECT_TRUE(list->GetShowTextEnd()) << "a view name too wide shows the end that tells it apart";
     EXPECT_EQ(juce::Rectangle<int>(0, 96, 184, 504), host->GetHostComponent()->getBounds());
     EXPECT_EQ(184, dialog->GetWidth());
     EXPECT_EQ(504, dialog->GetHeight());
+}
+
+TEST_F(GroupListTest, AViewNameTooWideKeepsItsStartAndTheEndThatTellsItApart)
+{
+    ASSERT_NE(nullptr, list);
+    KxFont* font = list->GetRowFont();
+    ASSERT_NE(nullptr, font);
+    const char* one = "Voice - Micro User Envelope 1";
+    const char* two = "Voice - Micro User Envelope 2";
+    const int32_t whole = font->TextWidth(one);
+    EXPECT_EQ(one, GemvaneFitGroupName(font, one, whole)) << "a name that fits shows whole";
+    for (int32_t room : {whole - 1, whole * 2 / 3, whole / 2, whole / 3})
+    {
+        SCOPED_TRACE(room);
+        const std::string a = GemvaneFitGroupName(font, one, room);
+        const std::string b = GemvaneFitGroupName(font, two, room);
+        EXPECT_LE(font->TextWidth(a.c_str()), room);
+        EXPECT_EQ('V', a.front()) << a;
+        EXPECT_NE(std::string::npos, a.find("...")) << a;
+        EXPECT_EQ('1', a.back()) << a;
+        EXPECT_EQ('2', b.back()) << b;
+    }
+    // Characters of several bytes are never split.
+    const std::string accented = GemvaneFitGroupName(font, "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 1 + font->TextWidth("\xc3\xa9\xc3\xa9..."));
+    EXPECT_EQ("\xc3\xa9...\xc3\xa9", accented);
 }
 
 TEST_F(GroupListTest, ChoosingTellsTheObserverSelectingByCodeDoesNot)

@@ -247,12 +247,12 @@ TEST_F(NodeButtons, ALabelWiderThanItsNodeIsCutWithAnEllipsis)
     const struct
     {
         const char* name;
-        const char* shown;  // 10 pixels a character in a node 120 wide
+        const char* shown;  // 10 pixels a character in a node 120 wide, 4 kept clear each side
     } cases[] = {
-        {"Twelve chars", "Twelve chars"},
-        {"Thirteen char", "Thirteen ..."},
+        {"Eleven char", "Eleven char"},
+        {"Twelve chars", "Twelve c..."},
         {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
-         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9..."},
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9..."},
     };
     for (const auto& c : cases)
     {
@@ -289,7 +289,8 @@ TEST_F(NodeButtons, VoiceLabelsShowNameChannelAndChord)
         Gemvane_File_ObjectInstance* voice =
             AddVoice(document, name.c_str(), {{49, c.channel}, {192, c.depth}, {200, c.range}});
         ASSERT_NE(nullptr, voice);
-        CellDrawData* cell = Keep(MakeVoiceNode(&side, voice, "Rhythmic", 40, 100, 120, 60));
+        // Wide enough for "MIDI:16 Chord" and the label margins.
+        CellDrawData* cell = Keep(MakeVoiceNode(&side, voice, "Rhythmic", 40, 100, 140, 60));
         auto* button = dynamic_cast<KxGadget_Button_Voice*>(BrevlinCreateNodeButton(view, cell, *skin));
         ASSERT_NE(nullptr, button);
         const std::vector<FakeFont::Draw> texts = PaintTexts(button);
@@ -299,7 +300,7 @@ TEST_F(NodeButtons, VoiceLabelsShowNameChannelAndChord)
         EXPECT_EQ(c.stored, cell->channel) << c.line;
         // Centred in the upper and lower halves, at the button's place in the view.
         const int32_t h = 12;
-        EXPECT_EQ(40 + (120 - int32_t(name.size()) * 10) / 2, texts[0].x);
+        EXPECT_EQ(40 + (140 - int32_t(name.size()) * 10) / 2, texts[0].x);
         EXPECT_EQ(100 + (30 - h) / 2, texts[0].y);
         EXPECT_EQ(100 + 30 + (30 - h) / 2, texts[1].y);
         EXPECT_EQ(0u, texts[1].colour) << "black labels";

@@ -211,10 +211,15 @@ TEST_F(GemvaneEditorsTest, EachNodeOpensItsPanelOnItsText)
         }
         ASSERT_EQ(1u, view->closed.size());
         EXPECT_EQ(made, view->closed[0]);
-        // Opened and closed without an edit the document is unchanged; an empty
-        // voice line takes the editor's first network (a tone generator) on OK.
-        const bool filledEmptyLine = std::string(c.name) == "Synth" && c.text.empty();
-        EXPECT_EQ(filledEmptyLine, view->changed[0]);
+        // Opened and closed with OK without an edit the document is unchanged:
+        // an empty voice line keeps no network (the editor's first tone
+        // generator was its own, not the user's).
+        EXPECT_FALSE(view->changed[0]);
+        if (std::string(c.name) == "Synth")
+        {
+            const char* kept = model->GetChannelVoiceNetwork(c.editedLine);
+            EXPECT_EQ(c.text, kept ? kept : "");
+        }
         EXPECT_EQ(nullptr, view->current);
         Pump(40);
         EXPECT_TRUE(host->GetChildren().empty()) << "the panel was released later";
