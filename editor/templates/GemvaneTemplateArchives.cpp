@@ -13,12 +13,28 @@ struct TemplateArchiveName
     const char* heading;
 };
 
-// "Standard Templates" first, then the content packs (one archive holding a
-// folder per pack), then the composer's seed pack. Archives the deliverable
-// does not build in are simply not found.
+// "Standard Templates" first, then fifteen content packs in their mount order
+// (each pack its own archive, under its catalogue's display name; the two
+// packs of audio loops hold no templates and are not offered), then the
+// composer's seed pack. Archives the deliverable does not build in are
+// simply not found.
 const TemplateArchiveName kTemplateArchiveNames[] = {
     {"gemvane_templates.zip", "Standard Templates"},
-    {"gemvane_paks.zip", nullptr},
+    {"gemvane_paks_KX_BellsMetalsArps.zip", nullptr},
+    {"gemvane_paks_KX_DedizIvori1.zip", nullptr},
+    {"gemvane_paks_KX_ZN_RizArure1.zip", nullptr},
+    {"gemvane_paks_KX_ZN_RizArure2.zip", nullptr},
+    {"gemvane_paks_KX_ZN_VozAroriviz1.zip", nullptr},
+    {"gemvane_paks_KX_VozAroriviz1_Synth.zip", nullptr},
+    {"gemvane_paks_KX_RarAre1_DMaj.zip", nullptr},
+    {"gemvane_paks_KX_RarAre2_DMaj.zip", nullptr},
+    {"gemvane_paks_KX_RarAre3_DMaj.zip", nullptr},
+    {"gemvane_paks_KX_RarAre4_DMaj.zip", nullptr},
+    {"gemvane_paks_KX_RarAre5_DMaj.zip", nullptr},
+    {"gemvane_paks_KX_RarAre6.zip", nullptr},
+    {"gemvane_paks_KX_RarAre7.zip", nullptr},
+    {"gemvane_paks_KX_RuviZured1.zip", nullptr},
+    {"gemvane_paks_KX_RuviZured2.zip", nullptr},
     {"gemvane_seed.zip", "Gemvane Seed"},
 };
 bool TemplateEntryTooLarge(const juce::ZipFile::ZipEntry& entry)
@@ -37,7 +53,7 @@ juce::String ReadEntryText(juce::ZipFile& zip, const juce::String& name)
     return in != nullptr ? in->readEntireStreamAsString() : juce::String();
 }
 
-// One heading per pack folder of the packs' archive, in folder order.
+// One heading per pack folder of a pack's archive, in folder order.
 void AddPacks(const void* data, size_t size, std::vector<GemvaneBuiltInTemplateArchive>& out)
 {
     juce::ZipFile zip(new juce::MemoryInputStream(data, size, false), true);

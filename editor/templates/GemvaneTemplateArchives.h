@@ -23,8 +23,7 @@ struct GemvaneTemplateEntry
 };
 
 // A built-in archive offered as templates, with the heading it shows under;
-// a content pack shares the archive of all packs and offers only the entries
-// under its own folder.
+// a content pack offers only the entries under its own folder.
 struct GemvaneBuiltInTemplateArchive
 {
     juce::String heading;
@@ -33,7 +32,7 @@ struct GemvaneBuiltInTemplateArchive
     juce::String folder;  // "" for every entry, else a prefix ending in "/"
 };
 
-// "Standard Templates", then the content packs in folder order with the
+// "Standard Templates", then the content packs in their fixed order with the
 // composer's seed pack last, each under its catalogue's display name; an
 // archive the deliverable does not hold is left out.
 std::vector<GemvaneBuiltInTemplateArchive> GemvaneBuiltInTemplateArchives();

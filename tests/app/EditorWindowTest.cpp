@@ -18,6 +18,7 @@
 #include "platform/KxClipboard.h"
 #include "composer/document/Gemvane_File.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
+#include "editor/templates/GemvaneTemplateArchives.h"
 #include "editor/window/Gemvane_Window.h"
 #include "sound/VosContext.h"
 #include "tests/common/TempFolder.h"
@@ -594,6 +595,36 @@ TEST_F(EditorWindowTest, DocumentsLoadFromEverySourceAndPlay)
     }
     EXPECT_NE(nullptr, loaded[0]->GetDocument()->GetObjectOfType(7)->FindInstance("Kick"));
     EXPECT_NE(nullptr, loaded[3]->GetDocument()->GetObjectOfType(7)->FindInstance("Default"));
+}
+
+// Every template of the fifteen built-in content packs that New offers opens
+// as a new document with its voice and plays.
+TEST_F(EditorWindowTest, EveryBuiltInPackTemplateOpensAsANewDocumentAndPlays)
+{
+    TestWindow& w = Open();
+    int packs = 0;
+    for (const GemvaneBuiltInTemplateArchive& archive : GemvaneBuiltInTemplateArchives())
+    {
+        if (archive.folder.isEmpty()) continue;  // "Standard Templates" and the seed pack
+        ++packs;
+        juce::ZipFile zip(new juce::MemoryInputStream(archive.data, archive.size, false), true);
+        const std::vector<GemvaneTemplateEntry> entries = GemvaneListTemplateEntries(zip, archive.folder);
+        EXPECT_FALSE(entries.empty()) << archive.heading;
+        for (const GemvaneTemplateEntry& entry : entries)
+        {
+            SCOPED_TRACE(entry.entryName.toStdString());
+            GemvaneOpenTemplate chosen;
+            ASSERT_TRUE(chosen.OpenFromBytes(archive.data, archive.size, entry.entryName));
+            std::unique_ptr<Gemvane_FileAdaptor> adaptor(w.NewFromTemplate(chosen.GetStream()));
+            EXPECT_FALSE(TakeAlert("").shown);
+            ASSERT_NE(nullptr, adaptor);
+            ASSERT_NE(nullptr, adaptor->GetDocument());
+            EXPECT_NE(nullptr, adaptor->GetDocument()->GetObjectOfType(7)) << "a voice";
+            EXPECT_TRUE(adaptor->Play("None", nullptr, "None", nullptr, false, false, false));
+            adaptor->Stop();
+        }
+    }
+    EXPECT_EQ(15, packs);
 }
 
 TEST_F(EditorWindowTest, AnOpenedFileGetsAPanelThatPlaysAndStops)

@@ -3,21 +3,30 @@
 // texts built through the document model), synth documents (composer
 // documents in the synth container), short MIDI files written by the
 // composer's MIDI file writer, and audio loops: those MIDI parts rendered by
-// the soft synthesizer on the General MIDI bank. The build runs it
+// the soft synthesizer on the General MIDI bank, as WAV or, named ".ogg",
+// encoded to Ogg Vorbis by oggenc. Beside the packs it writes the drum
+// samples "quenvar/brevlin/data/GenDrumWtable/" (each note of the bank's
+// drum kit rendered and encoded to Ogg Vorbis) and the single-cycle waves
+// "quenvar/brevlin/data/VAVadiv/" (computed, WAV). The build runs it
 // (resources/CMakeLists.txt); the packs' splash pictures are drawn by
 // gemvane_skin_art and committed.
 //
-//   gemvane_content_paks ROOT GM_ROOT
+//   gemvane_content_paks ROOT GM_ROOT OGGENC
 //
-// GM_ROOT holds "quenvar/brevlin/data/kx_gm.dls" (the generated bank). Loops
-// are few, one bar long and mono at 22050 Hz: the packs are embedded in both
-// deliverables and written on every clean build.
+// GM_ROOT holds "quenvar/brevlin/data/kx_gm.dls" (the generated bank);
+// OGGENC is the path of oggenc. Loops are few, one bar long and mono at
+// 22050 Hz: the packs are embedded in both deliverables and written on every
+// clean build.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <cmath>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "base/KxContext.h"
@@ -42,6 +51,16 @@ using gemvanedoc::Instance;
 constexpr int32_t kTicksPerBeat = 480;
 constexpr int32_t kLoopRate = 22050;
 constexpr int32_t kRenderBlock = 1024;
+constexpr int32_t kDrumRate = 44100;
+// Peak of rendered audio, about -3 dBFS: the synthesizer leaves headroom for
+// many voices, a loop or a drum hit has a few.
+constexpr int32_t kRenderPeak = 23197;
+// The single-cycle waves: one cycle of this many frames at 44100 Hz.
+constexpr int32_t kCycleFrames = 512;
+constexpr int32_t kCycleRate = 44100;
+
+// Set by main: the oggenc program.
+const char* g_oggenc = nullptr;
 
 // ---------------------------------------------------------------------------
 // What the packs hold
@@ -204,12 +223,114 @@ std::vector<Pack> MakePacks()
          "D",
          "DedizIvori 1",
          "Glass keys and a brush beat, with an example mix",
-         {},
+         {{"c_Drone-k.gemvane", "Drone", "090-Pad 2 (warm)", 50, 7, kHeldRhythm, 3, 90}},
          {{"l_100-Glass keys-k.wav", {0, 11, 1, {{0, 220, 74, 90}, {480, 220, 78, 80}, {960, 220, 81, 86},
                                                    {1440, 220, 78, 80}}}},
           {"d_100-Brush beat-s.wav", KitPart(37, 44, 480)}},
          {{"Ivory steps.mid", {0, 0, 1, {{0, 400, 62, 80}, {480, 400, 66, 76}, {960, 400, 69, 80},
                                          {1440, 400, 74, 76}}}}}});
+    // Composer documents of RizArure 1 and 2 and VozAroriviz 1, and audio
+    // loops of RizArure 1 and 2 encoded to Ogg Vorbis.
+    packs.push_back(
+        {"KX_ZN_RizArure1",
+         120,
+         "A",
+         "RizArure 1 (Composer)",
+         "Generated marimba walks, nylon guitar figures and slow strings in A",
+         {{"c_Marimba walk-k.gemvane", "Marimba Walk", "013-Marimba", 57, 12, kFlowRhythm, 1, 40},
+          {"l_Nylon figures-k.gemvane", "Nylon Figures", "025-Acoustic Guitar (nylon)", 64, 12, kQuickRhythm, 1, 50},
+          {"u_Slow strings-k.gemvane", "Slow Strings", "049-String Ensemble 1", 57, 12, kSlowRhythm, 3, 80}},
+         {},
+         {}});
+    packs.push_back({"KX_RizArure1_OWt",
+                     120,
+                     "A",
+                     "RizArure 1 (Audio Loops)",
+                     "A tight kit, a picked bass and a marimba hook in A, as audio loops",
+                     {},
+                     {{"d_120-Tight kit-s.ogg", KitPart(38, 42, 240)},
+                      {"b_120-Picked bass-o.ogg", {0, 34, 1, {{0, 220, 45, 100}, {480, 220, 45, 86}, {960, 220, 52, 96},
+                                                                {1440, 220, 43, 90}}}},
+                      {"l_120-Marimba hook-k.ogg", {0, 12, 1, {{0, 200, 69, 90}, {240, 200, 72, 76}, {720, 200, 76, 86},
+                                                                 {1200, 200, 74, 80}, {1440, 400, 69, 84}}}}},
+                     {}});
+    packs.push_back({"KX_ZN_RizArure2",
+                     126,
+                     "E",
+                     "RizArure 2 (Composer)",
+                     "Generated organ stabs and a square-wave arpeggio in E",
+                     {{"c_Organ stabs-k.gemvane", "Organ Stabs", "017-Drawbar Organ", 59, 12, kQuickRhythm, 3, 40},
+                      {"l_Square arp-k.gemvane", "Square Arp", "081-Lead 1 (square)", 71, 12, kQuickRhythm, 1, 30}},
+                     {},
+                     {}});
+    packs.push_back({"KX_RizArure2_OWt",
+                     126,
+                     "E",
+                     "RizArure 2 (Audio Loops)",
+                     "An open-hat kit, a synth bass and organ chords in E, as audio loops",
+                     {},
+                     {{"d_126-Open hat kit-s.ogg", KitPart(40, 46, 480)},
+                      {"b_126-Synth bass-o.ogg", {0, 38, 1, {{0, 300, 40, 100}, {480, 200, 40, 80}, {720, 200, 47, 90},
+                                                               {1200, 300, 45, 92}, {1680, 200, 47, 84}}}},
+                      {"u_126-Organ chords-k.ogg", {0, 16, 1, {{0, 900, 64, 70}, {0, 900, 68, 64}, {0, 900, 71, 64},
+                                                                 {960, 900, 69, 70}, {960, 900, 73, 64},
+                                                                 {960, 900, 76, 64}}}}},
+                     {}});
+    packs.push_back({"KX_ZN_VozAroriviz1",
+                     85,
+                     "E",
+                     "VozAroriviz 1 (Composer)",
+                     "Generated choir swells and a flute line in E",
+                     {{"c_Choir swells-k.gemvane", "Choir Swells", "053-Choir Aahs", 59, 12, kHeldRhythm, 3, 90},
+                      {"l_Flute line-k.gemvane", "Flute Line", "074-Flute", 71, 12, kFlowRhythm, 1, 60}},
+                     {},
+                     {}});
+    packs.push_back({"KX_RarAre3_DMaj",
+                     104,
+                     "D",
+                     "RarAre 3 (D Major)",
+                     "Kalimba steps over a shaker kit in D major",
+                     {{"l_Kalimba steps-k.sylbrin", "Kalimba Steps", "109-Kalimba", 69, 12, kQuickRhythm, 1, 50}},
+                     {{"d_104-Shaker kit-s.wav", KitPart(37, 70, 240)}},
+                     {{"Kalimba steps.mid", {0, 108, 1, {{0, 200, 74, 86}, {480, 200, 78, 76}, {960, 200, 81, 82},
+                                                         {1200, 200, 78, 72}, {1440, 400, 74, 80}}}}}});
+    packs.push_back({"KX_RarAre4_DMaj",
+                     92,
+                     "D",
+                     "RarAre 4 (D Major)",
+                     "Harp rain and warm strings over a fretless bass in D major",
+                     {{"c_Harp rain-k.gemvane", "Harp Rain", "047-Orchestral Harp", 62, 24, kQuickRhythm, 2, 70},
+                      {"u_Warm strings-k.sylbrin", "Warm Strings", "050-String Ensemble 2", 57, 12, kSlowRhythm, 3,
+                       80}},
+                     {{"b_92-Fretless bass-o.wav", {0, 35, 1, {{0, 700, 38, 96}, {960, 400, 45, 88}, {1440, 400, 43, 88}}}}},
+                     {}});
+    packs.push_back({"KX_RarAre5_DMaj",
+                     112,
+                     "D",
+                     "RarAre 5 (D Major)",
+                     "A vibraphone call and answer in D major",
+                     {{"l_Vibes call-k.sylbrin", "Vibes Call", "012-Vibraphone", 69, 12, kFlowRhythm, 1, 60}},
+                     {},
+                     {{"Vibes call.mid", {0, 11, 2, {{0, 400, 74, 86}, {480, 400, 73, 76}, {960, 900, 69, 80},
+                                                     {1920, 400, 71, 82}, {2400, 400, 73, 76}, {2880, 900, 74, 84}}}}}});
+    packs.push_back({"KX_RuviZured1",
+                     72,
+                     "F",
+                     "RuviZured 1",
+                     "A dark warm pad and a slow night piano in F",
+                     {{"u_Dark pad-k.gemvane", "Dark Pad", "090-Pad 2 (warm)", 53, 12, kHeldRhythm, 3, 90},
+                      {"l_Night piano-k.gemvane", "Night Piano", "001-Acoustic Grand Piano", 65, 12, kSlowRhythm, 1,
+                       60}},
+                     {},
+                     {}});
+    packs.push_back({"KX_RuviZured2",
+                     140,
+                     "C",
+                     "RuviZured 2",
+                     "Quick pizzicato runs over a busy kit in C",
+                     {{"l_Pluck run-k.gemvane", "Pluck Run", "046-Pizzicato Strings", 67, 12, kQuickRhythm, 1, 40}},
+                     {{"d_140-Busy kit-s.wav", KitPart(38, 42, 120)}},
+                     {}});
     return packs;
 }
 
@@ -304,15 +425,16 @@ void PutLe(std::string& out, uint32_t value, int bytes)
 }
 
 // Renders the MIDI file through the synthesizer for exactly `frames` frames
-// and writes a mono 16-bit WAV of it.
-bool RenderLoop(VosContext* sound, const std::vector<uint8_t>& midi, int64_t frames, const std::string& path)
+// at `rate`, mixed to mono and scaled to kRenderPeak; empty on failure.
+std::vector<int16_t> RenderMono(VosContext* sound, const std::vector<uint8_t>& midi, int64_t frames, int32_t rate,
+                                const std::string& what)
 {
     VosMomConfig config{};
     config.size = sizeof config;
     config.mode = 1;
     config.context = sound;
     config.format.size = sizeof config.format;
-    config.format.sampleRate = kLoopRate;
+    config.format.sampleRate = rate;
     config.format.channels = 2;
     config.format.framesPerBlock = kRenderBlock;
     config.polyphony = 16;
@@ -322,8 +444,8 @@ bool RenderLoop(VosContext* sound, const std::vector<uint8_t>& midi, int64_t fra
     if (!player)
     {
         const KxString& reason = sound->GetAppContext()->GetErrorText();
-        std::fprintf(stderr, "%s: the synthesizer cannot open its part %s\n", path.c_str(), reason.GetText());
-        return false;
+        std::fprintf(stderr, "%s: the synthesizer cannot open its part %s\n", what.c_str(), reason.GetText());
+        return {};
     }
     VosMom* output = player->GetOutput();
     player->Play();
@@ -341,27 +463,197 @@ bool RenderLoop(VosContext* sound, const std::vector<uint8_t>& midi, int64_t fra
             peak = std::max<int64_t>(peak, mono.back() < 0 ? -mono.back() : mono.back());
         }
     }
-    // Scaled to a peak of about -3 dBFS: the synthesizer leaves headroom for
-    // many voices, a loop has a few.
-    std::string samples;
-    samples.reserve(mono.size() * 2);
-    for (int64_t v : mono)
-        PutLe(samples, static_cast<uint32_t>(static_cast<int32_t>(v * 23197 / peak)), 2);
     player->Stop();
     player->Release();
+    std::vector<int16_t> out;
+    out.reserve(mono.size());
+    for (int64_t v : mono)
+        out.push_back(static_cast<int16_t>(v * kRenderPeak / peak));
+    return out;
+}
+
+// A mono 16-bit WAV file of the samples.
+std::string WavBytes(const std::vector<int16_t>& samples, int32_t rate)
+{
+    std::string data;
+    data.reserve(samples.size() * 2);
+    for (int16_t v : samples)
+        PutLe(data, static_cast<uint32_t>(static_cast<int32_t>(v)), 2);
     std::string wav = "RIFF";
-    PutLe(wav, static_cast<uint32_t>(36 + samples.size()), 4);
+    PutLe(wav, static_cast<uint32_t>(36 + data.size()), 4);
     wav += "WAVEfmt ";
     PutLe(wav, 16, 4);
     PutLe(wav, 1, 2);
     PutLe(wav, 1, 2);
-    PutLe(wav, kLoopRate, 4);
-    PutLe(wav, kLoopRate * 2, 4);
+    PutLe(wav, static_cast<uint32_t>(rate), 4);
+    PutLe(wav, static_cast<uint32_t>(rate * 2), 4);
     PutLe(wav, 2, 2);
     PutLe(wav, 16, 2);
     wav += "data";
-    PutLe(wav, static_cast<uint32_t>(samples.size()), 4);
-    return WriteText(path, wav + samples);
+    PutLe(wav, static_cast<uint32_t>(data.size()), 4);
+    return wav + data;
+}
+
+// Encodes the samples to an Ogg Vorbis file with oggenc, through a WAV file
+// beside it. A fixed stream serial number keeps the bytes the same on every
+// build.
+bool WriteOgg(const std::string& path, const std::vector<int16_t>& samples, int32_t rate)
+{
+    const std::string wav = path + ".tmp.wav";
+    if (!WriteText(wav, WavBytes(samples, rate)))
+        return false;
+    std::string outPath = path;
+    std::string in = wav;
+    char quiet[] = "-Q", quality[] = "-q", level[] = "3", serial[] = "-s", number[] = "1", out[] = "-o";
+    char* args[] = {const_cast<char*>(g_oggenc), quiet, quality, level, serial, number, out, outPath.data(),
+                    in.data(), nullptr};
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawn(&pid, g_oggenc, nullptr, nullptr, args, environ) == 0)
+        waitpid(pid, &status, 0);
+    std::remove(wav.c_str());
+    if (status != 0)
+    {
+        std::fprintf(stderr, "%s: oggenc failed\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Renders a one-part MIDI file to a loop file: WAV, or Ogg Vorbis when the
+// name ends ".ogg".
+bool RenderLoop(VosContext* sound, const std::vector<uint8_t>& midi, int64_t frames, const std::string& path)
+{
+    const std::vector<int16_t> samples = RenderMono(sound, midi, frames, kLoopRate, path);
+    if (samples.empty())
+        return false;
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ogg") == 0)
+        return WriteOgg(path, samples, kLoopRate);
+    return WriteText(path, WavBytes(samples, kLoopRate));
+}
+
+// ---------------------------------------------------------------------------
+// The drum samples and the single-cycle waves
+
+// The General MIDI drum kit's notes, named as in the General MIDI key map.
+const char* const kDrumNames[] = {
+    "Acoustic Bass Drum", "Bass Drum 1",    "Side Stick",     "Acoustic Snare", "Hand Clap",      "Electric Snare",
+    "Low Floor Tom",      "Closed Hi-Hat",  "High Floor Tom", "Pedal Hi-Hat",   "Low Tom",        "Open Hi-Hat",
+    "Low-Mid Tom",        "Hi-Mid Tom",     "Crash Cymbal 1", "High Tom",       "Ride Cymbal 1",  "Chinese Cymbal",
+    "Ride Bell",          "Tambourine",     "Splash Cymbal",  "Cowbell",        "Crash Cymbal 2", "Vibraslap",
+    "Ride Cymbal 2",      "Hi Bongo",       "Low Bongo",      "Mute Hi Conga",  "Open Hi Conga",  "Low Conga",
+    "High Timbale",       "Low Timbale",    "High Agogo",     "Low Agogo",      "Cabasa",         "Maracas",
+    "Short Whistle",      "Long Whistle",   "Short Guiro",    "Long Guiro",     "Claves",         "Hi Wood Block",
+    "Low Wood Block",     "Mute Cuica",     "Open Cuica",     "Mute Triangle",  "Open Triangle"};
+constexpr int32_t kFirstDrumNote = 35;
+constexpr int32_t kDrumCount = static_cast<int32_t>(sizeof kDrumNames / sizeof kDrumNames[0]);
+// A hit is rendered for this long, then its silent tail is cut (cymbals
+// still ringing are faded out at the end).
+constexpr int64_t kDrumFrames = kDrumRate * 3;
+
+// Cuts the tail below -60 dB of the peak, keeping 10 ms after the last louder
+// sample and fading the last 20 ms out.
+void TrimTail(std::vector<int16_t>& samples, int32_t rate)
+{
+    size_t last = 0;
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (std::abs(int32_t(samples[i])) > kRenderPeak / 1000)
+            last = i;
+    const size_t keep = std::min(samples.size(), last + 1 + size_t(rate / 100));
+    samples.resize(std::max<size_t>(keep, size_t(rate / 20)));
+    const size_t fade = std::min(samples.size(), size_t(rate / 50));
+    for (size_t i = 0; i < fade; ++i)
+    {
+        int16_t& v = samples[samples.size() - fade + i];
+        v = static_cast<int16_t>(int64_t(v) * int64_t(fade - i) / int64_t(fade));
+    }
+}
+
+// Each drum note, struck alone on channel 10 at velocity 110, as
+// "<note> <name>.ogg".
+bool WriteDrumSamples(VosContext* sound, const std::string& root)
+{
+    const std::string folder = root + "/quenvar/brevlin/data/GenDrumWtable";
+    if (!MakeFolders(folder))
+    {
+        std::fprintf(stderr, "cannot make %s\n", folder.c_str());
+        return false;
+    }
+    for (int32_t i = 0; i < kDrumCount; ++i)
+    {
+        const int32_t note = kFirstDrumNote + i;
+        const Part hit{9, 0, 1, {{0, 240, note, 110}}};
+        const std::string path = folder + "/" + std::to_string(note) + " " + kDrumNames[i] + ".ogg";
+        std::vector<int16_t> samples = RenderMono(sound, MidiBytes(hit, 120), kDrumFrames, kDrumRate, path);
+        if (samples.empty())
+            return false;
+        TrimTail(samples, kDrumRate);
+        if (!WriteOgg(path, samples, kDrumRate))
+            return false;
+    }
+    return true;
+}
+
+// One cycle of a wave at phase p in [0, 1), in [-1, 1].
+double Sine(double p) { return std::sin(2.0 * M_PI * p); }
+double Triangle(double p) { return p < 0.25 ? 4.0 * p : p < 0.75 ? 2.0 - 4.0 * p : 4.0 * p - 4.0; }
+double Saw(double p) { return p < 0.5 ? 2.0 * p : 2.0 * p - 2.0; }
+double Pulse(double p, double width) { return p < width ? 1.0 : -1.0; }
+
+struct Wave
+{
+    const char* file;
+    double (*shape)(double);
+};
+
+const Wave kWaves[] = {
+    {"Sine.wav", Sine},
+    {"Triangle.wav", Triangle},
+    {"Saw.wav", Saw},
+    {"Square.wav", [](double p) { return Pulse(p, 0.5); }},
+    {"Pulse 25.wav", [](double p) { return Pulse(p, 0.25); }},
+    {"Pulse 12.wav", [](double p) { return Pulse(p, 0.125); }},
+    {"Pulse 6.wav", [](double p) { return Pulse(p, 0.0625); }},
+    {"Sine and Saw.wav", [](double p) { return Sine(p) + 0.5 * Saw(p); }},
+    {"Sine and Square.wav", [](double p) { return Sine(p) + 0.35 * Pulse(p, 0.5); }},
+    {"Saw and Square.wav", [](double p) { return Saw(p) + Pulse(p, 0.5); }},
+    {"Triangle and Saw.wav", [](double p) { return Triangle(p) + 0.5 * Saw(p); }},
+    {"Organ 1-2-3.wav", [](double p) { return Sine(p) + 0.5 * Sine(2.0 * p) + 0.33 * Sine(3.0 * p); }},
+    {"Hollow 1-3-5.wav", [](double p) { return Sine(p) + 0.33 * Sine(3.0 * p) + 0.2 * Sine(5.0 * p); }},
+};
+
+// Each wave as one cycle of kCycleFrames, its mean removed (a narrow pulse
+// otherwise sits off centre) and its peak at about -1 dBFS.
+bool WriteSingleCycleWaves(const std::string& root)
+{
+    const std::string folder = root + "/quenvar/brevlin/data/VAVadiv";
+    if (!MakeFolders(folder))
+    {
+        std::fprintf(stderr, "cannot make %s\n", folder.c_str());
+        return false;
+    }
+    for (const Wave& wave : kWaves)
+    {
+        std::vector<double> cycle(kCycleFrames);
+        double mean = 0.0;
+        for (int32_t i = 0; i < kCycleFrames; ++i)
+        {
+            cycle[size_t(i)] = wave.shape(double(i) / kCycleFrames);
+            mean += cycle[size_t(i)] / kCycleFrames;
+        }
+        double peak = 1e-9;
+        for (double& v : cycle)
+        {
+            v -= mean;
+            peak = std::max(peak, std::fabs(v));
+        }
+        std::vector<int16_t> samples;
+        for (double v : cycle)
+            samples.push_back(static_cast<int16_t>(std::lround(v / peak * 29204.0)));
+        if (!WriteText(folder + "/" + wave.file, WavBytes(samples, kCycleRate)))
+            return false;
+    }
+    return true;
 }
 
 std::vector<Instance> DocInstances(const Doc& doc, const Pack& pack)
@@ -487,11 +779,12 @@ bool WritePack(KxContext* app, VosContext* sound, const Pack& pack, const std::s
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 4)
     {
-        std::fprintf(stderr, "usage: gemvane_content_paks ROOT GM_ROOT\n");
+        std::fprintf(stderr, "usage: gemvane_content_paks ROOT GM_ROOT OGGENC\n");
         return 2;
     }
+    g_oggenc = argv[3];
     // The synthesizer finds the bank under the documents folder.
     char* bank = realpath(argv[2], nullptr);
     if (!bank)
@@ -512,6 +805,7 @@ int main(int argc, char** argv)
             ok = false;
             break;
         }
+    ok = ok && WriteDrumSamples(sound, argv[1]) && WriteSingleCycleWaves(argv[1]);
     delete sound;
     return ok ? 0 : 1;
 }

@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Checks the mixer window's snapshots of the new-mix dialog, the mix tempo
 and root dialog and the equaliser editor, at known points (built-in 640 x 920
-skin, default mix, built-in paks: seven generative paks, all checked).
+skin, default mix, built-in paks: seventeen generative paks, ten of them
+checked, ten rows in view).
 
-  nm_list.png      the new-mix dialog: seven rows with check marks, the first
-                   selected, "Gen" ticked and "Loops" not;
+  nm_list.png      the new-mix dialog: the first nine rows with check marks
+                   (the tenth checked pak is further down), the tenth row
+                   without, the first selected, "Gen" ticked and "Loops" not;
   nm_settings.png  "Settings" clicked: fourteen knobs with value labels, the
                    two fade knobs and their labels hidden;
-  nm_cleared.png   the settings cancelled with Escape, every mark clicked off;
+  nm_cleared.png   the settings cancelled with Escape, every mark clicked off
+                   (the nine in view, then the list dragged to its end and the
+                   last checked pak's mark);
   nm_alert.png     "Random" clicked: the no-pak message (information icon,
                    one button);
   nm_stays.png     the message confirmed: the dialog is still open as before;
@@ -39,8 +43,8 @@ def check(ok, what):
 
 
 def marks(picture):
-    """The orange ink in each of the seven rows' check boxes."""
-    return [picture.count(20, 116 + 44 * row, 36, 36, ORANGE, 50) for row in range(7)]
+    """The orange ink in each of the ten rows' check boxes in view."""
+    return [picture.count(20, 116 + 44 * row, 36, 36, ORANGE, 50) for row in range(10)]
 
 
 def main():
@@ -50,8 +54,8 @@ def main():
                          "tp_bb", "tp_after", "eq_open", "tp_rules")}
 
     listed = shot["nm_list"]
-    check(all(ink > 80 for ink in marks(listed)), "list: not seven checked rows: %r" % (marks(listed),))
-    check(near(listed.at(38, 134 + 44 * 7), LIGHT_ROW), "list: an eighth row")
+    check(all(ink > 80 for ink in marks(listed)[:9]), "list: not nine checked rows: %r" % (marks(listed),))
+    check(marks(listed)[9] == 0, "list: the tenth row is checked: %r" % (marks(listed),))
     check(near(listed.at(600, 134), SELECTED), "list: the first row is not selected")
     check(near(listed.at(600, 178), LIGHT_ROW), "list: the second row is selected")
     check(listed.count(219, 567, 36, 36, ORANGE, 50) > 80, "list: \"Gen\" is not ticked")

@@ -623,6 +623,11 @@ void DrawContentPakSplashes(ArtList& out)
         {"KX_RarAre6", 0xff14463e, 0xff70d0b0, 2},      {"KX_RarAre7", 0xff1c2c48, 0xff80b0f0, 2},
         {"KX_BellsMetalsArps", 0xff4a3a18, 0xfff0d060, 0}, {"KX_VozAroriviz1_Synth", 0xff2a1c3c, 0xffa080f0, 1},
         {"KX_DedizIvori1", 0xff38302a, kPaper.getARGB(), 1},
+        {"KX_ZN_RizArure1", 0xff2e3a1a, 0xffc8e070, 2},  {"KX_RizArure1_OWt", 0xff2e3a1a, 0xffc8e070, 1},
+        {"KX_ZN_RizArure2", 0xff40201c, 0xfff08c50, 2},  {"KX_RizArure2_OWt", 0xff40201c, 0xfff08c50, 1},
+        {"KX_ZN_VozAroriviz1", 0xff2a1c3c, 0xffa080f0, 0}, {"KX_RarAre3_DMaj", 0xff1a3848, 0xff60c8e8, 0},
+        {"KX_RarAre4_DMaj", 0xff342a48, 0xffe8b0d8, 2},  {"KX_RarAre5_DMaj", 0xff1c3a2a, 0xfff0e090, 1},
+        {"KX_RuviZured1", 0xff141a2c, 0xff7088c0, 0},    {"KX_RuviZured2", 0xff3a1630, 0xffe070b0, 2},
     };
     for (const Splash& splash : splashes)
     {

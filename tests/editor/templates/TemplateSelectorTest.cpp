@@ -20,8 +20,8 @@ const char kStandardFolder[] = GEMVANE_SOURCE_DIR "/resources/archives/gemvane_t
 const char Gemvane_Window_TitleForTest[] = "Select Template from which to create your new file...";
 const char kSeedFolder[] = GEMVANE_SOURCE_DIR "/resources/archives/gemvane_seed/quenvar/brevlin/paks/KX_Gemvane_Seed/";
 
-// "Built-in", "Standard Templates", the seven content packs and the seed pack.
-constexpr int kBuiltInHeadings = 10;
+// "Built-in", "Standard Templates", fifteen content packs and the seed pack.
+constexpr int kBuiltInHeadings = 18;
 
 std::string TreeItemText(juce::TreeViewItem* item)
 {
@@ -100,10 +100,20 @@ TEST_F(TemplateSelectorTest, BuiltInsComeFirstInTheirOrder)
     EXPECT_EQ(std::vector<std::string>{"Simple file"}, tree[0].second);
     EXPECT_EQ("Standard Templates", tree[1].first);
     EXPECT_EQ((std::vector<std::string>{"Ambient Pads", "Piano Solo", "Small Band"}), tree[1].second);
-    // The content packs follow under their catalogues' names, in folder order; the seed pack is last.
-    const std::vector<std::string> packs = {"Bells, Metals and Arps", "DedizIvori 1", "RarAre 1 (D Major)",
-                                            "RarAre 2 (D Major)", "RarAre 6", "RarAre7", "VozAroriviz 1 Synth"};
-    for (size_t i = 0; i < packs.size(); ++i) EXPECT_EQ(packs[i], tree[2 + i].first) << i;
+    // The content packs follow under their catalogues' names, in their mount
+    // order (the two packs of audio loops hold no templates and are left out);
+    // every pack offers documents; the seed pack is last.
+    const std::vector<std::string> packs = {
+        "Bells, Metals and Arps",   "DedizIvori 1",       "RizArure 1 (Composer)", "RizArure 2 (Composer)",
+        "VozAroriviz 1 (Composer)", "VozAroriviz 1 Synth", "RarAre 1 (D Major)",    "RarAre 2 (D Major)",
+        "RarAre 3 (D Major)",       "RarAre 4 (D Major)",  "RarAre 5 (D Major)",    "RarAre 6",
+        "RarAre7",                  "RuviZured 1",         "RuviZured 2"};
+    ASSERT_EQ(15u, packs.size());
+    for (size_t i = 0; i < packs.size(); ++i)
+    {
+        EXPECT_EQ(packs[i], tree[2 + i].first) << i;
+        EXPECT_FALSE(tree[2 + i].second.empty()) << packs[i];
+    }
     EXPECT_EQ((std::vector<std::string>{"c_Saw_fizz_stabs-as", "l_EmPiano_lead-as", "l_Simple_bright_bell-as",
                                         "l_Simple_bright_bell2-as", "l_Simple_clear_bell-as", "l_Simple_clear_bell2-as"}),
               tree[2].second)

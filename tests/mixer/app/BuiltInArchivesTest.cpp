@@ -83,10 +83,28 @@ TEST(BuiltInArchiveOrder, EachMountedArchiveHoldsItsContentInOrder)
         {GemvaneArchiveGroup::Data, "quenvar/brevlin/strings.xml"},
         {GemvaneArchiveGroup::Data, "quenvar/brevlin/paks/KX_Gemvane_Seed/pak.xml"},
         {GemvaneArchiveGroup::Data, "quenvar/brevlin/paks/ZZZ_Rests/pak.xml"},
+        {GemvaneArchiveGroup::Paks, "quenvar/brevlin/paks/KX_BellsMetalsArps/pak.xml"},
+        {GemvaneArchiveGroup::Paks, "quenvar/brevlin/paks/KX_DedizIvori1/pak.xml"},
+        {GemvaneArchiveGroup::Paks, "quenvar/brevlin/paks/KX_ZN_RizArure1/pak.xml"},
+        {GemvaneArchiveGroup::Paks, "quenvar/brevlin/paks/KX_RizArure1_OWt/pak.xml"},
+        {GemvaneArchiveGroup::Paks, "quenvar/brevlin/paks/KX_ZN_RizArure2/pak.xml"},
+        {GemvaneArchiveGroup::Paks, "quenvar/brevlin/paks/KX_RizArure2_OWt/pak.xml"},
+        {GemvaneArchiveGroup::Paks, "quenvar/brevlin/data/GenDrumWtable/36 Bass Drum 1.ogg"},
+        {GemvaneArchiveGroup::Paks, "quenvar/brevlin/paks/KX_ZN_VozAroriviz1/pak.xml"},
+        {GemvaneArchiveGroup::Paks, "quenvar/brevlin/paks/KX_VozAroriviz1_Synth/pak.xml"},
         {GemvaneArchiveGroup::Paks, "quenvar/brevlin/paks/KX_RarAre1_DMaj/pak.xml"},
+        {GemvaneArchiveGroup::Paks, "quenvar/brevlin/paks/KX_RarAre2_DMaj/pak.xml"},
+        {GemvaneArchiveGroup::Paks, "quenvar/brevlin/paks/KX_RarAre3_DMaj/pak.xml"},
+        {GemvaneArchiveGroup::Paks, "quenvar/brevlin/paks/KX_RarAre4_DMaj/pak.xml"},
+        {GemvaneArchiveGroup::Paks, "quenvar/brevlin/paks/KX_RarAre5_DMaj/pak.xml"},
+        {GemvaneArchiveGroup::Paks, "quenvar/brevlin/paks/KX_RarAre6/pak.xml"},
+        {GemvaneArchiveGroup::Paks, "quenvar/brevlin/paks/KX_RarAre7/pak.xml"},
+        {GemvaneArchiveGroup::Paks, "quenvar/brevlin/paks/KX_RuviZured1/pak.xml"},
+        {GemvaneArchiveGroup::Paks, "quenvar/brevlin/paks/KX_RuviZured2/pak.xml"},
         {GemvaneArchiveGroup::Paks, "quenvar/brevlin/fx/Reverb-Light ambience.fxm"},
         {GemvaneArchiveGroup::Paks, "quenvar/gadgets/edittextdialog/gui.xml"},
         {GemvaneArchiveGroup::Paks, "lib/gui/2d/font/fonts/"},
+        {GemvaneArchiveGroup::Paks, "quenvar/brevlin/data/VAVadiv/Sine.wav"},
         {GemvaneArchiveGroup::Paks, "quenvar/brevlin/paks/User_Content/pak.xml"},
     };
     std::vector<int> mounted;
@@ -100,6 +118,10 @@ TEST(BuiltInArchiveOrder, EachMountedArchiveHoldsItsContentInOrder)
         const std::string image(reinterpret_cast<const char*>(a.data), a.size);
         EXPECT_EQ(order[k].group, GemvaneGetBuiltInArchiveGroup(mounted[k])) << a.name;
         EXPECT_NE(std::string::npos, image.find(order[k].holds)) << a.name << " " << order[k].holds;
+        // A content pack's archive holds that pack alone: no other row's pak.xml.
+        for (size_t other = 0; other < std::size(order); ++other)
+            if (other != k && std::string(order[other].holds).find("/paks/KX_") != std::string::npos)
+                EXPECT_EQ(std::string::npos, image.find(order[other].holds)) << a.name << " " << order[other].holds;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mixer/app/BrevlinLists.h"
+#include "mixer/cache/AudioCacheEntry.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "tests/mixer/MixerAppTestSupport.h"
 #include "tests/mixer/mix/MixFormsSupport.h"
@@ -360,6 +361,65 @@ TEST_F(MixerListsTest, TheContentListShowsTheHomeLabelAndHidesMessagesFolders)
     // Putting the content again keeps the cell's content.
     app->ReplaceCellContent(2, 3);
     EXPECT_STREQ(deep.c_str(), app->GetCellInfo(2, 3)->vars.content.GetText());
+}
+
+// Each built-in pak, made current, lists its content in the chooser, and a
+// file chosen from it goes into the selected cell and loads: audio decoded,
+// documents and MIDI files with a player.
+TEST_F(MixerListsTest, EveryBuiltInPakOpensInTheChooserAndItsContentLoads)
+{
+    const struct
+    {
+        const char* folder;
+        const char* item;
+        bool audio;
+    } paks[] = {
+        {"KX_BellsMetalsArps", "l_EmPiano_lead-as.sylbrin", false},
+        {"KX_DedizIvori1", "c_Drone-k.gemvane", false},
+        {"KX_ZN_RizArure1", "c_Marimba walk-k.gemvane", false},
+        {"KX_RizArure1_OWt", "l_120-Marimba hook-k.ogg", true},
+        {"KX_ZN_RizArure2", "l_Square arp-k.gemvane", false},
+        {"KX_RizArure2_OWt", "d_126-Open hat kit-s.ogg", true},
+        {"KX_ZN_VozAroriviz1", "c_Choir swells-k.gemvane", false},
+        {"KX_VozAroriviz1_Synth", "sine wave developer.sylbrin", false},
+        {"KX_RarAre1_DMaj", "b_96-Round bass-o.wav", true},
+        {"KX_RarAre2_DMaj", "l_Saw plex-k.sylbrin", false},
+        {"KX_RarAre3_DMaj", "Kalimba steps.mid", false},
+        {"KX_RarAre4_DMaj", "b_92-Fretless bass-o.wav", true},
+        {"KX_RarAre5_DMaj", "Vibes call.mid", false},
+        {"KX_RarAre6", "Droplets.mid", false},
+        {"KX_RarAre7", "l_Soft_melody-ks.sylbrin", false},
+        {"KX_RuviZured1", "l_Night piano-k.gemvane", false},
+        {"KX_RuviZured2", "d_140-Busy kit-s.wav", true},
+    };
+    S().selX = 2;
+    S().selY = 3;
+    for (const auto& p : paks)
+    {
+        SCOPED_TRACE(p.folder);
+        ASSERT_TRUE(app->SelectPak(p.folder, 2, false));
+        const std::string folder = app->GetCurrentPak().folderPath.GetText();
+        EXPECT_EQ(std::string("quenvar/brevlin/paks/") + p.folder, folder);
+        app->ScanContentFolder(contentList, folder.c_str(), false, 0);
+        const auto row = std::find(contentView.rows.begin(), contentView.rows.end(), p.item);
+        ASSERT_NE(contentView.rows.end(), row) << p.item;
+        contentList->Select(static_cast<int32_t>(row - contentView.rows.begin()), false);
+        const std::string chosen = folder + "/" + p.item;
+        ASSERT_EQ(0, app->AssignContentToCell(chosen.c_str()));
+        app->LoadCellContent(2, 3);
+        const CellVariableData& v = app->GetCellInfo(2, 3)->vars;
+        EXPECT_STREQ(chosen.c_str(), v.content.GetText());
+        EXPECT_EQ(0, v.loadFailed);
+        if (p.audio)
+        {
+            ASSERT_NE(nullptr, v.cacheEntry);
+            EXPECT_EQ(AudioCacheEntry::kDecoded, v.cacheEntry->kind);
+        }
+        else
+        {
+            EXPECT_NE(nullptr, v.player);
+        }
+    }
 }
 
 TEST_F(MixerListsTest, RenamingCopiesThenDeletesAndNeverReplacesAFile)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -86,13 +88,30 @@ TEST_F(PakWorld, StartUpScansSortsAndSelectsTheDefaultPak)
 {
     Start();
     BrevlinPakList& paks = app->GetPakList();
-    // The four on disk (two of them over built-in paks of the same folder) and
+    // The four on disk (each over a built-in pak of the same folder) and
     // the built-in seed, rests and content paks.
-    const char* order[] = {"Bells, Metals and Arps", "DedizIvori 1", "Gemvane Seed", "KX_RarAre3_DMaj",
-                           "Rar One", "RarAre 2 (D Major)", "RarAre 6", "RarAre7", "Rests", "User Content",
+    const char* order[] = {"Bells, Metals and Arps",
+                           "DedizIvori 1",
+                           "Gemvane Seed",
+                           "KX_RarAre3_DMaj",
+                           "Rar One",
+                           "RarAre 2 (D Major)",
+                           "RarAre 4 (D Major)",
+                           "RarAre 5 (D Major)",
+                           "RarAre 6",
+                           "RarAre7",
+                           "Rests",
+                           "RizArure 1 (Audio Loops)",
+                           "RizArure 1 (Composer)",
+                           "RizArure 2 (Audio Loops)",
+                           "RizArure 2 (Composer)",
+                           "RuviZured 1",
+                           "RuviZured 2",
+                           "User Content",
+                           "VozAroriviz 1 (Composer)",
                            "VozAroriviz 1 Synth"};
-    ASSERT_EQ(11, paks.Count());
-    for (int32_t i = 0; i < 11; ++i)
+    ASSERT_EQ(static_cast<int32_t>(std::size(order)), paks.Count());
+    for (int32_t i = 0; i < paks.Count(); ++i)
         EXPECT_STREQ(order[i], paks.At(i)->displayName.GetText()) << i;
     const BrevlinPak* rar7 = Find("kx_rarare7");
     ASSERT_NE(nullptr, rar7);
@@ -149,16 +168,18 @@ TEST_F(PakWorld, SelectingByTheThreeKindsAndTheFallback)
 
 TEST_F(PakWorld, RescanDropsRemovedPaksAndKeepsKitFlags)
 {
+    Pak("KX_Gone", "<pak displayname=\"Gone\"> </pak>");
     Start();
+    const int32_t count = app->GetPakList().Count();
     app->FindPakByFolderName("User_Content")->kitFlag = 1;
-    fs::remove_all(world.Doc(kPaks + "KX_RarAre3_DMaj"));
+    fs::remove_all(world.Doc(kPaks + "KX_Gone"));
     Pak("KX_Fresh", "<pak displayname=\"Fresh\"> </pak>");
     EXPECT_EQ(0, app->RescanPaks());
-    EXPECT_EQ(nullptr, Find("KX_RarAre3_DMaj"));
+    EXPECT_EQ(nullptr, Find("KX_Gone"));
     ASSERT_NE(nullptr, Find("KX_Fresh"));
     EXPECT_EQ(0, Find("KX_Fresh")->kitFlag);
     EXPECT_EQ(1, Find("User_Content")->kitFlag);
-    EXPECT_EQ(11, app->GetPakList().Count());
+    EXPECT_EQ(count, app->GetPakList().Count());
 }
 
 TEST_F(PakWorld, MixesSavedIntoAPakMoveToTheUserPak)
