@@ -7,12 +7,14 @@
 #include "mixer/skin/BrevlinHostSkinFactory.h"
 #include "mixer/skin/BrevlinNodeButtons.h"
 #include "mixer_dialogs/BrevlinMixerDialogsSetUp.h"
+#include "platform/KxSafeFile.h"
 #include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
 
 void GemvaneProgramSetUp()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        KxIgnoreFileSizeSignal();
         BrevlinRegisterNodeButtons();
         BrevlinRegisterHostSkinFactory();
         BrevlinRegisterMixEngine();
