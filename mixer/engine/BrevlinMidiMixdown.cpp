@@ -91,18 +91,24 @@ public:
         }
         if (kind == 0xC0)
         {
-            // A channel that sounded another program is left to it.
+            // A channel that sounded another program is left to it: the
+            // part's next note takes a fresh one.
             if (!drums && part.channel >= 0 && m_sounded[part.channel] && m_written[part.channel] != data1)
                 part.channel = -1;
             part.program = data1;
-            if (part.channel < 0) Assign(part, e.track, drums, e.ticks);
-            m_pending[part.channel] = data1;
+            if (part.channel >= 0) m_pending[part.channel] = data1;
             return;
         }
-        if (part.channel < 0) Assign(part, e.track, drums, e.ticks);
-        const int32_t channel = part.channel;
         if (kind == 0xB0) part.controller[data1] = data2;
         if (kind == 0xE0) part.bend = data1 | (data2 << 7);
+        // A part takes a channel with its first note (its controls follow it
+        // there): parts that only set controls take none.
+        if (part.channel < 0)
+        {
+            if (!noteOn) return;
+            Assign(part, e.track, drums, e.ticks);
+        }
+        const int32_t channel = part.channel;
         if (noteOn)
         {
             if (m_pending[channel] >= 0 && m_pending[channel] != m_written[channel])

@@ -37,9 +37,10 @@ public:
     // Every kept event to the writer on its track (already begun), ending
     // every track at endTicks (-1: at its last event). Nothing that starts at
     // or after the end is written, and every note still sounding there is
-    // closed there. Channels: each part (a track's source channel) plays on
-    // a channel of its own, and a channel carries one program: a part whose
-    // program changes after its channel sounded moves to a fresh channel.
+    // closed there. Channels: each part (a track's source channel) that
+    // plays notes gets a channel of its own with its first note, and a
+    // channel carries one program: a part whose program changes after its
+    // channel sounded moves to a fresh channel with its next note.
     // Drums (source channel 10) stay on channel 10. Beyond the limits
     // header's melodic channels a part shares the channel already playing
     // its program, else the last melodic channel, whose program then changes
