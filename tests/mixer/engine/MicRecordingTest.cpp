@@ -19,6 +19,7 @@
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/app/BrevlinRecordingNames.h"
 #include "platform/KxWave.h"
+#include "tests/common/ScopedFileSizeLimit.h"
 #include "tests/mixer/engine/EngineTestSupport.h"
 
 namespace
@@ -346,6 +347,27 @@ TEST_F(MicRecording, AFailedRecordingIntoACellSaysWhyAndTheCellKeepsItsContent)
         EXPECT_EQ(kept, Cell(2, 1)->vars.content.GetText()) << c.name;
         EXPECT_EQ(std::vector<std::string>{"kept.wav"}, MicTestListing(world.Doc("Recordings"))) << c.name;
     }
+}
+
+TEST_F(MicRecording, ARecordingIntoACellOnAFullDiskSaysSoAndTheCellKeepsItsContent)
+{
+    capture->TestDuplex();
+    app->GetMicValues().countdownbarszero = 0;
+    const std::string kept = world.home.Write("Documents/Recordings/kept.wav", "RIFF");
+    app->SetCellContentByName(Column(1), Row(2), kept.c_str());
+    app->SetRecordTargetCell(Column(1), Row(2));
+    {
+        ScopedFileSizeLimit full(16 * 1024);
+        ASSERT_EQ(0, app->StartMicRecording());
+        ASSERT_TRUE(WaitForLength()) << "two bars, far past the limit";
+        app->EndMicRecordingWhenDone();
+    }
+    EXPECT_FALSE(capture->IsActive());
+    EXPECT_STREQ(VosAppBrevlin::kRecordingFailedTitle, app->GetLastAlertHeading().GetText());
+    EXPECT_NE(std::string::npos, std::string(app->GetLastListAlert().GetText()).find("File too large"))
+        << app->GetLastListAlert().GetText();
+    EXPECT_EQ(kept, Cell(2, 1)->vars.content.GetText());
+    EXPECT_EQ(std::vector<std::string>{"kept.wav"}, MicTestListing(world.Doc("Recordings")));
 }
 
 TEST_F(MicRecording, HidingTheCurrentListStopsARunningPreviewAndKeepsWhatItRecorded)
