@@ -1,10 +1,9 @@
 #include "platform/KxSafeFile.h"
 
-#include <cctype>
-#include <csignal>
-
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
