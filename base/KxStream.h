@@ -181,12 +181,17 @@ public:
     void Abandon();
     // The path the file went to (after the commit) or will go to.
     const char* GetPlacedPath() const { return m_path; }
+    // A write failed (the file will not be put in place; later writes do
+    // nothing); the error number of that first failure (0 when unknown).
+    bool HasWriteFailed() const { return m_writeFailed; }
+    int GetWriteError() const { return m_writeError; }
 
 private:
     KxSafeFile* m_file = nullptr;
     char m_path[260] = {};
     int32_t m_status = -1;
     bool m_writeFailed = false;
+    int m_writeError = 0;
 };
 
 // Creation functions: the stream, which the caller releases, or null.

@@ -1,6 +1,7 @@
 #include "base/KxStream.h"
 
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -135,9 +136,16 @@ bool KxStream_WriteOnly_File::Open(const KxFile& path, bool createFolders)
 
 int32_t KxStream_WriteOnly_File::Write(const void* buffer, int32_t count)
 {
+    // The file is lost at the first failure: no point in filling the disk further.
+    if (m_writeFailed) return 0;
     void* f = m_file ? m_file->GetFile() : nullptr;
+    errno = 0;
     const int32_t n = FileTransfer(f, buffer, count, m_status, [&](size_t k) { return std::fwrite(buffer, 1, k, F(f)); });
-    if (f && count > 0 && buffer && n != count) m_writeFailed = true;
+    if (f && count > 0 && buffer && n != count)
+    {
+        m_writeError = errno;
+        m_writeFailed = true;
+    }
     return n;
 }
 

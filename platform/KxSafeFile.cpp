@@ -1,7 +1,9 @@
 #include "platform/KxSafeFile.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
@@ -203,21 +205,39 @@ void KxSafeFile::Abandon()
     }
 }
 
-void KxSafeFileRemoveStale(const std::string& target)
+namespace
+{
+constexpr char kSavingMark[] = ".saving-";
+constexpr size_t kSavingMarkLength = sizeof kSavingMark - 1;
+
+// "<anything>.saving-XXXXXX" with six characters of mkostemp's alphabet.
+bool KxSafeFileIsTemporaryName(const std::string& name)
+{
+    if (name.size() < kSavingMarkLength + 7)
+        return false;
+    const size_t mark = name.size() - 6 - kSavingMarkLength;
+    if (name.compare(mark, kSavingMarkLength, kSavingMark) != 0)
+        return false;
+    for (size_t i = name.size() - 6; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+// Removes the folder's temporaries whose names `matches` takes.
+template <class Match>
+void KxSafeFileRemoveStaleWhere(const std::string& folder, Match matches)
 {
     // A writer takes its lock just after making the file: one this young may
     // not hold it yet.
     constexpr time_t kStaleAfterSeconds = 5;
-    const size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".saving-";
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         return;
     const time_t now = std::time(nullptr);
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+        if (!matches(name))
             continue;
         const int fd = openat(dirfd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
@@ -229,6 +249,31 @@ void KxSafeFileRemoveStale(const std::string& target)
         close(fd);
     }
     closedir(dir);
+}
+}  // namespace
+
+void KxIgnoreFileSizeSignal()
+{
+    struct sigaction current;
+    if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+        !(current.sa_flags & SA_SIGINFO))
+        signal(SIGXFSZ, SIG_IGN);
+}
+
+void KxSafeFileRemoveStale(const std::string& target)
+{
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + kSavingMark;
+    KxSafeFileRemoveStaleWhere(folder, [&](const std::string& name) {
+        return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+               KxSafeFileIsTemporaryName(name);
+    });
+}
+
+void KxSafeFileRemoveStaleIn(const std::string& folder)
+{
+    KxSafeFileRemoveStaleWhere(folder.empty() ? std::string(".") : folder, &KxSafeFileIsTemporaryName);
 }
 
 int32_t KxReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes)

@@ -58,6 +58,9 @@ private:
 // were killed ("<target>.saving-XXXXXX", ours, regular, not held by a live
 // writer, untouched for a few seconds). Open calls it; any thread.
 void KxSafeFileRemoveStale(const std::string& target);
+// The same for every file of the folder named "<any name>.saving-XXXXXX"
+// (a folder of files written through KxSafeFile, such as the recordings).
+void KxSafeFileRemoveStaleIn(const std::string& folder);
 
 // Reads a whole regular file of at most maxBytes into `bytes`. A link is
 // followed; a device, a pipe or a folder is refused without blocking or
@@ -67,6 +70,11 @@ int32_t KxReadRegularFile(const std::string& path, size_t maxBytes, std::string&
 
 // Writes `length` bytes as the whole file at `target` through a KxSafeFile.
 int32_t KxSafeWriteFile(const std::string& target, const void* bytes, size_t length);
+
+// Under a file-size limit (ulimit -f) a write past it would kill the process
+// with SIGXFSZ: ignored, the write fails with EFBIG and is told as a failed
+// write. A handler the host process installed is left alone. Program set-up.
+void KxIgnoreFileSizeSignal();
 
 // 0666 less the process umask. The umask is read once (from the process status,
 // which never changes it; a program that changes its umask calls

@@ -68,6 +68,12 @@ std::string GetCapturePath();
 // of 0 (the start). Read when an input opens. Any thread.
 void SetInputSignal(double frequencyHz, double amplitude);
 
+// Whether the backend has an input to record from: ALSA when its default
+// capture device opens; the null and offline backends only while an input
+// signal is set (their input is a stand-in, silence otherwise). Default asks
+// GEMVANE_AUDIO, else ALSA with null as fallback. Any thread; ALSA is probed.
+bool InputAvailable(Backend backend = Backend::Default);
+
 // Holds the null device's clock (tests): while held, its streams hand no
 // buffer back, so what renders in their callbacks stands still; released, they
 // go on from then. NullClockHeldStreams counts the streams now waiting on the

@@ -55,11 +55,24 @@ private:
 // is ordinary here and answered by the fallback, so keep them quiet.
 void Quiet(const char*, int, const char*, int, const char*, ...) {}
 
-}  // namespace
-
-std::unique_ptr<Endpoint> OpenAlsaEndpoint(const Format& fmt, bool capture) {
+void KeepQuiet() {
     static const bool quiet = (snd_lib_error_set_handler(&Quiet), true);
     (void)quiet;
+}
+
+}  // namespace
+
+bool AlsaCaptureOpens() {
+    KeepQuiet();
+    snd_pcm_t* pcm = nullptr;
+    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0)
+        return false;
+    snd_pcm_close(pcm);
+    return true;
+}
+
+std::unique_ptr<Endpoint> OpenAlsaEndpoint(const Format& fmt, bool capture) {
+    KeepQuiet();
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, "default", capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK,
                      SND_PCM_NONBLOCK) < 0)

@@ -188,6 +188,8 @@ void SetInputSignal(double frequencyHz, double amplitude) {
     g_inputAmplitude = amplitude;
 }
 
+bool InputSignalSet() { return g_inputHz.load() > 0.0; }
+
 void HoldNullClock(bool held) { g_clockHeld.store(held, std::memory_order_release); }
 int32_t NullClockHeldStreams() { return g_heldStreams.load(); }
 

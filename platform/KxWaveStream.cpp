@@ -81,6 +81,16 @@ Backend BackendFromEnvironment() {
     return Backend::Default;
 }
 
+bool InputAvailable(Backend backend) {
+    switch (backend == Backend::Default ? BackendFromEnvironment() : backend) {
+        case Backend::Alsa: return AlsaCaptureOpens();
+        case Backend::Null:
+        case Backend::Offline: return InputSignalSet();
+        case Backend::Default: break;
+    }
+    return AlsaCaptureOpens() || InputSignalSet();
+}
+
 const char* BackendName(Backend b) {
     switch (b) {
         case Backend::Alsa: return "alsa";

@@ -31,6 +31,10 @@ public:
 std::unique_ptr<Endpoint> OpenAlsaEndpoint(const Format& fmt, bool capture);
 std::unique_ptr<Endpoint> OpenNullEndpoint(const Format& fmt, bool capture);
 std::unique_ptr<Endpoint> OpenOfflineEndpoint(const Format& fmt, bool capture);
+// True when ALSA's default capture device opens (closed again at once).
+bool AlsaCaptureOpens();
+// True while SetInputSignal has a frequency set.
+bool InputSignalSet();
 
 class Stream {
 public:

@@ -7,6 +7,7 @@
 #include "mixer/skin/BrevlinHostSkinFactory.h"
 #include "mixer/skin/BrevlinNodeButtons.h"
 #include "mixer_dialogs/BrevlinMixerDialogsSetUp.h"
+#include "platform/KxSafeFile.h"
 #include "sound_dialogs/factory/VosSoundDialogsSetUp.h"
 #include "toolkit/juce/KxUiTypeface.h"
 
@@ -15,6 +16,7 @@ void GemvaneProgramSetUp()
     static std::once_flag once;
     std::call_once(once, [] {
         KxUseUiTypeface();
+        KxIgnoreFileSizeSignal();
         BrevlinRegisterNodeButtons();
         BrevlinRegisterHostSkinFactory();
         BrevlinRegisterMixEngine();

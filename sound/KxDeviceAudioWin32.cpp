@@ -51,6 +51,11 @@ KxDeviceAudioFormat KxDeviceAudioWin32::MakeFormat() const
     return KxDeviceAudioFormat{24, m_rate, m_channels, m_frames, m_samplesPerBlock, m_samplesPerBlock * 4};
 }
 
+bool KxDeviceAudioWin32::HasInput() const
+{
+    return kxwave::InputAvailable();
+}
+
 kxwave::Backend KxDeviceAudioWin32::GetOutputBackend() const
 {
     return m_outServer ? m_outServer->GetBackend() : kxwave::Backend::Default;

@@ -25,7 +25,8 @@ public:
     void StopInput() override;
     int32_t GetOutputRate() const override { return m_rate; }
     int32_t GetOutputChannels() const override { return m_channels; }
-    bool HasInput() const override { return true; }
+    // Whether the platform has an input to record from (probed on each call).
+    bool HasInput() const override;
 
     int32_t GetFramesPerBlock() const { return m_frames; }
     int32_t GetBlockCount() const { return m_outBlockCount; }

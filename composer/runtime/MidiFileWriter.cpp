@@ -170,20 +170,27 @@ void MidiFileWriter::Write()
         PutBigEndian(head, used, 2);
         PutBigEndian(head, static_cast<uint32_t>(m_resolution), 2);
         m_out->Write(head.data(), static_cast<int32_t>(head.size()));
-        static const uint8_t kEndOfTrack[4] = {0x00, 0xFF, 0x2F, 0x00};
-        for (const auto& t : m_tracks) {
+        static const uint8_t kEndOfTrack[3] = {0xFF, 0x2F, 0x00};
+        for (size_t i = 0; i < m_tracks.size(); ++i) {
+            const std::vector<uint8_t>& t = m_tracks[i];
             if (t.empty())
                 continue;
+            std::vector<uint8_t> end;
+            const int64_t last = i < m_lastTime.size() ? m_lastTime[i] : 0;
+            const int64_t gap = m_endTick > last ? m_endTick - last : 0;
+            WriteVarLen(end, static_cast<uint32_t>(gap < int64_t(kLargestVarLen) ? gap : int64_t(kLargestVarLen)));
+            end.insert(end.end(), kEndOfTrack, kEndOfTrack + 3);
             std::vector<uint8_t> chunk{'M', 'T', 'r', 'k'};
-            PutBigEndian(chunk, static_cast<uint32_t>(t.size() + 4), 4);
+            PutBigEndian(chunk, static_cast<uint32_t>(t.size() + end.size()), 4);
             m_out->Write(chunk.data(), static_cast<int32_t>(chunk.size()));
             m_out->Write(t.data(), static_cast<int32_t>(t.size()));
-            m_out->Write(kEndOfTrack, 4);
+            m_out->Write(end.data(), static_cast<int32_t>(end.size()));
         }
         m_out->Flush();
     }
     m_started = 0;
     m_out = nullptr;
+    m_endTick = -1;
     m_tracks.clear();
     m_lastTime.clear();
     Track(kChannelTracks - 1);

@@ -29,6 +29,10 @@ public:
     // A tempo change (meta FF 51) at `tick` on track 0 while a recording runs;
     // nothing otherwise. Tempos below 1 count as 1.
     void AddTempo(int32_t beatsPerMinute, int64_t tick);
+    // Every written track ends at `tick` (or at its last event when that is
+    // later) instead of at its last event; -1 (the default) ends each track
+    // at its last event. Cleared by Write.
+    void EndTracksAt(int64_t tick) { m_endTick = tick; }
     // Writes the file into the output stream, flushes it and ends the recording.
     void Write();
 
@@ -55,4 +59,5 @@ private:
     std::vector<std::vector<uint8_t>> m_tracks;
     std::vector<int64_t> m_lastTime;
     int32_t m_bytesWritten = 0;
+    int64_t m_endTick = -1;
 };

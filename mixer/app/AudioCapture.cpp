@@ -1,5 +1,6 @@
 #include "mixer/app/AudioCapture.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -9,10 +10,13 @@
 #include "base/KxStream.h"
 #include "mixer/app/BrevlinSettingsRecords.h"
 #include "platform/KxPlatform.h"
+#include "sound/KxDeviceAudio.h"
 #include "sound/VosContext.h"
 #include "sound/VosFxServices.h"
 #include "sound/VosResult.h"
+#include "sound/input/AimServer.h"
 #include "sound/input/AimSession.h"
+#include "sound/input/DsidDevice.h"
 #include "sound/record/VosAimRecord.h"
 #include "synth/adapt/VosFxPObserver.h"
 
@@ -48,6 +52,17 @@ AudioCapture::AudioCapture(KxContext* app, const AudioCaptureConfig& config) : m
     if (!m_config.vos) return;
     m_session = m_config.vos->CreateAudioInputSession();
     if (!m_session) return;
+    // A device without an input would record silence (or nothing at all).
+    KxDeviceAudio* device = nullptr;
+    if (AimServer* server = m_session->GetServer())
+        if (DsidDevice* input = server->GetDevice()) device = input->GetPlatform();
+    if (!device) device = m_config.vos->GetAudioDevice();
+    if (!device || !device->HasInput())
+    {
+        m_session->Release();
+        m_session = nullptr;
+        return;
+    }
     AomDeviceFormat listed[kAudioCaptureMaxFormats];
     int32_t count = 0;
     if (m_config.formatList)
@@ -99,10 +114,16 @@ int32_t AudioCapture::TestDuplex()
 int32_t AudioCapture::Start(const char* path, const MM_RecordingFormat& format)
 {
     Stop();
+    m_fileError = 0;
     if (!m_session || !path || !*path) return -999;
     m_path.Assign(path);
+    errno = 0;
     KxStream* stream = KxFile::OpenForWriting(KxFile(m_app, path), true);
-    if (!stream) return -999;
+    if (!stream)
+    {
+        m_fileError = errno ? errno : EIO;
+        return -999;
+    }
     m_file = static_cast<KxStream_WriteOnly_File*>(stream);
     m_file->SetKeepExisting(true);
 
@@ -186,7 +207,14 @@ bool AudioCapture::Stop()
     }
     ReleaseProcessing();
     if (!m_file) return false;
-    if (m_file->Commit() == 0) m_path.Assign(m_file->GetPlacedPath());
+    m_fileError = 0;
+    const bool writeFailed = m_file->HasWriteFailed();
+    const int writeError = m_file->GetWriteError();
+    errno = 0;
+    if (m_file->Commit() == 0)
+        m_path.Assign(m_file->GetPlacedPath());
+    else
+        m_fileError = writeFailed && writeError ? writeError : (errno ? errno : EIO);
     m_file->Release();
     m_file = nullptr;
     return true;

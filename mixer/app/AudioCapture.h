@@ -71,6 +71,10 @@ public:
     int32_t Start(const char* path, const MM_RecordingFormat& format);
     // Ends the recording and puts the file in place; true when one was open.
     bool Stop();
+    // Why the last Start could not open its file, or why the last Stop could
+    // not put its file in place (a write failed or the move did not happen):
+    // an error number, 0 when all went well.
+    int GetFileError() const { return m_fileError; }
     // Stored, and passed at once to a running recording.
     void SetHold(bool on);
     void SetMaxFrames(int32_t frames);  // -1: no limit
@@ -131,4 +135,5 @@ private:
     KxString m_path;
     KxString m_formatName;
     KxString m_subformat;
+    int m_fileError = 0;
 };

@@ -90,6 +90,15 @@ constexpr int32_t kBrevlinMinRecordingBars = 1;
 constexpr int32_t kBrevlinMaxRecordingBars = 1000;
 constexpr int32_t kBrevlinMinRecordingRate = 8000;
 constexpr int32_t kBrevlinMaxRecordingRate = 96000;
+// A recordings folder from the settings: at most this many names deep and
+// this long; a recording's file name at most this long (its temporary
+// sibling adds ".saving-XXXXXX" within the file system's 255-byte names).
+constexpr int32_t kBrevlinMaxRecordingFolderDepth = 8;
+constexpr int32_t kBrevlinMaxRecordingFolderBytes = 200;
+constexpr int32_t kBrevlinMaxRecordingFileNameBytes = 240;
+// Melodic channels a MIDI mixdown gives parts of their own (channel 10 is
+// the drums'); further parts share one (BrevlinMidiMixdown.h).
+constexpr int32_t kBrevlinMidiMixdownMelodicChannels = 15;
 // Live MIDI channel messages of one block that a tap track moves onto its
 // composer's channel (a MIDI cable carries about 32 in a 10 ms block); later
 // ones keep their own channel.

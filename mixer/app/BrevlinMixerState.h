@@ -173,6 +173,7 @@ struct BrevlinMixerState
     void* mixdownEncoder = nullptr;
     int32_t mixdownChunkFrames = 0;
     std::atomic<int64_t> bytesLeftToRecord{0};
+    int64_t bytesToRecord = 0;            // the whole length, set at the start
     BrevlinMidiMixdown* midiMixdown = nullptr;
     // The mix clock: pulses at 60 per beat.
     std::atomic<int64_t> clockPulses{0};

@@ -1,7 +1,10 @@
 #include "mixer/app/BrevlinRecordingNames.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
+
+#include "mixer/app/BrevlinLimits.h"
 
 namespace
 {
@@ -74,6 +77,38 @@ std::string BrevlinSafeFolder(const char* folder)
     }
     while (out.size() > 1 && out.back() == '/') out.pop_back();
     return out;
+}
+
+bool BrevlinIsPlainFolder(const char* folder)
+{
+    const std::string in = folder ? folder : "";
+    if (in.empty()) return true;
+    if (in.size() > static_cast<size_t>(kBrevlinMaxRecordingFolderBytes)) return false;
+    int32_t depth = 0;
+    size_t at = 0;
+    while (at <= in.size())
+    {
+        size_t end = in.find('/', at);
+        if (end == std::string::npos) end = in.size();
+        const std::string part = in.substr(at, end - at);
+        if (part.empty() || part == "." || part == ".." || ++depth > kBrevlinMaxRecordingFolderDepth) return false;
+        for (unsigned char c : part)
+            if (c == '\\' || BrevlinNamesIsControl(c)) return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+std::string BrevlinFileNameOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string BrevlinFileFailedText(const char* verb, const std::string& path, int error)
+{
+    return "The file \"" + BrevlinFileNameOf(path) + "\" could not be " + (verb ? verb : "written") + ": " +
+           std::strerror(error ? error : EIO) + ". Nothing of it was saved; earlier recordings are kept.";
 }
 
 std::string BrevlinJoinFolder(const std::string& folder, const std::string& name)

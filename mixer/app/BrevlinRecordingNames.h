@@ -10,6 +10,18 @@ std::string BrevlinSafeNamePart(const char* text);
 // A folder relative to the documents folder: "\" becomes "/", every ".."
 // component and control byte "_"; a leading "/" or drive prefix goes.
 std::string BrevlinSafeFolder(const char* folder);
+// A recordings folder as the settings give it is taken only when it is a
+// plain relative path: names joined by "/", none empty, "." or "..", no "\" or
+// control bytes, within the depth and length of the limits header.
+// Empty (the default folder) is taken. Anything else is refused whole rather
+// than rewritten into folders the user never named.
+bool BrevlinIsPlainFolder(const char* folder);
+// The file-name part of a path (after its last "/").
+std::string BrevlinFileNameOf(const std::string& path);
+// The message of a recording file that could not be made or written
+// ("made", "written"): its name, the system's reason, and that nothing of it
+// was kept while earlier recordings stay.
+std::string BrevlinFileFailedText(const char* verb, const std::string& path, int error);
 // folder + "/" + name; the name alone for an empty folder.
 std::string BrevlinJoinFolder(const std::string& folder, const std::string& name);
 // "abc.WAV" gives "wav": the extension of an audio recording.

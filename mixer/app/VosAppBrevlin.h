@@ -883,6 +883,23 @@ public:
     // The recording's full path (after a stop: where the file went).
     const KxString& GetRecordingPath() const { return m_recordingPath; }
     int32_t GetLatencyFrames() const { return m_latencyFrames; }
+    // Every recording and mixdown that fails says why with this heading
+    // (the kind of "Mix File Save failed"); what was recorded before stays.
+    static constexpr const char* kRecordingFailedTitle = "Recording Save failed";
+    static constexpr const char* kNoInputText =
+        "No microphone or other audio input was found, so there is nothing to record from.";
+    void ShowRecordingFailed(const std::string& why);
+    // The documents path of a recordings folder from the settings (empty:
+    // fallback); false, with the message shown, for a folder that is refused.
+    bool TakeRecordingFolder(const char* setting, const char* fallback, std::string* path);
+    // Removes what writers killed while recording into the folder left
+    // behind (its "*.saving-XXXXXX" temporaries no live writer holds).
+    void RemoveStaleRecordingTemporaries(const std::string& folderPath);
+    // False, with the message shown, when the recording's file name is too
+    // long to be saved.
+    bool RecordingNameFits(const std::string& name);
+    // A microphone recording into a cell failed: the cell gets back what it held.
+    void RestoreRecordCell();
 
     // ---- Live mixdown and recording preview (VosAppBrevlin_Mixdown.cpp)
     // Mode 0 starts nothing new beyond the settings' recmode (0 audio, else MIDI).
@@ -904,6 +921,12 @@ public:
     // The recording's encoder reached the size its file format can hold:
     // nothing more is written, so the recording ends here.
     bool IsMixdownFull() const;
+    // A write of the running mixdown failed (a full disk, a size limit): the
+    // render stops and the file is not kept.
+    bool HasMixdownWriteFailed() const;
+    // Where a MIDI mixdown's file ends, in ticks: its bars (4/4 at 960 ticks
+    // a beat), or the part of them that played when it was stopped early.
+    int64_t MidiMixdownEndTicks() const;
     // Lowers the sample data a recording file may take (tests); 0 restores it.
     static void SetRecordingByteLimit(int32_t bytes);
     bool IsMixdownRecording() const { return m_state.mixdown; }
@@ -1339,6 +1362,7 @@ private:
     KxString m_recordingPath;      // full path of the microphone recording
     KxString m_recordingName;      // its path before it became a documents path
     int32_t m_recordCellX = -1;    // the recording's target cell, -1 none
+    std::string m_recordCellBefore;  // the target cell's content before the recording
     int32_t m_recordCellY = -1;
     int32_t m_latencyFrames = 0;
     int32_t m_mixdownMode = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/KxFile.h"
+#include "mixer/app/AudioCapture.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
@@ -82,7 +83,9 @@ void VosAppBrevlin::ShowCurrentListOnly()
 
 void VosAppBrevlin::HideCurrentList(bool repaint)
 {
-    // A running microphone preview stops with its recording issue's operation.
+    // A running microphone preview stops first: it belongs to the list that goes.
+    if (AudioCapture* capture = GetCapture())
+        if (capture->IsActive()) StopMicRecording(1);
     if (m_currentList)
         m_currentList->Hide();
     RestoreFocus();

@@ -11,6 +11,7 @@
 #include "composer/runtime/KxTempoSync.h"
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/app/BrevlinStartUp.h"
+#include "mixer/app/BrevlinRecordingNames.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/app/AudioCapture.h"
 #include "mixer/cache/ZipMount.h"
@@ -510,6 +511,13 @@ void VosAppBrevlin::PrepareFolders()
     DeleteEmptyDocumentsFolder(app, GetMessageText(29));
     CreateDocumentsFolder(app, kUserContent);
     m_userContentPath.Assign(kUserContent);
+    // Recordings cut short by a killed process leave their temporaries.
+    const std::string documents = KxGetDocumentsFolder(app).GetPath().GetText();
+    const char* recordings[] = {m_mixdown.folderpath, m_mic.folderpath, GetMessageText(8), GetMessageText(14),
+                                "quenvar/brevlin/recordings"};
+    for (const char* folder : recordings)
+        if (folder && *folder && BrevlinIsPlainFolder(folder))
+            RemoveStaleRecordingTemporaries(documents + "/" + folder);
     DeleteEmptyDocumentsFolder(app, GetMessageText(8));
     DeleteEmptyDocumentsFolder(app, GetMessageText(14));
     CreateDocumentsFolder(app, "quenvar/brevlin/fx");

@@ -374,8 +374,11 @@ int32_t VosAppBrevlin::ActivateSelectedCell()
     case 4: OpenMixSettings(); break;
     case 5: OnToolsButton(); break;
     case 6:
+        // Without an input nothing could be recorded: say so instead.
         if (s.captureDevice)
             ShowSelectRecordCell();
+        else
+            ShowMessageAlert(BrevlinAlertTexts::kMicTitle, kNoInputText);
         break;
     case 7: ClearAllCells(); break;
     case 8:

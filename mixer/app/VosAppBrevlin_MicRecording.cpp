@@ -79,7 +79,11 @@ int32_t VosAppBrevlin::StartMicRecording()
     // 1. One recording at a time.
     StopMicRecording(0);
     AudioCapture* capture = GetCapture();
-    if (!capture || !capture->GetInputSession()) return -999;
+    if (!capture || !capture->GetInputSession())
+    {
+        ShowRecordingFailed(kNoInputText);
+        return -999;
+    }
     KxContext* app = s.vos ? s.vos->GetAppContext() : GetContext();
 
     // 2. The file name, in the documents folder; an old file of that name goes.
@@ -87,19 +91,31 @@ int32_t VosAppBrevlin::StartMicRecording()
     KxDateStamp(stamp);
     const bool intoCell = HasRecordTargetCell();
     // Without a folder of its own: the recordings folder.
-    const char* folder = m_mic.folderpath[0] ? m_mic.folderpath : GetMessageText(14);
+    const char* fallback = GetMessageText(14);
+    std::string folderPath;
+    if (!TakeRecordingFolder(m_mic.folderpath, fallback, &folderPath)) return -999;
+    RemoveStaleRecordingTemporaries(folderPath);
+    const char* folder = m_mic.folderpath[0] ? m_mic.folderpath : fallback;
     const std::string name =
         intoCell ? BrevlinCellRecordingName(folder, m_mic.name, m_mixName.GetText(), m_mic.GetRecordBars(),
                                             stamp.GetText(), m_mic.format.primaryformat)
                  : BrevlinFreeRecordingName(folder, m_mic.name, stamp.GetText(), m_mic.format.primaryformat);
+    if (!RecordingNameFits(name)) return -999;
     m_recordingName.Assign(name.c_str());
     m_recordingPath = KxMakeDocumentsPath(app, name.c_str());
     KxFile(app, m_recordingPath).Delete();
     // Its metadata goes with it: the new one is never written over a file.
     KxFile(app, BrevlinRecordingMetaPath(m_recordingPath.GetText()).c_str()).Delete();
 
-    // 3. The target cell stays empty while it is recorded.
-    if (intoCell) SetCellContentByName(m_recordCellX, m_recordCellY, GetMessageText(480));
+    // 3. The target cell stays empty while it is recorded; what it held comes
+    // back when the recording fails.
+    m_recordCellBefore.clear();
+    if (intoCell)
+    {
+        if (const mm_cellinfo* cell = GetCellInfo(m_recordCellX, m_recordCellY))
+            m_recordCellBefore = cell->vars.content.GetText();
+        SetCellContentByName(m_recordCellX, m_recordCellY, GetMessageText(480));
+    }
 
     // 4. The count-in ends on a bar boundary of the playing mix. A device
     // that cannot play while it records stops the mix when the capture
@@ -133,6 +149,10 @@ int32_t VosAppBrevlin::StartMicRecording()
         s.countInLeft = 0;
         s.captureHold = 0;
         capture->SetHold(false);
+        RestoreRecordCell();
+        const int error = capture->GetFileError();
+        ShowRecordingFailed(error ? BrevlinFileFailedText("made", m_recordingPath.GetText(), error)
+                                  : std::string("The audio input could not be started. Nothing was recorded."));
         return result;
     }
     UpdateSoftKeys();
@@ -151,6 +171,14 @@ void VosAppBrevlin::StopMicRecording(int32_t kind)
     s.captureHold = 0;
     capture->SetHold(false);
     if (wasActive) m_recordingPath.Assign(capture->GetPath());
+    if (wasActive && capture->GetFileError() != 0)
+    {
+        // Nothing was saved: no metadata, and the cell keeps what it held.
+        RestoreRecordCell();
+        ShowRecordingFailed(BrevlinFileFailedText("written", m_recordingPath.GetText(), capture->GetFileError()));
+        UpdateSoftKeys();
+        return;
+    }
     // 2-3. The metadata, with tempo and root after a normal end into a cell.
     const bool intoCell = (kind == 1 || kind == 2) && HasRecordTargetCell();
     if (wasActive) WriteRecordingMeta(intoCell);
@@ -161,6 +189,13 @@ void VosAppBrevlin::StopMicRecording(int32_t kind)
         SetCellContentByName(m_recordCellX, m_recordCellY, m_recordingPath.GetText());
     }
     UpdateSoftKeys();
+}
+
+void VosAppBrevlin::RestoreRecordCell()
+{
+    if (!HasRecordTargetCell()) return;
+    if (!m_recordCellBefore.empty()) SetCellContentByName(m_recordCellX, m_recordCellY, m_recordCellBefore.c_str());
+    m_recordCellBefore.clear();
 }
 
 void VosAppBrevlin::WriteRecordingMeta(bool withTempoAndRoot)

@@ -2,6 +2,7 @@
 // encoder, or the cells' MIDI events into a Standard MIDI File), the
 // recording preview, the announcement of a finished recording and deleting
 // a recording file.
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -10,6 +11,7 @@
 #include "base/KxFile.h"
 #include "base/KxMemory.h"
 #include "base/KxStream.h"
+#include "base/KxStr.h"
 #include "base/KxSystem.h"
 #include "composer/runtime/MidiFileWriter.h"
 #include "mixer/app/BrevlinLimits.h"
@@ -32,20 +34,70 @@ constexpr int32_t kBrevlinMixdownChunkFrames = 1024;
 // The sample data a recording file takes (tests lower it).
 int32_t g_recordingByteLimit = kBrevlinMaxRecordingDataBytes;
 
-// Hands the drained chunks to the audio encoder.
+// Hands the drained chunks to the audio encoder, until a write to the file fails.
 class BrevlinEncoderSink : public IBrevlinRecordingEncoder
 {
 public:
-    explicit BrevlinEncoderSink(VosEncode* encoder) : m_encoder(encoder) {}
+    BrevlinEncoderSink(VosEncode* encoder, KxStream_WriteOnly_File* file) : m_encoder(encoder), m_file(file) {}
     void WriteChunk(const uint8_t* data, int32_t bytes) override
     {
-        if (bytes > 0) VosEncodeWrite(m_encoder, data, bytes);
+        if (bytes > 0 && !(m_file && m_file->HasWriteFailed())) VosEncodeWrite(m_encoder, data, bytes);
     }
 
 private:
     VosEncode* m_encoder;
+    KxStream_WriteOnly_File* m_file;
 };
+
+bool BrevlinKnownEncoderKind(const char* kind)
+{
+    for (const char* known : {"wav", "au", "raw"})
+        if (kind && KxStrICmp(kind, known) == 0) return true;
+    return false;
+}
 }  // namespace
+
+void VosAppBrevlin::ShowRecordingFailed(const std::string& why)
+{
+    ShowMessageAlert(kRecordingFailedTitle, why.c_str());
+}
+
+bool VosAppBrevlin::TakeRecordingFolder(const char* setting, const char* fallback, std::string* path)
+{
+    const char* folder = setting && *setting ? setting : fallback;
+    if (!BrevlinIsPlainFolder(folder))
+    {
+        ShowRecordingFailed(std::string("The recordings folder \"") + BrevlinSafeNamePart(folder) +
+                            "\" is refused: it must name folders inside your documents folder plainly (no empty, "
+                            "\".\" or \"..\" names, at most " +
+                            std::to_string(kBrevlinMaxRecordingFolderDepth) + " deep). Nothing was recorded.");
+        return false;
+    }
+    KxContext* app = m_state.vos ? m_state.vos->GetAppContext() : GetContext();
+    const std::string docs = KxGetDocumentsFolder(app).GetPath().GetText();
+    if (path) *path = folder && *folder ? docs + "/" + folder : docs;
+    return true;
+}
+
+void VosAppBrevlin::RemoveStaleRecordingTemporaries(const std::string& folderPath)
+{
+    if (!folderPath.empty()) KxSafeFileRemoveStaleIn(folderPath);
+}
+
+bool VosAppBrevlin::RecordingNameFits(const std::string& name)
+{
+    const std::string file = BrevlinFileNameOf(name);
+    if (file.size() <= static_cast<size_t>(kBrevlinMaxRecordingFileNameBytes)) return true;
+    ShowRecordingFailed("The recording's file name is " + std::to_string(file.size()) + " characters long; at most " +
+                        std::to_string(kBrevlinMaxRecordingFileNameBytes) +
+                        " can be saved. Shorten the file name preface in the settings. Nothing was recorded.");
+    return false;
+}
+
+bool VosAppBrevlin::HasMixdownWriteFailed() const
+{
+    return m_mixdownFile && m_mixdownFile->HasWriteFailed();
+}
 
 void VosAppBrevlin::ReleaseMixdownObjects()
 {
@@ -90,9 +142,21 @@ void VosAppBrevlin::StartMixdownRecording(int32_t mode)
     const bool midi = m.recmode != 0;
     KxString stamp;
     KxDateStamp(stamp);
-    const char* folder = m.folderpath[0] ? m.folderpath : GetMessageText(8);
+    const char* fallback = GetMessageText(8);
+    std::string folderPath;
+    if (!TakeRecordingFolder(m.folderpath, fallback, &folderPath)) return;
+    RemoveStaleRecordingTemporaries(folderPath);
+    const char* folder = m.folderpath[0] ? m.folderpath : fallback;
     const std::string name = BrevlinMixdownName(folder, m.name, m_mixName.GetText(), m.numberbars2,
                                                  stamp.GetText(), midi ? "mid" : m.format.primaryformat);
+    if (!RecordingNameFits(name)) return;
+    if (!midi && !BrevlinKnownEncoderKind(m.format.primaryformat))
+    {
+        ShowRecordingFailed(std::string("The recording format \"") + BrevlinSafeNamePart(m.format.primaryformat) +
+                            "\" is not one that can be written (WAV, AU or RAW): choose a format in the settings. "
+                            "Nothing was recorded.");
+        return;
+    }
     m_mixdownPath = KxMakeDocumentsPath(app, name.c_str());
 
     if (midi)
@@ -113,8 +177,13 @@ void VosAppBrevlin::StartMixdownRecording(int32_t mode)
     else
     {
         // 3. The audio file and its encoder.
+        errno = 0;
         KxStream* stream = KxFile::OpenForWriting(KxFile(app, m_mixdownPath), true);
-        if (!stream) return;
+        if (!stream)
+        {
+            ShowRecordingFailed(BrevlinFileFailedText("made", m_mixdownPath.GetText(), errno));
+            return;
+        }
         m_mixdownFile = static_cast<KxStream_WriteOnly_File*>(stream);
         m_mixdownFile->SetKeepExisting(true);
         VosEncodeConfig options{};
@@ -131,11 +200,15 @@ void VosAppBrevlin::StartMixdownRecording(int32_t mode)
         const intptr_t made = CreateAudioEncoder(&frames, &options);
         if (made == 0 || (made >= -1024 && made <= -1))
         {
+            const int error = m_mixdownFile->HasWriteFailed() ? m_mixdownFile->GetWriteError() : 0;
             ReleaseMixdownObjects();
+            ShowRecordingFailed(error ? BrevlinFileFailedText("written", m_mixdownPath.GetText(), error)
+                                      : std::string("The recording format's encoder could not start. "
+                                                    "Nothing was recorded."));
             return;
         }
         m_mixdownEncoder = reinterpret_cast<VosEncode*>(made);
-        m_mixdownSink = new (std::nothrow) BrevlinEncoderSink(m_mixdownEncoder);
+        m_mixdownSink = new (std::nothrow) BrevlinEncoderSink(m_mixdownEncoder, m_mixdownFile);
         if (!m_mixdownSink)
         {
             ReleaseMixdownObjects();
@@ -176,31 +249,54 @@ void VosAppBrevlin::StopMixdownRecording()
     if (m_mixdownFile)
     {
         StopPlayback(false);
+        const bool writeFailed = m_mixdownFile->HasWriteFailed();
+        const int writeError = m_mixdownFile->GetWriteError();
+        errno = 0;
         const bool placed = m_mixdownFile->Commit() == 0;
+        const int placeError = errno;
         const std::string path = m_mixdownFile->GetPlacedPath();
         m_mixdownFile->Release();
         m_mixdownFile = nullptr;
-        if (placed) AnnounceRecording(path.c_str());
+        if (placed)
+            AnnounceRecording(path.c_str());
+        else
+            ShowRecordingFailed(BrevlinFileFailedText("written", path, writeFailed && writeError ? writeError
+                                                                                                 : placeError));
     }
     // 4. The MIDI file is written now, from the gathered events.
     if (m_midiWriter)
     {
         StopPlayback(false);
-        if (m_midiEvents) m_midiEvents->WriteTo(*m_midiWriter);
+        if (m_midiEvents) m_midiEvents->WriteTo(*m_midiWriter, MidiMixdownEndTicks());
         m_midiWriter->Write();
         int32_t size = 0;
         char* bytes = m_midiStream ? m_midiStream->CopyContents(&size) : nullptr;
         KxSafeFile file;
         file.SetKeepExisting(true);
         KxCreateFolder(app, KxFile(app, m_mixdownPath).GetParent().GetText());
+        errno = 0;
         if (bytes && size > 0 && file.Open(m_mixdownPath.GetText()) == KxSafeFile::kOk &&
             file.Write(bytes, static_cast<size_t>(size)) && file.Commit() == KxSafeFile::kOk)
             AnnounceRecording(file.GetTarget().c_str());
+        else
+            ShowRecordingFailed(BrevlinFileFailedText("written", m_mixdownPath.GetText(), errno));
         KxFree(bytes);
     }
     // 5.
     ReleaseMixdownObjects();
     Repaint();
+}
+
+int64_t VosAppBrevlin::MidiMixdownEndTicks() const
+{
+    const BrevlinMixerState& s = m_state;
+    const int64_t whole = int64_t(s.mixdownBars > 0 ? s.mixdownBars : 0) * 4 * BrevlinMidiMixdown::kTicksPerBeat;
+    const int64_t total = s.bytesToRecord;
+    const int64_t left = s.bytesLeftToRecord.load();
+    // Stopped before its end: the file is as long as what played.
+    if (total <= 0 || left <= 0) return whole;
+    return whole - static_cast<int64_t>(static_cast<double>(whole) * static_cast<double>(left) /
+                                        static_cast<double>(total));
 }
 
 void VosAppBrevlin::StopMixdownIfRecording()
@@ -210,7 +306,8 @@ void VosAppBrevlin::StopMixdownIfRecording()
 
 void VosAppBrevlin::EndMixdownWhenDone()
 {
-    if (m_state.mixdown && (m_state.bytesLeftToRecord.load() <= 0 || IsMixdownFull())) StopMixdownRecording();
+    if (m_state.mixdown && (m_state.bytesLeftToRecord.load() <= 0 || IsMixdownFull() || HasMixdownWriteFailed()))
+        StopMixdownRecording();
 }
 
 bool VosAppBrevlin::HasFailedContentCell() const

@@ -34,8 +34,18 @@ public:
     int32_t GetCapacity() const { return static_cast<int32_t>(m_events.size()); }
     int64_t GetDropped() const { return m_dropped.load(std::memory_order_relaxed); }
     const Event& Get(int32_t index) const { return m_events[static_cast<size_t>(index)]; }
-    // Every kept event to the writer on its track (already begun).
-    void WriteTo(MidiFileWriter& writer) const;
+    // Every kept event to the writer on its track (already begun), ending
+    // every track at endTicks (-1: at its last event). Nothing that starts at
+    // or after the end is written, and every note still sounding there is
+    // closed there. Channels: each part (a track's source channel) that
+    // plays notes gets a channel of its own with its first note, and a
+    // channel carries one program: a part whose program changes after its
+    // channel sounded moves to a fresh channel with its next note.
+    // Drums (source channel 10) stay on channel 10. Beyond the limits
+    // header's melodic channels a part shares the channel already playing
+    // its program, else the last melodic channel, whose program then changes
+    // where that part plays.
+    void WriteTo(MidiFileWriter& writer, int64_t endTicks = -1) const;
 
 private:
     std::vector<Event> m_events;

@@ -553,6 +553,7 @@ int32_t BrevlinSvr::Start()
         if (bars > kBrevlinMaxMixdownBars) bars = kBrevlinMaxMixdownBars;
         const int32_t bytesPerFrame = m_formatKnown ? 4 * m_format.channels : s.bytesPerFrame;
         s.bytesLeftToRecord = int64_t(m_barLength) * bytesPerFrame * bars;
+        s.bytesToRecord = s.bytesLeftToRecord.load();
         m_recordingMs = static_cast<int64_t>(static_cast<double>(m_frameMs) * m_barLength * bars);
         if (s.midiMixdown)
         {

@@ -89,7 +89,8 @@ int64_t BrevlinRenderMixdown(VosAppBrevlin& app, BrevlinMixdownRecordValues& v)
                 info.outputEvents = nullptr;
             }
             app.WriteRecordedChunks();
-            if (s.bytesLeftToRecord.load() <= 0 || app.IsMixdownFull()) break;
+            // A failed write (a full disk, a size limit) ends the render at once.
+            if (s.bytesLeftToRecord.load() <= 0 || app.IsMixdownFull() || app.HasMixdownWriteFailed()) break;
         }
         if (module) module->Release();
     }

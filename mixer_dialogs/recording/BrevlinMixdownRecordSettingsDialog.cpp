@@ -6,7 +6,9 @@
 
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer_dialogs/recording/BrevlinRecordingSettingsLists.h"
+#include "toolkit/core/KxKeyCodes.h"
 #include "toolkit/gadgets/KxGadget.h"
+#include "toolkit/gadgets/display/KxGadget_List.h"
 
 BrevlinMixdownRecordSettingsDialog::BrevlinMixdownRecordSettingsDialog(VosAppBrevlin* app, KxWidget* parent,
                                                                        BrevlinMixdownRecordValues* values)
@@ -65,4 +67,23 @@ void BrevlinMixdownRecordSettingsDialog::Apply()
     BrevlinReadFormatItem(SelectedText("formatlist"), v.format);
     BrevlinReadRateItem(SelectedText("mixdownsampleratelist"), &v.mixdownFrequency, &v.mixdownChannels);
     if (const char* bars = SelectedText("mixdownbarsdurationlist")) v.mixdownBars = BrevlinLeadingNumber(bars);
+}
+
+void BrevlinMixdownRecordSettingsDialog::OnListNotify(KxWidget* gadget, uint64_t parameter, int32_t code)
+{
+    auto* live = static_cast<KxGadget_List*>(FindList("formatlist"));
+    auto* mixdown = static_cast<KxGadget_List*>(FindList("mixdownformatlist"));
+    if (!m_mirroring && live && mixdown && (gadget == live || gadget == mixdown) &&
+        (code == KX_NOTIFY_LIST_CHOSEN || code == KX_NOTIFY_LIST_MOVED))
+    {
+        KxGadget_List* from = gadget == live ? live : mixdown;
+        KxGadget_List* to = gadget == live ? mixdown : live;
+        if (from->GetSelectedIndex() >= 0 && to->GetSelectedIndex() != from->GetSelectedIndex())
+        {
+            m_mirroring = true;
+            to->SetSelectedIndex(from->GetSelectedIndex());
+            m_mirroring = false;
+        }
+    }
+    BrevlinRecordingSettingsDialog::OnListNotify(gadget, parameter, code);
 }

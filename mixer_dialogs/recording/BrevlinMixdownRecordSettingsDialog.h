@@ -19,6 +19,9 @@ public:
     static BrevlinMixdownRecordSettingsDialog* Show(VosAppBrevlin* app, KxWidget* parent,
                                                     BrevlinMixdownRecordValues* values);
     const char* GetName() const override { return "BrevlinMixdownRecordSettingsDialog"; }
+    // The live and the mixdown "Format" lists choose the one format both
+    // record in: a choice in either shows in the other.
+    void OnListNotify(KxWidget* gadget, uint64_t parameter, int32_t code) override;
 
 protected:
     void Fill() override;
@@ -28,4 +31,5 @@ protected:
 
 private:
     BrevlinMixdownRecordValues* m_values;
+    bool m_mirroring = false;
 };

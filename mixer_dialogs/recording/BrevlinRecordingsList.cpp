@@ -59,8 +59,10 @@ bool BrevlinRecordingsList::Bind()
 void BrevlinRecordingsList::SetFolder(char* field, size_t size)
 {
     if (field && !field[0]) BrevlinCopyField(field, size, kBrevlinRecordingsFolder);
-    // Where the mixer writes: relative to the documents folder, no "..".
-    m_folder = BrevlinSafeFolder(field ? field : kBrevlinRecordingsFolder);
+    // Where the mixer writes: relative to the documents folder, no "..". A
+    // folder the recordings refuse is not listed in a rewritten form either.
+    const char* folder = field && BrevlinIsPlainFolder(field) ? field : kBrevlinRecordingsFolder;
+    m_folder = BrevlinSafeFolder(folder);
     if (m_folder.empty()) m_folder = kBrevlinRecordingsFolder;
 }
 

@@ -2,7 +2,12 @@
 // writer that never finishes leaves behind, and the umask it reads once.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -128,6 +133,90 @@ TEST(KxSafeFile, ALaterSaveRemovesTheTemporariesOfKilledWriters)
     ASSERT_TRUE(live.Write("live", 4));
     EXPECT_EQ(KxSafeFile::kOk, live.Commit()) << "the live writer's temporary survived";
     EXPECT_EQ("live", ReadWhole(t / "doc.json"));
+}
+
+TEST(KxSafeFile, AFolderSweepRemovesEveryStaleTemporaryOfOurPattern)
+{
+    TempFolder t;
+    const auto age = [](const std::string& path) {
+        const struct timeval old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        utimes(path.c_str(), old);
+    };
+    struct Case
+    {
+        const char* name;
+        bool old;
+        bool stays;
+    } cases[] = {
+        {"mix_4b_20261215_170000.wav.saving-AbC123", true, false},
+        {"take.au.saving-Zz9999", true, false},
+        {"young.wav.saving-Yy1234", false, true},  // a writer may not hold it yet
+        {"take.wav.saving-toolong7", true, true},
+        {"take.wav.saving-ab_123", true, true},
+        {"take.wav", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        WriteWhole(t / c.name, "x");
+        if (c.old) age(t / c.name);
+    }
+    // A live writer's temporary, however old, stays.
+    KxSafeFile live;
+    ASSERT_EQ(KxSafeFile::kOk, live.Open(t / "live.wav"));
+    DIR* dir = opendir(t.Path().c_str());
+    while (const dirent* e = readdir(dir))
+        if (std::string(e->d_name).rfind("live.wav.saving-", 0) == 0) age(t / e->d_name);
+    closedir(dir);
+    KxSafeFileRemoveStaleIn(t.Path());
+    for (const Case& c : cases) EXPECT_EQ(c.stays, access((t / c.name).c_str(), F_OK) == 0) << c.name;
+    ASSERT_TRUE(live.Write("live", 4));
+    EXPECT_EQ(KxSafeFile::kOk, live.Commit());
+    KxSafeFileRemoveStaleIn(t / "missing");  // no folder: nothing happens
+}
+
+TEST(KxSafeFile, AWritePastAFileSizeLimitFailsInsteadOfKillingTheProcess)
+{
+    TempFolder t;
+    const std::string path = t / "big";
+    struct Case
+    {
+        const char* name;
+        bool ignore;     // the program set-up ran
+        bool handler;    // a host installed its own handler first
+        int expected;    // the child's exit code, or 128 + the signal that killed it
+    } cases[] = {
+        {"set-up ran: the write fails with EFBIG", true, false, 0},
+        {"no set-up: SIGXFSZ ends the process", false, false, 128 + SIGXFSZ},
+        {"a host's handler is kept", true, true, 3},
+    };
+    for (const Case& c : cases)
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            if (c.handler)
+            {
+                struct sigaction own{};
+                own.sa_handler = [](int) { _exit(3); };
+                sigaction(SIGXFSZ, &own, nullptr);
+            }
+            if (c.ignore) KxIgnoreFileSizeSignal();
+            struct rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 4096;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            char block[8192] = {};
+            ssize_t written = write(fd, block, sizeof block);  // 4096 fit
+            written = write(fd, block, sizeof block);
+            _exit(written < 0 && errno == EFBIG ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        EXPECT_EQ(c.expected, code) << c.name;
+    }
 }
 
 TEST(KxSafeFile, ABoundedReadTakesRegularFilesOnly)

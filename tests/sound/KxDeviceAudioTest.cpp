@@ -1,4 +1,5 @@
 #include "sound/KxDeviceAudioWin32.h"
+#include "platform/KxWave.h"
 #include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +99,21 @@ TEST(KxDeviceAudio, DefaultsAndGeometry)
     ASSERT_TRUE(dev);
     EXPECT_EQ(44100, dev->GetOutputRate());
     EXPECT_EQ(2, dev->GetOutputChannels());
-    EXPECT_TRUE(dev->HasInput());
+    // The stand-in backends have an input only while a signal stands for one:
+    // silence would be recorded as if a microphone were there.
+    struct InputCase
+    {
+        const char* backend;
+        double signalHz;
+        bool input;
+    } inputs[] = {{"null", 0.0, false}, {"null", 440.0, true}, {"offline", 0.0, false}, {"offline", 440.0, true}};
+    for (const InputCase& c : inputs)
+    {
+        ScopedBackend backend(c.backend);
+        kxwave::SetInputSignal(c.signalHz, 0.5);
+        EXPECT_EQ(c.input, dev->HasInput()) << c.backend << " " << c.signalHz;
+    }
+    kxwave::SetInputSignal(0.0, 0.0);
     EXPECT_EQ(16384, dev->GetOutputRingBytes());
     EXPECT_EQ(8192u, dev->GetWaveBufferBytes());
     EXPECT_EQ(32768, dev->GetInputRingBytes());

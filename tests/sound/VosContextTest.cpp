@@ -8,6 +8,7 @@
 #include "base/KxContext.h"
 #include "base/KxMemory.h"
 #include "base/StringResource.h"
+#include "platform/KxWave.h"
 #include "sound/KxDeviceAudioWin32.h"
 #include "sound/MruList.h"
 #include "sound/VosFxServices.h"
@@ -16,6 +17,7 @@
 #include "sound/VosResult.h"
 #include "sound/VosSharedRecord.h"
 #include "sound/VosSndmap.h"
+#include "tests/common/TempFolder.h"
 
 namespace vos_context_test
 {
@@ -79,6 +81,8 @@ TEST(VosContext, OptionLimits)
 
 TEST(VosContext, DeviceIsMadeOnFirstUseWithTheOptionsSetBeforeIt)
 {
+    ScopedEnv offline;
+    offline.Set("GEMVANE_AUDIO", "offline");
     {
         Contexts c;
         EXPECT_EQ(22050, c.sound.GetSampleRate());
@@ -90,7 +94,10 @@ TEST(VosContext, DeviceIsMadeOnFirstUseWithTheOptionsSetBeforeIt)
         EXPECT_EQ(1024, d->GetFramesPerBlock());
         EXPECT_EQ(4, d->GetBlockCount());
         EXPECT_EQ(2, d->GetOutputChannels());
+        EXPECT_FALSE(c.sound.HasAudioInput()) << "the offline input without a signal records nothing";
+        kxwave::SetInputSignal(440.0, 0.5);
         EXPECT_TRUE(c.sound.HasAudioInput());
+        kxwave::SetInputSignal(0.0, 0.0);
     }
     {
         Contexts c;

@@ -25,7 +25,22 @@ mic set (the microphone, the tool's input a 440 Hz sine):
   and the one WAV file of the recordings folder, a recording into the cell
   ("_2b_" in its name), which soxi reads as 22050 Hz mono 16-bit.
 
-usage: check_mixer_recording.py mix|mic FOLDER HOME"""
+nomic set (the null device without a stand-in signal: no input):
+  nomic_grid.png    the grid before;
+  nomic_alert.png   the record button clicked: an alert over the grid (the
+                    tool waited until it said "Mic Record" / no input found),
+                    not the "select the cell" question;
+  nomic_after.png   Return: the grid as before;
+  and no recording or temporary anywhere in the documents folder.
+
+midi set:
+  midi_done.png     "MIDI Rec" clicked, "Mixdown" and Return: the dialog
+                    again, the new file listed, "MIDI Rec" ticked;
+  and the one MIDI file of the recordings folder, which mido reads as
+  exactly four bars of the default mix (100 bpm), every note-on closed,
+  one program per channel.
+
+usage: check_mixer_recording.py mix|mic|nomic|midi FOLDER HOME"""
 import glob
 import os
 import subprocess
@@ -86,10 +101,63 @@ def check_mic(folder, home):
         check(frames.isdigit() and int(frames) > 0, "soxi: no samples")
 
 
+def recordings_under(home):
+    found = []
+    for root, _dirs, names in os.walk(os.path.join(home, "Documents")):
+        found += [os.path.join(root, n) for n in names
+                  if n.lower().endswith((".wav", ".au", ".raw", ".mid")) or ".saving-" in n]
+    return found
+
+
+def check_nomic(folder, home):
+    grid, alert, after = (Picture(os.path.join(folder, n + ".png")) for n in ("nomic_grid", "nomic_alert", "nomic_after"))
+    middle = (40, 300, 560, 320)
+    check(alert.differing(grid, *middle) > 20000, "no alert over the grid")
+    check(after.differing(grid, *middle) < 2000, "the alert did not go")
+    found = recordings_under(home)
+    check(not found, "files written: %s" % found)
+
+
+def check_midi(folder, home):
+    import mido
+    done = Picture(os.path.join(folder, "midi_done.png"))
+    check(count(done, (8, 100, 600, 40), dark) > 300, "done: the new file is not listed")
+    check(count(done, (18, 718, 52, 52), orange) > 40, "done: \"MIDI Rec\" is not ticked")
+    files = glob.glob(os.path.join(home, "Documents", "quenvar", "brevlin", "recordings", "*.mid"))
+    check(len(files) == 1, "recordings: %d MIDI files, not one" % len(files))
+    if len(files) != 1:
+        return
+    smf = mido.MidiFile(files[0])
+    bars = 4
+    check(smf.ticks_per_beat == 960, "not 960 ticks per beat: %d" % smf.ticks_per_beat)
+    ends = [sum(m.time for m in track) for track in smf.tracks]
+    check(all(end == bars * 4 * 960 for end in ends), "track ends %s, not %d ticks" % (ends, bars * 4 * 960))
+    expected = bars * 4 * 60 / 100
+    check(abs(smf.length - expected) < 1e-6, "length %.6f s, not %.1f s" % (smf.length, expected))
+    sounding, programs, ons, playing = {}, {}, 0, {}
+    for track in smf.tracks:
+        for m in track:
+            if m.type == "note_on" and m.velocity > 0:
+                ons += 1
+                playing.setdefault(m.channel, set()).add(smf.tracks.index(track))
+                sounding[(m.channel, m.note)] = sounding.get((m.channel, m.note), 0) + 1
+            elif m.type == "note_off" or (m.type == "note_on" and m.velocity == 0):
+                sounding[(m.channel, m.note)] = sounding.get((m.channel, m.note), 0) - 1
+            elif m.type == "program_change":
+                programs.setdefault(m.channel, set()).add(m.program)
+    check(ons > 0, "no notes in the mixdown")
+    left = {k: v for k, v in sounding.items() if v > 0}
+    check(not left, "notes never closed: %s" % left)
+    check(all(len(p) == 1 for p in programs.values()), "channels with several programs: %s" % programs)
+    print("midi mixdown: %d tracks, %d notes, %.3f s, programs per channel %s, tracks per channel %s" %
+          (len(smf.tracks), ons, smf.length, {c: sorted(p) for c, p in sorted(programs.items())},
+           {c: sorted(t) for c, t in sorted(playing.items())}))
+
+
 def main():
     kind, folder, home = sys.argv[1], sys.argv[2], sys.argv[3]
-    if kind == "mic":
-        check_mic(folder, home)
+    if kind in ("mic", "nomic", "midi"):
+        {"mic": check_mic, "nomic": check_nomic, "midi": check_midi}[kind](folder, home)
         for failure in failures:
             print("FAIL " + failure)
         return 1 if failures else 0

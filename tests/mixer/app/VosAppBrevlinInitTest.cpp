@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -175,6 +176,36 @@ TEST(MixerInit, EmptyRecordingsFolderIsRemovedAFullOneStays)
         EXPECT_EQ(c.stays, fs::exists(world.Doc("quenvar/recordings"))) << c.name;
         EXPECT_FALSE(fs::exists(world.Doc("quenvar/samples"))) << c.name;
     }
+}
+
+TEST(MixerInit, TemporariesStrandedByAKilledRecordingAreGoneAfterTheNextStart)
+{
+    MixerWorld world;
+    struct Case
+    {
+        const char* path;
+        bool old;    // untouched for an hour: no live writer makes it
+        bool stays;
+    } cases[] = {
+        {"Documents/quenvar/brevlin/recordings/mix_4b_20261215_170000.wav.saving-Ab12Cd", true, false},
+        {"Documents/quenvar/recordings/take_20261215_170000.wav.saving-Zz99Yy", true, false},
+        // Just made: a writer may be about to lock it.
+        {"Documents/quenvar/brevlin/recordings/now.wav.saving-Qq11Ww", false, true},
+        // Not of our pattern, or not a temporary at all.
+        {"Documents/quenvar/brevlin/recordings/notes.saving-12", true, true},
+        {"Documents/quenvar/brevlin/recordings/take.wav", true, true},
+        // Outside the recordings folders.
+        {"Documents/quenvar/brevlin/mix.brevlin.saving-Ab12Cd", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = world.home.Write(c.path, "RIFF");
+        if (c.old)
+            fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    AppPtr app(new KxAppBrevlin_Engine(world.surface.get()));
+    ASSERT_TRUE(app->Init(world.sound.get()));
+    for (const Case& c : cases) EXPECT_EQ(c.stays, fs::exists(world.home / c.path)) << c.path;
 }
 
 TEST(MixerInit, ForcedPrefixFileIsUsedOnceAndGone)

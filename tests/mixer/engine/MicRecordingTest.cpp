@@ -5,7 +5,9 @@
 // records, and names from outside.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <dirent.h>
 #include <cmath>
 #include <ctime>
 #include <fstream>
@@ -14,8 +16,10 @@
 #include <thread>
 
 #include "mixer/app/AudioCapture.h"
+#include "mixer/app/BrevlinLimits.h"
 #include "mixer/app/BrevlinRecordingNames.h"
 #include "platform/KxWave.h"
+#include "tests/common/ScopedFileSizeLimit.h"
 #include "tests/mixer/engine/EngineTestSupport.h"
 
 namespace
@@ -26,6 +30,19 @@ std::string MicTestRead(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> MicTestListing(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str()))
+    {
+        while (const dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class MicRecording : public Engine
@@ -261,6 +278,139 @@ TEST_F(MicRecording, WithoutAnInputNothingStarts)
     EXPECT_EQ(-999, app->StartMicRecording());
     EXPECT_EQ(2, app->ToggleMicRecording());
     EXPECT_FALSE(State().playing);
+}
+
+TEST_F(MicRecording, WithoutASignalTheStandInInputIsNoInputAndTheMicSaysSo)
+{
+    // The cell to record into holds a recording the user keeps.
+    const std::string kept = world.home.Write("Documents/Recordings/kept.wav", "RIFF");
+    app->SetCellContentByName(Column(1), Row(2), kept.c_str());
+    kxwave::SetInputSignal(0.0, 0.0);
+    app->CreateCapture();
+    capture = app->GetCapture();
+    ASSERT_NE(nullptr, capture);
+    EXPECT_EQ(nullptr, capture->GetInputSession()) << "silence is not a microphone";
+    EXPECT_EQ(nullptr, State().captureDevice);
+    // The mic button tells instead of asking for a cell.
+    State().selX = -1;
+    for (int32_t y = 0; y < skin->GetRowCount() && State().selX < 0; ++y)
+        for (int32_t x = 0; x < skin->GetColumnCount(); ++x)
+            if (app->GetCellKind(skin->GetCell(x, y)) == 6)
+            {
+                State().selX = x;
+                State().selY = y;
+                break;
+            }
+    ASSERT_GE(State().selX, 0) << "the skin has a mic button";
+    app->ActivateSelectedCell();
+    EXPECT_STREQ("Mic Record", app->GetLastAlertHeading().GetText());
+    EXPECT_STREQ(VosAppBrevlin::kNoInputText, app->GetLastListAlert().GetText());
+    // A start from the dialog fails, says why and changes nothing.
+    app->ShowMessageAlert("", "");
+    app->SetRecordTargetCell(Column(1), Row(2));
+    EXPECT_EQ(2, app->ToggleMicRecording());
+    EXPECT_STREQ(VosAppBrevlin::kRecordingFailedTitle, app->GetLastAlertHeading().GetText());
+    EXPECT_STREQ(VosAppBrevlin::kNoInputText, app->GetLastListAlert().GetText());
+    EXPECT_FALSE(capture->IsActive());
+    EXPECT_FALSE(State().playing);
+    EXPECT_EQ(kept, Cell(2, 1)->vars.content.GetText());
+    EXPECT_EQ(std::vector<std::string>{"kept.wav"}, MicTestListing(world.Doc("Recordings")));
+}
+
+TEST_F(MicRecording, AFailedRecordingIntoACellSaysWhyAndTheCellKeepsItsContent)
+{
+    capture->TestDuplex();
+    app->GetMicValues().countdownbarszero = 0;
+    const std::string kept = world.home.Write("Documents/Recordings/kept.wav", "RIFF");
+    app->SetCellContentByName(Column(1), Row(2), kept.c_str());
+    const std::string longName(250, 'n');
+    struct Case
+    {
+        const char* name;
+        const char* folder;
+        const char* prefix;
+        const char* says;
+    } cases[] = {
+        {"a 250-character name", "Recordings", longName.c_str(), "characters long"},
+        {"a folder that climbs out", "Recordings/../../../../D", "take", "is refused"},
+    };
+    for (const Case& c : cases)
+    {
+        BrevlinMicRecordValues& mic = app->GetMicValues();
+        std::snprintf(mic.folderpath, sizeof mic.folderpath, "%s", c.folder);
+        std::snprintf(mic.name, sizeof mic.name, "%s", c.prefix);
+        app->SetRecordTargetCell(Column(1), Row(2));
+        EXPECT_EQ(2, app->ToggleMicRecording()) << c.name;
+        EXPECT_STREQ(VosAppBrevlin::kRecordingFailedTitle, app->GetLastAlertHeading().GetText()) << c.name;
+        EXPECT_NE(std::string::npos, std::string(app->GetLastListAlert().GetText()).find(c.says)) << c.name;
+        EXPECT_FALSE(capture->IsActive()) << c.name;
+        EXPECT_EQ(kept, Cell(2, 1)->vars.content.GetText()) << c.name;
+        EXPECT_EQ(std::vector<std::string>{"kept.wav"}, MicTestListing(world.Doc("Recordings"))) << c.name;
+    }
+}
+
+TEST_F(MicRecording, ARecordingIntoACellOnAFullDiskSaysSoAndTheCellKeepsItsContent)
+{
+    capture->TestDuplex();
+    app->GetMicValues().countdownbarszero = 0;
+    const std::string kept = world.home.Write("Documents/Recordings/kept.wav", "RIFF");
+    app->SetCellContentByName(Column(1), Row(2), kept.c_str());
+    app->SetRecordTargetCell(Column(1), Row(2));
+    {
+        ScopedFileSizeLimit full(16 * 1024);
+        ASSERT_EQ(0, app->StartMicRecording());
+        ASSERT_TRUE(WaitForLength()) << "two bars, far past the limit";
+        app->EndMicRecordingWhenDone();
+    }
+    EXPECT_FALSE(capture->IsActive());
+    EXPECT_STREQ(VosAppBrevlin::kRecordingFailedTitle, app->GetLastAlertHeading().GetText());
+    EXPECT_NE(std::string::npos, std::string(app->GetLastListAlert().GetText()).find("File too large"))
+        << app->GetLastListAlert().GetText();
+    EXPECT_EQ(kept, Cell(2, 1)->vars.content.GetText());
+    EXPECT_EQ(std::vector<std::string>{"kept.wav"}, MicTestListing(world.Doc("Recordings")));
+}
+
+TEST_F(MicRecording, HidingTheCurrentListStopsARunningPreviewAndKeepsWhatItRecorded)
+{
+    capture->TestDuplex();
+    app->GetMicValues().countdownbarszero = 0;
+    ASSERT_EQ(0, app->StartMicRecording());
+    ASSERT_TRUE(capture->IsActive());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    app->HideCurrentList(false);
+    EXPECT_FALSE(capture->IsActive());
+    const std::string path = app->GetRecordingPath().GetText();
+    EXPECT_EQ("RIFF", MicTestRead(path).substr(0, 4)) << path;
+    app->HideCurrentList(true);  // nothing running: nothing happens
+    EXPECT_FALSE(capture->IsActive());
+}
+
+TEST(RecordingNames, OnlyPlainFoldersAreTakenFromTheSettings)
+{
+    const std::string deep = "a/b/c/d/e/f/g/h";
+    const std::string tooLong(kBrevlinMaxRecordingFolderBytes + 1, 'x');
+    struct Case
+    {
+        std::string folder;
+        bool taken;
+    } cases[] = {
+        {"", true},
+        {"quenvar/brevlin/recordings", true},
+        {"Take 1: intro", true},
+        {deep, true},
+        {deep + "/i", false},
+        {tooLong, false},
+        {"..", false},
+        {"a/../../b", false},
+        {"./a", false},
+        {"a//b", false},
+        {"a/", false},
+        {"/etc", false},
+        {"a\\..\\b", false},
+        {"a\nb", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.taken, BrevlinIsPlainFolder(c.folder.c_str())) << c.folder;
+    EXPECT_TRUE(BrevlinIsPlainFolder(nullptr));
 }
 
 TEST(RecordingNames, OutsidePartsStayInTheirFolder)

@@ -9,9 +9,15 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <chrono>
+#include <csignal>
+#include <dirent.h>
+#include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "mixer/app/BrevlinRecordingAlerts.h"
+#include "tests/common/ScopedFileSizeLimit.h"
 #include "tests/mixer/engine/EngineTestSupport.h"
 #include "tests/sound/midi/SmfBuilder.h"
 
@@ -249,6 +255,91 @@ TEST_F(Mixdown, AMidiMixdownIsWrittenOnlyWhenItStops)
     EXPECT_LE(ons.size(), 32u);
     EXPECT_LE(ons.back(), 8 * 4 * 960);
     for (size_t i = 1; i < ons.size(); ++i) EXPECT_NEAR(960, ons[i] - ons[i - 1], 24) << i;
+}
+
+std::vector<std::string> MixdownTestListing(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str()))
+    {
+        while (const dirent* entry = readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(Mixdown, AMixdownThatFailsSaysWhyStopsAtOnceAndKeepsTheOldRecording)
+{
+    auto sine = MixdownTestSine();
+    ASSERT_NE(nullptr, PutWav(0, 0, sine->pcm));
+    State().playMode[0] = 4;
+    State().queuedCell[0] = 0;
+    const std::string old = world.home.Write("Documents/Mixdowns/old.wav", "RIFF the old recording");
+    const std::string longName(250, 'n');
+    struct Case
+    {
+        const char* name;
+        const char* folder;
+        const char* prefix;
+        const char* format;
+        int32_t recmode;
+        rlim_t limit;  // bytes a file may take, 0 none
+        const char* says;
+    } cases[] = {
+        {"a full disk (a file-size limit)", "Mixdowns", "mix", "WAV", 0, 64 * 1024, "File too large"},
+        {"a MIDI file on a full disk", "Mixdowns", "mix", "WAV", 1, 16, "File too large"},
+        {"a 250-character name", "Mixdowns", longName.c_str(), "WAV", 0, 0, "characters long"},
+        {"an unknown format", "Mixdowns", "mix", "FLAC", 0, 0, "\"FLAC\" is not one that can be written"},
+        {"a folder that climbs out", "Mixdowns/../../../../../../D", "mix", "WAV", 0, 0, "is refused"},
+        {"an empty folder name", "Mixdowns//x", "mix", "WAV", 0, 0, "is refused"},
+        {"a folder too deep", "a/b/c/d/e/f/g/h/i", "mix", "WAV", 0, 0, "is refused"},
+    };
+    for (const Case& c : cases)
+    {
+        BrevlinMixdownRecordValues& m = app->GetMixdownValues();
+        m.recmode = c.recmode;
+        std::snprintf(m.folderpath, sizeof m.folderpath, "%s", c.folder);
+        std::snprintf(m.name, sizeof m.name, "%s", c.prefix);
+        SetFormat(c.format);
+        app->ShowMessageAlert("", "");
+        out.clear();
+        {
+            ScopedFileSizeLimit limit(c.limit);
+            app->StartMixdownRecording(0);
+            if (app->IsMixdownRecording()) RenderUntilDone(4 * kBar / kFrames + 10);
+            EXPECT_FALSE(app->IsMixdownRecording()) << c.name;
+        }
+        EXPECT_STREQ(VosAppBrevlin::kRecordingFailedTitle, app->GetLastAlertHeading().GetText()) << c.name;
+        EXPECT_NE(std::string::npos, std::string(app->GetLastListAlert().GetText()).find(c.says))
+            << c.name << ": " << app->GetLastListAlert().GetText();
+        EXPECT_TRUE(app->GetAnnouncedPath().IsEmpty()) << c.name;
+        // Stopped at the first failed write, not at the end of the four bars
+        // (a MIDI file is written only at the end).
+        if (c.recmode == 0) EXPECT_LT(out.size(), size_t(4 * kBar) * 2 / 2) << c.name;
+        EXPECT_EQ(std::vector<std::string>{"old.wav"}, MixdownTestListing(Folder())) << c.name;
+        EXPECT_EQ("RIFF the old recording", MixdownTestRead(old)) << c.name;
+    }
+    // Nothing was made of the refused folders.
+    for (const char* made : {"Documents/_", "Documents/D", "Documents/a", "Documents/Mixdowns/x"})
+        EXPECT_FALSE(std::filesystem::exists(world.home / made)) << made;
+}
+
+TEST_F(Mixdown, TemporariesOfKilledRecordingsGoBeforeTheNextOne)
+{
+    app->GetMixdownValues().numberbars2 = 1;
+    const std::string stale = world.home.Write("Documents/Mixdowns/mix_4b_20261215.wav.saving-Ab12Cd", "RIFF");
+    const std::string fresh = world.home.Write("Documents/Mixdowns/now.wav.saving-Zz99Yy", "RIFF");
+    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(stale, hourAgo);
+    app->StartMixdownRecording(0);
+    ASSERT_TRUE(app->IsMixdownRecording());
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(fresh)) << "a young one may be a live writer's";
+    RenderUntilDone(kBar / kFrames + 10);
+    EXPECT_FALSE(app->GetAnnouncedPath().IsEmpty());
 }
 
 class FakeMixdownDialog : public IBrevlinMixdownDialog

@@ -262,6 +262,26 @@ TEST_F(MixdownRecordDialogTest, CancelChangesNothingAndAnUnwritableFolderRenders
         << "only the loop: no recording, no temporary file";
     EXPECT_FALSE(app->GetMixerState().offlineRender);
     EXPECT_FALSE(app->IsMixdownRecording());
+    EXPECT_STREQ(VosAppBrevlin::kRecordingFailedTitle, app->GetLastAlertHeading().GetText()) << "and says so";
+}
+
+TEST_F(MixdownRecordDialogTest, AFolderThatClimbsOutIsRefusedWithAMessageAndMakesNoFolders)
+{
+    PutSineLoop();
+    juce::File(Recordings()).createDirectory();
+    juce::File(Recordings() + "/old.wav").replaceWithText("RIFF");
+    BrevlinMixdownRecordValues& v = app->GetMixdownValues();
+    std::snprintf(v.folderpath, sizeof v.folderpath, "%s", "x/../../../../../../D");
+    auto* d = Open();
+    ASSERT_NE(nullptr, d);
+    EXPECT_EQ(std::vector<std::string>{"old.wav"}, Items(d, "recordingslist")) << "the recordings folder is listed";
+    const Settings before = Now();
+    d->RenderMixdown(true);
+    EXPECT_EQ(before, Now());
+    EXPECT_STREQ(VosAppBrevlin::kRecordingFailedTitle, app->GetLastAlertHeading().GetText());
+    EXPECT_NE(std::string::npos, std::string(app->GetLastListAlert().GetText()).find("is refused"));
+    for (const char* made : {"x", "_", "D"}) EXPECT_FALSE(juce::File(Doc(made)).exists()) << made;
+    EXPECT_EQ(std::vector<std::string>{"old.wav"}, Files());
 }
 
 TEST_F(MixdownRecordDialogTest, LiveRecOkClosesTheDialogWithTheMixerRecording)

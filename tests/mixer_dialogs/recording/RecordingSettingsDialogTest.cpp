@@ -125,6 +125,43 @@ TEST_F(RecordingSettingsDialogTest, MixListsFollowTheEngineRateAndEveryCloseAppl
     }
 }
 
+TEST_F(RecordingSettingsDialogTest, EitherFormatListChoosesTheOneFormatAndBothShowIt)
+{
+    struct Case
+    {
+        const char* list;   // where the user chooses
+        const char* other;  // shows the same at once
+        const char* item;
+        int32_t bits;
+        const char* primary;
+    } cases[] = {
+        {"mixdownformatlist", "formatlist", "16-bit AU", 16, "AU"},
+        {"formatlist", "mixdownformatlist", "8-bit WAV", 8, "WAV"},
+    };
+    BrevlinMixdownRecordValues& v = app->GetMixdownValues();
+    for (const Case& c : cases)
+    {
+        auto* d = OpenMix();
+        ASSERT_NE(nullptr, d);
+        KxGadget_List* list = List(d, c.list);
+        ASSERT_NE(nullptr, list);
+        // As the drop-list's item selector hands the user's choice back.
+        list->OnItemSelected(0, list->FindItem(c.item, -1, false), c.item);
+        EXPECT_EQ(c.item, Selected(d, c.other)) << c.list;
+        EXPECT_TRUE(Key(d, KX_KEY_ESCAPE));
+        Pump();
+        EXPECT_EQ(c.bits, v.format.bitdepth) << c.list;
+        EXPECT_STREQ(c.primary, v.format.primaryformat) << c.list;
+        // Reopened, both show what was chosen.
+        d = OpenMix();
+        ASSERT_NE(nullptr, d);
+        EXPECT_EQ(c.item, Selected(d, "formatlist")) << c.list;
+        EXPECT_EQ(c.item, Selected(d, "mixdownformatlist")) << c.list;
+        EXPECT_TRUE(Key(d, KX_KEY_ESCAPE));
+        Pump();
+    }
+}
+
 TEST_F(RecordingSettingsDialogTest, APrefaceWithADotKeepsThePartBeforeIt)
 {
     auto* d = OpenMix();
