@@ -297,8 +297,12 @@ def main(display):
     entries = [(fifo, "0"), (missing, "1"), (fixture, "0")]
     check(put_state(check_file, entries) is not None, "a state naming a FIFO and a missing document is put in")
     label = "with a FIFO and a missing document"
-    out = run(["ardour7-lua", script], dict(shown, PHASE="play", SEND_NOTES="0"), 90)
+    out = run(["ardour7-lua", script], dict(shown, PHASE="play", SEND_NOTES="0"), 90,
+              (display, "Gemvane") if display else None)
     check("SAVED play" in out, "the session loads and plays " + label)
+    if display:
+        m = re.search(r"WINDOWS Gemvane (\d+)", out)
+        check(m is not None and int(m.group(1)) >= 1, "the editor window is made %s (%s)" % (label, m and m.group(0)))
     peaks = [float(v) for v in re.findall(r"AUDIO_PEAK ch\d (-?[0-9.]+) dBFS", out)]
     check(len(peaks) == 2 and max(peaks) > -40.0, "the fixture sounds %s (peaks %s dBFS)" % (label, peaks))
     m = re.search(r"NOTES_AFTER_PLUGIN ?(.*)", out)
