@@ -14,7 +14,8 @@
 #endif
 #endif
 #ifdef GEMVANE_SANITIZER_HEAP
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' runtimes count their own heap (GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 size_t GemvanePluginHeapBytes()

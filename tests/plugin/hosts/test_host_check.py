@@ -90,9 +90,11 @@ def tsan_main(host, so, data):
                 print("\n".join("    | " + l for l in err.splitlines()[:60]))
             return out
 
-        out = clean(["--seconds", "6", "--instances", "3", one_pitch], "three instances on three threads")
-        check(out.count("DONE") == 3 and len(onsets(out)) == 9,
-              "each of the three instances plays its document (%d notes)" % len(onsets(out)))
+        # A rhythmic voice draws from the composer's generator at every note.
+        rhythmic = os.path.join(data, "..", "..", "..", "resources", "archives", "gemvane_seed", "quenvar", "brevlin",
+                                "paks", "KX_Gemvane_Seed", "rhythmic.gemvane")
+        out = clean(["--seconds", "8", "--instances", "3", rhythmic], "three instances on three threads")
+        check(out.count("DONE") == 3, "the three instances play their documents to the end")
         out = clean(["--seconds", "0.2", "--loads", "20", one_pitch], "20 loads and unloads headless")
         check(len(re.findall(r"^UNLOADED \d+ 1 ", out, re.M)) == 20, "the library left the process 20 times")
         if shutil.which("xvfb-run"):
