@@ -64,3 +64,10 @@ IKxMidiDevices* KxGetMidiDevices();
 // Installs a provider (not owned); null goes back to the system's. Call while
 // no device of the previous provider is open.
 void KxSetMidiDevices(IKxMidiDevices* devices);
+
+// ALSA's global configuration, which the system provider's first listing reads
+// and keeps for the process's life: whether it is read now, and freeing it (it
+// is read again when next needed). Free it only when nothing of the caller's
+// uses ALSA any more and it was not read before the caller began.
+bool KxMidiSystemConfigLoaded();
+void KxMidiSystemConfigFree();

@@ -1,6 +1,8 @@
 // The system MIDI devices through JUCE (ALSA sequencer ports on Linux).
 #include <atomic>
 
+#include <alsa/asoundlib.h>
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include "platform/KxMidiDevices.h"
@@ -113,4 +115,14 @@ IKxMidiDevices* KxGetMidiDevices()
 void KxSetMidiDevices(IKxMidiDevices* devices)
 {
     g_installed.store(devices);
+}
+
+bool KxMidiSystemConfigLoaded()
+{
+    return snd_config != nullptr;
+}
+
+void KxMidiSystemConfigFree()
+{
+    snd_config_update_free_global();
 }

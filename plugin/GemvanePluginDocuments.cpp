@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <juce_core/juce_core.h>
 
 #include "composer/document/GemvaneLimits.h"
 #include "composer/document/Gemvane_File.h"
+#include "platform/KxSafeFile.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "plugin/GemvanePluginFileAdaptor.h"
 #include "plugin/GemvanePluginLimits.h"
@@ -28,22 +26,12 @@ constexpr int32_t kRestartRequest = 13;
 constexpr int kPollMs = 250;
 
 // The bytes of a document file, empty when it is not a regular file (a state
-// naming a pipe or a device must not block the host), cannot be read or is too large.
-std::vector<uint8_t> ReadDocumentFile(const std::string& path)
+// naming a pipe or a device must not block the host: opened without blocking),
+// cannot be read or is too large.
+std::string ReadDocumentFile(const std::string& path)
 {
-    std::vector<uint8_t> bytes;
-    std::error_code error;
-    if (path.empty() || !std::filesystem::is_regular_file(path, error))
-        return bytes;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
-        return bytes;
-    const std::streamoff size = in.tellg();
-    if (size <= 0 || size > kGemvaneMaxStoredDocumentBytes)
-        return bytes;
-    bytes.resize(static_cast<size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+    std::string bytes;
+    if (KxReadRegularFile(path, static_cast<size_t>(kGemvaneMaxStoredDocumentBytes), bytes) != KxSafeFile::kOk)
         bytes.clear();
     return bytes;
 }
@@ -64,6 +52,17 @@ std::string RememberedOutput(Gemvane_File* document)
 
 }  // namespace
 
+bool GemvanePluginPathNames(const std::string& open, const std::string& entry)
+{
+    if (entry.empty())
+        return false;
+    if (open == entry)
+        return true;
+    // A relative entry names an open document whose path ends in it.
+    return entry[0] != '/' && open.size() > entry.size() && open[open.size() - entry.size() - 1] == '/' &&
+           open.compare(open.size() - entry.size(), entry.size(), entry) == 0;
+}
+
 GemvanePluginDocuments::GemvanePluginDocuments(VosContext* sound, KxContext* application)
     : m_sound(sound), m_application(application)
 {
@@ -81,6 +80,8 @@ void GemvanePluginDocuments::Release(Document& document)
 {
     if (!document.adaptor)
         return;
+    m_budget.Refund(document.cost);
+    document.cost = 0;
     document.adaptor->GetFileAdaptor()->SetStreamObserver(nullptr);
     // The processor keeps an adaptor it plays and stops it in its next block.
     if (m_listener && m_listener->OnAdaptorReleased(document.Handle(), document.adaptor.get()))
@@ -139,11 +140,17 @@ std::unique_ptr<juce::XmlElement> GemvanePluginDocuments::SavePluginState()
 {
     auto root = std::make_unique<juce::XmlElement>("gemvanePluginSettings");
     root->setAttribute("pluginVersion", 1);
+    // A missing entry keeps its tick only while no open document has one: one ticked entry at most.
+    bool ticked = false;
+    for (auto& d : m_documents)
+        ticked = ticked || (d->adaptor && d->play);
     for (auto& d : m_documents)
     {
         auto* file = root->createNewChildElement("file");
         file->setAttribute("path", juce::String::fromUTF8(d->path.c_str()));
-        file->setAttribute("play", d->play ? 1 : 0);
+        const bool play = d->play && (d->adaptor || !ticked);
+        file->setAttribute("play", play ? 1 : 0);
+        ticked = ticked || play;
     }
     return root;
 }
@@ -156,26 +163,41 @@ void GemvanePluginDocuments::RestorePluginState(const juce::XmlElement& state)
     // (hosts apply the same state again on undo, compare and preset loads).
     std::vector<std::unique_ptr<Document>> previous = std::move(m_documents);
     m_documents.clear();
-    int32_t files = 0;
+    struct Entry
+    {
+        std::string path;
+        bool play;
+        std::unique_ptr<Document> kept;
+    };
+    std::vector<Entry> entries;
     for (auto* child : state.getChildWithTagNameIterator("file"))
     {
-        if (++files > kGemvaneMaxPluginStateFiles)
+        if (static_cast<int32_t>(entries.size()) >= kGemvaneMaxPluginStateFiles)
             break;
-        const std::string path = child->getStringAttribute("path").toStdString();
-        auto same = std::find_if(previous.begin(), previous.end(),
-                                 [&](const std::unique_ptr<Document>& d) { return d && d->path == path; });
-        if (same != previous.end() && (*same)->adaptor)
-        {
-            m_documents.push_back(std::move(*same));
-            continue;
-        }
-        if (Open(path) || m_documents.empty() || m_documents.back()->path != path)
-            continue;
-        m_documents.back()->play = child->getIntAttribute("play") != 0;  // a missing one's flag goes back as read
+        Entry entry{child->getStringAttribute("path").toStdString(), child->getIntAttribute("play") != 0, nullptr};
+        auto same = std::find_if(previous.begin(), previous.end(), [&](const std::unique_ptr<Document>& d) {
+            return d && d->adaptor && GemvanePluginPathNames(d->path, entry.path);
+        });
+        if (same != previous.end())
+            entry.kept = std::move(*same);
+        entries.push_back(std::move(entry));
     }
+    // The documents it no longer names go first: their memory is the new ones' budget.
     for (auto& d : previous)
         if (d)
             Release(*d);
+    previous.clear();
+    for (Entry& entry : entries)
+    {
+        if (entry.kept)
+        {
+            m_documents.push_back(std::move(entry.kept));
+            continue;
+        }
+        if (Open(entry.path) || m_documents.empty() || m_documents.back()->path != entry.path)
+            continue;
+        m_documents.back()->play = entry.play;  // a missing one's flag goes back as read
+    }
     bool ticked = false;
     for (auto& d : m_documents)
         ticked = ticked || (d->adaptor && d->play);
@@ -190,23 +212,51 @@ void GemvanePluginDocuments::RestorePluginState(const juce::XmlElement& state)
 
 bool GemvanePluginDocuments::Open(const std::string& path)
 {
-    if (path.empty() || !juce::File::isAbsolutePath(juce::String::fromUTF8(path.c_str())))
+    if (path.empty())
         return false;
-    const std::vector<uint8_t> bytes = ReadDocumentFile(path);
-    std::unique_ptr<GemvanePluginFileAdaptor> adaptor(
-        bytes.empty() ? nullptr
-                      : GemvanePluginFileAdaptor::Load(m_sound, m_application, bytes.data(),
-                                                       static_cast<int32_t>(bytes.size())));
     m_documents.push_back(std::make_unique<Document>());
     Document& document = *m_documents.back();
     document.path = path;
+    const juce::String name = juce::String::fromUTF8(path.c_str());
+    // Kept, unplayed, when it does not load: a folder not mounted now (or a
+    // path relative to a folder the host knows) must not lose the reference
+    // at the next save.
+    if (!juce::File::isAbsolutePath(name))
+    {
+        juce::Logger::writeToLog("gemvane: cannot open " + name + " (not an absolute path); kept in the plug-in's state");
+        return false;
+    }
+    std::unique_ptr<GemvanePluginFileAdaptor> adaptor;
+    size_t cost = 0;
+    try
+    {
+        const std::string bytes = ReadDocumentFile(path);
+        if (!bytes.empty())
+            cost = m_budget.Load(
+                bytes.size(),
+                [&] {
+                    adaptor.reset(GemvanePluginFileAdaptor::Load(m_sound, m_application,
+                                                                 reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                                 static_cast<int32_t>(bytes.size())));
+                    return adaptor != nullptr;
+                },
+                [&] { adaptor.reset(); });
+    }
+    catch (const std::bad_alloc&)
+    {
+        adaptor.reset();
+        cost = 0;
+    }
+    if (!cost)
+        adaptor.reset();
     if (!adaptor)
     {
-        // Kept, unplayed: a folder not mounted now must not lose the reference at the next save.
-        juce::Logger::writeToLog(juce::String("gemvane: cannot open ") + juce::String::fromUTF8(path.c_str()) +
+        juce::Logger::writeToLog("gemvane: cannot open " + name +
+                                 (m_budget.WasOverBudget() ? " (over the plug-in's memory budget for documents)" : "") +
                                  "; kept in the plug-in's state");
         return false;
     }
+    document.cost = cost;
     adaptor->GetFileAdaptor()->SetStreamObserver(this);
     document.midiOutput = RememberedOutput(adaptor->GetDocument());
     document.adaptor = std::move(adaptor);

@@ -14,10 +14,15 @@
 
 #include <juce_events/juce_events.h>
 
+#include "plugin/GemvanePluginBudget.h"
 #include "plugin/GemvanePluginEditor.h"
 #include "sound/streams/VosAppLibGenericstream.h"
 
 class GemvanePluginFileAdaptor;
+
+// Whether a state's entry names the open document at `open`: the same path,
+// or a relative entry that `open` ends in (folder by folder).
+bool GemvanePluginPathNames(const std::string& open, const std::string& entry);
 
 class GemvanePluginDocuments : public IGemvanePluginWindow,
                                public VosGenericStreamEndObserver,
@@ -46,8 +51,9 @@ public:
     // of a running host restarts it, as the window's request does.
     void OnStreamEnded() override;
 
-    // Opens a document file; an unreadable or unloadable file with an
-    // absolute path is listed as missing (nothing plays it). False when it did not open.
+    // Opens a document file; a file that cannot be read or loaded, a relative
+    // path and a document over the budget are listed as missing (nothing
+    // plays them) and logged. False when it did not open.
     bool Open(const std::string& path);
     // The documents listed, missing ones included.
     size_t GetCount() const { return m_documents.size(); }
@@ -58,6 +64,7 @@ public:
     }
     // Whether the document at `index` did not open.
     bool IsMissing(size_t index) const { return index < m_documents.size() && !m_documents[index]->adaptor; }
+    const GemvanePluginBudget& GetBudget() const { return m_budget; }
 
 private:
     // The players' end-of-file work while they play, as the window's timer does it.
@@ -69,6 +76,7 @@ private:
         std::unique_ptr<GemvanePluginFileAdaptor> adaptor;  // null: the file did not open
         bool play = false;
         std::string midiOutput;  // the output the document remembers, else "None"
+        size_t cost = 0;         // charged to the budget while loaded
         Gemvane_FileEditorComponent* Handle() { return reinterpret_cast<Gemvane_FileEditorComponent*>(this); }
     };
     // Hands a document's adaptor to the listener (which keeps one it plays) or deletes it.
@@ -79,6 +87,7 @@ private:
     IGemvanePluginEditorListener* m_listener = nullptr;
     std::vector<std::unique_ptr<Document>> m_documents;
     std::atomic<int32_t> m_request{0};
+    GemvanePluginBudget m_budget;
 };
 
 // The factory the deliverable registers: mounts the built-in archives into the

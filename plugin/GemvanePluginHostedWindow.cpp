@@ -208,6 +208,12 @@ void GemvanePluginHostedWindow::ShowHosted()
     setWantsKeyboardFocus(true);
     toFront(true);
     grabKeyboardFocus();
+    if (m_deferredWarning.first.isNotEmpty())
+    {
+        const std::pair<juce::String, juce::String> warning = std::move(m_deferredWarning);
+        m_deferredWarning = {};
+        Gemvane_Window::ShowWarning(warning.first, warning.second);
+    }
 }
 
 std::unique_ptr<juce::XmlElement> GemvanePluginHostedWindow::SavePluginState()
@@ -216,31 +222,45 @@ std::unique_ptr<juce::XmlElement> GemvanePluginHostedWindow::SavePluginState()
     root->setAttribute("pluginVersion", 1);
     const juce::Array<Gemvane_FileEditorComponent*> panels = GetPanels();
     std::vector<std::string> open;
-    for (Gemvane_FileEditorComponent* panel : panels) open.emplace_back(panel->GetDocumentPath().GetText());
-    size_t missing = 0;
-    for (int i = 0; i <= panels.size(); ++i)
+    bool ticked = false;
+    for (Gemvane_FileEditorComponent* panel : panels)
     {
-        // A missing entry the user has since opened is listed once, as its panel.
-        for (; missing < m_missing.size() && (m_missing[missing].position <= i || i == panels.size()); ++missing)
-        {
-            const MissingEntry& entry = m_missing[missing];
-            if (std::find(open.begin(), open.end(), entry.path) != open.end()) continue;
-            juce::XmlElement* file = root->createNewChildElement("file");
-            file->setAttribute("path", juce::String::fromUTF8(entry.path.c_str()));
-            file->setAttribute("play", entry.play ? 1 : 0);
-        }
-        if (i == panels.size()) break;
-        juce::XmlElement* file = root->createNewChildElement("file");
-        file->setAttribute("path", juce::String::fromUTF8(open[static_cast<size_t>(i)].c_str()));
-        file->setAttribute("play", panels[i]->IsPlayThisFileChecked() ? 1 : 0);
+        open.emplace_back(panel->GetDocumentPath().GetText());
+        ticked = ticked || panel->IsPlayThisFileChecked();
     }
+    auto add = [&](const std::string& path, bool play) {
+        juce::XmlElement* file = root->createNewChildElement("file");
+        file->setAttribute("path", juce::String::fromUTF8(path.c_str()));
+        file->setAttribute("play", play ? 1 : 0);
+    };
+    // The order of the last restored state, then the panels opened since.
+    std::vector<bool> listed(static_cast<size_t>(panels.size()), false);
+    for (const StateEntry& entry : m_entries)
+    {
+        if (entry.panel != nullptr)
+        {
+            const int i = panels.indexOf(entry.panel);
+            if (i < 0 || listed[static_cast<size_t>(i)]) continue;
+            listed[static_cast<size_t>(i)] = true;
+            add(open[static_cast<size_t>(i)], panels[i]->IsPlayThisFileChecked());
+            continue;
+        }
+        // A missing entry the user has since opened is listed once, as its panel; it
+        // keeps its tick only while no open document has one.
+        if (std::find(open.begin(), open.end(), entry.path) != open.end()) continue;
+        add(entry.path, entry.play && !ticked);
+        ticked = ticked || entry.play;
+    }
+    for (int i = 0; i < panels.size(); ++i)
+        if (!listed[static_cast<size_t>(i)]) add(open[static_cast<size_t>(i)], panels[i]->IsPlayThisFileChecked());
     return root;
 }
 
 std::vector<std::string> GemvanePluginHostedWindow::GetMissingPaths() const
 {
     std::vector<std::string> paths;
-    for (const MissingEntry& entry : m_missing) paths.push_back(entry.path);
+    for (const StateEntry& entry : m_entries)
+        if (entry.panel == nullptr) paths.push_back(entry.path);
     return paths;
 }
 
@@ -249,48 +269,87 @@ void GemvanePluginHostedWindow::RestorePluginState(const juce::XmlElement& state
     if (!state.hasTagName(gemvane_hosted_window::kRoot)) return;
     // The state replaces the document list. A panel it names again stays as it
     // is (hosts apply the same state again on undo, compare and preset loads);
-    // a panel it does not name closes, unless it holds unsaved changes.
+    // a panel it does not name closes first (its memory is the new documents'
+    // budget), unless it holds unsaved changes.
     juce::Array<Gemvane_FileEditorComponent*> unused = GetPanels();
-    m_missing.clear();
-    int32_t files = 0;
-    int listed = 0;  // panels of the new list so far: a missing entry is saved back before the next one
+    std::vector<StateEntry> entries;
     for (juce::XmlElement* child : state.getChildWithTagNameIterator("file"))
     {
-        if (++files > kGemvaneMaxPluginStateFiles) break;
-        const juce::String path = child->getStringAttribute("path");
-        Gemvane_FileEditorComponent* same = nullptr;
+        if (static_cast<int32_t>(entries.size()) >= kGemvaneMaxPluginStateFiles) break;
+        StateEntry entry{nullptr, child->getStringAttribute("path").toStdString(), child->getIntAttribute("play") != 0};
         for (Gemvane_FileEditorComponent* panel : unused)
-            if (juce::String::fromUTF8(panel->GetDocumentPath().GetText()) == path)
+            if (GemvanePluginPathNames(panel->GetDocumentPath().GetText(), entry.path))
             {
-                same = panel;
+                entry.panel = panel;
+                unused.removeFirstMatchingValue(panel);
                 break;
             }
-        if (same != nullptr)
-        {
-            unused.removeFirstMatchingValue(same);
-            ++listed;
-            continue;
-        }
-        // Opened before this returns, so that a state saved right after a restore still lists them.
-        if (OpenPath(path) != nullptr)
-        {
-            ++listed;
-            continue;
-        }
-        // Kept, unplayed: a folder not mounted now must not lose the reference at the next save.
-        if (path.isNotEmpty() && juce::File::isAbsolutePath(path))
-        {
-            juce::Logger::writeToLog("gemvane: cannot open " + path + "; kept in the plug-in's state");
-            m_missing.push_back({listed, path.toStdString(), child->getIntAttribute("play") != 0});
-        }
+        entries.push_back(std::move(entry));
     }
     for (Gemvane_FileEditorComponent* panel : unused)
         if (!panel->HasUnsavedChanges()) Close(panel);
+    m_entries.clear();
+    // A document that does not load is logged here and shown when the user opens the window.
+    m_restoring = true;
+    for (StateEntry& entry : entries)
+    {
+        if (entry.panel == nullptr && !entry.path.empty()) entry.panel = OpenEntry(entry.path);
+        if (entry.panel != nullptr || !entry.path.empty()) m_entries.push_back(std::move(entry));
+    }
+    m_restoring = false;
     const juce::Array<Gemvane_FileEditorComponent*> panels = GetPanels();
     bool ticked = false;
     for (Gemvane_FileEditorComponent* panel : panels) ticked = ticked || panel->IsPlayThisFileChecked();
     if (!ticked && !panels.isEmpty()) SetExclusivePlayFlag(panels.getFirst(), false);
     UpdateTitle();
+}
+
+Gemvane_FileEditorComponent* GemvanePluginHostedWindow::OpenEntry(const std::string& path)
+{
+    const juce::String name = juce::String::fromUTF8(path.c_str());
+    // Kept, unplayed, when it does not open: a folder not mounted now (or a path
+    // relative to a folder the host knows) must not lose the reference at the next save.
+    if (!juce::File::isAbsolutePath(name))
+    {
+        juce::Logger::writeToLog("gemvane: cannot open " + name + " (not an absolute path); kept in the plug-in's state");
+        return nullptr;
+    }
+    Gemvane_FileEditorComponent* panel = nullptr;
+    const juce::File file(name);
+    const int64_t size = file.existsAsFile() ? file.getSize() : 0;
+    // Opened before this returns, so that a state saved right after a restore still lists it.
+    const size_t cost = m_budget.Load(
+        static_cast<size_t>(size > 0 ? size : 0),
+        [&] {
+            panel = OpenPath(name);
+            return panel != nullptr;
+        },
+        [&] {
+            m_costs.erase(panel);
+            Close(panel);
+            panel = nullptr;
+        });
+    if (cost == 0 || panel == nullptr)
+    {
+        juce::Logger::writeToLog("gemvane: cannot open " + name +
+                                 (m_budget.WasOverBudget() ? " (over the plug-in's memory budget for documents)" : "") +
+                                 "; kept in the plug-in's state");
+        return nullptr;
+    }
+    m_costs[panel] = cost;
+    return panel;
+}
+
+void GemvanePluginHostedWindow::ShowWarning(const juce::String& title, const juce::String& text)
+{
+    if (!m_restoring)
+    {
+        Gemvane_Window::ShowWarning(title, text);
+        return;
+    }
+    // Never a box while the host loads its project: logged, and shown when the user opens the window.
+    juce::Logger::writeToLog("gemvane: " + title + ": " + text);
+    m_deferredWarning = {title, text};
 }
 
 void GemvanePluginHostedWindow::OnPlayThisFileChanged(Gemvane_FileEditorComponent* panel, bool)
@@ -314,6 +373,17 @@ void GemvanePluginHostedWindow::UpdateTitle(Gemvane_FileEditorComponent* closing
 bool GemvanePluginHostedWindow::OnPanelClosing(Gemvane_FileEditorComponent* panel, Gemvane_FileAdaptor*)
 {
     UpdateTitle(panel);
+    auto charged = m_costs.find(panel);
+    if (charged != m_costs.end())
+    {
+        m_budget.Refund(charged->second);
+        m_costs.erase(charged);
+    }
+    for (StateEntry& entry : m_entries)
+        if (entry.panel == panel) entry.panel = nullptr, entry.path.clear();
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                   [](const StateEntry& e) { return e.panel == nullptr && e.path.empty(); }),
+                    m_entries.end());
     std::unique_ptr<GemvanePluginFileAdaptor> wrapper;
     auto found = m_adaptors.find(panel);
     if (found != m_adaptors.end())

@@ -21,6 +21,7 @@
 #include "editor/hosting/GemvaneHostSkins.h"
 #include "editor/panel/IGemvanePlayThisFileListener.h"
 #include "editor/window/Gemvane_Window.h"
+#include "plugin/GemvanePluginBudget.h"
 #include "plugin/GemvanePluginEditor.h"
 
 class Gemvane_File;
@@ -108,10 +109,12 @@ public:
     juce::Array<Gemvane_FileEditorComponent*> GetPanels() const;
     // The paths of the last restored state that did not open; saved back in
     // their place until a later state no longer names them or the file is opened.
+    // Documents a state loads share the instance's budget (GemvanePluginBudget).
     std::vector<std::string> GetMissingPaths() const;
 
 protected:
     void RequestQuit() override { setVisible(false); }
+    void ShowWarning(const juce::String& title, const juce::String& text) override;
 
 private:
     static constexpr const char* kTitle = "Gemvane";
@@ -121,16 +124,23 @@ private:
     // The processor's view of a panel's adaptor, made on first use.
     IGemvanePluginAdaptor* AdaptorOf(Gemvane_FileEditorComponent* panel);
 
-    // A state entry whose file did not open: saved back before the panel at `position`.
-    struct MissingEntry
+    // An entry of the last restored state, in its order: its panel, or (null)
+    // the path that did not open, saved back in its place.
+    struct StateEntry
     {
-        int position;
+        Gemvane_FileEditorComponent* panel;
         std::string path;
         bool play;
     };
+    // Opens a state's entry within the budget; null (logged) when it does not open.
+    Gemvane_FileEditorComponent* OpenEntry(const std::string& path);
 
     IGemvanePluginEditorListener* m_listener = nullptr;
-    std::vector<MissingEntry> m_missing;
+    std::vector<StateEntry> m_entries;
+    GemvanePluginBudget m_budget;
+    std::map<Gemvane_FileEditorComponent*, size_t> m_costs;  // what each loaded panel was charged
+    bool m_restoring = false;
+    std::pair<juce::String, juce::String> m_deferredWarning;  // title and text
     std::map<Gemvane_FileEditorComponent*, std::unique_ptr<GemvanePluginFileAdaptor>> m_adaptors;
     std::atomic<int32_t> m_request{0};
     std::unique_ptr<GemvaneUpdateCheck> m_updateCheck;

@@ -15,6 +15,12 @@ constexpr int32_t kGemvaneMaxPluginStateFiles = 256;
 // Bytes of one `path` attribute; a longer path is read as empty (opens nothing).
 constexpr size_t kGemvaneMaxPluginStatePathBytes = 4096;
 
+// Bytes all the documents of one instance may hold once loaded, as the heap
+// grew while each loaded (a real project holds a few documents of a few
+// megabytes; one of the most voices a document may have takes about 15 MB).
+// A document past it is kept in the state, unloaded, and logged.
+constexpr size_t kGemvaneMaxPluginDocumentsBytes = size_t(384) << 20;
+
 // The host's tempo the piece takes, in bpm; a faster one plays at this.
 constexpr int32_t kGemvaneMaxHostTempo = 999;
 

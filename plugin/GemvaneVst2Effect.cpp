@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/KxNodePool.h"
+#include "platform/KxMidiDevices.h"
 #include "plugin/Gemvane_EditorComponent.h"
 #include "plugin/Gemvane_JuceFilter.h"
 #include "sound/streams/VosAppLibGenericStreamAom.h"
@@ -106,14 +107,39 @@ public:
         std::unique_lock<std::mutex> hold(m_mutex);
         m_started.wait(hold, [this] { return m_ready; });
     }
+    // The quit is posted by the message thread itself, once this thread's
+    // post of the request has wholly returned: the message thread deletes
+    // the framework's queue and its lock as it ends, and a post from here
+    // could still be inside them then.
     void Stop()
     {
-        if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
-            manager->stopDispatchLoop();
+        auto posted = std::make_shared<Handshake>();
+        const bool sent = juce::MessageManager::callAsync([posted] {
+            {
+                std::unique_lock<std::mutex> hold(posted->mutex);
+                posted->done.wait(hold, [&posted] { return posted->ready; });
+            }
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        });
+        {
+            const std::lock_guard<std::mutex> hold(posted->mutex);
+            posted->ready = true;
+        }
+        posted->done.notify_one();
+        if (!sent)
+            if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
+                manager->stopDispatchLoop();
         m_thread.join();
     }
 
 private:
+    struct Handshake
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool ready = false;
+    };
+
     void Run()
     {
         pthread_setname_np(pthread_self(), "gemvane message");
@@ -138,6 +164,7 @@ private:
 std::mutex g_threadMutex;
 int g_threadUsers = 0;
 MessageThread* g_thread = nullptr;
+bool g_ownsAlsaConfig = false;
 
 // The documents' overload guard skips blocks whose render took longer than
 // they play by the wall clock. In a host the host's timeline paces the
@@ -156,6 +183,9 @@ void GemvaneVst2AcquireMessageThread()
     const std::lock_guard<std::mutex> hold(g_threadMutex);
     if (g_threadUsers++ == 0)
     {
+        // ALSA's configuration the window reads when it lists MIDI devices is
+        // ours to free after the last instance, unless the host had read it.
+        g_ownsAlsaConfig = !KxMidiSystemConfigLoaded();
         g_thread = new MessageThread();
         g_thread->Start();
     }
@@ -169,6 +199,8 @@ void GemvaneVst2ReleaseMessageThread()
         g_thread->Stop();
         delete g_thread;
         g_thread = nullptr;
+        if (g_ownsAlsaConfig)
+            KxMidiSystemConfigFree();
         // The last instance is gone: the host may unload the library next,
         // which would lose the node pools' chunks. Kept while any block is
         // still handed out.

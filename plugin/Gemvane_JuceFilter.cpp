@@ -9,6 +9,7 @@
 #include "base/KxAudioDeviceList.h"
 #include "base/KxContext.h"
 #include "composer/document/Gemvane_File.h"
+#include "composer/core/ZnRandom.h"
 #include "composer/runtime/Composer.h"
 #include "composer/runtime/Piece.h"
 #include "composer/runtime/KxTempoSync.h"
@@ -183,6 +184,9 @@ void Gemvane_JuceFilter::CreateEngine()
             m_soundContext->Release();
             m_soundContext = nullptr;
         }
+        // Instances of one process compose on their hosts' threads at once: each its own generator.
+        if (m_soundContext)
+            m_soundContext->UseOwnEngineRandom();
         KxSetCurrentContext(m_appContext);
         // Before the first prepareToPlay the host's announced rate, else 44100;
         // later rates are met by conversion in the device.
@@ -305,6 +309,20 @@ void Gemvane_JuceFilter::setStateInformation(const void* data, int size)
 
 bool Gemvane_JuceFilter::ApplyState(const void* data, int size)
 {
+    try
+    {
+        return ApplyStateUnguarded(data, size);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Never into the host: what loaded stays, the rest is missing.
+        juce::Logger::writeToLog("gemvane: plug-in state not fully restored: out of memory");
+        return false;
+    }
+}
+
+bool Gemvane_JuceFilter::ApplyStateUnguarded(const void* data, int size)
+{
     GemvanePluginStateError error = GemvanePluginStateError::kNone;
     std::unique_ptr<juce::XmlElement> state =
         size > 0 ? GemvaneReadPluginState(data, static_cast<size_t>(size), &error) : nullptr;
@@ -319,6 +337,7 @@ bool Gemvane_JuceFilter::ApplyState(const void* data, int size)
     const bool ours = state->hasTagName(kGemvanePluginStateRoot);
     if (m_window)
     {
+        const ZnEngineRandomScope random(m_soundContext ? m_soundContext->GetOwnEngineRandom() : nullptr);
         m_window->RestorePluginState(*state);
         // The audio thread sees the restored documents from its next block: a
         // host rendering faster than real time may start before the timer runs.
@@ -335,6 +354,8 @@ bool Gemvane_JuceFilter::ApplyState(const void* data, int size)
 void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedLock hold(m_lock);
+    // The composer's draws on this thread come from this engine's generator.
+    const ZnEngineRandomScope random(m_soundContext ? m_soundContext->GetOwnEngineRandom() : nullptr);
     const int n = buffer.getNumSamples();
     const double rate = m_sampleRate > 0.0 ? m_sampleRate : (m_engineRate > 0 ? m_engineRate : 44100.0);
     const double blockMs = n / rate * 1000.0;

@@ -155,6 +155,7 @@ public:
 
 private:
     void CreateEditorWindow();
+    bool ApplyStateUnguarded(const void* data, int size);
     void StartSelectedDocument();
     void StopPlaying(juce::MidiBuffer* midi, int position);
     void ApplyTempo(double bpm, double startTicks);

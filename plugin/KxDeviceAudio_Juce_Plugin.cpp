@@ -8,7 +8,7 @@
 
 #include "base/KxAudioDeviceList.h"
 #include "base/KxContext.h"
-#include "sound/dsp/KxDspLibSrconv.h"
+#include "sound/dsp/VosLinearResample.h"
 
 namespace {
 
@@ -51,8 +51,16 @@ KxDeviceAudio_Juce_Plugin* KxDeviceAudio_Juce_Plugin::Create(KxContext* context,
 }
 
 KxDeviceAudio_Juce_Plugin::KxDeviceAudio_Juce_Plugin(KxContext* context, int32_t sampleRate)
-    : m_context(context), m_sampleRate(sampleRate), m_outputBlock(kSamplesPerBlock, 0), m_inputBlock(kSamplesPerBlock, 0)
+    : m_context(context), m_sampleRate(sampleRate), m_outputBlock(kSamplesPerBlock, 0), m_inputBlock(kSamplesPerBlock, 0),
+      m_hostRate(sampleRate)
 {
+}
+
+int32_t KxDeviceAudio_Juce_Plugin::NextHostFrames(int64_t& remainder) const
+{
+    const int64_t total = remainder + static_cast<int64_t>(kFramesPerBlock) * m_hostRate;
+    remainder = total % m_sampleRate;
+    return static_cast<int32_t>(total / m_sampleRate);
 }
 
 KxDeviceAudio_Juce_Plugin::~KxDeviceAudio_Juce_Plugin()
@@ -97,7 +105,12 @@ void KxDeviceAudio_Juce_Plugin::Open()
     m_outputFramesLeft = 0;
     m_outputReadPos = 0;
     m_inputWritePos = 0;
-    m_inputFramesFree = m_inputConverter ? m_inputConvFrames : kFramesPerBlock;
+    m_outputRemainder = m_inputRemainder = 0;
+    std::fill(std::begin(m_outputCarry), std::end(m_outputCarry), 0);
+    std::fill(std::begin(m_inputCarry), std::end(m_inputCarry), 0);
+    if (m_converting)
+        m_inputConvFrames = NextHostFrames(m_inputRemainder);
+    m_inputFramesFree = m_converting ? m_inputConvFrames : kFramesPerBlock;
     m_open = true;
 
     const KxDeviceAudioFormat format{static_cast<int32_t>(sizeof(KxDeviceAudioFormat)), m_sampleRate, kChannels,
@@ -117,11 +130,7 @@ void KxDeviceAudio_Juce_Plugin::Close()
 
 void KxDeviceAudio_Juce_Plugin::DeleteConverters()
 {
-    if (m_outputConverter)
-        m_outputConverter->Release();
-    if (m_inputConverter)
-        m_inputConverter->Release();
-    m_outputConverter = m_inputConverter = nullptr;
+    m_converting = false;
     std::vector<int32_t>().swap(m_outputConvBuffer);
     std::vector<int32_t>().swap(m_inputConvBuffer);
     m_outputConvFrames = m_inputConvFrames = 0;
@@ -135,58 +144,48 @@ void KxDeviceAudio_Juce_Plugin::SetHostRate(int32_t hostRate)
     m_outputReadPos = 0;
     m_inputWritePos = 0;
     m_inputFramesFree = kFramesPerBlock;
-    if (hostRate == m_sampleRate)
+    m_outputRemainder = m_inputRemainder = 0;
+    std::fill(std::begin(m_outputCarry), std::end(m_outputCarry), 0);
+    std::fill(std::begin(m_inputCarry), std::end(m_inputCarry), 0);
+    m_hostRate = m_sampleRate;
+    if (hostRate == m_sampleRate || hostRate <= 0 || m_sampleRate <= 0)
         return;
-
-    KxSrconvFormat out{};
-    out.channels = kChannels;
-    out.inputRate = m_sampleRate;
-    out.inputFrames = kFramesPerBlock;
-    out.outputRate = hostRate;
-    m_outputConverter = KxDspLibSrconv::Create(&out);
-    if (m_outputConverter)
+    // The most host frames one engine block can take (the ratio rounded up).
+    const int64_t most = (static_cast<int64_t>(kFramesPerBlock) * hostRate + m_sampleRate - 1) / m_sampleRate;
+    if (most < 1 || most > 64 * kFramesPerBlock)
+        return;  // a ratio past any real host's: unconverted, as when memory runs out
+    try
     {
-        m_outputConvFrames = out.outputFrames;
-        try
-        {
-            m_outputConvBuffer.assign(static_cast<size_t>(kChannels) * m_outputConvFrames, 0);
-        }
-        catch (const std::bad_alloc&)
-        {
-            m_outputConverter->Release();
-            m_outputConverter = nullptr;
-        }
+        m_outputConvBuffer.assign(static_cast<size_t>(kChannels) * static_cast<size_t>(most), 0);
+        m_inputConvBuffer.assign(static_cast<size_t>(kChannels) * static_cast<size_t>(most), 0);
     }
-
-    KxSrconvFormat in{};
-    in.channels = kChannels;
-    in.inputRate = hostRate;
-    in.outputRate = m_sampleRate;
-    in.outputFrames = kFramesPerBlock;
-    m_inputConverter = KxDspLibSrconv::Create(&in);
-    if (m_inputConverter)
+    catch (const std::bad_alloc&)
     {
-        m_inputConvFrames = in.inputFrames;
-        try
-        {
-            m_inputConvBuffer.assign(static_cast<size_t>(kChannels) * m_inputConvFrames, 0);
-            m_inputFramesFree = m_inputConvFrames;
-        }
-        catch (const std::bad_alloc&)
-        {
-            m_inputConverter->Release();
-            m_inputConverter = nullptr;
-        }
+        DeleteConverters();
+        return;
     }
+    m_hostRate = hostRate;
+    m_converting = true;
+    m_outputConvFrames = NextHostFrames(m_outputRemainder);
+    m_outputRemainder = 0;  // counted again from the first block rendered
+    m_inputConvFrames = NextHostFrames(m_inputRemainder);
+    m_inputFramesFree = m_inputConvFrames;
 }
 
 void KxDeviceAudio_Juce_Plugin::DeliverInputBlock()
 {
-    if (m_inputConverter)
-        m_inputConverter->Convert(m_inputConvBuffer.data(), m_inputBlock.data(), 1);
+    if (m_converting)
+    {
+        // 8.24 host frames per engine frame for this block's own frame count.
+        const auto step = static_cast<int32_t>(static_cast<double>(m_inputConvFrames) / kFramesPerBlock * 16777216.0);
+        vos_resample::Linear(kChannels, m_inputConvBuffer.data(), m_inputConvFrames, m_inputBlock.data(),
+                             kFramesPerBlock, step, m_inputCarry, true);
+    }
     if (m_capture)
         m_capture(m_inputContext, m_inputBlock.data(), &m_inputStatus, 0);
-    m_inputFramesFree = m_inputConverter ? m_inputConvFrames : kFramesPerBlock;
+    if (m_converting)
+        m_inputConvFrames = NextHostFrames(m_inputRemainder);
+    m_inputFramesFree = m_converting ? m_inputConvFrames : kFramesPerBlock;
     m_inputWritePos = 0;
 }
 
@@ -195,11 +194,19 @@ void KxDeviceAudio_Juce_Plugin::RenderOutputBlock()
     // A client that writes nothing (stopped, or between documents) gives
     // silence, never the previous block again.
     std::fill(m_outputBlock.begin(), m_outputBlock.end(), 0);
+    // Known while the block renders: its MIDI lands at host frames by this count.
+    if (m_converting)
+        m_outputConvFrames = NextHostFrames(m_outputRemainder);
     if (m_render)
         m_render(m_outputContext, m_outputBlock.data(), &m_outputStatus);
-    if (m_outputConverter)
+    if (m_converting)
     {
-        m_outputConverter->Convert(m_outputBlock.data(), m_outputConvBuffer.data(), 1);
+        const auto step = static_cast<int32_t>(static_cast<double>(kFramesPerBlock) / m_outputConvFrames * 16777216.0);
+        const int32_t made = vos_resample::Linear(kChannels, m_outputBlock.data(), kFramesPerBlock,
+                                                  m_outputConvBuffer.data(), m_outputConvFrames, step, m_outputCarry, true);
+        // Never short of its frames (the step is rounded down, so it never is).
+        std::fill(m_outputConvBuffer.begin() + static_cast<ptrdiff_t>(made) * kChannels,
+                  m_outputConvBuffer.begin() + static_cast<ptrdiff_t>(m_outputConvFrames) * kChannels, 0);
         m_outputFramesLeft = m_outputConvFrames;
     }
     else
@@ -231,12 +238,11 @@ void KxDeviceAudio_Juce_Plugin::Render(float* const* channels, int channelCount,
     const int inCount = PresentChannels(channels, channelCount, numInputChannels, in);
     if (inCount > 0)
     {
-        const int32_t target = m_inputConverter ? m_inputConvFrames : kFramesPerBlock;
-        int32_t* destination = m_inputConverter ? m_inputConvBuffer.data() : m_inputBlock.data();
+        int32_t* destination = m_converting ? m_inputConvBuffer.data() : m_inputBlock.data();
         int position = 0;
         while (position < frames)
         {
-            if (m_inputWritePos >= target)
+            if (m_inputFramesFree <= 0)
                 DeliverInputBlock();
             const int k = std::min<int>(m_inputFramesFree, frames - position);
             for (int c = 0; c < inCount; ++c)
@@ -250,7 +256,7 @@ void KxDeviceAudio_Juce_Plugin::Render(float* const* channels, int channelCount,
             m_inputFramesFree -= k;
             m_inputWritePos += k;
         }
-        if (m_inputWritePos >= target)
+        if (m_inputFramesFree <= 0)
             DeliverInputBlock();
     }
 
@@ -266,7 +272,7 @@ void KxDeviceAudio_Juce_Plugin::Render(float* const* channels, int channelCount,
             RenderOutputBlock();
         }
         const int k = std::min<int>(m_outputFramesLeft, frames - position);
-        const int32_t* source = m_outputConverter ? m_outputConvBuffer.data() : m_outputBlock.data();
+        const int32_t* source = m_converting ? m_outputConvBuffer.data() : m_outputBlock.data();
         for (int c = 0; c < outCount; ++c)
         {
             const int32_t* s = source + static_cast<size_t>(m_outputReadPos) * kChannels + c;

@@ -5,7 +5,12 @@
 // engine blocks from the output client (the output server's mixing device)
 // as the host block needs, carrying a partly used block over to the next
 // call. When the host runs at another rate than the engine was made with,
-// both directions go through a block rate converter; the engine's own rate
+// both directions are converted by linear interpolation, block by block, with
+// the exact ratio of the rates: an engine block becomes the whole number of
+// host frames that keeps the host's count of frames within one frame of
+// blocks x 1024 x host rate / engine rate (1114 or 1115 host frames per
+// engine block from 44.1 to 48 kHz), the fraction carried to the next block,
+// so that host time and engine time never drift apart. The engine's own rate
 // never changes.
 //
 // Threads: Render, Open and Close on the host's audio thread inside the
@@ -19,7 +24,6 @@
 #include "sound/KxDeviceAudio.h"
 
 class KxContext;
-class KxDspLibSrconv;
 
 namespace juce {
 template <typename Type>
@@ -56,7 +60,7 @@ public:
     bool IsOpen() const { return m_open; }
 
     // The host's rate: equal to the engine's removes conversion, any other
-    // makes a converter per direction. Allocates: not while rendering.
+    // converts both directions. Allocates: not while rendering.
     void SetHostRate(int32_t hostRate);
 
     // One host block: channels [numIn, numOut) are cleared; the first two
@@ -69,11 +73,12 @@ public:
                 int numOutputChannels);
 
     int32_t GetStartCount() const { return m_startCount; }
-    bool HasOutputConverter() const { return m_outputConverter != nullptr; }
-    bool HasInputConverter() const { return m_inputConverter != nullptr; }
-    // Host-rate frames per engine block in each direction (1024 unconverted).
-    int32_t GetOutputConvFrames() const { return m_outputConverter ? m_outputConvFrames : kFramesPerBlock; }
-    int32_t GetInputConvFrames() const { return m_inputConverter ? m_inputConvFrames : kFramesPerBlock; }
+    bool HasOutputConverter() const { return m_converting; }
+    bool HasInputConverter() const { return m_converting; }
+    // Host-rate frames of the current engine block in each direction (1024 unconverted).
+    int32_t GetOutputConvFrames() const { return m_converting ? m_outputConvFrames : kFramesPerBlock; }
+    int32_t GetInputConvFrames() const { return m_converting ? m_inputConvFrames : kFramesPerBlock; }
+    int32_t GetHostRate() const { return m_hostRate; }
     int32_t GetOutputFramesLeft() const { return m_outputFramesLeft; }
     // While the output client renders an engine block inside Render: the host
     // frame of the current host block at which that block's first frame
@@ -81,7 +86,7 @@ public:
     int32_t GetRenderingBlockHostFrame() const { return m_renderingBlockHostFrame; }
     double GetHostFramesPerEngineFrame() const
     {
-        return m_outputConverter ? static_cast<double>(m_outputConvFrames) / kFramesPerBlock : 1.0;
+        return m_converting ? static_cast<double>(m_outputConvFrames) / kFramesPerBlock : 1.0;
     }
 
     // A host sample in 8.24, truncated toward zero; beyond the 8.24 range
@@ -91,6 +96,9 @@ public:
 private:
     KxDeviceAudio_Juce_Plugin(KxContext* context, int32_t sampleRate);
     void DeleteConverters();
+    // Host frames of the next engine block: the running remainder of
+    // blocks x 1024 x host rate over the engine rate carries the fraction.
+    int32_t NextHostFrames(int64_t& remainder) const;
     void DeliverInputBlock();
     void RenderOutputBlock();
 
@@ -105,10 +113,14 @@ private:
     int32_t m_inputFramesFree = kFramesPerBlock;
     int32_t m_inputWritePos = 0;
     int32_t m_startCount = 0;
-    KxDspLibSrconv* m_outputConverter = nullptr;
-    KxDspLibSrconv* m_inputConverter = nullptr;
+    bool m_converting = false;
+    int32_t m_hostRate = 0;
     std::vector<int32_t> m_outputConvBuffer;
     std::vector<int32_t> m_inputConvBuffer;
     int32_t m_outputConvFrames = 0;
     int32_t m_inputConvFrames = 0;
+    int64_t m_outputRemainder = 0;
+    int64_t m_inputRemainder = 0;
+    int32_t m_outputCarry[kChannels] = {0, 0};  // the last engine frame, for the next block's start
+    int32_t m_inputCarry[kChannels] = {0, 0};
 };

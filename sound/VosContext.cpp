@@ -8,7 +8,9 @@
 #include "base/KxContext.h"
 #include "base/KxDialogHooks.h"
 #include "base/KxMemory.h"
+#include "base/KxRandom.h"
 #include "base/StringResource.h"
+#include "composer/core/ZnRandom.h"
 #include "sound/KxAudioDeviceSetUp.h"
 #include "sound/KxDeviceAudioWin32.h"
 #include "sound/MruList.h"
@@ -44,6 +46,8 @@ VosContext::~VosContext()
     SetGmBankImage(nullptr, 0);
     if (m_application && m_application->GetSoundContext() == this)
         m_application->SetSoundContext(nullptr);
+    delete m_engineRandom;
+    m_engineRandom = nullptr;
 }
 
 void VosContext::SetGmBankImage(unsigned char* image, int32_t length)
@@ -82,15 +86,31 @@ bool VosContext::Init(KxContext* application)
 void VosContext::Lock()
 {
     m_soundLock.Lock();
-    ++m_lockDepth;
+    if (++m_lockDepth == 1 && m_engineRandom)
+    {
+        m_outerRandom = ZnGetEngineRandomOverride();
+        ZnSetEngineRandomOverride(m_engineRandom);
+    }
 }
 
 void VosContext::Unlock()
 {
     if (--m_lockDepth >= 0)
+    {
+        if (m_lockDepth == 0 && m_engineRandom)
+            ZnSetEngineRandomOverride(m_outerRandom);
         m_soundLock.Unlock();
+    }
     else
         m_lockDepth = 0;
+}
+
+void VosContext::UseOwnEngineRandom()
+{
+    if (m_engineRandom)
+        return;
+    m_engineRandom = new KxRandom();
+    m_engineRandom->SetSeed(0);
 }
 
 int32_t VosLockContext(VosContext* context)

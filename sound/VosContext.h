@@ -10,6 +10,7 @@ class AomSession;
 class AimSession;
 class KxContext;
 class KxDeviceAudio;
+class KxRandom;
 class KxWidget;
 class MruList;
 class StringResource;
@@ -47,6 +48,12 @@ public:
     // An unlock without a matching lock resets the depth and leaves the mutex.
     void Unlock();
     int32_t GetLockDepth() const { return m_lockDepth; }
+    // Gives this engine a composer generator of its own (self-seeded): from
+    // then on, whoever holds the sound lock draws from it instead of the
+    // process's one, so that engines of one process (plug-in instances) never
+    // share a generator nor each other's draws. Before the engine plays.
+    void UseOwnEngineRandom();
+    KxRandom* GetOwnEngineRandom() const { return m_engineRandom; }
 
     // The platform device, created on the first call from the defaults and the
     // options; null when it cannot be made. User-interface thread.
@@ -135,6 +142,8 @@ private:
     std::vector<KxWidget*> m_dialogs;
     KxMutex m_soundLock;
     int32_t m_lockDepth = 0;
+    KxRandom* m_engineRandom = nullptr;    // owned; null: the process's generator
+    KxRandom* m_outerRandom = nullptr;     // the holder's generator before the lock
     KxBase* m_outputServer = nullptr;
     KxBase* m_inputServer = nullptr;
     KxDeviceAudio* m_device = nullptr;

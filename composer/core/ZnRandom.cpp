@@ -4,10 +4,25 @@
 
 namespace {
 thread_local uint32_t t_valueChoiceState = 1;
+thread_local KxRandom* t_engineRandom = nullptr;
 }
+
+ZnEngineRandomScope::ZnEngineRandomScope(KxRandom* generator) : m_previous(t_engineRandom)
+{
+    if (generator)
+        t_engineRandom = generator;
+}
+
+ZnEngineRandomScope::~ZnEngineRandomScope() { t_engineRandom = m_previous; }
+
+KxRandom* ZnGetEngineRandomOverride() { return t_engineRandom; }
+
+void ZnSetEngineRandomOverride(KxRandom* generator) { t_engineRandom = generator; }
 
 KxRandom& ZnEngineRandom()
 {
+    if (t_engineRandom)
+        return *t_engineRandom;
     static KxRandom* generator = [] {
         static KxRandom g;
         g.SetSeed(0);

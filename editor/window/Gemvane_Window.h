@@ -87,8 +87,9 @@ public:
     Gemvane_FileAdaptor* NewFromTemplate(juce::InputStream* stream);
     Gemvane_FileAdaptor* ImportFromClipboard();
     Gemvane_FileAdaptor* NewSimpleFile();
-    // A warning message box, shown while always-on-top is suspended.
-    void ShowWarning(const juce::String& title, const juce::String& text);
+    // A warning message box, shown while always-on-top is suspended (virtual:
+    // the plug-in's window logs it while a host restores a project).
+    virtual void ShowWarning(const juce::String& title, const juce::String& text);
 
     // Opens a document file in a new panel; null when it names a switch, no
     // readable file, or a file that does not load.

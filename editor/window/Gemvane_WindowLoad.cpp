@@ -9,6 +9,7 @@
 #include "editor/window/GemvaneSimpleDocument.h"
 #include "editor/window/Gemvane_Window.h"
 #include "platform/KxClipboard.h"
+#include "platform/KxSafeFile.h"
 #include "sound/modules/VosMomMidifileMetaVrd.h"
 #include "sound/modules/VosMomSniff.h"
 #include "sound/streams/VosAppLibGenericStreamAom.h"
@@ -43,18 +44,20 @@ Gemvane_FileAdaptor* Gemvane_Window::AdaptorFor(const uint8_t* bytes, int64_t le
 Gemvane_FileAdaptor* Gemvane_Window::LoadFile(const juce::String& path)
 {
     if (path.isEmpty() || !juce::File::isAbsolutePath(path)) return nullptr;
-    const juce::File file(path);
-    if (!file.existsAsFile()) return nullptr;
-    juce::FileInputStream in(file);
-    if (!in.openedOk()) return nullptr;
-    const int64_t size = in.getTotalLength();
-    Gemvane_FileAdaptor* adaptor = nullptr;
-    if (size >= 0 && size <= kGemvaneDocumentFileMaxBytes)
+    // Only a regular file, opened without blocking: a pipe or a device named
+    // by a restored plug-in state must not hold the message thread.
+    std::string bytes;
+    const int32_t read = KxReadRegularFile(path.toStdString(), static_cast<size_t>(kGemvaneDocumentFileMaxBytes), bytes);
+    if (read != KxSafeFile::kOk)
     {
-        juce::HeapBlock<uint8_t> buffer(static_cast<size_t>(size) + 1, true);
-        if (size == 0 || in.read(buffer.get(), static_cast<int>(size)) == static_cast<int>(size))
-            adaptor = AdaptorFor(buffer.get(), size);
+        // A file too large to be a document still says so; one that cannot be read stays silent.
+        const juce::File file(path);
+        if (read == KxSafeFile::kFailed && file.existsAsFile() && file.getSize() > kGemvaneDocumentFileMaxBytes)
+            ShowWarning(kLoadAlertTitle, kLoadAlertText);
+        return nullptr;
     }
+    Gemvane_FileAdaptor* adaptor =
+        AdaptorFor(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int64_t>(bytes.size()));
     if (adaptor == nullptr) ShowWarning(kLoadAlertTitle, kLoadAlertText);
     return adaptor;
 }

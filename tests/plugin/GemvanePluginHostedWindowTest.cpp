@@ -9,10 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -587,15 +593,15 @@ TEST_F(HostedWindowTest, AStateThatNamesNothingOpenableOpensNothingAndKeepsAbsol
     {
         const char* what;
         juce::XmlElement state;
-        size_t kept;  // saved back, unplayed: an absolute path that did not open
+        size_t kept;  // saved back, unplayed: a path that did not open
     };
     const Case cases[] = {
         {"another root", State({kSeed + "rhythmic.gemvane"}, "otherSettings"), 0},
         {"an empty path", State({""}), 0},
-        {"a relative path", State({"rhythmic.gemvane"}), 0},
+        {"a relative path", State({"rhythmic.gemvane"}), 1},
         {"a missing file", State({scratch / "gone.gemvane"}), 1},
         {"a folder", State({scratch.Path()}), 1},
-        {"a switch", State({"-rhythmic.gemvane"}), 0},
+        {"a switch", State({"-rhythmic.gemvane"}), 1},
         {"not a document", State({notADocument}), 1},
     };
     for (const Case& c : cases)
@@ -607,6 +613,56 @@ TEST_F(HostedWindowTest, AStateThatNamesNothingOpenableOpensNothingAndKeepsAbsol
         EXPECT_EQ(m_window->GetPanels().size(), 0) << c.what;
         EXPECT_EQ(m_window->GetMissingPaths().size(), c.kept) << c.what;
     }
+}
+
+// A project from elsewhere: a pipe, a damaged document, a missing one ticked,
+// a relative path. The host's thread never blocks and sees no box; the user
+// sees the warning when the window opens; the entries go back in the state's order.
+TEST_F(HostedWindowTest, AHostileStateLoadsAtOnceWithoutBoxesAndSavesBackInItsOrder)
+{
+    TempFolder scratch;
+    const std::string pipe = scratch / "song.fifo";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string damaged = scratch.Write("damaged.gemvane", "{\"n\":[{\"F\":[3,");
+    // Should the window block opening the pipe, a writer frees it after a while, so the test fails and ends.
+    std::atomic<bool> restored{false};
+    std::thread rescue([&] {
+        for (int i = 0; i < 100 && !restored.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!restored.load())
+            if (FILE* writer = std::fopen(pipe.c_str(), "w")) std::fclose(writer);
+    });
+    juce::XmlElement state = State({pipe, damaged, "/media/absent/song.gemvane", kSeed + "rhythmic.gemvane",
+                                    "elsewhere/b.gemvane", kSeed + "ambient.gemvane"});
+    state.getChildElement(2)->setAttribute("play", 1);
+    const auto start = std::chrono::steady_clock::now();
+    m_window->RestorePluginState(state);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    restored = true;
+    rescue.join();
+    EXPECT_LT(seconds, 4.0) << "a pipe is never opened as a document";
+    Pump();
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "no box while the host loads";
+    ASSERT_EQ(m_window->GetPanels().size(), 2);
+    EXPECT_EQ(Saved(), (juce::StringArray{"song.fifo:0", "damaged.gemvane:0", "song.gemvane:0", "rhythmic.gemvane:1",
+                                          "b.gemvane:0", "ambient.gemvane:0"}));
+    // The user opens the window: now the damaged document's warning shows.
+    m_window->ShowHosted();
+    Pump();
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    Pump();
+
+    // The same documents in another order: saved back in that order.
+    const auto panels = m_window->GetPanels();
+    Restore({kSeed + "ambient.gemvane", kSeed + "rhythmic.gemvane"});
+    ASSERT_EQ(m_window->GetPanels().size(), 2);
+    EXPECT_EQ(Saved(), (juce::StringArray{"ambient.gemvane:0", "rhythmic.gemvane:1"}));
+
+    // A relative path an open document's path ends in names it: it stays open.
+    Restore({"KX_Gemvane_Seed/rhythmic.gemvane"});
+    ASSERT_EQ(m_window->GetPanels().size(), 1);
+    EXPECT_EQ(m_window->GetPanels()[0], panels[0]);
+    EXPECT_EQ(Saved(), (juce::StringArray{"rhythmic.gemvane:1"}));
 }
 
 // Hosts apply a project's state again on undo, compare and preset loads.

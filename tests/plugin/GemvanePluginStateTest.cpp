@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -176,20 +178,24 @@ TEST(GemvanePluginState, WhatARestoreOpensAndKeeps)
     TempFolder folder;
     const std::string notADocument = folder.Write("notes.gemvane", "not a document");
     const std::string longPath = "/" + std::string(kGemvaneMaxPluginStatePathBytes + 10, 'a');
+    // A pipe nobody writes: opening it as a file would block the host for ever.
+    const std::string pipe = folder / "song.fifo";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     struct Case
     {
         const char* what;
         std::string text;
         size_t opened;
-        size_t kept;  // listed, unplayed, saved back: absolute paths that did not open
+        size_t kept;  // listed, unplayed, saved back: paths that did not open
     };
     const Case cases[] = {
         {"another root", "<otherSettings><file path=\"" + kSeed + "rhythmic.gemvane\" play=\"1\"/></otherSettings>", 0, 0},
         {"an empty path", StateText({{"", 1}}), 0, 0},
         {"a missing path attribute", "<gemvanePluginSettings pluginVersion=\"1\"><file play=\"1\"/></gemvanePluginSettings>", 0, 0},
-        {"a relative path", StateText({{"resources/rhythmic.gemvane", 1}}), 0, 0},
+        {"a relative path", StateText({{"resources/rhythmic.gemvane", 1}}), 0, 1},
         {"a folder", StateText({{folder.Path(), 1}}), 0, 1},
         {"a device", StateText({{"/dev/zero", 1}}), 0, 1},
+        {"a pipe", StateText({{pipe, 1}, {kSeed + "ambient.gemvane", 0}}), 1, 1},
         {"a path over the bound", StateText({{longPath, 1}}), 0, 0},
         {"a file that is no document", StateText({{notADocument, 1}}), 0, 1},
         {"other children skipped", "<gemvanePluginSettings pluginVersion=\"1\"><voice path=\"" + kSeed +
@@ -212,7 +218,7 @@ TEST(GemvanePluginState, WhatARestoreOpensAndKeeps)
     }
 }
 
-TEST(GemvanePluginState, AMissingDocumentIsSavedBackUnchangedAndNeverPlays)
+TEST(GemvanePluginState, AMissingDocumentIsSavedBackInItsPlaceAndNeverPlays)
 {
     // The folder of the second document is not mounted while the project loads.
     const std::string text =
@@ -224,8 +230,9 @@ TEST(GemvanePluginState, AMissingDocumentIsSavedBackUnchangedAndNeverPlays)
     GemvanePluginSelection selection;
     instance.Documents()->DescribePlayingEditor(&selection);
     EXPECT_EQ(selection.editor, instance.Documents()->GetEditor(1)) << "the one document that opened plays";
-    // The opened document is ticked as the only one; the missing ones keep the flags they had.
-    EXPECT_EQ(instance.Saved(), StateText({{"/media/absent/song.gemvane", 1},
+    // The opened document is ticked as the only one; a missing one gives its tick up
+    // beside it (one ticked entry), and keeps it alone.
+    EXPECT_EQ(instance.Saved(), StateText({{"/media/absent/song.gemvane", 0},
                                            {kSeed + "rhythmic.gemvane", 1},
                                            {"/media/absent/b.gemvane", 0}}));
     const std::string onlyMissing = StateText({{"/media/absent/song.gemvane", 1}});
@@ -245,6 +252,21 @@ TEST(GemvanePluginState, ARestoreReplacesTheDocumentList)
         instance.processor->setStateInformation(two.data(), static_cast<int>(two.size()));
     ASSERT_EQ(instance.Documents()->GetCount(), 2u) << "the same state applied again opens no copies";
     Gemvane_FileEditorComponent* ambient = instance.Documents()->GetEditor(1);
+
+    // Named again in another order: saved back in that order, the ticks as they were.
+    Gemvane_FileEditorComponent* rhythmic = instance.Documents()->GetEditor(0);
+    const std::vector<uint8_t> turned = Block(StateText({{kSeed + "ambient.gemvane", 0}, {kSeed + "rhythmic.gemvane", 1}}));
+    instance.processor->setStateInformation(turned.data(), static_cast<int>(turned.size()));
+    ASSERT_EQ(instance.Documents()->GetCount(), 2u);
+    EXPECT_EQ(instance.Documents()->GetEditor(0), ambient);
+    EXPECT_EQ(instance.Documents()->GetEditor(1), rhythmic);
+    EXPECT_EQ(instance.Saved(), StateText({{kSeed + "ambient.gemvane", 0}, {kSeed + "rhythmic.gemvane", 1}}));
+
+    // A relative path that an open document's path ends in names that document: it stays open.
+    const std::vector<uint8_t> relative = Block(StateText({{"KX_Gemvane_Seed/ambient.gemvane", 1}}));
+    instance.processor->setStateInformation(relative.data(), static_cast<int>(relative.size()));
+    ASSERT_EQ(instance.Documents()->GetCount(), 1u);
+    EXPECT_EQ(instance.Documents()->GetEditor(0), ambient);
 
     const std::vector<uint8_t> one = Block(StateText({{kSeed + "ambient.gemvane", 1}}));
     instance.processor->setStateInformation(one.data(), static_cast<int>(one.size()));

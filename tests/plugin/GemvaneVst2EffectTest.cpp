@@ -558,11 +558,9 @@ TEST(GemvaneVst2Effect, TheHostsTempoHoldsFromTheFirstNoteAndEachNoteSitsOnItsFr
             processed += c.block;
         }
         ASSERT_EQ(onsets.size(), 4u) << "notes at 0, 2, 4 and 6 s: the host's 120 bpm, not 80";
-        // Two seconds of the engine's frames as the device plays them to the host
-        // (a converting device gives 1116 host frames per 1024: the sound runs
-        // as much behind the host's clock, and the notes go with the sound).
-        const double interval =
-            2.0 * e.Processor()->GetEngineRate() * e.Processor()->GetDevice()->GetHostFramesPerEngineFrame();
+        // Two seconds of the host's frames, also when the device converts the
+        // engine's rate (the host's clock and the engine's never part).
+        const double interval = 2.0 * c.hostRate;
         const double oneMs = c.hostRate / 1000.0;
         EXPECT_LE(static_cast<double>(onsets[0]), oneMs) << "the first note at the start";
         for (size_t i = 1; i < onsets.size(); ++i)

@@ -446,7 +446,7 @@ TEST(GemvaneJuceFilter, EngineRateIsTheHostsFirstRateAndLaterRatesAreConverted)
         processor->CreateEngine();
         EXPECT_EQ(processor->GetEngineRate(), 44100);
         processor->prepareToPlay(48000.0, 512);
-        EXPECT_EQ(processor->GetDevice()->GetOutputConvFrames(), 1116);
+        EXPECT_EQ(processor->GetDevice()->GetOutputConvFrames(), 1114);  // 1114.56 a block, the fraction carried
     }
 }
 

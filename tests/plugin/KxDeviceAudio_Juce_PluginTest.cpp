@@ -233,7 +233,7 @@ TEST_P(KxDeviceAudioJucePluginStream, ConvertedHostStreamDoesNotDependOnTheHostB
     reference.device->SetHostRate(48000);
     reference.device->Open();
     const int total = 6000;
-    auto [refLeft, refRight] = reference.Play(total, 1116);
+    auto [refLeft, refRight] = reference.Play(total, 1114);
 
     DeviceFixture f;
     f.ramp.scale = kScale;
@@ -242,14 +242,14 @@ TEST_P(KxDeviceAudioJucePluginStream, ConvertedHostStreamDoesNotDependOnTheHostB
     auto [left, right] = f.Play(total, GetParam());
     ASSERT_EQ(left, refLeft);
     ASSERT_EQ(right, refRight);
-    // The converted ramp climbs by 1024/1116 of a frame per host frame, across
+    // The converted ramp climbs by 44100/48000 of a frame per host frame, across
     // engine blocks too: nothing repeated or skipped (the first frame is the
     // converter's carry).
     for (int i = 2; i < total; ++i)
     {
         const double step =
             (static_cast<double>(left[static_cast<size_t>(i)]) - left[static_cast<size_t>(i - 1)]) * 16777216.0 / kScale;
-        ASSERT_NEAR(step, 1024.0 / 1116.0, 0.01) << "frame " << i;
+        ASSERT_NEAR(step, 44100.0 / 48000.0, 0.01) << "frame " << i;
     }
 }
 
@@ -284,7 +284,7 @@ TEST_P(KxDeviceAudioJucePluginStream, HostInputReachesTheInputClientInOrderInWho
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(HostBlocks, KxDeviceAudioJucePluginStream, ::testing::Values(512, 1500, 441, 1, 1116));
+INSTANTIATE_TEST_SUITE_P(HostBlocks, KxDeviceAudioJucePluginStream, ::testing::Values(512, 1500, 441, 1, 1115));
 
 TEST(KxDeviceAudioJucePlugin, HostRateTurnsConversionOnAndTheEngineRateTurnsItOff)
 {
@@ -292,13 +292,16 @@ TEST(KxDeviceAudioJucePlugin, HostRateTurnsConversionOnAndTheEngineRateTurnsItOf
     f.device->SetHostRate(48000);
     EXPECT_TRUE(f.device->HasOutputConverter());
     EXPECT_TRUE(f.device->HasInputConverter());
-    EXPECT_EQ(f.device->GetOutputConvFrames(), 1116);  // 48000/44100 x 1024 = 1114.5 -> 1114 -> 1116
-    EXPECT_EQ(f.device->GetInputConvFrames(), 1116);
+    EXPECT_EQ(f.device->GetOutputConvFrames(), 1114);  // 48000/44100 x 1024 = 1114.56: the first block 1114
+    EXPECT_EQ(f.device->GetInputConvFrames(), 1114);
     EXPECT_EQ(f.device->GetOutputRate(), 44100);       // the engine keeps its rate
 
     f.device->Open();
-    auto stream = f.Play(1116 * 3, 1116);
+    // Blocks of 1114, 1115 and 1114 frames: 1114.56 on average, the fraction carried.
+    auto stream = f.Play(3343, 1116);
     EXPECT_EQ(f.ramp.renders, 3);
+    f.Play(1, 1);
+    EXPECT_EQ(f.ramp.renders, 4);
 
     f.device->SetHostRate(44100);
     EXPECT_FALSE(f.device->HasOutputConverter());
@@ -309,7 +312,7 @@ TEST(KxDeviceAudioJucePlugin, HostRateTurnsConversionOnAndTheEngineRateTurnsItOf
     EXPECT_EQ(f.ramp.renders, 2);
 }
 
-TEST(KxDeviceAudioJucePlugin, ConvertedHostInputMakesOneEngineBlockPer1116HostFrames)
+TEST(KxDeviceAudioJucePlugin, ConvertedHostInputMakesOneEngineBlockPer1114HostFrames)
 {
     DeviceFixture f;
     f.device->SetHostRate(48000);
@@ -317,12 +320,62 @@ TEST(KxDeviceAudioJucePlugin, ConvertedHostInputMakesOneEngineBlockPer1116HostFr
     HostBlock host(2, 1116);
     for (int i = 0; i < 1116; ++i)
         host.data[0][static_cast<size_t>(i)] = 0.25f;
-    f.device->Render(host.pointers.data(), 2, 1115, 2, 2);
+    f.device->Render(host.pointers.data(), 2, 1113, 2, 2);
     EXPECT_EQ(f.capture.blocks.size(), 0u);
     f.device->Render(host.pointers.data(), 2, 1, 2, 2);
     ASSERT_EQ(f.capture.blocks.size(), 1u);
     EXPECT_EQ(f.capture.blocks[0][2 * 512], 4194304);  // 0.25 in 8.24, mid-block
 }
+
+// Engine and host rates: after a long render, the engine time the host
+// heard (blocks rendered and captured) is the host's time within one block,
+// in both directions.
+struct RatePair
+{
+    int32_t engine;
+    int32_t host;
+};
+
+class KxDeviceAudioJucePluginRates : public ::testing::TestWithParam<RatePair>
+{
+};
+
+TEST_P(KxDeviceAudioJucePluginRates, EngineTimeFollowsHostTimeWithoutDrift)
+{
+    const RatePair r = GetParam();
+    KxContext context("Gemvane", false);
+    std::unique_ptr<KxDeviceAudio_Juce_Plugin> device(KxDeviceAudio_Juce_Plugin::Create(&context, r.engine));
+    RampClient ramp;
+    struct CountingCapture
+    {
+        int64_t blocks = 0;
+        static int32_t Capture(void* self, int32_t*, KxDeviceAudioStatus*, int32_t)
+        {
+            ++static_cast<CountingCapture*>(self)->blocks;
+            return 0;
+        }
+    } capture;
+    device->SetOutputCallbacks(&ramp, &RampClient::Opened, &RampClient::Render);
+    device->SetInputCallbacks(&capture, nullptr, &CountingCapture::Capture);
+    device->SetHostRate(r.host);
+    device->Open();
+    // The old block arithmetic (1116 host frames for 1024 at 44.1 -> 48 kHz) was 155 ms late by then.
+    const int64_t seconds = 120;
+    const int block = 512;
+    HostBlock host(2, block);
+    for (int64_t done = 0; done < seconds * r.host; done += block)
+        device->Render(host.pointers.data(), 2, block, 2, 2);
+    const double hostSeconds = static_cast<double>((seconds * r.host + block - 1) / block * block) / r.host;
+    const double rendered = static_cast<double>(ramp.renders) * 1024 / r.engine;
+    const double captured = static_cast<double>(capture.blocks) * 1024 / r.engine;
+    const double oneBlock = 1024.0 / r.engine;
+    EXPECT_NEAR(rendered, hostSeconds, oneBlock) << r.engine << " -> " << r.host;
+    EXPECT_NEAR(captured, hostSeconds, oneBlock) << r.engine << " -> " << r.host;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, KxDeviceAudioJucePluginRates,
+                         ::testing::Values(RatePair{44100, 48000}, RatePair{44100, 96000}, RatePair{48000, 44100},
+                                           RatePair{44100, 88200}, RatePair{22050, 48000}));
 
 TEST(KxDeviceAudioJucePlugin, HostSamplesBecome824AndEngineSamplesBecomeFloats)
 {

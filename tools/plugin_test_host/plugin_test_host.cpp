@@ -5,6 +5,8 @@
 // a line, for tests/plugin/hosts/test_host_check.py:
 //
 //   CHUNK_SET <answer>         effSetChunk's answer, for each application
+//   CHUNK_MS <ms>              how long the longest application took
+//   CHUNK_HEAP <bytes>         what the process's heap grew by while the state applied
 //   CHUNK_SAME <0|1>           the state read back is the block applied
 //   EDIT_CLOSE_MS <ms>         with a display: effEditClose on an X11 parent
 //   EDITOR_OPEN <parent>       with --editor-until: the editor is open in that X11 window
@@ -14,10 +16,14 @@
 //                              library left the process and the heap bytes in use
 //
 // The calls come from this program's main thread, as a host's own threads
-// make them (the plug-in runs its message thread itself).
+// make them (the plug-in runs its message thread itself). With --instances N
+// the library is loaded once and N instances run the same session at once,
+// each on a thread of its own (their NOTE_ON frames are each instance's own).
+// With --state-first the state is applied before the host tells its rate.
 //
 // usage: plugin_test_host LIB --rate R --block N --bpm B --seconds S
-//                         [--apply K] [--editor] [--editor-until FILE] [--loads N] PATH...
+//                         [--apply K] [--editor] [--editor-until FILE] [--loads N]
+//                         [--instances N] [--state-first] PATH...
 //
 // --editor-until FILE keeps the editor open, idling as a host does, until
 // FILE exists (at most two minutes), for a check that drives it meanwhile.
@@ -29,6 +35,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,12 +47,14 @@
 
 namespace {
 
+// One instance's transport (each instance's thread has its own).
 struct Host
 {
     KxVstTimeInfo time{};
     int64_t frame = 0;  // absolute frame of the block being processed
 };
-Host g_host;
+thread_local Host g_host;
+std::mutex g_print;
 
 intptr_t HostCallback(KxVstEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float)
 {
@@ -54,6 +64,7 @@ intptr_t HostCallback(KxVstEffect*, int32_t opcode, int32_t, intptr_t, void* ptr
     case kKxVstHostGetTime: return reinterpret_cast<intptr_t>(&g_host.time);
     case kKxVstHostProcessEvents:
     {
+        const std::lock_guard<std::mutex> hold(g_print);
         const auto* events = static_cast<const KxVstEvents*>(ptr);
         for (int32_t i = 0; events && i < events->numEvents; ++i)
         {
@@ -109,18 +120,22 @@ std::vector<uint8_t> StateBlock(const std::vector<std::string>& paths)
     return block;
 }
 
-// One host session: load, open, apply the state, render, close, unload.
-int LoadRunUnload(const char* path, double rate, int block, double bpm, double seconds, int apply, bool editor,
-                  const std::string& editorUntil, const std::vector<std::string>& paths)
+struct Session
 {
-    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-    {
-        std::printf("FAIL load %s\n", dlerror());
-        return 1;
-    }
-    using Entry = KxVstEffect* (*)(KxVstHostCallback);
-    auto entry = reinterpret_cast<Entry>(dlsym(library, "VSTPluginMain"));
+    double rate = 44100.0;
+    int block = 512;
+    double bpm = 120.0;
+    double seconds = 4.0;
+    int apply = 1;
+    bool editor = false;
+    bool stateFirst = false;
+    std::string editorUntil;  // with a display: the editor stays open until this file exists
+    std::vector<std::string> paths;
+};
+
+// One instance's session: open, apply the state, render, close.
+int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session)
+{
     KxVstEffect* effect = entry ? entry(HostCallback) : nullptr;
     if (!effect || effect->magic != kKxVstMagic)
     {
@@ -130,21 +145,45 @@ int LoadRunUnload(const char* path, double rate, int block, double bpm, double s
     auto call = [effect](int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f) {
         return effect->dispatcher(effect, opcode, index, value, ptr, opt);
     };
+    const double rate = session.rate;
+    const int block = session.block;
+    const double bpm = session.bpm;
     call(kKxVstOpen);
+    std::vector<uint8_t> state = StateBlock(session.paths);
+    auto applyState = [&] {
+        const struct mallinfo2 before = mallinfo2();
+        double longest = 0.0;
+        for (int i = 0; i < session.apply; ++i)
+        {
+            const auto t0 = std::chrono::steady_clock::now();
+            const long answer = static_cast<long>(call(kKxVstSetChunk, 0, static_cast<intptr_t>(state.size()), state.data()));
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            longest = ms > longest ? ms : longest;
+            const std::lock_guard<std::mutex> hold(g_print);
+            std::printf("CHUNK_SET %ld\n", answer);
+        }
+        const struct mallinfo2 after = mallinfo2();
+        const std::lock_guard<std::mutex> hold(g_print);
+        std::printf("CHUNK_MS %.1f\n", longest);
+        std::printf("CHUNK_HEAP %lld\n", static_cast<long long>(after.uordblks + after.hblkhd) -
+                                             static_cast<long long>(before.uordblks + before.hblkhd));
+    };
+    if (session.stateFirst)
+        applyState();
     call(kKxVstSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
     call(kKxVstSetBlockSize, 0, block);
-
-    std::vector<uint8_t> state = StateBlock(paths);
-    for (int i = 0; i < apply; ++i)
-        std::printf("CHUNK_SET %ld\n", static_cast<long>(call(kKxVstSetChunk, 0, static_cast<intptr_t>(state.size()),
-                                                              state.data())));
+    if (!session.stateFirst)
+        applyState();
     void* data = nullptr;
     const intptr_t size = call(kKxVstGetChunk, 0, 0, &data);
-    std::printf("CHUNK_SAME %d\n",
-                size == static_cast<intptr_t>(state.size()) && data && std::memcmp(data, state.data(), state.size()) == 0);
-    std::fflush(stdout);
+    {
+        const std::lock_guard<std::mutex> hold(g_print);
+        std::printf("CHUNK_SAME %d\n", size == static_cast<intptr_t>(state.size()) && data &&
+                                           std::memcmp(data, state.data(), state.size()) == 0);
+        std::fflush(stdout);
+    }
 
-    Display* display = editor ? XOpenDisplay(nullptr) : nullptr;
+    Display* display = session.editor ? XOpenDisplay(nullptr) : nullptr;
     if (display)
     {
         // The host's own window as the editor's parent.
@@ -152,13 +191,14 @@ int LoadRunUnload(const char* path, double rate, int block, double bpm, double s
         XMapWindow(display, parent);
         XSync(display, False);
         call(kKxVstEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(parent)));
-        if (!editorUntil.empty())
+        const std::string& until = session.editorUntil;
+        if (!until.empty())
         {
             std::printf("EDITOR_OPEN %lu\n", static_cast<unsigned long>(parent));
             std::fflush(stdout);
         }
         const auto openedAt = std::chrono::steady_clock::now();
-        for (int i = 0; i < 30 || (!editorUntil.empty() && access(editorUntil.c_str(), F_OK) != 0 &&
+        for (int i = 0; i < 30 || (!until.empty() && access(until.c_str(), F_OK) != 0 &&
                                    std::chrono::steady_clock::now() - openedAt < std::chrono::minutes(2));
              ++i)
         {
@@ -190,7 +230,7 @@ int LoadRunUnload(const char* path, double rate, int block, double bpm, double s
     g_host.time.timeSigNumerator = 4;
     g_host.time.timeSigDenominator = 4;
     g_host.time.flags = kKxVstTransportPlaying | kKxVstTempoValid | kKxVstPpqPosValid | kKxVstTimeSigValid;
-    const int64_t total = static_cast<int64_t>(seconds * rate);
+    const int64_t total = static_cast<int64_t>(session.seconds * rate);
     for (g_host.frame = 0; g_host.frame < total; g_host.frame += block)
     {
         g_host.time.samplePos = static_cast<double>(g_host.frame);
@@ -198,13 +238,44 @@ int LoadRunUnload(const char* path, double rate, int block, double bpm, double s
         effect->processReplacing(effect, ins, outs, block);
     }
     call(kKxVstMainsChanged, 0, 0);
-    std::printf("DONE\n");
-    std::fflush(stdout);
+    {
+        const std::lock_guard<std::mutex> hold(g_print);
+        std::printf("DONE\n");
+        std::fflush(stdout);
+    }
     call(kKxVstClose);
     if (display)
         XCloseDisplay(display);
-    dlclose(library);
     return 0;
+}
+
+// One host session: load, run the instances, unload.
+int LoadRunUnload(const char* path, const Session& session, int instances)
+{
+    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+    {
+        std::printf("FAIL load %s\n", dlerror());
+        return 1;
+    }
+    using Entry = KxVstEffect* (*)(KxVstHostCallback);
+    auto entry = reinterpret_cast<Entry>(dlsym(library, "VSTPluginMain"));
+    int result = 0;
+    if (instances <= 1)
+        result = RunInstance(entry, session);
+    else
+    {
+        std::vector<std::thread> threads;
+        std::vector<int> results(static_cast<size_t>(instances), 0);
+        for (int i = 0; i < instances; ++i)
+            threads.emplace_back([&, i] { results[static_cast<size_t>(i)] = RunInstance(entry, session); });
+        for (auto& t : threads)
+            t.join();
+        for (int r : results)
+            result = r != 0 ? r : result;
+    }
+    dlclose(library);
+    return result;
 }
 
 }  // namespace
@@ -214,46 +285,48 @@ int main(int argc, char** argv)
     if (argc < 3)
     {
         std::fprintf(stderr,
-                     "usage: %s LIB --rate R --block N --bpm B --seconds S [--apply K] [--editor] [--editor-until FILE] "
-                     "[--loads N] PATH...\n",
+                     "usage: %s LIB --rate R --block N --bpm B --seconds S [--apply K] [--editor] [--editor-until FILE] [--loads N] "
+                     "[--instances N] [--state-first] PATH...\n",
                      argv[0]);
         return 2;
     }
-    double rate = 44100.0, bpm = 120.0, seconds = 4.0;
-    int block = 512, apply = 1, loads = 1;
-    bool editor = false;
-    std::string editorUntil;
-    std::vector<std::string> paths;
+    Session session;
+    int loads = 1, instances = 1;
     for (int i = 2; i < argc; ++i)
     {
         const std::string a = argv[i];
         if (a == "--rate" && i + 1 < argc)
-            rate = std::atof(argv[++i]);
+            session.rate = std::atof(argv[++i]);
         else if (a == "--block" && i + 1 < argc)
-            block = std::atoi(argv[++i]);
+            session.block = std::atoi(argv[++i]);
         else if (a == "--bpm" && i + 1 < argc)
-            bpm = std::atof(argv[++i]);
+            session.bpm = std::atof(argv[++i]);
         else if (a == "--seconds" && i + 1 < argc)
-            seconds = std::atof(argv[++i]);
+            session.seconds = std::atof(argv[++i]);
         else if (a == "--apply" && i + 1 < argc)
-            apply = std::atoi(argv[++i]);
+            session.apply = std::atoi(argv[++i]);
         else if (a == "--editor")
-            editor = true;
+            session.editor = true;
         else if (a == "--editor-until" && i + 1 < argc)
         {
-            editor = true;
-            editorUntil = argv[++i];
+            session.editor = true;
+            session.editorUntil = argv[++i];
         }
+        else if (a == "--state-first")
+            session.stateFirst = true;
         else if (a == "--loads" && i + 1 < argc)
             loads = std::atoi(argv[++i]);
+        else if (a == "--instances" && i + 1 < argc)
+            instances = std::atoi(argv[++i]);
         else
-            paths.push_back(a);
+            session.paths.push_back(a);
     }
-    if (block < 1 || block > 8192 || rate < 8000.0 || loads < 1)
+    if (session.block < 1 || session.block > 8192 || session.rate < 8000.0 || loads < 1 || instances < 1 ||
+        instances > 16)
         return 2;
     for (int n = 1; n <= loads; ++n)
     {
-        const int result = LoadRunUnload(argv[1], rate, block, bpm, seconds, apply, editor, editorUntil, paths);
+        const int result = LoadRunUnload(argv[1], session, instances);
         if (result != 0)
             return result;
         if (loads > 1)

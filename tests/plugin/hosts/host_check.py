@@ -11,7 +11,11 @@ Lua session (the "None (Dummy)" backend) for playing and for the saved state:
           one-pitch fixture, the sound's pitch against those notes; with the
           source's notes (passed through) and with the source silent;
   reload  the played session loaded again and saved: both chunks decode to
-          the state's layout, byte for byte the same.
+          the state's layout, byte for byte the same;
+  hostile a state naming a FIFO, a document that is not there (ticked) and
+          the fixture: the session loads at once (with a display too), the
+          fixture plays, and both saves list the three entries in the
+          state's order, the fixture the one ticked.
 
 The tools exit 0 even when a plug-in fails, so every check reads printed
 lines or written files. HOME and XDG live in a scratch folder; the copied
@@ -165,9 +169,12 @@ def prepare(so, prefix):
 
 def put_state(session_file, fixture):
     """Puts a state block naming the fixture document, ticked to play, into the
-    plug-in's <lxvst> node of a saved session, as a host stores it: the block,
-    None when the session has no such node."""
-    text = '<gemvanePluginSettings pluginVersion="1"><file path="%s" play="1"/></gemvanePluginSettings>' % fixture
+    plug-in's <lxvst> node of a saved session, as a host stores it (or the
+    entries of a list of (path, play) pairs): the block, None when the session
+    has no such node."""
+    entries = fixture if isinstance(fixture, list) else [(fixture, "1")]
+    text = '<gemvanePluginSettings pluginVersion="1">%s</gemvanePluginSettings>' % "".join(
+        '<file path="%s" play="%s"/>' % (path, play) for path, play in entries)
     block = state_block(text)
     chunk = base64.b64encode(block).decode()
     xml = open(session_file, encoding="utf-8").read()
@@ -281,6 +288,35 @@ def main(display):
               [(f.get("path"), f.get("play")) for f in files] == [(fixture, "1")],
               "the %s chunk lists the fixture document, ticked (%s)" % (name, decoded))
     check(played is not None and played == resaved, "the chunk round-trips byte for byte")
+
+    # A hostile project: a FIFO (a blocking open would freeze the host for ever), a
+    # missing document ticked to play, then the fixture.
+    fifo = os.path.join(work, "song.fifo")
+    os.mkfifo(fifo)
+    missing = os.path.join(work, "unmounted", "gone.gemvane")
+    entries = [(fifo, "0"), (missing, "1"), (fixture, "0")]
+    check(put_state(check_file, entries) is not None, "a state naming a FIFO and a missing document is put in")
+    label = "with a FIFO and a missing document"
+    out = run(["ardour7-lua", script], dict(shown, PHASE="play", SEND_NOTES="0"), 90,
+              (display, "Gemvane") if display else None)
+    check("SAVED play" in out, "the session loads and plays " + label)
+    if display:
+        m = re.search(r"WINDOWS Gemvane (\d+)", out)
+        check(m is not None and int(m.group(1)) >= 1, "the editor window is made %s (%s)" % (label, m and m.group(0)))
+    peaks = [float(v) for v in re.findall(r"AUDIO_PEAK ch\d (-?[0-9.]+) dBFS", out)]
+    check(len(peaks) == 2 and max(peaks) > -40.0, "the fixture sounds %s (peaks %s dBFS)" % (label, peaks))
+    m = re.search(r"NOTES_AFTER_PLUGIN ?(.*)", out)
+    check(m is not None and m.group(1).strip() != "", "the fixture's notes reach the host %s" % label)
+    out = run(["ardour7-lua", script], dict(shown, PHASE="reload", WAIT_SECONDS="2"), 90)
+    check("SAVED reload" in out, "the session %s loads again and is saved" % label)
+    for name in ("played", "resaved"):
+        path = os.path.join(session, name + ".ardour")
+        block = chunk_of(path) if os.path.exists(path) else None
+        decoded = decode_block(block) if block else None
+        root = ET.fromstring(decoded) if decoded else None
+        got = [(f.get("path"), f.get("play")) for f in root.findall("file")] if root is not None else None
+        check(got == [(fifo, "0"), (missing, "0"), (fixture, "1")],
+              "the %s chunk keeps the three entries in order, the playing fixture the one ticked (%s)" % (name, got))
     shutil.rmtree(work, ignore_errors=True)
 
 

@@ -12,9 +12,20 @@ uses it:
            process each time and keeps no memory behind (its node pools);
   tempo    a document at 80 bpm with a tempo range in a 120 bpm host, rendered
            as fast as the machine goes, 16 renders at once, 20 runs: every
-           note-on at the host's tempo from the first note, within 1 ms.
+           note-on at the host's tempo from the first note, within 1 ms;
+  fifo     a state naming a FIFO before a document returns from effSetChunk
+           at once, headless and with a display, and the document plays;
+  budget   256 entries of one heavy document: the state applies within the
+           documents' memory budget, without an exception reaching the host;
+  drift    the state applied before the host tells its rate (48 kHz, the
+           engine made at 44.1 kHz): after 40 s the notes are still on the
+           host's beat within one block;
+  cycles   with a display, 20 loads and unloads keep under 8 KB each.
 
-usage: test_host_check.py PLUGIN_TEST_HOST GEMVANE_VSTI_SO TEST_DATA_DIR"""
+With --tsan (a ThreadSanitizer build): three instances on three threads at
+once, and 20 loads and unloads headless and with a display, without a report.
+
+usage: test_host_check.py PLUGIN_TEST_HOST GEMVANE_VSTI_SO TEST_DATA_DIR [--tsan]"""
 import concurrent.futures
 import json
 import os
@@ -48,8 +59,61 @@ def onsets(out):
     return [int(m.group(1)) for m in re.finditer(r"^NOTE_ON (\d+) \d+$", out, re.M)]
 
 
+def heavy_document(text):
+    """A document of a few kilobytes that costs megabytes once loaded: the
+    one-pitch fixture with 200 more (empty) voices."""
+    voice = re.search(r'\{"vTone":\[[^\]]*\]\}', text).group(0)
+    return text.replace(voice, voice + "," + ",".join('{"v%d":[]}' % i for i in range(200)))
+
+
+def tsan_main(host, so, data):
+    scratch = tempfile.mkdtemp(prefix="gemvane_host_tsan_")
+    try:
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": scratch,
+               "XDG_CONFIG_HOME": os.path.join(scratch, ".config"), "GEMVANE_AUDIO": "null",
+               "TSAN_OPTIONS": os.environ.get("TSAN_OPTIONS", "")}
+        one_pitch = os.path.join(data, "one_pitch.json")
+
+        def clean(args, what, display=False, timeout=900):
+            cmd = [host, so] + args
+            if display:
+                cmd = [shutil.which("xvfb-run"), "-a", "-s", "-screen 0 1280x800x24"] + cmd
+            try:
+                p = subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=timeout)
+                out, err, code = p.stdout, p.stderr, p.returncode
+            except subprocess.TimeoutExpired:
+                out, err, code = "", "TIMEOUT", -1
+            reports = err.count("WARNING: ThreadSanitizer")
+            check(code == 0 and reports == 0 and "TIMEOUT" not in err,
+                  "%s: %d ThreadSanitizer reports (exit %d)" % (what, reports, code))
+            if reports or code:
+                print("\n".join("    | " + l for l in err.splitlines()[:60]))
+            return out
+
+        # A rhythmic voice draws from the composer's generator at every note.
+        rhythmic = os.path.join(data, "..", "..", "..", "resources", "archives", "gemvane_seed", "quenvar", "brevlin",
+                                "paks", "KX_Gemvane_Seed", "rhythmic.gemvane")
+        out = clean(["--seconds", "8", "--instances", "3", rhythmic], "three instances on three threads")
+        check(out.count("DONE") == 3, "the three instances play their documents to the end")
+        out = clean(["--seconds", "0.2", "--loads", "20", one_pitch], "20 loads and unloads headless")
+        check(len(re.findall(r"^UNLOADED \d+ 1 ", out, re.M)) == 20, "the library left the process 20 times")
+        if shutil.which("xvfb-run"):
+            out = clean(["--seconds", "0.2", "--loads", "20", "--editor", one_pitch],
+                        "20 loads and unloads with a display", True)
+            check(len(re.findall(r"^UNLOADED \d+ 1 ", out, re.M)) == 20,
+                  "the library left the process 20 times with a display")
+        else:
+            print("skip the display half: no xvfb-run")
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("%d failures" % len(failures))
+    return 1 if failures else 0
+
+
 def main():
     host, so, data = (os.path.abspath(a) for a in sys.argv[1:4])
+    if "--tsan" in sys.argv[4:]:
+        return tsan_main(host, so, data)
     scratch = tempfile.mkdtemp(prefix="gemvane_host_")
     try:
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": scratch,
@@ -109,6 +173,59 @@ def main():
             if not ok:
                 print("  onsets %s %s" % (o, "" if "DONE" in out else out[-600:]))
         check(good == 20, "80 bpm in a 120 bpm host: notes 2 s apart from the first, within 1 ms (%d of 20 runs)" % good)
+
+        # The state before the rate: the engine runs at 44.1 kHz, the host at 48 kHz.
+        rate, block = 48000, 512
+        out = run(host, so, ["--rate", str(rate), "--block", str(block), "--bpm", "120", "--seconds", "40.5",
+                             "--state-first", eighty], env, 300)
+        o = onsets(out)
+        late = max((abs((o[i] - o[0]) - 2 * rate * i) for i in range(1, len(o))), default=None)
+        check("DONE" in out and len(o) == 21 and late is not None and late < block,
+              "state before the rate, 40 s at 48 kHz: the last note %s frames off the host's beat (%d notes)"
+              % (late, len(o)))
+
+        # A FIFO before the document: headless and with a display, effSetChunk returns at once.
+        fifo = os.path.join(scratch, "song.fifo")
+        os.mkfifo(fifo)
+        for shown in ([False, True] if xvfb else [False]):
+            args = ["--seconds", "4.5", fifo, one_pitch]
+            if shown:
+                p = subprocess.run([xvfb, "-a", "-s", "-screen 0 1280x800x24", host, so] + args, env=env,
+                                   capture_output=True, text=True, timeout=180)
+                out = p.stdout
+            else:
+                out = run(host, so, args, env)
+            m = re.search(r"^CHUNK_MS ([0-9.]+)$", out, re.M)
+            label = "with a display" if shown else "headless"
+            check("CHUNK_SET 1" in out and m is not None and float(m.group(1)) < 5000.0,
+                  "%s a state naming a FIFO returns from effSetChunk at once (%s ms)" % (label, m and m.group(1)))
+            check("DONE" in out and len(onsets(out)) == counted,
+                  "%s the document after the FIFO plays (%d notes)" % (label, len(onsets(out))))
+
+        # 256 entries of a heavy document: within the budget, no exception into the host.
+        heavy = os.path.join(scratch, "heavy.json")
+        with open(heavy, "w", encoding="utf-8") as f:
+            f.write(heavy_document(open(one_pitch, encoding="utf-8").read()))
+        one = run(host, so, ["--seconds", "0", heavy], env, 300)
+        cost = re.search(r"^CHUNK_HEAP (-?\d+)$", one, re.M)
+        many = run(host, so, ["--seconds", "0.5"] + [heavy] * 256, env, 600)
+        grown = re.search(r"^CHUNK_HEAP (-?\d+)$", many, re.M)
+        budget = 384 << 20
+        check(cost is not None and int(cost.group(1)) > 16 << 20,
+              "the heavy document (%d bytes) costs megabytes loaded (%s bytes)"
+              % (os.path.getsize(heavy), cost and cost.group(1)))
+        check("DONE" in many and "CHUNK_SET 1" in many and grown is not None and int(grown.group(1)) < budget,
+              "256 entries of it stay under the budget of %d MB (%s bytes)" % (budget >> 20, grown and grown.group(1)))
+
+        # With a display, loaded and unloaded 20 times: ALSA's configuration and the rest given back.
+        if xvfb:
+            p = subprocess.run([xvfb, "-a", "-s", "-screen 0 1280x800x24", host, so, "--seconds", "0.2", "--loads",
+                                "20", "--editor", one_pitch], env=dict(env, MALLOC_ARENA_MAX="1"),
+                               capture_output=True, text=True, timeout=600)
+            heap = [int(b) for b in re.findall(r"^UNLOADED \d+ 1 (\d+)$", p.stdout, re.M)]
+            growth = (heap[19] - heap[4]) / 15 if len(heap) == 20 else None
+            check(growth is not None and growth < 8 * 1024,
+                  "with a display each load and unload keeps under 8 KB (%s bytes; %s)" % (growth, heap))
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     print("%d failures" % len(failures))
