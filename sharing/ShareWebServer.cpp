@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,33 +70,48 @@ int MillisecondsLeft(Clock::time_point deadline)
     return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
 }
 
-// Sends size bytes; each chunk must leave within deadlineMs, or the peer
-// (reading nothing) loses the connection. False when it did not all go.
-bool SendAll(int fd, const char* data, size_t size, int deadlineMs)
+// Sends first and then second (either may be empty) in as few calls as the
+// socket takes; each chunk of kShareChunkBytes must leave within deadlineMs,
+// or the peer (reading nothing) loses the connection. False when it did not
+// all go.
+bool SendAll(int fd, const char* first, size_t firstSize, const char* second, size_t secondSize, int deadlineMs)
 {
-    while (size > 0)
+    size_t sinceDeadline = 0;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
+    while (firstSize + secondSize > 0)
     {
-        size_t piece = std::min(size, kShareChunkBytes);
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
-        while (piece > 0)
+        iovec parts[2];
+        int count = 0;
+        if (firstSize > 0) parts[count++] = iovec{const_cast<char*>(first), firstSize};
+        if (secondSize > 0) parts[count++] = iovec{const_cast<char*>(second), secondSize};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = static_cast<size_t>(count);
+        ssize_t n = sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
         {
-            ssize_t n = send(fd, data, piece, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0)
+            size_t done = static_cast<size_t>(n);
+            size_t fromFirst = std::min(done, firstSize);
+            first += fromFirst;
+            firstSize -= fromFirst;
+            second += done - fromFirst;
+            secondSize -= done - fromFirst;
+            sinceDeadline += done;
+            if (sinceDeadline >= kShareChunkBytes)
             {
-                data += n;
-                size -= static_cast<size_t>(n);
-                piece -= static_cast<size_t>(n);
-                continue;
+                sinceDeadline = 0;
+                deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
             }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-            int left = MillisecondsLeft(deadline);
-            if (left == 0) return false;
-            pollfd p{fd, POLLOUT, 0};
-            int r = poll(&p, 1, left);
-            if (r < 0 && errno != EINTR) return false;
-            if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
+            continue;
         }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        int left = MillisecondsLeft(deadline);
+        if (left == 0) return false;
+        pollfd p{fd, POLLOUT, 0};
+        int r = poll(&p, 1, left);
+        if (r < 0 && errno != EINTR) return false;
+        if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
     }
     return true;
 }
@@ -235,26 +251,36 @@ void web_server::Serve(dlib::connection& connection)
             head += header.first + ": " + header.second + "\r\n";
         }
         head += "Connection: close\r\n\r\n";
-        if (!SendAll(fd, head.data(), head.size(), sendDeadline) || headOnly) return;
+        if (headOnly)
+        {
+            SendAll(fd, head.data(), head.size(), nullptr, 0, sendDeadline);
+            return;
+        }
         if (answer.page)
         {
-            SendAll(fd, answer.page->data(), answer.page->size(), sendDeadline);
+            SendAll(fd, head.data(), head.size(), answer.page->data(), answer.page->size(), sendDeadline);
             return;
         }
         if (answer.download.fd < 0)
         {
-            SendAll(fd, answer.text.data(), answer.text.size(), sendDeadline);
+            SendAll(fd, head.data(), head.size(), answer.text.data(), answer.text.size(), sendDeadline);
             return;
         }
-        std::vector<char> chunk(kShareChunkBytes);
+        // The head leaves with the first chunk.
+        std::vector<char> chunk(static_cast<size_t>(std::min<uint64_t>(answer.download.size, kShareChunkBytes)));
         uint64_t sent = 0;
+        bool headSent = false;
         while (sent < answer.download.size && !(m_owner && m_owner->IsStopping()))
         {
             ssize_t n = pread(answer.download.fd, chunk.data(), chunk.size(), static_cast<off_t>(sent));
             if (n <= 0) break;  // the file shrank: the client sees a short answer
-            if (!SendAll(fd, chunk.data(), static_cast<size_t>(n), sendDeadline)) break;
+            if (!SendAll(fd, headSent ? nullptr : head.data(), headSent ? 0 : head.size(), chunk.data(),
+                         static_cast<size_t>(n), sendDeadline))
+                return;
+            headSent = true;
             sent += static_cast<uint64_t>(n);
         }
+        if (!headSent) SendAll(fd, head.data(), head.size(), nullptr, 0, sendDeadline);
     };
     auto refuse = [&](int status) {
         ShareAnswer answer;
@@ -280,18 +306,16 @@ void web_server::Serve(dlib::connection& connection)
     while (true)
     {
         if (m_owner && m_owner->IsStopping()) return;
-        int left = MillisecondsLeft(deadline);
-        if (left == 0) return;  // too slow: shut so it holds no slot
-        pollfd p{fd, POLLIN, 0};
-        int r = poll(&p, 1, std::min(left, 250));
-        if (r < 0 && errno != EINTR) return;
-        if (r <= 0) continue;
-        ssize_t n = recv(fd, buffer, std::min(sizeof(buffer), kShareMaxHeadBytes + 1 - bytes.size()), 0);
+        ssize_t n = recv(fd, buffer, std::min(sizeof(buffer), kShareMaxHeadBytes + 1 - bytes.size()), MSG_DONTWAIT);
         if (n == 0) return;
         if (n < 0)
         {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-            return;
+            if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return;
+            int left = MillisecondsLeft(deadline);
+            if (left == 0) return;  // too slow: shut so it holds no slot
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, std::min(left, 250)) < 0 && errno != EINTR) return;
+            continue;
         }
         // A blank line can only end in the new bytes or the two before them.
         const size_t from = bytes.size() >= 2 ? bytes.size() - 2 : 0;

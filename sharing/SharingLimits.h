@@ -7,10 +7,10 @@
 // meet them first.
 
 // Connections served at once; more wait to be accepted.
-constexpr int kShareMaxConnections = 64;
+constexpr int kShareMaxConnections = 128;
 // Connections one peer address may hold at once; more are answered 503 at
-// once, so one peer cannot take every slot from the others.
-constexpr int kShareMaxConnectionsPerPeer = 16;
+// once, so one peer cannot take every slot from the others (half stay free).
+constexpr int kShareMaxConnectionsPerPeer = 64;
 // Bytes of a request's line and headers together; more are answered 431.
 constexpr size_t kShareMaxHeadBytes = 16u * 1024u;
 // Bytes of a request path before decoding (query included).

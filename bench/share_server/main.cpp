@@ -166,6 +166,9 @@ int main(int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
     char pattern[] = "/tmp/gemvane_share_bench_XXXXXX";
     std::string tmp = mkdtemp(pattern);
+    // nginx's workers run as another user: they must read the folder.
+    fs::permissions(tmp, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+                             | fs::perms::others_exec);
     std::string root = tmp + "/quenvar";
     fs::create_directories(root + "/brevlin");
     // The fixture tree: an index of a few hundred entries, as a well-used maker folder has.

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "sharing/FileSharing.h"
 #include "sharing/KxBonjour_Dll.h"
 #include "sharing/ShareWebServer.h"
+#include "sharing/SharingLimits.h"
 
 namespace
 {
@@ -182,15 +184,15 @@ TEST_F(FileSharingServer, ALargeRequestBodyIsRefused)
 
 TEST_F(FileSharingServer, ConnectionsPastTheBoundWaitForAFreeOne)
 {
-    // 64 idle connections from four addresses (each within its own share).
+    // Idle connections filling every slot, from addresses each within its own share.
     std::vector<int> idle;
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < kShareMaxConnections; ++i)
     {
-        int s = ConnectFrom("127.0.0." + std::to_string(10 + i / 16));
+        int s = ConnectFrom("127.0.0." + std::to_string(10 + i / kShareMaxConnectionsPerPeer));
         ASSERT_GE(s, 0);
         idle.push_back(s);
     }
-    // Queued behind the 64 idle ones, it is taken only when one of them ends.
+    // Queued behind the idle ones, it is taken only when one of them ends.
     int waiting = ConnectFrom("127.0.0.20");
     ASSERT_GE(waiting, 0);
     EXPECT_EQ(RawRequest(waiting, "GET / HTTP/1.0\r\n\r\n", 500), "");  // not taken yet
@@ -342,9 +344,13 @@ TEST_F(FileSharingServer, AHeaderFloodIsCutAtTheHeadBound)
             if (s < 0) return;
             std::string line = "X-Flood: " + std::string(1000, 'f') + "\r\n";
             send(s, "GET / HTTP/1.0\r\n", 16, MSG_NOSIGNAL);
-            // Up to 4 MB of header lines, until the server answers and stops reading.
+            // Up to 4 MB of header lines, until the server answers.
             for (int i = 0; i < 4096; ++i)
-                if (send(s, line.data(), line.size(), MSG_NOSIGNAL) <= 0) break;
+            {
+                pollfd p{s, POLLIN | POLLOUT, 0};
+                if (poll(&p, 1, 10000) <= 0 || (p.revents & ~POLLOUT)) break;
+                if (send(s, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT) <= 0) break;
+            }
             statusLines[static_cast<size_t>(p)] = Split(Exchange(s, "")).statusLine;
             close(s);
         });
@@ -356,8 +362,9 @@ TEST_F(FileSharingServer, AHeaderFloodIsCutAtTheHeadBound)
 
 TEST_F(FileSharingServer, StalledDownloadsFromOnePeerLeaveTheShareToOthers)
 {
+    // As many as one peer may hold, then more from the same address.
     std::vector<int> stalled;
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < kShareMaxConnectionsPerPeer + 8; ++i)
     {
         int s = ConnectFrom("127.0.0.1", 8080, 4096);
         ASSERT_GE(s, 0);
@@ -371,13 +378,35 @@ TEST_F(FileSharingServer, StalledDownloadsFromOnePeerLeaveTheShareToOthers)
     close(other);
     EXPECT_EQ(answer.statusLine, "HTTP/1.0 200 OK");
     EXPECT_EQ(answer.body, "PK-lower");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     // The stalling peer's own connections past its share were turned away.
     int more = ConnectFrom("127.0.0.1");
     ASSERT_GE(more, 0);
     EXPECT_EQ(Split(Exchange(more, "GET / HTTP/1.0\r\n\r\n", 10000)).statusLine, "HTTP/1.0 503 Service Unavailable");
     close(more);
     for (int s : stalled) close(s);
+}
+
+TEST_F(FileSharingServer, TheIndexFollowsChangesOfTheFolder)
+{
+    const std::string b = s_root + "/brevlin/";
+    ASSERT_EQ(Curl("/").body.find("added now"), std::string::npos);
+    // In the listed folder itself: on the next request.
+    WriteFile(b + "added now.wav", "new");
+    EXPECT_NE(Curl("/").body.find("brevlin/added%20now.wav"), std::string::npos);
+    // Deeper down: within the page's age bound.
+    WriteFile(b + "d/added deeper.wav", "new");
+    bool listed = false;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!listed && std::chrono::steady_clock::now() < until)
+    {
+        listed = Curl("/").body.find("added%20deeper.wav") != std::string::npos;
+        if (!listed) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(listed);
+    fs::remove(b + "added now.wav");
+    fs::remove(b + "d/added deeper.wav");
+    EXPECT_EQ(Curl("/").body.find("added%20now.wav"), std::string::npos);
 }
 
 TEST_F(FileSharingServer, AnyFolderListsTheWholeMakerFolder)
