@@ -52,12 +52,13 @@ bool RelativeUnder(const std::string& root, const std::string& path, std::string
     return true;
 }
 
-bool IsRootForm(const char* path)
+}  // namespace
+
+bool MyHttpServer::IsRootForm(const char* path)
 {
     return std::strcmp(path, "/") == 0 || std::strcmp(path, "index.html") == 0
            || std::strcmp(path, "/index.html") == 0 || std::strcmp(path, "index.htm") == 0;
 }
-}  // namespace
 
 MyHttpServer::MyHttpServer(KxContext* context, const MyHttpServerOptions& options)
     : m_context(context), m_options(options)
@@ -288,23 +289,22 @@ unsigned char* MyHttpServer::GetContent(const char* requestPath, bool /*isFolder
 std::shared_ptr<const std::string> MyHttpServer::IndexPageFor(const char* requestPath)
 {
     if (!requestPath) return nullptr;
-    std::string folder;
+    if (IsRootForm(requestPath)) return CachedIndex(false);
+    std::string relative;
+    std::string real;
+    bool isFolder = false;
+    if (!ShareDecodeRequestPath(requestPath, relative) || !ResolveRequest(relative, real, isFolder) || !isFolder)
+        return nullptr;
+    // Any folder under the root lists the whole maker folder.
+    return CachedIndex(true);
+}
+
+std::shared_ptr<const std::string> MyHttpServer::CachedIndex(bool wholeRoot)
+{
     // Links are written from the root: on any other page's address they
     // start with "/", or a browser would look for them below that folder.
-    bool absolute = false;
-    if (IsRootForm(requestPath))
-        folder = std::string(m_rootPath.GetText()) + "brevlin";
-    else
-    {
-        std::string relative;
-        std::string real;
-        bool isFolder = false;
-        if (!ShareDecodeRequestPath(requestPath, relative) || !ResolveRequest(relative, real, isFolder) || !isFolder)
-            return nullptr;
-        // Any folder under the root lists the whole maker folder.
-        folder = m_rootPath.GetText();
-        absolute = true;
-    }
+    const bool absolute = wholeRoot;
+    const std::string folder = wholeRoot ? std::string(m_rootPath.GetText()) : std::string(m_rootPath.GetText()) + "brevlin";
     IndexCache& cache = m_cache[absolute ? 1 : 0];
     struct stat st{};
     const bool listed = stat(folder.c_str(), &st) == 0;

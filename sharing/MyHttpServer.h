@@ -64,6 +64,12 @@ public:
     // null when the path names no folder. Built once and again only when
     // the listed folder changed or the page is older than its bound.
     std::shared_ptr<const std::string> IndexPageFor(const char* requestPath);
+    // The cached page itself: of the maker's "brevlin" folder with links
+    // relative to the root (the root forms), or of the whole maker folder
+    // with links from "/" (any other folder).
+    std::shared_ptr<const std::string> CachedIndex(bool wholeRoot);
+    // True for "/", "index.html", "/index.html" and "index.htm".
+    static bool IsRootForm(const char* requestPath);
 
     // Starts the "HTTPServer" thread.
     void StartThread();

@@ -155,18 +155,19 @@ void web_server::Respond(const dlib::incoming_things& incoming, ShareAnswer& ans
     if (!ShareIsLocalPeer(incoming.foreign_ip)) return SetError(answer, 403);
     if (!m_owner || m_owner->IsStopping()) return SetError(answer, 404);
     std::string target = incoming.path.substr(0, incoming.path.find('?'));
-    if (auto page = m_owner->IndexPageFor(target.c_str()))
-    {
-        answer.status = 200;
-        answer.page = page;
-        answer.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
-        return;
-    }
     std::string relative;
     std::string real;
     bool isFolder = false;
-    if (!ShareDecodeRequestPath(target, relative) || !m_owner->ResolveRequest(relative, real, isFolder) || isFolder)
+    const bool root = MyHttpServer::IsRootForm(target.c_str());
+    if (!root && (!ShareDecodeRequestPath(target, relative) || !m_owner->ResolveRequest(relative, real, isFolder)))
         return SetError(answer, 404);
+    if (root || isFolder)
+    {
+        answer.status = 200;
+        answer.page = m_owner->CachedIndex(!root);
+        answer.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+        return;
+    }
     int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat st{};
     if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -549,6 +550,47 @@ TEST(FileSharingStop, ADownloadEndsWithTheServerAndTheStopDoesNotWait)
     while ((n = recv(s, buf, sizeof(buf), 0)) > 0) total += static_cast<size_t>(n);
     EXPECT_LT(total, 50u << 20);
     close(s);
+    KxBonjour_Dll::SetPathForTests(nullptr);
+    RemoveTree(tmp);
+}
+// Closing the share while clients keep asking: every connection thread is
+// out of the server before it is deleted (the sanitizer builds see a use
+// after free otherwise), and the stop does not wait for the clients.
+TEST(FileSharingStop, StoppingWhileManyClientsAskEndsCleanly)
+{
+    std::string tmp = MakeTempFolder();
+    WriteFile(tmp + "/quenvar/brevlin/a.brevlin", std::string(200000, 'a'));
+    for (int i = 0; i < 50; ++i) WriteFile(tmp + "/quenvar/brevlin/m" + std::to_string(i) + ".wav", "w");
+    KxBonjour_Dll::SetPathForTests(GEMVANE_TEST_BONJOUR_ACCEPT);
+    for (int round = 0; round < 3; ++round)
+    {
+        StartFileSharingServer(nullptr, MyHttpServerOptions{tmp + "/quenvar", 8080, "127.0.0.1"});
+        ASSERT_EQ(SettledState(), MyHttpServer::State::Listening);
+        std::atomic<bool> asking{true};
+        std::atomic<int> answered{0};
+        std::vector<std::thread> clients;
+        for (int c = 0; c < 16; ++c)
+            clients.emplace_back([c, &asking, &answered] {
+                const char* request = c % 2 ? "GET / HTTP/1.0\r\n\r\n" : "GET /brevlin/a.brevlin HTTP/1.0\r\n\r\n";
+                while (asking)
+                {
+                    int s = ConnectFrom("127.0.0." + std::to_string(1 + c % 4));
+                    if (s < 0) continue;
+                    if (!Exchange(s, request, 2000, 4096).empty()) ++answered;
+                    close(s);
+                }
+            });
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (answered < 50 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(StopFileSharingServer());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        asking = false;
+        for (std::thread& t : clients) t.join();
+        EXPECT_GE(answered.load(), 50);
+        EXPECT_FALSE(PortOpen());
+    }
     KxBonjour_Dll::SetPathForTests(nullptr);
     RemoveTree(tmp);
 }
