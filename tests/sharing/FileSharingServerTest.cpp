@@ -369,7 +369,8 @@ TEST_F(FileSharingServer, StalledDownloadsFromOnePeerLeaveTheShareToOthers)
     {
         int s = ConnectFrom("127.0.0.1", 8080, 4096);
         ASSERT_GE(s, 0);
-        send(s, "GET /brevlin/big.wav HTTP/1.0\r\n\r\n", 35, MSG_NOSIGNAL);
+        const std::string request = "GET /brevlin/big.wav HTTP/1.0\r\n\r\n";
+        send(s, request.data(), request.size(), MSG_NOSIGNAL);
         stalled.push_back(s);  // read nothing
     }
     auto start = std::chrono::steady_clock::now();
