@@ -265,7 +265,8 @@ int TasksOf(uid_t uid)
     return tasks;
 }
 
-// The share tool run under a thread limit, its output read line by line.
+// The share tool run under a thread limit (none: 0) and, as root, as
+// nobody; its output read line by line.
 class LimitedShareTool
 {
 public:
@@ -276,8 +277,11 @@ public:
         std::vector<std::string> args;
         if (uid != getuid())
             for (const char* a : {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}) args.push_back(a);
-        args.push_back("prlimit");
-        args.push_back("--nproc=" + std::to_string(threadLimit));
+        if (threadLimit > 0)
+        {
+            args.push_back("prlimit");
+            args.push_back("--nproc=" + std::to_string(threadLimit));
+        }
         args.push_back(GEMVANE_SHARE_FOLDER_TOOL);
         args.push_back(folder);
         std::vector<char*> argv;
@@ -374,6 +378,24 @@ TEST(FileSharingThreadLimit, AListenerThatGetsNoThreadLeavesListeningAndComesBac
     }
     EXPECT_TRUE(back);
     EXPECT_EQ(Curl("/brevlin/a.brevlin").body, "mix");
+    RemoveTree(tmp);
+}
+TEST(FileSharingUnreadable, AFileTheServerCannotOpenIsNotListed)
+{
+    // Root opens anything: the tool then serves as nobody.
+    const uid_t uid = geteuid() == 0 ? 65534 : getuid();
+    std::string tmp = MakeTempFolder();
+    chmod(tmp.c_str(), 0755);
+    WriteFile(tmp + "/quenvar/brevlin/open.wav", "open");
+    WriteFile(tmp + "/quenvar/brevlin/locked.wav", "locked");
+    chmod((tmp + "/quenvar/brevlin/locked.wav").c_str(), uid == getuid() ? 0 : 0600);
+    LimitedShareTool tool(tmp + "/quenvar", 0, uid);
+    ASSERT_TRUE(tool.Started());
+    ASSERT_NE(tool.NextLine(20000), "");
+    std::string index = Curl("/").body;
+    EXPECT_NE(index.find("brevlin/open.wav"), std::string::npos) << index;
+    EXPECT_EQ(index.find("locked.wav"), std::string::npos) << index;
+    EXPECT_EQ(Curl("/brevlin/locked.wav").status, 404);
     RemoveTree(tmp);
 }
 }  // namespace
