@@ -78,8 +78,14 @@ KxThread_Juce::KxThread_Juce(const char* name, KxThreadRunFn run, void* user)
 {
 }
 
-// The body may still use this object (and m_impl), so it ends first.
-KxThread_Juce::~KxThread_Juce() { m_impl->Finish(); }
+// The body may still use this object (and m_impl), so it ends first. The
+// lock the body's end last took is taken once more, so that end is ordered
+// before the delete for race checkers too (the framework's wait polls).
+KxThread_Juce::~KxThread_Juce()
+{
+    m_impl->Finish();
+    std::lock_guard<std::mutex> lock(m_impl->m_idLock);
+}
 
 void KxThread_Juce::Run()
 {

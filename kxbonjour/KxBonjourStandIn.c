@@ -5,6 +5,7 @@
    the dialog); the lock covers the rare overlap. */
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -80,14 +81,19 @@ KX_EXPORT bool kxlibbonjour_ReportWebserver(const char* serviceName, const char*
     return true;
 }
 
-static int IsPrivate(const unsigned char* a)
+/* The private ranges, then link-local: the addresses the share answers
+   from and another computer of the local network can use. */
+static int AddressRank(const unsigned char* a)
 {
-    return a[0] == 10 || (a[0] == 172 && (a[1] & 0xF0) == 16) || (a[0] == 192 && a[1] == 168);
+    if (a[0] == 10 || (a[0] == 172 && (a[1] & 0xF0) == 16) || (a[0] == 192 && a[1] == 168)) return 2;
+    if (a[0] == 169 && a[1] == 254) return 1;
+    return 0;
 }
 
 KX_EXPORT const char* kxlibbonjour_GetServerIpAddress(void)
 {
-    char host[INET_ADDRSTRLEN] = "127.0.0.1";
+    char host[INET_ADDRSTRLEN] = "";
+    int best = 0;
     struct ifaddrs* list = NULL;
     pthread_mutex_lock(&g_lock);
     if (getifaddrs(&list) == 0)
@@ -95,14 +101,20 @@ KX_EXPORT const char* kxlibbonjour_GetServerIpAddress(void)
         for (struct ifaddrs* it = list; it; it = it->ifa_next)
         {
             if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET) continue;
+            if (!(it->ifa_flags & IFF_UP) || (it->ifa_flags & IFF_LOOPBACK)) continue;
             const struct sockaddr_in* in = (const struct sockaddr_in*)it->ifa_addr;
-            if (!IsPrivate((const unsigned char*)&in->sin_addr)) continue;
+            int rank = AddressRank((const unsigned char*)&in->sin_addr);
+            if (rank <= best) continue;
+            best = rank;
             inet_ntop(AF_INET, &in->sin_addr, host, sizeof(host));
-            break;
         }
         freeifaddrs(list);
     }
-    snprintf(g_address, sizeof(g_address), "http://%s:%d/", host, g_port);
+    /* The loopback address would only name the other computer itself. */
+    if (best == 0)
+        snprintf(g_address, sizeof(g_address), "%s", "No local network address");
+    else
+        snprintf(g_address, sizeof(g_address), "http://%s:%d/", host, g_port);
     pthread_mutex_unlock(&g_lock);
     return g_address;
 }

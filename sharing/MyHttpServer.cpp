@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "base/KxMemory.h"
@@ -50,12 +52,13 @@ bool RelativeUnder(const std::string& root, const std::string& path, std::string
     return true;
 }
 
-bool IsRootForm(const char* path)
+}  // namespace
+
+bool MyHttpServer::IsRootForm(const char* path)
 {
     return std::strcmp(path, "/") == 0 || std::strcmp(path, "index.html") == 0
            || std::strcmp(path, "/index.html") == 0 || std::strcmp(path, "index.htm") == 0;
 }
-}  // namespace
 
 MyHttpServer::MyHttpServer(KxContext* context, const MyHttpServerOptions& options)
     : m_context(context), m_options(options)
@@ -101,6 +104,41 @@ void MyHttpServer::ThreadRun(KxThread* thread, void* user)
     server->m_runDone.store(true, std::memory_order_release);
 }
 
+bool MyHttpServer::StartListening(bool again)
+{
+    try
+    {
+        // dlib forgets these whenever its listener ends.
+        m_httpServer->set_listening_port(m_options.port);
+        if (!m_options.listenIp.empty()) m_httpServer->set_listening_ip(m_options.listenIp);
+        m_httpServer->set_max_connections(kShareMaxConnections);
+        m_httpServer->set_graceful_close_timeout(kShareGracefulCloseMs);
+        m_httpServer->start_async();
+    }
+    catch (const dlib::socket_error& e)
+    {
+        std::printf("%s\n", e.what());
+        std::fflush(stdout);
+        m_portInUse = e.type == dlib::EPORT_IN_USE;
+        m_state = State::ListenFailed;
+        return false;
+    }
+    catch (const std::exception& e)
+    {
+        // No thread for the accepting loop: try again later like a listener that died.
+        std::printf("%s\n", e.what());
+        std::fflush(stdout);
+        m_state = again ? State::Died : State::ListenFailed;
+        return again;
+    }
+    // The accepting loop marks itself running on its own thread; Stop must
+    // not clear the server before that, or the loop would outlive the clear.
+    for (int i = 0; i < 200 && !m_httpServer->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    m_state = State::Listening;
+    return true;
+}
+
 void MyHttpServer::Run(KxThread* thread)
 {
     if (!m_discovery)
@@ -113,29 +151,27 @@ void MyHttpServer::Run(KxThread* thread)
         m_state = State::Refused;
         return;
     }
+    for (bool again = false;; again = true)
     {
-        // Stop either sees the server listening (and clears it) or keeps it from starting.
-        std::lock_guard<std::mutex> lock(m_startMutex);
-        if (m_stopping) return;
-        try
         {
-            m_httpServer->set_listening_port(m_options.port);
-            if (!m_options.listenIp.empty()) m_httpServer->set_listening_ip(m_options.listenIp);
-            m_httpServer->start_async();
-            m_state = State::Listening;
+            // Stop either sees the server listening (and clears it) or keeps it from starting.
+            std::lock_guard<std::mutex> lock(m_startMutex);
+            if (m_stopping) return;
+            if (!StartListening(again)) return;
         }
-        catch (const std::exception& e)
+        // dlib closes its listening socket for good when it cannot start a
+        // connection's thread (a thread limit, no memory): watch for that.
+        while (!m_stopping && !thread->ShouldExit() && m_state.load() == State::Listening
+               && m_httpServer->is_running())
+            thread->Sleep(10);
+        if (m_stopping || thread->ShouldExit()) return;
+        if (m_state.load() == State::Listening)
         {
-            std::printf("%s\n", e.what());
+            std::printf("file sharing: the listener ended; listening again\n");
             std::fflush(stdout);
-            m_state = State::ListenFailed;
-            return;
+            m_state = State::Died;
         }
-    }
-    while (!m_stopping && !thread->ShouldExit())
-    {
-        m_httpServer->ShutSilentConnections();
-        thread->Sleep(10);
+        for (int i = 0; i < 100 && !m_stopping && !thread->ShouldExit(); ++i) thread->Sleep(10);
     }
 }
 
@@ -151,7 +187,8 @@ void MyHttpServer::Stop()
     // second); a connection of our own made meanwhile returns it at once.
     std::atomic<bool> cleared{false};
     std::thread waker;
-    if (m_state.load() == State::Listening)
+    try
+    {
         waker = std::thread([this, &cleared] {
             for (int i = 0; i < 40 && !cleared; ++i)
             {
@@ -159,10 +196,18 @@ void MyHttpServer::Stop()
                 if (!cleared) PokeListener();
             }
         });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to spare (a thread limit): the accept's own timeout ends it.
+    }
     m_httpServer->clear();
     cleared = true;
     if (waker.joinable()) waker.join();
     while (!m_runDone.load(std::memory_order_acquire) && m_serverThread->IsRunning()) m_serverThread->Sleep(10);
+    // A connection accepted just before the listener ended may still be
+    // starting: wait for it before anything it reaches is deleted.
+    m_httpServer->CloseConnections();
     delete m_serverThread;
     m_serverThread = nullptr;
     m_state = State::Stopped;
@@ -199,7 +244,9 @@ KxString MyHttpServer::GetStatusText() const
 {
     if (!m_discovery) return KxString(kShareStatusNoLibrary);
     State state = m_state.load();
-    if (state == State::Refused || state == State::ListenFailed) return KxString();
+    if (state == State::ListenFailed && m_portInUse)
+        return KxString(("Not connected: port " + std::to_string(m_options.port) + " is in use").c_str());
+    if (state == State::Refused || state == State::ListenFailed || state == State::Died) return KxString();
     return m_discovery->GetServerIpAddress();
 }
 
@@ -229,54 +276,97 @@ bool MyHttpServer::ResolveRequest(const std::string& relative, std::string& real
 unsigned char* MyHttpServer::GetContent(const char* requestPath, bool /*isFolder*/, int32_t* length)
 {
     if (length) *length = 0;
+    std::shared_ptr<const std::string> page = IndexPageFor(requestPath);
+    if (!page) return nullptr;
+    auto* buffer = static_cast<unsigned char*>(KxMalloc(page->size() + 1));
+    if (!buffer) return nullptr;
+    std::memcpy(buffer, page->data(), page->size());
+    buffer[page->size()] = 0;
+    if (length) *length = static_cast<int32_t>(page->size());
+    return buffer;
+}
+
+std::shared_ptr<const std::string> MyHttpServer::IndexPageFor(const char* requestPath)
+{
     if (!requestPath) return nullptr;
-    std::string folder;
+    if (IsRootForm(requestPath)) return CachedIndex(false);
+    std::string relative;
+    std::string real;
+    bool isFolder = false;
+    if (!ShareDecodeRequestPath(requestPath, relative) || !ResolveRequest(relative, real, isFolder) || !isFolder)
+        return nullptr;
+    // Any folder under the root lists the whole maker folder.
+    return CachedIndex(true);
+}
+
+std::shared_ptr<const std::string> MyHttpServer::CachedIndex(bool wholeRoot)
+{
     // Links are written from the root: on any other page's address they
     // start with "/", or a browser would look for them below that folder.
-    bool absolute = false;
-    if (IsRootForm(requestPath))
-        folder = std::string(m_rootPath.GetText()) + "brevlin";
-    else
-    {
-        std::string relative;
-        std::string real;
-        bool isFolder = false;
-        if (!ShareDecodeRequestPath(requestPath, relative) || !ResolveRequest(relative, real, isFolder) || !isFolder)
+    const bool absolute = wholeRoot;
+    const std::string folder = wholeRoot ? std::string(m_rootPath.GetText()) : std::string(m_rootPath.GetText()) + "brevlin";
+    IndexCache& cache = m_cache[absolute ? 1 : 0];
+    struct stat st{};
+    const bool listed = stat(folder.c_str(), &st) == 0;
+    auto fresh = [&]() -> std::shared_ptr<const std::string> {
+        std::lock_guard<std::mutex> lock(m_cacheLock);
+        if (!cache.page || !listed) return nullptr;
+        if (std::chrono::steady_clock::now() - cache.built > std::chrono::milliseconds(kShareIndexMaxAgeMs))
             return nullptr;
-        // Any folder under the root lists the whole maker folder.
-        folder = m_rootPath.GetText();
-        absolute = true;
-    }
-    std::string page = IndexPage(folder, absolute);
-    auto* buffer = static_cast<unsigned char*>(KxMalloc(page.size() + 1));
-    if (!buffer) return nullptr;
-    std::memcpy(buffer, page.data(), page.size());
-    buffer[page.size()] = 0;
-    if (length) *length = static_cast<int32_t>(page.size());
-    return buffer;
+        if (cache.mtime.tv_sec != st.st_mtim.tv_sec || cache.mtime.tv_nsec != st.st_mtim.tv_nsec
+            || cache.ctime.tv_sec != st.st_ctim.tv_sec || cache.ctime.tv_nsec != st.st_ctim.tv_nsec)
+            return nullptr;
+        return cache.page;
+    };
+    if (auto page = fresh()) return page;
+    // One builder at a time; the others take what it built.
+    std::lock_guard<std::mutex> build(m_buildLock[absolute ? 1 : 0]);
+    if (auto page = fresh()) return page;
+    auto built = std::chrono::steady_clock::now();
+    auto page = std::make_shared<const std::string>(IndexPage(folder, absolute));
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    // An unchanged page keeps its buffer: slow readers of the old one and
+    // new ones share a single copy.
+    if (!cache.page || *cache.page != *page) cache.page = page;
+    cache.built = built;
+    cache.mtime = listed ? st.st_mtim : timespec{};
+    cache.ctime = listed ? st.st_ctim : timespec{};
+    return cache.page;
 }
 
 std::string MyHttpServer::IndexPage(const std::string& folder, bool absolute) const
 {
+    std::string archives;
+    std::string files;
+    int32_t seen = 0;
+    std::set<std::pair<uint64_t, uint64_t>> folders;
+    struct stat st{};
+    if (stat(folder.c_str(), &st) == 0)
+        folders.insert({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
+    ListInto(archives, files, folder, absolute, 0, seen, folders);
     std::string page = kPageHead;
-    ListFolder(page, folder, ShareListPass::Archives, absolute);
-    ListFolder(page, folder, ShareListPass::Files, absolute);
+    page.reserve(page.size() + archives.size() + files.size() + sizeof(kPageTail));
+    page += archives;
+    page += files;
     page += kPageTail;
     return page;
 }
 
 void MyHttpServer::ListFolder(std::string& page, const std::string& folder, ShareListPass pass, bool absolute) const
 {
+    std::string archives;
+    std::string files;
     int32_t seen = 0;
     std::set<std::pair<uint64_t, uint64_t>> folders;
     struct stat st{};
     if (stat(folder.c_str(), &st) == 0)
         folders.insert({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
-    ListInto(page, folder, pass, absolute, 0, seen, folders);
+    ListInto(archives, files, folder, absolute, 0, seen, folders);
+    page += pass == ShareListPass::Archives ? archives : files;
 }
 
-void MyHttpServer::ListInto(std::string& page, const std::string& folder, ShareListPass pass, bool absolute, int depth,
-                            int32_t& seen, std::set<std::pair<uint64_t, uint64_t>>& folders) const
+void MyHttpServer::ListInto(std::string& archives, std::string& files, const std::string& folder, bool absolute,
+                            int depth, int32_t& seen, std::set<std::pair<uint64_t, uint64_t>>& folders) const
 {
     if (depth > kShareMaxListDepth || m_realRoot.empty()) return;
     DIR* dir = opendir(folder.c_str());
@@ -284,7 +374,7 @@ void MyHttpServer::ListInto(std::string& page, const std::string& folder, ShareL
     const std::string root = m_rootPath.GetText();
     while (struct dirent* entry = readdir(dir))
     {
-        if (++seen > kShareMaxListEntries || page.size() > kShareMaxIndexBytes) break;
+        if (++seen > kShareMaxListEntries || archives.size() + files.size() > kShareMaxIndexBytes) break;
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
         std::string child = folder;
@@ -294,7 +384,6 @@ void MyHttpServer::ListInto(std::string& page, const std::string& folder, ShareL
             if (c == '\\') c = '/';
         if (child.compare(0, root.size(), root) != 0) continue;
         std::string relative = child.substr(root.size());
-        std::string link = ShareEncodeLink(relative);
         // A "ui" folder below the first level is skipped with all it holds.
         std::string probe = "/" + relative + "/";
         bool underUi = false;
@@ -318,14 +407,21 @@ void MyHttpServer::ListInto(std::string& page, const std::string& folder, ShareL
         {
             auto key = std::make_pair(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
             if (!folders.insert(key).second) continue;  // a loop or a second way in
-            ListInto(page, child, pass, absolute, depth + 1, seen, folders);
+            ListInto(archives, files, child, absolute, depth + 1, seen, folders);
             continue;
         }
-        if (!S_ISREG(st.st_mode) || !ShareExtensionInPass(relative, pass)) continue;
+        if (!S_ISREG(st.st_mode)) continue;
+        const bool archive = ShareExtensionInPass(relative, ShareListPass::Archives);
+        if (!archive && !ShareExtensionInPass(relative, ShareListPass::Files)) continue;
+        std::string link = ShareEncodeLink(relative);
         if (link.size() > kShareMaxRelativePath) continue;
-        std::string href = ShareHtmlEscape(absolute ? "/" + link : link);
+        // A file the server could not open would only answer 404.
+        int fd = open(child.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) continue;
+        close(fd);
+        std::string& page = archive ? archives : files;
         page += "<A HREF=\"";
-        page += href;
+        page += ShareHtmlEscape(absolute ? "/" + link : link);
         page += "\">";
         page += ShareHtmlEscape(ShareLinkLabel(link));
         page += "</a><br>";

@@ -1,6 +1,8 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -25,6 +27,7 @@ struct MyHttpServerOptions
     int port = 8080;
     std::string listenIp;   // empty: every local address
     int requestDeadlineMs = kShareRequestDeadlineMs;  // tests shorten it
+    int sendDeadlineMs = kShareSendDeadlineMs;        // tests shorten it
 };
 
 // The file-sharing server: its "HTTPServer" thread reports the service to
@@ -44,6 +47,8 @@ public:
         Refused,       // the library refused the report: nothing listens
         Listening,     // serving
         ListenFailed,  // the port could not be opened (taken, refused)
+        Died,          // the listener ended by itself (no thread for a
+                       // connection); it listens again a second later
         Stopped        // Stop was called
     };
 
@@ -55,6 +60,16 @@ public:
     // The index page for the four root forms and for any folder under the
     // root; null for anything else (files are streamed, never read whole).
     unsigned char* GetContent(const char* requestPath, bool isFolder, int32_t* length) override;
+    // The same page without a copy, shared by every connection sending it;
+    // null when the path names no folder. Built once and again only when
+    // the listed folder changed or the page is older than its bound.
+    std::shared_ptr<const std::string> IndexPageFor(const char* requestPath);
+    // The cached page itself: of the maker's "brevlin" folder with links
+    // relative to the root (the root forms), or of the whole maker folder
+    // with links from "/" (any other folder).
+    std::shared_ptr<const std::string> CachedIndex(bool wholeRoot);
+    // True for "/", "index.html", "/index.html" and "index.htm".
+    static bool IsRootForm(const char* requestPath);
 
     // Starts the "HTTPServer" thread.
     void StartThread();
@@ -75,6 +90,8 @@ public:
     KxString GetStatusText() const;
 
     State GetState() const { return m_state.load(); }
+    // True when the port could not be opened because it is taken.
+    bool PortInUse() const { return m_portInUse.load(); }
     bool IsStopping() const { return m_stopping.load(); }
     bool HasDiscovery() const { return m_discovery != nullptr; }
     const KxString& GetRootPath() const { return m_rootPath; }
@@ -87,10 +104,23 @@ private:
     static void ThreadRun(KxThread* thread, void* user);
     void Run(KxThread* thread);
     std::string IndexPage(const std::string& folder, bool absolute) const;
+    // Opens the listening socket and starts dlib's accepting loop; false
+    // (and the state set) when the port cannot be opened.
+    bool StartListening(bool again);
     // A connection to the listening port and nothing more (wakes the listener).
     void PokeListener() const;
-    void ListInto(std::string& page, const std::string& folder, ShareListPass pass, bool absolute, int depth, int32_t& seen,
-                  std::set<std::pair<uint64_t, uint64_t>>& folders) const;
+    // One walk fills both passes: archives and files.
+    void ListInto(std::string& archives, std::string& files, const std::string& folder, bool absolute, int depth,
+                  int32_t& seen, std::set<std::pair<uint64_t, uint64_t>>& folders) const;
+
+    // A built index page and what it was built from.
+    struct IndexCache
+    {
+        std::shared_ptr<const std::string> page;
+        std::chrono::steady_clock::time_point built;
+        struct timespec mtime{};  // of the listed folder
+        struct timespec ctime{};
+    };
 
     KxContext* m_context;
     MyHttpServerOptions m_options;
@@ -103,4 +133,8 @@ private:
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_runDone{false};  // the thread's body has returned
     std::atomic<State> m_state{State::Starting};
+    std::atomic<bool> m_portInUse{false};
+    std::mutex m_cacheLock;     // guards m_cache
+    std::mutex m_buildLock[2];  // one builder per page form at a time
+    IndexCache m_cache[2];      // [0] the root forms, [1] any other folder
 };

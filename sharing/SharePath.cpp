@@ -36,8 +36,6 @@ bool AppendComponent(const std::string& component, std::string& out)
 {
     if (component.empty() || component == ".") return true;
     if (component == "..") return false;
-    // A drive ("c:") or device form ("con:", "\\?\"): no ":" at all.
-    if (component.find(':') != std::string::npos) return false;
     if (!out.empty()) out += '/';
     out += component;
     return true;

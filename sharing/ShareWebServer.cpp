@@ -1,14 +1,20 @@
 #include "sharing/ShareWebServer.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 
 #include "base/KxMemory.h"
 #include "sharing/MyHttpServer.h"
 #include "sharing/SharePath.h"
+#include "sharing/ShareRequest.h"
 #include "sharing/SharingLimits.h"
 
 ShareDownload::~ShareDownload()
@@ -25,11 +31,7 @@ void ShareDownload::Reset()
 
 namespace
 {
-void SetStatus(dlib::outgoing_things& outgoing, unsigned short code, const char* text)
-{
-    outgoing.http_return = code;
-    outgoing.http_return_status = text;
-}
+using Clock = std::chrono::steady_clock;
 
 bool HeaderSafe(const std::string& text)
 {
@@ -41,23 +43,6 @@ bool HeaderSafe(const std::string& text)
     return true;
 }
 
-// The status line and headers of an answer of length bytes. A header with a
-// control byte is left out rather than split the answer.
-void WriteHead(std::ostream& out, const dlib::outgoing_things& outgoing, uint64_t length)
-{
-    out << "HTTP/1.0 " << outgoing.http_return << " "
-        << (HeaderSafe(outgoing.http_return_status) ? outgoing.http_return_status : std::string("Error")) << "\r\n";
-    out << "Content-Length: " << length << "\r\n";
-    if (outgoing.headers.find("Content-Type") == outgoing.headers.end()) out << "Content-Type: text/html\r\n";
-    for (const auto& header : outgoing.headers)
-    {
-        if (header.first == "Content-Length") continue;
-        if (!HeaderSafe(header.first) || !HeaderSafe(header.second)) continue;
-        out << header.first << ": " << header.second << "\r\n";
-    }
-    out << "Connection: close\r\n\r\n";
-}
-
 // The download's file name: the path's last component, or "unknown.file".
 std::string AttachmentName(const std::string& relative)
 {
@@ -65,166 +50,302 @@ std::string AttachmentName(const std::string& relative)
     std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
     return name.empty() ? std::string("unknown.file") : name;
 }
+
+// An answer with no content: the status's own fixed text as the body (404
+// keeps an empty one), nothing of the request echoed.
+void SetError(ShareAnswer& answer, int status)
+{
+    answer.status = status;
+    answer.headers.clear();
+    answer.page.reset();
+    answer.download.Reset();
+    answer.text = status == 404 || status == 403 ? std::string() : std::string(ShareStatusText(status)) + "\n";
+    answer.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
+    if (status == 405) answer.headers.emplace_back("Allow", "GET, HEAD");
+}
+
+int MillisecondsLeft(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
+}
+
+// Sends first and then second (either may be empty) in as few calls as the
+// socket takes; each chunk of kShareChunkBytes must leave within deadlineMs,
+// or the peer (reading nothing) loses the connection. False when it did not
+// all go.
+bool SendAll(int fd, const char* first, size_t firstSize, const char* second, size_t secondSize, int deadlineMs)
+{
+    size_t sinceDeadline = 0;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
+    while (firstSize + secondSize > 0)
+    {
+        iovec parts[2];
+        int count = 0;
+        if (firstSize > 0) parts[count++] = iovec{const_cast<char*>(first), firstSize};
+        if (secondSize > 0) parts[count++] = iovec{const_cast<char*>(second), secondSize};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = static_cast<size_t>(count);
+        ssize_t n = sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+        {
+            size_t done = static_cast<size_t>(n);
+            size_t fromFirst = std::min(done, firstSize);
+            first += fromFirst;
+            firstSize -= fromFirst;
+            second += done - fromFirst;
+            secondSize -= done - fromFirst;
+            sinceDeadline += done;
+            if (sinceDeadline >= kShareChunkBytes)
+            {
+                sinceDeadline = 0;
+                deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
+            }
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        int left = MillisecondsLeft(deadline);
+        if (left == 0) return false;
+        pollfd p{fd, POLLOUT, 0};
+        int r = poll(&p, 1, left);
+        if (r < 0 && errno != EINTR) return false;
+        if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
+    }
+    return true;
+}
 }  // namespace
 
 web_server::web_server(MyHttpServer* owner) : m_owner(owner)
 {
     set_max_connections(kShareMaxConnections);
-    set_max_content_length(kShareMaxRequestBody);
     set_graceful_close_timeout(kShareGracefulCloseMs);
+    char name[256] = {};
+    if (gethostname(name, sizeof(name) - 1) == 0) m_machineName = name;
+}
+
+web_server::~web_server()
+{
+    CloseConnections();
+}
+
+void web_server::CloseConnections()
+{
+    // Once the accepting loop has ended, dlib's clear waits for every
+    // connection thread that loop started.
+    clear();
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_idle.wait(lock, [this] { return m_inside == 0; });
 }
 
 const std::string web_server::on_request(const dlib::incoming_things& incoming, dlib::outgoing_things& outgoing)
 {
-    ShareDownload download;
-    return Respond(incoming, outgoing, download);
+    ShareAnswer answer;
+    Respond(incoming, answer);
+    outgoing.http_return = static_cast<unsigned short>(answer.status);
+    outgoing.http_return_status = ShareStatusText(answer.status);
+    for (const auto& header : answer.headers) outgoing.headers[header.first] = header.second;
+    return answer.page ? *answer.page : answer.text;
 }
 
-std::string web_server::Respond(const dlib::incoming_things& incoming, dlib::outgoing_things& outgoing,
-                                ShareDownload& download)
+void web_server::Respond(const dlib::incoming_things& incoming, ShareAnswer& answer)
 {
-    download.Reset();
-    if (!ShareIsLocalPeer(incoming.foreign_ip))
-    {
-        SetStatus(outgoing, 403, "Forbidden");
-        return {};
-    }
-    if (!m_owner || m_owner->IsStopping())
-    {
-        SetStatus(outgoing, 404, "Not Found");
-        return {};
-    }
+    answer.download.Reset();
+    if (!ShareIsLocalPeer(incoming.foreign_ip)) return SetError(answer, 403);
+    if (!m_owner || m_owner->IsStopping()) return SetError(answer, 404);
     std::string target = incoming.path.substr(0, incoming.path.find('?'));
-    int32_t length = 0;
-    if (unsigned char* page = m_owner->GetContent(target.c_str(), false, &length))
-    {
-        std::string body(reinterpret_cast<const char*>(page), static_cast<size_t>(length));
-        KxFree(page);
-        return body;
-    }
     std::string relative;
     std::string real;
     bool isFolder = false;
-    if (!ShareDecodeRequestPath(target, relative) || !m_owner->ResolveRequest(relative, real, isFolder) || isFolder)
+    const bool root = MyHttpServer::IsRootForm(target.c_str());
+    if (!root && (!ShareDecodeRequestPath(target, relative) || !m_owner->ResolveRequest(relative, real, isFolder)))
+        return SetError(answer, 404);
+    if (root || isFolder)
     {
-        SetStatus(outgoing, 404, "Not Found");
-        return {};
+        answer.status = 200;
+        answer.page = m_owner->CachedIndex(!root);
+        answer.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+        return;
     }
-    int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat st{};
     if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     {
         if (fd >= 0) close(fd);
-        SetStatus(outgoing, 404, "Not Found");
-        return {};
+        return SetError(answer, 404);
     }
-    download.fd = fd;
-    download.size = static_cast<uint64_t>(st.st_size);
+    answer.status = 200;
+    answer.download.fd = fd;
+    answer.download.size = static_cast<uint64_t>(st.st_size);
     char head[5] = {};
-    if (download.size >= 5 && pread(fd, head, 5, 0) == 5 && std::string(head, 5) == "<html")
+    if (answer.download.size >= 5 && pread(fd, head, 5, 0) == 5 && std::string(head, 5) == "<html")
     {
         // A page among the files is shown, but kept from running scripts or
         // reaching the share's origin.
-        outgoing.headers["Content-Type"] = "text/html";
-        outgoing.headers["Content-Security-Policy"] = "sandbox";
-        outgoing.headers["X-Content-Type-Options"] = "nosniff";
-        return {};
+        answer.headers.emplace_back("Content-Type", "text/html");
+        answer.headers.emplace_back("Content-Security-Policy", "sandbox");
+        answer.headers.emplace_back("X-Content-Type-Options", "nosniff");
+        return;
     }
     size_t dot = relative.rfind('.');
     bool zip = dot != std::string::npos && relative.compare(dot, std::string::npos, ".zip") == 0;
-    outgoing.headers["Content-Transfer-Encoding"] = "binary";
-    outgoing.headers["Content-Type"] = zip ? "application/zip" : "application/octet-stream";
-    outgoing.headers["Content-Disposition"] = "attachment; " + AttachmentName(relative);
-    outgoing.headers["X-Content-Type-Options"] = "nosniff";
-    return {};
+    answer.headers.emplace_back("Content-Transfer-Encoding", "binary");
+    answer.headers.emplace_back("Content-Type", zip ? "application/zip" : "application/octet-stream");
+    answer.headers.emplace_back("Content-Disposition", "attachment; " + AttachmentName(relative));
+    answer.headers.emplace_back("X-Content-Type-Options", "nosniff");
 }
 
-void web_server::ShutSilentConnections()
+bool web_server::TakePeerSlot(const std::string& ip)
 {
-    const auto now = std::chrono::steady_clock::now();
-    std::lock_guard<std::mutex> lock(m_pendingLock);
-    for (auto it = m_pending.begin(); it != m_pending.end();)
+    std::lock_guard<std::mutex> lock(m_lock);
+    int& held = m_peers[ip];
+    if (held >= kShareMaxConnectionsPerPeer)
     {
-        if (it->second > now)
-        {
-            ++it;
-            continue;
-        }
-        shutdown_connection(it->first);
-        it = m_pending.erase(it);
+        if (held == 0) m_peers.erase(ip);
+        return false;
     }
+    ++held;
+    return true;
 }
 
-void web_server::on_connect(std::istream& in, std::ostream& out, const std::string& foreign_ip,
-                            const std::string& local_ip, unsigned short foreign_port, unsigned short local_port,
-                            dlib::uint64 connection_id)
+void web_server::LeavePeerSlot(const std::string& ip)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto it = m_peers.find(ip);
+    if (it != m_peers.end() && --it->second <= 0) m_peers.erase(it);
+}
+
+void web_server::on_connect(dlib::connection& connection)
 {
     {
-        std::lock_guard<std::mutex> lock(m_pendingLock);
-        const int deadline = m_owner ? m_owner->GetOptions().requestDeadlineMs : kShareRequestDeadlineMs;
-        m_pending[connection_id] = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline);
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++m_inside;
     }
-    auto received = [this, connection_id] {
-        std::lock_guard<std::mutex> lock(m_pendingLock);
-        m_pending.erase(connection_id);
-    };
     try
     {
-        dlib::incoming_things incoming(foreign_ip, local_ip, foreign_port, local_port);
-        dlib::outgoing_things outgoing;
-        try
-        {
-            dlib::parse_http_request(in, incoming, get_max_content_length());
-            dlib::read_body(in, incoming);
-        }
-        catch (...)
-        {
-            received();
-            throw;
-        }
-        received();
-        ShareDownload download;
-        std::string body;
-        try
-        {
-            body = Respond(incoming, outgoing, download);
-        }
-        catch (const std::exception& e)
-        {
-            download.Reset();
-            outgoing.headers.clear();
-            SetStatus(outgoing, 500, "Internal Server Error");
-            body = e.what();
-        }
-        if (download.fd < 0)
-        {
-            WriteHead(out, outgoing, body.size());
-            out.write(body.data(), static_cast<std::streamsize>(body.size()));
-            out.flush();
-            return;
-        }
-        WriteHead(out, outgoing, download.size);
-        std::vector<char> chunk(kShareChunkBytes);
-        uint64_t sent = 0;
-        while (sent < download.size && out.good() && !m_owner->IsStopping())
-        {
-            ssize_t n = pread(download.fd, chunk.data(), chunk.size(), static_cast<off_t>(sent));
-            if (n <= 0) break;  // the file shrank: the client sees a short answer
-            out.write(chunk.data(), n);
-            sent += static_cast<uint64_t>(n);
-        }
-        out.flush();
-    }
-    catch (const dlib::http_parse_error& e)
-    {
-        dlib::write_http_response(out, e);
-    }
-    catch (const std::exception& e)
-    {
-        dlib::write_http_response(out, e);
+        Serve(connection);
     }
     catch (...)
     {
         // Nothing may leave a connection's thread; the connection just ends.
     }
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (--m_inside == 0) m_idle.notify_all();
+}
+
+void web_server::Serve(dlib::connection& connection)
+{
+    const int fd = connection.get_socket_descriptor();
+    const std::string ip = connection.get_foreign_ip();
+    const int sendDeadline = m_owner ? m_owner->GetOptions().sendDeadlineMs : kShareSendDeadlineMs;
+    auto answerWith = [&](const ShareAnswer& answer, bool headOnly) {
+        const uint64_t length = answer.download.fd >= 0 ? answer.download.size
+                                : answer.page           ? answer.page->size()
+                                                        : answer.text.size();
+        std::string head = "HTTP/1.0 " + std::to_string(answer.status) + " " + ShareStatusText(answer.status) + "\r\n";
+        head += "Content-Length: " + std::to_string(length) + "\r\n";
+        for (const auto& header : answer.headers)
+        {
+            // A header with a control byte is left out rather than split the answer.
+            if (!HeaderSafe(header.first) || !HeaderSafe(header.second)) continue;
+            head += header.first + ": " + header.second + "\r\n";
+        }
+        head += "Connection: close\r\n\r\n";
+        if (headOnly)
+        {
+            SendAll(fd, head.data(), head.size(), nullptr, 0, sendDeadline);
+            return;
+        }
+        if (answer.page)
+        {
+            SendAll(fd, head.data(), head.size(), answer.page->data(), answer.page->size(), sendDeadline);
+            return;
+        }
+        if (answer.download.fd < 0)
+        {
+            SendAll(fd, head.data(), head.size(), answer.text.data(), answer.text.size(), sendDeadline);
+            return;
+        }
+        // The head leaves with the first chunk.
+        std::vector<char> chunk(static_cast<size_t>(std::min<uint64_t>(answer.download.size, kShareChunkBytes)));
+        uint64_t sent = 0;
+        bool headSent = false;
+        while (sent < answer.download.size && !(m_owner && m_owner->IsStopping()))
+        {
+            ssize_t n = pread(answer.download.fd, chunk.data(), chunk.size(), static_cast<off_t>(sent));
+            if (n <= 0) break;  // the file shrank: the client sees a short answer
+            if (!SendAll(fd, headSent ? nullptr : head.data(), headSent ? 0 : head.size(), chunk.data(),
+                         static_cast<size_t>(n), sendDeadline))
+                return;
+            headSent = true;
+            sent += static_cast<uint64_t>(n);
+        }
+        if (!headSent) SendAll(fd, head.data(), head.size(), nullptr, 0, sendDeadline);
+    };
+    auto refuse = [&](int status) {
+        ShareAnswer answer;
+        SetError(answer, status);
+        answerWith(answer, false);
+    };
+
+    if (!ShareIsLocalPeer(ip)) return refuse(403);
+    if (!TakePeerSlot(ip)) return refuse(503);
+    struct Slot
+    {
+        web_server* server;
+        const std::string& ip;
+        ~Slot() { server->LeavePeerSlot(ip); }
+    } slot{this, ip};
+
+    // The head, read by hand: bounded in bytes and in time, never a body.
+    const int requestDeadline = m_owner ? m_owner->GetOptions().requestDeadlineMs : kShareRequestDeadlineMs;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(requestDeadline);
+    std::string bytes;
+    size_t end = 0;
+    char buffer[4096];
+    while (true)
+    {
+        if (m_owner && m_owner->IsStopping()) return;
+        ssize_t n = recv(fd, buffer, std::min(sizeof(buffer), kShareMaxHeadBytes + 1 - bytes.size()), MSG_DONTWAIT);
+        if (n == 0) return;
+        if (n < 0)
+        {
+            if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return;
+            int left = MillisecondsLeft(deadline);
+            if (left == 0) return;  // too slow: shut so it holds no slot
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, std::min(left, 250)) < 0 && errno != EINTR) return;
+            continue;
+        }
+        // A blank line can only end in the new bytes or the two before them.
+        const size_t from = bytes.size() >= 2 ? bytes.size() - 2 : 0;
+        bytes.append(buffer, static_cast<size_t>(n));
+        end = ShareHeadEnd(bytes, from);
+        if (end) break;
+        if (bytes.size() > kShareMaxHeadBytes) return refuse(431);
+    }
+    if (end > kShareMaxHeadBytes) return refuse(431);
+    bytes.resize(end);
+
+    ShareRequest request;
+    int status = ShareParseHead(bytes, request);
+    if (status == 0) status = ShareCheckRequest(request, m_machineName);
+    if (status != 0) return refuse(status);
+
+    dlib::incoming_things incoming(ip, connection.get_local_ip(), connection.get_foreign_port(),
+                                   connection.get_local_port());
+    incoming.path = request.target;
+    incoming.request_type = request.method;
+    ShareAnswer answer;
+    try
+    {
+        Respond(incoming, answer);
+    }
+    catch (const std::exception& e)
+    {
+        SetError(answer, 500);
+        answer.text = e.what();
+    }
+    answerWith(answer, request.method == "HEAD");
 }

@@ -1,11 +1,14 @@
 #pragma once
 #include <dlib/server.h>
 
-#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 class MyHttpServer;
 
@@ -22,33 +25,59 @@ struct ShareDownload
     void Reset();
 };
 
+// One answer: status, headers and either a body (an index page shared by
+// every connection sending it, or a short text) or a file to stream.
+struct ShareAnswer
+{
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::shared_ptr<const std::string> page;  // when set, the body
+    std::string text;                         // otherwise the body
+    ShareDownload download;                   // when open, the body
+};
+
 // The HTTP side of the file-sharing server, over dlib's threaded HTTP
-// server: each connection runs on a thread of dlib's. Answers only local
-// peers (others 403), the index for folders, the shared kinds of file as
-// downloads and 404 with an empty body for anything else.
+// server: dlib accepts and runs each connection on a thread of its own;
+// the request head is read by our own bounded reader (dlib's request and
+// body readers are never run). Answers only local peers (others 403), only
+// GET and HEAD, only a Host naming this machine, the index for folders, the
+// shared kinds of file as downloads and 404 with an empty body for anything
+// else.
 class web_server : public dlib::server_http
 {
 public:
     explicit web_server(MyHttpServer* owner);
+    // Waits until no connection thread is inside this object.
+    ~web_server() override;
 
-    // The answer's body; status and headers go into outgoing. A file is not
-    // read here: its answer is headers only (Respond gives the stream).
+    // The answer's body for a request dlib's way (status and headers go
+    // into outgoing); the connections use Respond.
     const std::string on_request(const dlib::incoming_things& incoming, dlib::outgoing_things& outgoing) override;
 
-    // The answer, with download set when a file is to follow the headers.
-    std::string Respond(const dlib::incoming_things& incoming, dlib::outgoing_things& outgoing,
-                        ShareDownload& download);
+    // The answer to a GET of incoming.path from incoming.foreign_ip.
+    void Respond(const dlib::incoming_things& incoming, ShareAnswer& answer);
 
-    // Shuts the connections whose request is not complete by its deadline
-    // (the server thread calls it every few milliseconds).
-    void ShutSilentConnections();
+    // Ends listening and every connection, and returns once no connection
+    // thread is left inside this object. The thread that ran start() must
+    // have returned from it (it holds the accepting loop).
+    void CloseConnections();
 
 private:
-    void on_connect(std::istream& in, std::ostream& out, const std::string& foreign_ip, const std::string& local_ip,
-                    unsigned short foreign_port, unsigned short local_port, dlib::uint64 connection_id) override;
+    // Runs on the connection's thread instead of dlib's reader.
+    void on_connect(dlib::connection& connection) override;
+    // dlib's stream layer above: never reached, the override above takes
+    // every connection first.
+    void on_connect(std::istream&, std::ostream&, const std::string&, const std::string&, unsigned short,
+                    unsigned short, dlib::uint64) override {}
+    void Serve(dlib::connection& connection);
+    // False when the peer already holds its share of connections.
+    bool TakePeerSlot(const std::string& ip);
+    void LeavePeerSlot(const std::string& ip);
 
     MyHttpServer* m_owner;
-    std::mutex m_pendingLock;  // guards m_pending
-    // Connections still reading their request, with their deadlines.
-    std::map<dlib::uint64, std::chrono::steady_clock::time_point> m_pending;
+    std::string m_machineName;  // this machine's host name, for the Host check
+    std::mutex m_lock;          // guards the members below
+    std::condition_variable m_idle;
+    int m_inside = 0;                 // connection threads inside on_connect
+    std::map<std::string, int> m_peers;  // connections per peer address
 };

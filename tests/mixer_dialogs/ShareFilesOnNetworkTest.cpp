@@ -101,7 +101,8 @@ TEST_F(ShareFilesDialogTest, TheAddressLineFollowsTheDiscoveryLibrary)
     };
     const Case cases[] = {
         {"/nonexistent/libkxbonjour.so", "Discovery Service Not Found"},
-        {GEMVANE_KXBONJOUR, "http://[0-9.]+:8080/"},
+        // An address another computer can use, or that there is none.
+        {GEMVANE_KXBONJOUR, "http://(10|172\\.(1[6-9]|2[0-9]|3[01])|192\\.168|169\\.254)\\.[0-9.]+:8080/|No local network address"},
         {GEMVANE_TEST_BONJOUR_REFUSE, "Not connected"},
     };
     for (const Case& c : cases)
@@ -129,6 +130,30 @@ TEST_F(ShareFilesDialogTest, TheAddressLineFollowsTheDiscoveryLibrary)
         Key(KX_KEY_ESCAPE);
         ExpectClosed(d);
     }
+}
+
+TEST_F(ShareFilesDialogTest, ATakenPortIsSaidInTheAddressLine)
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    int yes = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(8080);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(listen(s, 1), 0);
+    KxDialog_ShareFilesOnNetwork* d = Open(GEMVANE_KXBONJOUR);
+    ASSERT_NE(d, nullptr);
+    Settle();
+    DeliverStatus(d);
+    EXPECT_EQ(Address(d), "Not connected: port 8080 is in use");
+    Key(KX_KEY_ESCAPE);
+    juce::Thread::sleep(30);
+    surface->ProcessEvents();
+    EXPECT_FALSE(Alive(d));
+    EXPECT_EQ(GetFileSharingServer(), nullptr);
+    close(s);
 }
 
 TEST_F(ShareFilesDialogTest, EscapeTheCancelSoftKeyAndTheCancelButtonEachStopTheServer)

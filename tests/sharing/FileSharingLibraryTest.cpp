@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <netinet/in.h>
@@ -10,12 +15,16 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <thread>
+#include <vector>
 
 #include "ShareTestSupport.h"
 #include "sharing/FileSharing.h"
 #include "sharing/KxBonjour_Dll.h"
+
+extern char** environ;
 
 namespace
 {
@@ -157,7 +166,7 @@ TEST_F(FileSharingLibrary, AConnectionThatSendsNoWholeRequestIsShut)
     EXPECT_EQ(Curl("/brevlin/a.brevlin").body, "mix");
 }
 
-TEST_F(FileSharingLibrary, ATakenPortLeavesNoAddressToShow)
+TEST_F(FileSharingLibrary, ATakenPortIsNamedInTheStatus)
 {
     int s = socket(AF_INET, SOCK_STREAM, 0);
     int yes = 1;
@@ -170,7 +179,7 @@ TEST_F(FileSharingLibrary, ATakenPortLeavesNoAddressToShow)
     ASSERT_EQ(listen(s, 1), 0);
     Start(GEMVANE_TEST_BONJOUR_ACCEPT);
     EXPECT_EQ(Settle(), MyHttpServer::State::ListenFailed);
-    EXPECT_EQ(std::string(GetFileSharingStatusText().GetText()), "");
+    EXPECT_EQ(std::string(GetFileSharingStatusText().GetText()), "Not connected: port 8080 is in use");
     EXPECT_TRUE(StopFileSharingServer());
     close(s);
 }
@@ -192,6 +201,13 @@ TEST_F(FileSharingLibrary, ALibraryOthersCanWriteIsNotLoaded)
     EXPECT_EQ(Settle(), MyHttpServer::State::NoLibrary);  // its folder is open to all
 }
 
+// What the stand-in may show: an address of the private ranges or
+// link-local one on the port (another computer of the network can use it),
+// or that there is none; never the loopback address.
+const std::regex kReachableAddress(
+    "http://(10\\.[0-9.]+|172\\.(1[6-9]|2[0-9]|3[01])\\.[0-9.]+|192\\.168\\.[0-9.]+|169\\.254\\.[0-9.]+):8080/"
+    "|No local network address");
+
 TEST(KxBonjourStandIn, ChecksItsArgumentsAndGivesAnAddressOnThePort)
 {
     void* handle = dlopen(GEMVANE_KXBONJOUR, RTLD_NOW | RTLD_LOCAL);
@@ -211,7 +227,7 @@ TEST(KxBonjourStandIn, ChecksItsArgumentsAndGivesAnAddressOnThePort)
     EXPECT_FALSE(report("Quenvar Brevlin Windows", "local.", 8080, nullptr));
     EXPECT_TRUE(report("Quenvar Brevlin Windows", "local.", 8080, "index.html"));
     std::string text = address();
-    EXPECT_TRUE(std::regex_match(text, std::regex("http://[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+:8080/"))) << text;
+    EXPECT_TRUE(std::regex_match(text, kReachableAddress)) << text;
     deinit();
     dlclose(handle);
 }
@@ -221,7 +237,165 @@ TEST_F(FileSharingLibrary, TheInstalledStandInServes)
     Start(GEMVANE_KXBONJOUR);
     ASSERT_EQ(Settle(), MyHttpServer::State::Listening);
     std::string status = GetFileSharingStatusText().GetText();
-    EXPECT_TRUE(std::regex_match(status, std::regex("http://[0-9.]+:8080/"))) << status;
+    EXPECT_TRUE(std::regex_match(status, kReachableAddress)) << status;
     EXPECT_EQ(Curl("/brevlin/a.brevlin").body, "mix");
+}
+// The threads the user uid runs now (what a thread limit counts).
+int TasksOf(uid_t uid)
+{
+    int tasks = 0;
+    std::error_code ec;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", ec))
+    {
+        std::string name = process.path().filename();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code inner;
+        for (const auto& task : std::filesystem::directory_iterator(process.path() / "task", inner))
+        {
+            std::ifstream status(task.path() / "status");
+            std::string line;
+            while (std::getline(status, line))
+                if (line.rfind("Uid:", 0) == 0)
+                {
+                    if (std::atol(line.c_str() + 4) == static_cast<long>(uid)) ++tasks;
+                    break;
+                }
+        }
+    }
+    return tasks;
+}
+
+// The share tool run under a thread limit (none: 0) and, as root, as
+// nobody; its output read line by line.
+class LimitedShareTool
+{
+public:
+    LimitedShareTool(const std::string& folder, int threadLimit, uid_t uid)
+    {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::vector<std::string> args;
+        if (uid != getuid())
+            for (const char* a : {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}) args.push_back(a);
+        if (threadLimit > 0)
+        {
+            args.push_back("prlimit");
+            args.push_back("--nproc=" + std::to_string(threadLimit));
+        }
+        args.push_back(GEMVANE_SHARE_FOLDER_TOOL);
+        args.push_back(folder);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        m_out = fds[0];
+    }
+    ~LimitedShareTool()
+    {
+        if (m_pid > 0)
+        {
+            kill(m_pid, SIGTERM);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+        }
+        if (m_out >= 0) close(m_out);
+    }
+    bool Started() const { return m_pid > 0; }
+    // The next line of output, waiting at most timeoutMs; "" when none came.
+    std::string NextLine(int timeoutMs)
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (m_pending.find('\n') == std::string::npos)
+        {
+            int left = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
+            if (left <= 0) return {};
+            pollfd p{m_out, POLLIN, 0};
+            if (poll(&p, 1, left) <= 0) continue;
+            char buf[256];
+            ssize_t n = read(m_out, buf, sizeof(buf));
+            if (n <= 0) return {};
+            m_pending.append(buf, static_cast<size_t>(n));
+        }
+        size_t end = m_pending.find('\n');
+        std::string line = m_pending.substr(0, end);
+        m_pending.erase(0, end + 1);
+        return line;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_pending;
+};
+
+TEST(FileSharingThreadLimit, AListenerThatGetsNoThreadLeavesListeningAndComesBack)
+{
+    // The limit spares root: the tool then runs as nobody, whose threads are few.
+    const uid_t uid = geteuid() == 0 ? 65534 : getuid();
+    std::string tmp = MakeTempFolder();
+    chmod(tmp.c_str(), 0755);
+    WriteFile(tmp + "/quenvar/brevlin/a.brevlin", "mix");
+    // The tool's own threads fit; a few connections more do not.
+    LimitedShareTool tool(tmp + "/quenvar", TasksOf(uid) + 8, uid);
+    ASSERT_TRUE(tool.Started());
+    std::string first = tool.NextLine(20000);
+    ASSERT_NE(first, "");
+    ASSERT_NE(first, "Not connected") << "the tool did not listen";
+    ASSERT_TRUE(PortOpen());
+
+    // Idle connections from many addresses (no per-peer bound reached),
+    // each holding a connection thread until its request deadline. The
+    // tool's output mixes the status lines with the server's own messages.
+    std::vector<int> idle;
+    bool died = false;
+    for (int i = 0; i < 40 && !died; ++i)
+    {
+        int s = ConnectFrom("127.0.1." + std::to_string(i + 1));
+        if (s >= 0) idle.push_back(s);
+        for (std::string line = tool.NextLine(100); !line.empty() && !died; line = tool.NextLine(100))
+            died = line == "Not connected";
+    }
+    for (std::string line = "-"; !died && !line.empty();)
+    {
+        line = tool.NextLine(10000);
+        died = line == "Not connected";
+    }
+    EXPECT_TRUE(died) << "the state never left Listening";
+    for (int s : idle) close(s);
+    // A second later it listens again and serves.
+    bool back = false;
+    for (std::string line = "-"; !back && !line.empty();)
+    {
+        line = tool.NextLine(30000);
+        back = line == first;
+    }
+    EXPECT_TRUE(back);
+    EXPECT_EQ(Curl("/brevlin/a.brevlin").body, "mix");
+    RemoveTree(tmp);
+}
+TEST(FileSharingUnreadable, AFileTheServerCannotOpenIsNotListed)
+{
+    // Root opens anything: the tool then serves as nobody.
+    const uid_t uid = geteuid() == 0 ? 65534 : getuid();
+    std::string tmp = MakeTempFolder();
+    chmod(tmp.c_str(), 0755);
+    WriteFile(tmp + "/quenvar/brevlin/open.wav", "open");
+    WriteFile(tmp + "/quenvar/brevlin/locked.wav", "locked");
+    chmod((tmp + "/quenvar/brevlin/locked.wav").c_str(), uid == getuid() ? 0 : 0600);
+    LimitedShareTool tool(tmp + "/quenvar", 0, uid);
+    ASSERT_TRUE(tool.Started());
+    ASSERT_NE(tool.NextLine(20000), "");
+    std::string index = Curl("/").body;
+    EXPECT_NE(index.find("brevlin/open.wav"), std::string::npos) << index;
+    EXPECT_EQ(index.find("locked.wav"), std::string::npos) << index;
+    EXPECT_EQ(Curl("/brevlin/locked.wav").status, 404);
+    RemoveTree(tmp);
 }
 }  // namespace

@@ -3,11 +3,14 @@
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "sharing/FileSharing.h"
 #include "sharing/KxBonjour_Dll.h"
 #include "sharing/ShareWebServer.h"
+#include "sharing/SharingLimits.h"
 
 namespace
 {
@@ -55,6 +59,7 @@ protected:
         WriteFile(b + "#?.kar", "hash");
         WriteFile(b + "\xC3\xA9t\xC3\xA9.wav", "utf8");
         WriteFile(b + "x.zip", "PK-lower");
+        WriteFile(b + "12:30 take.wav", "take");
         WriteFile(b + "x.ZIP", "PK-upper");
         WriteFile(b + "page.brevlin", "<html><script>alert(1)</script></html>");
         WriteFile(b + "ui/hidden.wav", "ui");
@@ -180,15 +185,16 @@ TEST_F(FileSharingServer, ALargeRequestBodyIsRefused)
 
 TEST_F(FileSharingServer, ConnectionsPastTheBoundWaitForAFreeOne)
 {
+    // Idle connections filling every slot, from addresses each within its own share.
     std::vector<int> idle;
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < kShareMaxConnections; ++i)
     {
-        int s = Connect();
+        int s = ConnectFrom("127.0.0." + std::to_string(10 + i / kShareMaxConnectionsPerPeer));
         ASSERT_GE(s, 0);
         idle.push_back(s);
     }
-    // Queued behind the 64 idle ones, it is taken only when one of them ends.
-    int waiting = Connect();
+    // Queued behind the idle ones, it is taken only when one of them ends.
+    int waiting = ConnectFrom("127.0.0.20");
     ASSERT_GE(waiting, 0);
     EXPECT_EQ(RawRequest(waiting, "GET / HTTP/1.0\r\n\r\n", 500), "");  // not taken yet
     close(idle.back());
@@ -197,6 +203,212 @@ TEST_F(FileSharingServer, ConnectionsPastTheBoundWaitForAFreeOne)
     EXPECT_EQ(answer.rfind("HTTP/1.0 200", 0), 0u) << answer.substr(0, 80);
     close(waiting);
     for (int s : idle) close(s);
+}
+
+// The status line of an answer, and its head and body apart.
+struct RawAnswer
+{
+    std::string statusLine;
+    std::string head;
+    std::string body;
+};
+
+RawAnswer Split(const std::string& answer)
+{
+    RawAnswer out;
+    size_t line = answer.find("\r\n");
+    out.statusLine = answer.substr(0, line);
+    size_t end = answer.find("\r\n\r\n");
+    out.head = answer.substr(0, end == std::string::npos ? answer.size() : end + 2);
+    if (end != std::string::npos) out.body = answer.substr(end + 4);
+    return out;
+}
+
+std::string MachineName()
+{
+    char name[256] = {};
+    gethostname(name, sizeof(name) - 1);
+    return name;
+}
+
+TEST_F(FileSharingServer, HostileAndOddRequestsGetTheirOwnFixedAnswers)
+{
+    struct Case
+    {
+        const char* what;
+        std::string request;
+        const char* statusLine;
+        const char* header;  // a header line the answer carries, or null
+        const char* body;    // the exact body, or null for any
+    };
+    const std::string name = MachineName();
+    const Case cases[] = {
+        {"index names its charset", "GET / HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK", "Content-Type: text/html; charset=utf-8",
+         nullptr},
+        {"bare line feeds", "GET /brevlin/x.zip HTTP/1.0\nUser-Agent: t\n\n", "HTTP/1.0 200 OK", nullptr, "PK-lower"},
+        {"HEAD sends no body", "HEAD /brevlin/x.zip HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK", "Content-Length: 8", ""},
+        {"HEAD of the index", "HEAD / HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK", "Content-Type: text/html; charset=utf-8",
+         ""},
+        {"a name with a colon", "GET /brevlin/12:30%20take.wav HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK",
+         "Content-Disposition: attachment; 12:30 take.wav", "take"},
+        {"POST", "POST / HTTP/1.0\r\n\r\n", "HTTP/1.0 405 Method Not Allowed", "Allow: GET, HEAD", nullptr},
+        {"DELETE", "DELETE /brevlin/x.zip HTTP/1.0\r\n\r\n", "HTTP/1.0 405 Method Not Allowed", "Allow: GET, HEAD",
+         nullptr},
+        {"an unknown method", "FOO / HTTP/1.0\r\n\r\n", "HTTP/1.0 405 Method Not Allowed", "Allow: GET, HEAD", nullptr},
+        {"a foreign Host", "GET /brevlin/x.zip HTTP/1.1\r\nHost: attacker.example:8080\r\n\r\n",
+         "HTTP/1.0 421 Misdirected Request", nullptr, "Misdirected Request\n"},
+        {"a name ending in a local name", "GET / HTTP/1.1\r\nHost: evil.local.example\r\n\r\n",
+         "HTTP/1.0 421 Misdirected Request", nullptr, nullptr},
+        {"HTTP/1.1 without Host", "GET /brevlin/x.zip HTTP/1.1\r\n\r\n", "HTTP/1.0 400 Bad Request", nullptr,
+         "Bad Request\n"},
+        {"two Hosts", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.0 400 Bad Request",
+         nullptr, nullptr},
+        {"an address Host", "GET /brevlin/x.zip HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n", "HTTP/1.0 200 OK", nullptr,
+         "PK-lower"},
+        {"an IPv6 Host", "GET /brevlin/x.zip HTTP/1.1\r\nHost: [::1]:8080\r\n\r\n", "HTTP/1.0 200 OK", nullptr,
+         "PK-lower"},
+        {"localhost", "GET /brevlin/x.zip HTTP/1.1\r\nhost: LocalHost\r\n\r\n", "HTTP/1.0 200 OK", nullptr, "PK-lower"},
+        {"the machine's name", "GET /brevlin/x.zip HTTP/1.1\r\nHost: " + name + ":8080\r\n\r\n", "HTTP/1.0 200 OK",
+         nullptr, "PK-lower"},
+        {"a .local name", "GET /brevlin/x.zip HTTP/1.1\r\nHost: studio-pc.local\r\n\r\n", "HTTP/1.0 200 OK", nullptr,
+         "PK-lower"},
+        {"a carriage return in the target", "GET /x\r.wav HTTP/1.0\r\n\r\n", "HTTP/1.0 400 Bad Request", nullptr,
+         "Bad Request\n"},
+        {"no version", "GET /\r\n\r\n", "HTTP/1.0 400 Bad Request", nullptr, nullptr},
+        {"another version", "GET / HTTP/2.0\r\n\r\n", "HTTP/1.0 505 HTTP Version Not Supported", nullptr, nullptr},
+        {"a folded header", "GET / HTTP/1.0\r\nX-A: 1\r\n 2\r\n\r\n", "HTTP/1.0 400 Bad Request", nullptr, nullptr},
+        {"a space before the colon", "GET / HTTP/1.0\r\nHost : x\r\n\r\n", "HTTP/1.0 400 Bad Request", nullptr, nullptr},
+        {"a missing file", "GET /brevlin/none.wav HTTP/1.0\r\n\r\n", "HTTP/1.0 404 Not Found", nullptr, ""},
+    };
+    for (const Case& c : cases)
+    {
+        int s = ConnectFrom("");
+        ASSERT_GE(s, 0);
+        RawAnswer answer = Split(Exchange(s, c.request));
+        close(s);
+        EXPECT_EQ(answer.statusLine, c.statusLine) << c.what;
+        if (c.header) EXPECT_NE(answer.head.find(std::string("\r\n") + c.header + "\r\n"), std::string::npos)
+            << c.what << "\n" << answer.head;
+        if (c.body) EXPECT_EQ(answer.body, c.body) << c.what;
+    }
+    CurlAnswer index = Curl("/");
+    EXPECT_NE(index.body.find("<A HREF=\"brevlin/12:30%20take.wav\">12:30%20take.wav</a>"), std::string::npos);
+}
+
+TEST_F(FileSharingServer, ARequestAnnouncingABodyReservesNothing)
+{
+    struct Case
+    {
+        const char* header;
+        const char* statusLine;
+    };
+    const Case cases[] = {
+        {"Content-Length:1000000000", "HTTP/1.0 413 Content Too Large"},
+        {"Content-Length: 1000000000", "HTTP/1.0 413 Content Too Large"},
+        {"content-length:\t  1000000000  ", "HTTP/1.0 413 Content Too Large"},
+        {"CONTENT-LENGTH: 000001000000000", "HTTP/1.0 413 Content Too Large"},
+        {"Content-Length: 99999999999999999999999", "HTTP/1.0 413 Content Too Large"},
+        {"Content-Length: 1e9", "HTTP/1.0 400 Bad Request"},
+        {"Content-Length: -1", "HTTP/1.0 400 Bad Request"},
+        {"Content-Length: 0\r\nContent-Length: 1000000000", "HTTP/1.0 400 Bad Request"},
+        {"Transfer-Encoding: chunked", "HTTP/1.0 400 Bad Request"},
+        {"Transfer-Encoding: identity", "HTTP/1.0 400 Bad Request"},
+        {"Content-Length: 0", "HTTP/1.0 200 OK"},
+    };
+    const long before = ResidentKb();
+    const long peakBefore = PeakResidentKb();
+    for (const Case& c : cases)
+        for (const char* method : {"GET", "POST"})
+        {
+            int s = ConnectFrom("");
+            ASSERT_GE(s, 0);
+            std::string request = std::string(method) + " /brevlin/x.zip HTTP/1.0\r\n" + c.header + "\r\n\r\n";
+            RawAnswer answer = Split(Exchange(s, request));
+            close(s);
+            std::string expected = c.statusLine;
+            if (std::string(method) == "POST" && expected == "HTTP/1.0 200 OK") expected = "HTTP/1.0 405 Method Not Allowed";
+            EXPECT_EQ(answer.statusLine, expected) << method << " " << c.header;
+        }
+    // Nothing near an announced size was reserved (a gigabyte per request before).
+    EXPECT_LT(ResidentKb() - before, 32 * 1024);
+    EXPECT_LT(PeakResidentKb() - peakBefore, 32 * 1024);
+}
+
+TEST_F(FileSharingServer, AHeaderFloodIsCutAtTheHeadBound)
+{
+    const long peakBefore = PeakResidentKb();
+    std::vector<std::thread> peers;
+    std::vector<std::string> statusLines(8);
+    for (int p = 0; p < 8; ++p)
+        peers.emplace_back([p, &statusLines] {
+            int s = ConnectFrom("");
+            if (s < 0) return;
+            std::string line = "X-Flood: " + std::string(1000, 'f') + "\r\n";
+            send(s, "GET / HTTP/1.0\r\n", 16, MSG_NOSIGNAL);
+            // Up to 4 MB of header lines, until the server answers.
+            for (int i = 0; i < 4096; ++i)
+            {
+                pollfd p{s, POLLIN | POLLOUT, 0};
+                if (poll(&p, 1, 10000) <= 0 || (p.revents & ~POLLOUT)) break;
+                if (send(s, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT) <= 0) break;
+            }
+            statusLines[static_cast<size_t>(p)] = Split(Exchange(s, "")).statusLine;
+            close(s);
+        });
+    for (std::thread& t : peers) t.join();
+    for (const std::string& line : statusLines) EXPECT_EQ(line, "HTTP/1.0 431 Request Header Fields Too Large");
+    EXPECT_LT(PeakResidentKb() - peakBefore, 16 * 1024);
+    EXPECT_EQ(Curl("/brevlin/x.zip").body, "PK-lower");
+}
+
+TEST_F(FileSharingServer, StalledDownloadsFromOnePeerLeaveTheShareToOthers)
+{
+    // As many as one peer may hold, then more from the same address.
+    std::vector<int> stalled;
+    for (int i = 0; i < kShareMaxConnectionsPerPeer + 8; ++i)
+    {
+        int s = ConnectFrom("127.0.0.1", 8080, 4096);
+        ASSERT_GE(s, 0);
+        const std::string request = "GET /brevlin/big.wav HTTP/1.0\r\n\r\n";
+        send(s, request.data(), request.size(), MSG_NOSIGNAL);
+        stalled.push_back(s);  // read nothing
+    }
+    auto start = std::chrono::steady_clock::now();
+    int other = ConnectFrom("127.0.0.2");
+    ASSERT_GE(other, 0);
+    RawAnswer answer = Split(Exchange(other, "GET /brevlin/x.zip HTTP/1.0\r\n\r\n", 10000));
+    close(other);
+    EXPECT_EQ(answer.statusLine, "HTTP/1.0 200 OK");
+    EXPECT_EQ(answer.body, "PK-lower");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // The stalling peer's own connections past its share were turned away.
+    int more = ConnectFrom("127.0.0.1");
+    ASSERT_GE(more, 0);
+    EXPECT_EQ(Split(Exchange(more, "GET / HTTP/1.0\r\n\r\n", 10000)).statusLine, "HTTP/1.0 503 Service Unavailable");
+    close(more);
+    for (int s : stalled) close(s);
+}
+
+TEST_F(FileSharingServer, TheIndexFollowsChangesOfTheFolder)
+{
+    const std::string b = s_root + "/brevlin/";
+    ASSERT_EQ(Curl("/").body.find("added now"), std::string::npos);
+    // In the listed folder itself: on the next request.
+    WriteFile(b + "added now.wav", "new");
+    EXPECT_NE(Curl("/").body.find("brevlin/added%20now.wav"), std::string::npos);
+    // Deeper down: within the page's age bound.
+    WriteFile(b + "d/added deeper.wav", "new");
+    bool listed = false;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!listed && std::chrono::steady_clock::now() < until)
+    {
+        listed = Curl("/").body.find("added%20deeper.wav") != std::string::npos;
+        if (!listed) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(listed);
+    fs::remove(b + "added now.wav");
+    fs::remove(b + "d/added deeper.wav");
+    EXPECT_EQ(Curl("/").body.find("added%20now.wav"), std::string::npos);
 }
 
 TEST_F(FileSharingServer, AnyFolderListsTheWholeMakerFolder)
@@ -339,6 +551,47 @@ TEST(FileSharingStop, ADownloadEndsWithTheServerAndTheStopDoesNotWait)
     while ((n = recv(s, buf, sizeof(buf), 0)) > 0) total += static_cast<size_t>(n);
     EXPECT_LT(total, 50u << 20);
     close(s);
+    KxBonjour_Dll::SetPathForTests(nullptr);
+    RemoveTree(tmp);
+}
+// Closing the share while clients keep asking: every connection thread is
+// out of the server before it is deleted (the sanitizer builds see a use
+// after free otherwise), and the stop does not wait for the clients.
+TEST(FileSharingStop, StoppingWhileManyClientsAskEndsCleanly)
+{
+    std::string tmp = MakeTempFolder();
+    WriteFile(tmp + "/quenvar/brevlin/a.brevlin", std::string(200000, 'a'));
+    for (int i = 0; i < 50; ++i) WriteFile(tmp + "/quenvar/brevlin/m" + std::to_string(i) + ".wav", "w");
+    KxBonjour_Dll::SetPathForTests(GEMVANE_TEST_BONJOUR_ACCEPT);
+    for (int round = 0; round < 3; ++round)
+    {
+        StartFileSharingServer(nullptr, MyHttpServerOptions{tmp + "/quenvar", 8080, "127.0.0.1"});
+        ASSERT_EQ(SettledState(), MyHttpServer::State::Listening);
+        std::atomic<bool> asking{true};
+        std::atomic<int> answered{0};
+        std::vector<std::thread> clients;
+        for (int c = 0; c < 16; ++c)
+            clients.emplace_back([c, &asking, &answered] {
+                const char* request = c % 2 ? "GET / HTTP/1.0\r\n\r\n" : "GET /brevlin/a.brevlin HTTP/1.0\r\n\r\n";
+                while (asking)
+                {
+                    int s = ConnectFrom("127.0.0." + std::to_string(1 + c % 4));
+                    if (s < 0) continue;
+                    if (!Exchange(s, request, 2000, 4096).empty()) ++answered;
+                    close(s);
+                }
+            });
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (answered < 50 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(StopFileSharingServer());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        asking = false;
+        for (std::thread& t : clients) t.join();
+        EXPECT_GE(answered.load(), 50);
+        EXPECT_FALSE(PortOpen());
+    }
     KxBonjour_Dll::SetPathForTests(nullptr);
     RemoveTree(tmp);
 }

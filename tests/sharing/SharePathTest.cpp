@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sharing/SharePath.h"
+#include "sharing/ShareRequest.h"
 
 namespace
 {
@@ -31,7 +32,8 @@ TEST(SharePath, DecodesOnceAndRefusesWhatLeavesTheRoot)
         {"/a%5cb.wav", false, nullptr},
         {"/a%00.wav", false, nullptr},
         {"/a%0d%0aX:y.wav", false, nullptr},
-        {"/c:/x.wav", false, nullptr},
+        {"/c:/x.wav", true, "c:/x.wav"},  // ":" is a name byte; the real-path check keeps it inside
+        {"/brevlin/12:30%20take.wav", true, "brevlin/12:30 take.wav"},
         {"/x%", false, nullptr},
         {"/x%2", false, nullptr},
         {"/x%zz", false, nullptr},
@@ -104,5 +106,43 @@ TEST(SharePath, OnlyLocalNetworkPeersAreAnswered)
         {"::ffff:203.0.113.7", false}, {"", false},          {"not an address", false},
     };
     for (const Case& c : cases) EXPECT_EQ(ShareIsLocalPeer(c.ip), c.local) << c.ip;
+}
+}  // namespace
+
+namespace
+{
+TEST(ShareRequest, HostsOfThisMachineAreAcceptedAndNamesElsewhereAreNot)
+{
+    struct Case
+    {
+        const char* host;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"192.168.1.20", true},        {"192.168.1.20:8080", true},   {"[fe80::1%25eth0]:8080", true},
+        {"[::1]", true},               {"localhost", true},           {"LOCALHOST.:8080", true},
+        {"studio", true},              {"Studio:8080", true},         {"studio-pc.local", true},
+        {"studio-pc.LOCAL.", true},    {"attacker.example", false},   {"127.0.0.1.nip.io", false},
+        {"evil.local.example", false}, {".local", false},             {"localhost.attacker.example", false},
+        {"[::1", false},               {"[::1]x", false},             {"127.0.0.1:80a", false},
+        {"", false},                   {":8080", false},              {"studio/x", false},
+        {"a b.local", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ShareIsAcceptedHost(c.host, "studio"), c.accepted) << c.host;
+}
+
+TEST(ShareRequest, TheHeadEndsAtItsFirstBlankLineWhateverTheLineEnds)
+{
+    struct Case
+    {
+        const char* bytes;
+        size_t end;
+    };
+    const Case cases[] = {
+        {"GET / HTTP/1.0\r\n\r\n", 18},      {"GET / HTTP/1.0\n\n", 16},       {"GET / HTTP/1.0\r\n\nrest", 17},
+        {"GET / HTTP/1.0\nA: b\r\n\r\nx", 23}, {"GET / HTTP/1.0\r\n", 0},        {"GET / HTTP/1.0\r\nA: b\r\n\r", 0},
+        {"GET / HTTP/1.0\r\r\n", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ShareHeadEnd(c.bytes), c.end) << c.bytes;
 }
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -89,4 +90,67 @@ bool PortOpen(int port)
     bool open = connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
     close(s);
     return open;
+}
+
+int ConnectFrom(const std::string& sourceIp, int port, int rcvbuf)
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) return -1;
+    if (rcvbuf > 0) setsockopt(s, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof(rcvbuf));
+    if (!sourceIp.empty())
+    {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, sourceIp.c_str(), &local.sin_addr);
+        if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0)
+        {
+            close(s);
+            return -1;
+        }
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
+    {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+std::string Exchange(int s, const std::string& request, int timeoutMs, size_t maxBytes)
+{
+    if (!request.empty()) send(s, request.data(), request.size(), MSG_NOSIGNAL);
+    timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    std::string answer;
+    char buf[16384];
+    ssize_t n;
+    while (answer.size() < maxBytes && (n = recv(s, buf, sizeof(buf), 0)) > 0)
+        answer.append(buf, static_cast<size_t>(n));
+    return answer;
+}
+
+namespace
+{
+long StatusKb(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+    return 0;
+}
+}  // namespace
+
+long ResidentKb()
+{
+    return StatusKb("VmRSS:");
+}
+
+long PeakResidentKb()
+{
+    return StatusKb("VmHWM:");
 }

@@ -5,7 +5,8 @@
   share_waiting.png  the dialog just opened from the export menu: its light
                      face over the grid, "Waiting..." in the address line;
   share_address.png  after the first second: the title, "Brevlin share
-                     address:" and the stand-in's "http://...:8080/";
+                     address:" and the stand-in's "http://...:8080/" (or
+                     "No local network address" on a machine without one);
   share_index.html   curl on 127.0.0.1:8080 while it was open: the index of
                      the home's maker folder with the shared mix's link;
   share_closed.png   after a real Escape: the grid as before, and curl was
@@ -97,7 +98,8 @@ def main():
     label = read_text(shot["share_address"], LABEL)
     check(label == "Brevlin share address:", "share_address: label reads %r" % label)
     address = read_text(shot["share_address"], ADDRESS)
-    check(re.fullmatch(r"http://\d+\.\d+\.\d+\.\d+:8080/", address) is not None,
+    # An address another computer can use, or that the machine has none.
+    check(re.fullmatch(r"http://\d+\.\d+\.\d+\.\d+:8080/|No local network address", address) is not None,
           "share_address: address line reads %r" % address)
 
     check(read_rc(folder, "share_index.html") == 0, "curl while open: exit %r" % read_rc(folder, "share_index.html"))

@@ -3,7 +3,8 @@
 //   gemvane_share_folder FOLDER [--port N]
 // FOLDER takes the place of the maker folder (<documents>/quenvar); the
 // discovery library is the installed one, as in the program. Prints the
-// status text the share dialog would show, then waits for Ctrl+C.
+// status text the share dialog would show, and again whenever the server's
+// state changes (a listener that ended shows "Not connected"), until Ctrl+C.
 #include <signal.h>
 
 #include <chrono>
@@ -59,12 +60,26 @@ int main(int argc, char** argv)
     MyHttpServer* server = GetFileSharingServer();
     for (int i = 0; i < 500 && server->GetState() == MyHttpServer::State::Starting; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    KxString status = GetFileSharingStatusText();
-    std::printf("%s\n", status.IsEmpty() ? "Not connected" : status.GetText());
-    std::fflush(stdout);
+    auto show = [] {
+        KxString status = GetFileSharingStatusText();
+        std::printf("%s\n", status.IsEmpty() ? "Not connected" : status.GetText());
+        std::fflush(stdout);
+    };
+    show();
     bool serving = server->GetState() == MyHttpServer::State::Listening;
-    int signal = 0;
-    if (serving) sigwait(&stop, &signal);
+    if (serving)
+    {
+        MyHttpServer::State shown = server->GetState();
+        const timespec step{0, 50 * 1000 * 1000};
+        for (;;)
+        {
+            int signal = sigtimedwait(&stop, nullptr, &step);
+            if (signal == SIGINT || signal == SIGTERM) break;
+            MyHttpServer::State now = server->GetState();
+            if (now != shown) show();
+            shown = now;
+        }
+    }
     StopFileSharingServer();
     return serving ? 0 : 1;
 }
