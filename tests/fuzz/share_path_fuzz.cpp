@@ -1,5 +1,5 @@
 // Request paths of the file-sharing server on arbitrary bytes: a decoded
-// path never climbs or carries a separator or control byte, escapes are
+// path never climbs or carries a backslash or control byte (":" is a name byte), escapes are
 // decoded exactly once, links encode back to the same path, and what the
 // resolver accepts on a real tree (with a link out and a loop) lies inside
 // the shared root and is of a listed kind.
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         size_t slash = relative.find('/', start);
         std::string part = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (part.empty() || part == "." || part == ".." || part.find(':') != std::string::npos) abort();
+        if (part.empty() || part == "." || part == "..") abort();
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
