@@ -442,7 +442,10 @@ void VosAppBrevlin::ChangeSkin()
         return;
     }
     ReplaceSkin(skin);
-    // A running visualiser restarts over the application with the visualiser issue.
+    // An open visualiser was drawn for the old skin and size: it starts
+    // again over the whole application.
+    if (s.visualiser)
+        StartVisualiser(nullptr);
 }
 
 std::string VosAppBrevlin::ChooseSkinPath() const

@@ -1,8 +1,11 @@
 #include "mixer/visualiser/KxVisualiser.h"
 
+#include <cstring>
+
 #include <algorithm>
 
 #include "base/StringResource.h"
+#include "mixer/app/BrevlinLimits.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "mixer/visualiser/KxParticle.h"
@@ -130,6 +133,8 @@ KxVisualiser::~KxVisualiser()
 int32_t KxVisualiser::SetBlockFormat(const BrevlinBlockFormat& format)
 {
     m_blockFormat = format;
+    // The copy of a block is made here, not while the render thread waits.
+    m_mixBlock.assign(static_cast<size_t>(std::clamp(format.samples, 0, kBrevlinMaxVisualiserBlockSamples)), 0);
     return 0;
 }
 
@@ -364,15 +369,16 @@ const int32_t* KxVisualiser::GetMixCopy(int32_t* count)
 {
     if (count) *count = 0;
     if (!m_app) return nullptr;
-    // The render thread may create the buffer: read the pointer under the
-    // sound lock. Only the message thread frees it, so it stays valid after.
+    // The render thread creates, fills and frees the buffer under the sound
+    // lock: its values are copied out under the lock too.
     m_app->Lock();
     const BrevlinMixerState& s = m_app->GetMixerState();
-    const int32_t* copy = s.mixCopy;
-    // Never past the buffer, whatever the format record says.
-    int32_t n = m_blockFormat.samples < s.mixCopySamples ? m_blockFormat.samples : s.mixCopySamples;
+    // Never past either buffer, whatever the format record says.
+    const int32_t n = std::min({m_blockFormat.samples, s.mixCopySamples, static_cast<int32_t>(m_mixBlock.size())});
+    const bool copied = s.mixCopy && n > 0;
+    if (copied) std::memcpy(m_mixBlock.data(), s.mixCopy, static_cast<size_t>(n) * sizeof(int32_t));
     m_app->Unlock();
-    if (!copy || n <= 0) return nullptr;
+    if (!copied) return nullptr;
     if (count) *count = n;
-    return copy;
+    return m_mixBlock.data();
 }
