@@ -344,25 +344,35 @@ void KxVisualiser::DrawIcons(KxGraphicsContext* ctx)
 {
     if (!ctx || !m_fullWindow || !m_app) return;
     BrevlinSkin* skin = m_app->GetMixerState().skin;
-    if (!skin) return;
-    if (KxImage* close = skin->GetImage(kCloseImage))
+    KxImage* tile = skin ? skin->GetImage(kCloseImage) : nullptr;
+    if (!tile) return;
+    const int32_t iw = tile->GetWidth(), ih = tile->GetHeight();
+    // Both icons are the plain tile with a glyph over it: a cross on the left
+    // (stop), three sliders on the right (the visual settings).
+    for (const int32_t x : {m_iconX, m_rightIconX})
     {
-        ctx->DrawImageFitted(close, m_iconX, m_iconY, m_iconW, m_iconH, 1.0f, false);
-        // The tile is a plain face: its glyph, a cross, is drawn over it.
-        const int32_t iw = close->GetWidth(), ih = close->GetHeight();
-        if (iw > 0 && ih > 0)
+        ctx->DrawImageFitted(tile, x, m_iconY, m_iconW, m_iconH, 1.0f, false);
+        if (iw <= 0 || ih <= 0) continue;
+        const double scale = std::min(double(m_iconW) / iw, double(m_iconH) / ih);
+        const int32_t w = int32_t(iw * scale), h = int32_t(ih * scale);
+        const int32_t half = std::min(w, h) * kCloseGlyphPercent / 200;
+        const int32_t cx = x + m_iconW / 2, cy = m_iconY + m_iconH / 2;
+        const int32_t thickness = std::max(2, half / 5);
+        if (x == m_iconX)
         {
-            const double scale = std::min(double(m_iconW) / iw, double(m_iconH) / ih);
-            const int32_t w = int32_t(iw * scale), h = int32_t(ih * scale);
-            const int32_t half = std::min(w, h) * kCloseGlyphPercent / 200;
-            const int32_t cx = m_iconX + m_iconW / 2, cy = m_iconY + m_iconH / 2;
-            const int32_t thickness = std::max(2, half / 5);
             ctx->DrawLine(cx - half, cy - half, kCloseGlyphColour, cx + half, cy + half, thickness);
             ctx->DrawLine(cx - half, cy + half, kCloseGlyphColour, cx + half, cy - half, thickness);
+            continue;
+        }
+        const int32_t knob = std::max(4, half / 2);
+        for (int32_t i = -1; i <= 1; ++i)
+        {
+            const int32_t y = cy + i * half * 2 / 3;
+            ctx->DrawLine(cx - half, y, kCloseGlyphColour, cx + half, y, std::max(1, thickness / 2));
+            const int32_t kx = cx + (i == 0 ? half / 2 : -half / 2);
+            ctx->FillBox(kx - knob / 2, y - knob / 2, kCloseGlyphColour, knob, knob);
         }
     }
-    if (KxImage* alert = skin->GetImage(kAlertImage))
-        ctx->DrawImageFitted(alert, m_rightIconX, m_iconY, m_iconW, m_iconH, 1.0f, false);
 }
 
 const int32_t* KxVisualiser::GetMixCopy(int32_t* count)

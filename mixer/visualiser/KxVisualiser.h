@@ -45,7 +45,6 @@ public:
     static constexpr int32_t kMaxIconSize = 100;
     static constexpr int32_t kImageDivisor = 2;
     static constexpr int32_t kCloseImage = 19;
-    static constexpr int32_t kAlertImage = 20;
     // The alert id of the long press's "New mix?" question.
     static constexpr int32_t kNewMixAlert = 0x4E4D;
 
