@@ -9,6 +9,7 @@
 #include "base/KxSystem.h"
 #include "mixer/app/BrevlinLists.h"
 #include "mixer/app/VosAppBrevlin.h"
+#include "mixer/engine/BrevlinSvr.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "sound/VosContext.h"
@@ -484,6 +485,9 @@ void VosAppBrevlin::ReplaceSkin(BrevlinSkin* skin)
             if (from && to)
                 to->vars.CopyValues(from->vars, true);
         }
+    // The playing engine's cells held the old records, freed below.
+    if (auto* server = dynamic_cast<BrevlinSvr*>(s.server))
+        server->RebindGrid(&s);
     AnnounceGridToEngine();
     Unlock();
     old->Release();
