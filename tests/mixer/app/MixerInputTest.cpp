@@ -542,7 +542,8 @@ public:
 TEST_F(MixerInputTest, KeysGoToTheDialogOnTopOfTheStackWhereverTheFocusLies)
 {
     auto* dialog = new KeyKeepingDialog(world.surface.get());
-    auto* field = new KxWidget(world.surface.get());
+    ASSERT_TRUE(dialog->Construct());
+    KxWidget* field = KxWidget::Create(world.surface.get());
     dialog->AddChild(field, 0);
     app->AddChild(dialog, 99);
     world.sound->PushDialog(dialog);
