@@ -4,8 +4,9 @@
 #   tools/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
 #   tools/test.sh --tsan       ThreadSanitizer build in build-tsan/: the sound, synth, editor, mixer, plug-in and sharing test
 #                              programs (the MIDI path end-to-end tests and the editor's MIDI
-#                              device thread among them; not the window tests) and the plug-in
-#                              in our bare host (instances on threads, loads and unloads); any report fails
+#                              device thread among them; of the window tests only a mixer window
+#                              with visualisers) and the plug-in in our bare host (instances on
+#                              threads, loads and unloads); any report fails
 #   --only install|build|test  runs one step only (tools/ci-time.sh times them apart)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,6 +46,8 @@ while [ $# -gt 0 ]; do
   shift
 done
 step() { [ -z "$only" ] || [ "$only" = "$1" ]; }
+# ThreadSanitizer also plays a mix in the mixer's window with visualisers over it.
+if [ "$dir" = build-tsan ]; then tsan_targets+=(gemvane_mixer_window); fi
 
 if step install; then
   bash tools/install-deps.sh

@@ -103,6 +103,9 @@ constexpr int32_t kBrevlinMidiMixdownMelodicChannels = 15;
 // composer's channel (a MIDI cable carries about 32 in a 10 ms block); later
 // ones keep their own channel.
 constexpr int32_t kBrevlinMaxTapRetaggedEvents = 1024;
+// The samples of one mix block a waveform visualiser copies to draw (an
+// audio block is at most a few thousand frames); a larger block draws its start.
+constexpr int32_t kBrevlinMaxVisualiserBlockSamples = 1 << 16;
 
 // ---- The audio cache: decoded audio of one content file, in samples
 // (frames × channels; 64M is about twelve minutes of 44.1 kHz stereo).

@@ -17,6 +17,7 @@
 #include "sound/hostinfo/VosAppLibHostinfo.h"
 #include "sound/output/AomSession.h"
 #include "sound/VosContext.h"
+#include "toolkit/core/KxHostSurface.h"
 #include "sound/modules/VosMomR.h"
 
 // The one initialised mixer application (message thread).
@@ -127,6 +128,8 @@ VosAppBrevlin::VosAppBrevlin(KxHostSurface* surface) : KxWidget(surface)
 
 VosAppBrevlin::~VosAppBrevlin()
 {
+    if (KxHostSurface* surface = GetSurface(); surface && surface->GetKeyRouterContext() == this)
+        surface->SetKeyRouter(nullptr, nullptr);
     // Dialogs that report to the mixer close while it is still whole.
     if (s_dialogOpeners.closeMixDialogs)
         s_dialogOpeners.closeMixDialogs(this);

@@ -1207,6 +1207,9 @@ private:
     // list (modes 1 to 4) then the grid back to normal; the key table.
     void CancelGridMode();
     bool DispatchKey(KxKeyEvent* event, bool toApplication);
+    // The surface's key router: a key meant for the focus goes to the dialog
+    // on top of the dialog stack over this mixer when the focus lies outside it.
+    static KxWidget* RouteKeyToTopDialog(void* app, KxWidget* focus);
     // The fourth editor slot's end (no editor of this system fills it).
     void ForgetEditor(int32_t slot);
     // Set while a key is offered to the open list, which hands unused keys back.

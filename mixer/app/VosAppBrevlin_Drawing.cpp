@@ -13,6 +13,7 @@
 #include "mixer/grid/BrevlinContentNames.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
+#include "sound/VosContext.h"
 #include "toolkit/adaptor/KxFont.h"
 #include "toolkit/adaptor/KxImage.h"
 #include "toolkit/core/KxGraphicsContext.h"
@@ -395,6 +396,12 @@ void PaintMixerOverlay(KxGraphicsContext* ctx)
     VosAppBrevlin* app = VosAppBrevlin::GetCurrent();
     BrevlinSkin* skin = app && !app->IsEngineOnly() ? app->GetMixerState().skin : nullptr;
     if (!ctx || !skin)
+        return;
+    // Over the mixer's own screen only: every dialog over it uses the whole
+    // window, and the mark covered their buttons and labels.
+    VosContext* vos = app->GetMixerState().vos;
+    KxWidget* top = vos ? vos->TopDialog() : nullptr;
+    if (top && top != app)
         return;
     const SkinBase::MasoRect& box = skin->GetMaso();
     app->DrawSkinImage(ctx, 28, box.x, box.y, box.w, box.h);

@@ -138,6 +138,9 @@ bool VosAppBrevlin::Init(VosContext* context)
     m_state.tempo = KxTempo(60, 4, 4);
     context->PushDialog(this);
     m_state.app = this;
+    // Keys go to the dialog on top of the stack over the mixer, only to it.
+    if (!IsEngineOnly() && GetSurface())
+        GetSurface()->SetKeyRouter(&VosAppBrevlin::RouteKeyToTopDialog, this);
 
     if (!Construct())
         return false;

@@ -21,6 +21,7 @@
 #include "sound/VosContext.h"
 #include "sound/hostinfo/VosAppLibHostinfo.h"
 #include "toolkit/core/KxGuiEvent.h"
+#include "toolkit/core/KxHostSurface.h"
 #include "toolkit/gadgets/controls/KxGadget_Button.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 #include "toolkit/media/ListList.h"
@@ -608,6 +609,11 @@ bool VosAppBrevlin::OnKey(KxKeyEvent* event)
         ClosePackSplash();
         return true;
     }
+    // A full-window visualiser covers the grid: the keys are its own (Escape
+    // stops it), not the hidden grid's.
+    if ((event->target == this || !event->target) && m_state.visualiserRunning && m_state.visualiser &&
+        m_state.visualiser->GetRealParent() == this)
+        return m_state.visualiser->OnKey(event);
     // 3. The key table, for keys to the application or to the open list.
     KxWidget* listWidget = m_currentList ? m_currentList->GetListGadget() : nullptr;
     const bool toApplication = event->target == this || event->target == nullptr;
@@ -623,6 +629,21 @@ bool VosAppBrevlin::OnKey(KxKeyEvent* event)
         m_offeringKeyToList = false;
     }
     return used;
+}
+
+KxWidget* VosAppBrevlin::RouteKeyToTopDialog(void* context, KxWidget* focus)
+{
+    auto* app = static_cast<VosAppBrevlin*>(context);
+    KxHostSurface* surface = app ? app->GetSurface() : nullptr;
+    KxWidget* top = app && app->m_state.vos ? app->m_state.vos->TopDialog() : nullptr;
+    // Only a shown dialog over this mixer takes the keys; with none, and
+    // inside the top one, the focus keeps them.
+    if (!surface || !top || top == app || top == focus || !surface->IsWidgetAlive(top) || !app->ContainsWidget(top) ||
+        !top->IsShowing())
+        return focus;
+    if (focus && top->ContainsWidget(focus))
+        return focus;
+    return top;
 }
 
 bool VosAppBrevlin::DispatchKey(KxKeyEvent* event, bool toApplication)

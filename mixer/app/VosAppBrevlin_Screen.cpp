@@ -9,6 +9,7 @@
 #include "base/KxSystem.h"
 #include "mixer/app/BrevlinLists.h"
 #include "mixer/app/VosAppBrevlin.h"
+#include "mixer/engine/BrevlinSvr.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "sound/VosContext.h"
@@ -442,7 +443,10 @@ void VosAppBrevlin::ChangeSkin()
         return;
     }
     ReplaceSkin(skin);
-    // A running visualiser restarts over the application with the visualiser issue.
+    // An open visualiser was drawn for the old skin and size: it starts
+    // again over the whole application.
+    if (s.visualiser)
+        StartVisualiser(nullptr);
 }
 
 std::string VosAppBrevlin::ChooseSkinPath() const
@@ -481,6 +485,9 @@ void VosAppBrevlin::ReplaceSkin(BrevlinSkin* skin)
             if (from && to)
                 to->vars.CopyValues(from->vars, true);
         }
+    // The playing engine's cells held the old records, freed below.
+    if (auto* server = dynamic_cast<BrevlinSvr*>(s.server))
+        server->RebindGrid(&s);
     AnnounceGridToEngine();
     Unlock();
     old->Release();

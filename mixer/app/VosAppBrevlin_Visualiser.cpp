@@ -43,9 +43,9 @@ void VosAppBrevlin::StartVisualiser(KxWidget* parent)
     if (!m_state.playing) StartPlayback(0, true);
     StopVisualiser();
     const KxString& name = m_visual.visualiser;
+    // StopVisualiser cleared the running flag under the sound lock.
     if (name.Equals("None"))
     {
-        m_state.visualiserRunning = false;
         Repaint();
         return;
     }

@@ -1,8 +1,11 @@
 #include "mixer/visualiser/KxVisualiser.h"
 
+#include <cstring>
+
 #include <algorithm>
 
 #include "base/StringResource.h"
+#include "mixer/app/BrevlinLimits.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "mixer/visualiser/KxParticle.h"
@@ -130,6 +133,8 @@ KxVisualiser::~KxVisualiser()
 int32_t KxVisualiser::SetBlockFormat(const BrevlinBlockFormat& format)
 {
     m_blockFormat = format;
+    // The copy of a block is made here, not while the render thread waits.
+    m_mixBlock.assign(static_cast<size_t>(std::clamp(format.samples, 0, kBrevlinMaxVisualiserBlockSamples)), 0);
     return 0;
 }
 
@@ -339,40 +344,51 @@ void KxVisualiser::DrawIcons(KxGraphicsContext* ctx)
 {
     if (!ctx || !m_fullWindow || !m_app) return;
     BrevlinSkin* skin = m_app->GetMixerState().skin;
-    if (!skin) return;
-    if (KxImage* close = skin->GetImage(kCloseImage))
+    KxImage* tile = skin ? skin->GetImage(kCloseImage) : nullptr;
+    if (!tile) return;
+    const int32_t iw = tile->GetWidth(), ih = tile->GetHeight();
+    // Both icons are the plain tile with a glyph over it: a cross on the left
+    // (stop), three sliders on the right (the visual settings).
+    for (const int32_t x : {m_iconX, m_rightIconX})
     {
-        ctx->DrawImageFitted(close, m_iconX, m_iconY, m_iconW, m_iconH, 1.0f, false);
-        // The tile is a plain face: its glyph, a cross, is drawn over it.
-        const int32_t iw = close->GetWidth(), ih = close->GetHeight();
-        if (iw > 0 && ih > 0)
+        ctx->DrawImageFitted(tile, x, m_iconY, m_iconW, m_iconH, 1.0f, false);
+        if (iw <= 0 || ih <= 0) continue;
+        const double scale = std::min(double(m_iconW) / iw, double(m_iconH) / ih);
+        const int32_t w = int32_t(iw * scale), h = int32_t(ih * scale);
+        const int32_t half = std::min(w, h) * kCloseGlyphPercent / 200;
+        const int32_t cx = x + m_iconW / 2, cy = m_iconY + m_iconH / 2;
+        const int32_t thickness = std::max(2, half / 5);
+        if (x == m_iconX)
         {
-            const double scale = std::min(double(m_iconW) / iw, double(m_iconH) / ih);
-            const int32_t w = int32_t(iw * scale), h = int32_t(ih * scale);
-            const int32_t half = std::min(w, h) * kCloseGlyphPercent / 200;
-            const int32_t cx = m_iconX + m_iconW / 2, cy = m_iconY + m_iconH / 2;
-            const int32_t thickness = std::max(2, half / 5);
             ctx->DrawLine(cx - half, cy - half, kCloseGlyphColour, cx + half, cy + half, thickness);
             ctx->DrawLine(cx - half, cy + half, kCloseGlyphColour, cx + half, cy - half, thickness);
+            continue;
+        }
+        const int32_t knob = std::max(4, half / 2);
+        for (int32_t i = -1; i <= 1; ++i)
+        {
+            const int32_t y = cy + i * half * 2 / 3;
+            ctx->DrawLine(cx - half, y, kCloseGlyphColour, cx + half, y, std::max(1, thickness / 2));
+            const int32_t kx = cx + (i == 0 ? half / 2 : -half / 2);
+            ctx->FillBox(kx - knob / 2, y - knob / 2, kCloseGlyphColour, knob, knob);
         }
     }
-    if (KxImage* alert = skin->GetImage(kAlertImage))
-        ctx->DrawImageFitted(alert, m_rightIconX, m_iconY, m_iconW, m_iconH, 1.0f, false);
 }
 
 const int32_t* KxVisualiser::GetMixCopy(int32_t* count)
 {
     if (count) *count = 0;
     if (!m_app) return nullptr;
-    // The render thread may create the buffer: read the pointer under the
-    // sound lock. Only the message thread frees it, so it stays valid after.
+    // The render thread creates, fills and frees the buffer under the sound
+    // lock: its values are copied out under the lock too.
     m_app->Lock();
     const BrevlinMixerState& s = m_app->GetMixerState();
-    const int32_t* copy = s.mixCopy;
-    // Never past the buffer, whatever the format record says.
-    int32_t n = m_blockFormat.samples < s.mixCopySamples ? m_blockFormat.samples : s.mixCopySamples;
+    // Never past either buffer, whatever the format record says.
+    const int32_t n = std::min({m_blockFormat.samples, s.mixCopySamples, static_cast<int32_t>(m_mixBlock.size())});
+    const bool copied = s.mixCopy && n > 0;
+    if (copied) std::memcpy(m_mixBlock.data(), s.mixCopy, static_cast<size_t>(n) * sizeof(int32_t));
     m_app->Unlock();
-    if (!copy || n <= 0) return nullptr;
+    if (!copied) return nullptr;
     if (count) *count = n;
-    return copy;
+    return m_mixBlock.data();
 }

@@ -45,7 +45,6 @@ public:
     static constexpr int32_t kMaxIconSize = 100;
     static constexpr int32_t kImageDivisor = 2;
     static constexpr int32_t kCloseImage = 19;
-    static constexpr int32_t kAlertImage = 20;
     // The alert id of the long press's "New mix?" question.
     static constexpr int32_t kNewMixAlert = 0x4E4D;
 
@@ -97,7 +96,8 @@ public:
     void DrawWaveform(KxGraphicsContext* ctx, int32_t w, int32_t h, uint32_t colour, const int32_t* buffer,
                       int32_t count);
     void DrawFeedback(KxGraphicsContext* ctx, int32_t w, int32_t h);
-    // The application's mix copy buffer and its usable length (values).
+    // The application's last mix block, copied under the sound lock (the
+    // render thread writes the buffer every block), and its length (values).
     const int32_t* GetMixCopy(int32_t* count);
 
     // ---- Settings of the mix, read when needed
@@ -144,6 +144,7 @@ protected:
     KxWidget* m_parentWidget;
     KxMutex m_mutex;
     KxRandom m_random;
+    std::vector<int32_t> m_mixBlock;  // GetMixCopy's copy of the mix block
     BrevlinBlockFormat m_blockFormat{};
     bool m_feedbackToggle = false;
     int32_t m_drift[3] = {255, 255, 255};

@@ -1,5 +1,7 @@
 #include "mixer_dialogs/chooser/Brevlin_SampleBrowse.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <new>
 #include <strings.h>
@@ -421,21 +423,23 @@ void Brevlin_SampleBrowse::PaintEntry(KxListPaintInfo* info)
     // The list leaves the rows to the painter: an unfilled row takes the list's background.
     info->ctx->FillRect(info->x, info->y, filled ? back : SkinColour(self->m_app, "lbc", 0xFFFFFF), info->w,
                         info->h);
+    // A content entry's preview triangle at the right; the name ends before it.
+    const BrevlinSkin* skin = self->m_app->GetMixerState().skin;
+    KxImage* image = KindOf(text) == kContentEntry && skin ? skin->GetImage(kCellImage) : nullptr;
+    if (image && (image->GetHeight() <= 0 || info->h <= 4))
+        image = nullptr;
+    const int32_t height = info->h - 4;
+    const int32_t width = image ? image->GetWidth() * height / image->GetHeight() : 0;
+    const int32_t x = info->x + info->w - kImageRightInset - width;
     if (KxFont* font = info->list ? info->list->GetRowFont() : nullptr)
     {
         const std::string shown = self->DisplayText(text);
-        info->ctx->DrawTextInBox(font, info->x + 5, info->y, info->w - 10, info->h, shown.c_str(),
+        const int32_t textWidth = image ? x - 5 - (info->x + 5) : info->w - 10;
+        info->ctx->DrawTextInBox(font, info->x + 5, info->y, std::max(0, textWidth), info->h, shown.c_str(),
                                  KxFont::CharCount(shown.c_str()), 4, fore);
     }
-    if (KindOf(text) != kContentEntry)
+    if (!image)
         return;
-    const BrevlinSkin* skin = self->m_app->GetMixerState().skin;
-    KxImage* image = skin ? skin->GetImage(kCellImage) : nullptr;
-    if (!image || image->GetHeight() <= 0 || info->h <= 4)
-        return;
-    const int32_t height = info->h - 4;
-    const int32_t width = image->GetWidth() * height / image->GetHeight();
-    const int32_t x = info->x + info->w - kImageRightInset - width;
     info->ctx->DrawImage(image, x, info->y + 2, width, height, 1.0f);
     info->value = static_cast<int64_t>(reinterpret_cast<intptr_t>(image));
     info->valueArea = x;

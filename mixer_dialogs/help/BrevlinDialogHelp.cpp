@@ -1,5 +1,6 @@
 #include "mixer_dialogs/help/BrevlinDialogHelp.h"
 
+#include <algorithm>
 #include <new>
 
 #include "mixer/app/BrevlinLists.h"
@@ -140,8 +141,16 @@ bool BrevlinDialogHelp::Build()
     params.parent = this;
     params.rowPainter = &PaintHelpRow;
     params.painterContext = this;
-    const int32_t x = skin->GetSkinValue("list", "x"), y = skin->GetSkinValue("list", "y");
-    const int32_t w = skin->GetSkinValue("list", "w"), h = skin->GetSkinValue("list", "h");
+    const int32_t x = skin->GetSkinValue("list", "x"), w = skin->GetSkinValue("list", "w");
+    int32_t y = skin->GetSkinValue("list", "y"), h = skin->GetSkinValue("list", "h");
+    // The skin's list area lies over the grid, under the mixer's top row;
+    // here it starts below the dialog's own buttons, keeping its bottom.
+    if (const KxGadget* ok = FindGadget("okbutton"); ok && ok->GetPosition().y + ok->GetHeight() > y)
+    {
+        const int32_t top = ok->GetPosition().y + ok->GetHeight();
+        h = std::max(0, h - (top - y));
+        y = top;
+    }
     if (m_listModel->CreateGadget(GetSurface(), &params, x, y, w, h) != 0)
         return false;
     KxGadget_List* list = m_listModel->GetListGadget();

@@ -110,10 +110,14 @@ std::string BrevlinChooseHintText(const BrevlinHintInputs& in, BrevlinHintMessag
             return text(toolMessages[in.tool]);
         if (in.cellText.empty())
             return text(101);
+        // The name is read from the file name alone: a pak's path would pass
+        // for a bare name and show whole.
+        const size_t slash = in.cellText.find_last_of("/\\");
+        const std::string file = slash == std::string::npos ? in.cellText : in.cellText.substr(slash + 1);
         int32_t bytes = 0, chars = 0;
-        const char* name = ParseContentFileName(in.cellText.c_str(), &bytes, &chars, 1);
+        const char* name = ParseContentFileName(file.c_str(), &bytes, &chars, 1);
         if (!name || bytes <= 0)
-            return in.cellText;
+            return file.empty() ? in.cellText : file;
         return std::string(name, static_cast<size_t>(bytes));
     }
     default: break;

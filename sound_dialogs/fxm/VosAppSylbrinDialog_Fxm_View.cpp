@@ -76,7 +76,8 @@ void VosAppSylbrinDialog_Fxm::LayoutView()
             params.text = image.c_str();
             params.font = font;
             params.colourFlags = KX_GADGET_C1 | KX_GADGET_C3;
-            params.textColour = 0x202020;
+            // The overlay title sits on the effect face's dark top strip.
+            params.textColour = 0xFFFFFF;
             params.backgroundColour = 0xFFFFFF;
             params.x = origin.x + box.x;
             params.y = origin.y + box.y;

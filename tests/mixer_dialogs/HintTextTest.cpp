@@ -70,6 +70,18 @@ TEST(HintText, TheKindTableAndItsVariants)
         {"track inline", with(17, [](BrevlinHintInputs& i) { i.cellText = "<fxm/>"; }), "m126", 0},
         {"empty cell", Kind(15), "m101", 0},
         {"content", with(15, [](BrevlinHintInputs& i) { i.cellText = "c_120-Pad-k.sylbrin"; }), "Pad", 0},
+        {"content of a pak",
+         with(15,
+              [](BrevlinHintInputs& i) {
+                  i.cellText = "quenvar/brevlin/paks/KX_RarAre1_DMaj/c_EP 4ths chord circle-k";
+              }),
+         "EP 4ths chord circle", 0},
+        {"audio of a pak",
+         with(15, [](BrevlinHintInputs& i) { i.cellText = "quenvar/brevlin/paks/KX_Pak.1/l_90-Drum loop-a.ogg"; }),
+         "Drum loop", 0},
+        {"unnamed file of a pak",
+         with(15, [](BrevlinHintInputs& i) { i.cellText = "quenvar/brevlin/paks/KX_Pak/noextension"; }),
+         "noextension", 0},
         {"copy", with(15, [](BrevlinHintInputs& i) { i.tool = 1; }), "m102", 0},
         {"paste",
          with(15,

@@ -16,6 +16,7 @@
 #include "tests/base/ZipTestUtil.h"
 #include "tests/common/TempFolder.h"
 #include "base/KxUtf8.h"
+#include "toolkit/adaptor/KxDrawableBitmap.h"
 #include "toolkit/adaptor/KxFont.h"
 #include "toolkit/adaptor/KxGuiAdaptor.h"
 #include "toolkit/adaptor/KxImage.h"
@@ -199,9 +200,18 @@ public:
         ++fontsMade;
         return font;
     }
+    // With drawableBitmaps set, blank bitmaps that draw nothing; else none.
+    KxDrawableBitmap* CreateDrawableBitmap(int32_t w, int32_t h, bool withAlpha) override
+    {
+        if (!drawableBitmaps) return KxGuiAdaptor::CreateDrawableBitmap(w, h, withAlpha);
+        auto* bitmap = new KxDrawableBitmap(nullptr, w, h);
+        bitmap->Init();
+        return bitmap;
+    }
     std::vector<std::string> attempts;
     int loads = 0;
     bool platformFonts = true;
+    bool drawableBitmaps = false;
     int fontsMade = 0;
 };
 

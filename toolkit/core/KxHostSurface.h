@@ -154,6 +154,16 @@ public:
     void SetCapture(KxWidget* widget) { m_capture = widget; }
     void AddListener(IKxWidgetFocusChangeListener* listener);
     void RemoveListener(IKxWidgetFocusChangeListener* listener);
+    // Where a key meant for the focus goes instead (answering the focus keeps
+    // it there): a program whose dialogs lie over one another hands keys to
+    // the one on top. Null removes it; GetKeyRouterContext says whose it is.
+    using KeyRouter = KxWidget* (*)(void* context, KxWidget* focus);
+    void SetKeyRouter(KeyRouter router, void* context)
+    {
+        m_keyRouter = router;
+        m_keyRouterContext = router ? context : nullptr;
+    }
+    void* GetKeyRouterContext() const { return m_keyRouterContext; }
 
     // ---- Events (any thread)
     // Takes ownership. Deleted at once when the close state is above 0;
@@ -223,6 +233,8 @@ protected:
     KxWidget* m_root = nullptr;
     KxWidget* m_capture = nullptr;
     KxWidget* m_focus = nullptr;
+    KeyRouter m_keyRouter = nullptr;
+    void* m_keyRouterContext = nullptr;
     KxMutex m_treeLock;
     bool m_closing = false;
     bool m_tearingDown = false;

@@ -160,7 +160,11 @@ bool KxHostSurface::OnMouseWheel(KxMouseEvent* event)
 bool KxHostSurface::OnKey(KxKeyEvent* event)
 {
     RebuildTable();
-    KxWidget* target = event->code < KX_MSG_FIRST && !event->toTarget ? m_focus : event->target;
+    const bool toFocus = event->code < KX_MSG_FIRST && !event->toTarget;
+    KxWidget* target = toFocus ? m_focus : event->target;
+    if (toFocus && m_keyRouter)
+        if (KxWidget* routed = m_keyRouter(m_keyRouterContext, m_focus); routed && IsWidgetAlive(routed))
+            target = routed;
     if (!IsWidgetAlive(target)) return false;
     event->target = target;
     return target->OnKey(event);

@@ -129,8 +129,8 @@ bool KxDialog_FileDialog::Init(KxWidget* parent, const KxFileDialogRequest& requ
     {
         m_favourites->SetShowTextEnd(true);
         FillFavourites();
+        // The rows show whole: here a folder's path starts with its "/".
         m_favourites->Hide();
-        m_favourites->SetItemCallback(&KxDialog_FileDialog::FavouriteText, nullptr);
     }
     if (m_request.noFavouritesFirst == 0 && m_favourites && m_favourites->GetCount() > 1 && !IsSaveMode())
         ShowFavourites();
@@ -146,13 +146,6 @@ std::string KxDialog_FileDialog::FieldText(KxGadget* field)
 {
     const char* text = field ? field->GetText() : nullptr;
     return text ? text : "";
-}
-
-const char* KxDialog_FileDialog::FavouriteText(KxListPaintInfo* info, void*)
-{
-    const char* text = info ? info->text : nullptr;
-    if (!text) return nullptr;
-    return text[0] == '/' && text[1] ? text + 1 : text;
 }
 
 void KxDialog_FileDialog::UpdateHostMenu() { KxSetOkCancelSoftKeys(this); }

@@ -110,7 +110,6 @@ private:
     void Finish(int32_t code);
     bool IsSaveMode() const { return (m_request.flags & KX_FILEDIALOG_SAVE) != 0; }
     static std::string FieldText(KxGadget* field);
-    static const char* FavouriteText(KxListPaintInfo* info, void* context);
     static void OnOkButton(KxGadget* gadget, void* user);
     static void OnCancelButton(KxGadget* gadget, void* user);
     static void OnFileList(KxGadget* gadget, void* user);

@@ -51,7 +51,7 @@ def main(folder):
     check(shot["help"].count(0, 60, 640, 40, (0, 0, 0), 60) > 60, "help: the bold heading")
     check(shot["help"].count(0, 262, 640, 200, HELP_LINK, 60) > 200, "help: the help links")
     check(shot["helpgrid"].count(0, 262, 640, 100, HELP_LINK, 60) == 0, "helpgrid: body text, no link, on top")
-    check(shot["helpgrid"].count(0, 380, 640, 40, HELP_LINK, 60) > 20, "helpgrid: the Back link")
+    check(shot["helpgrid"].count(0, 400, 640, 50, HELP_LINK, 60) > 20, "helpgrid: the Back link")
     box = (10, 856, 620, 28)
     check(shot["equaliser"].count(250, 856, 140, 28, HINT_INK, 60) > 30, "equaliser: the hint in the box's middle")
     check(shot["equaliser"].count(460, 856, 170, 28, HINT_INK, 60) == 0, "equaliser: centred, nothing at the right")

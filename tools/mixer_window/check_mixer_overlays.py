@@ -23,7 +23,7 @@ vis set (a playing mix):
   vis_long_esc.png  the question answered with Escape: the visualiser stays;
   vis_short.png   the left icon clicked: the visualiser closed, the main menu open.
 Every visualiser covers the grid and draws its two icons (the close tile
-with its cross).
+with its cross, the settings tile with its sliders).
 cmd set (the main menu's commands):
   cmd_weblinks.png  the web-links popup: seven rows, the first selected;
   cmd_group.png     its group heading clicked: the group's five rows;
@@ -144,12 +144,13 @@ def check_vis(folder):
         # The grid is covered: the first content cell and the level cells.
         check(pic.differing(shot["none"], 160, 120, 80, 56) > 2000, "%s: the grid shows" % name)
         # The icons: the close tile at the left with its white cross (centre
-        # and arm ends on the glyph, the tile's face beside it), the orange
-        # alert at the right.
+        # and arm ends on the glyph, the tile's face beside it), the same
+        # tile at the right with the settings' white sliders.
         check(near(pic.at(20, 50), (24, 30, 36), 12), "%s: no close icon: %r" % (name, pic.at(20, 50)))
         check(all(min(pic.at(x, y)) > 200 for x, y in ((50, 50), (36, 36), (64, 64), (36, 64), (64, 36))),
               "%s: no cross on the close icon" % name)
-        check(near(pic.at(590, 30), (224, 112, 32), 30), "%s: no alert icon: %r" % (name, pic.at(590, 30)))
+        check(near(pic.at(560, 90), (24, 30, 36), 12), "%s: no settings tile: %r" % (name, pic.at(560, 90)))
+        check(pic.count(565, 30, 50, 40, (255, 255, 255), 60) > 30, "%s: no sliders on the settings icon" % name)
 
     # Wave and Horizon: a line across the whole width about the middle, the
     # rest black; each column has ink within 160 px of mid-height.

@@ -123,8 +123,9 @@ def main():
     for track in range(12):
         top = 120 + track * 56
         check(stopped.count(0, top + 10, 80, 36, (255, 255, 255), 60) > 20, "stopped: no title for track %d" % track)
-    # The wordmark overlay in its box (blue ink among the dark background).
-    check(stopped.count(20, 840, 120, 44, (0x40, 0x90, 0xE0), 70) > 30, "stopped: no wordmark")
+    # The wordmark overlay in the skin's box (blue ink among the dark background).
+    mx, my, mw, mh = [skin_value(skin, "gadgets", "maso" + k) for k in "xywh"]
+    check(stopped.count(mx, my, mw, mh, (0x40, 0x90, 0xE0), 70) > 30, "stopped: no wordmark")
     # The play time "0:00" in white in the time box (236, 6, 164, 48).
     check(stopped.count(236, 6, 164, 48, (255, 255, 255), 60) > 30, "stopped: no play time")
 

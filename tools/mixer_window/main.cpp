@@ -49,8 +49,9 @@
 //                  tool ends the start screen before the first step
 //   fetch:FILE     curl http://127.0.0.1:8080/ into FILE, curl's exit code into FILE.rc
 //   sharelib:none  the file sharing binds no discovery library from now on
-// --share-library binds the file sharing's discovery library from PATH (the
-// tool has none of its own); the tool's sharing listens on loopback only.
+// --share-library binds the file sharing's discovery library from PATH
+// instead of the stand-in the build made (or, without that file, the one
+// installed beside the programs); the tool's sharing listens on loopback only.
 // --input-sine makes the null and offline audio inputs capture a sine of HZ
 // at half scale (the microphone recordings' checks).
 //   helpline:N,TEXT  waits (within the wait bound, else fails) until row N of the open quick
@@ -79,7 +80,8 @@
 //                  returned; releaseclock lets it go on
 // --snapshot writes a PNG of the window's component after the script and
 // exits (0 when written). Audio goes to the null device unless GEMVANE_AUDIO
-// says otherwise. Exit 1 when the mixer does not start or a step is unknown.
+// says otherwise. A mix that cannot be read opens the default mix with the
+// load alert over it. Exit 1 when the mixer does not start or a step is unknown.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,6 +218,10 @@ public:
             else steps = juce::StringArray::fromTokens(juce::String(value), " \t\n", "");
         }
         steps.removeEmptyStrings();
+        // The stand-in the build made, unless named otherwise; the tool lies
+        // outside the installation's layout that the programs search.
+        if (!args.contains("--share-library") && juce::File(GEMVANE_BUILT_KXBONJOUR).existsAsFile())
+            KxBonjour_Dll::SetPathForTests(GEMVANE_BUILT_KXBONJOUR);
         if (!std::getenv("GEMVANE_AUDIO")) setenv("GEMVANE_AUDIO", "null", 1);
         MyHttpServerOptions sharing;
         sharing.listenIp = "127.0.0.1";
@@ -244,7 +250,14 @@ public:
         if (!m_app)
             return Fail(1, "the mixer did not start");
         if (!OpenMix())
-            return Fail(1, "the mix did not open");
+        {
+            // A mix that cannot be read: the default mix with the load alert
+            // over it, as the mixer answers a mix it cannot load.
+            m_mix.clear();
+            if (!OpenMix())
+                return Fail(1, "the default mix did not open");
+            m_app->ShowMessageAlert("The mix couldn't be loaded!", "The Mix data appears to be invalid!");
+        }
         SetWindow(m_component, m_sound.get(), m_app);
         const bool startScreen = !steps.isEmpty() && steps[0] == "startscreen";
         if (!startScreen && m_app->IsSplashShown())

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/grid/mm_cellinfo.h"
@@ -520,4 +521,88 @@ TEST_F(MixerInputTest, AnEffectCellsTapOpensItsDialogAndAHoldItsEditorOrThePrese
     EXPECT_FALSE(app->IsLongPressArmed());
     EXPECT_TRUE(app->GetCellInfo(fx, first + 1)->vars.content.IsEmpty());
     EXPECT_EQ(1, g_fxDialogs);
+}
+
+namespace
+{
+// A dialog over the mixer that keeps the keys it is given.
+class KeyKeepingDialog : public KxWidget
+{
+public:
+    using KxWidget::KxWidget;
+    bool OnKey(KxKeyEvent* event) override
+    {
+        codes.push_back(event->code);
+        return true;
+    }
+    std::vector<int32_t> codes;
+};
+}  // namespace
+
+TEST_F(MixerInputTest, KeysGoToTheDialogOnTopOfTheStackWhereverTheFocusLies)
+{
+    auto* dialog = new KeyKeepingDialog(world.surface.get());
+    ASSERT_TRUE(dialog->Construct());
+    KxWidget* field = KxWidget::Create(world.surface.get());
+    dialog->AddChild(field, 0);
+    app->AddChild(dialog, 99);
+    world.sound->PushDialog(dialog);
+    auto escape = [&] {
+        auto* event = new KxKeyEvent();
+        event->code = KX_KEY_ESCAPE;
+        world.surface->DispatchEvent(event);
+    };
+    struct Case
+    {
+        const char* name;
+        KxWidget* focus;
+    };
+    // A focus the mixer took back, none, or the open list's.
+    app->OnToolsButton();
+    const Case cases[] = {{"the mixer", app}, {"nothing", nullptr}, {"the list", app->GetMenuList()->GetListGadget()}};
+    for (const Case& c : cases)
+    {
+        world.surface->SetFocus(c.focus);
+        const size_t before = dialog->codes.size();
+        escape();
+        EXPECT_EQ(before + 1, dialog->codes.size()) << c.name;
+        EXPECT_EQ(0, g_mainMenus) << c.name;
+        EXPECT_EQ(3, S().gridMode) << c.name << ": the list under the dialog stays";
+    }
+    // A widget of the top dialog keeps its own keys.
+    field->SetAcceptsFocus(true);
+    world.surface->SetFocus(field);
+    escape();
+    EXPECT_EQ(3u, dialog->codes.size());
+    // A hidden dialog takes none; off the stack, the mixer has its keys again.
+    dialog->Hide();
+    world.surface->SetFocus(app);
+    escape();
+    EXPECT_EQ(3u, dialog->codes.size());
+    EXPECT_EQ(0, S().gridMode) << "Escape closed the list";
+    dialog->Show();
+    world.sound->PopDialog(dialog);
+    escape();
+    EXPECT_EQ(3u, dialog->codes.size());
+    EXPECT_EQ(1, g_mainMenus);
+    app->RemoveChild(dialog);
+    dialog->Release();
+}
+
+TEST_F(MixerInputTest, EscapeInAFullWindowVisualiserOnlyStopsIt)
+{
+    world.adaptor->drawableBitmaps = true;  // the visualiser's trails
+    app->GetVisualSettings().visualiser.Assign("Black");
+    app->StartVisualiser(nullptr);
+    ASSERT_TRUE(app->IsVisualiserRunning());
+    world.surface->SetFocus(app);
+    auto* event = new KxKeyEvent();
+    event->code = KX_KEY_ESCAPE;
+    world.surface->DispatchEvent(event);
+    EXPECT_FALSE(app->IsVisualiserRunning());
+    EXPECT_EQ(nullptr, app->GetVisualiser());
+    EXPECT_EQ(0, g_mainMenus) << "no menu behind it";
+    EXPECT_TRUE(S().playing) << "the mix plays on";
+    EXPECT_TRUE(Key(KX_KEY_ESCAPE));
+    EXPECT_EQ(1, g_mainMenus) << "then the grid's Escape again";
 }

@@ -15,6 +15,7 @@
 #include "mixer/app/BrevlinScreenGeometry.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
+#include "mixer/visualiser/KxVisualiser.h"
 #include "tests/mixer/MixerAppTestSupport.h"
 #include "toolkit/gadgets/controls/KxGadget_Button.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
@@ -214,6 +215,46 @@ TEST_F(MixerScreen, ASkinWithAnotherGridIsRefusedAndOneWithTheSameGridCarriesThe
     BrevlinSkin* second = S().skin;
     app->SetSize(640, 922);
     EXPECT_EQ(second, S().skin);
+}
+
+TEST_F(MixerScreen, AVisualiserOpenAcrossASkinChangeRunsAfterItOverTheMixer)
+{
+    world.adaptor->drawableBitmaps = true;  // the visualiser's trails
+    // One open in a panel (as the visual settings preview) and one over the mixer.
+    KxWidget* panel = KxWidget::Create(app->GetSurface());
+    panel->SetSize(600, 400);
+    app->AddChild(panel, 1);
+    struct Case
+    {
+        const char* name;
+        KxWidget* parent;
+        int32_t height;
+    };
+    const Case cases[] = {{"in a panel", panel, 921}, {"over the mixer", app, 922}};
+    for (const Case& c : cases)
+    {
+        app->GetVisualSettings().visualiser.Assign("Black");
+        app->StartVisualiser(c.parent);
+        const KxVisualiser* before = app->GetVisualiser();
+        ASSERT_NE(nullptr, before) << c.name;
+        BrevlinSkin* old = S().skin;
+        ForceSkin(WriteSkinCopy(c.name[0] == 'i' ? "panel" : "full", "kitmissingc=\"0xff0000\"",
+                                "kitmissingc=\"0x00ff00\""));
+        app->SetSize(640, c.height);
+        ASSERT_NE(old, S().skin) << c.name;
+        EXPECT_TRUE(app->IsVisualiserRunning()) << c.name;
+        ASSERT_NE(nullptr, app->GetVisualiser()) << c.name;
+        EXPECT_EQ(app, app->GetVisualiser()->GetRealParent()) << c.name;
+    }
+    // None open: none after a change either.
+    app->StopVisualiser();
+    ForceSkin(WriteSkinCopy("none", "kitmissingc=\"0xff0000\"", "kitmissingc=\"0x0000ff\""));
+    app->SetSize(640, 923);
+    EXPECT_EQ(0x0000FF, S().skin->GetSkinValue("grid", "kitmissingc"));
+    EXPECT_EQ(nullptr, app->GetVisualiser());
+    EXPECT_FALSE(app->IsVisualiserRunning());
+    app->RemoveChild(panel);
+    panel->Release();
 }
 
 TEST_F(MixerScreen, TheVersionTextComesFromTheBlockCutTo19Characters)

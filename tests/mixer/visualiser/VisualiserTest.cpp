@@ -640,8 +640,13 @@ TEST_F(Visualiser, TheFeedCopiesEachBlockWhileAVisualiserRunsAndNeverAfterTheSto
     format.samples = 4096;
     vis->SetBlockFormat(format);
     int32_t n = 0;
-    EXPECT_EQ(s.mixCopy, vis->GetMixCopy(&n));
+    // The wave draws from its own copy, made under the lock: the render
+    // thread writes the buffer while a frame is drawn.
+    const int32_t* copy = vis->GetMixCopy(&n);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_NE(s.mixCopy, copy);
     EXPECT_EQ(64, n);
+    EXPECT_EQ(0, std::memcmp(s.mixCopy, copy, 64 * sizeof(int32_t)));
     // An offline render hands nothing over.
     s.offlineRender = true;
     world.app->FeedVisualiser(block.data(), 64, &tag);

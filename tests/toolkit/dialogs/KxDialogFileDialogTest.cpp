@@ -285,8 +285,9 @@ TEST_F(FileDialogTest, FavouriteFolders)
     EXPECT_TRUE(d->FavouritesShown()) << "open mode opens on the favourites";
     EXPECT_FALSE(d->GetFileList()->IsVisible());
     EXPECT_EQ(d->GetFavouritesList(), surface->GetFocus());
-    EXPECT_STREQ("songs/a", d->GetFavouritesList()->GetDisplayText(0)) << "shown without the leading '/'";
-    EXPECT_STREQ("/", d->GetFavouritesList()->GetDisplayText(5)) << "a lone '/' stays";
+    EXPECT_STREQ("/songs/a", d->GetFavouritesList()->GetDisplayText(0)) << "shown whole, with its leading '/'";
+    EXPECT_STREQ(documents.c_str(), d->GetFavouritesList()->GetDisplayText(4));
+    EXPECT_STREQ("/", d->GetFavouritesList()->GetDisplayText(5));
 
     d->GetFavouritesList()->SetSelectedIndex(3);
     Key(d, KX_KEY_SOFTKEY_OK);  // OK on the favourites chooses the row
