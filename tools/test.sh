@@ -2,7 +2,7 @@
 # Installs the dependencies, builds everything and runs the whole test suite.
 #   tools/test.sh              release build in build/
 #   tools/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
-#   tools/test.sh --tsan       ThreadSanitizer build in build-tsan/: the sound, synth, editor, mixer and plug-in test
+#   tools/test.sh --tsan       ThreadSanitizer build in build-tsan/: the sound, synth, editor, mixer, mixer-dialog and plug-in test
 #                              programs (the MIDI path end-to-end tests and the editor's MIDI
 #                              device thread among them; not the window tests); any report fails
 #   --only install|build|test  runs one step only (tools/ci-time.sh times them apart)
@@ -34,9 +34,10 @@ while [ $# -gt 0 ]; do
             compiler=()
             # The test programs of the threaded subsystems; not the checks that
             # drive whole programs and windows (they are not built here).
-            tests=(-L '^(sound|synth|editor|mixer|plugin)$'
+            tests=(-L '^(sound|synth|editor|mixer|mixer_dialogs|plugin)$'
                    -E '^(editor_window_tests_.*|gemvane_app_.*|.*_command_tests|editor_dialog_tests|plugin_vsti_symbols|plugin_host_check|mixer_window_.*)$')
-            tsan_targets=(gemvane_tests_sound gemvane_tests_synth gemvane_tests_editor gemvane_tests_mixer gemvane_tests_plugin) ;;
+            tsan_targets=(gemvane_tests_sound gemvane_tests_synth gemvane_tests_editor gemvane_tests_mixer gemvane_tests_plugin
+                          gemvane_tests_mixer_dialogs) ;;
     --only) only=$2; shift ;;
     *) echo "usage: $0 [--sanitize | --tsan] [--only install|build|test]" >&2; exit 2 ;;
   esac

@@ -33,6 +33,7 @@
 //   dismiss        Escape to the top dialog over the mixer, if any (a tap on a
 //                  content cell opens the cell's content dialog)
 //   logcell:C,R    prints the cell's content, repeat count and bars
+//   logload:C,R    prints whether the cell's content loaded (1) or not (0)
 //   logtop         adds the content dialog's exchange values, the chooser's
 //                  folder and selected entry
 //   awaitrepeat:N  waits (at most 10 s, else fails) until the content dialog's
@@ -372,6 +373,12 @@ private:
             if (!cell) return false;
             std::printf("cell %d,%d content=%s repeat=%d bars=%d\n", n[0], n[1], cell->vars.content.GetText(),
                         cell->vars.repeatBase, cell->vars.lengthBars);
+        }
+        else if (name == "logload" && ReadNumbers(value, 2, n))
+        {
+            const mm_cellinfo* cell = m_app->GetCellInfo(n[0], n[1]);
+            if (!cell) return false;
+            std::printf("cell %d,%d loaded=%d\n", n[0], n[1], cell->vars.cacheEntry && !cell->vars.loadFailed ? 1 : 0);
         }
         else if (name == "awaitrepeat" && ReadNumbers(value, 1, n))
             return Poll(TopName() == "BrevlinContentDialog" && m_app->GetCellDialogValues().repeatBase == n[0], delay);
