@@ -13,10 +13,13 @@ check FOLDER CHOSEN_LOG REOPENED_LOG HOME
                names_reopened.png (the reopened mix).
 
 usage: check_mixer_names.py prepare HOME | check FOLDER CHOSEN_LOG REOPENED_LOG HOME"""
+import base64
 import glob
+import io
 import os
 import sys
 import wave
+import zipfile
 
 USER = "quenvar/brevlin/paks/User_Content"
 NAME = "b: colon take.wav"
@@ -42,6 +45,20 @@ def lines(path):
         return [l.rstrip("\n") for l in f]
 
 
+def saved_text(path):
+    """A mix file's compact text: the file itself, or the one member of the
+    ZIP archive its link ("http://brevlin.org/?bvn3" + URL-safe Base64) holds."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at = data.find(b"?bvn")
+    if at >= 0:
+        payload = data[at + 5:].strip()
+        archive = base64.urlsafe_b64decode(payload + b"=" * (-len(payload) % 4))
+        with zipfile.ZipFile(io.BytesIO(archive)) as z:
+            data = b"".join(z.read(n) for n in z.namelist())
+    return data.decode("utf-8", "replace")
+
+
 def check(folder, chosen_log, reopened_log, home):
     failures = []
     chosen = lines(chosen_log)
@@ -58,9 +75,8 @@ def check(folder, chosen_log, reopened_log, home):
     if len(saved) != 1:
         failures.append("saved mixes: %r" % saved)
     else:
-        with open(saved[0], encoding="utf-8", errors="replace") as f:
-            if NAME not in f.read():
-                failures.append("the saved mix lacks the name")
+        if NAME not in saved_text(saved[0]):
+            failures.append("the saved mix lacks the name")
     reopened = lines(reopened_log)
     if "cell 2,1 content=%s/%s repeat=1 bars=0" % (USER, NAME) not in reopened:
         failures.append("reopened cell: %r" % reopened)
