@@ -395,20 +395,9 @@ bool KX_DIR::Fill(KxFileSystem* fs, const char* folder)
                 bool dot = std::strcmp(e->name, ".") == 0, dotDot = std::strcmp(e->name, "..") == 0;
                 sawDot |= dot;
                 sawDotDot |= dotDot;
-                int32_t size = 0;
-                bool isFolder = dot || dotDot;
-                if (!isFolder)
-                {
-                    KxString path(diskFolder);
-                    path.Append("/");
-                    path.Append(e->name);
-                    KxStatRecord st;
-                    if (KxStat(path.GetText(), &st) == 0)
-                    {
-                        size = st.size;
-                        isFolder = (st.mode & KX_STAT_FOLDER) != 0;
-                    }
-                }
+                // The listing's own status of each entry (links followed): no second look-up by path.
+                const bool isFolder = dot || dotDot || e->isFolder;
+                const int32_t size = isFolder ? 0 : e->size;
                 const size_t length = std::strlen(e->name);
                 if (!Append(e->name, length, isFolder, size)) return false;
                 listed.insert(FoldedName(e->name, length));
@@ -472,6 +461,7 @@ const KxOpenDir::Entry* KxOpenDir::Next()
     if (!e) return nullptr;
     std::memcpy(m_entry.name, e->name, sizeof(m_entry.name));
     m_entry.isFolder = e->isFolder;
+    m_entry.size = e->size;
     return &m_entry;
 }
 

@@ -136,6 +136,7 @@ public:
     {
         char name[260];
         uint8_t isFolder;
+        int32_t size;  // a file's bytes as listed; 0 for a folder or when unknown
     };
 
     KxOpenDir() = default;
