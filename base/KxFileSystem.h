@@ -18,6 +18,7 @@ class KxStream;
 // The most a whole-file read takes when its caller names no smaller bound
 // (the buffer's size and its NUL must fit an int32).
 constexpr int32_t kKxMaxWholeFileBytes = INT32_MAX - 1;
+
 class KX_DIR;
 
 // One mounted archive: from memory (bytes not copied, must outlive the mount)
