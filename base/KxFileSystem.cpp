@@ -1,9 +1,12 @@
 #include "base/KxFileSystem.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <unordered_set>
 
 #include "base/KxMemory.h"
 #include "base/KxStream.h"
@@ -105,39 +108,46 @@ KxFileSystem* KxFileSystem::ForContext(const KxContext* context)
     return nullptr;
 }
 
-unsigned char* KxReadDiskFile(KxContext*, const char* name, int32_t* size)
+unsigned char* KxReadDiskFile(KxContext*, const char* name, int32_t* size, int32_t maxBytes)
 {
     if (size) *size = 0;
     if (!name || !name[0]) return nullptr;
     if (StartsWithHttp(name)) return CopyOfName(name, size);
     KxString native(name);
     KxPath::ToNativeSeparators(native);
-    KxStatRecord st;
-    if (KxStat(native.GetText(), &st) != 0 || (st.mode & KX_STAT_FOLDER) || st.size >= INT32_MAX) return nullptr;
-    FILE* f = KxOpenFile(native.GetText(), "rb");
+    // The size is checked on the open file: nothing is read from a file over the bound.
+    int64_t length = 0;
+    FILE* f = KxOpenRegularFile(native.GetText(), &length);
     if (!f) return nullptr;
+    const int64_t bound = maxBytes < 0 ? 0 : std::min<int64_t>(maxBytes, kKxMaxWholeFileBytes);
+    if (length > bound)
+    {
+        std::fclose(f);
+        return nullptr;
+    }
     unsigned char* out = nullptr;
     try
     {
-        out = static_cast<unsigned char*>(KxMalloc(static_cast<uint64_t>(st.size) + 1));
+        out = static_cast<unsigned char*>(KxMalloc(static_cast<uint64_t>(length) + 1));
     }
     catch (const std::bad_alloc&)
     {
         out = nullptr;
     }
-    bool ok = out && std::fread(out, 1, static_cast<size_t>(st.size), f) == static_cast<size_t>(st.size);
+    // Exactly the size at the open: a file that shrank meanwhile is a failed read.
+    bool ok = out && std::fread(out, 1, static_cast<size_t>(length), f) == static_cast<size_t>(length);
     std::fclose(f);
     if (!ok)
     {
         KxFree(out);
         return nullptr;
     }
-    out[st.size] = 0;
-    if (size) *size = st.size;
+    out[length] = 0;
+    if (size) *size = static_cast<int32_t>(length);
     return out;
 }
 
-unsigned char* KxFileSystem::ReadFile(const char* name, int32_t* size, bool tryDisk)
+unsigned char* KxFileSystem::ReadFile(const char* name, int32_t* size, bool tryDisk, int32_t maxBytes)
 {
     if (size) *size = 0;
     if (!name) return nullptr;
@@ -145,11 +155,11 @@ unsigned char* KxFileSystem::ReadFile(const char* name, int32_t* size, bool tryD
     if (tryDisk)
     {
         if (KxIsAbsolutePath(name))
-            if (unsigned char* bytes = KxReadDiskFile(m_context, name, size)) return bytes;
+            if (unsigned char* bytes = KxReadDiskFile(m_context, name, size, maxBytes)) return bytes;
         if (!HasParentComponent(name))
         {
             KxFile docs = KxFile::InDocuments(m_context, name, false);
-            if (unsigned char* bytes = KxReadDiskFile(m_context, docs.GetText(), size)) return bytes;
+            if (unsigned char* bytes = KxReadDiskFile(m_context, docs.GetText(), size, maxBytes)) return bytes;
         }
     }
     KxString wanted = Normalised(name, false);
@@ -161,7 +171,11 @@ unsigned char* KxFileSystem::ReadFile(const char* name, int32_t* size, bool tryD
         {
             const KxZipItem* item = reader.GetItem(i);
             if (KxStrICmp(item->GetMatchingName().GetText(), wanted.GetText()) == 0)
-                return reader.ReadItem(*item, size);  // a damaged first match is not looked for further
+            {
+                // A damaged or over-long first match is not looked for further.
+                if (item->GetSize() < 0 || item->GetSize() > maxBytes) return nullptr;
+                return reader.ReadItem(*item, size);
+            }
         }
     }
     return nullptr;
@@ -347,17 +361,25 @@ bool KX_DIR::Append(const char* name, size_t length, bool folder, int32_t size)
     return true;
 }
 
-bool KX_DIR::Contains(const char* name, size_t length) const
+namespace
 {
-    for (KxDirEntry* e = m_head; e; e = e->next)
-        if (std::strlen(e->name) == length && KxStrNICmp(e->name, name, static_cast<int32_t>(length)) == 0) return true;
-    return false;
+// The name with ASCII letters lowered: names in one listing are unique without regard to case.
+std::string FoldedName(const char* name, size_t length)
+{
+    std::string folded(name, length);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
 }
+}  // namespace
 
 bool KX_DIR::Fill(KxFileSystem* fs, const char* folder)
 {
     KxBase::Init();
     bool sawDot = false, sawDotDot = false;
+    // Every name listed so far, folded: an archive name the disk (or an
+    // earlier archive) gave already is left out, in one look-up however big the folder.
+    std::unordered_set<std::string> listed;
 
     // Disk part, in the platform listing's order.
     KxString diskFolder = KxIsAbsolutePath(folder) ? KxString(folder)
@@ -373,21 +395,12 @@ bool KX_DIR::Fill(KxFileSystem* fs, const char* folder)
                 bool dot = std::strcmp(e->name, ".") == 0, dotDot = std::strcmp(e->name, "..") == 0;
                 sawDot |= dot;
                 sawDotDot |= dotDot;
-                int32_t size = 0;
-                bool isFolder = dot || dotDot;
-                if (!isFolder)
-                {
-                    KxString path(diskFolder);
-                    path.Append("/");
-                    path.Append(e->name);
-                    KxStatRecord st;
-                    if (KxStat(path.GetText(), &st) == 0)
-                    {
-                        size = st.size;
-                        isFolder = (st.mode & KX_STAT_FOLDER) != 0;
-                    }
-                }
-                if (!Append(e->name, std::strlen(e->name), isFolder, size)) return false;
+                // The listing's own status of each entry (links followed): no second look-up by path.
+                const bool isFolder = dot || dotDot || e->isFolder;
+                const int32_t size = isFolder ? 0 : e->size;
+                const size_t length = std::strlen(e->name);
+                if (!Append(e->name, length, isFolder, size)) return false;
+                listed.insert(FoldedName(e->name, length));
             }
         }
     }
@@ -418,7 +431,7 @@ bool KX_DIR::Fill(KxFileSystem* fs, const char* folder)
                 }
                 const char* slash = std::strchr(rest, '/');
                 size_t length = slash ? static_cast<size_t>(slash - rest) : std::strlen(rest);
-                if (length == 0 || Contains(rest, length)) continue;
+                if (length == 0 || !listed.insert(FoldedName(rest, length)).second) continue;
                 if (!Append(rest, length, slash != nullptr, item->GetSize())) return false;
             }
         }
@@ -448,6 +461,7 @@ const KxOpenDir::Entry* KxOpenDir::Next()
     if (!e) return nullptr;
     std::memcpy(m_entry.name, e->name, sizeof(m_entry.name));
     m_entry.isFolder = e->isFolder;
+    m_entry.size = e->size;
     return &m_entry;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,11 @@
 
 class KxContext;
 class KxStream;
+
+// The most a whole-file read takes when its caller names no smaller bound
+// (the buffer's size and its NUL must fit an int32).
+constexpr int32_t kKxMaxWholeFileBytes = INT32_MAX - 1;
+
 class KX_DIR;
 
 // One mounted archive: from memory (bytes not copied, must outlive the mount)
@@ -58,7 +64,10 @@ public:
     // The whole file, NUL-terminated, from KxMalloc (free with KxFree), and its
     // size; null when no layer holds it or the first archive entry found is damaged.
     // A name beginning "http://" comes back as its own bytes for later stages.
-    unsigned char* ReadFile(const char* name, int32_t* size, bool tryDisk = true);
+    // A file or entry over maxBytes is refused unread, as is a disk name that
+    // is not a regular file (a pipe or a device never blocks the read).
+    unsigned char* ReadFile(const char* name, int32_t* size, bool tryDisk = true,
+                            int32_t maxBytes = kKxMaxWholeFileBytes);
     // An owning memory-block stream over ReadFile's bytes; null when not found.
     KxStream* OpenStream(const char* name);
     // 0 with the record filled (archive files: mode 0; folders: 0x4000), or -1.
@@ -88,8 +97,11 @@ private:
 };
 
 // Reads a named disk file whole (NUL-terminated, KxMalloc) with its size; a
-// name beginning "http://" gives a copy of itself. Null on any failure.
-unsigned char* KxReadDiskFile(KxContext* context, const char* name, int32_t* size);
+// name beginning "http://" gives a copy of itself. Only a regular file is
+// read, opened without waiting (a pipe or a device is refused at once), and
+// only when its size is at most maxBytes. Null on any failure.
+unsigned char* KxReadDiskFile(KxContext* context, const char* name, int32_t* size,
+                              int32_t maxBytes = kKxMaxWholeFileBytes);
 
 // One entry of a merged listing.
 struct KxDirEntry
@@ -112,7 +124,6 @@ private:
     friend class KxFileSystem;
     bool Fill(KxFileSystem* fs, const char* folder);
     bool Append(const char* name, size_t length, bool folder, int32_t size);
-    bool Contains(const char* name, size_t length) const;
     KxDirEntry* m_head = nullptr;
     KxDirEntry* m_tail = nullptr;
     KxDirEntry* m_cursor = nullptr;
@@ -126,6 +137,7 @@ public:
     {
         char name[260];
         uint8_t isFolder;
+        int32_t size;  // a file's bytes as listed; 0 for a folder or when unknown
     };
 
     KxOpenDir() = default;

@@ -84,7 +84,8 @@ class LowImpactStream
 public:
     explicit LowImpactStream(const char* path) : m_path(path)
     {
-        FILE* f = KxOpenFile(path, "rb");
+        // A pipe or device named like an archive must not hang a mount.
+        FILE* f = KxOpenRegularFile(path, nullptr);
         m_openable = f != nullptr;
         if (f) std::fclose(f);
     }
@@ -94,7 +95,7 @@ public:
     bool EnsureOpen()
     {
         if (m_file) return true;
-        m_file = KxOpenFile(m_path.c_str(), "rb");
+        m_file = KxOpenRegularFile(m_path.c_str(), nullptr);
         if (!m_file) return false;
         if (std::fseek(m_file, m_position, SEEK_SET) != 0)
         {

@@ -10,6 +10,7 @@ struct KxFolderEntry
     KxFolderEntry* next;
     char name[260];    // NUL-terminated; longer names are skipped
     uint8_t isFolder;  // 1 for a folder
+    int32_t size;      // a file's bytes (capped at INT32_MAX); 0 for a folder or when unknown
 };
 
 struct KxFolderListing

@@ -83,9 +83,11 @@ KxFolderListing* KxScanFolder(const char* folderPath)
         if (std::strlen(d->d_name) > KX_MAX_PATH) continue;
         struct stat st;
         // Follow links so a linked folder lists as a folder; a dangling link is a file.
-        bool folder = fstatat(fd, d->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        const bool found = fstatat(fd, d->d_name, &st, 0) == 0;
+        const bool folder = found && S_ISDIR(st.st_mode);
         KxFolderEntry* e = NewEntry(d->d_name, folder);
         if (!e) { failed = true; break; }
+        if (found && !folder) e->size = st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
         entries.push_back(e);
     }
     closedir(dir);

@@ -37,6 +37,12 @@ bool KxResolvePathCase(const char* path, std::string& resolved);
 // fopen that applies the case fallback to read modes. Null when it does not open.
 FILE* KxOpenFile(const char* path, const char* mode);
 
+// Opens a regular file for reading ("rb") without waiting on the open: a pipe,
+// a device, a socket or a folder is refused at once (errno EINVAL for those).
+// The case fallback applies as in KxOpenFile; size gets the file's size at the
+// open. Null when it does not open.
+FILE* KxOpenRegularFile(const char* path, int64_t* size);
+
 // Creates the folder and its missing parents. 0 on success, or when the path
 // already exists as a folder or a file; otherwise the errno value.
 int KxPlatformCreateFolder(const char* path);

@@ -120,6 +120,50 @@ FILE* KxOpenFile(const char* path, const char* mode)
     return f;
 }
 
+namespace
+{
+// O_NONBLOCK: opening a pipe with no writer, or some devices, would wait.
+FILE* OpenRegular(const char* path, int64_t* size)
+{
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    {
+        close(fd);
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, "rb");
+    if (!f)
+    {
+        close(fd);
+        return nullptr;
+    }
+    if (size) *size = static_cast<int64_t>(st.st_size);
+    return f;
+}
+}  // namespace
+
+FILE* KxOpenRegularFile(const char* path, int64_t* size)
+{
+    if (size) *size = 0;
+    if (!path || !*path) return nullptr;
+    FILE* f = OpenRegular(path, size);
+    if (!f && errno == ENOENT)
+    {
+        std::string resolved;
+        if (KxResolvePathCase(path, resolved)) f = OpenRegular(resolved.c_str(), size);
+    }
+    return f;
+}
+
 int KxPlatformCreateFolder(const char* path)
 {
     if (!path || !*path) return ENOENT;

@@ -33,6 +33,10 @@ case "$name" in
   listlist_xspf_fuzz) max_len=$((8 << 20)) ;;
   mru_list_fuzz) max_len=$((256 << 10)) ;;
   pak_xml_fuzz|rom_font_metrics_fuzz|unit_parameters_fuzz|unit_dialog_fuzz) max_len=65536 ;;
+  # A help page as long as a licence page may be (with its condition texts).
+  help_markup_fuzz) max_len=$((64 << 10)) ;;
+  # Past the server's request-path bound, so its refusal is reached too.
+  share_path_fuzz) max_len=$((8 << 10)) ;;
   *) max_len=${FUZZ_MAX_LEN:-4096} ;;
 esac
 # An input slower than FUZZ_TIMEOUT seconds is reported as a finding.

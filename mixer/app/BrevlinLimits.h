@@ -41,6 +41,12 @@ constexpr int32_t kBrevlinMaxFxScanUnits = 256;
 // The mix path (field 2): a longer text is refused and the path kept. A
 // path to load or save, a mix name and a save name over it are refused too.
 constexpr int32_t kBrevlinMaxMixPathBytes = 254;
+// A cell's content path (not a share text): a mix keeps no longer one, and
+// the chooser offers none it could not keep.
+constexpr int32_t kBrevlinMaxContentPathBytes = 255;
+// A content path from a mix that the mixer will not open is still kept in its
+// cell, unplayed, up to this length (a longer one cannot come from a chooser).
+constexpr int32_t kBrevlinMaxKeptContentBytes = 4096;
 // A mix link (prefix and Base64) or a mix file holding one: a longer input is
 // refused before it is decoded. The decoded archive is then at most 3/4 of it.
 constexpr int32_t kBrevlinMaxMixLinkBytes = 12 << 20;

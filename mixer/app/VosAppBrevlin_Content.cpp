@@ -64,7 +64,7 @@ uint8_t* ContentReadHook(void* context, const char* path, int32_t* size, int32_t
     KxContext* app = s->vos ? s->vos->GetAppContext() : nullptr;
     KxFileSystem* files = app ? app->GetFileSystem() : nullptr;
     int32_t n = 0;
-    uint8_t* bytes = files ? files->ReadFile(path, &n) : nullptr;
+    uint8_t* bytes = files ? files->ReadFile(path, &n, true, kBrevlinMaxCachedFileBytes) : nullptr;
     if (!bytes || n <= 0)
     {
         KxFree(bytes);

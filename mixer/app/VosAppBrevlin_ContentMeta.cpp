@@ -14,6 +14,7 @@
 #include "mixer/content/BrevlinTagScan.h"
 #include "mixer/grid/BrevlinGridMath.h"
 #include "mixer/grid/mm_cellinfo.h"
+#include "mixer/mix/BrevlinMixPaths.h"
 #include "sound/VosContext.h"
 
 namespace brevlin_content_meta
@@ -127,6 +128,8 @@ void VosAppBrevlin::GetContentPlayback(const mm_cellinfo* cell, int32_t* ratio, 
     const std::string path = cell ? cell->vars.content.GetText() : "";
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return;
+    // A kept path the mixer will not open is not looked beside either.
+    if (!BrevlinIsAllowedContentPath(m_state.vos ? m_state.vos->GetAppContext() : GetContext(), path.c_str())) return;
     const std::string folder = path.substr(0, slash);
     const size_t parent = folder.rfind('/');
     const std::string folderName = parent == std::string::npos ? folder : folder.substr(parent + 1);

@@ -75,7 +75,7 @@ void BrevlinRunAutoDeleteList(KxContext* context)
         return;
     const std::string list = KxPlatformAppDataFolder() + "/" + kBrevlinAutoDeleteName;
     int32_t size = 0;
-    unsigned char* bytes = KxReadDiskFile(context, list.c_str(), &size);
+    unsigned char* bytes = KxReadDiskFile(context, list.c_str(), &size, kBrevlinMaxAutoDeleteBytes);
     if (bytes && size > 0 && size <= kBrevlinMaxAutoDeleteBytes)
     {
         const char* text = reinterpret_cast<const char*>(bytes);
@@ -204,10 +204,12 @@ int32_t VosAppBrevlin::ReadAndDeleteTextFile(const char* name, KxString& buffer)
         return -1;
     const std::string path = DocumentsPath(app, name);
     int32_t size = 0;
-    unsigned char* bytes = KxReadDiskFile(app, path.c_str(), &size);
-    if (!bytes)
+    unsigned char* bytes = KxReadDiskFile(app, path.c_str(), &size, kBrevlinMaxSmallTextBytes);
+    // A regular file over the bound is deleted unread; anything else stays.
+    KxStatRecord record;
+    if (!bytes && (KxStat(path.c_str(), &record) != 0 || (record.mode & 0xF000) != KX_STAT_REGULAR))
         return -1;
-    if (size > 0 && size <= kBrevlinMaxSmallTextBytes)
+    if (bytes && size > 0)
         buffer.Assign(reinterpret_cast<const char*>(bytes), size);
     KxFree(bytes);
     KxDeletePath(app, path.c_str());

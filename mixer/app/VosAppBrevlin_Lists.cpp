@@ -30,6 +30,22 @@
 
 namespace brevlin_lists
 {
+// Why a chosen content path cannot go into a cell (the mix reader would not
+// take it back), or null when it can.
+const char* ContentNameProblem(KxContext* context, const char* path)
+{
+    if (BrevlinIsAllowedContentPath(context, path))
+        return nullptr;
+    if (std::strlen(path) > static_cast<size_t>(kBrevlinMaxContentPathBytes))
+        return "This content's path is longer than a mix can keep (255 bytes). Move or rename the file and "
+               "choose it again.";
+    for (const char* c = path; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F)
+            return "This content's name holds a control character, which a mix cannot keep. Rename the file and "
+                   "choose it again.";
+    return "This content lies outside the content folders, where a mix cannot keep it.";
+}
+
 const char kPaksFolder[] = "quenvar/brevlin/paks";
 const char kPaksPrefix[] = "quenvar/brevlin/paks/";
 const char kUserContentPrefix[] = "quenvar/brevlin/paks/User_Content/";
@@ -394,6 +410,11 @@ int32_t VosAppBrevlin::AssignContentToCell(const char* path)
 {
     if (!path)
         return -999;
+    if (const char* why = brevlin_lists::ContentNameProblem(m_state.vos ? m_state.vos->GetAppContext() : GetContext(), path))
+    {
+        ShowMessageAlert("Content not allowed", why);
+        return -999;
+    }
     UpdateSoftKeys();
     // The browse folder: the chosen path up to its last "/".
     const char* slash = std::strrchr(path, '/');
@@ -439,11 +460,18 @@ int32_t VosAppBrevlin::CheckContentForMix(const char* path, bool tell)
     const char* slash = std::strrchr(p, '/');
     if (*p == '[' || !slash)
         return 0;
+    // What a mix cannot read back is never put into a cell: it would vanish at the next open.
+    const char* why = ContentNameProblem(m_state.vos ? m_state.vos->GetAppContext() : GetContext(), p);
+    if (why)
+    {
+        if (tell)
+            ShowMessageAlert("Content not allowed", why);
+        return -999;
+    }
     const std::string folder(p, static_cast<size_t>(slash - p));
     const char* own = m_currentPak.folderPath.GetText();
     if (*own && strcasecmp(folder.c_str(), own) == 0)
         return 0;
-    const char* why = nullptr;
     const bool userContent = strncasecmp(p, kUserContentPrefix, sizeof kUserContentPrefix - 1) == 0;
     if (!userContent && strncasecmp(p, kPaksPrefix, sizeof kPaksPrefix - 1) == 0)
         why = "This content belongs to another pak and cannot go into this mix.";

@@ -100,7 +100,7 @@ uint8_t* AudioCache::ReadBytes(const char* path, int32_t* size, int32_t* result)
     if (m_config.read) return m_config.read(m_config.context, path, size, result);
     KxContext* app = m_config.vos ? m_config.vos->GetAppContext() : nullptr;
     KxFileSystem* files = app ? app->GetFileSystem() : nullptr;
-    uint8_t* bytes = files ? files->ReadFile(path, size) : nullptr;
+    uint8_t* bytes = files ? files->ReadFile(path, size, true, kBrevlinMaxCachedFileBytes) : nullptr;
     if (!bytes) *result = -999;
     return bytes;
 }

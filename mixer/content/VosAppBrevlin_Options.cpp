@@ -33,7 +33,7 @@ uint8_t* ReadBounded(KxContext* app, const char* path, int32_t maxBytes, int32_t
     if (files->Stat(path, &record) != 0 || (record.mode & KX_STAT_FOLDER) || record.size > maxBytes)
         return nullptr;
     int32_t n = 0;
-    unsigned char* bytes = files->ReadFile(path, &n);
+    unsigned char* bytes = files->ReadFile(path, &n, true, maxBytes);
     if (!bytes || n <= 0 || n > maxBytes)
     {
         KxFree(bytes);

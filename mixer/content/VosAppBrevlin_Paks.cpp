@@ -101,7 +101,7 @@ uint8_t* VosAppBrevlin::ReadMixFile(const char* name, int32_t* length, int32_t* 
     if (!files || files->Stat(name, &record) != 0 || (record.mode & KX_STAT_FOLDER) || record.size > maxBytes)
         return nullptr;
     int32_t n = 0;
-    unsigned char* bytes = files->ReadFile(name, &n);
+    unsigned char* bytes = files->ReadFile(name, &n, true, maxBytes);
     if (!bytes || n <= 0 || n > maxBytes)
     {
         KxFree(bytes);

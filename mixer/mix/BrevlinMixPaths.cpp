@@ -10,18 +10,47 @@
 #include "base/KxSafePath.h"
 #include "base/KxString.h"
 #include "base/KxSystem.h"
+#include "base/KxUtf8.h"
 #include "composer/storedforms/GemvaneStoredForms.h"
 #include "mixer/app/BrevlinLimits.h"
 #include "sound/modules/VosMomSniff.h"
 
 namespace
 {
-constexpr size_t kMaxContentPathBytes = 255;
 const char kFxFolder[] = "quenvar/brevlin/fx/";
 
 bool StartsWithNoCase(const char* text, const char* prefix)
 {
     return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// A relative content name: components that are not "..", no control byte. A
+// ":" is an ordinary character of a Linux file name ("Take 1: intro.wav"):
+// the name stays inside its folder by its components, not by its characters.
+bool IsContentRelativeName(const char* name)
+{
+    if (!name || name[0] == '/' || name[0] == '\\')
+        return false;
+    bool anyComponent = false;
+    const char* start = name;
+    for (const char* p = name;; ++p)
+    {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == 0 || c == '/' || c == '\\')
+        {
+            const size_t length = static_cast<size_t>(p - start);
+            if (length == 2 && start[0] == '.' && start[1] == '.')
+                return false;
+            anyComponent |= length > 0 && !(length == 1 && start[0] == '.');
+            if (c == 0)
+                return anyComponent;
+            start = p + 1;
+        }
+        else if (c < 0x20 || c == 0x7F)
+        {
+            return false;
+        }
+    }
 }
 }  // namespace
 
@@ -32,7 +61,7 @@ bool BrevlinIsAllowedContentPath(KxContext* context, const char* path)
     if (std::strncmp(path, kGemvaneShareTextPrefix, kGemvaneShareTextPrefixLength) == 0 ||
         std::strncmp(path, kSylbrinShareTextPrefix, kSylbrinShareTextPrefixLength) == 0)
         return true;
-    if (std::strlen(path) > kMaxContentPathBytes)
+    if (std::strlen(path) > static_cast<size_t>(kBrevlinMaxContentPathBytes))
         return false;
     if (path[0] == '/')
     {
@@ -42,9 +71,27 @@ bool BrevlinIsAllowedContentPath(KxContext* context, const char* path)
         const KxString documents = KxGetDocumentsFolder(context).GetPath();
         const int32_t n = documents.GetLength();
         return n > 0 && std::strncmp(path, documents.GetText(), static_cast<size_t>(n)) == 0 && path[n] == '/' &&
-               KxIsSafeRelativeName(path + n + 1);
+               IsContentRelativeName(path + n + 1);
     }
-    return KxIsSafeRelativeName(path) && StartsWithNoCase(path, "quenvar/");
+    return IsContentRelativeName(path) && StartsWithNoCase(path, "quenvar/");
+}
+
+bool BrevlinKeepsContentPath(KxContext* context, const char* path)
+{
+    return BrevlinIsAllowedContentPath(context, path) ||
+           std::strlen(path) <= static_cast<size_t>(kBrevlinMaxKeptContentBytes);
+}
+
+std::string BrevlinRefusedContentLine(const char* path)
+{
+    constexpr int32_t kShownChars = 80;
+    std::string line = "Not opened (name not allowed): ";
+    const char* text = path ? path : "";
+    if (KxUtf8CharCount(text) > kShownChars)
+        line.append(text, static_cast<size_t>(KxUtf8ByteCount(text, kShownChars))).append("...");
+    else
+        line += text;
+    return line;
 }
 
 bool BrevlinIsAllowedFxmName(const char* name)

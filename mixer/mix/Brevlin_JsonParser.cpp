@@ -305,8 +305,8 @@ void Brevlin_JsonParser::SetCellText(const KxString& text)
     switch (m_id)
     {
     case 0:
-        // A path the loader may not open leaves the cell empty.
-        if (BrevlinIsAllowedContentPath(app, text.GetText()))
+        // A path the loader may not open is kept, unplayed, and named in the load alert.
+        if (BrevlinKeepsContentPath(app, text.GetText()))
         {
             d.content = text;
             m_loaded.emplace_back(m_cell, m_track);

@@ -273,6 +273,11 @@ void VosAppBrevlin::ScanMissingPaks(const std::vector<std::pair<int32_t, int32_t
         const mm_cellinfo* cell = GetTrackCell(at.second, at.first);
         if (!cell || !cell->vars.loadFailed)
             continue;
+        if (!BrevlinIsAllowedContentPath(app, cell->vars.content.GetText()))
+        {
+            missing->insert(BrevlinRefusedContentLine(cell->vars.content.GetText()));
+            continue;
+        }
         KxString pak, folder;
         if (!BrevlinPakOfContentPath(cell->vars.content.GetText(), pak, folder))
             continue;

@@ -104,7 +104,7 @@ bool VosAppBrevlin::ReadXmlMix(const char* sourcePath, const char* data, int32_t
                                std::set<std::string>* missing)
 {
     (void)sourcePath;
-    (void)missing;  // this form reports no missing content
+    // This form reports no missing paks, only content it will not open.
     BrevlinMixerState& s = m_state;
     if (!data || length < 0 || length > kBrevlinMaxMixFileBytes || !s.skin)
         return false;
@@ -212,9 +212,14 @@ bool VosAppBrevlin::ReadXmlMix(const char* sourcePath, const char* data, int32_t
                 continue;
             CellVariableData& d = cell->vars;
             d.cellMode = 0;
+            // A path the loader may not open is kept, unplayed, and named in the load alert.
             if (Attribute(cellTag, "file", attribute) && !attribute.empty())
-                d.content.Assign(BrevlinIsAllowedContentPath(s.vos ? s.vos->GetAppContext() : GetContext(), attribute.c_str()) ? attribute.c_str()
-                                                                                              : "");
+            {
+                KxContext* context = s.vos ? s.vos->GetAppContext() : GetContext();
+                d.content.Assign(BrevlinKeepsContentPath(context, attribute.c_str()) ? attribute.c_str() : "");
+                if (missing && d.content.IsNotEmpty() && !BrevlinIsAllowedContentPath(context, attribute.c_str()))
+                    missing->insert(BrevlinRefusedContentLine(attribute.c_str()));
+            }
             if (IntAttribute(cellTag, "type", value))
                 d.cellMode = value >= 0 && value <= 2 ? value : 0;
             if (IntAttribute(cellTag, "sskip", value))

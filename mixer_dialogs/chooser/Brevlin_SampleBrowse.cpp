@@ -232,7 +232,9 @@ void Brevlin_SampleBrowse::PositionOnCell()
     }
     if (!files || !files->Exists(folder.c_str(), 2))
         folder = kContentRoot;
-    Refill(folder.c_str());
+    // The folder the chooser has just listed is not listed again (a big one costs the screen's thread).
+    if (KxStrICmp(folder.c_str(), GetFolder().c_str()) != 0)
+        Refill(folder.c_str());
 
     // 3: skip and silent cells.
     if (mode == 1 || mode == 2)

@@ -213,7 +213,7 @@ int32_t VosAppHelpViewer::Load(const std::string& requested, const std::string* 
         if (!files || name.empty() || files->Stat(name.c_str(), &record) != 0)
             return -1;
         int32_t size = 0;
-        unsigned char* bytes = files->ReadFile(name.c_str(), &size);
+        unsigned char* bytes = files->ReadFile(name.c_str(), &size, true, kBrevlinHelpRawPageBytes);
         if (!bytes)
             return -1;
         if (size > 0 && size <= kBrevlinHelpRawPageBytes)

@@ -6,7 +6,13 @@
 #include "tests/base/ZipTestUtil.h"
 #include "tests/common/TempFolder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -322,6 +328,67 @@ TEST_F(FileSystemTest, DiskLookupFallsBackToOtherCase)
     EXPECT_EQ("File.TXT", names.front());
     EXPECT_EQ(1, std::count_if(names.begin(), names.end(),
                                [](const std::string& n) { return n == "File.TXT" || n == "file.txt"; }));
+}
+
+// Disk names that are not plain files, or are over the caller's bound, are
+// refused at once and unread: a pipe with no writer never blocks the read, a
+// huge sparse file is never allocated, and the archives still answer for a
+// refused disk file (as for a missing one).
+TEST_F(FileSystemTest, SpecialAndOversizedDiskFilesAreRefusedWithoutBlocking)
+{
+    MountMemory({{"quenvar/pipe.txt", "archived pipe"}});
+    m_tmp.MakeFolder("Documents/quenvar");
+    const std::string pipe = m_docs + "/quenvar/pipe.txt";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    const std::string sparse = m_docs + "/sparse.txt";
+    {
+        const int fd = open(sparse.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(0, ftruncate(fd, (int64_t(2) << 30) - 2));  // about 2 GB, no blocks
+        close(fd);
+    }
+    m_tmp.Write("Documents/ten.txt", "0123456789");
+    m_tmp.MakeFolder("Documents/folder.txt");
+
+    struct Case
+    {
+        const char* name;
+        int32_t bound;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"quenvar/pipe.txt", kKxMaxWholeFileBytes, "archived pipe"},  // the archive's entry, not the pipe
+        {pipe.c_str(), kKxMaxWholeFileBytes, "<null>"},
+        {"/dev/zero", kKxMaxWholeFileBytes, "<null>"},
+        {"sparse.txt", 64 << 10, "<null>"},
+        {"folder.txt", kKxMaxWholeFileBytes, "<null>"},
+        {"ten.txt", 10, "0123456789"},
+        {"ten.txt", 9, "<null>"},
+        {"quenvar/pipe.txt", 12, "<null>"},  // an archive entry over the bound
+    };
+    for (const Case& c : cases)
+    {
+        // A read that blocked would be released by a writer after a while, and fail the case.
+        auto read = std::async(std::launch::async, [&] {
+            int32_t size = -1;
+            unsigned char* data = m_fs.ReadFile(c.name, &size, true, c.bound);
+            std::string out = data ? std::string(reinterpret_cast<char*>(data), static_cast<size_t>(size)) : "<null>";
+            KxFree(data);
+            return out;
+        });
+        if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        {
+            const int unblock = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            read.wait();
+            if (unblock >= 0) close(unblock);
+            ADD_FAILURE() << c.name << " blocked";
+            continue;
+        }
+        EXPECT_EQ(c.want, read.get()) << c.name << " bound " << c.bound;
+    }
+    int32_t size = -1;
+    EXPECT_EQ(nullptr, KxReadDiskFile(Context(), pipe.c_str(), &size));
+    EXPECT_EQ(0, size);
 }
 
 }  // namespace kx_file_system_test

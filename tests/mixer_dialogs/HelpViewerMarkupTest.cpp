@@ -3,7 +3,9 @@
 // and licence pages read as files; the text panel's callbacks.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -12,6 +14,7 @@
 #include "base/StringResource.h"
 #include "mixer_dialogs/help/VosAppHelpViewer.h"
 #include "mixer_dialogs/help/VosAppLibTextpanel.h"
+#include "tests/common/PipeWatch.h"
 #include "tests/mixer/MixerAppTestSupport.h"
 #include "toolkit/core/KxGraphicsContext.h"
 #include "toolkit/core/KxGuiEvent.h"
@@ -227,6 +230,34 @@ TEST_F(HelpViewerMarkupTest, TheLicenceLinkReadsItsPageRawAndBounded)
     viewer->OpenPage(licence.c_str(), nullptr, true);
     EXPECT_EQ(-1, viewer->FollowPendingLink());
     EXPECT_EQ("Terms", view.rows.at(0));
+}
+
+// A licence page that is a named pipe or a huge sparse file is refused
+// without waiting or reading: the page shown stays.
+TEST_F(HelpViewerMarkupTest, ALicencePageAsAPipeOrAHugeFileIsRefusedAtOnce)
+{
+    ASSERT_EQ(0, Open("help"));
+    const std::vector<std::string> shown = view.rows;
+    const std::string pipe = world.home / "pipe.txt";
+    ASSERT_TRUE(PipeWatch::Make(pipe));
+    const std::string huge = world.home / "huge.txt";
+    {
+        const int fd = open(huge.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(0, ftruncate(fd, (int64_t(2) << 30) - 2));  // about 2 GB, no blocks
+        close(fd);
+    }
+    for (const std::string& page : {pipe, huge})
+    {
+        viewer->SetLicencePage(page.c_str());
+        const PipeWatch::Result result = PipeWatch::Run({pipe}, [&] {
+            viewer->OpenPage(page.c_str(), nullptr, true);
+            EXPECT_EQ(-1, viewer->FollowPendingLink()) << page;
+        });
+        EXPECT_EQ(0, result.waitedOn) << page;
+        EXPECT_LT(result.peakGrowthMb, 200) << page;
+        EXPECT_EQ(shown, view.rows) << page;
+    }
 }
 
 TEST(HelpViewerLimits, TextsAreCutOnCharacterBoundaries)

@@ -246,9 +246,10 @@ TEST_F(MenuDialogsTest, ButtonsWithoutTheirDialogAreDisabled)
     for (const bool registered : {false, true})
     {
         BrevlinDialogOpeners openers = saved;
-        openers.newMix = registered ? [](VosAppBrevlin*, BrevlinNewRandomizeValues*, BrevlinPak**) { return true; }
+        // "+" makes each lambda a function pointer, the type both compilers give "? :" with nullptr.
+        openers.newMix = registered ? +[](VosAppBrevlin*, BrevlinNewRandomizeValues*, BrevlinPak**) { return true; }
                                     : nullptr;
-        openers.visualSettings = registered ? [](VosAppBrevlin*) { return true; } : nullptr;
+        openers.visualSettings = registered ? +[](VosAppBrevlin*) { return true; } : nullptr;
         VosAppBrevlin::SetDialogOpeners(openers);
         ASSERT_TRUE(BrevlinMenuDialog::Show(app));
         BrevlinMenuDialog* menu = BrevlinMenuDialog::GetOpen();

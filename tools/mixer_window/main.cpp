@@ -35,6 +35,7 @@
 //   logcell:C,R    prints the cell's content, repeat count and bars
 //   logmode        prints "mode N entries=E selected=S": the grid's mode and
 //                  the rows of the list it shows in place of the grid
+//   logload:C,R    prints whether the cell's content loaded (1) or not (0)
 //   logtop         adds the content dialog's exchange values, the chooser's
 //                  folder and selected entry
 //   awaitrepeat:N  waits (within the wait bound, else fails) until the content dialog's
@@ -389,6 +390,12 @@ private:
             if (!cell) return false;
             std::printf("cell %d,%d content=%s repeat=%d bars=%d\n", n[0], n[1], cell->vars.content.GetText(),
                         cell->vars.repeatBase, cell->vars.lengthBars);
+        }
+        else if (name == "logload" && ReadNumbers(value, 2, n))
+        {
+            const mm_cellinfo* cell = m_app->GetCellInfo(n[0], n[1]);
+            if (!cell) return false;
+            std::printf("cell %d,%d loaded=%d\n", n[0], n[1], cell->vars.cacheEntry && !cell->vars.loadFailed ? 1 : 0);
         }
         else if (name == "awaitrepeat" && ReadNumbers(value, 1, n))
             return Poll(TopName() == "BrevlinContentDialog" && m_app->GetCellDialogValues().repeatBase == n[0], delay);

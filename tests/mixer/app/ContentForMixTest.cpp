@@ -62,6 +62,41 @@ TEST_F(ContentForMixTest, OwnPakSpecialEntriesAndBareNamesPassOtherPaksAreRefuse
     EXPECT_EQ(-999, app->CheckContentForMix(nullptr, true));
 }
 
+// What the chooser lets into a cell the mix reader reads back: a ":" name
+// goes in and survives a save and a reopen; a name the reader would refuse
+// is refused at choosing, with a message.
+TEST_F(ContentForMixTest, WhatTheChooserTakesTheMixReaderReadsBack)
+{
+    const std::string user = "quenvar/brevlin/paks/User_Content/";
+    const struct
+    {
+        std::string path;
+        int32_t answer;
+    } cases[] = {{user + "Take 1: intro.wav", 0},
+                 {world.Doc("quenvar/recordings/b: colon take.wav"), 0},
+                 {user + "a\tb.wav", -999},
+                 {user + std::string(kBrevlinMaxContentPathBytes - user.size() - 3, 'x') + ".wav", -999},
+                 {user + std::string(kBrevlinMaxContentPathBytes - user.size() - 4, 'x') + ".wav", 0}};
+    BrevlinMixerState& s = app->GetMixerState();
+    const int32_t x = s.skin->GetFirstTrackCellX() + 1, y = s.skin->GetFirstTrackCellY() + 2;
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.answer, app->CheckContentForMix(c.path.c_str(), true)) << c.path;
+        if (c.answer != 0)
+        {
+            EXPECT_STREQ("Content not allowed", app->GetLastAlertHeading().GetText()) << c.path;
+            continue;
+        }
+        app->SetCellContentByName(x, y, c.path.c_str());
+        KxString mix;
+        app->BuildCompactMix("quenvar/brevlin/paks/User_Content/Names.brevlin", mix);
+        app->ClearMix();
+        ASSERT_EQ(0, app->LoadMix("Names.brevlin", reinterpret_cast<const uint8_t*>(mix.GetText()), mix.GetLength(),
+                                  false));
+        EXPECT_STREQ(c.path.c_str(), app->GetCellInfo(x, y)->vars.content.GetText());
+    }
+}
+
 TEST_F(ContentForMixTest, AnotherTempoIsRefusedOnlyWhenThePakFollowsNoTempo)
 {
     app->GetMixerState().tempo.SetBpm(120);

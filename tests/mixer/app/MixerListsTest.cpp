@@ -353,14 +353,17 @@ TEST_F(MixerListsTest, TheContentListShowsTheHomeLabelAndHidesMessagesFolders)
     app->ScanContentFolder(contentList, nullptr, false, 0);
     EXPECT_TRUE(has("l_Soft_melody-ks.sylbrin"));
 
-    // A chosen path whose folder is over the field keeps the browse folder.
+    // A chosen path longer than a mix can keep is refused with a message:
+    // the cell and the browse folder stay.
     const std::string deep = kListsRar + std::string(300, 'd') + "/x.wav";
-    app->AssignContentToCell(deep.c_str());
+    EXPECT_EQ(-999, app->AssignContentToCell(deep.c_str()));
+    EXPECT_STREQ("Content not allowed", app->GetLastAlertHeading().GetText());
+    EXPECT_STREQ(chosen.c_str(), app->GetCellInfo(2, 3)->vars.content.GetText());
     EXPECT_STREQ((kListsRar + "loops").c_str(), app->GetBrowseFolder().GetText());
 
     // Putting the content again keeps the cell's content.
     app->ReplaceCellContent(2, 3);
-    EXPECT_STREQ(deep.c_str(), app->GetCellInfo(2, 3)->vars.content.GetText());
+    EXPECT_STREQ(chosen.c_str(), app->GetCellInfo(2, 3)->vars.content.GetText());
 }
 
 // Each built-in pak, made current, lists its content in the chooser, and a

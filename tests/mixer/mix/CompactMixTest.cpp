@@ -6,6 +6,8 @@
 
 #include "base/KxRandom.h"
 #include "editor/rules/GemvaneRulePresets.h"
+#include "mixer/app/BrevlinLimits.h"
+#include "mixer/mix/BrevlinMixPaths.h"
 #include "tests/mixer/mix/MixFormsSupport.h"
 
 namespace
@@ -173,26 +175,37 @@ TEST_F(MixFormsTest, HostileValuesAreBroughtIntoRange)
 
 TEST_F(MixFormsTest, PathsFromAMixAreCheckedBeforeUse)
 {
-    // Content paths: the loader's rule. A refused path leaves the cell empty.
+    // Content paths: the loader's rule. A refused path is kept in its cell,
+    // never opened (the cell fails), and named in the load alert; only one
+    // longer than any chooser could give is dropped.
     struct Path
     {
         std::string path;
+        bool opened;
         bool kept;
+        std::string written;  // the path as the mix text holds it, when escaped
     };
     const Path paths[] = {
-        {"quenvar/brevlin/paks/KX_A/a.ogg", true},
-        {world.Doc("quenvar/recordings/r.wav"), true},
-        {"http://gemvane.org/?gmv2abc", true},
-        {"/etc/passwd", false},
-        {"quenvar/../../etc/passwd", false},
-        {"secret.txt", false},
-        {"C:/x.ogg", false},
-        {"quenvar/" + std::string(300, 'a') + ".ogg", false},
+        {"quenvar/brevlin/paks/KX_A/a.ogg", true, true, ""},
+        {"quenvar/brevlin/paks/KX_A/Take 1: intro.ogg", true, true, ""},
+        {world.Doc("quenvar/recordings/b: colon take.wav"), true, true, ""},
+        {"http://gemvane.org/?gmv2abc", true, true, ""},
+        {"/etc/passwd", false, true, ""},
+        {"quenvar/../../etc/passwd", false, true, ""},
+        {"secret.txt", false, true, ""},
+        {"C:/x.ogg", false, true, ""},
+        {"quenvar/a\001b.ogg", false, true, "quenvar/a\\u0001b.ogg"},
+        {"quenvar/" + std::string(300, 'a') + ".ogg", false, true, ""},
+        {"quenvar/" + std::string(kBrevlinMaxKeptContentBytes, 'a') + ".ogg", false, false, ""},
     };
     for (const Path& p : paths)
     {
-        ASSERT_TRUE(Read("{\"m\":[{\"g\":[0,90]},{\"t1\":[{\"c2\":[0,\"" + p.path + "\"]}]}]}")) << p.path;
-        EXPECT_EQ(p.kept ? p.path : "", Cell(1, 2).content.GetText()) << p.path;
+        const std::string written = p.written.empty() ? p.path : p.written;
+        ASSERT_TRUE(Read("{\"m\":[{\"g\":[0,90]},{\"t1\":[{\"c2\":[0,\"" + written + "\"]}]}]}")) << written;
+        EXPECT_EQ(p.kept ? p.path : "", Cell(1, 2).content.GetText()) << written;
+        EXPECT_EQ(p.opened || !p.kept ? 0u : 1u, missing.count(BrevlinRefusedContentLine(p.path.c_str()))) << written;
+        if (p.kept && !p.opened)
+            EXPECT_EQ(1, Cell(1, 2).loadFailed) << written;
     }
     // The mix path: a pak folder and a file name in the paks folder within
     // 254 bytes, else the path the clear before the read chose stays (a free

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "mixer/mix/BrevlinMixPaths.h"
 #include "mixer/mix/BrevlinMixText.h"
 #include "tests/mixer/mix/MixFormsSupport.h"
 
@@ -114,10 +115,15 @@ TEST_F(MixFormsTest, XmlMixHostileInput)
     EXPECT_EQ(0, S().playMode[0]);
     EXPECT_EQ(0, S().muteSolo[0]);
     EXPECT_EQ(-1, S().lockedCell[0]);
-    EXPECT_TRUE(Cell(0, 1).content.IsEmpty());
+    // A path the mixer will not open is kept unplayed (a save keeps it) and named once.
+    EXPECT_STREQ("/etc/passwd", Cell(0, 1).content.GetText());
+    EXPECT_EQ(1, Cell(0, 1).loadFailed);
     EXPECT_EQ(0, Cell(0, 1).cellMode);
     EXPECT_EQ(0, Cell(0, 1).startPosition);
-    EXPECT_TRUE(Cell(0, 2).content.IsEmpty());
+    EXPECT_STREQ("quenvar/../../x.ogg", Cell(0, 2).content.GetText());
+    EXPECT_EQ(1, Cell(0, 2).loadFailed);
+    EXPECT_EQ(1u, missing.count(BrevlinRefusedContentLine("/etc/passwd")));
+    EXPECT_EQ(1u, missing.count(BrevlinRefusedContentLine("quenvar/../../x.ogg")));
     EXPECT_TRUE(Cell(0, 0).content.IsEmpty());
     // Cut and empty texts.
     for (const char* cut : {"<global tempo=\"12", "<track id=\"0\" midivol=\"", "<track", "", "<cell id=\"0\" file=\"q"})

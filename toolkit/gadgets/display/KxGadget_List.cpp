@@ -184,7 +184,10 @@ int32_t KxGadget_List::Insert(const char* text, int64_t value, KxImage* image, i
         m_highlighted = 0;
     }
     m_tapThreshold = m_rowHeight;
-    Relayout();
+    if (index == n)
+        PlaceAppendedRow();
+    else
+        Relayout();
     RepaintUnlessSuppressed();
     return index;
 }
@@ -623,6 +626,28 @@ void KxGadget_List::Relayout()
         m_maxOffset = 1;
     else
         m_maxOffset = std::max<int32_t>(1, Clamp32(int64_t(m_items.back().bottom) + m_offset - (int64_t(GetHeight()) - 1)));
+    PlaceThumb();
+}
+
+void KxGadget_List::PlaceAppendedRow()
+{
+    // The rows above keep their places: a list filled row by row costs one
+    // step per row, not one pass over the list per row.
+    Item& item = m_items.back();
+    const int64_t content = int64_t(m_contentHeight) + item.height;
+    if (content >= INT32_MAX || m_offset > content + 1)
+    {
+        Relayout();
+        return;
+    }
+    const int64_t y = int64_t(Inner()) - m_offset + m_contentHeight;
+    item.top = Clamp32(y);
+    item.bottom = Clamp32(y + item.height - 1);
+    m_contentHeight = static_cast<int32_t>(content);
+    if (GetHeight() == 0)
+        m_maxOffset = 1;
+    else
+        m_maxOffset = std::max<int32_t>(1, Clamp32(int64_t(item.bottom) + m_offset - (int64_t(GetHeight()) - 1)));
     PlaceThumb();
 }
 

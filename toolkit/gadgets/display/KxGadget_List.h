@@ -270,6 +270,8 @@ private:
     int32_t Insert(const char* text, int64_t value, KxImage* image, int32_t position);
     void PlaceRows();
     void Relayout();
+    // Relayout's result after a row was added at the end, without a pass over the list.
+    void PlaceAppendedRow();
     void PlaceThumb();
     int32_t Overflow(const Item& item) const;
     void ScrollIntoView(int32_t index);

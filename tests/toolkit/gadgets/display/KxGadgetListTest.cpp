@@ -473,6 +473,59 @@ TEST_F(ListTest, SelectingScrollsTheRowIntoView)
     EXPECT_EQ(nullptr, list->GetText());
 }
 
+// A row added at the end is placed without a pass over the list (a folder of
+// thousands of entries fills in one step per row): every row, the content
+// height, the scroll range and the thumb are where a whole layout puts them.
+TEST_F(ListTest, RowsAddedAtTheEndLieWhereAWholeLayoutPutsThem)
+{
+    struct Case
+    {
+        const char* what;
+        int before;      // rows before the appends
+        int wheel;       // wheel steps down before the appends
+        int tallRow;     // a row of twice the height, or -1
+        bool emptyText;  // the appended rows without text
+    };
+    const Case cases[] = {{"into an empty list", 0, 0, -1, false},
+                          {"after a short list", 3, 0, -1, false},
+                          {"scrolled down", 60, 20, -1, false},
+                          {"after a tall row", 40, 5, 7, true},
+                          {"scrolled to the end", 60, 1000, 3, false}};
+    for (const Case& c : cases)
+    {
+        KxGadget_List* list = Make(300);
+        Fill(list, c.before);
+        const int32_t rh = list->GetRowHeight();
+        static const int marker = 0;
+        KxListItemStyle tall;
+        tall.pointer = &marker;
+        tall.height = 2 * rh;
+        if (c.tallRow >= 0) ASSERT_EQ(0, list->SetItemStyle(c.tallRow, &tall));
+        KxMouseEvent wheel;
+        wheel.kind = KxMouseEvent::kWheel;
+        wheel.wheel = -c.wheel;
+        list->OnMouseWheel(&wheel);
+        for (int i = 0; i < 40; ++i) list->AddItem(c.emptyText ? nullptr : "added", KxGadget_List::kAppend);
+
+        std::vector<int32_t> tops;
+        for (int32_t i = 0; i < list->GetCount(); ++i) tops.push_back(list->GetItemTop(i));
+        const int32_t offset = list->GetScrollOffset(), content = list->GetContentHeight(),
+                      range = list->GetMaxScroll(), thumb = list->GetThumbPosition(), length = list->GetThumbLength();
+        EXPECT_EQ(rh * (c.before + 40 + (c.tallRow >= 0 ? 1 : 0)), content) << c.what;
+        // The same size again lays the whole list out anew; the selection (row 0) is not scrolled to.
+        list->ClearSelection();
+        list->SetSize(list->GetWidth(), list->GetHeight());
+        std::vector<int32_t> whole;
+        for (int32_t i = 0; i < list->GetCount(); ++i) whole.push_back(list->GetItemTop(i));
+        EXPECT_EQ(whole, tops) << c.what;
+        EXPECT_EQ(list->GetScrollOffset(), offset) << c.what;
+        EXPECT_EQ(list->GetContentHeight(), content) << c.what;
+        EXPECT_EQ(list->GetMaxScroll(), range) << c.what;
+        EXPECT_EQ(list->GetThumbPosition(), thumb) << c.what;
+        EXPECT_EQ(list->GetThumbLength(), length) << c.what;
+    }
+}
+
 TEST_F(ListTest, NotificationsGoToTheCallbackOrTheReceiver)
 {
     struct Seen
