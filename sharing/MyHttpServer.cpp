@@ -334,16 +334,21 @@ std::shared_ptr<const std::string> MyHttpServer::CachedIndex(bool wholeRoot)
     return cache.page;
 }
 
-std::string MyHttpServer::IndexPage(const std::string& folder, bool absolute) const
+void MyHttpServer::ListTree(std::string& archives, std::string& files, const std::string& folder, bool absolute) const
 {
-    std::string archives;
-    std::string files;
     int32_t seen = 0;
     std::set<std::pair<uint64_t, uint64_t>> folders;
     struct stat st{};
     if (stat(folder.c_str(), &st) == 0)
         folders.insert({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
     ListInto(archives, files, folder, absolute, 0, seen, folders);
+}
+
+std::string MyHttpServer::IndexPage(const std::string& folder, bool absolute) const
+{
+    std::string archives;
+    std::string files;
+    ListTree(archives, files, folder, absolute);
     std::string page = kPageHead;
     page.reserve(page.size() + archives.size() + files.size() + sizeof(kPageTail));
     page += archives;
@@ -356,12 +361,7 @@ void MyHttpServer::ListFolder(std::string& page, const std::string& folder, Shar
 {
     std::string archives;
     std::string files;
-    int32_t seen = 0;
-    std::set<std::pair<uint64_t, uint64_t>> folders;
-    struct stat st{};
-    if (stat(folder.c_str(), &st) == 0)
-        folders.insert({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
-    ListInto(archives, files, folder, absolute, 0, seen, folders);
+    ListTree(archives, files, folder, absolute);
     page += pass == ShareListPass::Archives ? archives : files;
 }
 

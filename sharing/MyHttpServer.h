@@ -109,6 +109,8 @@ private:
     bool StartListening(bool again);
     // A connection to the listening port and nothing more (wakes the listener).
     void PokeListener() const;
+    // The whole tree below folder in one walk: its archives and its files.
+    void ListTree(std::string& archives, std::string& files, const std::string& folder, bool absolute) const;
     // One walk fills both passes: archives and files.
     void ListInto(std::string& archives, std::string& files, const std::string& folder, bool absolute, int depth,
                   int32_t& seen, std::set<std::pair<uint64_t, uint64_t>>& folders) const;
