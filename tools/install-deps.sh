@@ -16,7 +16,7 @@ PACKAGES=(
   libasound2-dev libdlib-dev libavahi-client-dev wrk curl libvorbisidec-dev libogg-dev libflac-dev libvorbis-dev
   libjpeg-dev libpng-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
-  xvfb xauth xdg-utils zip unzip xdotool x11-utils x11-apps xclip desktop-file-utils tesseract-ocr
+  xvfb xauth xdg-utils zip unzip xdotool x11-utils x11-apps xclip desktop-file-utils
   timgm6mb-soundfont fluidsynth python3 python3-mido sox locales
   gigtools libgig-dev fonts-dejavu-core vorbis-tools
   ardour muse

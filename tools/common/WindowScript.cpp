@@ -208,6 +208,13 @@ bool WindowScript::RunStep(const std::string& step, int* delay)
         std::printf("gadget %s x=%d y=%d w=%d h=%d\n", value.c_str(), p.x, p.y, gadget->GetWidth(),
                     gadget->GetHeight());
     }
+    else if (name == "logtext" && !value.empty())
+    {
+        KxGadget* gadget = TopGadget(value);
+        if (!gadget) return false;
+        std::printf("text %s=%s\n", value.c_str(), gadget->GetText() ? gadget->GetText() : "");
+        std::fflush(stdout);
+    }
     else if (name == "logtop")
     {
         std::printf("top %s", TopName().c_str());

@@ -19,6 +19,7 @@
 //                    and height; xgadgetmove:NAME,PX,PY the pointer moved there
 //                    (a drag while pressed)
 //   loggadget:NAME   prints "gadget NAME x=X y=Y w=W h=H" (window pixels)
+//   logtext:NAME     prints "text NAME=TEXT": what the top dialog's gadget NAME shows
 //   logtop           prints "top NAME" and what the tool adds for that dialog
 //   waitdialog:NAME  the steps go on once the top dialog has that name (the
 //                    tool's home name: no dialog over its home widget)
