@@ -153,10 +153,21 @@ protected:
     {
         if (server) server->Release();
         server = nullptr;
-        // The test's own nodes and samples leave the cells before they go.
+        // The test's own nodes and samples leave the cells before they go;
+        // a node the mixer made for a cell (its content loaded) is let go.
+        const auto own = [this](KxBase* node) {
+            for (VosFxP* n : m_nodes)
+                if (static_cast<KxBase*>(n) == node) return true;
+            return false;
+        };
         for (int32_t t = 0; t < State().trackCount; ++t)
             for (int32_t c = 0; c < skin->GetCellsPerTrack(); ++c)
-                if (mm_cellinfo* cell = Cell(t, c)) cell->vars.Reset();
+                if (mm_cellinfo* cell = Cell(t, c))
+                {
+                    for (KxBase* node : {cell->vars.player, cell->vars.audioStream})
+                        if (node && !own(node)) node->Release();
+                    cell->vars.Reset();
+                }
         if (app) app->GetMixerState().equaliser = m_equaliser;
         for (VosFxP* node : m_nodes) node->Release();
         for (KxStream* stream : m_streams) stream->Release();
