@@ -600,8 +600,11 @@ def scenario_floating(app, work):
         deadline = time.time() + 20
         while time.time() < deadline and asked[0] in s.windows():
             time.sleep(0.3)
-        time.sleep(0.5)
-        image = s.shot()
+        if answer == "Escape":
+            # The question's area is painted again late on a loaded display.
+            image = shot_until(s, lambda im: (network_frame(im, x, y, w, h) or (0, None))[1] == vy, timeout=20)
+        else:
+            image = s.shot()
         image.write_png("floating_after_%s.png" % answer.lower(), (x, y, x + w, y + h))
         kept = network_frame(image, x, y, w, h)
         if answer == "Escape":
