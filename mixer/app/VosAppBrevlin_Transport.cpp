@@ -254,6 +254,12 @@ void VosAppBrevlin::SetAudioFormat(int32_t rate, int32_t channels)
     StopPlayback(false);
     ReleaseServer();
     ReleaseCellPlayers();
+    // The new format empties the cache: no cell may keep an entry it frees
+    // (the cells' reload below would release it, the engine read it).
+    if (BrevlinSkin* skin = s.skin)
+        for (int32_t r = 0; r < skin->GetRowCount(); ++r)
+            for (int32_t c = 0; c < skin->GetColumnCount(); ++c)
+                if (mm_cellinfo* cell = skin->GetCell(c, r)) cell->vars.cacheEntry = nullptr;
     s.outputRate = rate;
     s.outputChannels = channels == 1 ? 1 : 2;
     s.bytesPerFrame = 4 * s.outputChannels;
