@@ -549,10 +549,12 @@ def scenario_floating(app, work):
         return
     window = found[0]
     x, y, w, h = s.geometry(window)
+    _, first_frame = wait_frame(s, x, y, w, h)
     s.run_second(second, timeout=60)
     image, frame = wait_frame(s, x, y, w, h)
-    deadline = time.time() + 20
-    while frame is not None and frame[1] < y + 150 and time.time() < deadline:  # the first document's view
+    # The second window cascades over the first: its view lies elsewhere.
+    deadline = time.time() + 30
+    while (frame is None or frame == first_frame) and time.time() < deadline:
         time.sleep(0.3)
         image = s.shot()
         frame = network_frame(image, x, y, w, h)
