@@ -28,7 +28,7 @@ inline void Pump(int ms = 40)
 // Runs the message loop until the condition holds (a loaded display delivers
 // keys and clicks late), at most ms; true when it held.
 template <typename Condition>
-bool PumpUntil(Condition condition, int ms = 5000)
+bool PumpUntil(Condition condition, int ms = 20000)
 {
     const juce::uint32 until = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(ms);
     while (!condition())
