@@ -97,9 +97,11 @@ if step test; then
     fi
     # Each re-run is named, so a green run that needed one shows in the output.
     echo "== the failed tests once more, one at a time"
-    if [ -f Testing/Temporary/LastTestsFailed.log ]; then
-      sed -n 's/^[0-9]*:\(.*\)$/== re-run: \1/p' Testing/Temporary/LastTestsFailed.log
-    fi
-    ctest --output-on-failure -j 1 --rerun-failed
+    failed=$(sed -n 's/^[0-9]*:\(.*\)$/\1/p' Testing/Temporary/LastTestsFailed.log 2>/dev/null || true)
+    [ -n "$failed" ] || exit 1
+    echo "$failed" | sed 's/^/== re-run: /'
+    # By name: a test's number is not the same in every selection of tests.
+    names=$(echo "$failed" | sed 's/[][\\.*^$()+?{}|]/\\&/g' | paste -sd '|')
+    ctest --output-on-failure -j 1 -R "^($names)\$"
   fi
 fi

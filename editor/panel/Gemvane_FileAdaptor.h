@@ -145,7 +145,8 @@ private:
     bool m_recording = false;
     void* m_recordingContext = nullptr;
     bool m_listen = false;
-    bool m_playing = false;
+    // Read by the window as it paints, set by whoever plays (a host thread in the plug-in).
+    std::atomic<bool> m_playing{false};
     VosMomObserverRecord m_observerRecord{};
 
     struct PlayArguments

@@ -87,7 +87,10 @@ def tsan_main(host, so, data):
             check(code == 0 and reports == 0 and "TIMEOUT" not in err,
                   "%s: %d ThreadSanitizer reports (exit %d)" % (what, reports, code))
             if reports or code:
-                print("\n".join("    | " + l for l in err.splitlines()[:60]))
+                # The report itself, not the libraries' chatter before it.
+                lines = err.splitlines()
+                first = next((i for i, l in enumerate(lines) if "ThreadSanitizer" in l), max(0, len(lines) - 60))
+                print("\n".join("    | " + l for l in lines[first:first + 80]))
             return out
 
         # A rhythmic voice draws from the composer's generator at every note.
