@@ -349,7 +349,8 @@ public:
     // 0 nothing hit, 1 a magic area (*key its character), 2 a cell.
     int32_t HitTest(KxMouseEvent* event, int32_t x, int32_t y, int32_t* key, int32_t* hit, int32_t* activated);
     // Released, or every tick: the armed press acts once (500 ms: held).
-    void RunLongPress(bool released);
+    // now: the release's time, or the clock's when the tick asks.
+    void RunLongPress(bool released, uint32_t now);
     bool IsLongPressArmed() const { return m_state.pressKind > 0; }
     // Non-zero when the caller ends the grid mode.
     int32_t ActivateSelectedCell();

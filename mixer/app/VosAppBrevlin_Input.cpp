@@ -183,7 +183,7 @@ int32_t VosAppBrevlin::HitTest(KxMouseEvent* event, int32_t x, int32_t y, int32_
                     s.pressKind = kind;
                     s.pressX = column;
                     s.pressY = row;
-                    s.pressTime = KxGetTickCount();
+                    s.pressTime = event ? event->TimeOr(KxGetTickCount()) : KxGetTickCount();
                     s.pressPointerX = x;
                 }
                 else if (kind == kCellTrackVolume)
@@ -284,20 +284,22 @@ bool VosAppBrevlin::OnMouseDown(KxMouseEvent* event)
     return true;
 }
 
-bool VosAppBrevlin::OnMouseUp(KxMouseEvent*)
+bool VosAppBrevlin::OnMouseUp(KxMouseEvent* event)
 {
     if (IsLongPressArmed())
-        RunLongPress(true);
+        RunLongPress(true, event ? event->TimeOr(KxGetTickCount()) : KxGetTickCount());
     return true;
 }
 
-void VosAppBrevlin::RunLongPress(bool released)
+void VosAppBrevlin::RunLongPress(bool released, uint32_t now)
 {
     using namespace brevlin_input;
     BrevlinMixerState& s = m_state;
     if (!IsLongPressArmed())
         return;
-    const uint32_t now = KxGetTickCount();
+    // A release already queued decides, by its own time.
+    if (!released && GetSurface() && GetSurface()->IsMouseUpQueued())
+        return;
     const bool held = Elapsed(now, s.pressTime, kLongPressMs);
     if (!released && !held)
         return;

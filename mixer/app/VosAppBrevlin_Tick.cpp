@@ -46,7 +46,7 @@ void VosAppBrevlin::Tick()
 {
     using namespace brevlin_tick;
     BrevlinMixerState& s = m_state;
-    RunLongPress(false);
+    RunLongPress(false, KxGetTickCount());
     if (m_encoder)
         WriteRecordedChunks();
     const bool covered = IsPopupOpen();

@@ -134,7 +134,8 @@ protected:
     void SendMidi(int32_t status, int32_t data1, int32_t data2);
     // Every tap track's pan to x × 127 / w (sound lock held).
     void PanTapTracks(int32_t x);
-    void OnIconCheck();
+    // now: the time of the release that ends the press; 0 on the poll.
+    void OnIconCheck(uint32_t now = 0);
 
     bool m_fullWindow = false;
     std::vector<VisualNoteOnParticle*> m_particles;

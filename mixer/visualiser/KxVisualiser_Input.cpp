@@ -37,7 +37,7 @@ bool KxVisualiser::OnMouseDown(KxMouseEvent* event)
     if (inLeft || inRight)
     {
         m_pressedIcon = inLeft ? 1 : 2;
-        m_pressTime = KxGetTickCount();
+        m_pressTime = event->TimeOr(KxGetTickCount());
         PostTimedMessage(kVisualiserIconCheck, kIconPollMs);
         return true;
     }
@@ -75,9 +75,16 @@ bool KxVisualiser::OnMouseMove(KxMouseEvent* event)
     return true;
 }
 
-bool KxVisualiser::OnMouseUp(KxMouseEvent*)
+bool KxVisualiser::OnMouseUp(KxMouseEvent* event)
 {
     if (!m_fullWindow || !m_app) return true;
+    // An icon held long enough whose check waited behind this release.
+    if (m_pressedIcon != 0 && event &&
+        static_cast<uint32_t>(event->TimeOr(KxGetTickCount()) - m_pressTime) >= kLongPressMs)
+    {
+        OnIconCheck(event->TimeOr(KxGetTickCount()));
+        return true;
+    }
     VosAppBrevlin* app = m_app;
     if (m_pressedIcon == 1)
     {
@@ -103,10 +110,13 @@ bool KxVisualiser::OnMouseUp(KxMouseEvent*)
     return true;
 }
 
-void KxVisualiser::OnIconCheck()
+void KxVisualiser::OnIconCheck(uint32_t now)
 {
     if (m_pressedIcon == 0) return;
-    if (static_cast<uint32_t>(KxGetTickCount() - m_pressTime) < kLongPressMs)
+    // A release already queued decides, by its own time.
+    const bool releaseQueued = now == 0 && GetSurface() && GetSurface()->IsMouseUpQueued();
+    if (now == 0) now = KxGetTickCount();
+    if (releaseQueued || static_cast<uint32_t>(now - m_pressTime) < kLongPressMs)
     {
         PostTimedMessage(kVisualiserIconCheck, kIconPollMs);
         return;

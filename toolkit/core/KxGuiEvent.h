@@ -56,6 +56,11 @@ public:
     uint8_t isPopupClick = 0;        // right button down
     int32_t localX = 0, localY = 0;  // relative to the target, set by the dispatcher
     float wheel = 0.0f;              // kWheel only
+    // When the input happened, in the surface's millisecond tick; 0 where
+    // not known (then: when it is handled). A press held or released is
+    // judged by these, not by when a busy program got round to each event.
+    uint32_t time = 0;
+    uint32_t TimeOr(uint32_t handled) const { return time != 0 ? time : handled; }
 };
 
 class KxKeyEvent : public KxGuiEvent

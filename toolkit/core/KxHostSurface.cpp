@@ -251,6 +251,19 @@ int32_t KxHostSurface::CountImmediateEvents()
     return count;
 }
 
+bool KxHostSurface::IsMouseUpQueued()
+{
+    const auto isUp = [](const KxGuiEvent* e) {
+        const auto* mouse = dynamic_cast<const KxMouseEvent*>(e);
+        return mouse && mouse->kind == KxMouseEvent::kUp;
+    };
+    m_eventLock.Lock();
+    const bool queued = std::any_of(m_immediate.begin(), m_immediate.end(), isUp) ||
+                        std::any_of(m_timed.begin(), m_timed.end(), isUp);
+    m_eventLock.Unlock();
+    return queued;
+}
+
 void KxHostSurface::PostMessage(int32_t code, KxWidget* target, uint64_t parameter)
 {
     KxKeyEvent* e = new KxKeyEvent();

@@ -176,6 +176,9 @@ public:
     int32_t CountTimedMessages(const KxWidget* target, int32_t code, uint64_t* due = nullptr);
     // How many events wait on the immediate queue (not yet dispatched).
     int32_t CountImmediateEvents();
+    // Whether a button release waits on either queue: a long press is not
+    // decided by the clock while the release that ends it is still queued.
+    bool IsMouseUpQueued();
     // The earliest due time on the timed queue; false when it is empty.
     bool NextDueTime(uint64_t& due);
 

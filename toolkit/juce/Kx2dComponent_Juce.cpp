@@ -133,6 +133,12 @@ void Kx2dComponent_Juce::PostMouse(int callback, const juce::MouseEvent& e, floa
     KxMouseEvent* event = new KxMouseEvent();
     const juce::Point<int> p = e.getEventRelativeTo(this).getPosition();
     KxTranslateMouse(static_cast<KxMouseCallback>(callback), p.x, p.y, e.mods.getRawFlags(), wheelDeltaY, *event);
+    // The window system's own time of the input, as an age: a press and its
+    // release keep their distance however late this thread handles them.
+    const juce::int64 age = juce::Time::currentTimeMillis() - e.eventTime.toMilliseconds();
+    const uint32_t now = m_surface->GetTick32();
+    event->time = now - static_cast<uint32_t>(juce::jlimit<juce::int64>(0, 60000, age));
+    if (event->time == 0) event->time = 1;
     m_surface->PostEvent(event);
     Pump();
 }

@@ -132,7 +132,7 @@ void WindowScript::RunNextStep()
         const std::string step = m_steps[m_next++].toStdString();
         int delay = 0;
         if (!RunStep(step, &delay))
-            return Fail(1, "unknown or failed step: " + step);
+            return Fail(1, "unknown or failed step: " + step + " (on top: " + TopName() + ", focus: " + FocusName() + ")");
         std::fflush(stdout);
         if (m_quit || delay < 0) return;
         if (delay > 0)
@@ -254,6 +254,13 @@ bool WindowScript::Poll(bool done, int* delay)
     --m_next;
     *delay = kWaitPollMs;
     return true;
+}
+
+void WindowScript::PollProgressed()
+{
+    if (m_pollStart == 0) return;
+    m_pollStart = juce::Time::getMillisecondCounter();
+    m_pollWaitStart = RunQueueWaitMs();
 }
 
 bool WindowScript::RealClick(int32_t x, int32_t y, int* delay)

@@ -90,6 +90,9 @@ protected:
     std::string FocusName() const;
     // True on a wait step's first look (no poll of it has run yet).
     bool IsFirstPoll() const { return m_pollStart == 0; }
+    // A wait for many steps of progress (frames painted, say) that saw one:
+    // its bound starts again, so only a stall fails it, not a slow machine.
+    void PollProgressed();
 
 private:
     void RunNextStep();

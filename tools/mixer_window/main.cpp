@@ -64,7 +64,8 @@
 // what the program did, not on how fast a loaded machine did it:
 //   awaitrowmoved  the selected row of the list fx opened has moved (a real click)
 //   awaitmix       the running visualiser holds a block of the mix with sound
-//   awaitframes:N  the visualiser painted N more frames (counted once per poll)
+//   awaitframes:N  the visualiser painted N more frames (counted once per poll;
+//                  fails only when no frame comes within the wait's bound)
 //   awaitplaying   the engine plays and the mixer shows it
 //   awaitelapsed:MS  the mixer's play time reached MS
 //   awaitrecordings:N  the top recording dialog lists N recordings
@@ -400,7 +401,7 @@ private:
         else if (name == "awaitrepeat" && ReadNumbers(value, 1, n))
             return Poll(TopName() == "BrevlinContentDialog" && m_app->GetCellDialogValues().repeatBase == n[0], delay);
         else if (name == "awaitmoved") return Poll(ChooserSelection() != m_loggedSelection, delay);
-        else if (name == "settle") return Poll(!m_pressPending && m_component->GetSurface() &&
+        else if (name == "settle") return Poll(m_component->GetSurface() && !m_component->GetSurface()->IsMouseUpQueued() &&
                                                    m_component->GetSurface()->CountImmediateEvents() == 0, delay);
         else if (name == "awaitsplash" && ReadNumbers(value, 1, n)) return Poll(m_app->IsPackSplashShown() == (n[0] != 0), delay);
         else if (name == "awaitsel" && ReadNumbers(value, 2, n))
@@ -552,7 +553,11 @@ private:
         KxVisualiser* visualiser = m_app->IsVisualiserRunning() ? m_app->GetVisualiser() : nullptr;
         const uint32_t painted = visualiser ? visualiser->GetLastPaintTime() : 0;
         if (IsFirstPoll()) m_framesSeen = 0;
-        else if (painted != m_lastPaint) ++m_framesSeen;
+        else if (painted != m_lastPaint)
+        {
+            ++m_framesSeen;
+            PollProgressed();
+        }
         m_lastPaint = painted;
         return visualiser && m_framesSeen >= count;
     }
@@ -600,19 +605,21 @@ private:
     {
         KxHostSurface* surface = m_component->GetSurface();
         if (!surface) return;
-        auto post = [surface, x, y](int32_t kind) {
+        // Both are posted at once with the times a hand would give them: the
+        // release is due ms later, so a busy machine cannot stretch or
+        // shorten the press between the two.
+        const uint32_t down = surface->GetTick32();
+        auto post = [surface, x, y](int32_t kind, uint32_t time, uint64_t due) {
             auto* event = new KxMouseEvent();
             event->kind = kind;
             event->x = x;
             event->y = y;
+            event->time = time != 0 ? time : 1;
+            event->dueTime = due;
             surface->PostEvent(event);
         };
-        post(KxMouseEvent::kDown);
-        m_pressPending = true;
-        juce::Timer::callAfterDelay(ms, [this, post] {
-            post(KxMouseEvent::kUp);
-            m_pressPending = false;
-        });
+        post(KxMouseEvent::kDown, down, 0);
+        post(KxMouseEvent::kUp, down + static_cast<uint32_t>(ms), surface->GetTick() + static_cast<uint64_t>(ms));
         *delay = ms + 40;
     }
 
@@ -648,7 +655,6 @@ private:
     std::string m_snapshot;
     FolderReportPrinter m_folderPrinter;
     std::string m_loggedSelection;  // the chooser entry the last logtop printed
-    bool m_pressPending = false;  // a posted press waits for its release
     uint32_t m_lastPaint = 0;  // the visualiser's last paint time awaitframes saw
     int m_framesSeen = 0;      // frames awaitframes saw painted
     int m_listRow = -1;        // the list's selected row when fx opened it

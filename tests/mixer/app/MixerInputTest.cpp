@@ -169,6 +169,44 @@ TEST_F(MixerInputTest, ATapOpensTheContentDialogAndAHoldTogglesTheCell)
     EXPECT_FALSE(app->IsLongPressArmed());
 }
 
+// A busy program may handle a press and its release long after they
+// happened: their own times tell a tap from a hold, and the mixer's tick
+// leaves the decision to a release already waiting in the queue.
+TEST_F(MixerInputTest, ATapAndAHoldAreToldByTheTimesOfTheirEventsHoweverLateTheyAreHandled)
+{
+    ASSERT_EQ(2, app->SetCellContentByName(2, 1, kInputLoop));
+    const mm_cellinfo* cell = app->GetCellInfo(2, 1);
+    ASSERT_NE(nullptr, cell);
+    auto post = [&](int32_t kind, uint32_t time) {
+        auto* event = new KxMouseEvent();
+        event->kind = kind;
+        event->x = cell->x + cell->w / 2;
+        event->y = cell->y + cell->h / 2;
+        event->time = time;
+        world.surface->PostEvent(event);
+    };
+    // A 100 ms tap whose release waits in the queue while 800 ms of ticks run.
+    const uint32_t tap = g_inputNow;
+    post(KxMouseEvent::kDown, tap);
+    world.surface->ProcessEvents();
+    ASSERT_TRUE(app->IsLongPressArmed());
+    post(KxMouseEvent::kUp, tap + 100);
+    Wait(800);
+    EXPECT_EQ(-1, S().queuedCell[0].load()) << "no hold while the release waits";
+    world.surface->ProcessEvents();
+    EXPECT_EQ(1, g_contentDialogs);
+    EXPECT_EQ(-1, S().queuedCell[0].load());
+    // A 600 ms hold handled in one go, press and release, with no tick between.
+    const uint32_t hold = g_inputNow;
+    post(KxMouseEvent::kDown, hold);
+    post(KxMouseEvent::kUp, hold + 600);
+    g_inputNow += 600;
+    world.surface->ProcessEvents();
+    EXPECT_EQ(1, g_contentDialogs);
+    EXPECT_EQ(0, S().queuedCell[0].load());
+    EXPECT_FALSE(app->IsLongPressArmed());
+}
+
 TEST_F(MixerInputTest, TheLevelSliderOpensAtOnceInMonoAndOnReleaseOrHoldInStereo)
 {
     struct Case

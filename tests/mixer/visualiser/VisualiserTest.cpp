@@ -424,6 +424,9 @@ TEST_F(Visualiser, IconPressesByHoldTime)
         uint32_t holdMs;
         bool stillRunning;
         int32_t menu, settings, newMix;
+        // false: a busy program ran no check before the release, whose own
+        // time (and the press's) then decides.
+        bool checksRun = true;
     };
     // Left icon (0, 0, 100, 100) and right icon at x 540.
     const Case cases[] = {
@@ -431,6 +434,9 @@ TEST_F(Visualiser, IconPressesByHoldTime)
         {10, 600, true, 0, 0, 1},
         {600, 100, false, 0, 1, 0},
         {600, 600, false, 0, 0, 0},
+        {10, 100, false, 1, 0, 0, false},
+        {10, 600, true, 0, 0, 1, false},
+        {600, 600, false, 0, 0, 0, false},
     };
     for (const Case& c : cases)
     {
@@ -442,12 +448,14 @@ TEST_F(Visualiser, IconPressesByHoldTime)
         EXPECT_EQ(100, vis->GetLeftIcon().w) << "capped at 100";
         KxMouseEvent down;
         Place(down, c.x, 20);
+        if (!c.checksRun) down.time = g_now;
         const size_t timed = w.surface->TimedCount();
         vis->OnMouseDown(&down);
         EXPECT_EQ(c.x < 100 ? 1 : 2, vis->GetPressedIcon());
         EXPECT_EQ(timed + 1, w.surface->TimedCount()) << "the 50 ms check is posted";
         // The 50 ms checks until the hold time; one that finds 501 ms acts.
-        for (uint32_t t = 50; t <= c.holdMs && w.app->GetVisualiser(); t += 50)
+        if (!c.checksRun) g_now += c.holdMs;
+        for (uint32_t t = 50; c.checksRun && t <= c.holdMs && w.app->GetVisualiser(); t += 50)
         {
             g_now += 50;
             KxKeyEvent check;
@@ -458,6 +466,7 @@ TEST_F(Visualiser, IconPressesByHoldTime)
         {
             KxMouseEvent up;
         Place(up, c.x, 20);
+            if (!c.checksRun) up.time = down.time + c.holdMs;
             still->OnMouseUp(&up);
         }
         EXPECT_EQ(c.stillRunning, w.app->GetVisualiser() != nullptr) << c.x << " " << c.holdMs;

@@ -212,13 +212,15 @@ bool KxGadget_Button::PointerInside(const KxMouseEvent* event) const
     return RectContainsPoint({at.x, at.y, GetWidth(), GetHeight()}, {event->x, event->y});
 }
 
-bool KxGadget_Button::OnMouseDown(KxMouseEvent*)
+bool KxGadget_Button::OnMouseDown(KxMouseEvent* event)
 {
     if (!IsEnabled()) return true;
     m_pressed = true;
     m_repress = false;
     if (m_longPressEnabled)
     {
+        const uint32_t now = m_surface ? m_surface->GetTick32() : KxGetTickCount();
+        m_pressTime = event ? event->TimeOr(now) : now;
         m_longPressArmed = true;
         PostTimedMessage(KX_MSG_TICK, kLongPressMs);
     }
@@ -259,7 +261,10 @@ bool KxGadget_Button::OnMouseUp(KxMouseEvent* event)
     if (wasPressed)
     {
         AddRef();
-        m_lastClickLong = false;
+        // Held long enough, with the tick waiting behind this release.
+        const uint32_t now = m_surface ? m_surface->GetTick32() : KxGetTickCount();
+        m_lastClickLong = m_longPressArmed &&
+                          static_cast<uint32_t>(event->TimeOr(now) - m_pressTime) >= static_cast<uint32_t>(kLongPressMs);
         Click();
         Release();
     }
@@ -291,7 +296,8 @@ bool KxGadget_Button::OnKey(KxKeyEvent* event)
     }
     if (code == KX_MSG_TICK)
     {
-        if (m_longPressArmed)
+        // A release already queued decides, by its own time.
+        if (m_longPressArmed && !(m_surface && m_surface->IsMouseUpQueued()))
         {
             AddRef();
             m_pressed = false;

@@ -152,6 +152,7 @@ private:
     bool m_paintSuppressed = false;
     bool m_longPressEnabled = false;
     bool m_longPressArmed = false;
+    uint32_t m_pressTime = 0;  // the long press's start, in the surface's tick
     bool m_lastClickLong = false;
     KxString m_sliceSet = KxString("1");
     bool m_hasMessage = false;

@@ -279,6 +279,39 @@ TEST_F(ButtonTest, LongPressClicksOnceAtFiveHundredMilliseconds)
     EXPECT_EQ(2, clicks.count);
 }
 
+// A busy program handles a release late, after the clock has passed the
+// long press: the press's and the release's own times decide.
+TEST_F(ButtonTest, AReleaseHandledLateIsJudgedByTheTimesOfThePressAndTheRelease)
+{
+    KxGadget_Button* b = Make("Hold", true);
+    b->EnableLongPress();
+    const struct
+    {
+        uint32_t heldMs;
+        bool longPress;
+    } cases[] = {{100, false}, {499, false}, {500, true}, {700, true}};
+    for (const auto& c : cases)
+    {
+        const int before = clicks.count;
+        KxMouseEvent down;
+        down.kind = KxMouseEvent::kDown;
+        down.x = down.y = 110;
+        down.time = surface->GetTick32();
+        ASSERT_TRUE(surface->OnMouseDown(&down));
+        surface->AdvanceTick(800);  // no events handled meanwhile
+        auto* up = new KxMouseEvent();
+        up->kind = KxMouseEvent::kUp;
+        up->x = up->y = 110;
+        up->time = down.time + c.heldMs;
+        surface->PostEvent(up);
+        surface->ProcessEvents();
+        EXPECT_EQ(before + 1, clicks.count) << c.heldMs;
+        EXPECT_EQ(c.longPress, b->WasLongPress()) << c.heldMs;
+        Advance(600);
+        EXPECT_EQ(before + 1, clicks.count) << "one click per press";
+    }
+}
+
 TEST_F(ButtonTest, DraggingOutCancelsAndDraggingBackPressesAgain)
 {
     KxGadget_Button* b = Make("Drag", true);
