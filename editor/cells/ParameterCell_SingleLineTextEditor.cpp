@@ -62,6 +62,9 @@ bool ParameterCell_SingleLineTextEditor::keyPressed(const juce::KeyPress& key)
 
 void ParameterCell_SingleLineTextEditor::addPopupMenuItems(juce::PopupMenu& menu, const juce::MouseEvent*)
 {
+    // What is stored as the menu opens: the menu taking the focus stores the
+    // typed text too, and that may be handled before or after the choice.
+    m_storedAtMenu = StoredText();
     menu.addItem(kCopyTextItem, "Copy text");
     menu.addItem(kPasteTextItem, "Paste text");
 }
@@ -71,7 +74,7 @@ void ParameterCell_SingleLineTextEditor::performPopupMenuAction(int id)
     if (id == kCopyTextItem)
     {
         // The stored value, not the text being typed.
-        KxSetClipboardText(StoredText().toRawUTF8());
+        KxSetClipboardText(m_storedAtMenu.toRawUTF8());
         return;
     }
     if (id != kPasteTextItem) return;

@@ -43,4 +43,5 @@ private:
 
     ComponentCell* m_cell;
     Gemvane_File_ParameterInstance* m_value;
+    juce::String m_storedAtMenu;  // the stored text when the popup menu opened
 };

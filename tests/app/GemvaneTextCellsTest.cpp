@@ -322,6 +322,22 @@ TEST_F(TextCellsTest, ATextCellStoresTheTypedTextOnEscapeAndCopiesTheStoredText)
     PumpUntil([&] { return std::string("Day Music") == title->GetValueText(); });
     EXPECT_STREQ("Day Music", title->GetValueText());
 
+    // The menu takes the focus, which stores the typed text; that may be
+    // handled before the choice (a loaded display): the copy is still of
+    // what was stored as the menu opened.
+    TypeInto(*cell, "Typed first");
+    {
+        juce::PopupMenu menu;
+        cell->addPopupMenuItems(menu, nullptr);
+    }
+    cell->textEditorFocusLost(*cell);
+    EXPECT_STREQ("Typed first", title->GetValueText());
+    cell->performPopupMenuAction(ParameterCell_SingleLineTextEditor::kCopyTextItem);
+    EXPECT_EQ("Day Music", Clipboard());
+    TypeInto(*cell, "Day Music");
+    ASSERT_TRUE(Keys({"Return"}));
+    PumpUntil([&] { return std::string("Day Music") == title->GetValueText(); });
+
     // "Paste text": one line, any length.
     const std::string longText = Repeat("w", 300) + "\r\nend";
     KxSetClipboardText(longText.c_str());

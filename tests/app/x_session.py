@@ -75,8 +75,15 @@ class Session:
 
     @staticmethod
     def shot():
-        data = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, check=True).stdout
-        return XwdImage(data)
+        # A capture while a window is being mapped or unmapped can end in an
+        # X error (seen on a loaded machine as a menu opened): taken again.
+        for attempt in range(5):
+            p = subprocess.run(["xwd", "-root", "-silent"], capture_output=True)
+            if p.returncode == 0 and p.stdout:
+                return XwdImage(p.stdout)
+            print("xwd failed (%d): %s" % (p.returncode, p.stderr.decode(errors="replace").strip()))
+            time.sleep(0.2)
+        raise RuntimeError("xwd could not capture the screen")
 
     def close_by_button(self, window, timeout=60):
         """Clicks the close button at the right end of the title bar."""
