@@ -22,6 +22,9 @@ done
 src=$(cd "$(dirname "$0")/.." && pwd)
 rev=$(git -C "$src" rev-parse --verify "$commit^{commit}")
 work=$(mktemp -d "${TMPDIR:-/tmp}/gemvane-ci-time.XXXXXX")
+# mktemp's folder is its owner's alone; a CI checkout is open to all, and the
+# sharing tests run the share tool as another user (nobody) from the build.
+chmod 755 "$work"
 if [ "$keep" = 0 ]; then trap 'rm -rf "$work"' EXIT; fi
 
 git clone -q --no-local --no-checkout "$(git -C "$src" rev-parse --path-format=absolute --git-common-dir)" "$work/repo"
