@@ -79,10 +79,10 @@ bool KxVisualiser::OnMouseUp(KxMouseEvent* event)
 {
     if (!m_fullWindow || !m_app) return true;
     // An icon held long enough whose check waited behind this release.
-    if (m_pressedIcon != 0 && event &&
-        static_cast<uint32_t>(event->TimeOr(KxGetTickCount()) - m_pressTime) >= kLongPressMs)
+    const uint32_t released = event ? event->TimeOr(KxGetTickCount()) : KxGetTickCount();
+    if (m_pressedIcon != 0 && static_cast<uint32_t>(released - m_pressTime) >= kLongPressMs)
     {
-        OnIconCheck(event->TimeOr(KxGetTickCount()));
+        OnIconCheck(released);
         return true;
     }
     VosAppBrevlin* app = m_app;

@@ -61,6 +61,8 @@ public:
     // judged by these, not by when a busy program got round to each event.
     uint32_t time = 0;
     uint32_t TimeOr(uint32_t handled) const { return time != 0 ? time : handled; }
+    // A known time (a tick of 0 is taken as 1, as 0 means "not known").
+    void SetTime(uint32_t tick) { time = tick != 0 ? tick : 1; }
 };
 
 class KxKeyEvent : public KxGuiEvent

@@ -137,8 +137,7 @@ void Kx2dComponent_Juce::PostMouse(int callback, const juce::MouseEvent& e, floa
     // release keep their distance however late this thread handles them.
     const juce::int64 age = juce::Time::currentTimeMillis() - e.eventTime.toMilliseconds();
     const uint32_t now = m_surface->GetTick32();
-    event->time = now - static_cast<uint32_t>(juce::jlimit<juce::int64>(0, 60000, age));
-    if (event->time == 0) event->time = 1;
+    event->SetTime(now - static_cast<uint32_t>(juce::jlimit<juce::int64>(0, 60000, age)));
     m_surface->PostEvent(event);
     Pump();
 }

@@ -614,7 +614,7 @@ private:
             event->kind = kind;
             event->x = x;
             event->y = y;
-            event->time = time != 0 ? time : 1;
+            event->SetTime(time);
             event->dueTime = due;
             surface->PostEvent(event);
         };
