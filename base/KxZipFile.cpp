@@ -374,34 +374,60 @@ unsigned char* KxZipFile::ReadEntry(const KxFile& name, int32_t* size)
 unsigned char* KxZipFile::ReadItem(const KxZipItem& item, int32_t* size)
 {
     if (size) *size = 0;
-    if (!m_private || !m_private->handle) return nullptr;
-    // Sizes the data cannot back are refused before anything is allocated.
-    uint64_t n = static_cast<uint64_t>(item.m_size);
-    if (n > kMaxEntrySize || item.m_compressedSize > m_archiveSize) return nullptr;
-    if (item.m_method == 0 && item.m_compressedSize != n) return nullptr;
-    if (item.m_method == Z_DEFLATED && n > item.m_compressedSize * kMaxDeflateRatio + 64) return nullptr;
-    if (item.m_method != 0 && item.m_method != Z_DEFLATED) return nullptr;
+    const uint64_t n = static_cast<uint64_t>(item.m_size);
+    unsigned char* out = nullptr;
+    uint64_t done = 0;
+    const bool ok = ReadItemInPieces(item, [&](const unsigned char* bytes, int32_t length) {
+        if (!out)
+        {
+            try
+            {
+                out = static_cast<unsigned char*>(KxMalloc(n + 1));
+            }
+            catch (const std::bad_alloc&)
+            {
+                out = nullptr;
+            }
+            if (!out) return false;
+        }
+        std::memcpy(out + done, bytes, static_cast<size_t>(length));
+        done += static_cast<uint64_t>(length);
+        return true;
+    });
+    if (ok && !out && n == 0) out = static_cast<unsigned char*>(KxMalloc(1));
+    if (!ok || !out)
+    {
+        KxFree(out);
+        return nullptr;
+    }
+    out[n] = 0;
+    if (size) *size = static_cast<int32_t>(n);
+    return out;
+}
+
+bool KxZipFile::ReadItemInPieces(const KxZipItem& item, const std::function<bool(const unsigned char*, int32_t)>& piece)
+{
+    if (!m_private || !m_private->handle) return false;
+    // Sizes the data cannot back are refused before anything is inflated.
+    const uint64_t n = static_cast<uint64_t>(item.m_size);
+    if (n > kMaxEntrySize || item.m_compressedSize > m_archiveSize) return false;
+    if (item.m_method == 0 && item.m_compressedSize != n) return false;
+    if (item.m_method == Z_DEFLATED && n > item.m_compressedSize * kMaxDeflateRatio + 64) return false;
+    if (item.m_method != 0 && item.m_method != Z_DEFLATED) return false;
 
     unzFile h = m_private->handle;
     unz64_file_pos pos{item.m_directoryOffset, item.m_index};
-    unsigned char* out = nullptr;
     bool ok = unzGoToFilePos64(h, &pos) == UNZ_OK && unzOpenCurrentFile(h) == UNZ_OK;
     if (ok)
     {
-        try
-        {
-            out = static_cast<unsigned char*>(KxMalloc(n + 1));
-        }
-        catch (const std::bad_alloc&)
-        {
-            out = nullptr;
-        }
+        constexpr uint64_t kPiece = 64u << 10;
+        std::vector<unsigned char> buffer(kPiece);
         uint64_t done = 0;
-        while (out && done < n)
+        while (done < n)
         {
-            uint64_t want = n - done > (1u << 30) ? (1u << 30) : n - done;
-            int got = unzReadCurrentFile(h, out + done, static_cast<unsigned>(want));
-            if (got <= 0)
+            const uint64_t want = n - done > kPiece ? kPiece : n - done;
+            const int got = unzReadCurrentFile(h, buffer.data(), static_cast<unsigned>(want));
+            if (got <= 0 || static_cast<uint64_t>(got) > want || !piece(buffer.data(), got))
             {
                 ok = false;
                 break;
@@ -410,17 +436,9 @@ unsigned char* KxZipFile::ReadItem(const KxZipItem& item, int32_t* size)
         }
         // Closing checks the CRC once everything was read; a mismatch is a failed read.
         if (unzCloseCurrentFile(h) != UNZ_OK) ok = false;
-        if (!out) ok = false;
     }
     CloseLowImpactFile();
-    if (!ok)
-    {
-        KxFree(out);
-        return nullptr;
-    }
-    out[n] = 0;
-    if (size) *size = static_cast<int32_t>(n);
-    return out;
+    return ok;
 }
 
 // ---- writer ----

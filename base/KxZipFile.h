@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/KxBase.h"
@@ -64,6 +65,10 @@ public:
     // entry is absent, damaged, larger than 256 MiB or fails its CRC check.
     unsigned char* ReadEntry(const KxFile& name, int32_t* size);
     unsigned char* ReadItem(const KxZipItem& item, int32_t* size);
+    // The same bytes handed to `piece` in order, a bounded piece at a time, so a reader
+    // that has seen enough stops the inflating (its `piece` returns false). True when
+    // every byte was handed on and the CRC check passed; false when damaged or stopped.
+    bool ReadItemInPieces(const KxZipItem& item, const std::function<bool(const unsigned char*, int32_t)>& piece);
 
     // The entries in central-directory order.
     int32_t GetItemCount() const { return static_cast<int32_t>(m_items.size()); }

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -87,6 +89,28 @@ void BM_WriteCompactJson(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
     state.SetComplexityN(state.range(0));
 }
+
+// The fuzz corpus's 32 KB ZIP whose 256 voices' patterns would make about nine million
+// notes: refused by counting as it is inflated, so it costs what its text up to the
+// bound costs (well under 0.1 s), not what the 18 MB of text behind it would.
+void BM_RefuseOverPatternBound(benchmark::State& state)
+{
+    std::ifstream in(GEMVANE_BENCH_SOURCE_DIR "/tests/fuzz/corpus/document_load_fuzz/patterns_9m_notes_256_voices.zip",
+                     std::ios::binary);
+    const std::string zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (zip.empty()) {
+        state.SkipWithError("the corpus input is missing");
+        return;
+    }
+    for (auto _ : state) {
+        Gemvane_File doc(nullptr, zip.c_str(), static_cast<int32_t>(zip.size()));
+        if (doc.GetLoadResult() != -1)
+            state.SkipWithError("an over-bound document loaded");
+        benchmark::DoNotOptimize(doc.GetId());
+    }
+    state.counters["zip_bytes"] = static_cast<double>(zip.size());
+}
+BENCHMARK(BM_RefuseOverPatternBound)->Unit(benchmark::kMillisecond);
 
 // A document holds at most kGemvaneMaxInstancesPerType voices (with "Default");
 // 255 voices make about 1 MB of compact JSON.

@@ -7,6 +7,7 @@
 #include "base/KxStr.h"
 #include "composer/core/ZnGlobals.h"
 #include "composer/document/GemvaneDocPiece.h"
+#include "composer/document/GemvaneLimits.h"
 #include "composer/document/GemvaneRuntimeLink.h"
 #include "composer/document/GemvaneUndoActions.h"
 
@@ -63,6 +64,19 @@ void Gemvane_File::RefuseOverLimit(const char* message)
         return;
     m_overLimit = true;
     m_loadMessage.Assign(message);
+}
+
+bool Gemvane_File::AddLoadPatternElements(int64_t delta)
+{
+    m_loadPatternElements += delta;
+    if (m_loadPatternElements <= kGemvaneMaxPatternElements)
+        return true;
+    char message[128];
+    std::snprintf(message, sizeof message,
+                  "the document's patterns make more sub-patterns and notes than it may hold (%lld)",
+                  static_cast<long long>(kGemvaneMaxPatternElements));
+    RefuseOverLimit(message);
+    return false;
 }
 
 void Gemvane_File::Lock()

@@ -280,6 +280,10 @@ public:
     bool IsLoadOverLimit() const { return m_overLimit; }
     // True while Load reads a stored form.
     bool IsLoading() const { return m_loading; }
+    // While loading: counts what one "Patterns" value adds (its new count less its
+    // old). Past kGemvaneMaxPatternElements the load is refused at once, so a
+    // hostile document costs no more than reading up to the bound. False then.
+    bool AddLoadPatternElements(int64_t delta);
     // Memory cap and script time shared by the trigger scripts of this document.
     KxLuaBudget& GetScriptBudget() { return m_scriptBudget; }
     int32_t GetId() const { return m_id; }
@@ -415,6 +419,8 @@ public:
     KxTempoSync* GetTempoSync();
 
 private:
+    // Removes every instance a failed load read, and the undo steps.
+    void ClearLoadedContent();
     void SetLiveRule(int32_t ruleType, int32_t ruleParameter, int32_t voiceParameter, bool on,
                      bool& flag, const char* valueText);
 
@@ -423,6 +429,7 @@ private:
     KxString m_loadMessage;
     bool m_loading = false;
     bool m_overLimit = false;
+    int64_t m_loadPatternElements = 0;
     KxLuaBudget m_scriptBudget{kGemvaneScriptMemoryPerDocument,
                                int64_t{kGemvaneScriptTimeCreditMs} * 1000000, kGemvaneScriptTimeShare};
     KxUndoManager m_undo;

@@ -56,7 +56,10 @@ bool Gemvane_File_ParameterInstance::SetValue(const char* text, int32_t /*mode*/
     {
         patternElements = GemvanePatternElementCount(text);
         Gemvane_File* document = m_parameter->GetInstance()->GetDocument();
-        if (patternElements > m_patternElements && document && !document->IsLoading() &&
+        if (document && document->IsLoading()) {
+            if (!document->AddLoadPatternElements(patternElements - m_patternElements))
+                return false;
+        } else if (patternElements > m_patternElements && document &&
             GemvaneDocumentPatternElements(*document) - m_patternElements + patternElements >
                 kGemvaneMaxPatternElements)
             return false;

@@ -15,9 +15,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -286,6 +288,8 @@ int32_t Gemvane_File::Load(const char* bytes, int32_t length)
     m_overLimit = false;
     m_loading = true;
     m_loadMessage.Assign("");
+    // Content already here counts too.
+    m_loadPatternElements = GemvaneDocumentPatternElements(*this);
     if (length > kGemvaneMaxStoredDocumentBytes) {
         RefuseOverLimit("the document is larger than 64 MB");
         length = 0;
@@ -308,7 +312,7 @@ int32_t Gemvane_File::Load(const char* bytes, int32_t length)
     }
 
     // ZIP: the first member whose name holds ".gemvane".
-    BufferHolder extracted;
+    struct { std::vector<char> text; } extracted;
     if (StartsWith(bytes, length, "PK", 2)) {
         KxStream* source = KxCreateMemoryBlockStream(bytes, length);
         if (!source)
@@ -323,16 +327,53 @@ int32_t Gemvane_File::Load(const char* bytes, int32_t length)
             if (item && KxStrStr(item->GetStoredName().GetText(), ".gemvane"))
                 member = item;
         }
-        int32_t size = 0;
-        if (member && member->GetSize() > kGemvaneMaxStoredDocumentBytes)
+        if (member && member->GetSize() > kGemvaneMaxStoredDocumentBytes) {
             RefuseOverLimit("the document is larger than 64 MB");
-        else if (member && member->GetSize() >= 0)
-            extracted.bytes = zip->ReadItem(*member, &size);
-        zip->Release();
-        if (!extracted.bytes)
+            member = nullptr;
+        }
+        if (!member || member->GetSize() < 0) {
+            zip->Release();
             return -1;
-        bytes = static_cast<const char*>(extracted.bytes);
-        length = size;
+        }
+        // The compact form is parsed as it is inflated: a document that goes over a
+        // limit stops the inflating too, so it costs what its content up to the limit
+        // costs, not what its whole text would.
+        std::vector<char> whole;
+        std::unique_ptr<Gemvane_JsonParser> json;
+        bool stopped = false;
+        const bool read = zip->ReadItemInPieces(*member, [&](const unsigned char* piece, int32_t size) {
+            const char* text = reinterpret_cast<const char*>(piece);
+            // A text ended by a NUL is still read to its end, for the CRC check.
+            if (json) {
+                stopped = !json->Feed(text, size) && !json->EndedAtNul();
+                return !stopped;
+            }
+            whole.insert(whole.end(), text, text + size);
+            if (whole.size() < 5)
+                return true;
+            if (!StartsWith(whole.data(), static_cast<int32_t>(whole.size()), kCompactJsonStart, 5))
+                return true;
+            json = std::make_unique<Gemvane_JsonParser>(this);
+            stopped = !json->Feed(whole.data(), static_cast<int32_t>(whole.size())) && !json->EndedAtNul();
+            std::vector<char>().swap(whole);
+            return !stopped;
+        });
+        zip->Release();
+        if (json) {
+            // A read that failed after content was parsed leaves nothing of it.
+            if (!read && !stopped) {
+                ClearLoadedContent();
+                return -1;
+            }
+            json->Finish();
+            return json->IsOk() ? 0 : -1;
+        }
+        if (!read)
+            return -1;
+        whole.push_back(0);
+        extracted.text.swap(whole);
+        bytes = extracted.text.data();
+        length = static_cast<int32_t>(extracted.text.size() - 1);
     }
 
     if (StartsWith(bytes, length, kCompactJsonStart, 5)) {
@@ -345,22 +386,25 @@ int32_t Gemvane_File::Load(const char* bytes, int32_t length)
         return LoadTabText(bytes, length);
     return -1;
     }();
-    // What the voices' patterns will build when the document plays, before anything is.
-    if (!m_overLimit && GemvaneDocumentPatternElements(*this) > kGemvaneMaxPatternElements) {
-        char message[128];
-        std::snprintf(message, sizeof message,
-                      "the document's patterns make more sub-patterns and notes than it may hold (%lld)",
-                      static_cast<long long>(kGemvaneMaxPatternElements));
-        RefuseOverLimit(message);
+    // What the voices' patterns will build when the document plays, before anything is
+    // (values counted as they were read; a walk catches any set another way).
+    if (!m_overLimit) {
+        m_loadPatternElements = 0;
+        AddLoadPatternElements(GemvaneDocumentPatternElements(*this));
     }
     m_loading = false;
     if (!m_overLimit)
         return result;
     // Nothing of a document over a limit stays.
+    ClearLoadedContent();
+    m_overLimit = false;
+    return -1;
+}
+
+void Gemvane_File::ClearLoadedContent()
+{
     m_undo.Clear();
     TKxElementListIterator<Gemvane_File_Object> it(m_objects);
     while (Gemvane_File_Object* object = it.Next())
         object->GetInstances().Clear();
-    m_overLimit = false;
-    return -1;
 }

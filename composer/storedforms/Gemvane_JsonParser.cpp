@@ -49,10 +49,21 @@ bool ObjectNameParameterLookUp::Apply(const std::vector<Gemvane_File_ObjectInsta
 }
 
 Gemvane_JsonParser::Gemvane_JsonParser(Gemvane_File* document, const char* bytes, int32_t length)
+    : Gemvane_JsonParser(document)
+{
+    if (!bytes) {
+        m_ok = false;
+        return;
+    }
+    Feed(bytes, length);
+    Finish();
+}
+
+Gemvane_JsonParser::Gemvane_JsonParser(Gemvane_File* document)
     : m_document(document)
 {
     m_references.SetOwnsElements(true);
-    if (!document || !bytes) {
+    if (!document) {
         m_ok = false;
         return;
     }
@@ -62,20 +73,43 @@ Gemvane_JsonParser::Gemvane_JsonParser(Gemvane_File* document, const char* bytes
     config.callbackContext = this;
     config.depth = kDocumentDepth;
     config.allowComments = 1;
-    KxJsonParser* parser = KxJsonParserNew(&config);
-    if (!parser) {
+    m_parser = KxJsonParserNew(&config);
+    if (!m_parser)
         m_ok = false;
-        return;
-    }
-    for (int32_t i = 0; i < length && bytes[i] != 0; ++i) {
-        if (!KxJsonParserChar(parser, static_cast<unsigned char>(bytes[i]))) {
+}
+
+Gemvane_JsonParser::~Gemvane_JsonParser()
+{
+    if (m_parser)
+        KxJsonParserDelete(m_parser);
+}
+
+bool Gemvane_JsonParser::Feed(const char* bytes, int32_t length)
+{
+    if (!m_ok || m_ended || !m_parser)
+        return false;
+    for (int32_t i = 0; i < length; ++i) {
+        // The text ends at a NUL, as a C string does.
+        if (bytes[i] == 0) {
+            m_ended = true;
+            return false;
+        }
+        if (!KxJsonParserChar(m_parser, static_cast<unsigned char>(bytes[i]))) {
             m_ok = false;
-            break;
+            return false;
         }
     }
-    if (m_ok && !KxJsonParserDone(parser))
+    return true;
+}
+
+void Gemvane_JsonParser::Finish()
+{
+    if (!m_parser)
+        return;
+    if (m_ok && !KxJsonParserDone(m_parser))
         m_ok = false;
-    KxJsonParserDelete(parser);
+    KxJsonParserDelete(m_parser);
+    m_parser = nullptr;
     if (m_ok)
         m_ok = ApplyReferences();
 }
@@ -106,6 +140,9 @@ bool Gemvane_JsonParser::ApplyReferences()
 
 int Gemvane_JsonParser::OnEvent(int32_t type, const KxJsonValue* value)
 {
+    // A document over a limit fails as a whole: reading the rest costs for nothing.
+    if (m_document->IsLoadOverLimit())
+        return 0;
     switch (type) {
     case KX_JSON_T_KEY:
         OnKey(value->text, value->length);

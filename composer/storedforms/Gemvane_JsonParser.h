@@ -5,6 +5,7 @@
 
 #include "base/KxElementList.h"
 
+struct KxJsonParser;
 struct KxJsonValue;
 struct ZnParameterRow;
 class Gemvane_File;
@@ -40,7 +41,17 @@ class Gemvane_JsonParser
 public:
     // Parses the text completely (length bytes, or up to a NUL) into the document.
     Gemvane_JsonParser(Gemvane_File* document, const char* bytes, int32_t length);
-    virtual ~Gemvane_JsonParser() = default;
+    // Parses a text that arrives in pieces: Feed each, then Finish.
+    explicit Gemvane_JsonParser(Gemvane_File* document);
+    virtual ~Gemvane_JsonParser();
+
+    // False once the parse has stopped (an error, a NUL, or the document went over a
+    // limit): later pieces are not needed.
+    bool Feed(const char* bytes, int32_t length);
+    // Ends the text; IsOk tells the result.
+    void Finish();
+    // True once a NUL ended the text (what follows it is not parsed).
+    bool EndedAtNul() const { return m_ended; }
 
     Gemvane_JsonParser(const Gemvane_JsonParser&) = delete;
     Gemvane_JsonParser& operator=(const Gemvane_JsonParser&) = delete;
@@ -56,6 +67,8 @@ private:
     bool ApplyReferences();
 
     Gemvane_File* m_document;
+    KxJsonParser* m_parser = nullptr;
+    bool m_ended = false;
     bool m_ok = true;
     int32_t m_objectType = 0;
     Gemvane_File_Object* m_object = nullptr;

@@ -120,7 +120,7 @@ public:
     void resized() override;
 
 protected:
-    // The cell components, by the kind-to-cell map. A class not built yet
+    // The cell components, by the kind-to-cell map. A kind without a component
     // answers null and the table paints the value in that cell.
     virtual juce::Component* CreateNameComponent(ComponentCell& cell, Gemvane_File_ObjectInstance* instance);
     virtual juce::Component* CreateParameterComponent(ComponentCell& cell, const GemvaneCellChoice& choice);

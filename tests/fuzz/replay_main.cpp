@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -48,15 +49,34 @@ void OnTimeLimit(int)
     _exit(1);
 }
 
+// With GEMVANE_FUZZ_TIMES set, the slowest input's processor time is printed with its
+// share of the limit, so the margin the corpus keeps can be measured.
+bool g_times = false;
+double g_slowest = 0;
+std::string g_slowestName = "(none)";
+
+double ProcessorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void Run(Harness harness, const char* name, const uint8_t* data, size_t size)
 {
     std::snprintf(g_current, sizeof g_current, "%s", name);
     itimerval limit{};
     limit.it_value.tv_sec = g_limit;
+    const double start = ProcessorSeconds();
     setitimer(ITIMER_PROF, &limit, nullptr);
     harness(data, size);
     const itimerval off{};
     setitimer(ITIMER_PROF, &off, nullptr);
+    const double taken = ProcessorSeconds() - start;
+    if (taken > g_slowest) {
+        g_slowest = taken;
+        g_slowestName = name;
+    }
 }
 
 }  // namespace
@@ -77,6 +97,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "\n");
         return 2;
     }
+    g_times = std::getenv("GEMVANE_FUZZ_TIMES") != nullptr;
     if (const char* seconds = std::getenv("GEMVANE_FUZZ_INPUT_SECONDS"))
         if (std::atoi(seconds) > 0)
             g_limit = static_cast<unsigned>(std::atoi(seconds));
@@ -100,5 +121,8 @@ int main(int argc, char** argv)
     static const uint8_t kEmpty = 0;
     Run(harness, "(empty input)", &kEmpty, 0);
     std::printf("replayed %zu inputs\n", count + 1);
+    if (g_times)
+        std::printf("slowest input: %.3f s of processor time (%.0f %% of the %u s limit): %s\n", g_slowest,
+                    100.0 * g_slowest / g_limit, g_limit, g_slowestName.c_str());
     return 0;
 }

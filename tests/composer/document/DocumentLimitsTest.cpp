@@ -12,6 +12,7 @@
 #include "composer/document/GemvaneLimits.h"
 #include "composer/storedforms/GemvaneStoredForms.h"
 #include "composer/document/Gemvane_File.h"
+#include "tests/common/AllocationCounter.h"
 
 namespace {
 
@@ -152,6 +153,46 @@ TEST(DocumentLimits, PatternsAtTheBoundLoadAndOneNoteMoreFails)
     EXPECT_EQ(refused.GetLoadResult(), -1);
     EXPECT_NE(std::string(refused.GetLoadMessage()).find("(" + std::to_string(kGemvaneMaxPatternElements) + ")"), std::string::npos) << refused.GetLoadMessage();
     EXPECT_EQ(Count(refused, kZnObjectVoice), 1) << "nothing of it stays";
+}
+
+TEST(DocumentLimits, PatternsOverTheBoundAreRefusedByTheirCountBeforeTheRestIsRead)
+{
+#if !GEMVANE_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "allocations are not counted under a sanitizer";
+#else
+    // Each voice holds an eighth of the bound: the ninth goes over. A load that read
+    // on would allocate for every further voice's text and instance.
+    const int nodes = static_cast<int>(kGemvaneMaxPatternElements / 8);
+    struct Form
+    {
+        const char* name;
+        std::string (*make)(int voices, int nodes);
+    };
+    const Form forms[] = {
+        {"compact text", &PatternVoices},
+        {"share text of a ZIP", [](int voices, int n) { return ShareTextOf(PatternVoices(voices, n)); }},
+    };
+    for (const Form& form : forms) {
+        int64_t allocations[2] = {};
+        const int voices[2] = {16, 64};
+        for (int i = 0; i < 2; ++i) {
+            const std::string text = form.make(voices[i], nodes);
+            g_allocations = 0;
+            t_counting = true;
+            {
+                Gemvane_File doc(nullptr, text.c_str(), static_cast<int32_t>(text.size()));
+                EXPECT_EQ(doc.GetLoadResult(), -1) << form.name;
+                EXPECT_NE(std::string(doc.GetLoadMessage()).find("patterns make more"), std::string::npos)
+                    << form.name << ": " << doc.GetLoadMessage();
+            }
+            t_counting = false;
+            allocations[i] = g_allocations.load();
+        }
+        EXPECT_LE(allocations[1], allocations[0] + allocations[0] / 10)
+            << form.name << ": four times the voices cost " << allocations[1] << " allocations against "
+            << allocations[0];
+    }
+#endif
 }
 
 } // namespace

@@ -269,7 +269,7 @@ TEST_F(SynthNetworkMarkers, ParameterMarkersEditTheNetworkTheyName)
     ASSERT_NE(nullptr, recorder);
     recorder->Release();  // the query added a reference
 
-    // The Part's example: unit 2 of line 3's network, parameter 1025 = 0.5.
+    // Unit 2 of line 3's network, parameter 1025 = 0.5.
     Marker("<fxmip v=\"3,2,1025,0.5\"/>");
     EXPECT_EQ(Fix(0.5), recorder->seen[1025]);
     Marker("<FXMIP V=\"3,2,1026,77\"/>");

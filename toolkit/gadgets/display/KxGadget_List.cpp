@@ -618,7 +618,7 @@ void KxGadget_List::PlaceThumb()
 void KxGadget_List::Relayout()
 {
     PlaceRows();
-    // The Part pulls an offset past the content back to content - 1; never
+    // An offset past the content is pulled back to content - 1; never
     // below 0 (an emptied list would scroll upwards otherwise).
     if (m_offset > m_contentHeight + 1) m_offset = std::max(0, m_contentHeight - 1);
     PlaceRows();
