@@ -58,12 +58,8 @@ HvSynthDelay* HvSynthDelay::Create(VosFxP* owner, KxTempoSync* tempoSync)
     HvSynthDelay* delay = new (std::nothrow) HvSynthDelay(owner, tempoSync);
     if (!delay)
         return nullptr;
-    if (!delay->AllocateLines(delay->m_rate, delay->m_channels))
-    {
-        delete delay;
-        return nullptr;
-    }
-    delay->BuildLine();
+    // The lines are made for the rate SetFormat gives (nothing plays before it):
+    // lines for a rate that is never used would cost a set of many voices dearly.
     delay->ClearControls();
     return delay;
 }

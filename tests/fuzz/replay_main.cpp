@@ -2,7 +2,9 @@
 // damaged inputs found by fuzzing stay covered by ordinary test runs. Each
 // input has the fuzz script's time limit (2 s, GEMVANE_FUZZ_INPUT_SECONDS to
 // change it), counted in processor time so a busy machine does not trip it:
-// a slow input fails the run like a crash.
+// a slow input fails the run like a crash. The empty input runs first and
+// alone carries a harness's one-time set-up (a synthesizer, a dialog kit), so
+// it has a limit of its own and the inputs' times are their own costs.
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +40,7 @@ const Entry kHarnesses[] = {
 
 char g_current[1024] = "(empty input)";
 unsigned g_limit = 2;
+constexpr unsigned kSetUpLimitSeconds = 20;
 
 void OnTimeLimit(int)
 {
@@ -62,18 +65,18 @@ double ProcessorSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void Run(Harness harness, const char* name, const uint8_t* data, size_t size)
+void Run(Harness harness, const char* name, const uint8_t* data, size_t size, unsigned seconds = g_limit)
 {
     std::snprintf(g_current, sizeof g_current, "%s", name);
     itimerval limit{};
-    limit.it_value.tv_sec = g_limit;
+    limit.it_value.tv_sec = seconds;
     const double start = ProcessorSeconds();
     setitimer(ITIMER_PROF, &limit, nullptr);
     harness(data, size);
     const itimerval off{};
     setitimer(ITIMER_PROF, &off, nullptr);
     const double taken = ProcessorSeconds() - start;
-    if (taken > g_slowest) {
+    if (seconds == g_limit && taken > g_slowest) {
         g_slowest = taken;
         g_slowestName = name;
     }
@@ -103,6 +106,11 @@ int main(int argc, char** argv)
             g_limit = static_cast<unsigned>(std::atoi(seconds));
     std::signal(SIGPROF, OnTimeLimit);
     namespace fs = std::filesystem;
+    // The empty input is always part of the corpus; first, it also sets up.
+    static const uint8_t kEmpty = 0;
+    const double setUpStart = ProcessorSeconds();
+    Run(harness, "(empty input, with the harness's set-up)", &kEmpty, 0, kSetUpLimitSeconds);
+    const double setUp = ProcessorSeconds() - setUpStart;
     size_t count = 0;
     std::error_code ec;
     if (fs::is_directory(argv[2], ec)) {
@@ -117,12 +125,9 @@ int main(int argc, char** argv)
             ++count;
         }
     }
-    // The empty input is always part of the corpus.
-    static const uint8_t kEmpty = 0;
-    Run(harness, "(empty input)", &kEmpty, 0);
     std::printf("replayed %zu inputs\n", count + 1);
     if (g_times)
-        std::printf("slowest input: %.3f s of processor time (%.0f %% of the %u s limit): %s\n", g_slowest,
-                    100.0 * g_slowest / g_limit, g_limit, g_slowestName.c_str());
+        std::printf("set-up %.3f s; slowest input: %.3f s of processor time (%.0f %% of the %u s limit): %s\n",
+                    setUp, g_slowest, 100.0 * g_slowest / g_limit, g_limit, g_slowestName.c_str());
     return 0;
 }

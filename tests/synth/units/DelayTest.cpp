@@ -285,12 +285,18 @@ TEST_F(Delay, StereoDelaysEqualMonoDelays)
 
 TEST_F(Delay, FailedAllocations)
 {
-    // Init cannot build the line: the factory answers -999 and keeps nothing.
-    VosFxFailNextAllocations(1);
+    // The lines come with the format: a unit is made without them, and a first
+    // format that cannot have them is refused.
+    VosFxFailNextAllocations(2);
     VosFxInitRecord record{};
     record.size = sizeof record;
-    EXPECT_EQ(-999, VosFxCreateUnit("delay", &record));
+    const intptr_t made = VosFxCreateUnit("delay", &record);
+    ASSERT_FALSE(VosFxIsError(made));
+    UnitPtr<VosFxPDelay> unformatted(dynamic_cast<VosFxPDelay*>(reinterpret_cast<VosFxP*>(made)));
+    const VosFxFormat first = Format(44100, 2, 64);
+    EXPECT_EQ(-998, unformatted->SetFormat(&first));
     VosFxFailNextAllocations(0);
+    EXPECT_EQ(0, unformatted->SetFormat(&first));
 
     UnitPtr<VosFxPDelay> unit = Start(44100, 2, 64);
     ASSERT_TRUE(unit);
