@@ -1,5 +1,6 @@
 #include "mixer/lyrics/Chantrow.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -72,21 +73,38 @@ std::string CutWord(const KxString& token)
 void AddToPool(const char* text, std::vector<PoolWord>& pool)
 {
     if (!text || !*text) return;
-    KxStringArray tokens;
-    tokens.Split(text, kPoolSeparators);
-    for (int32_t i = 0; i < tokens.GetCount() && int32_t(pool.size()) < kBrevlinMaxLyricPoolWords; ++i)
-    {
-        const KxString& token = tokens.Get(i);
+    // Token by token, stopping when the pool is full: a long text costs only the
+    // words the pool can take.
+    std::string token;
+    const auto take = [&pool](const std::string& bytes) {
+        const KxString token(bytes.c_str());
         if (token.GetLength() == 1)
         {
             const char c = token.GetText()[0];
-            if (c != 'A' && c != 'a' && c != 'O' && c != 'I') continue;
+            if (c != 'A' && c != 'a' && c != 'O' && c != 'I') return;
         }
         std::string word = CutWord(token);
-        if (word.empty()) continue;
+        if (word.empty()) return;
         const int32_t ending = EndingOf(word);
         pool.push_back(PoolWord{std::move(word), ending});
+    };
+    for (const char* p = text; *p && int32_t(pool.size()) < kBrevlinMaxLyricPoolWords;)
+    {
+        int len = 0;
+        const uint32_t cp = KxUtf8Decode(p, &len);
+        p += len;
+        if (cp != 0 && cp < 128 && std::strchr(kPoolSeparators, int(cp)))
+        {
+            if (!token.empty()) take(token);
+            token.clear();
+        }
+        else
+        {
+            char buffer[4];
+            token.append(buffer, KxUtf8Encode(cp, buffer));
+        }
     }
+    if (!token.empty() && int32_t(pool.size()) < kBrevlinMaxLyricPoolWords) take(token);
 }
 }  // namespace chantrow_detail
 
