@@ -1,10 +1,13 @@
 #include "platform/KxUserFolders.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <pwd.h>
+#include <sstream>
 #include <unistd.h>
 #include <vector>
+
+#include "platform/KxPlatformLimits.h"
+#include "platform/KxSafeFile.h"
 
 namespace
 {
@@ -20,10 +23,14 @@ std::string StripTrailingSlashes(std::string p)
     return p;
 }
 
-// The value of key in user-dirs.dirs ("$HOME/..." or an absolute path), or empty.
+// The value of key in user-dirs.dirs ("$HOME/..." or an absolute path), or
+// empty. Only a regular file of a sane size is read: a pipe or a device there
+// must not hold the start.
 std::string ReadUserDir(const std::string& configHome, const std::string& home, const char* key)
 {
-    std::ifstream in(configHome + "/user-dirs.dirs");
+    std::string text;
+    if (KxReadRegularFile(configHome + "/user-dirs.dirs", kKxMaxUserDirsBytes, text) != KxSafeFile::kOk) return {};
+    std::istringstream in(text);
     std::string line, prefix = std::string(key) + "=";
     while (std::getline(in, line))
     {

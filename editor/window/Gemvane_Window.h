@@ -148,6 +148,9 @@ public:
     {
         return "The file " + path + " cannot be read - do you have permission to read it?";
     }
+    // Why a chosen path cannot be opened as a document (not a regular file,
+    // too large, unreadable), found without reading it; empty when it can be read.
+    static juce::String RefusedFileText(const juce::String& path);
     static constexpr const char* kNewTemplateTitle = "Select Template from which to create your new file...";
     // The clipboard's document in a new untitled panel; null after the loader's message.
     Gemvane_FileEditorComponent* ImportClipboardDocument();

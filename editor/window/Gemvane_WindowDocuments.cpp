@@ -190,11 +190,13 @@ Gemvane_FileEditorComponent* Gemvane_Window::Open()
         ChooseFile(false, "Please choose a file to open...", start, gemvane_window_documents::kFilePatterns);
     ResumeAlwaysOnTop(wasOnTop);
     if (chosen == juce::File()) return nullptr;
-    // The user chose it: a file that cannot be read is named as such, not
-    // blamed on its form (a command line's unreadable path stays silent).
-    if (!juce::FileInputStream(chosen).openedOk())
+    // The user chose it: a file that cannot be read is named as such, with
+    // why, not blamed on its form (a command line's unreadable path stays
+    // silent). Checked without reading or waiting: a pipe must not hang us.
+    const juce::String refusal = RefusedFileText(chosen.getFullPathName());
+    if (refusal.isNotEmpty())
     {
-        ShowWarning(kLoadAlertTitle, UnreadableFileText(chosen.getFullPathName()));
+        ShowWarning(kLoadAlertTitle, refusal);
         return nullptr;
     }
     Gemvane_FileEditorComponent* panel = OpenPath(chosen.getFullPathName());

@@ -138,9 +138,9 @@ bool KxSampleSynthModel::ReloadFileNode(VosMomFileNode* node, const char* folder
     // A name from a document reaches only the mounted archives; a file the
     // user added is read from where they chose it.
     if (node->userFile)
-        bytes = files->ReadFile(name, &size, true);
+        bytes = files->ReadFile(name, &size, true, kSynthMaxFileBytes);
     else if (KxIsSafeRelativeName(name) && files->HasArchiveEntry(name))
-        bytes = files->ReadFile(name, &size, false);
+        bytes = files->ReadFile(name, &size, false, kSynthMaxFileBytes);
     if (bytes && size == 1)
     {
         KxFree(bytes);
@@ -155,7 +155,7 @@ bool KxSampleSynthModel::ReloadFileNode(VosMomFileNode* node, const char* folder
         KxString path;
         if (KxResolveUnderRoot(folder, part, path))
         {
-            bytes = files->ReadFile(path.GetText(), &size, true);
+            bytes = files->ReadFile(path.GetText(), &size, true, kSynthMaxFileBytes);
             if (bytes && size == 1)
             {
                 KxFree(bytes);
@@ -304,7 +304,7 @@ int32_t KxSampleSynthModel::AddFileFromPath(const char* path, void* dialog)
     }
     else
     {
-        bytes = files->ReadFile(path, &size, false);
+        bytes = files->ReadFile(path, &size, false, kSynthMaxFileBytes);
         if (bytes && (size < 0 || size > kSynthMaxFileBytes))
         {
             KxFree(bytes);

@@ -112,6 +112,7 @@
 #include "resources/GemvaneMountArchives.h"
 #include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
+#include "platform/KxSafeFile.h"
 #include "program/GemvaneProgramSetUp.h"
 #include "sharing/FileSharing.h"
 #include "sharing/KxBonjour_Dll.h"
@@ -234,6 +235,8 @@ public:
         // The programs' one set-up, so the mixer's commands open here what
         // they open there.
         GemvaneProgramSetUp();
+        // A program of its own (never the plug-in): ended by a signal, it takes its saves' temporaries with it.
+        KxRemoveTemporariesOnTermination();
         m_context = std::make_unique<KxContext>("Brevlin", false);
         mountBuiltInSkin(m_context.get());
         mountBuiltInArchives(m_context.get());
