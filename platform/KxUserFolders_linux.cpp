@@ -1,8 +1,10 @@
 #include "platform/KxUserFolders.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -61,6 +63,16 @@ std::string KxPlatformHomeFolder()
     if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_dir)
         return StripTrailingSlashes(result->pw_dir);
     return {};
+}
+
+bool KxJuceCanReadUserDirsFile()
+{
+    const std::string home = KxPlatformHomeFolder();
+    if (home.empty()) return true;
+    const std::string path = home + "/.config/user-dirs.dirs";
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+    return KxCheckRegularFile(path, kKxMaxUserDirsBytes) == KxSafeFile::kOk;
 }
 
 std::string KxPlatformAppDataFolder()

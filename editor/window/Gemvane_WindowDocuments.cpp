@@ -23,6 +23,7 @@
 #include "editor/window/IGemvaneLauncher.h"
 #include "editor/window/IGemvaneMixEngine.h"
 #include "platform/KxClipboard.h"
+#include "platform/KxUserFolders.h"
 #include "sound/VosContext.h"
 
 namespace gemvane_window_documents
@@ -172,10 +173,18 @@ luaConsole* Gemvane_Window::ShowScriptConsole()
     return console;
 }
 
+bool Gemvane_Window::MayShowFileChooser()
+{
+    if (KxJuceCanReadUserDirsFile()) return true;
+    ShowWarning(kChooserRefusedTitle, kChooserRefusedText);
+    return false;
+}
+
 juce::File Gemvane_Window::ChooseFile(bool forSaving, const juce::String& title, const juce::File& start,
                                       const juce::String& patterns)
 {
     // JUCE's own chooser: the desktop's would be another program reading our paths.
+    if (!MayShowFileChooser()) return juce::File();
     juce::FileChooser chooser(title, start, patterns, false);
     const bool chosen = forSaving ? chooser.browseForFileToSave(false) : chooser.browseForFileToOpen();
     return chosen ? chooser.getResult() : juce::File();

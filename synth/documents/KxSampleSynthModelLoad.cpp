@@ -9,6 +9,7 @@
 #include "base/KxSafePath.h"
 #include "base/KxStr.h"
 #include "platform/KxPlatformFiles.h"
+#include "platform/KxSafeFile.h"
 #include "sound/modules/VosMomLimits.h"
 #include "sound/modules/VosMomSniff.h"
 #include "sound/modules/VosMomVrd.h"
@@ -215,21 +216,16 @@ namespace synthimport
 // bytes); null when it cannot be opened or holds more than cap bytes.
 unsigned char* ReadDiskCapped(const std::string& path, int32_t cap, int32_t* size)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // Only a regular file, opened without waiting (a pipe or a device is refused).
+    std::string whole;
+    if (cap < 0 || KxReadRegularFile(path, static_cast<size_t>(cap), whole) != KxSafeFile::kOk)
         return nullptr;
-    auto* bytes = static_cast<unsigned char*>(KxMalloc(static_cast<uint64_t>(cap) + 2));
-    size_t got = 0;
-    if (bytes)
-        got = std::fread(bytes, 1, static_cast<size_t>(cap) + 1, file);
-    std::fclose(file);
-    if (!bytes || got > static_cast<size_t>(cap))
-    {
-        KxFree(bytes);
+    auto* bytes = static_cast<unsigned char*>(KxMalloc(static_cast<uint64_t>(whole.size()) + 2));
+    if (!bytes)
         return nullptr;
-    }
-    bytes[got] = 0;
-    *size = static_cast<int32_t>(got);
+    std::memcpy(bytes, whole.data(), whole.size());
+    bytes[whole.size()] = 0;
+    *size = static_cast<int32_t>(whole.size());
     return bytes;
 }
 }  // namespace synthimport

@@ -38,6 +38,8 @@ const Place kPlaces[] = {
      }},
     {"the user-folders file", "config/user-dirs.dirs",
      [](const TempFolder& home, Hostile) { EXPECT_EQ(home / "Documents", KxPlatformDocumentsFolder()); }},
+    {"the user-folders file as JUCE reads it", ".config/user-dirs.dirs",
+     [](const TempFolder&, Hostile) { EXPECT_FALSE(KxJuceCanReadUserDirsFile()) << "no file chooser is shown"; }},
     {"a read naming no bound", "Documents/any.dat",
      [](const TempFolder& home, Hostile) {
          KxContext context("Brevlin", false);
@@ -67,6 +69,7 @@ TEST(HostileReaders, EachPlaceAnswersAtOnceWithoutReading)
             env.Set("XDG_CONFIG_HOME", home.MakeFolder("config").c_str());
             env.Set("XDG_DOCUMENTS_DIR", nullptr);
             home.MakeFolder("Documents/quenvar/brevlin");
+            home.MakeFolder(".config");
             const std::string file = home / place.file;
             ASSERT_TRUE(PipeWatch::Make(kind, file)) << file;
             const std::string label = std::string(place.what) + " as " + PipeWatch::Name(kind);
@@ -78,6 +81,17 @@ TEST(HostileReaders, EachPlaceAnswersAtOnceWithoutReading)
             EXPECT_LT(result.peakGrowthMb, 200) << label;
             std::printf("[ hostile ] %-45s %.3f s, peak +%ld MB\n", label.c_str(), result.seconds, result.peakGrowthMb);
         }
+}
+
+// JUCE's chooser may read an ordinary user-folders file, or none.
+TEST(HostileReaders, JuceMayReadAnOrdinaryUserFoldersFile)
+{
+    TempFolder home;
+    ScopedEnv env;
+    env.Set("HOME", home.Path().c_str());
+    EXPECT_TRUE(KxJuceCanReadUserDirsFile()) << "none";
+    home.Write(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
+    EXPECT_TRUE(KxJuceCanReadUserDirsFile()) << "an ordinary one";
 }
 
 // The default bound is small: a file a little over it is refused, a caller
