@@ -54,6 +54,15 @@ public:
     }
     static constexpr Hostile kAllHostile[] = {Hostile::kPipe, Hostile::kDevZero, Hostile::kSparse};
 
+    // The wall time of step: an ordinary run that a hostile one is held to
+    // (a sanitizer build or a busy machine slows both alike).
+    static double Seconds(const std::function<void()>& step)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
     // Runs step on this thread while another watches the pipes.
     static Result Run(const std::vector<std::string>& pipes, const std::function<void()>& step)
     {

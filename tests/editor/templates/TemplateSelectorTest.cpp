@@ -283,6 +283,8 @@ TEST_F(TemplateSelectorTest, PipesDevicesAndHugeFilesAmongArchivesAreSkippedAtOn
         TempFolder tmp;
         const std::string good = tmp.Write("templates/good.zip", WriteZip({{"g.gemvane", "g"}}));
         const std::string bad = tmp / "templates/bad.zip";
+        const double ordinary = PipeWatch::Seconds(
+            [&] { const Gemvane_TemplateSelector scan(&owner, juce::File(tmp / "templates")); });
         ASSERT_TRUE(PipeWatch::Make(kind, bad));
         const auto pipe = [kind](const std::string& path) {
             return kind == Hostile::kPipe ? std::vector<std::string>{path} : std::vector<std::string>{};
@@ -292,9 +294,10 @@ TEST_F(TemplateSelectorTest, PipesDevicesAndHugeFilesAmongArchivesAreSkippedAtOn
             pipe(bad), [&] { s = std::make_unique<Gemvane_TemplateSelector>(&owner, juce::File(tmp / "templates")); });
         const std::string label = std::string("the template scan with ") + PipeWatch::Name(kind);
         EXPECT_EQ(0, result.waitedOn) << label;
-        EXPECT_LT(result.seconds, 2.0) << label;
+        EXPECT_LT(result.seconds, ordinary + 2.0) << label;
         EXPECT_LT(result.peakGrowthMb, 200) << label;
-        std::printf("[ hostile ] %-50s %.3f s, peak +%ld MB\n", label.c_str(), result.seconds, result.peakGrowthMb);
+        std::printf("[ hostile ] %-50s %.3f s (without it %.3f s), peak +%ld MB\n", label.c_str(), result.seconds,
+                    ordinary, result.peakGrowthMb);
         EXPECT_EQ(nullptr, Find(*s, "bad")) << label;
         ASSERT_NE(nullptr, Find(*s, "good", "g")) << label;
         // The listed archive replaced before its template is chosen.

@@ -143,6 +143,19 @@ TEST(MixerHostileFiles, EachPlaceAnswersAtOnceForEveryKind)
              EXPECT_FALSE(app->StopRecordingPreview()) << "nothing plays";
          }},
     };
+    // An ordinary start, with none of the files in place.
+    double ordinary = 0;
+    {
+        MixerWorld world;
+        VosAppBrevlin::SetSleepHook([](int32_t) {});
+        std::unique_ptr<VosAppBrevlin> app;
+        ordinary = PipeWatch::Seconds([&] {
+            app.reset(new VosAppBrevlin(world.surface.get()));
+            ASSERT_TRUE(app->Init(world.sound.get()));
+        });
+        app.reset();
+        VosAppBrevlin::SetSleepHook(nullptr);
+    }
     for (const Place& place : places)
         for (const Hostile kind : PipeWatch::kAllHostile)
         {
@@ -160,9 +173,10 @@ TEST(MixerHostileFiles, EachPlaceAnswersAtOnceForEveryKind)
                     place.step(app.get(), file, kind);
                 });
             EXPECT_EQ(0, result.waitedOn) << label << ": a read waited on the pipe";
-            EXPECT_LT(result.seconds, 2.0) << label;
+            EXPECT_LT(result.seconds, ordinary + 2.0) << label;
             EXPECT_LT(result.peakGrowthMb, 200) << label;
-            std::printf("[ hostile ] %-50s %.3f s, peak +%ld MB\n", label.c_str(), result.seconds, result.peakGrowthMb);
+            std::printf("[ hostile ] %-50s %.3f s (an ordinary start %.3f s), peak +%ld MB\n", label.c_str(),
+                        result.seconds, ordinary, result.peakGrowthMb);
             app.reset();
             VosAppBrevlin::SetSleepHook(nullptr);
         }
