@@ -10,6 +10,7 @@
 #include "app/GemvaneStateReport.h"
 #include "editor/app/GemvaneLinks.h"
 #include "editor/app/gemvaneApplication.h"
+#include "platform/KxSafeFile.h"
 #include "platform/KxSingleInstance.h"
 #include "program/GemvaneProgramSetUp.h"
 
@@ -47,6 +48,8 @@ int main(int argc, char* argv[])
     // What the editor reaches of the subsystems above it, as the plug-in's
     // hosted editor registers it.
     GemvaneProgramSetUp();
+    // A program of its own (never the plug-in): ended by a signal, it takes its saves' temporaries with it.
+    KxRemoveTemporariesOnTermination();
     gemvaneApplication::SetSingleInstance(&instance);
     juce::JUCEApplicationBase::createInstance = &CreateApplication;
     const int code = juce::JUCEApplicationBase::main(argc, argvAbsolute.data());

@@ -7,6 +7,7 @@
 #include "base/KxStr.h"
 #include "base/KxSystem.h"
 #include "platform/KxSafeFile.h"
+#include "base/KxBaseLimits.h"
 
 // Stored records and shared blocks are read as little-endian words.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the host must be little-endian");
@@ -29,7 +30,7 @@ void* ReadThroughFileSystem(KxContext* owner, const char* name, int64_t* size)
 {
     KxFileSystem* fs = KxFileSystem::ForContext(owner);
     int32_t n = 0;
-    unsigned char* bytes = fs ? fs->ReadFile(name, &n, true) : nullptr;
+    unsigned char* bytes = fs ? fs->ReadFile(name, &n, true, kKxMaxCachedFileBytes) : nullptr;
     if (size)
         *size = bytes ? n : 0;
     return bytes;

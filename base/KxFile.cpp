@@ -257,7 +257,8 @@ bool KxFile::CopyTo(const KxFile& destination) const
     return result == 0;
 }
 
-unsigned char* ReadFileToMemory(const char* name, int32_t* size, KxContext* context, KxStream* stream)
+unsigned char* ReadFileToMemory(const char* name, int32_t* size, KxContext* context, KxStream* stream,
+                                int32_t maxBytes)
 {
     if (size) *size = 0;
     if (!context) return nullptr;
@@ -265,7 +266,7 @@ unsigned char* ReadFileToMemory(const char* name, int32_t* size, KxContext* cont
     if (!s)
     {
         KxFileSystem* fs = KxFileSystem::ForContext(context);
-        s = fs ? fs->OpenStream(name) : nullptr;
+        s = fs ? fs->OpenStream(name, maxBytes) : nullptr;
     }
     if (KxFailed(reinterpret_cast<intptr_t>(s))) return reinterpret_cast<unsigned char*>(s);
     if (!s) return nullptr;
@@ -273,11 +274,11 @@ unsigned char* ReadFileToMemory(const char* name, int32_t* size, KxContext* cont
     unsigned char* buffer = nullptr;
     int32_t n = 0;
     bool readFailed = false;
-    if (s->OwnsData())
+    if (s->OwnsData() && s->GetSize() <= maxBytes)
     {
         buffer = s->DetachBuffer(&n);
     }
-    else if (s->Seek(0, 2) == 0 && (n = s->Tell()) >= 0 && s->Seek(0, 0) == 0)
+    else if (!s->OwnsData() && s->Seek(0, 2) == 0 && (n = s->Tell()) >= 0 && n <= maxBytes && s->Seek(0, 0) == 0)
     {
         buffer = static_cast<unsigned char*>(KxMalloc(static_cast<uint64_t>(n) + 1));
         int32_t got = s->Read(buffer, n);

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "base/KxBase.h"
+#include "base/KxBaseLimits.h"
 #include "base/KxString.h"
 #include "platform/KxPlatformFiles.h"
 
@@ -93,9 +94,11 @@ KxString KxMakeDocumentsPath(KxContext* context, const char* name);
 // The disk status query on a path in native separators: 0 and the record, or -1.
 int KxStat(const KxString& path, KxStatRecord* record);
 
-// Reads a whole named file: from the stream when one is given (left open),
-// else through the context's file system. The buffer is NUL-terminated, from
-// KxMalloc (free with KxFree). Null for no context or nothing found; the
-// stream's result code when it is one; -998 as a pointer when memory ran out.
-// Test the result with KxFailed before using it.
-unsigned char* ReadFileToMemory(const char* name, int32_t* size, KxContext* context, KxStream* stream = nullptr);
+// Reads a whole named file of at most maxBytes: from the stream when one is
+// given (left open), else through the context's file system. The buffer is
+// NUL-terminated, from KxMalloc (free with KxFree). Null for no context,
+// nothing found or a larger file; the stream's result code when it is one;
+// -998 as a pointer when memory ran out. Test the result with KxFailed
+// before using it.
+unsigned char* ReadFileToMemory(const char* name, int32_t* size, KxContext* context, KxStream* stream = nullptr,
+                                int32_t maxBytes = kKxDefaultReadBytes);

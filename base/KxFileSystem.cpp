@@ -181,10 +181,10 @@ unsigned char* KxFileSystem::ReadFile(const char* name, int32_t* size, bool tryD
     return nullptr;
 }
 
-KxStream* KxFileSystem::OpenStream(const char* name)
+KxStream* KxFileSystem::OpenStream(const char* name, int32_t maxBytes)
 {
     int32_t size = 0;
-    unsigned char* bytes = ReadFile(name, &size, true);
+    unsigned char* bytes = ReadFile(name, &size, true, maxBytes);
     if (!bytes) return nullptr;
     auto* s = new (std::nothrow) KxStream_ReadOnly_MemoryBlock();
     if (!s)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/KxBase.h"
+#include "base/KxBaseLimits.h"
 #include "base/KxFile.h"
 #include "base/KxMemoryBuffer.h"
 #include "base/KxZipFile.h"
@@ -15,8 +16,9 @@
 class KxContext;
 class KxStream;
 
-// The most a whole-file read takes when its caller names no smaller bound
-// (the buffer's size and its NUL must fit an int32).
+// The most any whole-file read takes, whatever bound its caller names (the
+// buffer's size and its NUL must fit an int32). A caller naming none gets
+// kKxDefaultReadBytes (base/KxBaseLimits.h).
 constexpr int32_t kKxMaxWholeFileBytes = INT32_MAX - 1;
 
 class KX_DIR;
@@ -67,9 +69,10 @@ public:
     // A file or entry over maxBytes is refused unread, as is a disk name that
     // is not a regular file (a pipe or a device never blocks the read).
     unsigned char* ReadFile(const char* name, int32_t* size, bool tryDisk = true,
-                            int32_t maxBytes = kKxMaxWholeFileBytes);
-    // An owning memory-block stream over ReadFile's bytes; null when not found.
-    KxStream* OpenStream(const char* name);
+                            int32_t maxBytes = kKxDefaultReadBytes);
+    // An owning memory-block stream over ReadFile's bytes (the same bound);
+    // null when not found or larger.
+    KxStream* OpenStream(const char* name, int32_t maxBytes = kKxDefaultReadBytes);
     // 0 with the record filled (archive files: mode 0; folders: 0x4000), or -1.
     int Stat(const char* name, KxStatRecord* record);
     // kind 1 a file, 2 a folder, anything else either.
@@ -101,7 +104,7 @@ private:
 // read, opened without waiting (a pipe or a device is refused at once), and
 // only when its size is at most maxBytes. Null on any failure.
 unsigned char* KxReadDiskFile(KxContext* context, const char* name, int32_t* size,
-                              int32_t maxBytes = kKxMaxWholeFileBytes);
+                              int32_t maxBytes = kKxDefaultReadBytes);
 
 // One entry of a merged listing.
 struct KxDirEntry

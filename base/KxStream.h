@@ -139,7 +139,8 @@ class KxStream_ReadOnly_File : public KxStream_ReadOnly
 public:
     ~KxStream_ReadOnly_File() override;
     bool Init() override { return false; }  // made only through Open
-    // False when the path is longer than 259 bytes or the file does not open.
+    // False when the path is longer than 259 bytes or the file does not open;
+    // only a regular file opens (a pipe or a device is refused without waiting).
     bool Open(const KxFile& path);
 
     int32_t Read(void* buffer, int32_t count) override;

@@ -73,7 +73,8 @@ bool KxStream_ReadOnly_File::Open(const KxFile& path)
     KxBase::Init();
     if (m_file) return false;
     if (!CopyPath(path, m_path)) return false;
-    m_file = KxOpenFile(m_path, "rb");
+    // Only a regular file, opened without waiting: a pipe or a device never holds the caller.
+    m_file = KxOpenRegularFile(m_path, nullptr);
     return m_file != nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include "base/KxBaseLimits.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ std::string CleanXmlText(const char* text)
 unsigned char* ReadCatalogue(const std::string& name, KxContext* owner, int32_t* size)
 {
     *size = 0;
-    unsigned char* bytes = ReadFileToMemory(name.c_str(), size, owner, nullptr);
+    unsigned char* bytes = ReadFileToMemory(name.c_str(), size, owner, nullptr, kKxMaxCatalogueBytes);
     if (KxFailed(reinterpret_cast<intptr_t>(bytes)))
         return nullptr;
     return bytes;

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <climits>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,7 +80,70 @@ std::string KxSafeFileNumbered(const std::string& target, int n)
     return stem + "_" + std::to_string(n) + ext;
 }
 
+// The temporaries of the writes in progress, for a terminating signal to
+// remove: a slot is free (0), being filled (1) or names a live file (2).
+// The handler reads only live slots, with atomics that need no lock.
+constexpr int kLiveSlots = 64;
+struct LiveTemporary
+{
+    std::atomic<int> state{0};
+    char path[PATH_MAX];
+};
+LiveTemporary g_live[kLiveSlots];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
+
+// The slot now naming path, or -1 when none is free or the name is too long
+// (such a file is left for the stale-file sweep of the next write).
+int RememberLive(const std::string& path)
+{
+    if (path.size() >= PATH_MAX)
+        return -1;
+    for (int i = 0; i < kLiveSlots; ++i) {
+        int expected = 0;
+        if (!g_live[i].state.compare_exchange_strong(expected, 1))
+            continue;
+        std::memcpy(g_live[i].path, path.c_str(), path.size() + 1);
+        g_live[i].state.store(2);
+        return i;
+    }
+    return -1;
+}
+
+void ForgetLive(int& slot)
+{
+    if (slot >= 0)
+        g_live[slot].state.store(0);
+    slot = -1;
+}
+
+extern "C" void KxRemoveTemporariesAndEnd(int signalNumber)
+{
+    for (LiveTemporary& live : g_live)
+        if (live.state.load() == 2)
+            unlink(live.path);
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
 } // namespace
+
+void KxRemoveTemporariesOnTermination()
+{
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction current;
+        if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+            (current.sa_flags & SA_SIGINFO))
+            continue;
+        struct sigaction action{};
+        action.sa_handler = &KxRemoveTemporariesAndEnd;
+        sigemptyset(&action.sa_mask);
+        sigaddset(&action.sa_mask, SIGTERM);
+        sigaddset(&action.sa_mask, SIGINT);
+        sigaddset(&action.sa_mask, SIGHUP);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(signalNumber, &action, nullptr);
+    }
+}
 
 void KxSafeFileReadUmask()
 {
@@ -140,6 +204,7 @@ int32_t KxSafeFile::Open(const std::string& target)
     }
     m_target = target;
     m_temporary = temporary;
+    m_liveSlot = RememberLive(temporary);
     m_failed = false;
     return kOk;
 }
@@ -169,6 +234,7 @@ int32_t KxSafeFile::Commit()
     if (ok && !m_keepExisting && lstat(m_target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
         unlink(m_temporary.c_str());
         m_temporary.clear();
+        ForgetLive(m_liveSlot);
         return kNotRegular;
     }
     if (ok && m_keepExisting) {
@@ -186,9 +252,11 @@ int32_t KxSafeFile::Commit()
     if (!ok) {
         unlink(m_temporary.c_str());
         m_temporary.clear();
+        ForgetLive(m_liveSlot);
         return kFailed;
     }
     m_temporary.clear();
+    ForgetLive(m_liveSlot);
     SyncFolder(m_target);
     return kOk;
 }
@@ -203,6 +271,7 @@ void KxSafeFile::Abandon()
         unlink(m_temporary.c_str());
         m_temporary.clear();
     }
+    ForgetLive(m_liveSlot);
 }
 
 namespace
@@ -276,22 +345,48 @@ void KxSafeFileRemoveStaleIn(const std::string& folder)
     KxSafeFileRemoveStaleWhere(folder.empty() ? std::string(".") : folder, &KxSafeFileIsTemporaryName);
 }
 
+namespace
+{
+// Opens a regular file of at most maxBytes without blocking: the descriptor,
+// or -1 with the answer in result.
+int OpenRegularForRead(const std::string& path, size_t maxBytes, int32_t& result, struct stat& st)
+{
+    // Non-blocking: opening a pipe must not wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    result = KxSafeFile::kFailed;
+    if (fd < 0)
+        return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        result = KxSafeFile::kNotRegular;
+    else if (static_cast<uint64_t>(st.st_size) > maxBytes)
+        result = KxSafeFile::kTooLarge;
+    else {
+        result = KxSafeFile::kOk;
+        return fd;
+    }
+    close(fd);
+    return -1;
+}
+}  // namespace
+
+int32_t KxCheckRegularFile(const std::string& path, size_t maxBytes)
+{
+    int32_t result = KxSafeFile::kFailed;
+    struct stat st;
+    const int fd = OpenRegularForRead(path, maxBytes, result, st);
+    if (fd >= 0)
+        close(fd);
+    return result;
+}
+
 int32_t KxReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes)
 {
     bytes.clear();
-    // Non-blocking: opening a pipe must not wait for a writer.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return KxSafeFile::kFailed;
+    int32_t result = KxSafeFile::kFailed;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return KxSafeFile::kNotRegular;
-    }
-    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
-        close(fd);
-        return KxSafeFile::kFailed;
-    }
+    const int fd = OpenRegularForRead(path, maxBytes, result, st);
+    if (fd < 0)
+        return result;
     bytes.resize(static_cast<size_t>(st.st_size));
     size_t got = 0;
     // The file may grow while read: never past its size at the open.

@@ -19,6 +19,7 @@ public:
     {
         kOk = 0,
         kNotRegular = -997,  // the target exists and is not a regular file: nothing written
+        kTooLarge = -996,    // a read: the file is larger than the reader's bound (nothing read)
         kFailed = -999       // the temporary file could not be made, written, synced or renamed
     };
 
@@ -50,6 +51,7 @@ private:
     std::string m_target;
     std::string m_temporary;
     mode_t m_mode = 0;
+    int m_liveSlot = -1;  // where a terminating signal finds the temporary
     bool m_failed = false;
     bool m_keepExisting = false;
 };
@@ -64,9 +66,12 @@ void KxSafeFileRemoveStaleIn(const std::string& folder);
 
 // Reads a whole regular file of at most maxBytes into `bytes`. A link is
 // followed; a device, a pipe or a folder is refused without blocking or
-// reading, and so is a larger file. 0, kNotRegular, or kFailed (missing,
-// unreadable, too large).
+// reading, and so is a larger file. 0, kNotRegular, kTooLarge, or kFailed
+// (missing, unreadable).
 int32_t KxReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes);
+// What KxReadRegularFile would answer, found by opening the file without
+// blocking and reading nothing: for telling a user why a file is refused.
+int32_t KxCheckRegularFile(const std::string& path, size_t maxBytes);
 
 // Writes `length` bytes as the whole file at `target` through a KxSafeFile.
 int32_t KxSafeWriteFile(const std::string& target, const void* bytes, size_t length);
@@ -75,6 +80,12 @@ int32_t KxSafeWriteFile(const std::string& target, const void* bytes, size_t len
 // with SIGXFSZ: ignored, the write fails with EFBIG and is told as a failed
 // write. A handler the host process installed is left alone. Program set-up.
 void KxIgnoreFileSizeSignal();
+
+// Program set-up of a program (never of a library a host may unload): a
+// SIGTERM, SIGINT or SIGHUP first removes the temporary files of the writes
+// in progress, then ends the process as the signal would have (the targets
+// stay as they were). A signal whose handler is already set is left alone.
+void KxRemoveTemporariesOnTermination();
 
 // 0666 less the process umask. The umask is read once (from the process status,
 // which never changes it; a program that changes its umask calls

@@ -10,6 +10,13 @@ std::string KxPlatformHomeFolder();
 // Documents: XDG_DOCUMENTS_DIR (environment, then user-dirs.dirs), else ~/Documents.
 std::string KxPlatformDocumentsFolder();
 
+// JUCE's own look-ups of the user's folders (its file chooser makes them)
+// read "$HOME/.config/user-dirs.dirs" whole with a blocking open: a pipe, a
+// device or a huge file there would hang or exhaust the program. True when
+// that file is absent or a regular file within its bound; checked without
+// reading or waiting.
+bool KxJuceCanReadUserDirsFile();
+
 // Roaming application data: $XDG_CONFIG_HOME when absolute, else ~/.config.
 std::string KxPlatformAppDataFolder();
 

@@ -1,10 +1,15 @@
 #include "platform/KxUserFolders.h"
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <pwd.h>
+#include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "platform/KxPlatformLimits.h"
+#include "platform/KxSafeFile.h"
 
 namespace
 {
@@ -20,10 +25,14 @@ std::string StripTrailingSlashes(std::string p)
     return p;
 }
 
-// The value of key in user-dirs.dirs ("$HOME/..." or an absolute path), or empty.
+// The value of key in user-dirs.dirs ("$HOME/..." or an absolute path), or
+// empty. Only a regular file of a sane size is read: a pipe or a device there
+// must not hold the start.
 std::string ReadUserDir(const std::string& configHome, const std::string& home, const char* key)
 {
-    std::ifstream in(configHome + "/user-dirs.dirs");
+    std::string text;
+    if (KxReadRegularFile(configHome + "/user-dirs.dirs", kKxMaxUserDirsBytes, text) != KxSafeFile::kOk) return {};
+    std::istringstream in(text);
     std::string line, prefix = std::string(key) + "=";
     while (std::getline(in, line))
     {
@@ -54,6 +63,16 @@ std::string KxPlatformHomeFolder()
     if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_dir)
         return StripTrailingSlashes(result->pw_dir);
     return {};
+}
+
+bool KxJuceCanReadUserDirsFile()
+{
+    const std::string home = KxPlatformHomeFolder();
+    if (home.empty()) return true;
+    const std::string path = home + "/.config/user-dirs.dirs";
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+    return KxCheckRegularFile(path, kKxMaxUserDirsBytes) == KxSafeFile::kOk;
 }
 
 std::string KxPlatformAppDataFolder()

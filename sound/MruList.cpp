@@ -147,18 +147,7 @@ bool PathAttribute(const char* tag, const char* tagEnd, std::string& out)
 // regular file or larger.
 bool ReadCappedDiskFile(const std::string& path, int32_t cap, std::string& out)
 {
-    KxStatRecord record;
-    if (KxStat(KxString(path.c_str()), &record) != 0 || (record.mode & 0xF000) != KX_STAT_REGULAR) return false;
-    if (record.size > cap) return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    out.resize(static_cast<size_t>(cap) + 1);
-    const size_t got = std::fread(&out[0], 1, out.size(), file);
-    std::fclose(file);
-    // Grown past the cap since it was looked at: not read either.
-    if (got > static_cast<size_t>(cap)) return false;
-    out.resize(got);
-    return true;
+    return cap >= 0 && KxReadRegularFile(path, static_cast<size_t>(cap), out) == KxSafeFile::kOk;
 }
 }  // namespace mrulist
 

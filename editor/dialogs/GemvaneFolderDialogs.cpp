@@ -2,6 +2,7 @@
 
 #include "editor/window/Gemvane_Window.h"
 #include "editor/window/IGemvaneLauncher.h"
+#include "platform/KxUserFolders.h"
 
 namespace GemvaneFolderDialogs
 {
@@ -42,6 +43,7 @@ void ShowFolderPath(juce::TextEditor& field, const juce::String& path)
 
 juce::File ChooseFolder(Gemvane_Window* window, const juce::File& start)
 {
+    if (window != nullptr ? !window->MayShowFileChooser() : !KxJuceCanReadUserDirsFile()) return {};
     const bool wasOnTop = window != nullptr && window->SuspendAlwaysOnTop();
     // JUCE's own chooser: the desktop's would be another program reading our paths.
     juce::FileChooser chooser(kChooseFolderTitle, start, {}, false);

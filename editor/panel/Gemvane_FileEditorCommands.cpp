@@ -18,6 +18,7 @@
 #include "editor/table/GemvaneTableComponent.h"
 #include "editor/window/Gemvane_Window.h"
 #include "platform/KxClipboard.h"
+#include "platform/KxUserFolders.h"
 
 namespace gemvane_panel_commands
 {
@@ -387,6 +388,7 @@ bool Gemvane_FileEditorComponent::MergeInFromFile()
     Gemvane_Window* window = GetWindow();
     const KxFile folder = window != nullptr ? window->GetDefaultFolder() : KxFile();
     const juce::String start = juce::String(juce::CharPointer_UTF8(folder.GetText()));
+    if (window != nullptr ? !window->MayShowFileChooser() : !KxJuceCanReadUserDirsFile()) return false;
     juce::FileChooser chooser("Choose a file to merge-in...",
                               juce::File::isAbsolutePath(start) ? juce::File(start) : juce::File(), "*.gemvane", true);
     if (window != nullptr) window->SuspendAlwaysOnTop();

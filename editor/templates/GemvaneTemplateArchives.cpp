@@ -1,8 +1,11 @@
 #include "editor/templates/GemvaneTemplateArchives.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "editor/GemvaneEditorLimits.h"
+#include "platform/KxPlatformFiles.h"
+#include "platform/KxSafeFile.h"
 #include "resources/GemvaneBuiltInArchives.h"
 
 namespace
@@ -43,6 +46,37 @@ bool TemplateEntryTooLarge(const juce::ZipFile::ZipEntry& entry)
 }
 
 constexpr const char* kPacksFolder = "quenvar/brevlin/paks/";
+
+// A stream over a regular file opened without waiting (JUCE's own file
+// stream would block on a pipe): the archive's listing reads only its
+// directory from it.
+class RegularFileStream : public juce::InputStream
+{
+public:
+    RegularFileStream(std::FILE* file, int64_t size) : m_file(file), m_size(size) {}
+    ~RegularFileStream() override { std::fclose(m_file); }
+    juce::int64 getTotalLength() override { return m_size; }
+    bool isExhausted() override { return m_position >= m_size; }
+    juce::int64 getPosition() override { return m_position; }
+    int read(void* destination, int bytes) override
+    {
+        if (bytes <= 0) return 0;
+        const size_t got = std::fread(destination, 1, static_cast<size_t>(bytes), m_file);
+        m_position += static_cast<int64_t>(got);
+        return static_cast<int>(got);
+    }
+    bool setPosition(juce::int64 position) override
+    {
+        if (position < 0 || fseeko(m_file, static_cast<off_t>(position), SEEK_SET) != 0) return false;
+        m_position = position;
+        return true;
+    }
+
+private:
+    std::FILE* m_file;
+    int64_t m_size;
+    int64_t m_position = 0;
+};
 
 juce::String ReadEntryText(juce::ZipFile& zip, const juce::String& name)
 {
@@ -147,10 +181,16 @@ GemvaneTemplateZipScan GemvaneScanTemplateZip(const juce::File& file, std::vecto
 {
     templates.clear();
     entryCount = 0;
-    if (!file.existsAsFile()) return GemvaneTemplateZipScan::kUnread;
-    if (file.getSize() > kGemvaneTemplateZipMaxBytes) return GemvaneTemplateZipScan::kTooLarge;
+    int64_t size = 0;
+    std::FILE* opened = KxOpenRegularFile(file.getFullPathName().toRawUTF8(), &size);
+    if (opened == nullptr) return GemvaneTemplateZipScan::kUnread;
+    if (size > kGemvaneTemplateZipMaxBytes)
+    {
+        std::fclose(opened);
+        return GemvaneTemplateZipScan::kTooLarge;
+    }
     // The listing reads only the archive's directory, from the file itself.
-    juce::ZipFile zip(file);
+    juce::ZipFile zip(new RegularFileStream(opened, size), true);
     if (zip.getNumEntries() > kGemvaneTemplateZipMaxEntries) return GemvaneTemplateZipScan::kTooLarge;
     entryCount = zip.getNumEntries();
     templates = GemvaneListTemplateEntries(zip);
@@ -177,16 +217,12 @@ bool GemvaneOpenTemplate::OpenFromBytes(const void* data, size_t size, const juc
 bool GemvaneOpenTemplate::OpenFromFile(const juce::File& file, const juce::String& entryName)
 {
     Close();
-    if (!file.existsAsFile() || file.getSize() > kGemvaneTemplateZipMaxBytes) return false;
-    juce::FileInputStream in(file);
-    if (!in.openedOk()) return false;
-    // Read within the limit even when the file grew since its size was seen.
-    in.readIntoMemoryBlock(m_bytes, static_cast<ssize_t>(kGemvaneTemplateZipMaxBytes + 1));
-    if (m_bytes.getSize() == 0 || m_bytes.getSize() > static_cast<size_t>(kGemvaneTemplateZipMaxBytes))
-    {
-        Close();
+    std::string bytes;
+    if (KxReadRegularFile(file.getFullPathName().toStdString(), static_cast<size_t>(kGemvaneTemplateZipMaxBytes), bytes) !=
+            KxSafeFile::kOk ||
+        bytes.empty())
         return false;
-    }
+    m_bytes.append(bytes.data(), bytes.size());
     return OpenHeldBytes(entryName);
 }
 

@@ -148,6 +148,17 @@ public:
     {
         return "The file " + path + " cannot be read - do you have permission to read it?";
     }
+    // Why a chosen path cannot be opened as a document (not a regular file,
+    // too large, unreadable), found without reading it; empty when it can be read.
+    static juce::String RefusedFileText(const juce::String& path);
+    // JUCE's file chooser reads the user-folders file whole and blocking:
+    // false, after telling the user why, when that file is hostile.
+    bool MayShowFileChooser();
+    // Why no file chooser is shown: the user-folders file it reads is hostile.
+    static constexpr const char* kChooserRefusedTitle = "Cannot show the file chooser";
+    static constexpr const char* kChooserRefusedText =
+        "The file ~/.config/user-dirs.dirs is not an ordinary text file (it is a pipe, a device or a very large "
+        "file), so your folders cannot be listed. Replace it with an ordinary file and try again.";
     static constexpr const char* kNewTemplateTitle = "Select Template from which to create your new file...";
     // The clipboard's document in a new untitled panel; null after the loader's message.
     Gemvane_FileEditorComponent* ImportClipboardDocument();

@@ -23,6 +23,7 @@
 #include "editor/window/IGemvaneLauncher.h"
 #include "editor/window/IGemvaneMixEngine.h"
 #include "platform/KxClipboard.h"
+#include "platform/KxUserFolders.h"
 #include "sound/VosContext.h"
 
 namespace gemvane_window_documents
@@ -172,10 +173,18 @@ luaConsole* Gemvane_Window::ShowScriptConsole()
     return console;
 }
 
+bool Gemvane_Window::MayShowFileChooser()
+{
+    if (KxJuceCanReadUserDirsFile()) return true;
+    ShowWarning(kChooserRefusedTitle, kChooserRefusedText);
+    return false;
+}
+
 juce::File Gemvane_Window::ChooseFile(bool forSaving, const juce::String& title, const juce::File& start,
                                       const juce::String& patterns)
 {
     // JUCE's own chooser: the desktop's would be another program reading our paths.
+    if (!MayShowFileChooser()) return juce::File();
     juce::FileChooser chooser(title, start, patterns, false);
     const bool chosen = forSaving ? chooser.browseForFileToSave(false) : chooser.browseForFileToOpen();
     return chosen ? chooser.getResult() : juce::File();
@@ -190,11 +199,13 @@ Gemvane_FileEditorComponent* Gemvane_Window::Open()
         ChooseFile(false, "Please choose a file to open...", start, gemvane_window_documents::kFilePatterns);
     ResumeAlwaysOnTop(wasOnTop);
     if (chosen == juce::File()) return nullptr;
-    // The user chose it: a file that cannot be read is named as such, not
-    // blamed on its form (a command line's unreadable path stays silent).
-    if (!juce::FileInputStream(chosen).openedOk())
+    // The user chose it: a file that cannot be read is named as such, with
+    // why, not blamed on its form (a command line's unreadable path stays
+    // silent). Checked without reading or waiting: a pipe must not hang us.
+    const juce::String refusal = RefusedFileText(chosen.getFullPathName());
+    if (refusal.isNotEmpty())
     {
-        ShowWarning(kLoadAlertTitle, UnreadableFileText(chosen.getFullPathName()));
+        ShowWarning(kLoadAlertTitle, refusal);
         return nullptr;
     }
     Gemvane_FileEditorComponent* panel = OpenPath(chosen.getFullPathName());

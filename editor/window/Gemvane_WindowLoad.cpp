@@ -24,6 +24,20 @@ void Gemvane_Window::ShowWarning(const juce::String& title, const juce::String& 
                                            }));
 }
 
+juce::String Gemvane_Window::RefusedFileText(const juce::String& path)
+{
+    switch (KxCheckRegularFile(path.toStdString(), static_cast<size_t>(kGemvaneDocumentFileMaxBytes)))
+    {
+    case KxSafeFile::kOk: return {};
+    case KxSafeFile::kNotRegular:
+        return "The file " + path + " is not a file that holds a document (it is a device, a pipe or a folder).";
+    case KxSafeFile::kTooLarge:
+        return "The file " + path + " is too large to be a Gemvane file (the limit is " +
+               juce::String(kGemvaneDocumentFileMaxBytes / (1024 * 1024)) + " MB).";
+    default: return UnreadableFileText(path);
+    }
+}
+
 Gemvane_FileAdaptor* Gemvane_Window::AdaptorFor(const uint8_t* bytes, int64_t length)
 {
     if (bytes == nullptr || length <= 0 || length > kGemvaneDocumentFileMaxBytes) return nullptr;
@@ -51,9 +65,7 @@ Gemvane_FileAdaptor* Gemvane_Window::LoadFile(const juce::String& path)
     if (read != KxSafeFile::kOk)
     {
         // A file too large to be a document still says so; one that cannot be read stays silent.
-        const juce::File file(path);
-        if (read == KxSafeFile::kFailed && file.existsAsFile() && file.getSize() > kGemvaneDocumentFileMaxBytes)
-            ShowWarning(kLoadAlertTitle, kLoadAlertText);
+        if (read == KxSafeFile::kTooLarge) ShowWarning(kLoadAlertTitle, kLoadAlertText);
         return nullptr;
     }
     Gemvane_FileAdaptor* adaptor =

@@ -917,6 +917,12 @@ public:
     int32_t OpenMixdownRecordDialog();
     bool HasFailedContentCell() const;
     static constexpr const char* kMissingContentTitle = "Content missing";
+    // A recording's preview that cannot start: why.
+    static constexpr const char* kPreviewFailedTitle = "Cannot preview";
+    static constexpr const char* kPreviewTooLargeText =
+        "This recording is too large to preview here. Open it in another player.";
+    static constexpr const char* kPreviewNotFileText = "This is not a recording file, so it cannot be previewed.";
+    static constexpr const char* kPreviewUnreadableText = "The recording could not be read.";
     static constexpr const char* kMissingContentText =
         "Some content of this mix did not load. Replace or clear the marked cells before recording.";
     // The recording's encoder reached the size its file format can hold:

@@ -351,7 +351,7 @@ void VosAppBrevlin::CreateCellAudioStream(mm_cellinfo* cell)
     if (!v.cacheEntry) return;
     KxContext* app = s.vos ? s.vos->GetAppContext() : nullptr;
     KxFileSystem* files = app ? app->GetFileSystem() : nullptr;
-    KxStream* stream = files ? files->OpenStream(v.cacheEntry->path) : nullptr;
+    KxStream* stream = files ? files->OpenStream(v.cacheEntry->path, kBrevlinMaxCachedFileBytes) : nullptr;
     if (!stream) return;
     const int32_t frames = s.blockFormat.frames > 0 ? s.blockFormat.frames : 1024;
     const int32_t channels = s.outputChannels == 1 ? 1 : 2;

@@ -25,7 +25,7 @@ constexpr int32_t kUnityRatio = 0x1000000;
 std::string ReadSmallFile(KxContext* context, const char* path)
 {
     KxFileSystem* files = context ? context->GetFileSystem() : nullptr;
-    KxStream* stream = files ? files->OpenStream(path) : nullptr;
+    KxStream* stream = files ? files->OpenStream(path, kBrevlinMaxMetaFileBytes) : nullptr;
     if (!stream) return std::string();
     std::string text;
     const int32_t size = stream->GetSize();

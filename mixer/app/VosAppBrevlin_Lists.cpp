@@ -584,10 +584,12 @@ int32_t VosAppBrevlin::RenameContentFile(const char* oldPath, const char* newPat
         return -999;
     }
     KxFileSystem* files = app->GetFileSystem();
-    KxStream* source = files ? files->OpenStream(oldPath) : nullptr;
     const KxString absoluteOld = KxMakeDocumentsPath(app, oldPath);
+    // A file on disk is copied as a stream (a recording may be gigabytes);
+    // only an archive's entry is read whole.
+    KxStream* source = KxFile(app, absoluteOld).OpenForReading();
     if (!source && files)
-        source = files->OpenStream(absoluteOld.GetText());
+        source = files->OpenStream(oldPath, kBrevlinMaxCachedFileBytes);
     if (!source)
     {
         ShowListAlert("Nothing to rename", "Could not read from file...");

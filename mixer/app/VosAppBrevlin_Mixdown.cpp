@@ -24,6 +24,7 @@
 #include "mixer/skin/BrevlinSkin.h"
 #include "platform/KxSafeFile.h"
 #include "sound/VosContext.h"
+#include "sound/modules/VosMomLimits.h"
 #include "sound/codecs/VosEncode.h"
 #include "sound/streams/AudioFilePlayer.h"
 #include "sound/streams/VosAppLibGenericStreamAom.h"
@@ -358,6 +359,16 @@ void VosAppBrevlin::StartRecordingPreview(const char* path)
 {
     StopRecordingPreview();
     if (!path || !*path || !m_state.vos) return;
+    // The preview holds the file whole: one it cannot hold, or no file at all
+    // (a pipe, a device), is told at once, unread.
+    if (path[0] == '/')
+        switch (KxCheckRegularFile(path, static_cast<size_t>(kVosMaxWholeMediaBytes)))
+        {
+        case KxSafeFile::kOk: break;
+        case KxSafeFile::kTooLarge: ShowMessageAlert(kPreviewFailedTitle, kPreviewTooLargeText); return;
+        case KxSafeFile::kNotRegular: ShowMessageAlert(kPreviewFailedTitle, kPreviewNotFileText); return;
+        default: ShowMessageAlert(kPreviewFailedTitle, kPreviewUnreadableText); return;
+        }
     // A MIDI mixdown is heard through the wavetable the mix plays through.
     VosMomConfig config{};
     config.size = sizeof config;

@@ -40,21 +40,7 @@ bool IsMovableFile(const std::string& path, off_t* size)
 
 bool ReadWhole(const std::string& path, std::string& bytes)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    bytes.clear();
-    char block[8192];
-    size_t n = 0;
-    while ((n = std::fread(block, 1, sizeof block, file)) > 0)
-    {
-        bytes.append(block, n);
-        if (bytes.size() > static_cast<size_t>(kBrevlinMaxMixFileBytes))
-            break;
-    }
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
+    return KxReadRegularFile(path, static_cast<size_t>(kBrevlinMaxMixFileBytes), bytes) == KxSafeFile::kOk;
 }
 
 bool Exists(const std::string& path)

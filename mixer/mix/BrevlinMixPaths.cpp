@@ -107,7 +107,7 @@ bool BrevlinReadFxmFile(KxContext* context, const char* name, KxString& text)
     if (!context || !BrevlinIsAllowedFxmName(name))
         return false;
     int32_t size = 0;
-    unsigned char* bytes = ReadFileToMemory(name, &size, context);
+    unsigned char* bytes = ReadFileToMemory(name, &size, context, nullptr, kBrevlinMaxFxTextBytes);
     if (!bytes || KxFailed(reinterpret_cast<intptr_t>(bytes)))
         return false;
     const bool ok = size >= 0 && size <= kBrevlinMaxFxTextBytes;

@@ -18,6 +18,11 @@ constexpr int32_t kVosMidiMaxMipEntries = 16;
 // note or event days away cannot make it render for hours and fill a disk.
 constexpr int32_t kVosRenderDefaultMaxSeconds = 3 * 3600;
 
+// Bytes of a media file a player holds whole (the audio thread reads it from
+// memory, never from the disk): a loop, a sound, a recording previewed. About
+// 25 minutes of 16-bit stereo at 44.1 kHz; a larger file is refused unread.
+constexpr int32_t kVosMaxWholeMediaBytes = 256 * 1024 * 1024;
+
 // Members of one multi-file container.
 constexpr int32_t kVosVrdMaxMembers = 4096;
 // Bytes of a container, of its share text and of what that unpacks to.

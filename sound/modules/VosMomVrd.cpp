@@ -384,7 +384,7 @@ int32_t VosMomVrdRead(VosMomVrdMembers* members, const uint8_t* data, int32_t le
             if (safe && files->Stat(member.name.GetText(), &stat) == 0 && total + stat.size > kVosVrdMaxBytes)
                 return Fail(context, error, overBudget);
             if (safe)
-                bytes = files->ReadFile(member.name.GetText(), &found, false);
+                bytes = files->ReadFile(member.name.GetText(), &found, false, static_cast<int32_t>(kVosVrdMaxBytes - total));
             if (!bytes || (found > 0 && !files->HasArchiveEntry(member.name.GetText())))
             {
                 KxFree(bytes);

@@ -12,6 +12,7 @@
 #include "sound/VosResult.h"
 #include "sound/dsp/VosMixKernels.h"
 #include "sound/midi/VosMomMidifile.h"
+#include "sound/modules/VosMomLimits.h"
 #include "sound/streams/VosAppLibAudiostream.h"
 #include "sound/streams/VosAppLibMidistream.h"
 #include "sound/streams/VosStreamCreate.h"
@@ -95,8 +96,9 @@ int32_t VosAppLibGenericstream::OpenSource(const VosGenericStreamOpen* record)
         stream = record->stream;
     else
     {
+        // Held whole (the audio thread reads it, never the disk), within the bound.
         KxFileSystem* files = application ? application->GetFileSystem() : nullptr;
-        m_ownedStream = files ? files->OpenStream(record->name) : nullptr;
+        m_ownedStream = files ? files->OpenStream(record->name, kVosMaxWholeMediaBytes) : nullptr;
         if (!m_ownedStream)
             return VOSMOM_NO_MEMORY;
         stream = m_ownedStream;
@@ -130,7 +132,7 @@ int32_t VosAppLibGenericstream::OpenSource(const VosGenericStreamOpen* record)
     {
         stream->Seek(0, 0);
         int32_t read = 0;
-        unsigned char* whole = ReadFileToMemory(record->name, &read, application, stream);
+        unsigned char* whole = ReadFileToMemory(record->name, &read, application, stream, kVosMidiMaxFileBytes);
         if (!whole || VosFailed(reinterpret_cast<intptr_t>(whole)))
             return VOSMOM_BAD_INPUT;
         if (read <= 0)

@@ -7,6 +7,7 @@
 #include "sound/VosContext.h"
 #include "sound/VosResult.h"
 #include "sound/modules/VosMomTypes.h"
+#include "sound/modules/VosMomLimits.h"
 
 VosAppLibMidistreamFile::~VosAppLibMidistreamFile()
 {
@@ -57,7 +58,7 @@ bool VosAppLibMidistreamFile::OpenFile(const VosMidistreamOptions* options, cons
     if (!path || !*path || !config || !config->context)
         return false;
     int32_t size = 0;
-    unsigned char* bytes = ReadFileToMemory(path, &size, config->context->GetAppContext());
+    unsigned char* bytes = ReadFileToMemory(path, &size, config->context->GetAppContext(), nullptr, kVosMidiMaxFileBytes);
     if (!bytes || VosFailed(reinterpret_cast<intptr_t>(bytes)))
         return false;
     if (size <= 0)

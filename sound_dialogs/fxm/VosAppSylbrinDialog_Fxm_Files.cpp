@@ -93,7 +93,7 @@ void VosAppSylbrinDialog_Fxm::OnItemSelected(int32_t, int32_t index, const char*
         return;
     }
     int32_t size = 0;
-    unsigned char* bytes = ReadFileToMemory(path.c_str(), &size, context);
+    unsigned char* bytes = ReadFileToMemory(path.c_str(), &size, context, nullptr, kVosFxmMaxFileBytes);
     if (!bytes || KxFailed(reinterpret_cast<intptr_t>(bytes))) return;
     if (size <= 0)
     {

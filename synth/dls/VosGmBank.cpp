@@ -7,6 +7,7 @@
 #include "base/KxStr.h"
 #include "base/KxXml.h"
 #include "synth/dls/VosMomDls.h"
+#include "synth/documents/SynthDocumentLimits.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ unsigned char* VosReadGmBank(KxFileSystem* files, int32_t* length, VosGmBankSett
     if (!files)
         return nullptr;
     int32_t size = 0;
-    unsigned char* image = files->ReadFile(kVosGmBankPath, &size);
+    unsigned char* image = files->ReadFile(kVosGmBankPath, &size, true, kSynthMaxFileBytes);
     if (!image)
         return nullptr;
     int32_t textSize = 0;

@@ -11,6 +11,7 @@
 #include "synth/dls/VosMomDls.h"
 #include "synth/documents/DlsCustomBank.h"
 #include "synth/documents/VosMomFileNode.h"
+#include "synth/documents/SynthDocumentLimits.h"
 
 namespace {
 
@@ -387,7 +388,7 @@ bool KxSampleModel::AddSampleFile(const char* path)
             return true;
     }
     int32_t size = 0;
-    unsigned char* bytes = files->ReadFile(path, &size, true);
+    unsigned char* bytes = files->ReadFile(path, &size, true, kSynthMaxFileBytes);
     if (!bytes)
         return false;
     VosMomFileNode* node = m_nodes->InsertAt(m_nodes->GetCount());

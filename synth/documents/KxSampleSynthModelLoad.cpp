@@ -9,6 +9,7 @@
 #include "base/KxSafePath.h"
 #include "base/KxStr.h"
 #include "platform/KxPlatformFiles.h"
+#include "platform/KxSafeFile.h"
 #include "sound/modules/VosMomLimits.h"
 #include "sound/modules/VosMomSniff.h"
 #include "sound/modules/VosMomVrd.h"
@@ -138,9 +139,9 @@ bool KxSampleSynthModel::ReloadFileNode(VosMomFileNode* node, const char* folder
     // A name from a document reaches only the mounted archives; a file the
     // user added is read from where they chose it.
     if (node->userFile)
-        bytes = files->ReadFile(name, &size, true);
+        bytes = files->ReadFile(name, &size, true, kSynthMaxFileBytes);
     else if (KxIsSafeRelativeName(name) && files->HasArchiveEntry(name))
-        bytes = files->ReadFile(name, &size, false);
+        bytes = files->ReadFile(name, &size, false, kSynthMaxFileBytes);
     if (bytes && size == 1)
     {
         KxFree(bytes);
@@ -155,7 +156,7 @@ bool KxSampleSynthModel::ReloadFileNode(VosMomFileNode* node, const char* folder
         KxString path;
         if (KxResolveUnderRoot(folder, part, path))
         {
-            bytes = files->ReadFile(path.GetText(), &size, true);
+            bytes = files->ReadFile(path.GetText(), &size, true, kSynthMaxFileBytes);
             if (bytes && size == 1)
             {
                 KxFree(bytes);
@@ -215,21 +216,16 @@ namespace synthimport
 // bytes); null when it cannot be opened or holds more than cap bytes.
 unsigned char* ReadDiskCapped(const std::string& path, int32_t cap, int32_t* size)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // Only a regular file, opened without waiting (a pipe or a device is refused).
+    std::string whole;
+    if (cap < 0 || KxReadRegularFile(path, static_cast<size_t>(cap), whole) != KxSafeFile::kOk)
         return nullptr;
-    auto* bytes = static_cast<unsigned char*>(KxMalloc(static_cast<uint64_t>(cap) + 2));
-    size_t got = 0;
-    if (bytes)
-        got = std::fread(bytes, 1, static_cast<size_t>(cap) + 1, file);
-    std::fclose(file);
-    if (!bytes || got > static_cast<size_t>(cap))
-    {
-        KxFree(bytes);
+    auto* bytes = static_cast<unsigned char*>(KxMalloc(static_cast<uint64_t>(whole.size()) + 2));
+    if (!bytes)
         return nullptr;
-    }
-    bytes[got] = 0;
-    *size = static_cast<int32_t>(got);
+    std::memcpy(bytes, whole.data(), whole.size());
+    bytes[whole.size()] = 0;
+    *size = static_cast<int32_t>(whole.size());
     return bytes;
 }
 }  // namespace synthimport
@@ -304,7 +300,7 @@ int32_t KxSampleSynthModel::AddFileFromPath(const char* path, void* dialog)
     }
     else
     {
-        bytes = files->ReadFile(path, &size, false);
+        bytes = files->ReadFile(path, &size, false, kSynthMaxFileBytes);
         if (bytes && (size < 0 || size > kSynthMaxFileBytes))
         {
             KxFree(bytes);

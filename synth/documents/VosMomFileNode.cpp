@@ -55,7 +55,7 @@ bool VosMomFileNode::OpenCachedFile()
             // Read here rather than through the cache's own loader, which
             // looks on disk first: a document's name must not reach the disk.
             int32_t size = 0;
-            unsigned char* bytes = files->ReadFile(name, &size, userFile);
+            unsigned char* bytes = files->ReadFile(name, &size, userFile, kSynthMaxFileBytes);
             if (bytes && size > 0)
             {
                 m_data = bytes;

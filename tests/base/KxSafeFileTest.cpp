@@ -219,6 +219,57 @@ TEST(KxSafeFile, AWritePastAFileSizeLimitFailsInsteadOfKillingTheProcess)
     }
 }
 
+// A save in progress when the program is told to end: the old file stays
+// whole and the temporary goes with the process (the next start finds none).
+TEST(KxSafeFile, ATerminatingSignalDuringASaveLeavesNoTemporary)
+{
+    struct Case
+    {
+        const char* name;
+        int signal;
+        bool setUp;      // the program set-up ran
+        bool handler;    // a host installed its own handler first
+        int temporaries; // left in the folder
+    } cases[] = {
+        {"SIGTERM", SIGTERM, true, false, 0},
+        {"SIGHUP", SIGHUP, true, false, 0},
+        {"SIGINT", SIGINT, true, false, 0},
+        {"no set-up: the temporary stays for the next write to remove", SIGTERM, false, false, 1},
+        {"a host's handler is kept", SIGTERM, true, true, 1},
+    };
+    for (const Case& c : cases)
+    {
+        TempFolder t;
+        WriteWhole(t / "song.gemvane", "old");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            if (c.handler)
+            {
+                struct sigaction own{};
+                own.sa_handler = [](int) { _exit(3); };
+                sigaction(c.signal, &own, nullptr);
+            }
+            if (c.setUp) KxRemoveTemporariesOnTermination();
+            KxSafeFile file;
+            if (file.Open(t / "song.gemvane") != KxSafeFile::kOk || !file.Write("new and longer", 14)) _exit(1);
+            std::fflush(file.GetFile());
+            kill(getpid(), c.signal);
+            _exit(2);  // not reached while the signal ends the process
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        if (c.handler)
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << c.name;
+        else
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name << ": ends as the signal would";
+        std::ifstream in(t / "song.gemvane", std::ios::binary);
+        EXPECT_EQ("old", std::string(std::istreambuf_iterator<char>(in), {})) << c.name;
+        EXPECT_EQ(1 + c.temporaries, CountEntries(t.Path())) << c.name;
+    }
+}
+
 TEST(KxSafeFile, ABoundedReadTakesRegularFilesOnly)
 {
     TempFolder t;
@@ -236,7 +287,7 @@ TEST(KxSafeFile, ABoundedReadTakesRegularFilesOnly)
     } cases[] = {
         {"small.dat", KxSafeFile::kOk, "12345"},
         {"link.dat", KxSafeFile::kOk, "12345"},
-        {"large.dat", KxSafeFile::kFailed, ""},
+        {"large.dat", KxSafeFile::kTooLarge, ""},
         {"zero.dat", KxSafeFile::kNotRegular, ""},
         {"fifo.dat", KxSafeFile::kNotRegular, ""},  // never waits for a writer
         {"folder.dat", KxSafeFile::kNotRegular, ""},
@@ -247,6 +298,8 @@ TEST(KxSafeFile, ABoundedReadTakesRegularFilesOnly)
         std::string bytes = "stale";
         EXPECT_EQ(c.result, KxReadRegularFile(t / c.name, 64, bytes)) << c.name;
         EXPECT_EQ(c.bytes, bytes) << c.name;
+        // The check without reading answers the same.
+        EXPECT_EQ(c.result, KxCheckRegularFile(t / c.name, 64)) << c.name;
     }
 }
 

@@ -30,6 +30,39 @@ public:
     // Makes a named pipe at path (its folder must exist); false when it cannot.
     static bool Make(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
 
+    // The hostile files a user or a share can put where a whole file is read.
+    enum class Hostile
+    {
+        kPipe,     // a named pipe with no writer
+        kDevZero,  // a link to /dev/zero (endless bytes)
+        kSparse,   // a 2 GB file that holds no blocks
+    };
+    static const char* Name(Hostile kind)
+    {
+        return kind == Hostile::kPipe ? "a pipe" : kind == Hostile::kDevZero ? "a link to /dev/zero" : "a 2 GB file";
+    }
+    // Makes one at path (its folder must exist); false when it cannot.
+    static bool Make(Hostile kind, const std::string& path)
+    {
+        if (kind == Hostile::kPipe) return Make(path);
+        if (kind == Hostile::kDevZero) return symlink("/dev/zero", path.c_str()) == 0;
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        const bool ok = ftruncate(fd, (int64_t(2) << 30) - 2) == 0;
+        close(fd);
+        return ok;
+    }
+    static constexpr Hostile kAllHostile[] = {Hostile::kPipe, Hostile::kDevZero, Hostile::kSparse};
+
+    // The wall time of step: an ordinary run that a hostile one is held to
+    // (a sanitizer build or a busy machine slows both alike).
+    static double Seconds(const std::function<void()>& step)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
     // Runs step on this thread while another watches the pipes.
     static Result Run(const std::vector<std::string>& pipes, const std::function<void()>& step)
     {

@@ -263,16 +263,16 @@ bool KxGuiAdaptor::ReplaceImage(const char* path, KxImage** holder, bool asIs)
     return *holder != nullptr;
 }
 
-unsigned char* KxGuiAdaptor::ReadSkinFile(const char* path, int32_t* size)
+unsigned char* KxGuiAdaptor::ReadSkinFile(const char* path, int32_t* size, int32_t maxBytes)
 {
     KxFileSystem* fs = m_context ? m_context->GetFileSystem() : nullptr;
     if (!fs || !path) return nullptr;
     std::string resolved;
     if (ResolvePath(path, resolved, false))
-        if (unsigned char* data = fs->ReadFile(resolved.c_str(), size)) return data;
+        if (unsigned char* data = fs->ReadFile(resolved.c_str(), size, true, maxBytes)) return data;
     // A refused user path is not read some other way.
     if (IsUserPath(path)) return nullptr;
-    return fs->ReadFile(path, size);
+    return fs->ReadFile(path, size, true, maxBytes);
 }
 
 void* KxGuiAdaptor::FindContextObject(const char* name)

@@ -4,6 +4,7 @@
 
 #include "base/KxBase.h"
 #include "base/KxElementList.h"
+#include "base/KxBaseLimits.h"
 
 class KxContext;
 class KxDrawableBitmap;
@@ -68,8 +69,8 @@ public:
     // than kKxMaxResourcePath bytes.
     bool ResolvePath(const char* path, std::string& out, bool asIs) const;
     // The whole file by its resolved path, else by the path unchanged; a
-    // KxMalloc buffer for KxFree, or null.
-    unsigned char* ReadSkinFile(const char* path, int32_t* size);
+    // KxMalloc buffer for KxFree, or null (also when over maxBytes).
+    unsigned char* ReadSkinFile(const char* path, int32_t* size, int32_t maxBytes = kKxDefaultReadBytes);
     // The data of the context's named block, or null.
     void* FindContextObject(const char* name);
 

@@ -45,7 +45,7 @@ bool KxRomFont::Init(KxGuiAdaptor* adaptor, int32_t size)
     KxFileSystem* fs = context ? context->GetFileSystem() : nullptr;
     if (!fs) return false;
     int32_t length = 0;
-    unsigned char* text = fs->ReadFile(m_metricsPath.c_str(), &length);
+    unsigned char* text = fs->ReadFile(m_metricsPath.c_str(), &length, true, kKxMaxFontMetricsBytes);
     if (!text) return false;
     if (length > 0 && length <= kKxMaxFontMetricsBytes)
         KxParseRomFontMetrics(reinterpret_cast<const char*>(text), static_cast<size_t>(length), m_metrics);

@@ -13,6 +13,10 @@ constexpr int32_t kKxMaxFontMetricsBytes = 64 * 1024;
 constexpr int32_t kKxMaxTintedFontCopies = 32;
 // Largest decoded image in pixels (width × height, 4 bytes each): 64 MiB.
 constexpr int64_t kKxMaxImagePixels = 16 * 1024 * 1024;
+// Largest image file read (a skin's, or one a skin replaces): a real one is under 100 KB.
+constexpr int32_t kKxMaxImageFileBytes = 16 * 1024 * 1024;
+// Largest skin description read ("skin.xml" and the files a skin lists).
+constexpr int32_t kKxMaxSkinDescriptionBytes = 4 * 1024 * 1024;
 
 // Media list rows (folder listings and playlists): the longest row text or
 // folder path in bytes (longer names are refused, never cut), the most rows

@@ -112,14 +112,14 @@ bool KxDialog::LoadLayoutFile(const char* path, std::string& text)
     if (adaptor && context->GetSkin())
     {
         const std::string skinned = std::string("[skin]/") + path;
-        data = adaptor->ReadSkinFile(skinned.c_str(), &size);
+        data = adaptor->ReadSkinFile(skinned.c_str(), &size, static_cast<int32_t>(kKxMaxLayoutFileBytes));
         if (data && size <= 0)
         {
             KxFree(data);
             data = nullptr;
         }
     }
-    if (!data && context->GetFileSystem()) data = context->GetFileSystem()->ReadFile(path, &size);
+    if (!data && context->GetFileSystem()) data = context->GetFileSystem()->ReadFile(path, &size, true, static_cast<int32_t>(kKxMaxLayoutFileBytes));
     if (!data) return false;
     const bool ok = size > 0 && static_cast<size_t>(size) <= kKxMaxLayoutFileBytes;
     if (ok) text.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(size));

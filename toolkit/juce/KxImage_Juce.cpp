@@ -4,6 +4,7 @@
 #include "base/KxMemory.h"
 #include "toolkit/adaptor/KxGuiAdaptor.h"
 #include "toolkit/juce/KxImageDecode.h"
+#include "toolkit/core/KxToolkitLimits.h"
 
 bool KxImage_Juce::InitFromMemory(KxGuiAdaptor* adaptor, const void* data, int32_t size)
 {
@@ -19,7 +20,7 @@ bool KxImage_Juce::LoadFile(KxGuiAdaptor* adaptor, const char* path)
     KxContext* context = adaptor ? adaptor->GetContext() : nullptr;
     if (!context || !path) return false;
     int32_t size = 0;
-    unsigned char* data = context->GetFileSystem()->ReadFile(path, &size);
+    unsigned char* data = context->GetFileSystem()->ReadFile(path, &size, true, kKxMaxImageFileBytes);
     if (!data) return false;
     if (size > 0) m_image = KxDecodeImage(data, static_cast<size_t>(size));
     KxFree(data);

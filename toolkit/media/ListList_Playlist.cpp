@@ -15,7 +15,7 @@ int32_t ListList::ReadPlaylist()
     KxStatRecord record;
     if (fs->Stat(m_playlistPath.c_str(), &record) == 0 && record.size > kKxMaxPlaylistBytes) return -999;
     int32_t size = 0;
-    unsigned char* data = fs->ReadFile(m_playlistPath.c_str(), &size);
+    unsigned char* data = fs->ReadFile(m_playlistPath.c_str(), &size, true, kKxMaxPlaylistBytes);
     if (!data) return -999;
     if (size <= 0 || size > kKxMaxPlaylistBytes)
     {

@@ -9,6 +9,7 @@
 #include "base/KxMemory.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/skin/KxTextScan.h"
+#include "toolkit/core/KxToolkitLimits.h"
 
 namespace
 {
@@ -104,7 +105,7 @@ int32_t SkinBase::ReadDescriptionFile(const std::string& path, char** text)
     KxFileSystem* fs = KxFileSystem::ForContext(m_context);
     if (!fs) return -1;
     int32_t size = 0;
-    unsigned char* data = fs->ReadFile(path.c_str(), &size);
+    unsigned char* data = fs->ReadFile(path.c_str(), &size, true, kKxMaxSkinDescriptionBytes);
     if (!data) return -1;
     if (size <= 0)
     {

@@ -112,6 +112,7 @@
 #include "resources/GemvaneMountArchives.h"
 #include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
+#include "platform/KxSafeFile.h"
 #include "program/GemvaneProgramSetUp.h"
 #include "sharing/FileSharing.h"
 #include "sharing/KxBonjour_Dll.h"
@@ -234,6 +235,8 @@ public:
         // The programs' one set-up, so the mixer's commands open here what
         // they open there.
         GemvaneProgramSetUp();
+        // A program of its own (never the plug-in): ended by a signal, it takes its saves' temporaries with it.
+        KxRemoveTemporariesOnTermination();
         m_context = std::make_unique<KxContext>("Brevlin", false);
         mountBuiltInSkin(m_context.get());
         mountBuiltInArchives(m_context.get());
@@ -289,12 +292,14 @@ private:
         const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(mix));
         if (!m_mix.empty() && file.existsAsFile())
         {
-            if (file.getSize() > kMaxMixFileBytes) return false;
-            juce::MemoryBlock bytes;
-            if (!file.loadFileAsData(bytes)) return false;
+            // A regular file within the bound, opened without waiting (never a pipe or a device).
+            std::string bytes;
+            if (KxReadRegularFile(file.getFullPathName().toStdString(), static_cast<size_t>(kMaxMixFileBytes), bytes) !=
+                KxSafeFile::kOk)
+                return false;
             return VosAppBrevlin::OpenMixFileOrBuffer(m_app, file.getFileName().toRawUTF8(),
-                                                      static_cast<const uint8_t*>(bytes.getData()),
-                                                      static_cast<int32_t>(bytes.getSize()));
+                                                      reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                      static_cast<int32_t>(bytes.size()));
         }
         if (mix.rfind("quenvar/", 0) == 0) return VosAppBrevlin::OpenMixFileOrBuffer(m_app, mix.c_str(), nullptr, 0);
         return VosAppBrevlin::OpenMixFileOrBuffer(m_app, "link.brevlin", reinterpret_cast<const uint8_t*>(mix.data()),

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "editor/GemvaneEditorLimits.h"
 #include "tests/base/ZipTestUtil.h"
+#include "tests/common/PipeWatch.h"
 #include "tests/common/TempFolder.h"
 #include "tests/toolkit/juce/XvfbDisplay.h"
 
@@ -266,6 +269,44 @@ TEST_F(TemplateSelectorTest, HostileArchivesAreBounded)
         {
             EXPECT_EQ("t", Read(s->GetTemplateStream()));
         }
+    }
+}
+
+// A pipe, a link to /dev/zero or a 2 GB file named as an archive: skipped at
+// once, unread, and the archives beside it still listed; the same for the
+// file when its template is chosen after it was replaced.
+TEST_F(TemplateSelectorTest, PipesDevicesAndHugeFilesAmongArchivesAreSkippedAtOnce)
+{
+    using Hostile = PipeWatch::Hostile;
+    for (const Hostile kind : PipeWatch::kAllHostile)
+    {
+        TempFolder tmp;
+        const std::string good = tmp.Write("templates/good.zip", WriteZip({{"g.gemvane", "g"}}));
+        const std::string bad = tmp / "templates/bad.zip";
+        const double ordinary = PipeWatch::Seconds(
+            [&] { const Gemvane_TemplateSelector scan(&owner, juce::File(tmp / "templates")); });
+        ASSERT_TRUE(PipeWatch::Make(kind, bad));
+        const auto pipe = [kind](const std::string& path) {
+            return kind == Hostile::kPipe ? std::vector<std::string>{path} : std::vector<std::string>{};
+        };
+        std::unique_ptr<Gemvane_TemplateSelector> s;
+        PipeWatch::Result result = PipeWatch::Run(
+            pipe(bad), [&] { s = std::make_unique<Gemvane_TemplateSelector>(&owner, juce::File(tmp / "templates")); });
+        const std::string label = std::string("the template scan with ") + PipeWatch::Name(kind);
+        EXPECT_EQ(0, result.waitedOn) << label;
+        EXPECT_LT(result.seconds, ordinary + 2.0) << label;
+        EXPECT_LT(result.peakGrowthMb, 200) << label;
+        std::printf("[ hostile ] %-50s %.3f s (without it %.3f s), peak +%ld MB\n", label.c_str(), result.seconds,
+                    ordinary, result.peakGrowthMb);
+        EXPECT_EQ(nullptr, Find(*s, "bad")) << label;
+        ASSERT_NE(nullptr, Find(*s, "good", "g")) << label;
+        // The listed archive replaced before its template is chosen.
+        ASSERT_EQ(0, unlink(good.c_str()));
+        ASSERT_TRUE(PipeWatch::Make(kind, good));
+        result = PipeWatch::Run(pipe(good), [&] { Click(Find(*s, "good", "g")); });
+        EXPECT_EQ(0, result.waitedOn) << label << ", chosen";
+        EXPECT_LT(result.peakGrowthMb, 200) << label << ", chosen";
+        EXPECT_FALSE(s->IsChosen()) << label;
     }
 }
 

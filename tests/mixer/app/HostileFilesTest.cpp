@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "mixer/app/KxTempo.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/skin/BrevlinSkin.h"
@@ -104,5 +105,80 @@ TEST(MixerHostileFiles, PipesAndHugeFilesAreRefusedWithoutWaiting)
         app.reset();
         VosAppBrevlin::SetSleepHook(nullptr);
     }
+}
+}  // namespace hostile_files_test
+
+namespace hostile_files_test
+{
+// The other places the mixer reads a file a user or a share can place, each
+// with every hostile kind: the mixer starts, or the step answers, at once,
+// and where the user acted (a preview) the message says why.
+TEST(MixerHostileFiles, EachPlaceAnswersAtOnceForEveryKind)
+{
+    using Hostile = PipeWatch::Hostile;
+    struct Place
+    {
+        const char* what;
+        const char* file;  // under the documents folder
+        std::function<void(VosAppBrevlin* app, const std::string& file, Hostile kind)> step;
+    };
+    const Place places[] = {
+        {"the text catalogue at start", "quenvar/brevlin/strings.xml",
+         [](VosAppBrevlin* app, const std::string&, Hostile) {
+             EXPECT_STRNE("", app->GetMessageText(92)) << "the built-in catalogue stands";
+         }},
+        {"a content folder's brevlin.xml", "quenvar/brevlin/paks/User_Content/brevlin.xml",
+         [](VosAppBrevlin* app, const std::string&, Hostile) {
+             KxTempo tempo(120, 4, 4);
+             EXPECT_EQ(0, app->ReadMetaFile(&tempo, "quenvar/brevlin/paks/User_Content/brevlin.xml", nullptr, nullptr));
+             EXPECT_EQ(0, tempo.GetBpm()) << "no tempo read";
+         }},
+        {"a recording's preview", "recording.wav",
+         [](VosAppBrevlin* app, const std::string& file, Hostile kind) {
+             app->StartRecordingPreview(file.c_str());
+             EXPECT_STREQ(VosAppBrevlin::kPreviewFailedTitle, app->GetLastAlertHeading().GetText());
+             EXPECT_STREQ(kind == Hostile::kSparse ? VosAppBrevlin::kPreviewTooLargeText
+                                                   : VosAppBrevlin::kPreviewNotFileText,
+                          app->GetLastListAlert().GetText());
+             EXPECT_FALSE(app->StopRecordingPreview()) << "nothing plays";
+         }},
+    };
+    // An ordinary start, with none of the files in place.
+    double ordinary = 0;
+    {
+        MixerWorld world;
+        VosAppBrevlin::SetSleepHook([](int32_t) {});
+        std::unique_ptr<VosAppBrevlin> app;
+        ordinary = PipeWatch::Seconds([&] {
+            app.reset(new VosAppBrevlin(world.surface.get()));
+            ASSERT_TRUE(app->Init(world.sound.get()));
+        });
+        app.reset();
+        VosAppBrevlin::SetSleepHook(nullptr);
+    }
+    for (const Place& place : places)
+        for (const Hostile kind : PipeWatch::kAllHostile)
+        {
+            MixerWorld world;
+            const std::string file = world.Doc(place.file);
+            const std::string label = std::string(place.what) + " as " + PipeWatch::Name(kind);
+            std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+            ASSERT_TRUE(PipeWatch::Make(kind, file)) << label;
+            VosAppBrevlin::SetSleepHook([](int32_t) {});
+            std::unique_ptr<VosAppBrevlin> app;
+            const PipeWatch::Result result = PipeWatch::Run(
+                kind == Hostile::kPipe ? std::vector<std::string>{file} : std::vector<std::string>{}, [&] {
+                    app.reset(new VosAppBrevlin(world.surface.get()));
+                    ASSERT_TRUE(app->Init(world.sound.get())) << label;
+                    place.step(app.get(), file, kind);
+                });
+            EXPECT_EQ(0, result.waitedOn) << label << ": a read waited on the pipe";
+            EXPECT_LT(result.seconds, ordinary + 2.0) << label;
+            EXPECT_LT(result.peakGrowthMb, 200) << label;
+            std::printf("[ hostile ] %-50s %.3f s (an ordinary start %.3f s), peak +%ld MB\n", label.c_str(),
+                        result.seconds, ordinary, result.peakGrowthMb);
+            app.reset();
+            VosAppBrevlin::SetSleepHook(nullptr);
+        }
 }
 }  // namespace hostile_files_test
