@@ -16,6 +16,7 @@
 #include "composer/runtime/PlayingFile.h"
 #include "plugin/GemvanePluginLimits.h"
 #include "plugin/GemvanePluginMidi.h"
+#include "plugin/GemvanePluginRestore.h"
 #include "plugin/GemvanePluginState.h"
 #include "plugin/Gemvane_EditorComponent.h"
 #include "plugin/KxDeviceAudio_Juce_Plugin.h"
@@ -247,7 +248,7 @@ void Gemvane_JuceFilter::CreateEditorWindow()
     }
     if (m_parkedState)
     {
-        m_window->RestorePluginState(*m_parkedState);
+        m_window->RestorePluginState(*m_parkedState, GemvanePluginRestoreDeadline(std::chrono::steady_clock::now()));
         sendChangeMessage();
         m_parkedState.reset();
     }
@@ -307,11 +308,11 @@ void Gemvane_JuceFilter::setStateInformation(const void* data, int size)
     ApplyState(data, size);
 }
 
-bool Gemvane_JuceFilter::ApplyState(const void* data, int size)
+bool Gemvane_JuceFilter::ApplyState(const void* data, int size, std::chrono::steady_clock::time_point calledAt)
 {
     try
     {
-        return ApplyStateUnguarded(data, size);
+        return ApplyStateUnguarded(data, size, calledAt);
     }
     catch (const std::bad_alloc&)
     {
@@ -321,7 +322,7 @@ bool Gemvane_JuceFilter::ApplyState(const void* data, int size)
     }
 }
 
-bool Gemvane_JuceFilter::ApplyStateUnguarded(const void* data, int size)
+bool Gemvane_JuceFilter::ApplyStateUnguarded(const void* data, int size, std::chrono::steady_clock::time_point calledAt)
 {
     GemvanePluginStateError error = GemvanePluginStateError::kNone;
     std::unique_ptr<juce::XmlElement> state =
@@ -338,7 +339,7 @@ bool Gemvane_JuceFilter::ApplyStateUnguarded(const void* data, int size)
     if (m_window)
     {
         const ZnEngineRandomScope random(m_soundContext ? m_soundContext->GetOwnEngineRandom() : nullptr);
-        m_window->RestorePluginState(*state);
+        m_window->RestorePluginState(*state, GemvanePluginRestoreDeadline(calledAt));
         // The audio thread sees the restored documents from its next block: a
         // host rendering faster than real time may start before the timer runs.
         RunMessageThreadWork();

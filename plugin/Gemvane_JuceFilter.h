@@ -15,6 +15,7 @@
 // through atomics that the processor's timer delivers (document started and
 // stopped, the tempo display, position changes, the piece's tempo text).
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -119,8 +120,11 @@ public:
     void getCurrentProgramStateInformation(juce::MemoryBlock& destination) override { getStateInformation(destination); }
     void setCurrentProgramStateInformation(const void* data, int size) override { setStateInformation(data, size); }
     // setStateInformation with its answer: false when the block is refused or
-    // names another program's root (nothing is restored then).
-    bool ApplyState(const void* data, int size);
+    // names another program's root (nothing is restored then). `calledAt`:
+    // when the host handed the block over (the restore's time counts from
+    // then, GemvanePluginRestoreDeadline); by default now.
+    bool ApplyState(const void* data, int size,
+                    std::chrono::steady_clock::time_point calledAt = std::chrono::steady_clock::now());
 
     // Window side (message thread).
     void OnPlayFlagChanged(Gemvane_FileEditorComponent* editor) override;
@@ -155,7 +159,7 @@ public:
 
 private:
     void CreateEditorWindow();
-    bool ApplyStateUnguarded(const void* data, int size);
+    bool ApplyStateUnguarded(const void* data, int size, std::chrono::steady_clock::time_point calledAt);
     void StartSelectedDocument();
     void StopPlaying(juce::MidiBuffer* midi, int position);
     void ApplyTempo(double bpm, double startTicks);

@@ -6,8 +6,9 @@
 //
 // Threads: Process runs on the audio thread; start, stop and LoadDocument come
 // from the user interface or the player. All of them hold the sound lock of
-// the VosContext, which is also the document's lock. SetFormat, GetInfo and
-// the accessors take no lock.
+// the VosContext, which is also the document's lock, but only while the render
+// may reach what they change: a document is built (SetFormat before a start)
+// and deleted outside it. GetInfo and the accessors take no lock.
 #include <cstdint>
 
 #include "base/KxElementList.h"
