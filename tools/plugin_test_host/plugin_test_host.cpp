@@ -12,6 +12,8 @@
 //   EDIT_CLOSE_MS <ms>         with a display: effEditClose on an X11 parent
 //   EDITOR_OPEN <parent>       with --editor-until: the editor is open in that X11 window
 //   PARENT_GONE <when>         with --parent-gone: the editor's parent was destroyed first
+//   HOST_X_ERRORS <n>          with --parent-gone: X errors the host's own handler saw, the
+//                              last one its own request on the gone window after the plug-in's calls
 //   NOTE_ON <frame> <note>     each note-on the plug-in hands over (absolute frame)
 //   DONE
 //   UNLOADED <n> <gone> <bytes>  with --loads: after the n-th unload, whether the
@@ -25,7 +27,9 @@
 // With --parent-gone WHEN (and a display) the host destroys the editor's
 // parent window before it calls effEditClose ("edit-close"), before effClose
 // without an effEditClose ("close"), or before effEditOpen on a second window
-// ("edit-open"), as a host whose window goes first does.
+// ("edit-open"), as a host whose window goes first does. It installs an X
+// error handler of its own then (as toolkits do), which must see only the
+// errors of its own requests.
 //
 // usage: plugin_test_host LIB --rate R --block N --bpm B --seconds S
 //                         [--apply K] [--editor] [--editor-until FILE] [--loads N]
@@ -39,6 +43,7 @@
 #include <X11/Xlib.h>
 #include <malloc.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -61,6 +66,13 @@ struct Host
 };
 thread_local Host g_host;
 std::mutex g_print;
+std::atomic<int> g_hostXErrors{0};
+
+int CountHostXError(Display*, XErrorEvent*)
+{
+    ++g_hostXErrors;
+    return 0;
+}
 
 intptr_t HostCallback(KxVstEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float)
 {
@@ -238,6 +250,7 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
         if (!gone.empty())
         {
             // The host's window goes first; the plug-in's editor went with it.
+            const XErrorHandler before = XSetErrorHandler(&CountHostXError);
             XDestroyWindow(display, parent);
             XSync(display, False);
             std::printf("PARENT_GONE %s\n", gone.c_str());
@@ -256,6 +269,13 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
             }
             else if (gone == "edit-close")
                 call(kKxVstEditClose);
+            // One request of the host's own on the gone window: its handler must see it.
+            XWindowAttributes attributes;
+            XGetWindowAttributes(display, parent, &attributes);
+            XSync(display, False);
+            std::printf("HOST_X_ERRORS %d\n", g_hostXErrors.load());
+            std::fflush(stdout);
+            XSetErrorHandler(before);
         }
         else
         {
