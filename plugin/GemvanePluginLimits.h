@@ -23,8 +23,9 @@ constexpr size_t kGemvaneMaxPluginDocumentFileBytes = size_t(64) << 20;
 // document of it starts to load; the rest stay listed, unloaded, and are
 // logged. Instances of one process restore one after another on the
 // plug-in's one message thread, so the time counts from the host's call,
-// not from the restore's start: each instance returns within about this,
-// plus the one load then running.
+// not from the restore's start (only the making of the instance's own engine
+// and window, at its first state, is not counted): each instance returns
+// within about this, plus the load then running.
 constexpr int32_t kGemvaneMaxPluginRestoreMs = 1000;
 
 // Bytes all the documents of one instance may hold once loaded, as the heap

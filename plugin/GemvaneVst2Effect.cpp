@@ -14,6 +14,7 @@
 #include "platform/KxMidiDevices.h"
 #include "platform/KxWindowErrors.h"
 #include "plugin/Gemvane_EditorComponent.h"
+#include "plugin/GemvanePluginRestore.h"
 #include "plugin/Gemvane_JuceFilter.h"
 #include "sound/streams/VosAppLibGenericStreamAom.h"
 
@@ -441,7 +442,7 @@ intptr_t GemvaneVst2Effect::SetChunk(intptr_t size, void* data, std::chrono::ste
         m_processor->setStateInformation(nullptr, 0);
         return 0;
     }
-    return m_processor->ApplyState(data, static_cast<int>(size), calledAt) ? 1 : 0;
+    return m_processor->ApplyState(data, static_cast<int>(size), GemvanePluginRestoreDeadline(calledAt)) ? 1 : 0;
 }
 
 void GemvaneVst2Effect::Resume()

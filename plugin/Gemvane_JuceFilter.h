@@ -120,11 +120,11 @@ public:
     void getCurrentProgramStateInformation(juce::MemoryBlock& destination) override { getStateInformation(destination); }
     void setCurrentProgramStateInformation(const void* data, int size) override { setStateInformation(data, size); }
     // setStateInformation with its answer: false when the block is refused or
-    // names another program's root (nothing is restored then). `calledAt`:
-    // when the host handed the block over (the restore's time counts from
-    // then, GemvanePluginRestoreDeadline); by default now.
+    // names another program's root (nothing is restored then). No document
+    // starts to load past `deadline` (the effect passes the one its host's
+    // call sets, GemvanePluginRestoreDeadline); by default none.
     bool ApplyState(const void* data, int size,
-                    std::chrono::steady_clock::time_point calledAt = std::chrono::steady_clock::now());
+                    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
     // Window side (message thread).
     void OnPlayFlagChanged(Gemvane_FileEditorComponent* editor) override;
@@ -159,7 +159,7 @@ public:
 
 private:
     void CreateEditorWindow();
-    bool ApplyStateUnguarded(const void* data, int size, std::chrono::steady_clock::time_point calledAt);
+    bool ApplyStateUnguarded(const void* data, int size, std::chrono::steady_clock::time_point deadline);
     void StartSelectedDocument();
     void StopPlaying(juce::MidiBuffer* midi, int position);
     void ApplyTempo(double bpm, double startTicks);

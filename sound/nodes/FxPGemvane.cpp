@@ -27,9 +27,6 @@ constexpr int32_t kPieceType = 6;
 // examples), so the first blocks do not grow the node pool on the audio thread.
 constexpr int64_t kComposerNodesOnHand = 2048;
 constexpr int32_t kPieceLengthParameter = 15;
-// The seed of the draws a document's playing state makes while it is built
-// before any start (see FxPGemvane::SetFormat).
-constexpr uint32_t kIdleBuildSeed = 1;
 
 Composer* ComposerOf(Gemvane_File* document)
 {

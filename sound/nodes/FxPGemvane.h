@@ -41,6 +41,10 @@ public:
     static constexpr int32_t kInfoPosition = 10;
     static constexpr int32_t kInfoNode = 16;
     static constexpr int32_t kInfoEnded = 17;
+    // The seed of the generator a document's playing state draws from while
+    // SetFormat builds it before any start (outside the sound lock, so never
+    // the generator a render draws from).
+    static constexpr uint32_t kIdleBuildSeed = 1;
 
     explicit FxPGemvane(KxContext* application);
     ~FxPGemvane() override;
