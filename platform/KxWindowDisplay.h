@@ -5,8 +5,9 @@
 //
 // A display without a window manager lacks the window-manager atoms the
 // framework's windows read and write, and an error on them ends a process
-// that installed no X error handler (a plug-in must not install one: the
-// handler is the host's). KxPrepareWindowDisplay makes those atoms exist on
+// that installed no X error handler (a plug-in must not take the host's
+// handler over; KxWindowErrors.h only traps its own requests' errors for a
+// scope). KxPrepareWindowDisplay makes those atoms exist on
 // the display before the framework's first window, as a window manager
 // would. It answers false, touching nothing, when there is no display to
 // open, and when the framework's windowing started earlier without them.

@@ -5,12 +5,12 @@
 
 #include <juce_core/juce_core.h>
 
-#include "composer/document/GemvaneLimits.h"
 #include "composer/document/Gemvane_File.h"
 #include "platform/KxSafeFile.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "plugin/GemvanePluginFileAdaptor.h"
 #include "plugin/GemvanePluginLimits.h"
+#include "plugin/GemvanePluginRestore.h"
 #include "resources/GemvaneMountArchives.h"
 
 namespace {
@@ -27,11 +27,11 @@ constexpr int kPollMs = 250;
 
 // The bytes of a document file, empty when it is not a regular file (a state
 // naming a pipe or a device must not block the host: opened without blocking),
-// cannot be read or is too large.
+// cannot be read or is too large (refused before it is read).
 std::string ReadDocumentFile(const std::string& path)
 {
     std::string bytes;
-    if (KxReadRegularFile(path, static_cast<size_t>(kGemvaneMaxStoredDocumentBytes), bytes) != KxSafeFile::kOk)
+    if (KxReadRegularFile(path, kGemvaneMaxPluginDocumentFileBytes, bytes) != KxSafeFile::kOk)
         bytes.clear();
     return bytes;
 }
@@ -155,7 +155,7 @@ std::unique_ptr<juce::XmlElement> GemvanePluginDocuments::SavePluginState()
     return root;
 }
 
-void GemvanePluginDocuments::RestorePluginState(const juce::XmlElement& state)
+void GemvanePluginDocuments::RestorePluginState(const juce::XmlElement& state, GemvanePluginClock::time_point deadline)
 {
     if (!state.hasTagName("gemvanePluginSettings"))
         return;
@@ -187,6 +187,7 @@ void GemvanePluginDocuments::RestorePluginState(const juce::XmlElement& state)
         if (d)
             Release(*d);
     previous.clear();
+    GemvanePluginRestore restore(deadline);
     for (Entry& entry : entries)
     {
         if (entry.kept)
@@ -194,7 +195,7 @@ void GemvanePluginDocuments::RestorePluginState(const juce::XmlElement& state)
             m_documents.push_back(std::move(entry.kept));
             continue;
         }
-        if (Open(entry.path) || m_documents.empty() || m_documents.back()->path != entry.path)
+        if (Open(entry.path, restore) || m_documents.empty() || m_documents.back()->path != entry.path)
             continue;
         m_documents.back()->play = entry.play;  // a missing one's flag goes back as read
     }
@@ -212,20 +213,22 @@ void GemvanePluginDocuments::RestorePluginState(const juce::XmlElement& state)
 
 bool GemvanePluginDocuments::Open(const std::string& path)
 {
+    GemvanePluginRestore alone(GemvanePluginClock::time_point::max());
+    return Open(path, alone);
+}
+
+bool GemvanePluginDocuments::Open(const std::string& path, GemvanePluginRestore& restore)
+{
     if (path.empty())
         return false;
     m_documents.push_back(std::make_unique<Document>());
     Document& document = *m_documents.back();
     document.path = path;
-    const juce::String name = juce::String::fromUTF8(path.c_str());
     // Kept, unplayed, when it does not load: a folder not mounted now (or a
     // path relative to a folder the host knows) must not lose the reference
     // at the next save.
-    if (!juce::File::isAbsolutePath(name))
-    {
-        juce::Logger::writeToLog("gemvane: cannot open " + name + " (not an absolute path); kept in the plug-in's state");
+    if (restore.Refuse(path) != nullptr)
         return false;
-    }
     std::unique_ptr<GemvanePluginFileAdaptor> adaptor;
     size_t cost = 0;
     try
@@ -251,9 +254,7 @@ bool GemvanePluginDocuments::Open(const std::string& path)
         adaptor.reset();
     if (!adaptor)
     {
-        juce::Logger::writeToLog("gemvane: cannot open " + name +
-                                 (m_budget.WasOverBudget() ? " (over the plug-in's memory budget for documents)" : "") +
-                                 "; kept in the plug-in's state");
+        restore.Failed(path, m_budget.WasOverBudget() ? kGemvanePluginOverBudget : nullptr);
         return false;
     }
     document.cost = cost;

@@ -16,6 +16,7 @@
 
 #include "plugin/GemvanePluginBudget.h"
 #include "plugin/GemvanePluginEditor.h"
+#include "plugin/GemvanePluginRestore.h"
 #include "sound/streams/VosAppLibGenericstream.h"
 
 class GemvanePluginFileAdaptor;
@@ -45,7 +46,8 @@ public:
     bool GetBoolPreference(const char*) override { return false; }
     void ShowHosted() override {}
     std::unique_ptr<juce::XmlElement> SavePluginState() override;
-    void RestorePluginState(const juce::XmlElement& state) override;
+    using IGemvanePluginWindow::RestorePluginState;
+    void RestorePluginState(const juce::XmlElement& state, std::chrono::steady_clock::time_point deadline) override;
 
     // The render thread: a playing document reached its end. The next block
     // of a running host restarts it, as the window's request does.
@@ -53,8 +55,10 @@ public:
 
     // Opens a document file; a file that cannot be read or loaded, a relative
     // path and a document over the budget are listed as missing (nothing
-    // plays them) and logged. False when it did not open.
+    // plays them) and logged. False when it did not open. The second form
+    // opens one entry of a state being restored.
     bool Open(const std::string& path);
+    bool Open(const std::string& path, GemvanePluginRestore& restore);
     // The documents listed, missing ones included.
     size_t GetCount() const { return m_documents.size(); }
     // The handle of the document at `index` in listing order, or null.

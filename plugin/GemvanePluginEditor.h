@@ -9,6 +9,7 @@
 // TakeTransportRequest (any thread). Adaptors are played and stopped on the
 // host's audio thread inside the processor's lock, and deleted on the
 // message thread.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -111,9 +112,11 @@ public:
     // Visible, always on top, with the keyboard focus.
     virtual void ShowHosted() = 0;
     // The saved plug-in state: a new element listing the open documents, and
-    // reopening the documents an element lists.
+    // reopening the documents an element lists, no load starting past
+    // `deadline` (GemvanePluginRestoreDeadline; the form without one has none).
     virtual std::unique_ptr<juce::XmlElement> SavePluginState() = 0;
-    virtual void RestorePluginState(const juce::XmlElement& state) = 0;
+    virtual void RestorePluginState(const juce::XmlElement& state, std::chrono::steady_clock::time_point deadline) = 0;
+    void RestorePluginState(const juce::XmlElement& state);
 };
 
 // Makes the window and the processor's own adaptor. Message thread.

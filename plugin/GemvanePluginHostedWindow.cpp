@@ -20,6 +20,7 @@
 #include "plugin/GemvanePluginDocuments.h"
 #include "plugin/GemvanePluginFileAdaptor.h"
 #include "plugin/GemvanePluginLimits.h"
+#include "plugin/GemvanePluginRestore.h"
 #include "program/GemvaneProgramSetUp.h"
 #include "sound/VosToolkitServices.h"
 #include "toolkit/KxToolkitSetUp.h"
@@ -235,6 +236,12 @@ std::unique_ptr<juce::XmlElement> GemvanePluginHostedWindow::SavePluginState()
     };
     // The order of the last restored state, then the panels opened since.
     std::vector<bool> listed(static_cast<size_t>(panels.size()), false);
+    std::vector<bool> restored(static_cast<size_t>(panels.size()), false);
+    for (const StateEntry& entry : m_entries)
+    {
+        const int i = entry.panel != nullptr ? panels.indexOf(entry.panel) : -1;
+        if (i >= 0) restored[static_cast<size_t>(i)] = true;
+    }
     for (const StateEntry& entry : m_entries)
     {
         if (entry.panel != nullptr)
@@ -245,9 +252,18 @@ std::unique_ptr<juce::XmlElement> GemvanePluginHostedWindow::SavePluginState()
             add(open[static_cast<size_t>(i)], panels[i]->IsPlayThisFileChecked());
             continue;
         }
-        // A missing entry the user has since opened is listed once, as its panel; it
-        // keeps its tick only while no open document has one.
-        if (std::find(open.begin(), open.end(), entry.path) != open.end()) continue;
+        // Every missing entry goes back, also where a restored panel shows the
+        // same file (a state may name one file many times). One the user has
+        // since opened is listed in its place, as that panel.
+        size_t since = 0;
+        while (since < open.size() && (restored[since] || listed[since] || open[since] != entry.path)) ++since;
+        if (since < open.size())
+        {
+            listed[since] = true;
+            add(open[since], panels[static_cast<int>(since)]->IsPlayThisFileChecked());
+            continue;
+        }
+        // It keeps its tick only while no open document has one.
         add(entry.path, entry.play && !ticked);
         ticked = ticked || entry.play;
     }
@@ -264,7 +280,8 @@ std::vector<std::string> GemvanePluginHostedWindow::GetMissingPaths() const
     return paths;
 }
 
-void GemvanePluginHostedWindow::RestorePluginState(const juce::XmlElement& state)
+void GemvanePluginHostedWindow::RestorePluginState(const juce::XmlElement& state,
+                                                   GemvanePluginClock::time_point deadline)
 {
     if (!state.hasTagName(gemvane_hosted_window::kRoot)) return;
     // The state replaces the document list. A panel it names again stays as it
@@ -291,9 +308,10 @@ void GemvanePluginHostedWindow::RestorePluginState(const juce::XmlElement& state
     m_entries.clear();
     // A document that does not load is logged here and shown when the user opens the window.
     m_restoring = true;
+    GemvanePluginRestore restore(deadline);
     for (StateEntry& entry : entries)
     {
-        if (entry.panel == nullptr && !entry.path.empty()) entry.panel = OpenEntry(entry.path);
+        if (entry.panel == nullptr && !entry.path.empty()) entry.panel = OpenEntry(entry.path, restore);
         if (entry.panel != nullptr || !entry.path.empty()) m_entries.push_back(std::move(entry));
     }
     m_restoring = false;
@@ -304,16 +322,13 @@ void GemvanePluginHostedWindow::RestorePluginState(const juce::XmlElement& state
     UpdateTitle();
 }
 
-Gemvane_FileEditorComponent* GemvanePluginHostedWindow::OpenEntry(const std::string& path)
+Gemvane_FileEditorComponent* GemvanePluginHostedWindow::OpenEntry(const std::string& path,
+                                                                 GemvanePluginRestore& restore)
 {
     const juce::String name = juce::String::fromUTF8(path.c_str());
     // Kept, unplayed, when it does not open: a folder not mounted now (or a path
     // relative to a folder the host knows) must not lose the reference at the next save.
-    if (!juce::File::isAbsolutePath(name))
-    {
-        juce::Logger::writeToLog("gemvane: cannot open " + name + " (not an absolute path); kept in the plug-in's state");
-        return nullptr;
-    }
+    if (restore.Refuse(path) != nullptr) return nullptr;
     Gemvane_FileEditorComponent* panel = nullptr;
     const juce::File file(name);
     const int64_t size = file.existsAsFile() ? file.getSize() : 0;
@@ -331,9 +346,7 @@ Gemvane_FileEditorComponent* GemvanePluginHostedWindow::OpenEntry(const std::str
         });
     if (cost == 0 || panel == nullptr)
     {
-        juce::Logger::writeToLog("gemvane: cannot open " + name +
-                                 (m_budget.WasOverBudget() ? " (over the plug-in's memory budget for documents)" : "") +
-                                 "; kept in the plug-in's state");
+        restore.Failed(path, m_budget.WasOverBudget() ? kGemvanePluginOverBudget : nullptr);
         return nullptr;
     }
     m_costs[panel] = cost;

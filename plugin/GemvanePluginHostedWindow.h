@@ -23,6 +23,8 @@
 #include "editor/window/Gemvane_Window.h"
 #include "plugin/GemvanePluginBudget.h"
 #include "plugin/GemvanePluginEditor.h"
+#include "plugin/GemvanePluginLimits.h"
+#include "plugin/GemvanePluginRestore.h"
 
 class Gemvane_File;
 class GemvanePluginFileAdaptor;
@@ -90,7 +92,8 @@ public:
     void CheckForUpdate() override;
     void ShowHosted() override;
     std::unique_ptr<juce::XmlElement> SavePluginState() override;
-    void RestorePluginState(const juce::XmlElement& state) override;
+    using IGemvanePluginWindow::RestorePluginState;
+    void RestorePluginState(const juce::XmlElement& state, std::chrono::steady_clock::time_point deadline) override;
 
     // IGemvanePlayThisFileListener
     void OnPlayThisFileChanged(Gemvane_FileEditorComponent* panel, bool checked) override;
@@ -114,6 +117,8 @@ public:
 
 protected:
     void RequestQuit() override { setVisible(false); }
+    // The plug-in reads a document no larger with its window than without.
+    int64_t GetDocumentFileMaxBytes() const override { return static_cast<int64_t>(kGemvaneMaxPluginDocumentFileBytes); }
     void ShowWarning(const juce::String& title, const juce::String& text) override;
 
 private:
@@ -132,8 +137,9 @@ private:
         std::string path;
         bool play;
     };
-    // Opens a state's entry within the budget; null (logged) when it does not open.
-    Gemvane_FileEditorComponent* OpenEntry(const std::string& path);
+    // Opens a state's entry within the budget and the restore's bounds; null
+    // (logged) when it does not open.
+    Gemvane_FileEditorComponent* OpenEntry(const std::string& path, GemvanePluginRestore& restore);
 
     IGemvanePluginEditorListener* m_listener = nullptr;
     std::vector<StateEntry> m_entries;

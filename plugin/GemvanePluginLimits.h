@@ -15,6 +15,19 @@ constexpr int32_t kGemvaneMaxPluginStateFiles = 256;
 // Bytes of one `path` attribute; a longer path is read as empty (opens nothing).
 constexpr size_t kGemvaneMaxPluginStatePathBytes = 4096;
 
+// Bytes of one document file a state names, with a display as without: a
+// larger file is refused before it is read (the composer's stored forms
+// stop at the same size).
+constexpr size_t kGemvaneMaxPluginDocumentFileBytes = size_t(64) << 20;
+// Milliseconds from the host's call with a state after which no further
+// document of it starts to load; the rest stay listed, unloaded, and are
+// logged. Instances of one process restore one after another on the
+// plug-in's one message thread, so the time counts from the host's call,
+// not from the restore's start (only the making of the instance's own engine
+// and window, at its first state, is not counted): each instance returns
+// within about this, plus the load then running.
+constexpr int32_t kGemvaneMaxPluginRestoreMs = 1000;
+
 // Bytes all the documents of one instance may hold once loaded, as the heap
 // grew while each loaded (a real project holds a few documents of a few
 // megabytes; one of the most voices a document may have takes about 15 MB).

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -11,7 +12,9 @@
 
 #include "base/KxNodePool.h"
 #include "platform/KxMidiDevices.h"
+#include "platform/KxWindowErrors.h"
 #include "plugin/Gemvane_EditorComponent.h"
+#include "plugin/GemvanePluginRestore.h"
 #include "plugin/Gemvane_JuceFilter.h"
 #include "sound/streams/VosAppLibGenericStreamAom.h"
 
@@ -278,6 +281,7 @@ GemvaneVst2Effect::GemvaneVst2Effect(KxVstHostCallback host) : m_host(host)
 GemvaneVst2Effect::~GemvaneVst2Effect()
 {
     OnMessageThread([this]() -> intptr_t {
+        const KxScopedWindowErrorTrap trap;
         m_editor.reset();
         m_processor.reset();
         return 0;
@@ -361,10 +365,16 @@ intptr_t GemvaneVst2Effect::Dispatch(int32_t opcode, int32_t index, intptr_t val
     case kKxVstEditIdle: return 0;
 
     // Open, close, state and editor: the message thread.
+    case kKxVstSetChunk:
+    {
+        // The restore's time counts from the host's call: instances wait for
+        // each other on the one message thread.
+        const auto calledAt = std::chrono::steady_clock::now();
+        return OnMessageThread([&]() { return SetChunk(value, ptr, calledAt); });
+    }
     case kKxVstOpen:
     case kKxVstClose:
     case kKxVstGetChunk:
-    case kKxVstSetChunk:
     case kKxVstEditGetRect:
     case kKxVstEditOpen:
     case kKxVstEditClose:
@@ -375,6 +385,9 @@ intptr_t GemvaneVst2Effect::Dispatch(int32_t opcode, int32_t index, intptr_t val
 
 intptr_t GemvaneVst2Effect::DispatchOnMessageThread(int32_t opcode, int32_t, intptr_t value, void* ptr, float)
 {
+    // The host's window may be gone already: the editor's X calls on it fail
+    // quietly instead of ending the host.
+    const KxScopedWindowErrorTrap trap;
     switch (opcode)
     {
     case kKxVstOpen: return 0;
@@ -390,16 +403,6 @@ intptr_t GemvaneVst2Effect::DispatchOnMessageThread(int32_t opcode, int32_t, int
         m_processor->getStateInformation(m_chunk);
         *static_cast<void**>(ptr) = m_chunk.getSize() > 0 ? m_chunk.getData() : nullptr;
         return static_cast<intptr_t>(m_chunk.getSize());
-    }
-    case kKxVstSetChunk:
-    {
-        if (!ptr || value <= 0 || value > static_cast<intptr_t>(kGemvaneMaxPluginStateBytes))
-        {
-            // Still makes the engine, as any state call does; the bytes change nothing.
-            m_processor->setStateInformation(nullptr, 0);
-            return 0;
-        }
-        return m_processor->ApplyState(ptr, static_cast<int>(value)) ? 1 : 0;
     }
     case kKxVstEditGetRect:
     {
@@ -429,6 +432,17 @@ intptr_t GemvaneVst2Effect::DispatchOnMessageThread(int32_t opcode, int32_t, int
         return 1;
     default: return 0;
     }
+}
+
+intptr_t GemvaneVst2Effect::SetChunk(intptr_t size, void* data, std::chrono::steady_clock::time_point calledAt)
+{
+    if (!data || size <= 0 || size > static_cast<intptr_t>(kGemvaneMaxPluginStateBytes))
+    {
+        // Still makes the engine, as any state call does; the bytes change nothing.
+        m_processor->setStateInformation(nullptr, 0);
+        return 0;
+    }
+    return m_processor->ApplyState(data, static_cast<int>(size), GemvanePluginRestoreDeadline(calledAt)) ? 1 : 0;
 }
 
 void GemvaneVst2Effect::Resume()

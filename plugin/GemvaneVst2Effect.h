@@ -14,6 +14,7 @@
 // processReplacing on the host's audio thread. Nothing here touches X11
 // until the host opens the editor or a state brings the window.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -62,6 +63,8 @@ private:
     intptr_t Host(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
     // Message thread work.
     intptr_t DispatchOnMessageThread(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
+    // effSetChunk, which the host called at `calledAt`.
+    intptr_t SetChunk(intptr_t size, void* data, std::chrono::steady_clock::time_point calledAt);
     void Resume();
     void Suspend();
     void TakeEvents(const KxVstEvents* events);

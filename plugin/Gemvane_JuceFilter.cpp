@@ -16,6 +16,7 @@
 #include "composer/runtime/PlayingFile.h"
 #include "plugin/GemvanePluginLimits.h"
 #include "plugin/GemvanePluginMidi.h"
+#include "plugin/GemvanePluginRestore.h"
 #include "plugin/GemvanePluginState.h"
 #include "plugin/Gemvane_EditorComponent.h"
 #include "plugin/KxDeviceAudio_Juce_Plugin.h"
@@ -247,7 +248,7 @@ void Gemvane_JuceFilter::CreateEditorWindow()
     }
     if (m_parkedState)
     {
-        m_window->RestorePluginState(*m_parkedState);
+        m_window->RestorePluginState(*m_parkedState, GemvanePluginRestoreDeadline(std::chrono::steady_clock::now()));
         sendChangeMessage();
         m_parkedState.reset();
     }
@@ -307,11 +308,11 @@ void Gemvane_JuceFilter::setStateInformation(const void* data, int size)
     ApplyState(data, size);
 }
 
-bool Gemvane_JuceFilter::ApplyState(const void* data, int size)
+bool Gemvane_JuceFilter::ApplyState(const void* data, int size, std::chrono::steady_clock::time_point deadline)
 {
     try
     {
-        return ApplyStateUnguarded(data, size);
+        return ApplyStateUnguarded(data, size, deadline);
     }
     catch (const std::bad_alloc&)
     {
@@ -321,7 +322,7 @@ bool Gemvane_JuceFilter::ApplyState(const void* data, int size)
     }
 }
 
-bool Gemvane_JuceFilter::ApplyStateUnguarded(const void* data, int size)
+bool Gemvane_JuceFilter::ApplyStateUnguarded(const void* data, int size, std::chrono::steady_clock::time_point deadline)
 {
     GemvanePluginStateError error = GemvanePluginStateError::kNone;
     std::unique_ptr<juce::XmlElement> state =
@@ -330,7 +331,14 @@ bool Gemvane_JuceFilter::ApplyStateUnguarded(const void* data, int size)
         juce::Logger::writeToLog(juce::String("gemvane: plug-in state not restored: ") +
                                  GemvanePluginStateErrorText(error));
     if (!m_window)
+    {
+        // The engine and window of a first state do not count against its documents' time.
+        const auto start = std::chrono::steady_clock::now();
         CreateEngine();
+        const auto made = std::chrono::steady_clock::now() - start;
+        if (deadline < std::chrono::steady_clock::time_point::max() - made)
+            deadline += made;
+    }
     if (!state)
         return false;
     // Another program's root restores nothing.
@@ -338,7 +346,7 @@ bool Gemvane_JuceFilter::ApplyStateUnguarded(const void* data, int size)
     if (m_window)
     {
         const ZnEngineRandomScope random(m_soundContext ? m_soundContext->GetOwnEngineRandom() : nullptr);
-        m_window->RestorePluginState(*state);
+        m_window->RestorePluginState(*state, deadline);
         // The audio thread sees the restored documents from its next block: a
         // host rendering faster than real time may start before the timer runs.
         RunMessageThreadWork();

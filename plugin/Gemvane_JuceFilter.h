@@ -15,6 +15,7 @@
 // through atomics that the processor's timer delivers (document started and
 // stopped, the tempo display, position changes, the piece's tempo text).
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -119,8 +120,11 @@ public:
     void getCurrentProgramStateInformation(juce::MemoryBlock& destination) override { getStateInformation(destination); }
     void setCurrentProgramStateInformation(const void* data, int size) override { setStateInformation(data, size); }
     // setStateInformation with its answer: false when the block is refused or
-    // names another program's root (nothing is restored then).
-    bool ApplyState(const void* data, int size);
+    // names another program's root (nothing is restored then). No document
+    // starts to load past `deadline` (the effect passes the one its host's
+    // call sets, GemvanePluginRestoreDeadline); by default none.
+    bool ApplyState(const void* data, int size,
+                    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
     // Window side (message thread).
     void OnPlayFlagChanged(Gemvane_FileEditorComponent* editor) override;
@@ -155,7 +159,7 @@ public:
 
 private:
     void CreateEditorWindow();
-    bool ApplyStateUnguarded(const void* data, int size);
+    bool ApplyStateUnguarded(const void* data, int size, std::chrono::steady_clock::time_point deadline);
     void StartSelectedDocument();
     void StopPlaying(juce::MidiBuffer* midi, int position);
     void ApplyTempo(double bpm, double startTicks);

@@ -84,6 +84,9 @@ public:
     // when the content does not load; a file that cannot be read, an empty
     // template and a missing stream stay silent).
     Gemvane_FileAdaptor* LoadFile(const juce::String& path);
+    // The largest document file LoadFile reads (a larger one is refused before
+    // it is read); a window hosted in another program may set its own.
+    virtual int64_t GetDocumentFileMaxBytes() const;
     Gemvane_FileAdaptor* NewFromTemplate(juce::InputStream* stream);
     Gemvane_FileAdaptor* ImportFromClipboard();
     Gemvane_FileAdaptor* NewSimpleFile();

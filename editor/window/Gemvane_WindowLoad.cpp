@@ -55,13 +55,19 @@ Gemvane_FileAdaptor* Gemvane_Window::AdaptorFor(const uint8_t* bytes, int64_t le
     return adaptor;
 }
 
+int64_t Gemvane_Window::GetDocumentFileMaxBytes() const
+{
+    return kGemvaneDocumentFileMaxBytes;
+}
+
 Gemvane_FileAdaptor* Gemvane_Window::LoadFile(const juce::String& path)
 {
     if (path.isEmpty() || !juce::File::isAbsolutePath(path)) return nullptr;
     // Only a regular file, opened without blocking: a pipe or a device named
     // by a restored plug-in state must not hold the message thread.
     std::string bytes;
-    const int32_t read = KxReadRegularFile(path.toStdString(), static_cast<size_t>(kGemvaneDocumentFileMaxBytes), bytes);
+    const int64_t largest = GetDocumentFileMaxBytes();
+    const int32_t read = KxReadRegularFile(path.toStdString(), static_cast<size_t>(largest), bytes);
     if (read != KxSafeFile::kOk)
     {
         // A file too large to be a document still says so; one that cannot be read stays silent.

@@ -6,6 +6,8 @@
 
 #include "base/KxContext.h"
 #include "base/KxNodePool.h"
+#include "base/KxRandom.h"
+#include "composer/core/ZnRandom.h"
 #include "composer/core/ZnTime.h"
 #include "composer/runtime/Composer.h"
 #include "composer/runtime/KxTempoSync.h"
@@ -60,10 +62,15 @@ FxPGemvane::~FxPGemvane()
     delete m_events;
     if (m_document)
     {
-        // The playing state is deleted without locking: stop it under the lock first.
+        // Out of the render's reach under the sound lock, then deleted without
+        // it: the render waits on that lock, and a large document takes long
+        // to delete.
         LockSound();
-        delete m_document;
+        Gemvane_File* document = m_document;
+        m_document = nullptr;
         UnlockSound();
+        document->SetLock(nullptr);
+        delete document;
     }
     m_feedback.Clear();
 }
@@ -154,12 +161,31 @@ int32_t FxPGemvane::SetFormat(const VosFxFormat* format)
     }
     m_blockMs = m_format.sampleRate > 0 ? 1000.0 * m_format.framesPerBlock / m_format.sampleRate : 0.0;
     m_elapsedMs = 0;
-    if (m_document)
+    if (!m_document)
+        return 0;
+    LockSound();
+    const bool idle = m_playing == 0;
+    UnlockSound();
+    if (!idle)
     {
         m_document->StartPlaying(m_feedbackWanted);
-        if (m_document->GetPlayingFile())
-            TakePieceEnd();
     }
+    else
+    {
+        // No render reads the document before a start, so its playing state
+        // is built under the document's own lock, not the sound lock the
+        // render waits on every block (a large document takes long), and
+        // draws from a generator of its own, never the one a render beside
+        // it draws from.
+        KxRandom draws;
+        draws.SetSeed(kIdleBuildSeed);
+        const ZnEngineRandomScope random(&draws);
+        m_document->SetLock(nullptr);
+        m_document->StartPlaying(m_feedbackWanted);
+        m_document->SetLock(m_sound ? &m_soundLock : nullptr);
+    }
+    if (m_document->GetPlayingFile())
+        TakePieceEnd();
     return 0;
 }
 
@@ -265,7 +291,7 @@ bool FxPGemvane::LoadDocument(const char* bytes, int32_t length)
     m_pieceLength = 0;
     m_ended = 0;
     m_playing = 0;
-    delete m_document;
+    Gemvane_File* previous = m_document;
     m_document = document;
     if (m_events)
         m_events->Clear();
@@ -283,6 +309,12 @@ bool FxPGemvane::LoadDocument(const char* bytes, int32_t length)
         m_pieceLength = static_cast<int32_t>(static_cast<uint32_t>(value * 1000));
     }
     UnlockSound();
+    // Out of the render's reach now: deleted without the lock it waits on.
+    if (previous)
+    {
+        previous->SetLock(nullptr);
+        delete previous;
+    }
     return true;
 }
 

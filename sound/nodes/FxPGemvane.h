@@ -6,8 +6,9 @@
 //
 // Threads: Process runs on the audio thread; start, stop and LoadDocument come
 // from the user interface or the player. All of them hold the sound lock of
-// the VosContext, which is also the document's lock. SetFormat, GetInfo and
-// the accessors take no lock.
+// the VosContext, which is also the document's lock, but only while the render
+// may reach what they change: a document is built (SetFormat before a start)
+// and deleted outside it. GetInfo and the accessors take no lock.
 #include <cstdint>
 
 #include "base/KxElementList.h"
@@ -40,6 +41,10 @@ public:
     static constexpr int32_t kInfoPosition = 10;
     static constexpr int32_t kInfoNode = 16;
     static constexpr int32_t kInfoEnded = 17;
+    // The seed of the generator a document's playing state draws from while
+    // SetFormat builds it before any start (outside the sound lock, so never
+    // the generator a render draws from).
+    static constexpr uint32_t kIdleBuildSeed = 1;
 
     explicit FxPGemvane(KxContext* application);
     ~FxPGemvane() override;

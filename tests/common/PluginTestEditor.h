@@ -157,7 +157,8 @@ public:
     }
     void ShowHosted() override { ++shown; }
     std::unique_ptr<juce::XmlElement> SavePluginState() override { return nullptr; }
-    void RestorePluginState(const juce::XmlElement&) override { ++restored; }
+    using IGemvanePluginWindow::RestorePluginState;
+    void RestorePluginState(const juce::XmlElement&, std::chrono::steady_clock::time_point) override { ++restored; }
 
     // Opens a document editor over the bytes (empty: an editor without adaptor).
     TestPluginEditor* Open(const std::vector<uint8_t>& bytes)

@@ -695,6 +695,27 @@ TEST_F(HostedWindowTest, AStateAppliedAgainOpensNoCopiesAndAMissingFileIsSavedBa
     EXPECT_EQ(back, block);
 }
 
+// A state may name one file many times; the entries that did not load (here
+// past the restore's deadline) go back beside the panel showing that file, as
+// without a window. One the user opens since takes the first such place.
+TEST_F(HostedWindowTest, EntriesThatDidNotLoadAreSavedBackBesideAPanelOfTheSameFile)
+{
+    const std::string rhythmic = kSeed + "rhythmic.gemvane";
+    ASSERT_EQ(Restore({rhythmic}).size(), 1);
+    m_window->RestorePluginState(State({rhythmic, rhythmic, kSeed + "ambient.gemvane", rhythmic}),
+                                 std::chrono::steady_clock::now() - std::chrono::milliseconds(1));
+    Pump();
+    ASSERT_EQ(m_window->GetPanels().size(), 1) << "nothing starts to load past the deadline";
+    EXPECT_EQ(Saved(), (juce::StringArray{"rhythmic.gemvane:1", "rhythmic.gemvane:0", "ambient.gemvane:0",
+                                          "rhythmic.gemvane:0"}));
+    ASSERT_NE(m_window->OpenPath(juce::String(rhythmic)), nullptr);
+    Pump();
+    EXPECT_EQ(m_window->GetPanels().size(), 2);
+    EXPECT_EQ(Saved(), (juce::StringArray{"rhythmic.gemvane:1", "rhythmic.gemvane:0", "ambient.gemvane:0",
+                                          "rhythmic.gemvane:0"}));
+    EXPECT_EQ(m_window->GetMissingPaths().size(), 3u) << "until a later state no longer names them";
+}
+
 // With a window as without one (a host with no display), a restored document
 // takes the MIDI output it remembers, else "None", and hands the host the same notes.
 TEST_F(HostedWindowTest, ARestoredDocumentsMidiOutputAndNotesAreTheSameWithoutAWindow)

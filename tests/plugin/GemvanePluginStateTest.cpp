@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -273,6 +276,93 @@ TEST(GemvanePluginState, ARestoreReplacesTheDocumentList)
     ASSERT_EQ(instance.Documents()->GetCount(), 1u);
     EXPECT_EQ(instance.Documents()->GetEditor(0), ambient) << "a document named again is not reopened";
     EXPECT_EQ(instance.Saved(), StateText({{kSeed + "ambient.gemvane", 1}}));
+}
+
+// What one state may cost the host's thread, whatever it names: a path that
+// failed is not read again, a file larger than a document is refused unread,
+// and no load starts past the restore's deadline. Every entry stays listed
+// and is saved back.
+TEST(GemvanePluginState, ARestoreReadsAFailedPathOnceRefusesLargeFilesUnreadAndKeepsItsDeadline)
+{
+    struct Log : juce::Logger
+    {
+        juce::StringArray lines;
+        void logMessage(const juce::String& message) override { lines.add(message); }
+        int Count(const juce::String& text) const
+        {
+            int n = 0;
+            for (const juce::String& line : lines)
+                n += line.contains(text) ? 1 : 0;
+            return n;
+        }
+    };
+    TempFolder folder;
+    const std::string damaged = folder.Write("damaged.gemvane", "{\"n\":[{\"F\":[3,");
+    // Sparse files: only a read would cost their size.
+    auto sparse = [&folder](const char* name, size_t bytes) {
+        const std::string path = folder / name;
+        EXPECT_EQ(truncate(folder.Write(name, "").c_str(), static_cast<off_t>(bytes)), 0);
+        return path;
+    };
+    const std::string atBound = sparse("at_bound.gemvane", kGemvaneMaxPluginDocumentFileBytes);
+    const std::string overBound = sparse("over_bound.gemvane", kGemvaneMaxPluginDocumentFileBytes + 1);
+    const std::string large = sparse("large.gemvane", size_t(200) << 20);
+    const auto now = std::chrono::steady_clock::now();
+    const auto never = std::chrono::steady_clock::time_point::max();
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> paths;
+        std::chrono::steady_clock::time_point deadline;
+        size_t opened;
+        const char* logged;  // the reason the entries not opened were logged with
+        int reasons;         // how many times
+        int reads;           // files read that did not load ("cannot open <path>;")
+    };
+    const Case cases[] = {
+        {"a failing document named 40 times", std::vector<std::string>(40, damaged), never, 0,
+         "it did not open earlier in this state", 39, 1},
+        {"a file the size of the bound", {atBound}, never, 0, "larger than", 0, 1},
+        {"a file over the bound", {overBound, overBound}, never, 0, "larger than a document the plug-in reads", 1, 0},
+        {"a 200 MB file", {large}, never, 0, "larger than a document the plug-in reads", 1, 0},
+        {"a state past its deadline", {kSeed + "rhythmic.gemvane", kSeed + "ambient.gemvane"},
+         now - std::chrono::milliseconds(1), 0, "past the time the plug-in takes to restore a state", 2, 0},
+        {"a state within its deadline", {kSeed + "rhythmic.gemvane", damaged, kSeed + "ambient.gemvane"}, never, 2,
+         "did not open earlier", 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Instance instance;
+        instance.processor->CreateEngine();
+        ASSERT_NE(instance.Documents(), nullptr);
+        juce::XmlElement state(kGemvanePluginStateRoot);
+        std::vector<std::pair<std::string, int>> files;
+        for (const std::string& path : c.paths)
+        {
+            juce::XmlElement* file = state.createNewChildElement("file");
+            file->setAttribute("path", juce::String::fromUTF8(path.c_str()));
+            file->setAttribute("play", 0);
+            files.emplace_back(path, 0);
+        }
+        Log log;
+        juce::Logger::setCurrentLogger(&log);
+        instance.Documents()->RestorePluginState(state, c.deadline);
+        juce::Logger::setCurrentLogger(nullptr);
+        ASSERT_EQ(instance.Documents()->GetCount(), c.paths.size());
+        size_t missing = 0;
+        for (size_t i = 0; i < c.paths.size(); ++i)
+            missing += instance.Documents()->IsMissing(i) ? 1 : 0;
+        EXPECT_EQ(missing, c.paths.size() - c.opened);
+        EXPECT_EQ(log.Count(c.logged), c.reasons) << log.lines.joinIntoString("\n");
+        int reads = 0;
+        for (const std::string& path : c.paths)
+            reads = std::max(reads, log.Count("cannot open " + juce::String(path) + ";"));
+        EXPECT_EQ(reads, c.reads) << log.lines.joinIntoString("\n");
+        // Every entry goes back in its place (the first opened one ticked).
+        if (c.opened == 0)
+            EXPECT_EQ(instance.Saved(), StateText(files));
+    }
 }
 
 TEST(GemvanePluginState, FileElementsAreBounded)

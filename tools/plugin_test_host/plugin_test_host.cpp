@@ -7,9 +7,13 @@
 //   CHUNK_SET <answer>         effSetChunk's answer, for each application
 //   CHUNK_MS <ms>              how long the longest application took
 //   CHUNK_HEAP <bytes>         what the process's heap grew by while the state applied
+//   CHUNK_PEAK <bytes>         the process's peak resident memory after the state applied
 //   CHUNK_SAME <0|1>           the state read back is the block applied
 //   EDIT_CLOSE_MS <ms>         with a display: effEditClose on an X11 parent
 //   EDITOR_OPEN <parent>       with --editor-until: the editor is open in that X11 window
+//   PARENT_GONE <when>         with --parent-gone: the editor's parent was destroyed first
+//   HOST_X_ERRORS <n>          with --parent-gone: X errors the host's own handler saw, the
+//                              last one its own request on the gone window after the plug-in's calls
 //   NOTE_ON <frame> <note>     each note-on the plug-in hands over (absolute frame)
 //   DONE
 //   UNLOADED <n> <gone> <bytes>  with --loads: after the n-th unload, whether the
@@ -20,10 +24,16 @@
 // the library is loaded once and N instances run the same session at once,
 // each on a thread of its own (their NOTE_ON frames are each instance's own).
 // With --state-first the state is applied before the host tells its rate.
+// With --parent-gone WHEN (and a display) the host destroys the editor's
+// parent window before it calls effEditClose ("edit-close"), before effClose
+// without an effEditClose ("close"), or before effEditOpen on a second window
+// ("edit-open"), as a host whose window goes first does. It installs an X
+// error handler of its own then (as toolkits do), which must see only the
+// errors of its own requests.
 //
 // usage: plugin_test_host LIB --rate R --block N --bpm B --seconds S
 //                         [--apply K] [--editor] [--editor-until FILE] [--loads N]
-//                         [--instances N] [--state-first] PATH...
+//                         [--instances N] [--state-first] [--parent-gone WHEN] PATH...
 //
 // --editor-until FILE keeps the editor open, idling as a host does, until
 // FILE exists (at most two minutes), for a check that drives it meanwhile.
@@ -33,6 +43,7 @@
 #include <X11/Xlib.h>
 #include <malloc.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -55,6 +66,13 @@ struct Host
 };
 thread_local Host g_host;
 std::mutex g_print;
+std::atomic<int> g_hostXErrors{0};
+
+int CountHostXError(Display*, XErrorEvent*)
+{
+    ++g_hostXErrors;
+    return 0;
+}
 
 intptr_t HostCallback(KxVstEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float)
 {
@@ -81,6 +99,21 @@ intptr_t HostCallback(KxVstEffect*, int32_t opcode, int32_t, intptr_t, void* ptr
     }
     default: return 0;
     }
+}
+
+// The process's peak resident memory in bytes (0 when unknown).
+long long PeakResidentBytes()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long long kb = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1)
+            break;
+    std::fclose(status);
+    return kb * 1024;
 }
 
 std::string Escape(const std::string& text)
@@ -129,6 +162,7 @@ struct Session
     int apply = 1;
     bool editor = false;
     bool stateFirst = false;
+    std::string parentGone;   // with a display: "edit-close", "close" or "edit-open"
     std::string editorUntil;  // with a display: the editor stays open until this file exists
     std::vector<std::string> paths;
 };
@@ -167,6 +201,7 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
         std::printf("CHUNK_MS %.1f\n", longest);
         std::printf("CHUNK_HEAP %lld\n", static_cast<long long>(after.uordblks + after.hblkhd) -
                                              static_cast<long long>(before.uordblks + before.hblkhd));
+        std::printf("CHUNK_PEAK %lld\n", PeakResidentBytes());
     };
     if (session.stateFirst)
         applyState();
@@ -211,12 +246,46 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
             struct timespec pause = {0, 10 * 1000 * 1000};
             nanosleep(&pause, nullptr);
         }
-        const auto t0 = std::chrono::steady_clock::now();
-        call(kKxVstEditClose);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        std::printf("EDIT_CLOSE_MS %.1f\n", ms);
-        XDestroyWindow(display, parent);
-        XSync(display, False);
+        const std::string& gone = session.parentGone;
+        if (!gone.empty())
+        {
+            // The host's window goes first; the plug-in's editor went with it.
+            const XErrorHandler before = XSetErrorHandler(&CountHostXError);
+            XDestroyWindow(display, parent);
+            XSync(display, False);
+            std::printf("PARENT_GONE %s\n", gone.c_str());
+            std::fflush(stdout);
+            if (gone == "edit-open")
+            {
+                const Window second = XCreateSimpleWindow(display, DefaultRootWindow(display), 40, 40, 400, 200, 0, 0, 0);
+                XMapWindow(display, second);
+                XSync(display, False);
+                call(kKxVstEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(second)));
+                for (int i = 0; i < 10; ++i)
+                    call(kKxVstEditIdle);
+                call(kKxVstEditClose);
+                XDestroyWindow(display, second);
+                XSync(display, False);
+            }
+            else if (gone == "edit-close")
+                call(kKxVstEditClose);
+            // One request of the host's own on the gone window: its handler must see it.
+            XWindowAttributes attributes;
+            XGetWindowAttributes(display, parent, &attributes);
+            XSync(display, False);
+            std::printf("HOST_X_ERRORS %d\n", g_hostXErrors.load());
+            std::fflush(stdout);
+            XSetErrorHandler(before);
+        }
+        else
+        {
+            const auto t0 = std::chrono::steady_clock::now();
+            call(kKxVstEditClose);
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            std::printf("EDIT_CLOSE_MS %.1f\n", ms);
+            XDestroyWindow(display, parent);
+            XSync(display, False);
+        }
     }
 
     call(kKxVstMainsChanged, 0, 1);
@@ -286,7 +355,7 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr,
                      "usage: %s LIB --rate R --block N --bpm B --seconds S [--apply K] [--editor] [--editor-until FILE] [--loads N] "
-                     "[--instances N] [--state-first] PATH...\n",
+                     "[--instances N] [--state-first] [--parent-gone edit-close|close|edit-open] PATH...\n",
                      argv[0]);
         return 2;
     }
@@ -314,6 +383,11 @@ int main(int argc, char** argv)
         }
         else if (a == "--state-first")
             session.stateFirst = true;
+        else if (a == "--parent-gone" && i + 1 < argc)
+        {
+            session.editor = true;
+            session.parentGone = argv[++i];
+        }
         else if (a == "--loads" && i + 1 < argc)
             loads = std::atoi(argv[++i]);
         else if (a == "--instances" && i + 1 < argc)

@@ -15,7 +15,9 @@ Lua session (the "None (Dummy)" backend) for playing and for the saved state:
   hostile a state naming a FIFO, a document that is not there (ticked) and
           the fixture: the session loads at once (with a display too), the
           fixture plays, and both saves list the three entries in the
-          state's order, the fixture the one ticked.
+          state's order, the fixture the one ticked;
+  many    a state naming the fixture 256 times (more than loads within the
+          plug-in's time for a state): both saves list all 256 entries.
 
 The tools exit 0 even when a plug-in fails, so every check reads printed
 lines or written files. HOME and XDG live in a scratch folder; the copied
@@ -317,6 +319,23 @@ def main(display):
         got = [(f.get("path"), f.get("play")) for f in root.findall("file")] if root is not None else None
         check(got == [(fifo, "0"), (missing, "0"), (fixture, "1")],
               "the %s chunk keeps the three entries in order, the playing fixture the one ticked (%s)" % (name, got))
+
+    # A project naming the fixture 256 times: what does not load within the plug-in's time and
+    # memory for a state is kept, so the saved project lists every entry, as headless.
+    entries = [(fixture, "1")] + [(fixture, "0")] * 255
+    check(put_state(check_file, entries) is not None, "a state naming the fixture 256 times is put in")
+    out = run(["ardour7-lua", script], dict(shown, PHASE="play", SEND_NOTES="0"), 180)
+    check("SAVED play" in out, "the session naming the fixture 256 times loads, plays and is saved")
+    out = run(["ardour7-lua", script], dict(shown, PHASE="reload", WAIT_SECONDS="2"), 180)
+    check("SAVED reload" in out, "that session loads again and is saved")
+    for name in ("played", "resaved"):
+        path = os.path.join(session, name + ".ardour")
+        block = chunk_of(path) if os.path.exists(path) else None
+        decoded = decode_block(block) if block else None
+        root = ET.fromstring(decoded) if decoded else None
+        got = [(f.get("path"), f.get("play")) for f in root.findall("file")] if root is not None else []
+        check(got == entries, "the %s chunk keeps the 256 entries (%d, %d ticked)"
+              % (name, len(got), sum(1 for _, play in got if play == "1")))
     shutil.rmtree(work, ignore_errors=True)
 
 

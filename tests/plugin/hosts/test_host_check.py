@@ -16,7 +16,16 @@ uses it:
   fifo     a state naming a FIFO before a document returns from effSetChunk
            at once, headless and with a display, and the document plays;
   budget   256 entries of one heavy document: the state applies within the
-           documents' memory budget, without an exception reaching the host;
+           documents' memory budget, without an exception reaching the host,
+           and is read back whole headless and with a display;
+  bounds   a state naming one document that fails to load 255 times reads it
+           once and applies at once; a 200 MB document is refused before it
+           is read, headless and with a display; three instances restoring
+           heavy states at once each return at once (not one after another);
+  gone     with a display, the host destroys the editor's parent window before
+           effEditClose, before effClose and before effEditOpen on another
+           window: the host goes on and ends well, and its own X error
+           handler sees its own errors and none of the plug-in's;
   drift    the state applied before the host tells its rate (48 kHz, the
            engine made at 44.1 kHz): after 40 s the notes are still on the
            host's beat within one block;
@@ -44,13 +53,17 @@ def check(ok, what):
         failures.append(what)
 
 
-def run(host, so, args, env, timeout=120):
-    """The host's printed lines; a run that does not end well adds its exit and last error lines."""
+def run(host, so, args, env, timeout=120, display=False, stderr=False):
+    """The host's printed lines (with `stderr`, its log too), on a virtual display when asked;
+    a run that does not end well adds its exit and last error lines."""
+    cmd = [host, so] + args
+    if display:
+        cmd = [shutil.which("xvfb-run"), "-a", "-s", "-screen 0 1280x800x24"] + cmd
     try:
-        p = subprocess.run([host, so] + args, env=env, capture_output=True, text=True, timeout=timeout)
+        p = subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=timeout)
         if "DONE" not in p.stdout:
             return p.stdout + "\nEXIT %d\n%s" % (p.returncode, "\n".join(p.stderr.splitlines()[-8:]))
-        return p.stdout
+        return p.stdout + (p.stderr if stderr else "")
     except subprocess.TimeoutExpired:
         return "TIMEOUT"
 
@@ -219,6 +232,55 @@ def main():
               % (os.path.getsize(heavy), cost and cost.group(1)))
         check("DONE" in many and "CHUNK_SET 1" in many and grown is not None and int(grown.group(1)) < budget,
               "256 entries of it stay under the budget of %d MB (%s bytes)" % (budget >> 20, grown and grown.group(1)))
+        check("CHUNK_SAME 1" in many, "headless the state is read back with its 256 entries")
+        if xvfb:
+            shown = run(host, so, ["--seconds", "0", "--editor"] + [heavy] * 256, env, 600, display=True)
+            check("CHUNK_SAME 1" in shown, "with a display the state is read back with its 256 entries")
+
+        # What a state may cost the host's thread, whatever it names. Before: every entry of a
+        # document that failed was read and parsed again, and instances restored one after another.
+        failing = os.path.join(scratch, "failing.json")
+        with open(failing, "w", encoding="utf-8") as f:
+            f.write('{"n":[{"F":[3,10,4,"' + "a" * (16 << 20))  # a string that never closes
+        for shown in ([False, True] if xvfb else [False]):
+            label = "with a display" if shown else "headless"
+            p = run(host, so, ["--seconds", "0"] + (["--editor"] if shown else []) + [failing] * 255, env, 600,
+                    display=shown, stderr=True)
+            m = re.search(r"^CHUNK_MS ([0-9.]+)$", p, re.M)
+            reads = len(re.findall(r"cannot open \S*failing\.json(?: \(over[^)]*\))?; kept", p))
+            again = p.count("it did not open earlier in this state")
+            check("CHUNK_SAME 1" in p and reads == 1 and again == 254,
+                  "%s a document that fails 255 times is read once, every entry kept (%d reads, %d skipped)"
+                  % (label, reads, again))
+            check(m is not None and float(m.group(1)) < 30000.0,
+                  "%s that state applies at once (%s ms)" % (label, m and m.group(1)))
+        large = os.path.join(scratch, "large.json")
+        with open(large, "wb") as f:
+            f.truncate(200 << 20)  # sparse: only a read would cost memory
+        for shown in ([False, True] if xvfb else [False]):
+            label = "with a display" if shown else "headless"
+            p = run(host, so, ["--seconds", "0"] + (["--editor"] if shown else []) + [large], env, 300, display=shown,
+                    stderr=True)
+            peak = re.search(r"^CHUNK_PEAK (\d+)$", p, re.M)
+            check("larger than a document the plug-in reads" in p and peak is not None and int(peak.group(1)) < 150 << 20,
+                  "%s a 200 MB document is refused before it is read (peak %s bytes)" % (label, peak and peak.group(1)))
+        p = run(host, so, ["--seconds", "0", "--instances", "3"] + [heavy] * 256, env, 600)
+        times = [float(t) for t in re.findall(r"^CHUNK_MS ([0-9.]+)$", p, re.M)]
+        check(len(times) == 3 and max(times) < 8000.0 and p.count("CHUNK_SAME 1") == 3,
+              "three instances restoring 256 heavy entries at once each return at once (%s ms)" % times)
+
+        # The host's window goes first.
+        if xvfb:
+            for when in ("edit-close", "close", "edit-open"):
+                p = subprocess.run([xvfb, "-a", "-s", "-screen 0 1280x800x24", host, so, "--seconds", "0.5",
+                                    "--parent-gone", when, one_pitch], env=env, capture_output=True, text=True,
+                                   timeout=180)
+                check(p.returncode == 0 and "DONE" in p.stdout and "PARENT_GONE" in p.stdout,
+                      "the parent window destroyed before %s: the host ends well (exit %d%s)"
+                      % (when, p.returncode, "; " + p.stderr.strip().splitlines()[-1] if p.returncode else ""))
+                seen = re.search(r"^HOST_X_ERRORS (\d+)$", p.stdout, re.M)
+                check(seen is not None and seen.group(1) == "1",
+                      "the host's X handler sees its own error and none of the plug-in's (%s)" % (seen and seen.group(1)))
 
         # With a display, loaded and unloaded 20 times: ALSA's configuration and the rest given back.
         if xvfb:

@@ -386,8 +386,14 @@ TEST_F(ComposerNode, PublishedMidiEqualsTheComposersOwnOutputForEveryExample)
         bytes.push_back(0);
         Gemvane_File doc(&app, bytes.data(), length);
         ASSERT_EQ(0, doc.GetLoadResult());
-        // As the node does: the format builds the playing state, the start builds it anew.
-        doc.StartPlaying(false);
+        // As the node does: the format builds the playing state (from draws of
+        // its own), the start builds it anew.
+        {
+            KxRandom draws;
+            draws.SetSeed(FxPGemvane::kIdleBuildSeed);
+            const ZnEngineRandomScope random(&draws);
+            doc.StartPlaying(false);
+        }
         doc.StartPlaying(false);
         KxMidiEventList events;
         Reference out{&doc, {}};

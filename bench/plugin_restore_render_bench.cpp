@@ -1,0 +1,198 @@
+// A state applied while the host's transport runs: the plug-in plays a seed
+// document, rendered in 512-frame blocks at 48 kHz paced by the clock as a
+// host's audio thread is, while another thread (the host's message thread)
+// applies a state that names that document and 255 entries of a heavy one
+// (a few kilobytes that cost megabytes once loaded). A control run renders
+// the same without the state. Prints each run's block times (median, the
+// largest, and how many took over half the 10.67 ms period or over the
+// whole period) and how long the state took to apply.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "plugin/GemvanePluginDocuments.h"
+#include "plugin/GemvanePluginState.h"
+#include "plugin/Gemvane_JuceFilter.h"
+#include "plugin/KxDeviceAudio_Juce.h"
+#include "synth/VosSynthSetUp.h"
+#include "tests/common/TempFolder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kHostRate = 48000.0;
+constexpr int kFrames = 512;
+constexpr int kHeavyEntries = 255;
+// Rendered before the state comes, and after it applied.
+constexpr double kLeadSeconds = 1.0;
+constexpr double kTailSeconds = 1.0;
+
+const std::string kSeedDocument = std::string(GEMVANE_BENCH_SOURCE_DIR) +
+                                  "/resources/archives/gemvane_seed/quenvar/brevlin/paks/KX_Gemvane_Seed/rhythmic.gemvane";
+
+struct Head : juce::AudioPlayHead
+{
+    juce::AudioPlayHead::PositionInfo info;
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+};
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The one-pitch fixture with 200 more (empty) voices.
+std::string HeavyDocument()
+{
+    std::string text = ReadText(std::string(GEMVANE_BENCH_SOURCE_DIR) + "/tests/plugin/data/one_pitch.json");
+    const size_t voice = text.find("{\"vTone\":[");
+    const size_t end = voice == std::string::npos ? voice : text.find("]}", voice);
+    if (end == std::string::npos)
+        return {};
+    std::string more;
+    for (int i = 0; i < 200; ++i)
+        more += ",{\"v" + std::to_string(i) + "\":[]}";
+    return text.insert(end + 2, more);
+}
+
+juce::MemoryBlock StateNaming(const std::vector<std::string>& paths)
+{
+    juce::XmlElement root(kGemvanePluginStateRoot);
+    root.setAttribute("pluginVersion", 1);
+    for (size_t i = 0; i < paths.size(); ++i)
+    {
+        juce::XmlElement* file = root.createNewChildElement("file");
+        file->setAttribute("path", juce::String::fromUTF8(paths[i].c_str()));
+        file->setAttribute("play", i == 0 ? 1 : 0);
+    }
+    juce::MemoryBlock block;
+    GemvaneWritePluginState(root, block);
+    return block;
+}
+
+struct Run
+{
+    std::vector<double> blockMs;
+    double applyMs = 0.0;
+};
+
+// Renders the playing seed document paced by the clock; with `state` another
+// thread applies it after the lead and the render goes on for the tail after
+// it applied, without one for `blocks` blocks.
+Run PacedRender(const juce::MemoryBlock* state, size_t blocks = 0)
+{
+    GemvanePluginDocumentsFactory factory;
+    GemvaneSetPluginEditorFactory(&factory);
+    std::unique_ptr<Gemvane_JuceFilter> processor(Gemvane_JuceFilter::Create());
+    processor->prepareToPlay(kHostRate, kFrames);
+    Head head;
+    processor->setPlayHead(&head);
+    const juce::MemoryBlock seed = StateNaming({kSeedDocument});
+    processor->ApplyState(seed.getData(), static_cast<int>(seed.getSize()));
+    GemvaneSetPluginEditorFactory(nullptr);
+
+    Run run;
+    std::atomic<bool> applied{state == nullptr}, rendering{true};
+    // The host's message thread: the state after the lead, the processor's timer work meanwhile.
+    std::thread messages([&] {
+        const Clock::time_point start = Clock::now();
+        bool pending = state != nullptr;
+        while (rendering.load())
+        {
+            if (pending && Clock::now() - start >= std::chrono::duration<double>(kLeadSeconds))
+            {
+                const Clock::time_point t0 = Clock::now();
+                processor->ApplyState(state->getData(), static_cast<int>(state->getSize()));
+                run.applyMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                pending = false;
+                applied = true;
+            }
+            processor->RunMessageThreadWork();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+
+    juce::AudioBuffer<float> audio(2, kFrames);
+    juce::MidiBuffer midi;
+    midi.ensureSize(64 * 1024);
+    const auto period = std::chrono::duration<double>(kFrames / kHostRate);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point appliedAt{};
+    double ppq = 0.0;
+    for (int b = 0;; ++b)
+    {
+        const Clock::time_point due = start + std::chrono::duration_cast<Clock::duration>(period * b);
+        if (applied.load() && appliedAt == Clock::time_point{})
+            appliedAt = due;
+        if (state == nullptr ? static_cast<size_t>(b) >= blocks
+                             : appliedAt != Clock::time_point{} &&
+                                   std::chrono::duration<double>(due - appliedAt).count() >= kTailSeconds)
+            break;
+        std::this_thread::sleep_until(due);
+        head.info.setBpm(120.0);
+        head.info.setPpqPosition(ppq);
+        head.info.setIsPlaying(true);
+        audio.clear();
+        midi.clear();
+        const Clock::time_point t0 = Clock::now();
+        processor->processBlock(audio, midi);
+        run.blockMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        ppq += kFrames / kHostRate * 2.0;
+    }
+    rendering = false;
+    messages.join();
+    processor.reset();
+    return run;
+}
+
+void Report(benchmark::State& state, const char* name, const Run& run)
+{
+    const double periodMs = kFrames / kHostRate * 1000.0;
+    std::vector<double> sorted = run.blockMs;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
+    const double worst = sorted.empty() ? 0.0 : sorted.back();
+    const auto over = [&](double ms) { return std::count_if(sorted.begin(), sorted.end(), [ms](double b) { return b > ms; }); };
+    const long overHalf = static_cast<long>(over(periodMs / 2.0)), overPeriod = static_cast<long>(over(periodMs));
+    state.counters[std::string(name) + "_over_half_period"] = static_cast<double>(overHalf);
+    state.counters[std::string(name) + "_over_period"] = static_cast<double>(overPeriod);
+    state.counters[std::string(name) + "_worst_ms"] = worst;
+    std::printf("%s: %zu blocks of %.2f ms, median %.3f ms, largest %.3f ms, %ld over half the period, %ld over it",
+                name, sorted.size(), periodMs, median, worst, overHalf, overPeriod);
+    if (run.applyMs > 0.0)
+        std::printf("; the state applied in %.0f ms", run.applyMs);
+    std::printf("\n");
+}
+
+void StateAppliedWhileTheTransportRuns(benchmark::State& state)
+{
+    VosSynthSetUp();
+    KxPluginAudioSetUp();
+    TempFolder scratch;
+    const std::string heavy = scratch.Write("heavy.json", HeavyDocument());
+    std::vector<std::string> paths{kSeedDocument};
+    paths.insert(paths.end(), kHeavyEntries, heavy);
+    const juce::MemoryBlock restore = StateNaming(paths);
+    for (auto _ : state)
+    {
+        const Run applying = PacedRender(&restore);
+        Report(state, "control", PacedRender(nullptr, applying.blockMs.size()));
+        Report(state, "with the state", applying);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(StateAppliedWhileTheTransportRuns)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
