@@ -307,6 +307,7 @@ struct KxJsonParser
     char* buffer = inlineBuffer;
     int32_t bufferCapacity = kInlineBuffer;
     int32_t length = 0;
+    int32_t maxText = kMaxBuffer;
     uint8_t inlineStack[kInlineStack];
     char inlineBuffer[kInlineBuffer];
 };
@@ -344,6 +345,9 @@ bool Push(KxJsonParser* jp, uint8_t mode)
 
 bool Append(KxJsonParser* jp, const char* bytes, int32_t n)
 {
+    // A text its reader could never take stops the parse before it is all held.
+    if (jp->length + n > jp->maxText)
+        return Fail(jp, KX_JSON_E_TEXT_TOO_LONG);
     if (jp->length + n + 1 > jp->bufferCapacity) {
         int64_t capacity = jp->bufferCapacity;
         while (jp->length + n + 1 > capacity)
@@ -610,6 +614,8 @@ KxJsonParser* KxJsonParserNew(const KxJsonConfig* config)
     jp->context = config->callbackContext;
     jp->allowComments = config->allowComments != 0;
     jp->floatsManually = config->handleFloatsManually != 0;
+    if (config->maxTextBytes > 0 && config->maxTextBytes < kMaxBuffer)
+        jp->maxText = config->maxTextBytes;
     jp->depthLimit = config->depth == 0 ? 1 : config->depth;
     if (jp->depthLimit >= kInlineStack) {
         // A fixed limit gets its whole stack at once.

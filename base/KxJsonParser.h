@@ -34,7 +34,8 @@ enum : int32_t
     KX_JSON_E_UNBALANCED = 7,
     KX_JSON_E_EXPECTED_KEY = 8,
     KX_JSON_E_EXPECTED_COLON = 9,
-    KX_JSON_E_OUT_OF_MEMORY = 10
+    KX_JSON_E_OUT_OF_MEMORY = 10,
+    KX_JSON_E_TEXT_TOO_LONG = 11
 };
 
 // The value passed with an event. Integer events fill integer, float events
@@ -59,6 +60,7 @@ struct KxJsonConfig
     int32_t depth;                // maximum nesting; 0 is taken as 1, negative = no limit
     int32_t allowComments;        // accept /* block */ comments where white space may stand
     int32_t handleFloatsManually; // deliver floats as their text instead of a double
+    int32_t maxTextBytes;         // longest string or key; longer fails with KX_JSON_E_TEXT_TOO_LONG (0: 1 GB)
 };
 
 struct KxJsonParser;

@@ -2,6 +2,7 @@
 
 #include "base/KxJsonParser.h"
 #include "composer/document/Gemvane_File.h"
+#include "composer/document/GemvaneLimits.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -73,6 +74,8 @@ Gemvane_JsonParser::Gemvane_JsonParser(Gemvane_File* document)
     config.callbackContext = this;
     config.depth = kDocumentDepth;
     config.allowComments = 1;
+    // A value no document may hold ends the read at once, however long its text.
+    config.maxTextBytes = static_cast<int32_t>(kGemvaneMaxValueTextBytes);
     m_parser = KxJsonParserNew(&config);
     if (!m_parser)
         m_ok = false;
@@ -95,6 +98,8 @@ bool Gemvane_JsonParser::Feed(const char* bytes, int32_t length)
             return false;
         }
         if (!KxJsonParserChar(m_parser, static_cast<unsigned char>(bytes[i]))) {
+            if (KxJsonParserGetError(m_parser) == KX_JSON_E_TEXT_TOO_LONG)
+                m_document->RefuseOverLimit("a value text is longer than a document may hold (256 KB)");
             m_ok = false;
             return false;
         }

@@ -57,7 +57,7 @@ struct Outcome
 };
 
 Outcome Parse(const std::string& text, int depth = 19, bool comments = true, bool manualFloats = false,
-              int stopAfter = -1)
+              int stopAfter = -1, int maxText = 0)
 {
     Recorder rec;
     rec.stopAfter = stopAfter;
@@ -68,6 +68,7 @@ Outcome Parse(const std::string& text, int depth = 19, bool comments = true, boo
     cfg.depth = depth;
     cfg.allowComments = comments ? 1 : 0;
     cfg.handleFloatsManually = manualFloats ? 1 : 0;
+    cfg.maxTextBytes = maxText;
     KxJsonParser* jp = KxJsonParserNew(&cfg);
     EXPECT_NE(jp, nullptr);
     Outcome out{true, 0, text.size(), {}};
@@ -229,6 +230,31 @@ TEST(KxJsonParser, LongStringGrowsBuffer)
     ASSERT_EQ(o.events.size(), 4u);
     EXPECT_EQ(o.events[1], "s:" + body);
     EXPECT_EQ(o.events[2], "s:" + body + body);
+}
+
+TEST(KxJsonParser, TextsPastTheirBoundStopAtTheFirstByteOver)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool ok;
+        size_t failedAt;
+    };
+    const std::string eight(8, 'a'), nine(9, 'a');
+    const Case cases[] = {
+        {"a string at the bound", "[\"" + eight + "\"]", true, 12},
+        {"a key at the bound", "{\"" + eight + "\":1}", true, 14},
+        {"a string one byte over", "[\"" + nine + "\"]", false, 10},
+        {"a key one byte over", "{\"" + nine + "\":1}", false, 10},
+        {"a string that never closes", "[\"" + std::string(1 << 16, 'a'), false, 10},
+    };
+    for (const Case& c : cases) {
+        const Outcome out = Parse(c.text, 19, true, false, -1, 8);
+        EXPECT_EQ(out.ok, c.ok) << c.name;
+        EXPECT_EQ(out.failedAt, c.failedAt) << c.name;
+        EXPECT_EQ(out.error, c.ok ? KX_JSON_E_NONE : KX_JSON_E_TEXT_TOO_LONG) << c.name;
+    }
 }
 
 TEST(KxJsonParser, CallbackZeroStops)

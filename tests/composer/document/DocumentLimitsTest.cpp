@@ -86,6 +86,7 @@ TEST(DocumentLimits, DocumentsOverALimitLoadAsAnErrorWithNothingKept)
         {"tab text of 20,000 voices", TabTextWithVoices(20000), "more Voice instances"},
         {"one instance too many in all", allTypes, "more instances than it may hold"},
         {"a script longer than a value may be", JsonWith('v', 1, "316,\"" + longText + "\""), "value text"},
+        {"a text that never closes", "{\"n\":[{\"F\":[3,10,4,\"" + std::string(4 << 20, 'a'), "value text"},
         {"a parameter with too many values", JsonWith('v', 1, manyValues), "more values"},
         {"a share text of voices whose patterns pass the bound", ShareTextOf(PatternVoices(4, 65536)),
          "patterns make more sub-patterns and notes"},
