@@ -490,6 +490,9 @@ public:
     // The mix name from the mix path (after the last "/", cut at the last
     // "."); a path without either gets a new mix path and its name.
     void UpdateMixName();
+    // The mix name from the mix path; false (the name empty) for a path
+    // without "/" or ".".
+    bool NameMixAfterPath();
     const KxString& GetMixName() const { return m_mixName; }
     KxString& GetSaveName() { return m_saveName; }
     const KxString& GetLastListMix() const { return m_lastListMix; }
@@ -589,7 +592,8 @@ public:
     BrevlinPakList& GetPakList() { return m_paks; }
     const BrevlinPak& GetCurrentPak() const { return m_currentPak; }
     const KxString& GetWindowTitle() const { return m_pakHomeLabel; }
-    // A free "<base>.brevlin" (then "<base> 2.brevlin" ...) in "User_Content".
+    // A free "<base>.brevlin" (then "<base> 2.brevlin" ...) in "User_Content",
+    // and the mix named after it.
     void ChooseNewMixPath();
     const KxString& GetMixPath() const { return m_mixPath; }
     // The audio cache's decision: 1 decode into memory, 0 stream from disk.
