@@ -19,6 +19,11 @@
 namespace {
 
 constexpr int kUnknownMask = -1;
+// A writer's temporary is "<target><mark>XXXXXX": made under the making mark,
+// renamed to the saving mark once its writer holds it. Both marks have the
+// same length.
+constexpr char kSavingMark[] = ".saving-";
+constexpr char kMakingMark[] = ".making-";
 std::atomic<int> g_umask{kUnknownMask};
 
 // The umask as the kernel reports it in /proc/self/status ("Umask:\t0022"):
@@ -190,16 +195,34 @@ int32_t KxSafeFile::Open(const std::string& target)
         m_mode = KxNewFileMode();
     }
     KxSafeFileRemoveStale(target);
-    std::string temporary = target + ".saving-XXXXXX";
-    const int fd = mkostemp(&temporary[0], O_CLOEXEC);
+    // The file is made under a "making" name, locked, and only then takes its
+    // "saving" name: a "saving" temporary that nobody holds is stale at any
+    // age. The lock is held until the file is renamed or removed.
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        std::string making = target + kMakingMark + "XXXXXX";
+        fd = mkostemp(&making[0], O_CLOEXEC);
+        if (fd < 0)
+            return kFailed;
+        temporary = target + kSavingMark + making.substr(making.size() - 6);
+        // Where locks are not kept, a sweeper cannot take one either.
+        flock(fd, LOCK_EX | LOCK_NB);
+        const int placed = KxSafeFilePlaceNew(making, temporary);
+        if (placed != 0) {
+            unlink(making.c_str());
+            close(fd);
+            fd = -1;
+            if (placed != EEXIST)
+                return kFailed;
+        }
+    }
     if (fd < 0)
         return kFailed;
-    // Held while the file is written: a later writer sees it is not stale.
-    flock(fd, LOCK_EX | LOCK_NB);
     m_file = fdopen(fd, "w+b");
     if (!m_file) {
-        close(fd);
         unlink(temporary.c_str());
+        close(fd);
         return kFailed;
     }
     m_target = target;
@@ -227,16 +250,21 @@ int32_t KxSafeFile::Commit()
     bool ok = !m_failed && std::ferror(m_file) == 0 && std::fflush(m_file) == 0;
     const int fd = fileno(m_file);
     ok = ok && fchmod(fd, m_mode) == 0 && fsync(fd) == 0;
-    ok = std::fclose(m_file) == 0 && ok;
-    m_file = nullptr;
-    // Checked again: the target may have become a link or a folder meanwhile.
-    struct stat existing;
-    if (ok && !m_keepExisting && lstat(m_target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        unlink(m_temporary.c_str());
+    // The file stays open (and locked) until it has its name or is gone.
+    const auto finish = [this](int32_t result) {
+        if (result != kOk)
+            unlink(m_temporary.c_str());
         m_temporary.clear();
         ForgetLive(m_liveSlot);
-        return kNotRegular;
-    }
+        // Flushed and synced already: nothing is left for the close to lose.
+        std::fclose(m_file);
+        m_file = nullptr;
+        return result;
+    };
+    // Checked again: the target may have become a link or a folder meanwhile.
+    struct stat existing;
+    if (ok && !m_keepExisting && lstat(m_target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return finish(kNotRegular);
     if (ok && m_keepExisting) {
         int error = EEXIST;
         for (int n = 1; n < 100 && error == EEXIST; ++n) {
@@ -249,57 +277,59 @@ int32_t KxSafeFile::Commit()
     } else {
         ok = ok && rename(m_temporary.c_str(), m_target.c_str()) == 0;
     }
-    if (!ok) {
-        unlink(m_temporary.c_str());
-        m_temporary.clear();
-        ForgetLive(m_liveSlot);
-        return kFailed;
-    }
-    m_temporary.clear();
-    ForgetLive(m_liveSlot);
+    if (!ok)
+        return finish(kFailed);
+    finish(kOk);
     SyncFolder(m_target);
     return kOk;
 }
 
 void KxSafeFile::Abandon()
 {
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
+    // Removed while still held, so no sweeper ever sees it unheld.
     if (!m_temporary.empty()) {
         unlink(m_temporary.c_str());
         m_temporary.clear();
     }
     ForgetLive(m_liveSlot);
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
 }
 
 namespace
 {
-constexpr char kSavingMark[] = ".saving-";
-constexpr size_t kSavingMarkLength = sizeof kSavingMark - 1;
-
-// "<anything>.saving-XXXXXX" with six characters of mkostemp's alphabet.
-bool KxSafeFileIsTemporaryName(const std::string& name)
+// "<anything><mark>XXXXXX" with six characters of mkostemp's alphabet, for
+// the saving or the making mark: the length of the name before the suffix,
+// or 0 when it is none.
+size_t KxSafeFileTemporaryStem(const std::string& name, const char* mark)
 {
-    if (name.size() < kSavingMarkLength + 7)
-        return false;
-    const size_t mark = name.size() - 6 - kSavingMarkLength;
-    if (name.compare(mark, kSavingMarkLength, kSavingMark) != 0)
-        return false;
+    const size_t length = std::strlen(mark);
+    if (name.size() < length + 7)
+        return 0;
+    const size_t at = name.size() - 6 - length;
+    if (name.compare(at, length, mark) != 0)
+        return 0;
     for (size_t i = name.size() - 6; i < name.size(); ++i)
         if (!std::isalnum(static_cast<unsigned char>(name[i])))
-            return false;
-    return true;
+            return 0;
+    return at;
 }
 
-// Removes the folder's temporaries whose names `matches` takes.
+bool KxSafeFileIsTemporaryName(const std::string& name)
+{
+    return KxSafeFileTemporaryStem(name, kSavingMark) > 0 || KxSafeFileTemporaryStem(name, kMakingMark) > 0;
+}
+
+// Removes the folder's temporaries whose names `matches` takes and that no
+// live writer holds.
 template <class Match>
 void KxSafeFileRemoveStaleWhere(const std::string& folder, Match matches)
 {
-    // A writer takes its lock just after making the file: one this young may
-    // not hold it yet.
-    constexpr time_t kStaleAfterSeconds = 5;
+    // A writer locks its file just after making it under the making name:
+    // one of those this young may not be held yet.
+    constexpr time_t kMakingStaleAfterSeconds = 5;
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         return;
@@ -311,9 +341,10 @@ void KxSafeFileRemoveStaleWhere(const std::string& folder, Match matches)
         const int fd = openat(dirfd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
+        const bool making = KxSafeFileTemporaryStem(name, kMakingMark) > 0;
         struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && now - st.st_mtime >= kStaleAfterSeconds &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            (!making || now - st.st_mtime >= kMakingStaleAfterSeconds) && flock(fd, LOCK_EX | LOCK_NB) == 0)
             unlinkat(dirfd(dir), name.c_str(), 0);
         close(fd);
     }
@@ -333,10 +364,12 @@ void KxSafeFileRemoveStale(const std::string& target)
 {
     const size_t slash = target.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + kSavingMark;
+    const std::string file = slash == std::string::npos ? target : target.substr(slash + 1);
     KxSafeFileRemoveStaleWhere(folder, [&](const std::string& name) {
-        return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
-               KxSafeFileIsTemporaryName(name);
+        for (const char* mark : {kSavingMark, kMakingMark})
+            if (KxSafeFileTemporaryStem(name, mark) == file.size() && name.compare(0, file.size(), file) == 0)
+                return true;
+        return false;
     });
 }
 

@@ -57,11 +57,14 @@ private:
 };
 
 // Removes the temporary files that writers of `target` left behind when they
-// were killed ("<target>.saving-XXXXXX", ours, regular, not held by a live
-// writer, untouched for a few seconds). Open calls it; any thread.
+// were killed: "<target>.saving-XXXXXX" of ours, regular and not held by a
+// live writer, whatever its age; and "<target>.making-XXXXXX" (a writer
+// killed before it held its file) once untouched for a few seconds. Open
+// calls it; any thread.
 void KxSafeFileRemoveStale(const std::string& target);
-// The same for every file of the folder named "<any name>.saving-XXXXXX"
-// (a folder of files written through KxSafeFile, such as the recordings).
+// The same for every file of the folder named "<any name>.saving-XXXXXX" or
+// "<any name>.making-XXXXXX" (a folder of files written through KxSafeFile,
+// such as the recordings).
 void KxSafeFileRemoveStaleIn(const std::string& folder);
 
 // Reads a whole regular file of at most maxBytes into `bytes`. A link is

@@ -490,6 +490,9 @@ public:
     // The mix name from the mix path (after the last "/", cut at the last
     // "."); a path without either gets a new mix path and its name.
     void UpdateMixName();
+    // The mix name from the mix path; false (the name empty) for a path
+    // without "/" or ".".
+    bool NameMixAfterPath();
     const KxString& GetMixName() const { return m_mixName; }
     KxString& GetSaveName() { return m_saveName; }
     const KxString& GetLastListMix() const { return m_lastListMix; }
@@ -589,7 +592,8 @@ public:
     BrevlinPakList& GetPakList() { return m_paks; }
     const BrevlinPak& GetCurrentPak() const { return m_currentPak; }
     const KxString& GetWindowTitle() const { return m_pakHomeLabel; }
-    // A free "<base>.brevlin" (then "<base> 2.brevlin" ...) in "User_Content".
+    // A free "<base>.brevlin" (then "<base> 2.brevlin" ...) in "User_Content",
+    // and the mix named after it.
     void ChooseNewMixPath();
     const KxString& GetMixPath() const { return m_mixPath; }
     // The audio cache's decision: 1 decode into memory, 0 stream from disk.
@@ -983,8 +987,12 @@ public:
     // The effect slot's title button shows its effect's name (dimmed when bypassed).
     void UpdateEffectTitle(int32_t slot);
     // Shows the current pak's splash pictures for 2 s: 0 shown (or already
-    // shown), 1 no "splash.png".
+    // shown), 1 no "splash.png". The 2 s count again from its first paint,
+    // so work that holds the screen after it (a new mix's build, the start
+    // of its playback) does not eat them.
     int32_t ShowPackSplash(bool endGridMode);
+    // The pack splash's first paint since it was shown starts its 2 s again.
+    void OnPackSplashDrawn();
     void ClosePackSplash();
     // Shows or hides the effect titles and the fifteen button cells (hidden
     // while the pack splash shows); the number of button cells.
@@ -1169,8 +1177,10 @@ private:
     // The whole recorded-chunk queue, taken under the sound lock.
     BrevlinRecordedChunk* TakeRecordedChunks();
     int32_t GetLevelStep() const;
-    // Steps of later issues (screen, status line, visualiser, engine, loading).
+    // Helpers of the screen, the visualiser, the engine and loading.
     void UpdateCellButtons();
+    // The status line is drawn from the mixer's state at each paint
+    // (DrawStatusLine): nothing is kept that needs refreshing.
     void RefreshStatusLine();
     void CloseVisualiser() { StopVisualiser(); }
     void ClearEngineCounters();
@@ -1337,7 +1347,8 @@ private:
     bool m_quietSave = false;
     // The clear and tools buttons' pictures, and the buttons shown while a
     // list is open (cancel) or not (menu, visualiser, help, effect titles;
-    // VosAppBrevlin_Screen.cpp).
+    // VosAppBrevlin_Screen.cpp); while a visualiser runs only the visual
+    // settings button and the effect titles.
     void UpdateToolButtons();
     void ShowGridModeButtons(bool listOpen);
     // The catalogue texts of the tools list and clear menu, looked up once.
@@ -1414,6 +1425,7 @@ private:
     KxImage* m_splashPicture = nullptr;
     KxImage* m_splashLogo = nullptr;
     KxImage* m_splashLogoTop = nullptr;
+    bool m_splashDrawn = false;  // the pack splash has been painted since it was shown
 };
 
 // The host surface's overlay after its widget tree: the current (not

@@ -306,6 +306,7 @@ void VosAppBrevlin::DrawSplash(KxGraphicsContext* ctx)
     if (m_splashLogoTop)
         ctx->DrawImage(m_splashLogoTop, area.x, area.y, m_splashLogoTop->GetWidth(), m_splashLogoTop->GetHeight(),
                        1.0f);
+    OnPackSplashDrawn();
 }
 
 void VosAppBrevlin::DrawStartScreen(KxGraphicsContext* ctx)

@@ -566,6 +566,7 @@ int32_t VosAppBrevlin::ShowPackSplash(bool endGridMode)
         Repaint();
         return 1;
     }
+    m_splashDrawn = false;
     m_splashLogo = adaptor->LoadImageFile((folder + "/splashlogo.png").c_str());
     m_splashLogoTop = adaptor->LoadImageFile((folder + "/splashlogotop.png").c_str());
     if (endGridMode)
@@ -575,6 +576,14 @@ int32_t VosAppBrevlin::ShowPackSplash(bool endGridMode)
     m_state.popupCloseTime = KxGetTickCount() + kPackSplashMs;
     Repaint();
     return 0;
+}
+
+void VosAppBrevlin::OnPackSplashDrawn()
+{
+    if (!m_splashPicture || m_splashDrawn)
+        return;
+    m_splashDrawn = true;
+    m_state.popupCloseTime = KxGetTickCount() + brevlin_screen::kPackSplashMs;
 }
 
 void VosAppBrevlin::ClosePackSplash()
@@ -616,11 +625,14 @@ void VosAppBrevlin::UpdateToolButtons()
 
 void VosAppBrevlin::ShowGridModeButtons(bool listOpen)
 {
+    // A running visualiser keeps the menu, cancel, visualiser and help
+    // buttons hidden; the visual settings button stays under it.
+    const bool visualiser = m_state.visualiserRunning && m_state.visualiser;
     if (KxGadget_Button* cancel = GetTopButton(kListCancelButton))
-        cancel->SetVisible(listOpen);
+        cancel->SetVisible(listOpen && !visualiser);
     for (int32_t which : {kMenuButton, kVisualSettingsButton, kVisualiserButton, kHelpButton})
         if (KxGadget_Button* button = GetTopButton(which))
-            button->SetVisible(!listOpen);
+            button->SetVisible(!listOpen && (!visualiser || which == kVisualSettingsButton));
     ShowEffectTitles(!listOpen);
 }
 

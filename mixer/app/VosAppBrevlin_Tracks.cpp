@@ -313,8 +313,8 @@ void VosAppBrevlin::ClearEngineCounters()
     s.msOffset = 0;
 }
 
-// Steps of later issues: the status line.
 void VosAppBrevlin::RefreshStatusLine() {}
+
 void VosAppBrevlin::ReloadEffectSlot(const mm_cellinfo* cell, int32_t row)
 {
     // The main FX cell is slot 0; a track's FX cell the track's slot. The

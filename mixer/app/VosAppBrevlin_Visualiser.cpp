@@ -57,13 +57,14 @@ void VosAppBrevlin::StartVisualiser(KxWidget* parent)
         visualiser->Release();
         return;
     }
-    // The menu, cancel, visualiser and help buttons are hidden by the screen
-    // build's button operations once they exist.
     visualiser->SetBlockFormat(m_state.blockFormat);
     Lock();
     m_state.visualiser = visualiser;
     m_state.visualiserRunning = true;
     Unlock();
+    // The menu, cancel, visualiser and help buttons go while it runs; the
+    // visual settings button stays, under the visualiser.
+    if (!m_splashShown) ShowGridModeButtons(m_state.gridMode != 0);
     Repaint();
 }
 
@@ -76,7 +77,13 @@ void VosAppBrevlin::StopVisualiser()
     KxVisualiser* visualiser = m_state.visualiser;
     m_state.visualiser = nullptr;
     Unlock();
-    if (visualiser) visualiser->Release();
+    if (visualiser)
+    {
+        visualiser->Release();
+        // The buttons again as the grid's mode has them (the start screen
+        // shows its own when it ends).
+        if (!m_splashShown) ShowGridModeButtons(m_state.gridMode != 0);
+    }
     Repaint();
 }
 

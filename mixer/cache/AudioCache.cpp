@@ -201,13 +201,16 @@ int32_t AudioCache::Decode(const char* path, int32_t pitchRatio, const KxTempo* 
     const auto* samples = reinterpret_cast<const int16_t*>(pcm);
 
     // Fitting to bars and transposing, then normalising.
-    const int32_t target = m_config.length ? m_config.length(m_config.context, tempo, path, frames, pitchRatio) : frames;
+    int32_t target = m_config.length ? m_config.length(m_config.context, tempo, path, frames, pitchRatio) : frames;
+    // Audio too short for a whole bar keeps its length, transposed or not,
+    // so a short sound in a pak is heard in every mix root.
+    if (target < 1) target = frames;
     std::vector<int16_t> fitted;
     const int16_t* result = samples;
     int32_t resultFrames = frames;
-    if (m_config.length && (target != frames || pitchRatio != kAudioCacheUnity) && (target >= 1 || pitchRatio != kAudioCacheUnity))
+    if (m_config.length && (target != frames || pitchRatio != kAudioCacheUnity))
     {
-        if (target < 1 || int64_t(target) * outChannels > kBrevlinMaxDecodedSamples || target > kVosStretchMaxFrames)
+        if (int64_t(target) * outChannels > kBrevlinMaxDecodedSamples || target > kVosStretchMaxFrames)
         {
             // Nothing to play: the cell plays one bar of silence.
             resultFrames = 0;
@@ -241,10 +244,6 @@ int32_t AudioCache::Decode(const char* path, int32_t pitchRatio, const KxTempo* 
             result = fitted.data();
             resultFrames = target;
         }
-    }
-    else if (target < 1 && pitchRatio != kAudioCacheUnity)
-    {
-        resultFrames = 0;
     }
 
     // Chunks of 16 KB.

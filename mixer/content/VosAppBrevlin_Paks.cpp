@@ -284,6 +284,7 @@ void VosAppBrevlin::ChooseNewMixPath()
         if (!files || !files->Exists(candidate.GetText(), 0))
         {
             m_mixPath = candidate;
+            NameMixAfterPath();
             return;
         }
     }
@@ -307,6 +308,7 @@ void VosAppBrevlin::ChooseNewMixPath()
             break;
     }
     m_mixPath = candidate;
+    NameMixAfterPath();
 }
 
 int32_t VosAppBrevlin::IsSampleContent(int32_t column, int32_t row, const char* path)

@@ -613,6 +613,7 @@ int32_t BrevlinSvr::Stop()
             MmCell* cell = track->GetCell(c);
             cell->switchPending = false;
             cell->finished = false;
+            cell->draining = false;
             cell->RearmStream();
         }
     }
@@ -792,6 +793,7 @@ int32_t BrevlinSvr::TriggerCell()
         cell->remaining = 0;
         cell->switchPending = false;
         cell->finished = false;
+        cell->draining = false;
         cell->framesPlayed = 0;
     }
     const int32_t state = s.trigger ? s.trigger[t].load() : 0;

@@ -349,7 +349,8 @@ int32_t Track::Step(VosMomEvent* live)
                 if (ended)
                 {
                     EndStreamCell(cell, out, chunk);
-                    if (mode == 8 && s.trigger && s.trigger[t].load() == 1)
+                    // A one-shot ends once what the stream rendered has played.
+                    if (renderLeft == 0 && mode == 8 && s.trigger && s.trigger[t].load() == 1)
                     {
                         s.trigger[t] = -1;
                         gain = 0;
@@ -362,6 +363,19 @@ int32_t Track::Step(VosMomEvent* live)
                     const int64_t keep = 2 * int64_t(chunk > m_frames ? chunk : m_frames);
                     cell->remaining = static_cast<int32_t>(keep);
                 }
+            }
+        }
+        else if (cell->draining && renderLeft > 0 && chunk > 0)
+        {
+            // The rest of the block an ended stream rendered last plays out,
+            // wherever in the output block the stream started.
+            const int32_t n = renderLeft < chunk ? renderLeft : chunk;
+            rendered = FillStream(cell, out, n, offset, nullptr);
+            if (g != kUnity) VosGainApply(n * m_channels, out, g);
+            if (renderLeft == 0 && mode == 8 && s.trigger && s.trigger[t].load() == 1)
+            {
+                s.trigger[t] = -1;
+                gain = 0;
             }
         }
         if (rendered > 0 && g != 0) result = 1;
@@ -473,26 +487,34 @@ void Track::EndStreamCell(MmCell* cell, int32_t* out, int32_t chunk)
     const int32_t bar = m_server->GetBarLength();
     cell->RearmStream();
     cell->rearmed = true;
-    renderLeft = 0;
-    // The last frames fade linearly to 0.
-    const int32_t u = chunk < kEndFadeFrames ? chunk : kEndFadeFrames;
-    if (u > 0)
+    // A switch cuts the stream at the chunk; a stream that ended keeps the
+    // rest of the block it rendered last, so the end is the same wherever
+    // in the output block the stream started.
+    if (cell->switchPending) renderLeft = 0;
+    cell->draining = renderLeft > 0;
+    FadeStreamEnd(out, chunk);
+    const int32_t tail = renderLeft;
+    const int32_t a = static_cast<int32_t>((int64_t(cell->framesPlayed) + tail) % bar);
+    cell->remaining = chunk + tail + (a != 0 ? bar - a : 0);
+    // Silence (after the rest of the block) up to the next bar boundary.
+    cell->finished = a != 0 || tail > 0;
+}
+
+void Track::FadeStreamEnd(int32_t* out, int32_t chunk)
+{
+    // The last frames of the stream's last rendered block: the end of the
+    // chunk, then the part of the render buffer still to play.
+    const int32_t inChunk = chunk < m_frames - renderLeft ? chunk : m_frames - renderLeft;
+    const int32_t span = inChunk + renderLeft;
+    const int32_t u = span < kEndFadeFrames ? span : kEndFadeFrames;
+    if (u <= 0) return;
+    const int32_t step = kUnity / u;
+    int32_t factor = kUnity - step;
+    for (int32_t i = span - u; i < span; ++i, factor -= step)
     {
-        const int32_t step = kUnity / u;
-        int32_t factor = kUnity - step;
-        int32_t* p = out + static_cast<int64_t>(chunk - u) * m_channels;
-        for (int32_t i = 0; i < u; ++i, factor -= step)
-            for (int32_t ch = 0; ch < m_channels; ++ch, ++p) *p = Scale(*p, factor < 0 ? 0 : factor);
-    }
-    const int32_t a = cell->framesPlayed % bar;
-    if (a != 0)
-    {
-        cell->remaining = bar + chunk - a;
-        cell->finished = true;
-    }
-    else
-    {
-        cell->remaining = chunk;
+        int32_t* p = i < inChunk ? out + static_cast<int64_t>(chunk - inChunk + i) * m_channels
+                                 : m_render + static_cast<int64_t>(m_frames - renderLeft + i - inChunk) * m_channels;
+        for (int32_t ch = 0; ch < m_channels; ++ch, ++p) *p = Scale(*p, factor < 0 ? 0 : factor);
     }
 }
 
@@ -515,6 +537,7 @@ void Track::EndPass(MmCell* cell)
         if (!cell->rearmed) cell->RearmStream();
     }
     cell->rearmed = false;
+    cell->draining = false;
     cell->finished = false;
     cell->framesPlayed = 0;
     cell->remaining = PassLength(cell);

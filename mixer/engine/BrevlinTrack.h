@@ -60,6 +60,7 @@ public:
     bool finished = false;      // silent until the pass ends
     bool started = false;       // the stream node has its start position
     bool rearmed = false;       // the stream was re-armed when its pass ended early
+    bool draining = false;      // the stream ended; the rest of its last rendered block plays
 
     // Stops the stream node (or restarts the disk stream) and re-arms it to
     // play from the record's start position.
@@ -166,6 +167,7 @@ private:
     friend class MmCell;
     int32_t FillStream(MmCell* cell, int32_t* out, int32_t frames, int32_t blockOffset, VosMomEvent* live);
     void EndStreamCell(MmCell* cell, int32_t* out, int32_t chunk);
+    void FadeStreamEnd(int32_t* out, int32_t chunk);
     void EndPass(MmCell* cell);
     int32_t PassLength(const MmCell* cell) const;
     void ChooseNext();

@@ -457,22 +457,22 @@ bool VosAppBrevlin::AutosaveMix()
 
 void VosAppBrevlin::UpdateMixName()
 {
+    if (!NameMixAfterPath())
+        ChooseNewMixPath();
+}
+
+bool VosAppBrevlin::NameMixAfterPath()
+{
     const char* path = m_mixPath.GetText();
     const char* slash = std::strrchr(path, '/');
     const char* dot = slash ? std::strrchr(slash, '.') : nullptr;
     if (!slash || !dot)
     {
-        ChooseNewMixPath();
-        path = m_mixPath.GetText();
-        slash = std::strrchr(path, '/');
-        dot = slash ? std::strrchr(slash, '.') : nullptr;
-        if (!slash || !dot)
-        {
-            m_mixName.Clear();
-            return;
-        }
+        m_mixName.Clear();
+        return false;
     }
     m_mixName.Assign(slash + 1, static_cast<int32_t>(dot - slash - 1));
+    return true;
 }
 
 std::vector<std::string> VosAppBrevlin::GetMixListHeaderItems() const

@@ -121,7 +121,7 @@ void VosAppBrevlin::RandomiseTempoAndRoot()
 
 void VosAppBrevlin::FillRandomMix(bool level, int32_t firstTrack)
 {
-    (void)level;  // the per-track level step never runs (see the notes of this issue)
+    (void)level;  // no step of the filling depends on it
     using namespace brevlin_new_mix;
     BrevlinMixerState& s = m_state;
     const BrevlinNewRandomizeValues& r = m_newRandomize;
@@ -247,9 +247,12 @@ int32_t VosAppBrevlin::NewMix(const char* pakDisplayName, bool withEffect, bool 
         StopPlayback(false);
     if (!SelectPak(pakDisplayName ? pakDisplayName : "", 0, true))
         return -1;
-    // 3. The title; the splash pictures come with the screen.
+    // 3. The title and the pak's splash pictures (not a splash of the pak
+    // before it that is still up).
     m_pakHomeLabel.Assign(GetMessageText(1162));
     m_pakHomeLabel.Append(m_currentPak.displayName);
+    ClosePackSplash();
+    ShowPackSplash(false);
     // 4.
     ClearMix();
     // 5.

@@ -111,7 +111,10 @@ TEST(KxSafeFile, ALaterSaveRemovesTheTemporariesOfKilledWriters)
     };
     WriteWhole(t / "doc.json.saving-AbC123", "killed");
     age(t / "doc.json.saving-AbC123", 60);
-    WriteWhole(t / "doc.json.saving-young1", "just made");  // may be another writer's, not locked yet
+    WriteWhole(t / "doc.json.saving-killd1", "killed a moment ago");  // a writer holds its saving file
+    WriteWhole(t / "doc.json.making-young1", "just made");  // may be another writer's, not locked yet
+    WriteWhole(t / "doc.json.making-old123", "killed before it was held");
+    age(t / "doc.json.making-old123", 60);
     WriteWhole(t / "other.json.saving-Zz9999", "not this target's");
     age(t / "other.json.saving-Zz9999", 60);
     WriteWhole(t / "doc.json.saving-toolong7", "not a temporary name");
@@ -121,13 +124,15 @@ TEST(KxSafeFile, ALaterSaveRemovesTheTemporariesOfKilledWriters)
     ASSERT_EQ(KxSafeFile::kOk, live.Open(t / "doc.json"));
     DIR* dir = opendir(t.Path().c_str());
     while (const dirent* e = readdir(dir))
-        if (std::string(e->d_name).rfind("doc.json.saving-", 0) == 0 && std::string(e->d_name) != "doc.json.saving-young1" &&
+        if (std::string(e->d_name).rfind("doc.json.saving-", 0) == 0 && std::string(e->d_name) != "doc.json.saving-killd1" &&
             std::string(e->d_name) != "doc.json.saving-toolong7" && std::string(e->d_name) != "doc.json.saving-AbC123")
             age(t / e->d_name, 60);
     closedir(dir);
     EXPECT_EQ(KxSafeFile::kOk, KxSafeWriteFile(t / "doc.json", "saved", 5));
     EXPECT_NE(0, access((t / "doc.json.saving-AbC123").c_str(), F_OK)) << "the killed writer's file is gone";
-    EXPECT_EQ("just made", ReadWhole(t / "doc.json.saving-young1"));
+    EXPECT_NE(0, access((t / "doc.json.saving-killd1").c_str(), F_OK)) << "whatever its age";
+    EXPECT_NE(0, access((t / "doc.json.making-old123").c_str(), F_OK));
+    EXPECT_EQ("just made", ReadWhole(t / "doc.json.making-young1"));
     EXPECT_EQ("not this target's", ReadWhole(t / "other.json.saving-Zz9999"));
     EXPECT_EQ("not a temporary name", ReadWhole(t / "doc.json.saving-toolong7"));
     ASSERT_TRUE(live.Write("live", 4));
@@ -150,7 +155,10 @@ TEST(KxSafeFile, AFolderSweepRemovesEveryStaleTemporaryOfOurPattern)
     } cases[] = {
         {"mix_4b_20261215_170000.wav.saving-AbC123", true, false},
         {"take.au.saving-Zz9999", true, false},
-        {"young.wav.saving-Yy1234", false, true},  // a writer may not hold it yet
+        {"young.wav.saving-Yy1234", false, false},  // a writer holds its file before it has this name
+        {"young.wav.making-Yy1234", false, true},   // a writer may not hold it yet
+        {"old.wav.making-Xx1234", true, false},
+        {"old.wav.making-Xx12", true, true},
         {"take.wav.saving-toolong7", true, true},
         {"take.wav.saving-ab_123", true, true},
         {"take.wav", true, true},

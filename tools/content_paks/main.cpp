@@ -178,7 +178,7 @@ std::vector<Pack> MakePacks()
         {"KX_RarAre7",
          60,
          "D",
-         "RarAre7",
+         "RarAre 7",
          "Delayed droplets, a portamento synth and a soft melody",
          {{"l_Droplet_delay(halftime)-ks.sylbrin", "Droplet Delay (halftime)", "099-FX 3 (crystal)", 74, 12,
            kSlowRhythm, 1, 90},

@@ -36,6 +36,10 @@
 //   logmode        prints "mode N entries=E selected=S": the grid's mode and
 //                  the rows of the list it shows in place of the grid
 //   logload:C,R    prints whether the cell's content loaded (1) or not (0)
+//   logpak         prints "pak FOLDER splash=0|1": the current pak's folder
+//                  name and whether its splash pictures show
+//   logbuttons     prints "buttons menu=V settings=V cancel=V visualiser=V
+//                  help=V": which top buttons are shown (1) or hidden (0)
 //   logtop         adds the content dialog's exchange values, the chooser's
 //                  folder and selected entry
 //   awaitrepeat:N  waits (within the wait bound, else fails) until the content dialog's
@@ -118,6 +122,7 @@
 #include "sharing/KxBonjour_Dll.h"
 #include "mixer_dialogs/chooser/Brevlin_SampleBrowse.h"
 #include "toolkit/dialogs/KxDialog_FolderSelectorDialog.h"
+#include "toolkit/gadgets/controls/KxGadget_Button.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 #include "mixer_dialogs/help/BrevlinDialogHelp.h"
 #include "mixer_dialogs/recording/BrevlinMicRecordDialog.h"
@@ -402,6 +407,28 @@ private:
             const mm_cellinfo* cell = m_app->GetCellInfo(n[0], n[1]);
             if (!cell) return false;
             std::printf("cell %d,%d loaded=%d\n", n[0], n[1], cell->vars.cacheEntry && !cell->vars.loadFailed ? 1 : 0);
+        }
+        else if (name == "logpak")
+            std::printf("pak %s splash=%d\n", m_app->GetCurrentPak().folderName.GetText(),
+                        m_app->IsPackSplashShown() ? 1 : 0);
+        else if (name == "logbuttons")
+        {
+            std::printf("buttons");
+            const struct
+            {
+                const char* name;
+                int32_t which;
+            } buttons[] = {{"menu", VosAppBrevlin::kMenuButton},
+                           {"settings", VosAppBrevlin::kVisualSettingsButton},
+                           {"cancel", VosAppBrevlin::kListCancelButton},
+                           {"visualiser", VosAppBrevlin::kVisualiserButton},
+                           {"help", VosAppBrevlin::kHelpButton}};
+            for (const auto& b : buttons)
+            {
+                const KxGadget_Button* button = m_app->GetTopButton(b.which);
+                std::printf(" %s=%d", b.name, button && button->IsVisible() ? 1 : 0);
+            }
+            std::printf("\n");
         }
         else if (name == "awaitrepeat" && ReadNumbers(value, 1, n))
             return Poll(TopName() == "BrevlinContentDialog" && m_app->GetCellDialogValues().repeatBase == n[0], delay);

@@ -110,7 +110,7 @@ TEST_F(TemplateSelectorTest, BuiltInsComeFirstInTheirOrder)
         "Bells, Metals and Arps",   "DedizIvori 1",       "RizArure 1 (Composer)", "RizArure 2 (Composer)",
         "VozAroriviz 1 (Composer)", "VozAroriviz 1 Synth", "RarAre 1 (D Major)",    "RarAre 2 (D Major)",
         "RarAre 3 (D Major)",       "RarAre 4 (D Major)",  "RarAre 5 (D Major)",    "RarAre 6",
-        "RarAre7",                  "RuviZured 1",         "RuviZured 2"};
+        "RarAre 7",                 "RuviZured 1",         "RuviZured 2"};
     ASSERT_EQ(15u, packs.size());
     for (size_t i = 0; i < packs.size(); ++i)
     {

@@ -257,6 +257,39 @@ TEST_F(MixerScreen, AVisualiserOpenAcrossASkinChangeRunsAfterItOverTheMixer)
     panel->Release();
 }
 
+TEST_F(MixerScreen, AVisualiserHidesTheTopButtonsButVisualSettingsAndTheyComeBackAsTheGridModeHasThem)
+{
+    world.adaptor->drawableBitmaps = true;
+    const auto shown = [this] {
+        std::string words;
+        for (int32_t which : {VosAppBrevlin::kMenuButton, VosAppBrevlin::kVisualSettingsButton,
+                              VosAppBrevlin::kListCancelButton, VosAppBrevlin::kVisualiserButton,
+                              VosAppBrevlin::kHelpButton})
+            words += app->GetTopButton(which)->IsVisible() ? '1' : '0';
+        return words;
+    };
+    struct Case
+    {
+        int32_t mode;         // the grid's mode while it runs and stops
+        const char* running;  // menu, settings, cancel, visualiser, help
+        const char* stopped;
+    } cases[] = {{0, "01000", "11011"}, {1, "00000", "00100"}};
+    for (const Case& c : cases)
+    {
+        app->EnterGridMode(c.mode);
+        app->GetVisualSettings().visualiser.Assign("Black");
+        app->StartVisualiser(nullptr);
+        ASSERT_TRUE(app->IsVisualiserRunning()) << c.mode;
+        EXPECT_EQ(c.running, shown()) << "mode " << c.mode << " running";
+        // Whatever redraws the grid's buttons meanwhile keeps them hidden.
+        app->EnterGridMode(c.mode);
+        EXPECT_EQ(c.running, shown()) << "mode " << c.mode << " running";
+        app->StopVisualiser();
+        EXPECT_EQ(c.stopped, shown()) << "mode " << c.mode << " stopped";
+        app->EndGridMode();
+    }
+}
+
 TEST_F(MixerScreen, TheVersionTextComesFromTheBlockCutTo19Characters)
 {
     // None registered and none ever taken.

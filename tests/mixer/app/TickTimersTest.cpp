@@ -9,6 +9,7 @@
 
 #include "platform/KxTickHook.h"
 #include "tests/mixer/mix/MixFormsSupport.h"
+#include "toolkit/core/KxGraphicsContext.h"
 #include "toolkit/core/KxGuiEvent.h"
 
 namespace
@@ -115,4 +116,20 @@ TEST_F(TickTimersTest, ThePackSplashClosesByItselfAfterTwoSeconds)
     Ticks(101, 20);
     EXPECT_FALSE(app->IsPackSplashShown());
     S().tickSuspended = false;
+    // First painted 1.5 s late (the screen held by other work): two seconds
+    // from that paint; later paints change nothing.
+    ASSERT_EQ(0, app->ShowPackSplash(false));
+    Ticks(75, 20);
+    KxGraphicsContext ctx(nullptr, world.surface.get(), 640, 920);
+    app->DrawSplash(&ctx);
+    const uint32_t painted = g_timersNow;
+    Ticks(50, 20);
+    app->DrawSplash(&ctx);
+    while (g_timersNow - painted < 1980)
+    {
+        Ticks(1, 20);
+        ASSERT_TRUE(app->IsPackSplashShown()) << g_timersNow - painted;
+    }
+    Ticks(1, 20);
+    EXPECT_FALSE(app->IsPackSplashShown());
 }

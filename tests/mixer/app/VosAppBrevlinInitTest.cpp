@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "base/StringResource.h"
 #include "composer/runtime/KxTempoSync.h"
@@ -12,6 +16,7 @@
 #include "mixer/app/BrevlinStartUp.h"
 #include "mixer/grid/BrevlinGridMath.h"
 #include "mixer/skin/BrevlinSkin.h"
+#include "platform/KxSafeFile.h"
 #include "resources/GemvaneMountArchives.h"
 #include "sound/VosHostMenuClass.h"
 #include "sound/output/AomTypes.h"
@@ -189,8 +194,10 @@ TEST(MixerInit, TemporariesStrandedByAKilledRecordingAreGoneAfterTheNextStart)
     } cases[] = {
         {"Documents/quenvar/brevlin/recordings/mix_4b_20261215_170000.wav.saving-Ab12Cd", true, false},
         {"Documents/quenvar/recordings/take_20261215_170000.wav.saving-Zz99Yy", true, false},
+        // Its writer held it from before it had this name: stale at any age.
+        {"Documents/quenvar/brevlin/recordings/now.wav.saving-Qq11Ww", false, false},
         // Just made: a writer may be about to lock it.
-        {"Documents/quenvar/brevlin/recordings/now.wav.saving-Qq11Ww", false, true},
+        {"Documents/quenvar/brevlin/recordings/now.wav.making-Qq11Ww", false, true},
         // Not of our pattern, or not a temporary at all.
         {"Documents/quenvar/brevlin/recordings/notes.saving-12", true, true},
         {"Documents/quenvar/brevlin/recordings/take.wav", true, true},
@@ -206,6 +213,39 @@ TEST(MixerInit, TemporariesStrandedByAKilledRecordingAreGoneAfterTheNextStart)
     AppPtr app(new KxAppBrevlin_Engine(world.surface.get()));
     ASSERT_TRUE(app->Init(world.sound.get()));
     for (const Case& c : cases) EXPECT_EQ(c.stays, fs::exists(world.home / c.path)) << c.path;
+}
+
+TEST(MixerInit, ATemporaryStrandedByAKillIsGoneAfterARestartWithinASecond)
+{
+    MixerWorld world;
+    const std::string folder = world.home.MakeFolder("Documents/quenvar/brevlin/recordings");
+    const auto temporaries = [&folder] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        return names;
+    };
+    // A recording's writer killed mid-write, as by kill -9.
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0)
+    {
+        KxSafeFile file;
+        if (file.Open(folder + "/mix_4b_20261216_120000.wav") == KxSafeFile::kOk && file.Write("RIFF", 4))
+            raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(writer, waitpid(writer, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_EQ(1u, temporaries().size());
+    const std::string stranded = temporaries()[0];
+    EXPECT_NE(std::string::npos, stranded.find(".wav.saving-")) << stranded;
+    // As young as it can be, however slowly this machine restarts.
+    fs::last_write_time(folder + "/" + stranded, fs::file_time_type::clock::now() + std::chrono::minutes(1));
+
+    AppPtr app(new KxAppBrevlin_Engine(world.surface.get()));
+    ASSERT_TRUE(app->Init(world.sound.get()));
+    EXPECT_TRUE(temporaries().empty()) << stranded;
 }
 
 TEST(MixerInit, ForcedPrefixFileIsUsedOnceAndGone)

@@ -169,18 +169,18 @@ TEST_F(Cache, AudioIsStretchedToTheTargetOrLeftEmptyForNone)
     ASSERT_NE(nullptr, e);
     EXPECT_EQ(44100 * 4, e->size);
     cache->Release(e, 1);
-    // A target below a frame with a transposition: nothing to play.
+    // A target below a frame keeps the length, with a transposition or
+    // without, down to a sound shorter than the stretch's segments.
     g_cacheLengthTarget = 0;
-    e = cache->Load("loop.wav", 0x1200000, nullptr, 0, 0);
-    ASSERT_NE(nullptr, e);
-    EXPECT_EQ(0, e->size);
-    EXPECT_EQ(0, e->chunkCount);
-    cache->Release(e, 1);
-    // Without a transposition such a target keeps the length.
-    e = cache->Load("loop.wav", 0, nullptr, 0, 0);
-    ASSERT_NE(nullptr, e);
-    EXPECT_EQ(30000 * 4, e->size);
-    cache->Release(e, 1);
+    g_cacheFiles["tick.wav"] = WavBytes(CacheRamp(64), kRate, 2);
+    for (const auto& [name, frames] : {std::pair<const char*, int32_t>{"loop.wav", 30000}, {"tick.wav", 64}})
+        for (int32_t ratio : {0x1200000, 0})
+        {
+            e = cache->Load(name, ratio, nullptr, 0, 0);
+            ASSERT_NE(nullptr, e) << name;
+            EXPECT_EQ(frames * 4, e->size) << name << " " << ratio;
+            cache->Release(e, 1);
+        }
     // A target past the decoded-audio bound is not made (it would take 8 GB).
     g_cacheLengthTarget = 1 << 30;
     e = cache->Load("loop.wav", 0, nullptr, 0, 0);

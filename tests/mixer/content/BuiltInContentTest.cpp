@@ -282,7 +282,7 @@ TEST(MixerBuiltInContent, ContentPaksLoopsDocumentsAndTheDefaultMix)
                 {"KX_RarAre4_DMaj", "RarAre 4 (D Major)", 92, "D", 1},
                 {"KX_RarAre5_DMaj", "RarAre 5 (D Major)", 112, "D", 1},
                 {"KX_RarAre6", "RarAre 6", 90, "G", 1},
-                {"KX_RarAre7", "RarAre7", 60, "D", 1},
+                {"KX_RarAre7", "RarAre 7", 60, "D", 1},
                 {"KX_RuviZured1", "RuviZured 1", 72, "F", 0},
                 {"KX_RuviZured2", "RuviZured 2", 140, "C", 0}};
     int32_t wavLoops = 0, oggLoops = 0;

@@ -171,24 +171,27 @@ TEST_F(ContentPlayback, ALoopOfThePaksTempoIsFittedToTheMixsBarsAndTransposed)
     EXPECT_EQ(Ratio(-4), v.cacheEntry->pitchRatio);
     EXPECT_EQ(4 * kBar * 2 * 2, v.sampleBytes) << "four bars of the mix, 16-bit stereo";
 }
-// 0.4 bars round to no whole bar: transposed, the entry holds no audio, the
-// load has not failed and the cell's pass is one bar of silence.
-TEST_F(ContentPlayback, ATransposedLoopShorterThanHalfABarPlaysOneBarOfSilence)
+// 0.4 bars round to no whole bar: transposed, the sound keeps its length and
+// is heard, then silence to the bar.
+TEST_F(ContentPlayback, ATransposedLoopShorterThanHalfABarKeepsItsLengthAndSounds)
 {
     const int32_t pakBar = kRate * 60 / 100 * 4;
-    std::vector<int16_t> frames(size_t(pakBar * 4 / 10) * 2, 9000);
+    const int32_t length = pakBar * 4 / 10;
+    std::vector<int16_t> frames(size_t(length) * 2);
+    for (size_t i = 0; i < frames.size(); ++i) frames[i] = int16_t(9000 * std::sin(double(i / 2) * 0.05));
     CellVariableData& v = LoadPakLoop("Short.wav", frames);
     ASSERT_NE(nullptr, v.cacheEntry);
     EXPECT_NE(kOne, v.cacheEntry->pitchRatio);
-    EXPECT_EQ(0, v.cacheEntry->size);
+    EXPECT_EQ(length * 2 * 2, v.cacheEntry->size);
     EXPECT_EQ(0, v.loadFailed);
-    EXPECT_EQ(0, v.sampleBytes);
+    EXPECT_EQ(length * 2 * 2, v.sampleBytes);
     auto next = DcSample(kBar, 4000);
     PutSample(0, 1, *next);
     Start();
     EXPECT_EQ(kBar, server->GetTrack(0)->GetCell(0)->GetLength());
     RenderFrames(2 * kBar);
-    EXPECT_TRUE(Silent(0, kBar));
+    EXPECT_GT(MaxJump(kFrames, length - 200), 0) << "it sounds";
+    EXPECT_TRUE(Silent(length, kBar));
     EXPECT_EQ(Fixed(4000), Left(kBar + kBar / 2)) << "the next cell on the second bar";
 }
 

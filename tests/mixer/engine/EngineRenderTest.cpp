@@ -295,4 +295,69 @@ TEST_F(Engine, AMonoSampleFeedsBothChannelsAndAReadStopsAtTheBytesGiven)
     EXPECT_TRUE(Silent(2500, 4 * kFrames)) << "nothing past the 2500 frames given";
 }
 
+
+// A sample shorter than a block, started at every place in an output block:
+// the bar's length at each tempo puts the second pass's start there.
+struct SampleStart
+{
+    int32_t bpm;
+    int32_t offset;  // of the second pass in its block
+    bool disk;       // a disk audio stream, else decoded in memory
+};
+
+class ShortSampleStart : public Engine, public ::testing::WithParamInterface<SampleStart>
+{
+};
+
+TEST_P(ShortSampleStart, SoundsWholeWhereverItStartsInABlock)
+{
+    const SampleStart c = GetParam();
+    constexpr int32_t kLength = 512;
+    std::vector<int16_t> saw(kLength * 2);
+    double energy = 0;
+    for (int32_t f = 0; f < kLength; ++f)
+    {
+        const int16_t v = static_cast<int16_t>(-8000 + 16000 * f / (kLength - 1));
+        saw[size_t(f) * 2] = saw[size_t(f) * 2 + 1] = v;
+        energy += 2.0 * double(Fixed(v)) * Fixed(v);
+    }
+    Sample memory(saw, 2);
+    if (c.disk)
+        ASSERT_NE(nullptr, PutWav(0, 0, saw));
+    else
+        PutSample(0, 0, memory);
+    State().tempo = KxTempo(c.bpm, 4, 4);
+    State().playMode[0] = 4;
+    State().queuedCell[0] = 0;
+    Start();
+    const int32_t bar = server->GetBarLength();
+    ASSERT_EQ(c.offset, bar % kFrames) << c.bpm << " bpm";
+    RenderFrames(2 * int64_t(bar) + kFrames);
+    // What sounds in the second pass: where it starts and ends, and its energy.
+    int64_t first = -1, last = -1;
+    double heard = 0;
+    for (int64_t f = bar; f < 2 * int64_t(bar); ++f)
+    {
+        if (Left(f) == 0 && Right(f) == 0) continue;
+        if (first < 0) first = f;
+        last = f;
+        heard += double(Left(f)) * Left(f) + double(Right(f)) * Right(f);
+    }
+    EXPECT_EQ(bar, first) << c.bpm << " bpm";
+    EXPECT_EQ(int64_t(bar) + kLength - 1, last) << c.bpm << " bpm: the whole sample, then silence";
+    EXPECT_NEAR(1.0, heard / energy, 0.01) << c.bpm << " bpm";
+}
+
+INSTANTIATE_TEST_SUITE_P(OffsetsAndTempos, ShortSampleStart,
+                         ::testing::Values(SampleStart{136, 0, false}, SampleStart{136, 0, true},
+                                           SampleStart{689, 1, false}, SampleStart{689, 1, true},
+                                           SampleStart{68, kFrames - 1, false}, SampleStart{68, kFrames - 1, true},
+                                           SampleStart{100, 368, true}, SampleStart{110, 986, true},
+                                           SampleStart{120, 136, true}, SampleStart{130, 519, true},
+                                           SampleStart{140, 848, true}, SampleStart{110, 986, false}),
+                         [](const ::testing::TestParamInfo<SampleStart>& info) {
+                             return std::to_string(info.param.bpm) + "bpm_at" + std::to_string(info.param.offset) +
+                                    (info.param.disk ? "_disk" : "_memory");
+                         });
+
 }  // namespace

@@ -331,13 +331,15 @@ TEST_F(Mixdown, TemporariesOfKilledRecordingsGoBeforeTheNextOne)
 {
     app->GetMixdownValues().numberbars2 = 1;
     const std::string stale = world.home.Write("Documents/Mixdowns/mix_4b_20261215.wav.saving-Ab12Cd", "RIFF");
-    const std::string fresh = world.home.Write("Documents/Mixdowns/now.wav.saving-Zz99Yy", "RIFF");
+    const std::string killed = world.home.Write("Documents/Mixdowns/now.wav.saving-Zz99Yy", "RIFF");
+    const std::string fresh = world.home.Write("Documents/Mixdowns/now.wav.making-Zz99Yy", "");
     const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
     std::filesystem::last_write_time(stale, hourAgo);
     app->StartMixdownRecording(0);
     ASSERT_TRUE(app->IsMixdownRecording());
     EXPECT_FALSE(std::filesystem::exists(stale));
-    EXPECT_TRUE(std::filesystem::exists(fresh)) << "a young one may be a live writer's";
+    EXPECT_FALSE(std::filesystem::exists(killed)) << "no writer holds it: stale however young";
+    EXPECT_TRUE(std::filesystem::exists(fresh)) << "a young one being made may be a live writer's";
     RenderUntilDone(kBar / kFrames + 10);
     EXPECT_FALSE(app->GetAnnouncedPath().IsEmpty());
 }

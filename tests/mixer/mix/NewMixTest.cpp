@@ -196,6 +196,22 @@ TEST_F(MixFormsTest, ANewMixTakesThePakEffectAndFillsTheTapTrackOnlyWhereThereIs
     EXPECT_NE(9, S().playMode[11]);
 }
 
+TEST_F(MixFormsTest, ANewMixIsNamedAfterItsOwnPathNotTheMixOpenBeforeIt)
+{
+    NewMixUseSeedPak(app);
+    app->GetSaveName().Assign("Evening");
+    ASSERT_TRUE(app->SaveMixAs(nullptr, false));
+    ASSERT_STREQ("Evening", app->GetMixName().GetText());
+    for (bool random : {false, true})
+    {
+        ASSERT_EQ(0, app->NewMix("Gemvane Seed", random, true, true));
+        const std::string path = app->GetMixPath().GetText();
+        const std::string file = path.substr(path.rfind('/') + 1);
+        EXPECT_EQ(file.substr(0, file.rfind('.')), app->GetMixName().GetText()) << path;
+        EXPECT_STRNE("Evening", app->GetMixName().GetText());
+    }
+}
+
 TEST(NewMixSeed, TheSeedHookMakesRandomMixesRepeatable)
 {
     KxRandomSetSelfSeedHook(&NewMixFixedSeed);
