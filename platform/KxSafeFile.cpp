@@ -113,14 +113,18 @@ KxSafeFile::~KxSafeFile()
 int32_t KxSafeFile::Open(const std::string& target)
 {
     Abandon();
-    if (target.empty())
+    m_error = 0;
+    if (target.empty()) {
+        m_error = ENOENT;
         return kFailed;
+    }
     struct stat existing;
     if (lstat(target.c_str(), &existing) == 0) {
         if (!S_ISREG(existing.st_mode))
             return kNotRegular;
         m_mode = existing.st_mode & 07777;
     } else if (errno != ENOENT) {
+        m_error = errno;
         return kFailed;
     } else {
         m_mode = KxNewFileMode();
@@ -128,12 +132,15 @@ int32_t KxSafeFile::Open(const std::string& target)
     KxSafeFileRemoveStale(target);
     std::string temporary = target + ".saving-XXXXXX";
     const int fd = mkostemp(&temporary[0], O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        m_error = errno;
         return kFailed;
+    }
     // Held while the file is written: a later writer sees it is not stale.
     flock(fd, LOCK_EX | LOCK_NB);
     m_file = fdopen(fd, "w+b");
     if (!m_file) {
+        m_error = errno;
         close(fd);
         unlink(temporary.c_str());
         return kFailed;
@@ -150,8 +157,11 @@ bool KxSafeFile::Write(const void* bytes, size_t length)
         m_failed = true;
         return false;
     }
-    if (length > 0 && std::fwrite(bytes, 1, length, m_file) != length)
+    if (length > 0 && std::fwrite(bytes, 1, length, m_file) != length) {
+        if (!m_failed)
+            m_error = errno;
         m_failed = true;
+    }
     return !m_failed;
 }
 
@@ -159,10 +169,16 @@ int32_t KxSafeFile::Commit()
 {
     if (!m_file)
         return kFailed;
-    bool ok = !m_failed && std::ferror(m_file) == 0 && std::fflush(m_file) == 0;
+    // The first failing call's errno is the cause a report names.
+    const auto step = [this](bool done) {
+        if (!done && m_error == 0)
+            m_error = errno;
+        return done;
+    };
+    bool ok = !m_failed && step(std::ferror(m_file) == 0) && step(std::fflush(m_file) == 0);
     const int fd = fileno(m_file);
-    ok = ok && fchmod(fd, m_mode) == 0 && fsync(fd) == 0;
-    ok = std::fclose(m_file) == 0 && ok;
+    ok = ok && step(fchmod(fd, m_mode) == 0) && step(fsync(fd) == 0);
+    ok = step(std::fclose(m_file) == 0) && ok;
     m_file = nullptr;
     // Checked again: the target may have become a link or a folder meanwhile.
     struct stat existing;
@@ -180,8 +196,10 @@ int32_t KxSafeFile::Commit()
                 m_target = name;
         }
         ok = error == 0;
+        if (!ok && m_error == 0)
+            m_error = error;
     } else {
-        ok = ok && rename(m_temporary.c_str(), m_target.c_str()) == 0;
+        ok = ok && step(rename(m_temporary.c_str(), m_target.c_str()) == 0);
     }
     if (!ok) {
         unlink(m_temporary.c_str());

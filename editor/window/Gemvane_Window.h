@@ -94,6 +94,16 @@ public:
     // Opens a document file in a new panel; null when it names a switch, no
     // readable file, or a file that does not load.
     virtual Gemvane_FileEditorComponent* OpenPath(const juce::String& path);
+    // OpenPath for a path the user named (command line, second start, recent
+    // file): one that is missing or cannot be read is told, as File > Open does.
+    Gemvane_FileEditorComponent* OpenNamedPath(const juce::String& path);
+    // True after telling the user that `path` is missing or cannot be read;
+    // false when it is a regular file this process may read.
+    bool TellIfUnreadable(const juce::String& path);
+    // The typed but unconfirmed value of the cell holding the keyboard focus
+    // is stored, as leaving the cell does: a save, a close or a quit first
+    // takes it, so it is saved or asked about.
+    void TakeEditInProgress();
     // Whether the program may quit: false, with a message, while a document
     // panel has unsaved changes.
     bool QuitCheck();
@@ -148,6 +158,8 @@ public:
     {
         return "The file " + path + " cannot be read - do you have permission to read it?";
     }
+    // The load alert's text for a file that cannot be read, from the system's error number.
+    static juce::String CannotReadText(const juce::String& path, int error);
     static constexpr const char* kNewTemplateTitle = "Select Template from which to create your new file...";
     // The clipboard's document in a new untitled panel; null after the loader's message.
     Gemvane_FileEditorComponent* ImportClipboardDocument();
