@@ -29,3 +29,7 @@ private:
 // reason as an errno value (ENOENT, EACCES, EISDIR for anything not a regular
 // file). Opens without blocking and reads nothing; any thread.
 int KxProbeReadableFile(const std::string& path);
+
+// 0 when this process may make files in the folder at `path`, else the reason
+// as an errno value (EROFS, EACCES, ENOENT, ...). Any thread.
+int KxProbeWritableFolder(const std::string& path);

@@ -35,3 +35,9 @@ int KxProbeReadableFile(const std::string& path)
     close(fd);
     return error;
 }
+
+int KxProbeWritableFolder(const std::string& path)
+{
+    if (path.empty()) return ENOENT;
+    return access(path.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}

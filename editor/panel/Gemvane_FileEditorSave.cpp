@@ -182,15 +182,18 @@ juce::Result Gemvane_FileEditorComponent::WriteDocumentFile(const juce::File& ta
     const juce::String targetPath = target.getFullPathName();
     const bool existed = target.exists();
     // A folder that is not there (a documents folder a read-only home could
-    // not hold): made now, or its own failure is the cause told.
+    // not hold) is named, with why the nearest folder that is cannot take it.
     const juce::File folder = target.getParentDirectory();
     if (!folder.isDirectory())
     {
-        const juce::Result made = folder.createDirectory();
-        if (made.failed())
-            return juce::Result::fail(NotSaved(targetPath, "the folder " + folder.getFullPathName() +
-                                                               " could not be made (" + made.getErrorMessage() + ")",
-                                               false));
+        juce::File existing = folder;
+        while (!existing.isDirectory() && existing != existing.getParentDirectory())
+            existing = existing.getParentDirectory();
+        juce::String cause = "the folder " + folder.getFullPathName() + " does not exist";
+        if (const int error = KxProbeWritableFolder(existing.getFullPathName().toStdString()))
+            cause << " and " << existing.getFullPathName() << " cannot hold it ("
+                  << gemvane_panel_save::Cause(error, 0) << ")";
+        return juce::Result::fail(NotSaved(targetPath, cause, false));
     }
     KxSafeFile out;
     const int32_t opened = out.Open(targetPath.toStdString());

@@ -294,7 +294,10 @@ bool Gemvane_Window::TellIfUnreadable(const juce::String& path)
 
 Gemvane_FileEditorComponent* Gemvane_Window::OpenNamedPath(const juce::String& path)
 {
-    return TellIfUnreadable(path) ? nullptr : OpenPath(path);
+    if (Gemvane_FileEditorComponent* panel = OpenPath(path)) return panel;
+    // A file that loads but is no document was told by the load itself.
+    TellIfUnreadable(path);
+    return nullptr;
 }
 
 void Gemvane_Window::TakeEditInProgress()

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +40,8 @@
 #include "synth/engine/HvSynthEngine.h"
 #include "synth/engine/HvSynthLimits.h"
 #include "tests/base/ZipTestUtil.h"
+#include "tests/common/ScopedFileSizeLimit.h"
+#include "tests/common/ScopedTmpfs.h"
 #include "tests/common/TempFolder.h"
 #include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/skin/SkinBase.h"
@@ -1327,5 +1330,140 @@ TEST_F(EditorCommandsTest, TheHostsStartAndStopDriveTheFeedback)
     m_window->PostWindowMessage(M::kHostStopped, nullptr);
     Pump();
     EXPECT_EQ(m_window->GetPlayingPanel(), nullptr);
+}
+
+// A second tab of one file: each tab's save over the file asks when the other
+// wrote it since this tab read or wrote it; Cancel leaves the other's bytes.
+TEST_F(EditorCommandsTest, TwoTabsOfOneFileTheSecondSaveAsksAndCancelKeepsTheFirst)
+{
+    Open();
+    Gemvane_FileEditorComponent* first = OpenFile("song.sylbrin");
+    ASSERT_NE(first, nullptr);
+    const juce::File file = first->getFile();
+    Gemvane_FileEditorComponent* second = m_window->OpenPath(file.getFullPathName());
+    Pump();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first, second);
+    auto rename = [](Gemvane_FileEditorComponent* panel, const char* name) {
+        panel->GetGemvaneFile()->GetObjectOfType(7)->GetInstance(1)->SetName(name, 0);
+        panel->changed();
+    };
+    auto save = [this](Gemvane_FileEditorComponent* panel, int button, juce::String& asked) {
+        ModalAnswer answer(button);
+        const juce::FileBasedDocument::SaveResult result = m_window->Save(panel);
+        Pump(100);
+        asked = answer.title;
+        return result;
+    };
+    juce::String asked;
+    rename(first, "Snare");
+    EXPECT_EQ(save(first, 0, asked), juce::FileBasedDocument::savedOk);
+    EXPECT_EQ(asked, "") << "no other writer came: no question";
+    const juce::String firstSave = file.loadFileAsString();
+
+    rename(second, "Clap");
+    EXPECT_EQ(save(second, 0, asked), juce::FileBasedDocument::userCancelledSave);
+    EXPECT_EQ(asked, "File changed on disk");
+    EXPECT_EQ(file.loadFileAsString(), firstSave) << "Cancel leaves the first save's bytes";
+    EXPECT_TRUE(second->HasUnsavedChanges());
+
+    EXPECT_EQ(save(second, 1, asked), juce::FileBasedDocument::savedOk);
+    EXPECT_EQ(asked, "File changed on disk");
+    EXPECT_NE(file.loadFileAsString(), firstSave) << "Overwrite writes";
+    // Now the first tab is the one behind.
+    rename(first, "Tom");
+    EXPECT_EQ(save(first, 0, asked), juce::FileBasedDocument::userCancelledSave);
+    EXPECT_EQ(asked, "File changed on disk");
+    rename(second, "Hat");
+    EXPECT_EQ(save(second, 0, asked), juce::FileBasedDocument::savedOk);
+    EXPECT_EQ(asked, "") << "its own last write: no question";
+}
+
+// A save that fails shows one box naming the system's cause, and the old
+// file stays byte for byte.
+TEST_F(EditorCommandsTest, AFailedSaveShowsOneBoxWithItsCauseAndKeepsTheOldFile)
+{
+    const bool root = geteuid() == 0;
+    struct Case
+    {
+        const char* what;
+        const char* folder;  // under the home; a small tmpfs for the disk cases
+        bool tmpfs;
+        bool fill;           // the tmpfs is filled up before the save
+        bool readOnly;       // the folder is made read-only before the save
+        rlim_t sizeLimit;    // a file-size limit during the save (0: none)
+        const char* saveAs;  // a name chosen under the folder (a folder that is not there) instead of Save
+        std::vector<std::string> causes;  // one of these is named
+    } cases[] = {
+        {"a file-size limit", "limited", false, false, false, 64, "", {"File too large"}},
+        {"a full disk", "disk", true, true, false, 0, "", {"No space left on device"}},
+        {"a read-only folder", "ro", root, false, true, 0, "", {root ? "Read-only file system" : "Permission denied"}},
+        {"a read-only home", "rohome", root, false, true, 0, "Documents/new.sylbrin",
+         {"rohome/Documents does not exist", root ? "Read-only file system" : "Permission denied"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_window.reset();
+        CommandWindow& w = Open();
+        const std::string folder = m_home / c.folder;
+        ASSERT_TRUE(juce::File(Str(folder)).createDirectory());
+        std::unique_ptr<ScopedTmpfs> disk;
+        if (c.tmpfs)
+        {
+            disk = std::make_unique<ScopedTmpfs>(folder, 256 * 1024);
+            if (!disk->IsMounted())
+            {
+                std::printf("skipped %s: no right to mount a tmpfs here\n", c.what);
+                continue;
+            }
+        }
+        const std::string path = folder + "/song.sylbrin";
+        ASSERT_TRUE(juce::File(Str(path)).replaceWithText(Str(KickDocument())));
+        Gemvane_FileEditorComponent* panel = m_window->OpenPath(Str(path));
+        Pump();
+        ASSERT_NE(panel, nullptr);
+        const std::string old = juce::File(Str(path)).loadFileAsString().toStdString();
+        panel->GetGemvaneFile()->GetObjectOfType(7)->GetInstance(1)->SetName("Snare", 0);
+        panel->changed();
+        if (c.fill)
+        {
+            // Everything the disk has left, in one file.
+            std::FILE* filler = std::fopen((folder + "/filler").c_str(), "wb");
+            ASSERT_NE(filler, nullptr);
+            const std::vector<char> block(4096, 'f');
+            while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {}
+            std::fclose(filler);
+        }
+        if (c.readOnly)
+        {
+            if (disk != nullptr)
+                ASSERT_TRUE(disk->MakeReadOnly());
+            else
+                ASSERT_TRUE(juce::File(Str(folder)).setReadOnly(true, false));
+        }
+        {
+            ScopedFileSizeLimit limit(c.sizeLimit);
+            if (*c.saveAs != 0)
+            {
+                w.answers = {juce::File(Str(folder + "/" + c.saveAs))};
+                Perform(C::kSaveAs);
+            }
+            else
+            {
+                Perform(C::kSave);
+            }
+            Pump(100);
+        }
+        const ShownAlert shown = TakeAlert();
+        EXPECT_EQ(shown.title, "Error writing to file...");
+        for (const std::string& cause : c.causes) EXPECT_TRUE(shown.text.contains(Str(cause))) << shown.text;
+        EXPECT_FALSE(TakeAlert().shown) << "one box for one save";
+        EXPECT_EQ(juce::File(Str(path)).loadFileAsString().toStdString(), old) << "the old file stays";
+        if (*c.saveAs != 0) EXPECT_FALSE(juce::File(Str(folder + "/" + c.saveAs)).exists());
+        EXPECT_TRUE(panel->HasUnsavedChanges());
+        if (!c.tmpfs && c.readOnly) juce::File(Str(folder)).setReadOnly(false, false);
+        m_window.reset();
+    }
 }
 }  // namespace editor_commands_test
