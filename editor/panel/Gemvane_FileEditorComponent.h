@@ -325,6 +325,8 @@ private:
     // "There's already a file called ...", or for this document's own file
     // "has changed on disk since ...": true when the user agrees to overwrite.
     bool AgreeToReplace(const juce::File& target, bool changedOnDisk);
+    // A warning question with `button` and Cancel: true when the user agrees.
+    bool AgreeToSave(const juce::String& title, const juce::String& text, const juce::String& button);
     // Whether the document's own file is not as this panel last read or wrote it.
     bool ChangedOnDisk(const juce::File& target) const;
     // The one box of a failed save, naming its cause.

@@ -9,6 +9,8 @@
 #include "base/KxStream.h"
 #include "composer/document/Gemvane_File.h"
 #include "editor/GemvaneEditorLimits.h"
+#include "editor/hosting/KxWidgetJuceComponentAdaptor_GemvaneNetworkView.h"
+#include "editor/network/KxWidget_GemvaneNetworkView.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "platform/KxFileStamp.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
@@ -21,6 +23,11 @@ namespace gemvane_panel_save
 constexpr const char* kReplaceTitle = "File already exists";
 constexpr const char* kChangedTitle = "File changed on disk";
 constexpr const char* kFailedTitle = "Error writing to file...";
+constexpr const char* kEditorOpenTitle = "A sound editor is open";
+constexpr const char* kEditorOpenText =
+    "The sound editor in the network view is still open. The document would be saved with its settings as they are "
+    "now, before its OK: if you cancel the editor afterwards, the file keeps them and the document is marked as "
+    "changed.\n\nSave with the editor's settings?";
 
 // Why a write failed, from the system's error number.
 juce::String Cause(int error, int32_t result)
@@ -85,17 +92,22 @@ bool Gemvane_FileEditorComponent::ChangedOnDisk(const juce::File& target) const
 
 bool Gemvane_FileEditorComponent::AgreeToReplace(const juce::File& target, bool changedOnDisk)
 {
-    Gemvane_Window* window = GetWindow() != nullptr ? GetWindow() : GetMainWindow();
-    const bool wasOnTop = window != nullptr && window->SuspendAlwaysOnTop();
     const juce::String path = target.getFullPathName();
     const juce::String text =
         changedOnDisk ? path + "\nhas changed on disk since this document read or wrote it (another tab or "
                                "program saved it).\n\nAre you sure you want to overwrite it?"
                       : "There's already a file called: " + path + "\n\nAre you sure you want to overwrite it?";
-    const bool agreed = juce::AlertWindow::showOkCancelBox(
-        juce::MessageBoxIconType::WarningIcon,
-        changedOnDisk ? gemvane_panel_save::kChangedTitle : gemvane_panel_save::kReplaceTitle, text, "Overwrite",
-        "Cancel", nullptr, nullptr);
+    return AgreeToSave(changedOnDisk ? gemvane_panel_save::kChangedTitle : gemvane_panel_save::kReplaceTitle, text,
+                       "Overwrite");
+}
+
+bool Gemvane_FileEditorComponent::AgreeToSave(const juce::String& title, const juce::String& text,
+                                              const juce::String& button)
+{
+    Gemvane_Window* window = GetWindow() != nullptr ? GetWindow() : GetMainWindow();
+    const bool wasOnTop = window != nullptr && window->SuspendAlwaysOnTop();
+    const bool agreed = juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::WarningIcon, title, text, button,
+                                                           "Cancel", nullptr, nullptr);
     if (window != nullptr) window->ResumeAlwaysOnTop(wasOnTop);
     return agreed;
 }
@@ -105,6 +117,16 @@ juce::FileBasedDocument::SaveResult Gemvane_FileEditorComponent::SaveWholeDocume
 {
     if (chosen == juce::File()) return juce::FileBasedDocument::failedToWriteToFile;
     m_saveComposerOnly = false;
+    // The synth container holds what an open sound editor has not confirmed.
+    KxWidget_GemvaneNetworkView* view = m_networkHost != nullptr ? m_networkHost->GetHosted() : nullptr;
+    const bool editorOpen = view != nullptr && view->GetOpenEditor() != nullptr;
+    if (editorOpen)
+    {
+        juce::Component::SafePointer<Gemvane_FileEditorComponent> alive(this);
+        if (!AgreeToSave(gemvane_panel_save::kEditorOpenTitle, gemvane_panel_save::kEditorOpenText, "Save") ||
+            alive == nullptr)
+            return juce::FileBasedDocument::userCancelledSave;
+    }
     const juce::File target = GetSaveTarget(chosen, false);
     // Its own file asks too when another tab or program wrote it since.
     const bool changed = !chosenNow && ChangedOnDisk(target);
@@ -121,6 +143,9 @@ juce::FileBasedDocument::SaveResult Gemvane_FileEditorComponent::SaveWholeDocume
     const juce::FileBasedDocument::SaveResult result = saveAs(chosen, false, false, false);
     m_agreedReplace = juce::File();
     if (result == juce::FileBasedDocument::savedOk) m_savedToFile = true;
+    if (result == juce::FileBasedDocument::savedOk && editorOpen && m_networkHost != nullptr &&
+        view == m_networkHost->GetHosted())
+        view->NoteSavedWithEditorOpen();
     if (result == juce::FileBasedDocument::failedToWriteToFile) ShowSaveFailure(m_lastSaveError);
     return result;
 }

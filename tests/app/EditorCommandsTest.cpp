@@ -23,7 +23,11 @@
 #include "composer/document/Gemvane_File.h"
 #include "editor/hosting/GemvaneHostSkins.h"
 #include "editor/hosting/KxWidgetJuceComponentAdaptor_GemvaneParameterGroupDialog.h"
+#include "editor/hosting/KxWidgetJuceComponentAdaptor_GemvaneNetworkView.h"
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
+#include "editor/network/CellDrawData.h"
+#include "editor/network/KxGemvaneFxmPanelConstrainerWidget.h"
+#include "editor/network/KxWidget_GemvaneNetworkView.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
 #include "editor/script/luaConsole.h"
@@ -44,6 +48,8 @@
 #include "tests/common/ScopedTmpfs.h"
 #include "tests/common/TempFolder.h"
 #include "toolkit/KxToolkitSetUp.h"
+#include "toolkit/core/KxGuiEvent.h"
+#include "toolkit/gadgets/controls/KxGadget_Button.h"
 #include "toolkit/skin/SkinBase.h"
 
 namespace editor_commands_test
@@ -1465,5 +1471,106 @@ TEST_F(EditorCommandsTest, AFailedSaveShowsOneBoxWithItsCauseAndKeepsTheOldFile)
         if (!c.tmpfs && c.readOnly) juce::File(Str(folder)).setReadOnly(false, false);
         m_window.reset();
     }
+}
+// A sound editor of the network view edits the document's sounds live: a save
+// while it is open says that it includes what the editor has not confirmed,
+// and the editor cancelled afterwards leaves the document marked changed.
+class OpenSoundEditor : public IGemvaneEditor
+{
+public:
+    OpenSoundEditor(IGemvaneEditorObserver* view, KxGemvaneFxmPanelConstrainerWidget* host) : m_view(view), m_host(host)
+    {
+        m_host->AddRef();
+    }
+    ~OpenSoundEditor() override
+    {
+        m_host->Release();
+        m_view->EditorClosed(this, false);  // cancelled: its units as they were when it opened
+    }
+
+private:
+    IGemvaneEditorObserver* m_view;
+    KxGemvaneFxmPanelConstrainerWidget* m_host;
+};
+
+// The mixer's node buttons stand in plain (a node without one takes no press).
+KxGadget_Button* MakePlainNodeButton(KxWidget* view, CellDrawData* cell)
+{
+    auto* button = new KxGadget_Button(view->GetSurface());
+    KxGadgetParams_Button params;
+    params.parent = view;
+    params.text = "Node";
+    params.x = static_cast<int32_t>(cell->x);
+    params.y = static_cast<int32_t>(cell->y);
+    params.width = static_cast<int32_t>(cell->width);
+    params.height = static_cast<int32_t>(cell->height);
+    if (!button->Init(params))
+    {
+        button->Release();
+        return nullptr;
+    }
+    button->SetWantsMouse(false);
+    cell->enabled = 1;
+    cell->SetButton(button);
+    return button;
+}
+
+IGemvaneEditor* MakeOpenSoundEditor(IGemvaneEditorObserver* view, KxGemvaneFxmPanelConstrainerWidget* host,
+                                    Gemvane_FileAdaptor*, const char*, int32_t)
+{
+    return new OpenSoundEditor(view, host);
+}
+
+TEST_F(EditorCommandsTest, ASaveWithASoundEditorOpenSaysWhatItIncludes)
+{
+    Open();
+    SetCellButtonFactory(&MakePlainNodeButton);
+    Gemvane_FileEditorComponent* panel = OpenFile("song.sylbrin");
+    ASSERT_NE(panel, nullptr);
+    KxWidget_GemvaneNetworkView* view = panel->GetNetworkHost()->GetHosted();
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(view->GetSynthNodes().empty());
+    SetGemvaneEditorMaker(&MakeOpenSoundEditor);
+    KxMouseEvent press;
+    press.x = press.localX = press.y = press.localY = -1;
+    press.kind = KxMouseEvent::kDown;
+    view->OnMouseDown(&press);  // a press lays the graph out first
+    press.kind = KxMouseEvent::kUp;
+    view->OnMouseUp(&press);
+    const CellDrawData* node = view->GetSynthNodes()[0].get();
+    press.x = press.localX = static_cast<int32_t>(node->x + node->width / 2);
+    press.y = press.localY = static_cast<int32_t>(node->y + node->height / 2);
+    press.kind = KxMouseEvent::kDown;
+    view->OnMouseDown(&press);
+    press.kind = KxMouseEvent::kUp;
+    view->OnMouseUp(&press);
+    SetGemvaneEditorMaker(nullptr);
+    SetCellButtonFactory(nullptr);
+    IGemvaneEditor* editor = view->GetOpenEditor();
+    ASSERT_NE(editor, nullptr);
+
+    const juce::File file = panel->getFile();
+    const juce::String before = file.loadFileAsString();
+    panel->GetGemvaneFile()->GetObjectOfType(7)->GetInstance(1)->SetName("Snare", 0);
+    panel->changed();
+    juce::String asked;
+    {
+        ModalAnswer cancel(0);
+        EXPECT_EQ(m_window->Save(panel), juce::FileBasedDocument::userCancelledSave);
+        asked = cancel.title;
+    }
+    EXPECT_EQ(asked, "A sound editor is open");
+    EXPECT_EQ(file.loadFileAsString(), before) << "Cancel writes nothing";
+    {
+        ModalAnswer save(1);
+        EXPECT_EQ(m_window->Save(panel), juce::FileBasedDocument::savedOk);
+        asked = save.title;
+    }
+    EXPECT_EQ(asked, "A sound editor is open");
+    EXPECT_NE(file.loadFileAsString(), before);
+    EXPECT_FALSE(panel->HasUnsavedChanges());
+    delete editor;  // the editor's Cancel
+    Pump();
+    EXPECT_TRUE(panel->HasUnsavedChanges()) << "the file holds what the user cancelled: the document is changed";
 }
 }  // namespace editor_commands_test
