@@ -6,6 +6,7 @@
 // are answered by the test window.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1572,5 +1573,48 @@ TEST_F(EditorCommandsTest, ASaveWithASoundEditorOpenSaysWhatItIncludes)
     delete editor;  // the editor's Cancel
     Pump();
     EXPECT_TRUE(panel->HasUnsavedChanges()) << "the file holds what the user cancelled: the document is changed";
+}
+// A path the user named (command line, second start, recent file) that is
+// missing or cannot be read is told, as File > Open tells it.
+TEST_F(EditorCommandsTest, ANamedFileThatCannotBeReadIsTold)
+{
+    Open();
+    const std::string folder = m_home / "Documents/folder.gemvane";
+    ASSERT_TRUE(juce::File(Str(folder)).createDirectory());
+    const std::string pipe = m_home / "Documents/pipe.gemvane";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    const std::string locked = m_home.Write("Documents/locked.gemvane", KickDocument());
+    ASSERT_EQ(0, chmod(locked.c_str(), 0));
+    struct Case
+    {
+        std::string path;
+        const char* cause;  // in the message; null: it opens
+    } cases[] = {
+        {m_home / "Documents/missing.gemvane", "No such file or directory"},
+        {"relative.gemvane", "No such file or directory"},
+        {folder, "it is not a file"},
+        {pipe, "it is not a file"},
+        // The superuser reads it anyway.
+        {locked, geteuid() == 0 ? nullptr : "do you have permission to read it?"},
+        {m_home.Write("Documents/fine.gemvane", KickDocument()), nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const int before = Documents();
+        Gemvane_FileEditorComponent* panel = m_window->OpenNamedPath(Str(c.path));
+        const ShownAlert told = TakeAlert();
+        EXPECT_EQ(panel != nullptr, c.cause == nullptr);
+        EXPECT_EQ(Documents(), before + (c.cause == nullptr ? 1 : 0));
+        if (c.cause == nullptr)
+        {
+            EXPECT_FALSE(told.shown) << told.text;
+            continue;
+        }
+        EXPECT_EQ(told.title, Gemvane_Window::kLoadAlertTitle);
+        EXPECT_TRUE(told.text.contains(Str(c.cause))) << told.text;
+        EXPECT_FALSE(TakeAlert().shown) << "one box";
+    }
+    chmod(locked.c_str(), 0600);
 }
 }  // namespace editor_commands_test
