@@ -12,9 +12,9 @@
 #include "editor/hosting/KxWidgetJuceComponentAdaptor_GemvaneNetworkView.h"
 #include "editor/network/KxWidget_GemvaneNetworkView.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
-#include "platform/KxFileStamp.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
 #include "editor/window/Gemvane_Window.h"
+#include "platform/KxFileStamp.h"
 #include "platform/KxPlatform.h"
 #include "platform/KxSafeFile.h"
 
@@ -167,6 +167,8 @@ juce::FileBasedDocument::SaveResult Gemvane_FileEditorComponent::SaveComposerPar
         ShowSaveFailure(written.getErrorMessage());
         return juce::FileBasedDocument::failedToWriteToFile;
     }
+    // Its own file written by this panel is no other writer's change.
+    if (target == getFile()) m_diskStamp = KxFileStamp::Of(target.getFullPathName().toStdString());
     TellWrittenName(chosen, target, true);
     return juce::FileBasedDocument::savedOk;
 }
