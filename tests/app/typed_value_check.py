@@ -39,16 +39,23 @@ CELLS = [
 ]
 
 
+def key_event(kind, key):
+    """One X key event; a failure (the display busy, say) is printed, not raised."""
+    done = subprocess.run(["xdotool", kind, key], capture_output=True, text=True)
+    if done.returncode != 0:
+        print("     xdotool %s %s: %s" % (kind, key, done.stderr.strip()))
+
+
 def press(*keys):
     """Each key pressed and released apart, as a hand does (modifiers held around)."""
     for key in keys:
         parts = key.split("+")
         for part in parts:
-            xdo("keydown", part)
+            key_event("keydown", part)
             time.sleep(0.04)
         for part in reversed(parts):
             time.sleep(0.04)
-            xdo("keyup", part)
+            key_event("keyup", part)
         time.sleep(0.05)
 
 
