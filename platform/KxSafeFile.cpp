@@ -182,14 +182,18 @@ KxSafeFile::~KxSafeFile()
 int32_t KxSafeFile::Open(const std::string& target)
 {
     Abandon();
-    if (target.empty())
+    m_error = 0;
+    if (target.empty()) {
+        m_error = ENOENT;
         return kFailed;
+    }
     struct stat existing;
     if (lstat(target.c_str(), &existing) == 0) {
         if (!S_ISREG(existing.st_mode))
             return kNotRegular;
         m_mode = existing.st_mode & 07777;
     } else if (errno != ENOENT) {
+        m_error = errno;
         return kFailed;
     } else {
         m_mode = KxNewFileMode();
@@ -203,8 +207,10 @@ int32_t KxSafeFile::Open(const std::string& target)
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
         std::string making = target + kMakingMark + "XXXXXX";
         fd = mkostemp(&making[0], O_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            m_error = errno;
             return kFailed;
+        }
         temporary = target + kSavingMark + making.substr(making.size() - 6);
         // Where locks are not kept, a sweeper cannot take one either.
         flock(fd, LOCK_EX | LOCK_NB);
@@ -213,14 +219,19 @@ int32_t KxSafeFile::Open(const std::string& target)
             unlink(making.c_str());
             close(fd);
             fd = -1;
-            if (placed != EEXIST)
+            if (placed != EEXIST) {
+                m_error = placed;
                 return kFailed;
+            }
         }
     }
-    if (fd < 0)
+    if (fd < 0) {
+        m_error = EEXIST;
         return kFailed;
+    }
     m_file = fdopen(fd, "w+b");
     if (!m_file) {
+        m_error = errno;
         unlink(temporary.c_str());
         close(fd);
         return kFailed;
@@ -238,8 +249,11 @@ bool KxSafeFile::Write(const void* bytes, size_t length)
         m_failed = true;
         return false;
     }
-    if (length > 0 && std::fwrite(bytes, 1, length, m_file) != length)
+    if (length > 0 && std::fwrite(bytes, 1, length, m_file) != length) {
+        if (!m_failed)
+            m_error = errno;
         m_failed = true;
+    }
     return !m_failed;
 }
 
@@ -247,9 +261,15 @@ int32_t KxSafeFile::Commit()
 {
     if (!m_file)
         return kFailed;
-    bool ok = !m_failed && std::ferror(m_file) == 0 && std::fflush(m_file) == 0;
+    // The first failing call's errno is the cause a report names.
+    const auto step = [this](bool done) {
+        if (!done && m_error == 0)
+            m_error = errno;
+        return done;
+    };
+    bool ok = !m_failed && step(std::ferror(m_file) == 0) && step(std::fflush(m_file) == 0);
     const int fd = fileno(m_file);
-    ok = ok && fchmod(fd, m_mode) == 0 && fsync(fd) == 0;
+    ok = ok && step(fchmod(fd, m_mode) == 0) && step(fsync(fd) == 0);
     // The file stays open (and locked) until it has its name or is gone.
     const auto finish = [this](int32_t result) {
         if (result != kOk)
@@ -274,8 +294,10 @@ int32_t KxSafeFile::Commit()
                 m_target = name;
         }
         ok = error == 0;
+        if (!ok && m_error == 0)
+            m_error = error;
     } else {
-        ok = ok && rename(m_temporary.c_str(), m_target.c_str()) == 0;
+        ok = ok && step(rename(m_temporary.c_str(), m_target.c_str()) == 0);
     }
     if (!ok)
         return finish(kFailed);

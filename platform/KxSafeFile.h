@@ -38,6 +38,9 @@ public:
     int32_t Commit();
     // Drops the temporary file; the target stays as it was.
     void Abandon();
+    // The system's error number (errno) of the last failure of Open, Write or
+    // Commit, so that a report can name the cause; 0 when none was given.
+    int GetError() const { return m_error; }
     // The target, or after a commit that kept an existing file the name used.
     const std::string& GetTarget() const { return m_target; }
     // With keep set, a commit never replaces a file: when one is at the target
@@ -54,6 +57,7 @@ private:
     int m_liveSlot = -1;  // where a terminating signal finds the temporary
     bool m_failed = false;
     bool m_keepExisting = false;
+    int m_error = 0;
 };
 
 // Removes the temporary files that writers of `target` left behind when they

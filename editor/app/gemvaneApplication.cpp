@@ -139,7 +139,7 @@ void gemvaneApplication::HandleLink(const char* text)
     const GemvaneLinkTarget target = GemvaneResolveLink(text);
     if (!target.isShareLink)
     {
-        m_window->OpenPath(juce::String(juce::CharPointer_UTF8(target.text.c_str())));
+        m_window->OpenNamedPath(juce::String(juce::CharPointer_UTF8(target.text.c_str())));
         return;
     }
     if (KxSetClipboardText(target.text.c_str()) != 0) return;

@@ -46,6 +46,7 @@ public:
     void SetCell(ComponentCell* cell) override { m_cell = cell; }
     Gemvane_File_ParameterInstance* GetParameterInstance() override { return nullptr; }
     void GetCellPosition(int32_t& column, int32_t& row) override;
+    void TakeTypedValue() override { Commit(); }
 
     // juce::TextEditor
     bool keyPressed(const juce::KeyPress& key) override;

@@ -106,6 +106,15 @@ void GemvaneParameterComboBox::comboBoxChanged(juce::ComboBox*)
     OnStored(text);
 }
 
+void GemvaneParameterComboBox::TakeTypedValue()
+{
+    juce::Component::SafePointer<GemvaneParameterComboBox> alive(this);
+    for (juce::Component* child : getChildren())
+        if (auto* label = dynamic_cast<juce::Label*>(child))
+            if (label->isBeingEdited()) label->hideEditor(false);
+    if (alive != nullptr) comboBoxChanged(this);
+}
+
 void GemvaneParameterComboBox::Refresh(bool)
 {
     setText(StoredText(), juce::sendNotification);

@@ -31,6 +31,9 @@ public:
     void SetCell(ComponentCell* cell) override;
     Gemvane_File_ParameterInstance* GetParameterInstance() override { return m_value; }
     void GetCellPosition(int32_t& column, int32_t& row) override;
+    // The text typed into an editable box, or a choice JUCE has not reported
+    // yet, is stored now.
+    void TakeTypedValue() override;
 
 protected:
     // Called once the constructor of the cell's class has filled the box.

@@ -27,6 +27,7 @@ public:
     void SetCell(ComponentCell* cell) override;
     Gemvane_File_ParameterInstance* GetParameterInstance() override { return m_value; }
     void GetCellPosition(int32_t& column, int32_t& row) override;
+    void TakeTypedValue() override { Commit(); }
 
     // juce::TextEditor
     bool keyPressed(const juce::KeyPress& key) override;

@@ -48,6 +48,8 @@ public:
     void SetCell(ComponentCell* cell) override;
     Gemvane_File_ParameterInstance* GetParameterInstance() override { return m_value; }
     void GetCellPosition(int32_t& column, int32_t& row) override;
+    // A number typed into the value box is read as Return would.
+    void TakeTypedValue() override { hideTextBox(false); }
 
     double GetDisplayFactor() const { return m_displayFactor; }
     // A text as a number, whatever the process locale; 0 for no number.

@@ -574,7 +574,10 @@ void KxWidget_GemvaneNetworkView::EditorClosed(IGemvaneEditor* editor, bool chan
         m_editor = nullptr;
         DropEditorHost();
     }
-    // Opening and closing an editor is no edit: only a real change marks the document.
-    if (changedDocument && m_listener) m_listener->OnParameterInstanceChanged(nullptr);
+    // Opening and closing an editor is no edit: only a real change marks the
+    // document, or a save that took what the editor had not confirmed yet.
+    const bool unlikeTheFile = changedDocument || m_savedWithEditorOpen;
+    m_savedWithEditorOpen = false;
+    if (unlikeTheFile && m_listener) m_listener->OnParameterInstanceChanged(nullptr);
     MarkLayoutDirty();
 }

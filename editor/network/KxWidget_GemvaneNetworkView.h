@@ -106,6 +106,11 @@ public:
     bool IsDraggingMidi() const { return m_draggingMidi; }
     CellDrawData* GetDraggedCell() const { return m_dragged; }
     IGemvaneEditor* GetOpenEditor() const { return m_editor; }
+    // A save wrote the document while the editor was open, with what the
+    // editor had not confirmed: when the editor then goes (a Cancel puts its
+    // units back) the document is marked changed, as it no longer matches
+    // the file.
+    void NoteSavedWithEditorOpen() { m_savedWithEditorOpen = m_editor != nullptr; }
     KxGemvaneFxmPanelConstrainerWidget* GetEditorHost() const { return m_editorHost; }
     Gemvane_FileAdaptor* GetDocumentAdaptor() const { return m_adaptor; }
 
@@ -136,5 +141,6 @@ private:
     IGemvaneParameterInstanceChangedListener* m_listener = nullptr;
     bool m_sylbrin = true;
     IGemvaneEditor* m_editor = nullptr;
+    bool m_savedWithEditorOpen = false;
     KxGemvaneFxmPanelConstrainerWidget* m_editorHost = nullptr;
 };

@@ -395,6 +395,8 @@ bool Gemvane_FileEditorComponent::MergeInFromFile()
     const bool chosen = chooser.browseForFileToOpen();
     if (window != nullptr) window->ResumeAlwaysOnTop();
     if (!chosen) return false;
+    // Told as File > Open tells it, not taken for a file that is no document.
+    if (window != nullptr && window->TellIfUnreadable(chooser.getResult().getFullPathName())) return false;
     return MergeInFromPath(chooser.getResult().getFullPathName());
 }
 

@@ -27,6 +27,7 @@
 
 #include "base/KxElementList.h"
 #include "base/KxString.h"
+#include "platform/KxFileStamp.h"
 #include "composer/document/IGemvaneUndoManagerChangeListener.h"
 #include "composer/runtime/NoteEventFeedback.h"
 #include "editor/dialogs/IGemvaneParameterGroupPanelDialog_Observer.h"
@@ -227,6 +228,8 @@ public:
 
     // ---- saving
     bool IsSavedToFile() const { return m_savedToFile; }
+    // The file as it was when the document was read from it (taken before the read).
+    void SetDiskStamp(const KxFileStamp& stamp) { m_diskStamp = stamp; }
     void SetSavedToFile(bool saved) { m_savedToFile = saved; }
     // The chooser's suggestion then takes the composer part's extension.
     void SetSaveComposerOnly(bool only) { m_saveComposerOnly = only; }
@@ -319,8 +322,15 @@ private:
     // Writes the document (or its composer part alone) into `target`,
     // replacing it whole or not at all.
     juce::Result WriteDocumentFile(const juce::File& target, bool composerOnly);
-    // "There's already a file called ...": true when the user agrees to overwrite.
-    bool AgreeToReplace(const juce::File& target);
+    // "There's already a file called ...", or for this document's own file
+    // "has changed on disk since ...": true when the user agrees to overwrite.
+    bool AgreeToReplace(const juce::File& target, bool changedOnDisk);
+    // A warning question with `button` and Cancel: true when the user agrees.
+    bool AgreeToSave(const juce::String& title, const juce::String& text, const juce::String& button);
+    // Whether the document's own file is not as this panel last read or wrote it.
+    bool ChangedOnDisk(const juce::File& target) const;
+    // The one box of a failed save, naming its cause.
+    void ShowSaveFailure(const juce::String& text);
     // Tells the user which file a save wrote when it is not the one chosen.
     void TellWrittenName(const juce::File& chosen, const juce::File& target, bool composerOnly);
     // The table's rows again from the document (after an undo or redo).
@@ -353,6 +363,10 @@ private:
     bool m_saveComposerOnly = false;
     // The file the user agreed to replace for the save under way.
     juce::File m_agreedReplace;
+    // The document's file as this panel last read or wrote it.
+    KxFileStamp m_diskStamp;
+    // Why the last save through JUCE's document failed.
+    juce::String m_lastSaveError;
     bool m_networkSylbrin = false;
     int32_t m_lastPercentShown = 0;
     int32_t m_lastTempoShown = 0;

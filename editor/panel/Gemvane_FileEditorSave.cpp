@@ -2,26 +2,47 @@
 // files of finished MIDI recordings. Every file is written beside its target
 // and renamed over it when complete (KxSafeFile): a failed save keeps the old
 // file whole.
+#include <cstring>
 #include <ctime>
 
 #include "base/KxMemory.h"
 #include "base/KxStream.h"
 #include "composer/document/Gemvane_File.h"
 #include "editor/GemvaneEditorLimits.h"
+#include "editor/hosting/KxWidgetJuceComponentAdaptor_GemvaneNetworkView.h"
+#include "editor/network/KxWidget_GemvaneNetworkView.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
 #include "editor/window/Gemvane_Window.h"
+#include "platform/KxFileStamp.h"
 #include "platform/KxPlatform.h"
 #include "platform/KxSafeFile.h"
 
 namespace gemvane_panel_save
 {
-juce::String WriteProtected(const juce::String& path)
-{
-    return "The file (" + path + ") could not be written - is it write protected?";
-}
-constexpr const char* kNotSaved = "The file might not have saved properly - please check!";
 constexpr const char* kReplaceTitle = "File already exists";
+constexpr const char* kChangedTitle = "File changed on disk";
+constexpr const char* kFailedTitle = "Error writing to file...";
+constexpr const char* kEditorOpenTitle = "A sound editor is open";
+constexpr const char* kEditorOpenText =
+    "The sound editor in the network view is still open. The document would be saved with its settings as they are "
+    "now, before its OK: if you cancel the editor afterwards, the file keeps them and the document is marked as "
+    "changed.\n\nSave with the editor's settings?";
+
+// Why a write failed, from the system's error number.
+juce::String Cause(int error, int32_t result)
+{
+    if (result == KxSafeFile::kNotRegular) return "it is not a regular file (a folder, a link or a device)";
+    if (error != 0) return juce::String(juce::CharPointer_UTF8(std::strerror(error)));
+    return "the file could not be written";
+}
+
+juce::String NotSaved(const juce::String& path, const juce::String& cause, bool existed)
+{
+    juce::String text = path + " could not be saved: " + cause + ".";
+    if (existed) text << "\nThe file on disk is unchanged.";
+    return text;
+}
 
 void SetFileValue(Gemvane_File* document, const char* name, const char* text)
 {
@@ -62,14 +83,31 @@ bool Gemvane_FileEditorComponent::NeedsReplaceQuestion(const juce::File& chosen,
     return !m_savedToFile || target != chosen || target != getFile();
 }
 
-bool Gemvane_FileEditorComponent::AgreeToReplace(const juce::File& target)
+bool Gemvane_FileEditorComponent::ChangedOnDisk(const juce::File& target) const
+{
+    if (!m_diskStamp.IsKnown() || target != getFile()) return false;
+    const KxFileStamp now = KxFileStamp::Of(target.getFullPathName().toStdString());
+    return now.IsKnown() && now != m_diskStamp;
+}
+
+bool Gemvane_FileEditorComponent::AgreeToReplace(const juce::File& target, bool changedOnDisk)
+{
+    const juce::String path = target.getFullPathName();
+    const juce::String text =
+        changedOnDisk ? path + "\nhas changed on disk since this document read or wrote it (another tab or "
+                               "program saved it).\n\nAre you sure you want to overwrite it?"
+                      : "There's already a file called: " + path + "\n\nAre you sure you want to overwrite it?";
+    return AgreeToSave(changedOnDisk ? gemvane_panel_save::kChangedTitle : gemvane_panel_save::kReplaceTitle, text,
+                       "Overwrite");
+}
+
+bool Gemvane_FileEditorComponent::AgreeToSave(const juce::String& title, const juce::String& text,
+                                              const juce::String& button)
 {
     Gemvane_Window* window = GetWindow() != nullptr ? GetWindow() : GetMainWindow();
     const bool wasOnTop = window != nullptr && window->SuspendAlwaysOnTop();
-    const bool agreed = juce::AlertWindow::showOkCancelBox(
-        juce::MessageBoxIconType::WarningIcon, gemvane_panel_save::kReplaceTitle,
-        "There's already a file called: " + target.getFullPathName() + "\n\nAre you sure you want to overwrite it?",
-        "Overwrite", "Cancel", nullptr, nullptr);
+    const bool agreed = juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::WarningIcon, title, text, button,
+                                                           "Cancel", nullptr, nullptr);
     if (window != nullptr) window->ResumeAlwaysOnTop(wasOnTop);
     return agreed;
 }
@@ -79,18 +117,36 @@ juce::FileBasedDocument::SaveResult Gemvane_FileEditorComponent::SaveWholeDocume
 {
     if (chosen == juce::File()) return juce::FileBasedDocument::failedToWriteToFile;
     m_saveComposerOnly = false;
-    const juce::File target = GetSaveTarget(chosen, false);
-    if (NeedsReplaceQuestion(chosen, target, chosenNow))
+    // The synth container holds what an open sound editor has not confirmed.
+    KxWidget_GemvaneNetworkView* view = m_networkHost != nullptr ? m_networkHost->GetHosted() : nullptr;
+    const bool editorOpen = view != nullptr && view->GetOpenEditor() != nullptr;
+    if (editorOpen)
     {
         juce::Component::SafePointer<Gemvane_FileEditorComponent> alive(this);
-        const bool agreed = AgreeToReplace(target);
+        if (!AgreeToSave(gemvane_panel_save::kEditorOpenTitle, gemvane_panel_save::kEditorOpenText, "Save") ||
+            alive == nullptr)
+            return juce::FileBasedDocument::userCancelledSave;
+    }
+    const juce::File target = GetSaveTarget(chosen, false);
+    // Its own file asks too when another tab or program wrote it since.
+    const bool changed = !chosenNow && ChangedOnDisk(target);
+    if (changed || NeedsReplaceQuestion(chosen, target, chosenNow))
+    {
+        juce::Component::SafePointer<Gemvane_FileEditorComponent> alive(this);
+        const bool agreed = AgreeToReplace(target, changed);
         if (alive == nullptr || !agreed) return juce::FileBasedDocument::userCancelledSave;
         m_agreedReplace = target;
     }
-    // JUCE's save: saveDocument below writes, then the changed mark goes.
-    const juce::FileBasedDocument::SaveResult result = saveAs(chosen, false, false, true);
+    // JUCE's save: saveDocument below writes, then the changed mark goes. Its
+    // own failure box would name no cause: ours does, once.
+    m_lastSaveError = {};
+    const juce::FileBasedDocument::SaveResult result = saveAs(chosen, false, false, false);
     m_agreedReplace = juce::File();
     if (result == juce::FileBasedDocument::savedOk) m_savedToFile = true;
+    if (result == juce::FileBasedDocument::savedOk && editorOpen && m_networkHost != nullptr &&
+        view == m_networkHost->GetHosted())
+        view->NoteSavedWithEditorOpen();
+    if (result == juce::FileBasedDocument::failedToWriteToFile) ShowSaveFailure(m_lastSaveError);
     return result;
 }
 
@@ -102,21 +158,29 @@ juce::FileBasedDocument::SaveResult Gemvane_FileEditorComponent::SaveComposerPar
     if (NeedsReplaceQuestion(chosen, target, true))
     {
         juce::Component::SafePointer<Gemvane_FileEditorComponent> alive(this);
-        const bool agreed = AgreeToReplace(target);
+        const bool agreed = AgreeToReplace(target, false);
         if (alive == nullptr || !agreed) return juce::FileBasedDocument::userCancelledSave;
     }
     const juce::Result written = WriteDocumentFile(target, true);
     if (written.failed())
     {
-        const juce::String title = "Error writing to file...";
-        if (Gemvane_Window* window = GetWindow())
-            window->ShowWarning(title, written.getErrorMessage());
-        else
-            juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, written.getErrorMessage());
+        ShowSaveFailure(written.getErrorMessage());
         return juce::FileBasedDocument::failedToWriteToFile;
     }
+    // Its own file written by this panel is no other writer's change.
+    if (target == getFile()) m_diskStamp = KxFileStamp::Of(target.getFullPathName().toStdString());
     TellWrittenName(chosen, target, true);
     return juce::FileBasedDocument::savedOk;
+}
+
+void Gemvane_FileEditorComponent::ShowSaveFailure(const juce::String& text)
+{
+    const juce::String shown = text.isNotEmpty() ? text : getFile().getFullPathName() + " could not be saved.";
+    if (Gemvane_Window* window = GetWindow())
+        window->ShowWarning(gemvane_panel_save::kFailedTitle, shown);
+    else
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, gemvane_panel_save::kFailedTitle,
+                                               shown);
 }
 
 void Gemvane_FileEditorComponent::StoreFileSettings()
@@ -139,11 +203,29 @@ void Gemvane_FileEditorComponent::StoreFileSettings()
 
 juce::Result Gemvane_FileEditorComponent::WriteDocumentFile(const juce::File& target, bool composerOnly)
 {
+    using gemvane_panel_save::NotSaved;
     Gemvane_FileAdaptor* adaptor = GetDocumentAdaptor();
     const bool synth = !composerOnly && adaptor != nullptr && adaptor->IsInSynthContainer();
     const juce::String targetPath = target.getFullPathName();
-    std::unique_ptr<KxSafeFile> out = OpenFileForReplace(targetPath, GetWindow());
-    if (out == nullptr) return juce::Result::fail(gemvane_panel_save::WriteProtected(targetPath));
+    const bool existed = target.exists();
+    // A folder that is not there (a documents folder a read-only home could
+    // not hold) is named, with why the nearest folder that is cannot take it.
+    const juce::File folder = target.getParentDirectory();
+    if (!folder.isDirectory())
+    {
+        juce::File existing = folder;
+        while (!existing.isDirectory() && existing != existing.getParentDirectory())
+            existing = existing.getParentDirectory();
+        juce::String cause = "the folder " + folder.getFullPathName() + " does not exist";
+        if (const int error = KxProbeWritableFolder(existing.getFullPathName().toStdString()))
+            cause << " and " << existing.getFullPathName() << " cannot hold it ("
+                  << gemvane_panel_save::Cause(error, 0) << ")";
+        return juce::Result::fail(NotSaved(targetPath, cause, false));
+    }
+    KxSafeFile out;
+    const int32_t opened = out.Open(targetPath.toStdString());
+    if (opened != KxSafeFile::kOk)
+        return juce::Result::fail(NotSaved(targetPath, gemvane_panel_save::Cause(out.GetError(), opened), existed));
     StoreFileSettings();
 
     bool written = false;
@@ -153,16 +235,25 @@ juce::Result Gemvane_FileEditorComponent::WriteDocumentFile(const juce::File& ta
         int32_t length = 0;
         char* bytes = written ? memory->CopyContents(&length) : nullptr;
         if (bytes != nullptr && length > 0 && bytes[length - 1] == 0) --length;  // no terminating NUL
-        written = bytes != nullptr && length > 0 && out->Write(bytes, static_cast<size_t>(length));
+        written = bytes != nullptr && length > 0;
+        if (written && !out.Write(bytes, static_cast<size_t>(length)))
+        {
+            KxFree(bytes);
+            memory->Release();
+            out.Abandon();
+            return juce::Result::fail(NotSaved(targetPath, gemvane_panel_save::Cause(out.GetError(), 0), existed));
+        }
         KxFree(bytes);
         memory->Release();
     }
     if (!written)
     {
-        out->Abandon();
-        return juce::Result::fail(gemvane_panel_save::kNotSaved);
+        out.Abandon();
+        return juce::Result::fail(NotSaved(targetPath, "the document could not be put into its stored form", existed));
     }
-    if (out->Commit() != KxSafeFile::kOk) return juce::Result::fail(gemvane_panel_save::WriteProtected(targetPath));
+    const int32_t committed = out.Commit();
+    if (committed != KxSafeFile::kOk)
+        return juce::Result::fail(NotSaved(targetPath, gemvane_panel_save::Cause(out.GetError(), committed), existed));
     return juce::Result::ok();
 }
 
@@ -191,7 +282,12 @@ juce::Result Gemvane_FileEditorComponent::saveDocument(const juce::File& file)
     if (NeedsReplaceQuestion(file, target, false) && target != file && target != m_agreedReplace)
         return juce::Result::fail(target.getFullPathName() + " exists and was not replaced.");
     const juce::Result written = WriteDocumentFile(target, false);
-    if (written.failed()) return written;
+    if (written.failed())
+    {
+        m_lastSaveError = written.getErrorMessage();
+        return written;
+    }
+    m_diskStamp = KxFileStamp::Of(target.getFullPathName().toStdString());
 
     // The path actually written (a synth document chosen as a.txt is a.sylbrin).
     m_documentPath.Assign(target.getFullPathName().toRawUTF8());

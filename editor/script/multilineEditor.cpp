@@ -38,6 +38,9 @@ multilineEditor::multilineEditor(ParameterCell_MultiLineTextEditor* cell) : m_ce
     m_text.setPopupMenuEnabled(true);
     m_text.setText(m_opening, false);
     m_text.setExplicitFocusOrder(1);
+    // The text box opens with the focus and would keep Escape for itself:
+    // Escape leaves the dialog as Cancel does, as in every other dialog.
+    m_text.onEscapeKey = [this] { buttonClicked(&m_cancel); };
     m_ok.setExplicitFocusOrder(4);
     m_cancel.setExplicitFocusOrder(5);
     m_presets.setExplicitFocusOrder(4);

@@ -27,6 +27,9 @@ public:
     virtual Gemvane_File_ParameterInstance* GetParameterInstance() = 0;
     // The bound record's grid position, or -1 and -1 when unbound.
     virtual void GetCellPosition(int32_t& column, int32_t& row) = 0;
+    // Stores what is typed but not yet confirmed, as leaving the cell does
+    // (before a save, a close or a quit); cells without typing store nothing.
+    virtual void TakeTypedValue() {}
 };
 
 // The name cell and the rule cell: null clears the cell's note highlight.

@@ -1,6 +1,9 @@
 #include "editor/script/GemvaneWindowScriptApi.h"
 #include "editor/window/Gemvane_Window.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "base/KxContext.h"
 #include "base/KxFileSystem.h"
 #include "base/KxMemory.h"
@@ -8,10 +11,12 @@
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
 #include "editor/prefs/GemvanePreferencesFile.h"
+#include "editor/table/Component_MapsToComponentCell.h"
 #include "editor/templates/Gemvane_TemplateSelector.h"
 #include "editor/window/ContentComp.h"
 #include "editor/window/GemvaneWindowMessage.h"
 #include "editor/window/KxSplashScreen.h"
+#include "platform/KxFileStamp.h"
 #include "platform/KxUserFolders.h"
 #include "resources/GemvaneMountArchives.h"
 
@@ -214,6 +219,8 @@ Gemvane_FileEditorComponent* Gemvane_Window::OpenPath(const juce::String& path)
 {
     if (path.isEmpty() || path[0] == '-') return nullptr;
     if (!juce::File::isAbsolutePath(path) || !juce::File(path).existsAsFile()) return nullptr;
+    // Taken before the read: a save asks when another writer came since.
+    const KxFileStamp stamp = KxFileStamp::Of(path.toStdString());
     std::unique_ptr<Gemvane_FileAdaptor> adaptor(LoadFile(path));
     if (adaptor == nullptr || m_panel == nullptr) return nullptr;
     auto* panel = new Gemvane_FileEditorComponent(m_application, this);
@@ -227,6 +234,7 @@ Gemvane_FileEditorComponent* Gemvane_Window::OpenPath(const juce::String& path)
     panel->ClearUnsavedChanges();
     // Loaded from a file: Save writes there without asking.
     panel->SetSavedToFile(true);
+    panel->SetDiskStamp(stamp);
     if (m_content != nullptr) m_content->menuItemsChanged();
     return panel;
 }
@@ -266,8 +274,48 @@ Gemvane_FileEditorComponent* Gemvane_Window::FindDocumentPanel(const void* point
     return nullptr;
 }
 
+juce::String Gemvane_Window::CannotReadText(const juce::String& path, int error)
+{
+    if (error == EACCES || error == EPERM) return UnreadableFileText(path);
+    const juce::String cause =
+        error == EISDIR ? juce::String("it is not a file") : juce::String(juce::CharPointer_UTF8(std::strerror(error)));
+    return "The file " + path + " cannot be read: " + cause + ".";
+}
+
+bool Gemvane_Window::TellIfUnreadable(const juce::String& path)
+{
+    // A switch is no path; a share link never comes here.
+    if (path.isEmpty() || path[0] == '-') return false;
+    const int error = juce::File::isAbsolutePath(path) ? KxProbeReadableFile(path.toStdString()) : ENOENT;
+    if (error == 0) return false;
+    ShowWarning(kLoadAlertTitle, CannotReadText(path, error));
+    return true;
+}
+
+Gemvane_FileEditorComponent* Gemvane_Window::OpenNamedPath(const juce::String& path)
+{
+    if (Gemvane_FileEditorComponent* panel = OpenPath(path)) return panel;
+    // A file that loads but is no document was told by the load itself.
+    TellIfUnreadable(path);
+    return nullptr;
+}
+
+void Gemvane_Window::TakeEditInProgress()
+{
+    juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr || !isParentOf(focused)) return;
+    // The focus may be in a cell's own text box (a number's, a choice's).
+    for (juce::Component* c = focused; c != nullptr && c != this; c = c->getParentComponent())
+        if (auto* cell = dynamic_cast<Component_MapsToComponentCell*>(c))
+        {
+            cell->TakeTypedValue();
+            return;
+        }
+}
+
 bool Gemvane_Window::QuitCheck()
 {
+    TakeEditInProgress();
     for (Gemvane_FileEditorComponent* panel : GetDocumentPanels())
         if (panel->HasUnsavedChanges())
         {
@@ -286,6 +334,7 @@ void Gemvane_Window::closeButtonPressed()
         setVisible(false);
         return;
     }
+    TakeEditInProgress();
     for (Gemvane_FileEditorComponent* panel : GetDocumentPanels())
     {
         if (!panel->HasUnsavedChanges()) continue;

@@ -97,6 +97,16 @@ public:
     // Opens a document file in a new panel; null when it names a switch, no
     // readable file, or a file that does not load.
     virtual Gemvane_FileEditorComponent* OpenPath(const juce::String& path);
+    // OpenPath for a path the user named (command line, second start, recent
+    // file): one that is missing or cannot be read is told, as File > Open does.
+    Gemvane_FileEditorComponent* OpenNamedPath(const juce::String& path);
+    // True after telling the user that `path` is missing or cannot be read;
+    // false when it is a regular file this process may read.
+    bool TellIfUnreadable(const juce::String& path);
+    // The typed but unconfirmed value of the cell holding the keyboard focus
+    // is stored, as leaving the cell does: a save, a close or a quit first
+    // takes it, so it is saved or asked about.
+    void TakeEditInProgress();
     // Whether the program may quit: false, with a message, while a document
     // panel has unsaved changes.
     bool QuitCheck();
@@ -162,6 +172,8 @@ public:
     static constexpr const char* kChooserRefusedText =
         "The file ~/.config/user-dirs.dirs is not an ordinary text file (it is a pipe, a device or a very large "
         "file), so your folders cannot be listed. Replace it with an ordinary file and try again.";
+    // The load alert's text for a file that cannot be read, from the system's error number.
+    static juce::String CannotReadText(const juce::String& path, int error);
     static constexpr const char* kNewTemplateTitle = "Select Template from which to create your new file...";
     // The clipboard's document in a new untitled panel; null after the loader's message.
     Gemvane_FileEditorComponent* ImportClipboardDocument();

@@ -79,6 +79,19 @@ void Gemvane_Window::handleMessage(const juce::Message& message)
     if (posted == nullptr) return;
     // A panel closed since the message was posted is no longer in the area.
     Gemvane_FileEditorComponent* panel = FindDocumentPanel(posted->pointer);
+    // What these write or close includes the value being typed.
+    switch (posted->id)
+    {
+    case M::kClose:
+    case M::kSave:
+    case M::kSaveAs:
+    case M::kExportSynth:
+    case M::kSaveAsRules:
+    case M::kExportRules:
+    case M::kExportMix:
+    case M::kMailMix: TakeEditInProgress(); break;
+    default: break;
+    }
     switch (posted->id)
     {
     case M::kHostStopped: EndFeedback(); break;
@@ -136,7 +149,7 @@ void Gemvane_Window::handleMessage(const juce::Message& message)
     case M::kPreferences: ShowPreferences(); break;
     case M::kOpenRecent:
         if (posted->path.isNotEmpty())
-            if (Gemvane_FileEditorComponent* opened = OpenPath(posted->path)) opened->ClearUnsavedChanges();
+            if (Gemvane_FileEditorComponent* opened = OpenNamedPath(posted->path)) opened->ClearUnsavedChanges();
         break;
     case M::kDataFolder:
     case M::kSynthTgFolder:
@@ -215,6 +228,7 @@ Gemvane_FileEditorComponent* Gemvane_Window::Open()
 
 bool Gemvane_Window::AgreeToClose(juce::Component* document)
 {
+    TakeEditInProgress();
     Gemvane_FileEditorComponent* panel = FindDocumentPanel(document);
     if (panel == nullptr) return document != nullptr;  // the script console closes without a question
     const bool wasOnTop = SuspendAlwaysOnTop();

@@ -84,10 +84,23 @@ void KxSplashScreen::mouseDown(const juce::MouseEvent&)
     Close();
 }
 
-bool KxSplashScreen::keyPressed(const juce::KeyPress&)
+bool KxSplashScreen::keyPressed(const juce::KeyPress& key)
 {
-    Close();
-    return true;
+    // A command key (Ctrl+Q at once after the start) closes the splash and
+    // still reaches the window's shortcuts: the splash hides now and goes
+    // after the key has travelled up past it.
+    const juce::ModifierKeys modifiers = key.getModifiers();
+    if (!modifiers.isCtrlDown() && !modifiers.isAltDown() && !modifiers.isCommandDown())
+    {
+        Close();
+        return true;
+    }
+    setVisible(false);
+    juce::Component::SafePointer<KxSplashScreen> self(this);
+    juce::MessageManager::callAsync([self] {
+        if (self != nullptr) self->Close();
+    });
+    return false;
 }
 
 void KxSplashScreen::timerCallback()

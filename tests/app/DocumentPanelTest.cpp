@@ -376,24 +376,26 @@ TEST_F(DocumentPanelTest, SaveWritesTheShareTextAndAFailedSaveKeepsTheOldFile)
     }
 
     // A folder where the writer cannot make its temporary file (a name too
-    // long for one, so that even the superuser is refused): the old file stays.
+    // long for one, so that even the superuser is refused): the old file
+    // stays; the writer shows no box of its own (the save's one box names
+    // the cause, see the window's commands).
     const std::string longName = std::string(245, 'x') + ".sylbrin";
     const std::string old = m_home.Write("Documents/" + longName, "the old bytes");
     const juce::FileBasedDocument::SaveResult result = panel->saveAs(juce::File(Str(old)), false, false, false);
     EXPECT_EQ(juce::FileBasedDocument::failedToWriteToFile, result);
     EXPECT_EQ("the old bytes", ReadAll(old));
+    Pump();
     auto* manager = juce::ModalComponentManager::getInstance();
     juce::StringArray texts;
     for (int i = 0; i < manager->getNumModalComponents(); ++i)
         if (auto* box = dynamic_cast<juce::AlertWindow*>(manager->getModalComponent(i)))
             for (juce::Component* child : box->getChildren())
                 if (auto* label = dynamic_cast<juce::Label*>(child)) texts.add(box->getName() + ": " + label->getText());
-    Pump();
-    EXPECT_TRUE(texts.joinIntoString("\n").contains("File could not be replaced")) << texts.joinIntoString("\n");
+    EXPECT_EQ(0, texts.size()) << texts.joinIntoString("\n");
     EXPECT_NE(juce::String(std::string(245, 'x')), panel->getDocumentTitle()) << "the panel keeps the file it has";
     EXPECT_EQ(nullptr, Gemvane_FileEditorComponent::OpenFileForReplace(Str(old)));
     const juce::Result direct = panel->saveDocument(juce::File(Str(old)));
-    EXPECT_EQ(juce::String("The file (" + Str(old) + ") could not be written - is it write protected?"),
+    EXPECT_EQ(juce::String(Str(old) + " could not be saved: File name too long.\nThe file on disk is unchanged."),
               direct.getErrorMessage());
 }
 

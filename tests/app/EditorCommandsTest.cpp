@@ -6,9 +6,11 @@
 // are answered by the test window.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,7 +24,11 @@
 #include "composer/document/Gemvane_File.h"
 #include "editor/hosting/GemvaneHostSkins.h"
 #include "editor/hosting/KxWidgetJuceComponentAdaptor_GemvaneParameterGroupDialog.h"
+#include "editor/hosting/KxWidgetJuceComponentAdaptor_GemvaneNetworkView.h"
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
+#include "editor/network/CellDrawData.h"
+#include "editor/network/KxGemvaneFxmPanelConstrainerWidget.h"
+#include "editor/network/KxWidget_GemvaneNetworkView.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
 #include "editor/script/luaConsole.h"
@@ -39,8 +45,12 @@
 #include "synth/engine/HvSynthEngine.h"
 #include "synth/engine/HvSynthLimits.h"
 #include "tests/base/ZipTestUtil.h"
+#include "tests/common/ScopedFileSizeLimit.h"
+#include "tests/common/ScopedTmpfs.h"
 #include "tests/common/TempFolder.h"
 #include "toolkit/KxToolkitSetUp.h"
+#include "toolkit/core/KxGuiEvent.h"
+#include "toolkit/gadgets/controls/KxGadget_Button.h"
 #include "toolkit/skin/SkinBase.h"
 
 namespace editor_commands_test
@@ -1327,5 +1337,284 @@ TEST_F(EditorCommandsTest, TheHostsStartAndStopDriveTheFeedback)
     m_window->PostWindowMessage(M::kHostStopped, nullptr);
     Pump();
     EXPECT_EQ(m_window->GetPlayingPanel(), nullptr);
+}
+
+// A second tab of one file: each tab's save over the file asks when the other
+// wrote it since this tab read or wrote it; Cancel leaves the other's bytes.
+TEST_F(EditorCommandsTest, TwoTabsOfOneFileTheSecondSaveAsksAndCancelKeepsTheFirst)
+{
+    Open();
+    Gemvane_FileEditorComponent* first = OpenFile("song.sylbrin");
+    ASSERT_NE(first, nullptr);
+    const juce::File file = first->getFile();
+    Gemvane_FileEditorComponent* second = m_window->OpenPath(file.getFullPathName());
+    Pump();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first, second);
+    auto rename = [](Gemvane_FileEditorComponent* panel, const char* name) {
+        panel->GetGemvaneFile()->GetObjectOfType(7)->GetInstance(1)->SetName(name, 0);
+        panel->changed();
+    };
+    auto save = [this](Gemvane_FileEditorComponent* panel, int button, juce::String& asked) {
+        ModalAnswer answer(button);
+        const juce::FileBasedDocument::SaveResult result = m_window->Save(panel);
+        Pump(100);
+        asked = answer.title;
+        return result;
+    };
+    juce::String asked;
+    rename(first, "Snare");
+    EXPECT_EQ(save(first, 0, asked), juce::FileBasedDocument::savedOk);
+    EXPECT_EQ(asked, "") << "no other writer came: no question";
+    const juce::String firstSave = file.loadFileAsString();
+
+    rename(second, "Clap");
+    EXPECT_EQ(save(second, 0, asked), juce::FileBasedDocument::userCancelledSave);
+    EXPECT_EQ(asked, "File changed on disk");
+    EXPECT_EQ(file.loadFileAsString(), firstSave) << "Cancel leaves the first save's bytes";
+    EXPECT_TRUE(second->HasUnsavedChanges());
+
+    EXPECT_EQ(save(second, 1, asked), juce::FileBasedDocument::savedOk);
+    EXPECT_EQ(asked, "File changed on disk");
+    EXPECT_NE(file.loadFileAsString(), firstSave) << "Overwrite writes";
+    // Now the first tab is the one behind.
+    rename(first, "Tom");
+    EXPECT_EQ(save(first, 0, asked), juce::FileBasedDocument::userCancelledSave);
+    EXPECT_EQ(asked, "File changed on disk");
+    rename(second, "Hat");
+    EXPECT_EQ(save(second, 0, asked), juce::FileBasedDocument::savedOk);
+    EXPECT_EQ(asked, "") << "its own last write: no question";
+}
+
+// A save that fails shows one box naming the system's cause, and the old
+// file stays byte for byte.
+TEST_F(EditorCommandsTest, AFailedSaveShowsOneBoxWithItsCauseAndKeepsTheOldFile)
+{
+    const bool root = geteuid() == 0;
+    struct Case
+    {
+        const char* what;
+        const char* folder;  // under the home; a small tmpfs for the disk cases
+        bool tmpfs;
+        bool fill;           // the tmpfs is filled up before the save
+        bool readOnly;       // the folder is made read-only before the save
+        rlim_t sizeLimit;    // a file-size limit during the save (0: none)
+        const char* saveAs;  // a name chosen under the folder (a folder that is not there) instead of Save
+        std::vector<std::string> causes;  // one of these is named
+    } cases[] = {
+        {"a file-size limit", "limited", false, false, false, 64, "", {"File too large"}},
+        {"a full disk", "disk", true, true, false, 0, "", {"No space left on device"}},
+        {"a read-only folder", "ro", root, false, true, 0, "", {root ? "Read-only file system" : "Permission denied"}},
+        {"a read-only home", "rohome", root, false, true, 0, "Documents/new.sylbrin",
+         {"rohome/Documents does not exist", root ? "Read-only file system" : "Permission denied"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_window.reset();
+        CommandWindow& w = Open();
+        const std::string folder = m_home / c.folder;
+        ASSERT_TRUE(juce::File(Str(folder)).createDirectory());
+        std::unique_ptr<ScopedTmpfs> disk;
+        if (c.tmpfs)
+        {
+            disk = std::make_unique<ScopedTmpfs>(folder, 256 * 1024);
+            if (!disk->IsMounted())
+            {
+                std::printf("skipped %s: no right to mount a tmpfs here\n", c.what);
+                continue;
+            }
+        }
+        const std::string path = folder + "/song.sylbrin";
+        ASSERT_TRUE(juce::File(Str(path)).replaceWithText(Str(KickDocument())));
+        Gemvane_FileEditorComponent* panel = m_window->OpenPath(Str(path));
+        Pump();
+        ASSERT_NE(panel, nullptr);
+        const std::string old = juce::File(Str(path)).loadFileAsString().toStdString();
+        panel->GetGemvaneFile()->GetObjectOfType(7)->GetInstance(1)->SetName("Snare", 0);
+        panel->changed();
+        if (c.fill)
+        {
+            // Everything the disk has left, in one file.
+            std::FILE* filler = std::fopen((folder + "/filler").c_str(), "wb");
+            ASSERT_NE(filler, nullptr);
+            const std::vector<char> block(4096, 'f');
+            while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {}
+            std::fclose(filler);
+        }
+        if (c.readOnly)
+        {
+            if (disk != nullptr)
+                ASSERT_TRUE(disk->MakeReadOnly());
+            else
+                ASSERT_TRUE(juce::File(Str(folder)).setReadOnly(true, false));
+        }
+        {
+            ScopedFileSizeLimit limit(c.sizeLimit);
+            if (*c.saveAs != 0)
+            {
+                w.answers = {juce::File(Str(folder + "/" + c.saveAs))};
+                Perform(C::kSaveAs);
+            }
+            else
+            {
+                Perform(C::kSave);
+            }
+            Pump(100);
+        }
+        const ShownAlert shown = TakeAlert();
+        EXPECT_EQ(shown.title, "Error writing to file...");
+        for (const std::string& cause : c.causes) EXPECT_TRUE(shown.text.contains(Str(cause))) << shown.text;
+        EXPECT_FALSE(TakeAlert().shown) << "one box for one save";
+        EXPECT_EQ(juce::File(Str(path)).loadFileAsString().toStdString(), old) << "the old file stays";
+        if (*c.saveAs != 0) EXPECT_FALSE(juce::File(Str(folder + "/" + c.saveAs)).exists());
+        EXPECT_TRUE(panel->HasUnsavedChanges());
+        if (!c.tmpfs && c.readOnly) juce::File(Str(folder)).setReadOnly(false, false);
+        m_window.reset();
+    }
+}
+// A sound editor of the network view edits the document's sounds live: a save
+// while it is open says that it includes what the editor has not confirmed,
+// and the editor cancelled afterwards leaves the document marked changed.
+class OpenSoundEditor : public IGemvaneEditor
+{
+public:
+    OpenSoundEditor(IGemvaneEditorObserver* view, KxGemvaneFxmPanelConstrainerWidget* host) : m_view(view), m_host(host)
+    {
+        m_host->AddRef();
+    }
+    ~OpenSoundEditor() override
+    {
+        m_host->Release();
+        m_view->EditorClosed(this, false);  // cancelled: its units as they were when it opened
+    }
+
+private:
+    IGemvaneEditorObserver* m_view;
+    KxGemvaneFxmPanelConstrainerWidget* m_host;
+};
+
+// The mixer's node buttons stand in plain (a node without one takes no press).
+KxGadget_Button* MakePlainNodeButton(KxWidget* view, CellDrawData* cell)
+{
+    auto* button = new KxGadget_Button(view->GetSurface());
+    KxGadgetParams_Button params;
+    params.parent = view;
+    params.text = "Node";
+    params.x = static_cast<int32_t>(cell->x);
+    params.y = static_cast<int32_t>(cell->y);
+    params.width = static_cast<int32_t>(cell->width);
+    params.height = static_cast<int32_t>(cell->height);
+    if (!button->Init(params))
+    {
+        button->Release();
+        return nullptr;
+    }
+    button->SetWantsMouse(false);
+    cell->enabled = 1;
+    cell->SetButton(button);
+    return button;
+}
+
+IGemvaneEditor* MakeOpenSoundEditor(IGemvaneEditorObserver* view, KxGemvaneFxmPanelConstrainerWidget* host,
+                                    Gemvane_FileAdaptor*, const char*, int32_t)
+{
+    return new OpenSoundEditor(view, host);
+}
+
+TEST_F(EditorCommandsTest, ASaveWithASoundEditorOpenSaysWhatItIncludes)
+{
+    Open();
+    SetCellButtonFactory(&MakePlainNodeButton);
+    Gemvane_FileEditorComponent* panel = OpenFile("song.sylbrin");
+    ASSERT_NE(panel, nullptr);
+    KxWidget_GemvaneNetworkView* view = panel->GetNetworkHost()->GetHosted();
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(view->GetSynthNodes().empty());
+    SetGemvaneEditorMaker(&MakeOpenSoundEditor);
+    KxMouseEvent press;
+    press.x = press.localX = press.y = press.localY = -1;
+    press.kind = KxMouseEvent::kDown;
+    view->OnMouseDown(&press);  // a press lays the graph out first
+    press.kind = KxMouseEvent::kUp;
+    view->OnMouseUp(&press);
+    const CellDrawData* node = view->GetSynthNodes()[0].get();
+    press.x = press.localX = static_cast<int32_t>(node->x + node->width / 2);
+    press.y = press.localY = static_cast<int32_t>(node->y + node->height / 2);
+    press.kind = KxMouseEvent::kDown;
+    view->OnMouseDown(&press);
+    press.kind = KxMouseEvent::kUp;
+    view->OnMouseUp(&press);
+    SetGemvaneEditorMaker(nullptr);
+    SetCellButtonFactory(nullptr);
+    IGemvaneEditor* editor = view->GetOpenEditor();
+    ASSERT_NE(editor, nullptr);
+
+    const juce::File file = panel->getFile();
+    const juce::String before = file.loadFileAsString();
+    panel->GetGemvaneFile()->GetObjectOfType(7)->GetInstance(1)->SetName("Snare", 0);
+    panel->changed();
+    juce::String asked;
+    {
+        ModalAnswer cancel(0);
+        EXPECT_EQ(m_window->Save(panel), juce::FileBasedDocument::userCancelledSave);
+        asked = cancel.title;
+    }
+    EXPECT_EQ(asked, "A sound editor is open");
+    EXPECT_EQ(file.loadFileAsString(), before) << "Cancel writes nothing";
+    {
+        ModalAnswer save(1);
+        EXPECT_EQ(m_window->Save(panel), juce::FileBasedDocument::savedOk);
+        asked = save.title;
+    }
+    EXPECT_EQ(asked, "A sound editor is open");
+    EXPECT_NE(file.loadFileAsString(), before);
+    EXPECT_FALSE(panel->HasUnsavedChanges());
+    delete editor;  // the editor's Cancel
+    Pump();
+    EXPECT_TRUE(panel->HasUnsavedChanges()) << "the file holds what the user cancelled: the document is changed";
+}
+// A path the user named (command line, second start, recent file) that is
+// missing or cannot be read is told, as File > Open tells it.
+TEST_F(EditorCommandsTest, ANamedFileThatCannotBeReadIsTold)
+{
+    Open();
+    const std::string folder = m_home / "Documents/folder.gemvane";
+    ASSERT_TRUE(juce::File(Str(folder)).createDirectory());
+    const std::string pipe = m_home / "Documents/pipe.gemvane";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    const std::string locked = m_home.Write("Documents/locked.gemvane", KickDocument());
+    ASSERT_EQ(0, chmod(locked.c_str(), 0));
+    struct Case
+    {
+        std::string path;
+        const char* cause;  // in the message; null: it opens
+    } cases[] = {
+        {m_home / "Documents/missing.gemvane", "No such file or directory"},
+        {"relative.gemvane", "No such file or directory"},
+        {folder, "it is not a file"},
+        {pipe, "it is not a file"},
+        // The superuser reads it anyway.
+        {locked, geteuid() == 0 ? nullptr : "do you have permission to read it?"},
+        {m_home.Write("Documents/fine.gemvane", KickDocument()), nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const int before = Documents();
+        Gemvane_FileEditorComponent* panel = m_window->OpenNamedPath(Str(c.path));
+        const ShownAlert told = TakeAlert();
+        EXPECT_EQ(panel != nullptr, c.cause == nullptr);
+        EXPECT_EQ(Documents(), before + (c.cause == nullptr ? 1 : 0));
+        if (c.cause == nullptr)
+        {
+            EXPECT_FALSE(told.shown) << told.text;
+            continue;
+        }
+        EXPECT_EQ(told.title, Gemvane_Window::kLoadAlertTitle);
+        EXPECT_TRUE(told.text.contains(Str(c.cause))) << told.text;
+        EXPECT_FALSE(TakeAlert().shown) << "one box";
+    }
+    chmod(locked.c_str(), 0600);
 }
 }  // namespace editor_commands_test

@@ -481,6 +481,28 @@ TEST_F(MultiLineCellTest, AClickOpensTheEditorWindowTitledForTheParameter)
     }
 }
 
+// The editor opens with the focus in its text box, which would keep Escape
+// for itself: Escape from there leaves the dialog as Cancel does.
+TEST_F(MultiLineCellTest, EscapeInThePatternTextLeavesTheEditorAsCancel)
+{
+    ParameterCell_MultiLineTextEditor* cell = Open("Patterns");
+    ASSERT_NE(nullptr, cell);
+    Gemvane_File_ParameterInstance* value = cell->GetParameterInstance();
+    const std::string stored = value->GetValueText();
+    juce::DialogWindow* dialog = ClickOpen(*cell);
+    ASSERT_NE(nullptr, dialog);
+    juce::TextEditor* text = EditorText(dialog);
+    ASSERT_NE(nullptr, text);
+    ASSERT_TRUE(ClickAt(*text, 20, 10));
+    PumpUntil([text] { return text->hasKeyboardFocus(false); });
+    ASSERT_TRUE(text->hasKeyboardFocus(false));
+    ASSERT_TRUE(Type(" 62 1"));
+    ASSERT_TRUE(Keys({"Escape"}));
+    PumpUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+    EXPECT_EQ(nullptr, juce::Component::getCurrentlyModalComponent());
+    EXPECT_EQ(stored, value->GetValueText()) << "what was typed is not stored";
+}
+
 TEST_F(MultiLineCellTest, AnEditedPatternIsStoredFromTheEditorWindow)
 {
     ParameterCell_MultiLineTextEditor* cell = Open("Patterns");

@@ -27,7 +27,7 @@ import wave
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x_session import (Report, Session, check, failures, network_frame, new_windows,  # noqa: E402
+from x_session import (Session, check, failures, network_frame, new_windows,  # noqa: E402
                        run_on_own_display, wait_until, xdo)
 
 # The whole run's bound: a modal left open or a stuck thread fails the test
@@ -66,24 +66,6 @@ class Desktop(Session):
                         XDG_DATA_DIRS="/usr/local/share:/usr/share",
                         PATH=os.path.join(prefix, "bin") + os.pathsep + os.environ.get("PATH", ""),
                         GEMVANE_STATE_REPORT=os.path.join(home, "state.txt"))
-
-    def report(self):
-        """What the program last said it shows (empty before its first report)."""
-        try:
-            with open(self.env["GEMVANE_STATE_REPORT"], encoding="utf-8", errors="replace") as fh:
-                return Report(fh.read())
-        except OSError:
-            return Report("")
-
-    def report_until(self, ready, seconds=15):
-        """The report once ready(report) holds, else the last one."""
-        last = [Report("")]
-
-        def look():
-            last[0] = self.report()
-            return ready(last[0])
-        wait_until(look, seconds, self)
-        return last[0]
 
     def start(self, *args):
         found = super().start(*args)

@@ -105,6 +105,25 @@ class Session:
     def prefs(self):
         return os.path.join(self.home, ".config", "gemvane", "gemvane.dat")
 
+    def report(self):
+        """What the program last said it shows (its GEMVANE_STATE_REPORT file;
+        empty before its first report or without the variable)."""
+        try:
+            with open(self.env["GEMVANE_STATE_REPORT"], encoding="utf-8", errors="replace") as fh:
+                return Report(fh.read())
+        except (KeyError, OSError):
+            return Report("")
+
+    def report_until(self, ready, seconds=15):
+        """The report once ready(report) holds, else the last one."""
+        last = [Report("")]
+
+        def look():
+            last[0] = self.report()
+            return ready(last[0])
+        wait_until(look, seconds, self)
+        return last[0]
+
     def old_prefs(self):
         return os.path.join(self.home, ".config", "data", "gemvane.dat")
 

@@ -18,6 +18,7 @@
 
 #include "base/KxFile.h"
 #include "base/KxStream.h"
+#include "platform/KxFileStamp.h"
 #include "platform/KxSafeFile.h"
 #include "tests/common/TempFolder.h"
 
@@ -353,3 +354,68 @@ TEST(KxSafeFile, FileStreamsAndCopiesGoThroughIt)
 }  // namespace
 
 }  // namespace kx_safe_file_test
+
+// A failed writer keeps the system's reason, for a report that names it.
+TEST(KxSafeFile, AFailureKeepsTheSystemsErrorNumber)
+{
+    TempFolder t;
+    KxSafeFile missingFolder;
+    EXPECT_EQ(KxSafeFile::kFailed, missingFolder.Open(t / "no/such/folder/file"));
+    EXPECT_EQ(ENOENT, missingFolder.GetError());
+
+    KxSafeFile tooLong;
+    EXPECT_EQ(KxSafeFile::kFailed, tooLong.Open(t / std::string(300, 'x')));
+    EXPECT_EQ(ENAMETOOLONG, tooLong.GetError());
+
+    // Past a file-size limit (as on a full disk) the commit fails with EFBIG
+    // and the old file stays.
+    const std::string path = t.Write("old", "old bytes");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        KxIgnoreFileSizeSignal();
+        struct rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        KxSafeFile out;
+        if (out.Open(path) != KxSafeFile::kOk) _exit(2);
+        const std::string big(16384, 'b');
+        out.Write(big.data(), big.size());
+        const int32_t committed = out.Commit();
+        _exit(committed == KxSafeFile::kFailed && out.GetError() == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream in(path);
+    EXPECT_EQ("old bytes", std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+// A stamp changes with every save through the writer (a new inode) and with
+// an edit in place; a missing file has none.
+TEST(KxSafeFile, AFileStampTellsAnotherWritersSave)
+{
+    TempFolder t;
+    const std::string path = t.Write("song", "first");
+    const KxFileStamp read = KxFileStamp::Of(path);
+    ASSERT_TRUE(read.IsKnown());
+    EXPECT_TRUE(read == KxFileStamp::Of(path));
+    ASSERT_EQ(0, KxSafeWriteFile(path, "first", 5));
+    const KxFileStamp saved = KxFileStamp::Of(path);
+    EXPECT_TRUE(saved != read) << "same bytes, but another writer's save";
+    {
+        std::ofstream again(path, std::ios::app);
+        again << "!";
+    }
+    EXPECT_TRUE(KxFileStamp::Of(path) != saved);
+    EXPECT_FALSE(KxFileStamp::Of(t / "missing").IsKnown());
+    EXPECT_FALSE(KxFileStamp::Of(t.Path()).IsKnown()) << "a folder is no file";
+
+    EXPECT_EQ(0, KxProbeReadableFile(path));
+    EXPECT_EQ(ENOENT, KxProbeReadableFile(t / "missing"));
+    EXPECT_EQ(EISDIR, KxProbeReadableFile(t.Path()));
+    EXPECT_EQ(0, KxProbeWritableFolder(t.Path()));
+    EXPECT_EQ(ENOENT, KxProbeWritableFolder(t / "missing"));
+}
