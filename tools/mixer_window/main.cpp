@@ -100,6 +100,7 @@
 #include "base/KxHostServices.h"
 #include "base/KxNda.h"
 #include "base/KxSystem.h"
+#include "mixer/app/BrevlinAlerts.h"
 #include "mixer/app/BrevlinMixerAppAdaptor.h"
 #include "mixer/app/BrevlinMixerServices.h"
 #include "mixer/app/VosAppBrevlin.h"
@@ -258,7 +259,7 @@ public:
             m_mix.clear();
             if (!OpenMix())
                 return Fail(1, "the default mix did not open");
-            m_app->ShowMessageAlert("The mix couldn't be loaded!", "The Mix data appears to be invalid!");
+            m_app->ShowMessageAlert(BrevlinAlertTexts::kLoadFailedTitle, BrevlinAlertTexts::kLoadFailedText);
         }
         SetWindow(m_component, m_sound.get(), m_app);
         const bool startScreen = !steps.isEmpty() && steps[0] == "startscreen";
