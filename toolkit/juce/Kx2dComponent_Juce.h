@@ -44,8 +44,8 @@ public:
     // attach leaves no application adaptor. Then takes the keyboard focus,
     // repaints and starts the pump. True. The pump takes the focus again
     // until the component held it once on the screen, and whenever its
-    // window has the focus but no component does (a window manager focuses
-    // the top-level window): keys work before any click.
+    // focused window holds the focus itself or gave it to nobody (a window
+    // manager focuses the top-level window): keys work before any click.
     virtual bool Start(KxWidget_AppAdaptor* application);
     // The surface, null before Start.
     virtual KxHostSurface_Juce* GetSurface() const { return m_surface; }
@@ -78,7 +78,7 @@ private:
     // Pumps; answers whether anything ran or asked to be painted.
     bool PumpStep();
     // Takes the keyboard focus where the window has none for us; answers
-    // whether the component waits to be shown to take it.
+    // whether it still waits to hold it the first time.
     bool TakeFocusWhenShown();
     void globalFocusChanged(juce::Component* focused) override;
     void PostMouse(int callback, const juce::MouseEvent& e, float wheelDeltaY);
