@@ -6,6 +6,7 @@ export DEBIAN_FRONTEND=noninteractive
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
+# openbox is the window manager the mixer's window checks also run under.
 # ardour and muse are the VST 2.x hosts the plug-in is checked in
 # (tests/plugin/hosts: Ardour's scanner and headless Lua session, MusE's scanner).
 PACKAGES=(
@@ -16,7 +17,7 @@ PACKAGES=(
   libasound2-dev libdlib-dev libavahi-client-dev wrk curl libvorbisidec-dev libogg-dev libflac-dev libvorbis-dev
   libjpeg-dev libpng-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
-  xvfb xauth xdg-utils zip unzip xdotool x11-utils x11-apps xclip desktop-file-utils
+  xvfb xauth xdg-utils zip unzip xdotool x11-utils x11-apps xclip desktop-file-utils openbox
   timgm6mb-soundfont fluidsynth python3 python3-mido sox locales
   gigtools libgig-dev fonts-dejavu-core vorbis-tools
   ardour muse

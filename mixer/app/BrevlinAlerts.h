@@ -29,6 +29,8 @@ struct BrevlinAlertTexts
     static constexpr int32_t kNotDeletedTitle = 27;
     static constexpr const char* kMicTitle = "Mic Record";
     static constexpr const char* kMicText = "Select the cell to which you wish to record";
+    static constexpr const char* kLoadFailedTitle = "The mix couldn't be loaded!";
+    static constexpr const char* kLoadFailedText = "The Mix data appears to be invalid!";
     static constexpr const char* kFailedTitle = "Failed!";
     static constexpr const char* kClipboardFailed = "Unable to export this mix to the to clipboard...!";
     // The page that shortens a link, on the mixer's web host.

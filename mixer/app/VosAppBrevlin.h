@@ -509,6 +509,9 @@ public:
     // A selection of the mix list: 2 for none or an opened mix, 0 after a
     // toggle or a deletion.
     int32_t OnMixListSelect(int32_t index, const char* path);
+    // Opens a listed mix; one that cannot be loaded gets an alert and the
+    // open mix stays.
+    void OpenListedMix(const char* path);
     bool IsMixListDeleteMode() const { return m_mixListDelete; }
     bool IsMixListOptionsShown() const { return m_mixListOptions; }
     // After a pak change: grid mode 1 (the mix list), delete mode off.

@@ -14,6 +14,7 @@
 #include "base/KxFileSystem.h"
 #include "base/KxSafePath.h"
 #include "composer/storedforms/GemvaneStoredForms.h"
+#include "mixer/app/BrevlinAlerts.h"
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/app/BrevlinSavedState.h"
 #include "mixer/app/IBrevlinEditorState.h"
@@ -35,7 +36,7 @@ const char kUserContentFolder[] = "quenvar/brevlin/paks/User_Content";
 const char kDefaultMix[] = "quenvar/brevlin/paks/KX_DedizIvori1/Example-DedizIvori1-B.brevlin";
 const char kWebFolder[] = "quenvar/media/web";
 const char kOptionsFile[] = "quenvar/brevlin/configuration/options.xml";
-const char kLoadFailed[] = "The mix couldn't be loaded!";
+const char* const kLoadFailed = BrevlinAlertTexts::kLoadFailedTitle;
 
 // A regular file of at most maxBytes, read whole. Missing, empty, too large
 // or no regular file: false (text empty); tooLarge tells the last apart.
@@ -211,7 +212,7 @@ void VosAppBrevlin::LoadMixReference(const char* name, const char* data, int32_t
     const size_t length = data ? strnlen(data, static_cast<size_t>(kBrevlinMaxMixReferenceBytes) + 1) : 0;
     if (length > static_cast<size_t>(kBrevlinMaxMixReferenceBytes))
     {
-        ShowListAlert(kLoadFailed, "The Mix data appears to be invalid!");
+        ShowListAlert(kLoadFailed, BrevlinAlertTexts::kLoadFailedText);
         return;
     }
     const int32_t n = static_cast<int32_t>(length);
@@ -227,7 +228,7 @@ void VosAppBrevlin::LoadMixReference(const char* name, const char* data, int32_t
         if (!BrevlinFindReferenceAttribute(data, n, "pak", kBrevlinMaxPathField, pak) || pak.empty() ||
             file.empty())
         {
-            ShowListAlert(kLoadFailed, "The Mix data appears to be invalid!");
+            ShowListAlert(kLoadFailed, BrevlinAlertTexts::kLoadFailedText);
             return;
         }
         std::string folder;

@@ -522,8 +522,30 @@ int32_t VosAppBrevlin::OnMixListSelect(int32_t index, const char* path)
         return 0;
     }
     m_lastListMix.Assign(path);
-    OpenMix(path, false, nullptr, 0, false);
+    OpenListedMix(path);
     return 2;
+}
+
+void VosAppBrevlin::OpenListedMix(const char* path)
+{
+    using namespace brevlin_mix_files;
+    // The open mix as its link first: a listed file that cannot be read as a
+    // mix is said so and the mix the user had stays (a damaged text would
+    // otherwise leave the grid cleared).
+    const KxString keptPath(m_mixPath);
+    StreamPtr kept(KxCreateMemoryStream(0));
+    const bool saved = kept && WriteMixArchive(keptPath.GetText(), kept.get(), true);
+    const int32_t result = OpenMix(path, false, nullptr, 0, false);
+    if (result == 0)
+        return;
+    if (result != -999 && saved)
+    {
+        int32_t n = 0;
+        Bytes link(reinterpret_cast<uint8_t*>(kept->CopyContents(&n)));
+        if (link && n > 0)
+            OpenMix(keptPath.GetText(), false, link.get(), n, false);
+    }
+    ShowMessageAlert(BrevlinAlertTexts::kLoadFailedTitle, BrevlinAlertTexts::kLoadFailedText);
 }
 
 void VosAppBrevlin::ShowMixList()

@@ -118,9 +118,13 @@ void KxWidget::RemoveChild(KxWidget* child)
 {
     if (!child) return;
     WidgetTreeLock lock(m_surface);
+    // What a shown child covered is drawn again (a dialog closed at once
+    // hides nothing first).
+    const bool shown = child->m_parent == this && child->IsShowing();
     m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
     if (child->m_parent == this) child->m_parent = nullptr;
     if (m_surface) m_surface->OnWidgetRemoved(child, this);
+    if (shown) Repaint();
 }
 
 void KxWidget::Repaint()

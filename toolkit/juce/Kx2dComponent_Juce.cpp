@@ -20,6 +20,7 @@ Kx2dComponent_Juce::Kx2dComponent_Juce(KxContext* context) : m_placeholder("!"),
 {
     g_instance = this;
     setWantsKeyboardFocus(true);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
     // The first screen of a program whose set-up ran before JUCE started.
     KxApplyUiLook();
 }
@@ -27,6 +28,7 @@ Kx2dComponent_Juce::Kx2dComponent_Juce(KxContext* context) : m_placeholder("!"),
 Kx2dComponent_Juce::~Kx2dComponent_Juce()
 {
     g_instance = nullptr;
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
     if (m_surface) m_surface->SetWaker(nullptr);
     cancelPendingUpdate();
     if (m_surface) m_surface->SetCloseState(KxHostSurface::kClosed);
@@ -168,10 +170,33 @@ bool Kx2dComponent_Juce::keyPressed(const juce::KeyPress& key)
 
 void Kx2dComponent_Juce::timerCallback()
 {
+    const bool focusPending = TakeFocusWhenShown();
     // A tree at rest sleeps until its next timed event: no wake-ups for nothing.
     m_quietPumps = PumpStep() ? 0 : m_quietPumps + 1;
-    startTimer(m_quietPumps >= kPumpsBeforeIdle ? IdleIntervalMs() : kPumpIntervalMs);
+    startTimer(m_quietPumps >= kPumpsBeforeIdle && !focusPending ? IdleIntervalMs() : kPumpIntervalMs);
 }
+
+bool Kx2dComponent_Juce::TakeFocusWhenShown()
+{
+    if (!m_surface || !isShowing()) return false;
+    juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == this || isParentOf(focused))
+    {
+        m_focusTaken = true;
+        return false;
+    }
+    // The window system maps a window some time after it was made visible:
+    // until then the focus asked for at start does not come (without a
+    // window manager nothing else gives it). A focused top-level window
+    // takes the focus itself, and keys would end there.
+    juce::ComponentPeer* peer = getPeer();
+    const bool windowHolds = peer && peer->isFocused() && (!focused || focused->isParentOf(this));
+    if (!m_focusTaken || windowHolds) grabKeyboardFocus();
+    m_focusTaken = m_focusTaken || hasKeyboardFocus(true);
+    return !m_focusTaken;
+}
+
+void Kx2dComponent_Juce::globalFocusChanged(juce::Component*) { TakeFocusWhenShown(); }
 
 void Kx2dComponent_Juce::handleAsyncUpdate()
 {

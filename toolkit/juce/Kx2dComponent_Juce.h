@@ -14,7 +14,10 @@ class KxWidget_AppAdaptor;
 // repaint request wakes it at once. Before it is started (or when the application could not attach)
 // it paints a light blue placeholder with a centred "!" and ignores input.
 // JUCE message thread only; other threads post through the surface.
-class Kx2dComponent_Juce : public juce::Component, private juce::Timer, private juce::AsyncUpdater
+class Kx2dComponent_Juce : public juce::Component,
+                           private juce::Timer,
+                           private juce::AsyncUpdater,
+                           private juce::FocusChangeListener
 {
 public:
     static constexpr int kPumpIntervalMs = 20;
@@ -39,7 +42,10 @@ public:
     // Makes the adaptor and the surface and attaches the application adaptor
     // (holding a reference of its own) at the component's size; a failed
     // attach leaves no application adaptor. Then takes the keyboard focus,
-    // repaints and starts the pump. True.
+    // repaints and starts the pump. True. The pump takes the focus again
+    // until the component held it once on the screen, and whenever its
+    // focused window holds the focus itself or gave it to nobody (a window
+    // manager focuses the top-level window): keys work before any click.
     virtual bool Start(KxWidget_AppAdaptor* application);
     // The surface, null before Start.
     virtual KxHostSurface_Juce* GetSurface() const { return m_surface; }
@@ -71,12 +77,17 @@ private:
     int IdleIntervalMs() const;
     // Pumps; answers whether anything ran or asked to be painted.
     bool PumpStep();
+    // Takes the keyboard focus where the window has none for us; answers
+    // whether it still waits to hold it the first time.
+    bool TakeFocusWhenShown();
+    void globalFocusChanged(juce::Component* focused) override;
     void PostMouse(int callback, const juce::MouseEvent& e, float wheelDeltaY);
 
     KxGuiAdaptor_Juce* m_adaptor = nullptr;
     KxHostSurface_Juce* m_surface = nullptr;
     juce::String m_placeholder;
     int m_quietPumps = 0;  // pumps in a row that ran nothing
+    bool m_focusTaken = false;  // held the keyboard focus once while shown
     KxContext* m_context;
     KxWidget_AppAdaptor* m_application = nullptr;
 };

@@ -222,6 +222,19 @@ bool WindowScript::RunStep(const std::string& step, int* delay)
         std::printf("\n");
     }
     else if (name == "snapshot" && !value.empty()) return WriteSnapshot(value);
+    else if (name == "handoff" && !value.empty())
+    {
+        // A check outside reads the screen and sends its input meanwhile;
+        // it may take as long as its own bounded waits.
+        const juce::File done = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(value + ".done"));
+        if (IsFirstPoll())
+        {
+            if (!WriteSnapshot(value + ".png")) return false;
+            std::printf("handoff %s\n", value.c_str());
+            std::fflush(stdout);
+        }
+        return Poll(done.existsAsFile(), delay, kWaitCeilingMs);
+    }
     else if (name == "quit")
     {
         m_quit = true;
@@ -231,8 +244,9 @@ bool WindowScript::RunStep(const std::string& step, int* delay)
     return true;
 }
 
-bool WindowScript::Poll(bool done, int* delay)
+bool WindowScript::Poll(bool done, int* delay, int limitMs)
 {
+    if (limitMs <= 0) limitMs = kWaitLimitMs;
     const uint32_t now = juce::Time::getMillisecondCounter();
     if (done)
     {
@@ -245,7 +259,7 @@ bool WindowScript::Poll(bool done, int* delay)
         m_pollWaitStart = RunQueueWaitMs();
     }
     const uint64_t starved = RunQueueWaitMs() - m_pollWaitStart;
-    const uint64_t bound = std::min<uint64_t>(kWaitLimitMs + starved, kWaitCeilingMs);
+    const uint64_t bound = std::min<uint64_t>(limitMs + starved, std::max(limitMs, kWaitCeilingMs));
     if (now - m_pollStart > bound)
     {
         m_pollStart = 0;

@@ -28,6 +28,9 @@
 //   awaitfocus:NAME  ... once the keyboard focus is on the top dialog's gadget
 //                    NAME; then prints "focus NAME"
 //   snapshot:FILE    a PNG of the window's component in the working folder
+//   handoff:NAME     NAME.png as snapshot does, then "handoff NAME" on stdout;
+//                    the steps go on once a check outside (which reads the
+//                    screen and sends input meanwhile) made the file NAME.done
 //   quit
 // A tool adds its own steps (RunToolStep) and what logtop prints.
 #include <cstdint>
@@ -75,7 +78,8 @@ protected:
 
     // The step holds when done; else it runs again in 50 ms, failing once it
     // has not held for the wait bound (input sent before it may still be queued).
-    bool Poll(bool done, int* delay);
+    // limitMs: the wait's own bound in place of the default one.
+    bool Poll(bool done, int* delay, int limitMs = 0);
     // Ends the program with code after a line on stderr.
     void Fail(int code, const std::string& message);
     // A real X click at the window's point; the script goes on 100 ms later.

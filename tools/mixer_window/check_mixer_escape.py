@@ -23,18 +23,28 @@ BUTTON_FACE = (0xF0, 0xF0, 0xF0)  # the menu's captioned buttons
 LIST_FACE = (0xF4, 0xF4, 0xF0)    # the skin's list background ("lbc")
 
 
+OPEN_BUTTON = (228, 120, 184, 150)  # the main menu's Open button
+
+
 def check(ok, what):
     if not ok:
         failures.append(what)
 
 
+def menu_shows(picture):
+    """True where the main menu's Open button shows, False where nothing
+    like it does, None between."""
+    faces = picture.count(*OPEN_BUTTON, BUTTON_FACE, 30)
+    area = OPEN_BUTTON[2] * OPEN_BUTTON[3]
+    return True if faces > area // 2 else False if faces < area // 10 else None
+
+
 def main(folder):
     shot = {name: Picture(os.path.join(folder, name + ".png"))
             for name in ("cell_after", "alert_after", "export_after", "vis_after", "help")}
-    open_button = (228, 120, 184, 150)
     for name in ("cell_after", "alert_after", "vis_after"):
-        check(shot[name].count(*open_button, BUTTON_FACE, 30) < 184 * 150 // 10, name + ": no menu over the grid")
-    check(shot["export_after"].count(*open_button, BUTTON_FACE, 30) > 184 * 150 // 2, "export_after: the menu stays")
+        check(menu_shows(shot[name]) is False, name + ": no menu over the grid")
+    check(menu_shows(shot["export_after"]) is True, "export_after: the menu stays")
     # The OK button's lower half (its tick) is not under the list's face.
     check(shot["help"].count(16, 56, 88, 32, LIST_FACE, 12) < 88 * 32 // 10, "help: the OK button whole")
     check(shot["help"].count(0, 100, 640, 200, LIST_FACE, 12) > 640 * 200 // 2, "help: the list below it")

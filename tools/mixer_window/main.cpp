@@ -33,6 +33,7 @@
 //   dismiss        Escape to the top dialog over the mixer, if any (a tap on a
 //                  content cell opens the cell's content dialog)
 //   logcell:C,R    prints the cell's content, repeat count and bars
+//   logcellat:C,R  prints "cellat C,R x=X y=Y": the cell's centre in the window
 //   logmode        prints "mode N entries=E selected=S": the grid's mode and
 //                  the rows of the list it shows in place of the grid
 //   logload:C,R    prints whether the cell's content loaded (1) or not (0)
@@ -104,6 +105,7 @@
 #include "base/KxHostServices.h"
 #include "base/KxNda.h"
 #include "base/KxSystem.h"
+#include "mixer/app/BrevlinAlerts.h"
 #include "mixer/app/BrevlinMixerAppAdaptor.h"
 #include "mixer/app/BrevlinMixerServices.h"
 #include "mixer/app/VosAppBrevlin.h"
@@ -266,7 +268,7 @@ public:
             m_mix.clear();
             if (!OpenMix())
                 return Fail(1, "the default mix did not open");
-            m_app->ShowMessageAlert("The mix couldn't be loaded!", "The Mix data appears to be invalid!");
+            m_app->ShowMessageAlert(BrevlinAlertTexts::kLoadFailedTitle, BrevlinAlertTexts::kLoadFailedText);
         }
         SetWindow(m_component, m_sound.get(), m_app);
         const bool startScreen = !steps.isEmpty() && steps[0] == "startscreen";
@@ -394,6 +396,12 @@ private:
         {
             const mm_cellinfo* cell = m_app->GetCellInfo(n[0], n[1]);
             return cell && RealClick(cell->x + cell->w / 2, cell->y + cell->h / 2, delay);
+        }
+        else if (name == "logcellat" && ReadNumbers(value, 2, n))
+        {
+            const mm_cellinfo* cell = m_app->GetCellInfo(n[0], n[1]);
+            if (!cell) return false;
+            std::printf("cellat %d,%d x=%d y=%d\n", n[0], n[1], cell->x + cell->w / 2, cell->y + cell->h / 2);
         }
         else if (name == "logcell" && ReadNumbers(value, 2, n))
         {

@@ -452,6 +452,53 @@ TEST_F(MixFormsTest, TheMixListHeaderFollowsItsModes)
     EXPECT_EQ(1, S().gridMode);
 }
 
+TEST_F(MixFormsTest, AListedMixThatCannotBeLoadedIsSaidSoAndTheOpenMixStays)
+{
+    const std::string folder = "quenvar/brevlin/paks/User_Content/";
+    const std::string userFolder = world.Doc(folder);
+    std::filesystem::create_directories(userFolder);
+    ASSERT_EQ(0, mkfifo((userFolder + "Fifo.brevlin").c_str(), 0600));
+    std::filesystem::create_symlink("/dev/zero", userFolder + "Zero.brevlin");
+    {
+        // Sparse: two gigabytes on the file's size, nothing on the disk.
+        std::ofstream big(userFolder + "Big.brevlin", std::ios::binary);
+        big.seekp((std::streamoff(2) << 30) - 1);
+        big.put('}');
+    }
+    std::string damaged = Write((folder + "Damaged.brevlin").c_str());
+    damaged.resize(damaged.size() / 2);
+    std::ofstream(userFolder + "Damaged.brevlin", std::ios::binary) << damaged;
+
+    // The open mix: a saved one, with a tempo and a cell's content.
+    S().tempo.SetBpm(93);
+    Cell(2, 1).content.Assign("quenvar/brevlin/paks/KX_DedizIvori1/Kept.wav");
+    app->GetSaveName().Assign("Open");
+    ASSERT_TRUE(app->SaveMixAs(nullptr, true));
+    const std::string openPath = folder + "Open.brevlin";
+    ASSERT_EQ(0, app->OpenMix(openPath.c_str(), false, nullptr, 0, false));
+    ASSERT_EQ(93, S().tempo.GetBpm());
+    const std::string openedPath = app->GetMixPath().GetText();
+
+    for (const char* name : {"Fifo", "Zero", "Big", "Damaged", "Absent"})
+    {
+        app->ShowMessageAlert("", "");
+        EXPECT_EQ(2, app->OnMixListSelect(2, (folder + name + ".brevlin").c_str())) << name;
+        EXPECT_STREQ("The mix couldn't be loaded!", app->GetLastAlertHeading().GetText()) << name;
+        EXPECT_STREQ("The Mix data appears to be invalid!", app->GetLastListAlert().GetText()) << name;
+        EXPECT_EQ(93, S().tempo.GetBpm()) << name;
+        EXPECT_STREQ("quenvar/brevlin/paks/KX_DedizIvori1/Kept.wav", Cell(2, 1).content.GetText()) << name;
+        EXPECT_EQ(openedPath, app->GetMixPath().GetText()) << name;
+        EXPECT_STREQ("Open", app->GetMixName().GetText()) << name;
+        EXPECT_FALSE(app->IsLoadingMix()) << name;
+    }
+    // A good one still opens, without an alert.
+    app->ShowMessageAlert("", "");
+    S().tempo.SetBpm(60);
+    EXPECT_EQ(2, app->OnMixListSelect(2, openPath.c_str()));
+    EXPECT_EQ(93, S().tempo.GetBpm());
+    EXPECT_STREQ("", app->GetLastAlertHeading().GetText());
+}
+
 TEST_F(MixFormsTest, OpeningGivesANewPathOnRequestAndRandomisesFromAMix)
 {
     const std::string userFolder = world.Doc("quenvar/brevlin/paks/User_Content");

@@ -100,6 +100,26 @@ TEST_F(WidgetTest, SameSizeDoesNotRepaint)
     EXPECT_TRUE(surface->TakeRepaintRequest());
 }
 
+TEST_F(WidgetTest, RemovingAShownChildRepaintsWhatItCovered)
+{
+    LogWidget* root = MakeRoot();
+    LogWidget* dialog = Make("dialog", true);
+    LogWidget* hidden = Make("hidden");
+    root->AddChild(dialog, 0);
+    root->AddChild(hidden, 0);
+    hidden->Hide();
+    surface->TakeRepaintRequest();
+    // A dialog closed at once leaves the tree without being hidden first.
+    root->RemoveChild(dialog);
+    EXPECT_TRUE(surface->TakeRepaintRequest());
+    root->RemoveChild(hidden);
+    EXPECT_FALSE(surface->TakeRepaintRequest());
+    root->RemoveChild(dialog);  // no longer its child
+    EXPECT_FALSE(surface->TakeRepaintRequest());
+    dialog->Release();
+    hidden->Release();
+}
+
 TEST_F(WidgetTest, NamesAndTextOfAPlainWidget)
 {
     LogWidget* root = MakeRoot();
