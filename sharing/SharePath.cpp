@@ -80,25 +80,98 @@ bool ShareDecodeRequestPath(const std::string& target, std::string& relative)
     return true;
 }
 
-std::string ShareEncodeLink(const std::string& relative)
+namespace
+{
+// True for a byte the link writes as "%XX" whatever the name's encoding.
+bool EscapedInLink(unsigned char u)
+{
+    return u < 0x20 || u == 0x7F || u == ' ' || u == '%' || u == '"' || u == '<' || u == '>' || u == '#' || u == '?'
+           || u == '\\';
+}
+
+void AppendEscape(std::string& out, unsigned char u)
 {
     static const char kHex[] = "0123456789ABCDEF";
+    out += '%';
+    out += kHex[u >> 4];
+    out += kHex[u & 15];
+}
+
+// The length of the well-formed UTF-8 character at text[at], or 0 when the
+// byte there starts none (stray continuation, overlong form, surrogate,
+// past U+10FFFF or cut short).
+size_t Utf8Length(const std::string& text, size_t at)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    }
+    else
+        return 0;
+    if (at + length > text.size()) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    return length;
+}
+}  // namespace
+
+std::string ShareEncodeLink(const std::string& relative)
+{
     std::string out;
     out.reserve(relative.size());
     for (char c : relative)
     {
         unsigned char u = static_cast<unsigned char>(c);
-        if (c == ' ')
-            out += "%20";
-        else if (u < 0x20 || u == 0x7F || c == '%' || c == '"' || c == '<' || c == '>' || c == '#' || c == '?'
-                 || c == '\\')
-        {
-            out += '%';
-            out += kHex[u >> 4];
-            out += kHex[u & 15];
-        }
+        // Bytes past ASCII too: the page's charset then cannot change the
+        // bytes a browser asks for (a raw Latin-1 byte is read as U+FFFD).
+        if (u >= 0x80 || EscapedInLink(u))
+            AppendEscape(out, u);
         else
             out += c;
+    }
+    return out;
+}
+
+std::string ShareLinkText(const std::string& relative)
+{
+    std::string out;
+    out.reserve(relative.size());
+    for (size_t i = 0; i < relative.size();)
+    {
+        unsigned char u = static_cast<unsigned char>(relative[i]);
+        if (u < 0x80)
+        {
+            if (EscapedInLink(u))
+                AppendEscape(out, u);
+            else
+                out += relative[i];
+            ++i;
+            continue;
+        }
+        if (size_t length = Utf8Length(relative, i))
+        {
+            out.append(relative, i, length);
+            i += length;
+            continue;
+        }
+        out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is no character
+        ++i;
     }
     return out;
 }
