@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/KxUtf8.h"
 #include "sharing/SharingLimits.h"
 
 namespace
@@ -97,38 +98,6 @@ void AppendEscape(std::string& out, unsigned char u)
     out += kHex[u & 15];
 }
 
-// The length of the well-formed UTF-8 character at text[at], or 0 when the
-// byte there starts none (stray continuation, overlong form, surrogate,
-// past U+10FFFF or cut short).
-size_t Utf8Length(const std::string& text, size_t at)
-{
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-    {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    }
-    else if (lead >= 0xF0 && lead <= 0xF4)
-    {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    }
-    else
-        return 0;
-    if (at + length > text.size()) return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-    for (size_t i = 2; i < length; ++i)
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-    return length;
-}
 }  // namespace
 
 std::string ShareEncodeLink(const std::string& relative)
@@ -164,10 +133,13 @@ std::string ShareLinkText(const std::string& relative)
             ++i;
             continue;
         }
-        if (size_t length = Utf8Length(relative, i))
+        // A path holds no NUL, so the decoder sees the whole rest of it.
+        uint32_t codePoint = 0;
+        int length = 0;
+        if (KxUtf8DecodeChar(relative.c_str() + i, false, &codePoint, &length) == KX_UTF8_OK && length > 0)
         {
-            out.append(relative, i, length);
-            i += length;
+            out.append(relative, i, static_cast<size_t>(length));
+            i += static_cast<size_t>(length);
             continue;
         }
         out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is no character
