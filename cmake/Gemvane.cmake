@@ -4,7 +4,7 @@
 #   gemvane_subsystem(base DEPS gemvane_platform PRIVATE_DEPS gemvane_juce)
 #
 # TEST_RESOURCE_LOCK names a CTest lock every test of the program holds
-# (tests that listen on a fixed port).
+# (tests that must not run beside each other).
 #
 # builds gemvane_base from base/*.cpp and, when tests/base holds sources,
 # the test program gemvane_tests_base registered with CTest.

@@ -111,7 +111,7 @@ bool MyHttpServer::StartListening(bool again)
         // dlib forgets these whenever its listener ends.
         m_httpServer->set_listening_port(m_options.port);
         if (!m_options.listenIp.empty()) m_httpServer->set_listening_ip(m_options.listenIp);
-        m_httpServer->set_max_connections(kShareMaxConnections);
+        m_httpServer->set_max_connections(kShareMaxConnections + kShareSpareConnections);
         m_httpServer->set_graceful_close_timeout(kShareGracefulCloseMs);
         m_httpServer->start_async();
     }
@@ -276,7 +276,7 @@ bool MyHttpServer::ResolveRequest(const std::string& relative, std::string& real
 unsigned char* MyHttpServer::GetContent(const char* requestPath, bool /*isFolder*/, int32_t* length)
 {
     if (length) *length = 0;
-    std::shared_ptr<const std::string> page = IndexPageFor(requestPath);
+    std::shared_ptr<const SharePageText> page = IndexPageFor(requestPath);
     if (!page) return nullptr;
     auto* buffer = static_cast<unsigned char*>(KxMalloc(page->size() + 1));
     if (!buffer) return nullptr;
@@ -286,7 +286,7 @@ unsigned char* MyHttpServer::GetContent(const char* requestPath, bool /*isFolder
     return buffer;
 }
 
-std::shared_ptr<const std::string> MyHttpServer::IndexPageFor(const char* requestPath)
+std::shared_ptr<const SharePageText> MyHttpServer::IndexPageFor(const char* requestPath)
 {
     if (!requestPath) return nullptr;
     if (IsRootForm(requestPath)) return CachedIndex(false);
@@ -299,7 +299,7 @@ std::shared_ptr<const std::string> MyHttpServer::IndexPageFor(const char* reques
     return CachedIndex(true);
 }
 
-std::shared_ptr<const std::string> MyHttpServer::CachedIndex(bool wholeRoot)
+std::shared_ptr<const SharePageText> MyHttpServer::CachedIndex(bool wholeRoot)
 {
     // Links are written from the root: on any other page's address they
     // start with "/", or a browser would look for them below that folder.
@@ -308,7 +308,7 @@ std::shared_ptr<const std::string> MyHttpServer::CachedIndex(bool wholeRoot)
     IndexCache& cache = m_cache[absolute ? 1 : 0];
     struct stat st{};
     const bool listed = stat(folder.c_str(), &st) == 0;
-    auto fresh = [&]() -> std::shared_ptr<const std::string> {
+    auto fresh = [&]() -> std::shared_ptr<const SharePageText> {
         std::lock_guard<std::mutex> lock(m_cacheLock);
         if (!cache.page || !listed) return nullptr;
         if (std::chrono::steady_clock::now() - cache.built > std::chrono::milliseconds(kShareIndexMaxAgeMs))
@@ -323,7 +323,7 @@ std::shared_ptr<const std::string> MyHttpServer::CachedIndex(bool wholeRoot)
     std::lock_guard<std::mutex> build(m_buildLock[absolute ? 1 : 0]);
     if (auto page = fresh()) return page;
     auto built = std::chrono::steady_clock::now();
-    auto page = std::make_shared<const std::string>(IndexPage(folder, absolute));
+    auto page = std::make_shared<const SharePageText>(IndexPage(folder, absolute));
     std::lock_guard<std::mutex> lock(m_cacheLock);
     // An unchanged page keeps its buffer: slow readers of the old one and
     // new ones share a single copy.
@@ -334,7 +334,7 @@ std::shared_ptr<const std::string> MyHttpServer::CachedIndex(bool wholeRoot)
     return cache.page;
 }
 
-void MyHttpServer::ListTree(std::string& archives, std::string& files, const std::string& folder, bool absolute) const
+void MyHttpServer::ListTree(SharePageText& archives, SharePageText& files, const std::string& folder, bool absolute) const
 {
     int32_t seen = 0;
     std::set<std::pair<uint64_t, uint64_t>> folders;
@@ -344,12 +344,12 @@ void MyHttpServer::ListTree(std::string& archives, std::string& files, const std
     ListInto(archives, files, folder, absolute, 0, seen, folders);
 }
 
-std::string MyHttpServer::IndexPage(const std::string& folder, bool absolute) const
+SharePageText MyHttpServer::IndexPage(const std::string& folder, bool absolute) const
 {
-    std::string archives;
-    std::string files;
+    SharePageText archives;
+    SharePageText files;
     ListTree(archives, files, folder, absolute);
-    std::string page = kPageHead;
+    SharePageText page = kPageHead;
     page.reserve(page.size() + archives.size() + files.size() + sizeof(kPageTail));
     page += archives;
     page += files;
@@ -359,13 +359,14 @@ std::string MyHttpServer::IndexPage(const std::string& folder, bool absolute) co
 
 void MyHttpServer::ListFolder(std::string& page, const std::string& folder, ShareListPass pass, bool absolute) const
 {
-    std::string archives;
-    std::string files;
+    SharePageText archives;
+    SharePageText files;
     ListTree(archives, files, folder, absolute);
-    page += pass == ShareListPass::Archives ? archives : files;
+    const SharePageText& listed = pass == ShareListPass::Archives ? archives : files;
+    page.append(listed.data(), listed.size());
 }
 
-void MyHttpServer::ListInto(std::string& archives, std::string& files, const std::string& folder, bool absolute,
+void MyHttpServer::ListInto(SharePageText& archives, SharePageText& files, const std::string& folder, bool absolute,
                             int depth, int32_t& seen, std::set<std::pair<uint64_t, uint64_t>>& folders) const
 {
     if (depth > kShareMaxListDepth || m_realRoot.empty()) return;
@@ -413,17 +414,19 @@ void MyHttpServer::ListInto(std::string& archives, std::string& files, const std
         if (!S_ISREG(st.st_mode)) continue;
         const bool archive = ShareExtensionInPass(relative, ShareListPass::Archives);
         if (!archive && !ShareExtensionInPass(relative, ShareListPass::Files)) continue;
-        std::string link = ShareEncodeLink(relative);
-        if (link.size() > kShareMaxRelativePath) continue;
+        if (relative.size() > kShareMaxRelativePath) continue;  // a request could not name it
         // A file the server could not open would only answer 404.
         int fd = open(child.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) continue;
         close(fd);
-        std::string& page = archive ? archives : files;
+        // The link carries the name's exact bytes; the label shows them as text.
+        const std::string link = ShareHtmlEscape((absolute ? "/" : "") + ShareEncodeLink(relative));
+        const std::string label = ShareHtmlEscape(ShareLinkLabel(ShareLinkText(relative)));
+        SharePageText& page = archive ? archives : files;
         page += "<A HREF=\"";
-        page += ShareHtmlEscape(absolute ? "/" + link : link);
+        page.append(link.data(), link.size());
         page += "\">";
-        page += ShareHtmlEscape(ShareLinkLabel(link));
+        page.append(label.data(), label.size());
         page += "</a><br>";
     }
     closedir(dir);

@@ -11,6 +11,7 @@
 
 #include "base/KxString.h"
 #include "sharing/KxHttpServer_Base.h"
+#include "sharing/SharePage.h"
 #include "sharing/SharePath.h"
 #include "sharing/SharingLimits.h"
 
@@ -63,11 +64,11 @@ public:
     // The same page without a copy, shared by every connection sending it;
     // null when the path names no folder. Built once and again only when
     // the listed folder changed or the page is older than its bound.
-    std::shared_ptr<const std::string> IndexPageFor(const char* requestPath);
+    std::shared_ptr<const SharePageText> IndexPageFor(const char* requestPath);
     // The cached page itself: of the maker's "brevlin" folder with links
     // relative to the root (the root forms), or of the whole maker folder
     // with links from "/" (any other folder).
-    std::shared_ptr<const std::string> CachedIndex(bool wholeRoot);
+    std::shared_ptr<const SharePageText> CachedIndex(bool wholeRoot);
     // True for "/", "index.html", "/index.html" and "index.htm".
     static bool IsRootForm(const char* requestPath);
 
@@ -103,22 +104,22 @@ public:
 private:
     static void ThreadRun(KxThread* thread, void* user);
     void Run(KxThread* thread);
-    std::string IndexPage(const std::string& folder, bool absolute) const;
+    SharePageText IndexPage(const std::string& folder, bool absolute) const;
     // Opens the listening socket and starts dlib's accepting loop; false
     // (and the state set) when the port cannot be opened.
     bool StartListening(bool again);
     // A connection to the listening port and nothing more (wakes the listener).
     void PokeListener() const;
     // The whole tree below folder in one walk: its archives and its files.
-    void ListTree(std::string& archives, std::string& files, const std::string& folder, bool absolute) const;
+    void ListTree(SharePageText& archives, SharePageText& files, const std::string& folder, bool absolute) const;
     // One walk fills both passes: archives and files.
-    void ListInto(std::string& archives, std::string& files, const std::string& folder, bool absolute, int depth,
+    void ListInto(SharePageText& archives, SharePageText& files, const std::string& folder, bool absolute, int depth,
                   int32_t& seen, std::set<std::pair<uint64_t, uint64_t>>& folders) const;
 
     // A built index page and what it was built from.
     struct IndexCache
     {
-        std::shared_ptr<const std::string> page;
+        std::shared_ptr<const SharePageText> page;
         std::chrono::steady_clock::time_point built;
         struct timespec mtime{};  // of the listed folder
         struct timespec ctime{};

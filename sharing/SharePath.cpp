@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/KxUtf8.h"
 #include "sharing/SharingLimits.h"
 
 namespace
@@ -80,25 +81,69 @@ bool ShareDecodeRequestPath(const std::string& target, std::string& relative)
     return true;
 }
 
-std::string ShareEncodeLink(const std::string& relative)
+namespace
+{
+// True for a byte the link writes as "%XX" whatever the name's encoding.
+bool EscapedInLink(unsigned char u)
+{
+    return u < 0x20 || u == 0x7F || u == ' ' || u == '%' || u == '"' || u == '<' || u == '>' || u == '#' || u == '?'
+           || u == '\\';
+}
+
+void AppendEscape(std::string& out, unsigned char u)
 {
     static const char kHex[] = "0123456789ABCDEF";
+    out += '%';
+    out += kHex[u >> 4];
+    out += kHex[u & 15];
+}
+
+}  // namespace
+
+std::string ShareEncodeLink(const std::string& relative)
+{
     std::string out;
     out.reserve(relative.size());
     for (char c : relative)
     {
         unsigned char u = static_cast<unsigned char>(c);
-        if (c == ' ')
-            out += "%20";
-        else if (u < 0x20 || u == 0x7F || c == '%' || c == '"' || c == '<' || c == '>' || c == '#' || c == '?'
-                 || c == '\\')
-        {
-            out += '%';
-            out += kHex[u >> 4];
-            out += kHex[u & 15];
-        }
+        // Bytes past ASCII too: the page's charset then cannot change the
+        // bytes a browser asks for (a raw Latin-1 byte is read as U+FFFD).
+        if (u >= 0x80 || EscapedInLink(u))
+            AppendEscape(out, u);
         else
             out += c;
+    }
+    return out;
+}
+
+std::string ShareLinkText(const std::string& relative)
+{
+    std::string out;
+    out.reserve(relative.size());
+    for (size_t i = 0; i < relative.size();)
+    {
+        unsigned char u = static_cast<unsigned char>(relative[i]);
+        if (u < 0x80)
+        {
+            if (EscapedInLink(u))
+                AppendEscape(out, u);
+            else
+                out += relative[i];
+            ++i;
+            continue;
+        }
+        // A path holds no NUL, so the decoder sees the whole rest of it.
+        uint32_t codePoint = 0;
+        int length = 0;
+        if (KxUtf8DecodeChar(relative.c_str() + i, false, &codePoint, &length) == KX_UTF8_OK && length > 0)
+        {
+            out.append(relative, i, static_cast<size_t>(length));
+            i += static_cast<size_t>(length);
+            continue;
+        }
+        out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is no character
+        ++i;
     }
     return out;
 }

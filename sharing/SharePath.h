@@ -14,14 +14,21 @@
 bool ShareDecodeRequestPath(const std::string& target, std::string& relative);
 
 // A path relative to the shared root as an index link: space, "%", quote,
-// "<", ">", "#", "?", "\" and control bytes percent-encoded.
+// "<", ">", "#", "?", "\", control bytes and every byte past ASCII
+// percent-encoded, so the link names the exact bytes whatever they are.
 std::string ShareEncodeLink(const std::string& relative);
+
+// The same path as the index shows it: encoded as the link is, except that
+// UTF-8 characters stay as they are and every byte that is not part of one
+// shows as U+FFFD (a replacement character).
+std::string ShareLinkText(const std::string& relative);
 
 // Text safe inside an HTML attribute or element ("&", "<", ">", quotes).
 std::string ShareHtmlEscape(const std::string& text);
 
-// The label the index shows for a link: without a leading "/", then without
-// a leading "quenvar/" and a leading "brevlin/" (case ignored).
+// The label the index shows for a link's text (ShareLinkText): without a
+// leading "/", then without a leading "quenvar/" and a leading "brevlin/"
+// (case ignored).
 std::string ShareLinkLabel(const std::string& link);
 
 // The file list's two passes: the archives, then the other shared kinds.

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "sharing/MyHttpServer.h"
 #include "sharing/SharePath.h"
 #include "sharing/ShareRequest.h"
+#include "sharing/ShareSender.h"
 #include "sharing/SharingLimits.h"
 
 ShareDownload::~ShareDownload()
@@ -70,56 +70,11 @@ int MillisecondsLeft(Clock::time_point deadline)
     return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
 }
 
-// Sends first and then second (either may be empty) in as few calls as the
-// socket takes; each chunk of kShareChunkBytes must leave within deadlineMs,
-// or the peer (reading nothing) loses the connection. False when it did not
-// all go.
-bool SendAll(int fd, const char* first, size_t firstSize, const char* second, size_t secondSize, int deadlineMs)
-{
-    size_t sinceDeadline = 0;
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
-    while (firstSize + secondSize > 0)
-    {
-        iovec parts[2];
-        int count = 0;
-        if (firstSize > 0) parts[count++] = iovec{const_cast<char*>(first), firstSize};
-        if (secondSize > 0) parts[count++] = iovec{const_cast<char*>(second), secondSize};
-        msghdr message{};
-        message.msg_iov = parts;
-        message.msg_iovlen = static_cast<size_t>(count);
-        ssize_t n = sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0)
-        {
-            size_t done = static_cast<size_t>(n);
-            size_t fromFirst = std::min(done, firstSize);
-            first += fromFirst;
-            firstSize -= fromFirst;
-            second += done - fromFirst;
-            secondSize -= done - fromFirst;
-            sinceDeadline += done;
-            if (sinceDeadline >= kShareChunkBytes)
-            {
-                sinceDeadline = 0;
-                deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
-            }
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-        int left = MillisecondsLeft(deadline);
-        if (left == 0) return false;
-        pollfd p{fd, POLLOUT, 0};
-        int r = poll(&p, 1, left);
-        if (r < 0 && errno != EINTR) return false;
-        if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
-    }
-    return true;
-}
 }  // namespace
 
 web_server::web_server(MyHttpServer* owner) : m_owner(owner)
 {
-    set_max_connections(kShareMaxConnections);
+    set_max_connections(kShareMaxConnections + kShareSpareConnections);
     set_graceful_close_timeout(kShareGracefulCloseMs);
     char name[256] = {};
     if (gethostname(name, sizeof(name) - 1) == 0) m_machineName = name;
@@ -146,7 +101,7 @@ const std::string web_server::on_request(const dlib::incoming_things& incoming, 
     outgoing.http_return = static_cast<unsigned short>(answer.status);
     outgoing.http_return_status = ShareStatusText(answer.status);
     for (const auto& header : answer.headers) outgoing.headers[header.first] = header.second;
-    return answer.page ? *answer.page : answer.text;
+    return answer.page ? std::string(answer.page->data(), answer.page->size()) : answer.text;
 }
 
 void web_server::Respond(const dlib::incoming_things& incoming, ShareAnswer& answer)
@@ -196,24 +151,27 @@ void web_server::Respond(const dlib::incoming_things& incoming, ShareAnswer& ans
     answer.headers.emplace_back("X-Content-Type-Options", "nosniff");
 }
 
-bool web_server::TakePeerSlot(const std::string& ip)
+bool web_server::TakePeerSlot(const std::string& ip, int socket, uint64_t& id)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    int& held = m_peers[ip];
-    if (held >= kShareMaxConnectionsPerPeer)
-    {
-        if (held == 0) m_peers.erase(ip);
-        return false;
-    }
-    ++held;
-    return true;
+    id = ++m_lastConnection;
+    SharePeerSlots::Decision decision = m_slots.Take(ip, id, socket);
+    // Its thread leaves the slots (under this lock) before its socket is
+    // closed, so the socket is still that connection's.
+    if (decision.cut) shutdown(decision.cutHandle, SHUT_RDWR);
+    return decision.taken;
 }
 
-void web_server::LeavePeerSlot(const std::string& ip)
+int web_server::HeldConnections(const std::string& ip)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    auto it = m_peers.find(ip);
-    if (it != m_peers.end() && --it->second <= 0) m_peers.erase(it);
+    return ip.empty() ? m_slots.Total() : m_slots.Held(ip);
+}
+
+void web_server::LeavePeerSlot(const std::string& ip, uint64_t id)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_slots.Leave(ip, id);
 }
 
 void web_server::on_connect(dlib::connection& connection)
@@ -240,6 +198,7 @@ void web_server::Serve(dlib::connection& connection)
     const std::string ip = connection.get_foreign_ip();
     const int sendDeadline = m_owner ? m_owner->GetOptions().sendDeadlineMs : kShareSendDeadlineMs;
     auto answerWith = [&](const ShareAnswer& answer, bool headOnly) {
+        ShareSender sender(fd, sendDeadline);
         const uint64_t length = answer.download.fd >= 0 ? answer.download.size
                                 : answer.page           ? answer.page->size()
                                                         : answer.text.size();
@@ -254,17 +213,17 @@ void web_server::Serve(dlib::connection& connection)
         head += "Connection: close\r\n\r\n";
         if (headOnly)
         {
-            SendAll(fd, head.data(), head.size(), nullptr, 0, sendDeadline);
+            sender.Send(head.data(), head.size());
             return;
         }
         if (answer.page)
         {
-            SendAll(fd, head.data(), head.size(), answer.page->data(), answer.page->size(), sendDeadline);
+            sender.Send(head.data(), head.size(), answer.page->data(), answer.page->size());
             return;
         }
         if (answer.download.fd < 0)
         {
-            SendAll(fd, head.data(), head.size(), answer.text.data(), answer.text.size(), sendDeadline);
+            sender.Send(head.data(), head.size(), answer.text.data(), answer.text.size());
             return;
         }
         // The head leaves with the first chunk.
@@ -275,13 +234,13 @@ void web_server::Serve(dlib::connection& connection)
         {
             ssize_t n = pread(answer.download.fd, chunk.data(), chunk.size(), static_cast<off_t>(sent));
             if (n <= 0) break;  // the file shrank: the client sees a short answer
-            if (!SendAll(fd, headSent ? nullptr : head.data(), headSent ? 0 : head.size(), chunk.data(),
-                         static_cast<size_t>(n), sendDeadline))
+            if (!sender.Send(headSent ? nullptr : head.data(), headSent ? 0 : head.size(), chunk.data(),
+                             static_cast<size_t>(n)))
                 return;
             headSent = true;
             sent += static_cast<uint64_t>(n);
         }
-        if (!headSent) SendAll(fd, head.data(), head.size(), nullptr, 0, sendDeadline);
+        if (!headSent) sender.Send(head.data(), head.size());
     };
     auto refuse = [&](int status) {
         ShareAnswer answer;
@@ -290,13 +249,15 @@ void web_server::Serve(dlib::connection& connection)
     };
 
     if (!ShareIsLocalPeer(ip)) return refuse(403);
-    if (!TakePeerSlot(ip)) return refuse(503);
+    uint64_t id = 0;
+    if (!TakePeerSlot(ip, fd, id)) return refuse(503);
     struct Slot
     {
         web_server* server;
         const std::string& ip;
-        ~Slot() { server->LeavePeerSlot(ip); }
-    } slot{this, ip};
+        uint64_t id;
+        ~Slot() { server->LeavePeerSlot(ip, id); }
+    } slot{this, ip, id};
 
     // The head, read by hand: bounded in bytes and in time, never a body.
     const int requestDeadline = m_owner ? m_owner->GetOptions().requestDeadlineMs : kShareRequestDeadlineMs;

@@ -3,12 +3,14 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "sharing/SharePage.h"
+#include "sharing/SharePeerSlots.h"
 
 class MyHttpServer;
 
@@ -31,7 +33,7 @@ struct ShareAnswer
 {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
-    std::shared_ptr<const std::string> page;  // when set, the body
+    std::shared_ptr<const SharePageText> page;  // when set, the body
     std::string text;                         // otherwise the body
     ShareDownload download;                   // when open, the body
 };
@@ -62,6 +64,9 @@ public:
     // have returned from it (it holds the accepting loop).
     void CloseConnections();
 
+    // The connections that hold a slot now: of ip, or of all peers (empty ip).
+    int HeldConnections(const std::string& ip = std::string());
+
 private:
     // Runs on the connection's thread instead of dlib's reader.
     void on_connect(dlib::connection& connection) override;
@@ -70,14 +75,16 @@ private:
     void on_connect(std::istream&, std::ostream&, const std::string&, const std::string&, unsigned short,
                     unsigned short, dlib::uint64) override {}
     void Serve(dlib::connection& connection);
-    // False when the peer already holds its share of connections.
-    bool TakePeerSlot(const std::string& ip);
-    void LeavePeerSlot(const std::string& ip);
+    // False when the peer gets no slot (answer 503); may cut the newest
+    // connection of the busiest peer to make room. id: the slot's, for Leave.
+    bool TakePeerSlot(const std::string& ip, int socket, uint64_t& id);
+    void LeavePeerSlot(const std::string& ip, uint64_t id);
 
     MyHttpServer* m_owner;
     std::string m_machineName;  // this machine's host name, for the Host check
     std::mutex m_lock;          // guards the members below
     std::condition_variable m_idle;
-    int m_inside = 0;                 // connection threads inside on_connect
-    std::map<std::string, int> m_peers;  // connections per peer address
+    int m_inside = 0;               // connection threads inside on_connect
+    SharePeerSlots m_slots;         // the connections each peer address holds
+    uint64_t m_lastConnection = 0;  // the last connection's id
 };

@@ -9,12 +9,14 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 # openbox is the window manager the mixer's window checks also run under.
 # ardour and muse are the VST 2.x hosts the plug-in is checked in
 # (tests/plugin/hosts: Ardour's scanner and headless Lua session, MusE's scanner).
+# nginx is the peer the sharing benchmark (bench/share_server) runs beside the
+# server, from a configuration of its own in a temporary folder.
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   juce-modules-source
   libtinyxml2-dev liblua5.1-0-dev libminizip-dev zlib1g-dev
-  libasound2-dev libdlib-dev libavahi-client-dev wrk curl libvorbisidec-dev libogg-dev libflac-dev libvorbis-dev
+  libasound2-dev libdlib-dev libavahi-client-dev wrk curl nginx libvorbisidec-dev libogg-dev libflac-dev libvorbis-dev
   libjpeg-dev libpng-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
   xvfb xauth xdg-utils zip unzip xdotool x11-utils x11-apps xclip desktop-file-utils openbox

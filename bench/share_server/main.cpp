@@ -2,12 +2,14 @@
 // side by side with nginx serving the same folder in the same run (when
 // nginx is installed; its column is left empty otherwise):
 //   - the index page and a 4 KB file at 1, 16 and 64 connections
-//     (requests per second);
-//   - the index of a 20,000-file tree at 64 connections: requests per
-//     second and peak resident memory (ours: this process; nginx: its
-//     processes together).
-//   bench_share_server [--seconds N] [--port N]   (10 s and 8080 by default;
-//   nginx takes the next port)
+//     (requests per second; --seconds each, 0 leaves the table out);
+//   - the index of a 20,000-file tree at 64 connections for --load seconds,
+//     then --rest seconds without load: requests per second, resident
+//     memory before, its peak under the load and what is left after the rest
+//     (ours: this process, which must stay within 64 MB and return near its
+//     idle size; nginx: its processes together).
+//   bench_share_server [--seconds N] [--load N] [--rest N] [--port N]
+//   (10, 60 and 20 s; ours and nginx on free ports unless --port names ours)
 // Needs wrk on the path; built into <build>/bin so the server finds the
 // installed discovery stand-in as the program does. nginx lists one folder
 // (autoindex) where ours lists the whole tree: the same files, not the same
@@ -31,6 +33,7 @@
 
 #include "base/KxMemory.h"
 #include "sharing/FileSharing.h"
+#include "tests/common/FreePort.h"
 
 namespace
 {
@@ -95,7 +98,8 @@ pid_t StartNginx(const std::string& dir, const std::string& root, int port)
     pid_t pid = fork();
     if (pid == 0)
     {
-        execlp("nginx", "nginx", "-p", dir.c_str(), "-c", (dir + "/nginx.conf").c_str(), static_cast<char*>(nullptr));
+        execlp("nginx", "nginx", "-p", dir.c_str(), "-e", (dir + "/logs/error.log").c_str(), "-c",
+               (dir + "/nginx.conf").c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     // Ready once it answers.
@@ -147,17 +151,55 @@ void MakeTree(const std::string& root, int files)
         std::ofstream(folder + "/take " + std::to_string(i) + ".wav") << "RIFF";
     }
 }
+
+// Resident memory of this process, in KB.
+long OwnResidentKb()
+{
+    return StatusKb("/proc/self/status", "VmRSS:");
+}
+
+// A sustained load and a rest after it, with resident memory sampled.
+struct Sustained
+{
+    WrkResult load;
+    long before = 0;  // KB
+    long peak = 0;
+    long after = 0;   // at the end of the rest
+};
+
+Sustained LoadAndRest(const std::function<long()>& resident, const std::string& url, int loadSeconds, int restSeconds)
+{
+    Sustained out;
+    out.before = resident();
+    out.peak = PeakDuring(resident, [&] { out.load = RunWrk(url, 64, loadSeconds); });
+    std::this_thread::sleep_for(std::chrono::seconds(restSeconds));
+    out.after = resident();
+    return out;
+}
+
+std::string Megabytes(long kb)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.1f MB", static_cast<double>(kb) / 1024.0);
+    return text;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
     int seconds = 10;
-    int port = 8080;
+    int loadSeconds = 60;
+    int restSeconds = 20;
+    int port = 0;
     for (int i = 1; i + 1 < argc; i += 2)
     {
-        if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(0, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--load") == 0) loadSeconds = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--rest") == 0) restSeconds = std::max(0, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--port") == 0) port = std::atoi(argv[i + 1]);
     }
+    if (port <= 0) port = FreeLoopbackPort();
+    const int nginxPort = FreeLoopbackPort();
     if (std::system("wrk --version >/dev/null 2>&1") == -1)
     {
         std::fprintf(stderr, "wrk is needed\n");
@@ -188,66 +230,71 @@ int main(int argc, char** argv)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return server->GetState() == MyHttpServer::State::Listening;
     };
-    if (!startOurs(root))
+    const std::string ours = "http://127.0.0.1:" + std::to_string(port);
+    const std::string theirs = "http://127.0.0.1:" + std::to_string(nginxPort);
+    pid_t nginx = -1;
+    if (seconds > 0)
+    {
+        if (!startOurs(root))
+        {
+            std::fprintf(stderr, "the server does not listen (discovery library missing or port %d taken)\n", port);
+            StopFileSharingServer();
+            fs::remove_all(tmp);
+            return 1;
+        }
+        nginx = StartNginx(tmp + "/nginx", root, nginxPort);
+        std::printf("file-sharing server and nginx%s under wrk over loopback, %d s per run\n",
+                    nginx > 0 ? "" : " (not installed: its column empty)", seconds);
+        std::printf("%-28s %6s %14s %14s\n", "target", "conns", "ours req/s", "nginx req/s");
+        const char* const targets[][3] = {{"index (301 entries)", "/", "/brevlin/"},
+                                          {"4 KB file", "/brevlin/small.wav", "/brevlin/small.wav"}};
+        for (const auto& target : targets)
+            for (int connections : {1, 16, 64})
+            {
+                WrkResult a = RunWrk(ours + target[1], connections, seconds);
+                WrkResult b = nginx > 0 ? RunWrk(theirs + target[2], connections, seconds) : WrkResult{};
+                std::printf("%-28s %6d %14.1f %14s\n", target[0], connections, a.rate,
+                            nginx > 0 ? std::to_string(static_cast<long>(b.rate)).c_str() : "-");
+                if (!a.errors.empty()) std::printf("  ours: %s", a.errors.c_str());
+                if (!b.errors.empty()) std::printf("  nginx: %s", b.errors.c_str());
+                std::fflush(stdout);
+            }
+        StopFileSharingServer();
+        StopNginx(nginx);
+        std::printf("\n");
+    }
+
+    // The 20,000-file tree: a sustained index load, then rest.
+    if (!startOurs(bigRoot))
     {
         std::fprintf(stderr, "the server does not listen (discovery library missing or port %d taken)\n", port);
         StopFileSharingServer();
         fs::remove_all(tmp);
         return 1;
     }
-    pid_t nginx = StartNginx(tmp + "/nginx", root, port + 1);
-    const std::string ours = "http://127.0.0.1:" + std::to_string(port);
-    const std::string theirs = "http://127.0.0.1:" + std::to_string(port + 1);
-    std::printf("file-sharing server and nginx%s under wrk over loopback, %d s per run\n",
-                nginx > 0 ? "" : " (not installed: its column empty)", seconds);
-    std::printf("%-28s %6s %14s %14s\n", "target", "conns", "ours req/s", "nginx req/s");
-    const char* const targets[][3] = {{"index (301 entries)", "/", "/brevlin/"},
-                                      {"4 KB file", "/brevlin/small.wav", "/brevlin/small.wav"}};
-    for (const auto& target : targets)
-        for (int connections : {1, 16, 64})
-        {
-            WrkResult a = RunWrk(ours + target[1], connections, seconds);
-            WrkResult b = nginx > 0 ? RunWrk(theirs + target[2], connections, seconds) : WrkResult{};
-            std::printf("%-28s %6d %14.1f %14s\n", target[0], connections, a.rate,
-                        nginx > 0 ? std::to_string(static_cast<long>(b.rate)).c_str() : "-");
-            if (!a.errors.empty()) std::printf("  ours: %s", a.errors.c_str());
-            if (!b.errors.empty()) std::printf("  nginx: %s", b.errors.c_str());
-            std::fflush(stdout);
-        }
+    nginx = StartNginx(tmp + "/nginx", bigRoot, nginxPort);
+    std::printf("20,000-file tree, index at 64 connections for %d s, then %d s of rest\n", loadSeconds, restSeconds);
+    std::fflush(stdout);
+    // The first page is built before the load, as a user who opened the share has.
+    int32_t pageBytes = 0;
+    if (unsigned char* page = GetFileSharingServer()->GetContent("/", false, &pageBytes)) KxFree(page);
+    Sustained a = LoadAndRest(OwnResidentKb, ours + "/", loadSeconds, restSeconds);
+    std::printf("  ours  (page %d bytes): %8.1f req/s; resident %s before, peak %s, %s after the rest\n", pageBytes,
+                a.load.rate, Megabytes(a.before).c_str(), Megabytes(a.peak).c_str(), Megabytes(a.after).c_str());
+    if (!a.load.errors.empty()) std::printf("  ours: %s", a.load.errors.c_str());
+    std::fflush(stdout);
     StopFileSharingServer();
-    StopNginx(nginx);
-
-    // The 20,000-file tree: peak memory while 64 clients fetch its index.
-    if (!startOurs(bigRoot))
-    {
-        std::fprintf(stderr, "the server does not listen again\n");
-        fs::remove_all(tmp);
-        return 1;
-    }
-    nginx = StartNginx(tmp + "/nginx", bigRoot, port + 1);
-    const long before = StatusKb("/proc/self/status", "VmRSS:");
-    WrkResult a;
-    long oursPeak = PeakDuring([] { return StatusKb("/proc/self/status", "VmRSS:"); },
-                               [&] { a = RunWrk(ours + "/", 64, seconds); });
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const long settled = StatusKb("/proc/self/status", "VmRSS:");
-    WrkResult b;
-    long nginxPeak = 0;
     if (nginx > 0)
     {
         // nginx lists one folder per request: the tree's biggest, all 200 project folders.
-        nginxPeak = PeakDuring([&] { return NginxResidentKb(nginx); },
-                               [&] { b = RunWrk(theirs + "/brevlin/", 64, seconds); });
+        Sustained b = LoadAndRest([&] { return NginxResidentKb(nginx); }, theirs + "/brevlin/", loadSeconds, restSeconds);
+        std::printf("  nginx (all processes): %8.1f req/s; resident %s before, peak %s, %s after the rest\n", b.load.rate,
+                    Megabytes(b.before).c_str(), Megabytes(b.peak).c_str(), Megabytes(b.after).c_str());
+        if (!b.load.errors.empty()) std::printf("  nginx: %s", b.load.errors.c_str());
     }
-    int32_t pageBytes = 0;
-    if (unsigned char* page = GetFileSharingServer()->GetContent("/", false, &pageBytes)) KxFree(page);
-    std::printf("\n20,000-file tree, index at 64 connections (our page %d bytes)\n", pageBytes);
-    std::printf("  ours:  %10.1f req/s, resident %ld KB before, peak %ld KB, %ld KB a second after\n", a.rate, before,
-                oursPeak, settled);
-    if (nginx > 0) std::printf("  nginx: %10.1f req/s, peak resident %ld KB (all its processes)\n", b.rate, nginxPeak);
-    if (!a.errors.empty()) std::printf("  ours: %s", a.errors.c_str());
-    StopFileSharingServer();
     StopNginx(nginx);
+    const bool within = a.peak <= 64 * 1024 && a.after <= 64 * 1024;
+    std::printf("  ours within 64 MB at its peak and after: %s\n", within ? "yes" : "NO");
     fs::remove_all(tmp);
-    return 0;
+    return within ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include "base/KxDialogHooks.h"
 #include "sharing/FileSharing.h"
 #include "sharing/KxBonjour_Dll.h"
+#include "tests/common/FreePort.h"
 #include "tests/toolkit/dialogs/StockDialogTestSupport.h"
 #include "toolkit/gadgets/KxGadget.h"
 
@@ -24,12 +25,20 @@ namespace share_files_dialog_test
 {
 using namespace stockdialogs;
 
+// The port the dialog's server listens on in these tests: free when first
+// asked (the program's own 8080 may be taken by anything).
+int DialogPort()
+{
+    static const int port = FreeLoopbackPort();
+    return port;
+}
+
 bool PortOpen()
 {
     int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(8080);
+    addr.sin_port = htons(static_cast<uint16_t>(DialogPort()));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bool open = connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
     close(s);
@@ -55,6 +64,7 @@ protected:
     {
         MyHttpServerOptions loopback;
         loopback.listenIp = "127.0.0.1";
+        loopback.port = DialogPort();
         SetFileSharingDefaults(loopback);
     }
     ~ShareFilesDialogTest() override
@@ -99,10 +109,12 @@ TEST_F(ShareFilesDialogTest, TheAddressLineFollowsTheDiscoveryLibrary)
         const char* library;
         const char* pattern;
     };
+    // An address another computer can use, or that there is none.
+    const std::string reachable = "http://(10|172\\.(1[6-9]|2[0-9]|3[01])|192\\.168|169\\.254)\\.[0-9.]+:"
+                                  + std::to_string(DialogPort()) + "/|No local network address";
     const Case cases[] = {
         {"/nonexistent/libkxbonjour.so", "Discovery Service Not Found"},
-        // An address another computer can use, or that there is none.
-        {GEMVANE_KXBONJOUR, "http://(10|172\\.(1[6-9]|2[0-9]|3[01])|192\\.168|169\\.254)\\.[0-9.]+:8080/|No local network address"},
+        {GEMVANE_KXBONJOUR, reachable.c_str()},
         {GEMVANE_TEST_BONJOUR_REFUSE, "Not connected"},
     };
     for (const Case& c : cases)
@@ -139,7 +151,7 @@ TEST_F(ShareFilesDialogTest, ATakenPortIsSaidInTheAddressLine)
     setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(8080);
+    addr.sin_port = htons(static_cast<uint16_t>(DialogPort()));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
     ASSERT_EQ(listen(s, 1), 0);
@@ -147,7 +159,7 @@ TEST_F(ShareFilesDialogTest, ATakenPortIsSaidInTheAddressLine)
     ASSERT_NE(d, nullptr);
     Settle();
     DeliverStatus(d);
-    EXPECT_EQ(Address(d), "Not connected: port 8080 is in use");
+    EXPECT_EQ(Address(d), "Not connected: port " + std::to_string(DialogPort()) + " is in use");
     Key(KX_KEY_ESCAPE);
     juce::Thread::sleep(30);
     surface->ProcessEvents();

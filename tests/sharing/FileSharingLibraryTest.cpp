@@ -47,19 +47,6 @@ void ResetRecording(const char* library)
     }
 }
 
-MyHttpServer::State Settle()
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until)
-    {
-        MyHttpServer* server = GetFileSharingServer();
-        if (!server) return MyHttpServer::State::Stopped;
-        if (server->GetState() != MyHttpServer::State::Starting) return server->GetState();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return MyHttpServer::State::Starting;
-}
-
 class FileSharingLibrary : public ::testing::Test
 {
 protected:
@@ -79,7 +66,7 @@ protected:
     void Start(const char* library)
     {
         KxBonjour_Dll::SetPathForTests(library);
-        StartFileSharingServer(nullptr, MyHttpServerOptions{m_tmp + "/quenvar", 8080, "127.0.0.1"});
+        StartFileSharingServer(nullptr, MyHttpServerOptions{m_tmp + "/quenvar", SharePort(), "127.0.0.1"});
     }
     std::string m_tmp;
 };
@@ -95,19 +82,21 @@ TEST_F(FileSharingLibrary, StatusAndListeningFollowTheLibrary)
         const char* calls;  // what the recording library saw by the stop, "" for none
     };
     const std::string missingFile = m_tmp + "/no/such/libkxbonjour.so";
+    const std::string report = "init;report Quenvar Brevlin Windows|local.|" + std::to_string(SharePort())
+                               + "|index.html@HTTPServer;";
+    const std::string refused = report + "deinit;";
+    const std::string accepted = report + "address;deinit;";
     const Case cases[] = {
         {missingFile.c_str(), MyHttpServer::State::NoLibrary, "Discovery Service Not Found", ""},
         {GEMVANE_TEST_BONJOUR_MISSING, MyHttpServer::State::NoLibrary, "Discovery Service Not Found", ""},
-        {GEMVANE_TEST_BONJOUR_REFUSE, MyHttpServer::State::Refused, "",
-         "init;report Quenvar Brevlin Windows|local.|8080|index.html@HTTPServer;deinit;"},
-        {GEMVANE_TEST_BONJOUR_ACCEPT, MyHttpServer::State::Listening, "http://192.168.55.66:8080/",
-         "init;report Quenvar Brevlin Windows|local.|8080|index.html@HTTPServer;address;deinit;"},
+        {GEMVANE_TEST_BONJOUR_REFUSE, MyHttpServer::State::Refused, "", refused.c_str()},
+        {GEMVANE_TEST_BONJOUR_ACCEPT, MyHttpServer::State::Listening, "http://192.168.55.66:8080/", accepted.c_str()},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.library);
         Start(c.library);
-        EXPECT_EQ(Settle(), c.state);
+        EXPECT_EQ(SettledShareState(), c.state);
         EXPECT_EQ(std::string(GetFileSharingStatusText().GetText()), c.status);
         EXPECT_EQ(PortOpen(), c.state == MyHttpServer::State::Listening);
         EXPECT_TRUE(StopFileSharingServer());
@@ -124,11 +113,11 @@ TEST_F(FileSharingLibrary, StatusAndListeningFollowTheLibrary)
 TEST_F(FileSharingLibrary, ASecondStartReplacesTheFirstServer)
 {
     Start(GEMVANE_TEST_BONJOUR_ACCEPT);
-    ASSERT_EQ(Settle(), MyHttpServer::State::Listening);
+    ASSERT_EQ(SettledShareState(), MyHttpServer::State::Listening);
     MyHttpServer* first = GetFileSharingServer();
     Start(GEMVANE_TEST_BONJOUR_ACCEPT);
     EXPECT_NE(GetFileSharingServer(), nullptr);
-    ASSERT_EQ(Settle(), MyHttpServer::State::Listening);  // no "address in use"
+    ASSERT_EQ(SettledShareState(), MyHttpServer::State::Listening);  // no "address in use"
     EXPECT_TRUE(PortOpen());
     EXPECT_EQ(RecordedCalls(GEMVANE_TEST_BONJOUR_ACCEPT).find("deinit;"),
               RecordedCalls(GEMVANE_TEST_BONJOUR_ACCEPT).rfind("deinit;"));  // the first one's, once
@@ -140,18 +129,14 @@ TEST_F(FileSharingLibrary, ASecondStartReplacesTheFirstServer)
 TEST_F(FileSharingLibrary, AConnectionThatSendsNoWholeRequestIsShut)
 {
     KxBonjour_Dll::SetPathForTests(GEMVANE_TEST_BONJOUR_ACCEPT);
-    MyHttpServerOptions options{m_tmp + "/quenvar", 8080, "127.0.0.1"};
+    MyHttpServerOptions options{m_tmp + "/quenvar", SharePort(), "127.0.0.1"};
     options.requestDeadlineMs = 300;
     StartFileSharingServer(nullptr, options);
-    ASSERT_EQ(Settle(), MyHttpServer::State::Listening);
+    ASSERT_EQ(SettledShareState(), MyHttpServer::State::Listening);
     for (const char* sent : {"", "GET / HTTP/1.0\r\n"})
     {
-        int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(8080);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        int s = ConnectFrom("");
+        ASSERT_GE(s, 0);
         send(s, sent, std::strlen(sent), MSG_NOSIGNAL);
         timeval tv{10, 0};
         setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
@@ -173,13 +158,14 @@ TEST_F(FileSharingLibrary, ATakenPortIsNamedInTheStatus)
     setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(8080);
+    addr.sin_port = htons(static_cast<uint16_t>(SharePort()));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
     ASSERT_EQ(listen(s, 1), 0);
     Start(GEMVANE_TEST_BONJOUR_ACCEPT);
-    EXPECT_EQ(Settle(), MyHttpServer::State::ListenFailed);
-    EXPECT_EQ(std::string(GetFileSharingStatusText().GetText()), "Not connected: port 8080 is in use");
+    EXPECT_EQ(SettledShareState(), MyHttpServer::State::ListenFailed);
+    EXPECT_EQ(std::string(GetFileSharingStatusText().GetText()),
+              "Not connected: port " + std::to_string(SharePort()) + " is in use");
     EXPECT_TRUE(StopFileSharingServer());
     close(s);
 }
@@ -192,21 +178,24 @@ TEST_F(FileSharingLibrary, ALibraryOthersCanWriteIsNotLoaded)
     chmod((m_tmp + "/lib").c_str(), 0755);
     chmod(copy.c_str(), 0666);
     Start(copy.c_str());
-    EXPECT_EQ(Settle(), MyHttpServer::State::NoLibrary);
+    EXPECT_EQ(SettledShareState(), MyHttpServer::State::NoLibrary);
     EXPECT_EQ(std::string(GetFileSharingStatusText().GetText()), "Discovery Service Not Found");
     StopFileSharingServer();
     chmod(copy.c_str(), 0644);
     chmod((m_tmp + "/lib").c_str(), 0777);
     Start(copy.c_str());
-    EXPECT_EQ(Settle(), MyHttpServer::State::NoLibrary);  // its folder is open to all
+    EXPECT_EQ(SettledShareState(), MyHttpServer::State::NoLibrary);  // its folder is open to all
 }
 
 // What the stand-in may show: an address of the private ranges or
 // link-local one on the port (another computer of the network can use it),
 // or that there is none; never the loopback address.
-const std::regex kReachableAddress(
-    "http://(10\\.[0-9.]+|172\\.(1[6-9]|2[0-9]|3[01])\\.[0-9.]+|192\\.168\\.[0-9.]+|169\\.254\\.[0-9.]+):8080/"
-    "|No local network address");
+std::regex ReachableAddress(int port)
+{
+    return std::regex(
+        "http://(10\\.[0-9.]+|172\\.(1[6-9]|2[0-9]|3[01])\\.[0-9.]+|192\\.168\\.[0-9.]+|169\\.254\\.[0-9.]+):"
+        + std::to_string(port) + "/|No local network address");
+}
 
 TEST(KxBonjourStandIn, ChecksItsArgumentsAndGivesAnAddressOnThePort)
 {
@@ -227,7 +216,7 @@ TEST(KxBonjourStandIn, ChecksItsArgumentsAndGivesAnAddressOnThePort)
     EXPECT_FALSE(report("Quenvar Brevlin Windows", "local.", 8080, nullptr));
     EXPECT_TRUE(report("Quenvar Brevlin Windows", "local.", 8080, "index.html"));
     std::string text = address();
-    EXPECT_TRUE(std::regex_match(text, kReachableAddress)) << text;
+    EXPECT_TRUE(std::regex_match(text, ReachableAddress(8080))) << text;
     deinit();
     dlclose(handle);
 }
@@ -235,9 +224,9 @@ TEST(KxBonjourStandIn, ChecksItsArgumentsAndGivesAnAddressOnThePort)
 TEST_F(FileSharingLibrary, TheInstalledStandInServes)
 {
     Start(GEMVANE_KXBONJOUR);
-    ASSERT_EQ(Settle(), MyHttpServer::State::Listening);
+    ASSERT_EQ(SettledShareState(), MyHttpServer::State::Listening);
     std::string status = GetFileSharingStatusText().GetText();
-    EXPECT_TRUE(std::regex_match(status, kReachableAddress)) << status;
+    EXPECT_TRUE(std::regex_match(status, ReachableAddress(SharePort()))) << status;
     EXPECT_EQ(Curl("/brevlin/a.brevlin").body, "mix");
 }
 // The threads the user uid runs now (what a thread limit counts).
@@ -284,6 +273,8 @@ public:
         }
         args.push_back(GEMVANE_SHARE_FOLDER_TOOL);
         args.push_back(folder);
+        args.push_back("--port");
+        args.push_back(std::to_string(SharePort()));
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

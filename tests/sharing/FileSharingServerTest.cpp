@@ -30,20 +30,6 @@ const char kHead[] =
     "<html><title>Quenvar Brevlin Windows Files</title><body>Quenvar Brevlin Files on my Windows PC<br><br>";
 
 
-// Waits, bounded, until the server thread has reported and listened or given up.
-MyHttpServer::State SettledState()
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until)
-    {
-        MyHttpServer* server = GetFileSharingServer();
-        if (!server) return MyHttpServer::State::Stopped;
-        if (server->GetState() != MyHttpServer::State::Starting) return server->GetState();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return MyHttpServer::State::Starting;
-}
-
 class FileSharingServer : public ::testing::Test
 {
 protected:
@@ -89,9 +75,9 @@ protected:
             }
         }
         KxBonjour_Dll::SetPathForTests(GEMVANE_TEST_BONJOUR_ACCEPT);
-        MyHttpServerOptions options{s_root, 8080, "127.0.0.1"};
+        MyHttpServerOptions options{s_root, SharePort(), "127.0.0.1"};
         StartFileSharingServer(nullptr, options);
-        ASSERT_EQ(SettledState(), MyHttpServer::State::Listening);
+        ASSERT_EQ(SettledShareState(), MyHttpServer::State::Listening);
     }
 
     static void TearDownTestSuite()
@@ -125,7 +111,7 @@ TEST_F(FileSharingServer, IndexListsArchivesFirstWithEncodedLinksAndPlainLabels)
                                   "<A HREF=\"brevlin/%3Cb%3Ex.mid\">%3Cb%3Ex.mid</a><br>",
                                   "<A HREF=\"brevlin/say%20%22hi%22.kar\">say%20%22hi%22.kar</a><br>",
                                   "<A HREF=\"brevlin/%23%3F.kar\">%23%3F.kar</a><br>",
-                                  "<A HREF=\"brevlin/\xC3\xA9t\xC3\xA9.wav\">\xC3\xA9t\xC3\xA9.wav</a><br>",
+                                  "<A HREF=\"brevlin/%C3%A9t%C3%A9.wav\">\xC3\xA9t\xC3\xA9.wav</a><br>",
                                   "<A HREF=\"brevlin/page.brevlin\">page.brevlin</a><br>",
                                   "<A HREF=\"brevlin/big.wav\">big.wav</a><br>"})
             EXPECT_NE(entries.find(entry), std::string::npos) << entry << "\n" << entries;
@@ -156,24 +142,9 @@ std::string RawRequest(int s, const std::string& request, int timeoutMs)
     return answer;
 }
 
-int Connect()
-{
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(8080);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
-    {
-        close(s);
-        return -1;
-    }
-    return s;
-}
-
 TEST_F(FileSharingServer, ALargeRequestBodyIsRefused)
 {
-    int s = Connect();
+    int s = ConnectFrom("");
     ASSERT_GE(s, 0);
     std::string answer = RawRequest(s,
                                     "POST / HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
@@ -183,45 +154,42 @@ TEST_F(FileSharingServer, ALargeRequestBodyIsRefused)
     EXPECT_EQ(answer.rfind("HTTP/1.0 413", 0), 0u) << answer.substr(0, 80);
 }
 
-TEST_F(FileSharingServer, ConnectionsPastTheBoundWaitForAFreeOne)
+TEST_F(FileSharingServer, WhenEveryAddressHoldsOneANewcomerIsTurnedAwayAtOnce)
 {
-    // Idle connections filling every slot, from addresses each within its own share.
+    // Idle connections filling every slot, one per address: none is busier than the newcomer's.
+    web_server* web = GetFileSharingServer()->GetWebServer();
     std::vector<int> idle;
     for (int i = 0; i < kShareMaxConnections; ++i)
     {
-        int s = ConnectFrom("127.0.0." + std::to_string(10 + i / kShareMaxConnectionsPerPeer));
+        int s = ConnectFrom("127.0.1." + std::to_string(i + 1));
         ASSERT_GE(s, 0);
         idle.push_back(s);
     }
-    // Queued behind the idle ones, it is taken only when one of them ends.
-    int waiting = ConnectFrom("127.0.0.20");
-    ASSERT_GE(waiting, 0);
-    EXPECT_EQ(RawRequest(waiting, "GET / HTTP/1.0\r\n\r\n", 500), "");  // not taken yet
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (web->HeldConnections() < kShareMaxConnections && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(web->HeldConnections(), kShareMaxConnections);
+    int late = ConnectFrom("127.0.2.1");
+    ASSERT_GE(late, 0);
+    EXPECT_EQ(Split(Exchange(late, "GET / HTTP/1.0\r\n\r\n", 10000)).statusLine, "HTTP/1.0 503 Service Unavailable");
+    close(late);
+    EXPECT_EQ(web->HeldConnections(), kShareMaxConnections);  // nobody was cut for it
+    // One leaves: the next newcomer has its slot.
     close(idle.back());
     idle.pop_back();
-    std::string answer = RawRequest(waiting, "", 10000);
-    EXPECT_EQ(answer.rfind("HTTP/1.0 200", 0), 0u) << answer.substr(0, 80);
-    close(waiting);
+    int next = ConnectFrom("127.0.2.2");
+    ASSERT_GE(next, 0);
+    until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string status;
+    while (status != "HTTP/1.0 200 OK" && std::chrono::steady_clock::now() < until)
+    {
+        status = Split(Exchange(next, "GET /brevlin/x.zip HTTP/1.0\r\n\r\n", 10000)).statusLine;
+        close(next);
+        next = status == "HTTP/1.0 200 OK" ? -1 : ConnectFrom("127.0.2.2");
+    }
+    EXPECT_EQ(status, "HTTP/1.0 200 OK");
+    if (next >= 0) close(next);
     for (int s : idle) close(s);
-}
-
-// The status line of an answer, and its head and body apart.
-struct RawAnswer
-{
-    std::string statusLine;
-    std::string head;
-    std::string body;
-};
-
-RawAnswer Split(const std::string& answer)
-{
-    RawAnswer out;
-    size_t line = answer.find("\r\n");
-    out.statusLine = answer.substr(0, line);
-    size_t end = answer.find("\r\n\r\n");
-    out.head = answer.substr(0, end == std::string::npos ? answer.size() : end + 2);
-    if (end != std::string::npos) out.body = answer.substr(end + 4);
-    return out;
 }
 
 std::string MachineName()
@@ -367,7 +335,7 @@ TEST_F(FileSharingServer, StalledDownloadsFromOnePeerLeaveTheShareToOthers)
     std::vector<int> stalled;
     for (int i = 0; i < kShareMaxConnectionsPerPeer + 8; ++i)
     {
-        int s = ConnectFrom("127.0.0.1", 8080, 4096);
+        int s = ConnectFrom("127.0.0.1", SharePort(), 4096);
         ASSERT_GE(s, 0);
         const std::string request = "GET /brevlin/big.wav HTTP/1.0\r\n\r\n";
         send(s, request.data(), request.size(), MSG_NOSIGNAL);
@@ -503,7 +471,7 @@ TEST_F(FileSharingServer, OnlyLocalNetworkPeersAreServed)
     for (Case c : {Case{"203.0.113.7", 403}, Case{"2001:db8::1", 403}, Case{"192.168.1.5", 200},
                    Case{"fe80::1", 200}, Case{"::ffff:10.0.0.2", 200}})
     {
-        dlib::incoming_things incoming(c.ip, "127.0.0.1", 40000, 8080);
+        dlib::incoming_things incoming(c.ip, "127.0.0.1", 40000, static_cast<unsigned short>(SharePort()));
         incoming.path = "/";
         dlib::outgoing_things outgoing;
         std::string body = server->GetWebServer()->on_request(incoming, outgoing);
@@ -523,17 +491,11 @@ TEST(FileSharingStop, ADownloadEndsWithTheServerAndTheStopDoesNotWait)
         for (int i = 0; i < 50; ++i) big << block;
     }
     KxBonjour_Dll::SetPathForTests(GEMVANE_TEST_BONJOUR_ACCEPT);
-    StartFileSharingServer(nullptr, MyHttpServerOptions{tmp + "/quenvar", 8080, "127.0.0.1"});
-    ASSERT_EQ(SettledState(), MyHttpServer::State::Listening);
+    StartFileSharingServer(nullptr, MyHttpServerOptions{tmp + "/quenvar", SharePort(), "127.0.0.1"});
+    ASSERT_EQ(SettledShareState(), MyHttpServer::State::Listening);
 
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    int small = 4096;
-    setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(8080);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    int s = ConnectFrom("", SharePort(), 4096);
+    ASSERT_GE(s, 0);
     const char request[] = "GET /brevlin/big.wav HTTP/1.0\r\n\r\n";
     ASSERT_EQ(send(s, request, sizeof(request) - 1, 0), static_cast<ssize_t>(sizeof(request) - 1));
     char first[1024];
@@ -565,8 +527,8 @@ TEST(FileSharingStop, StoppingWhileManyClientsAskEndsCleanly)
     KxBonjour_Dll::SetPathForTests(GEMVANE_TEST_BONJOUR_ACCEPT);
     for (int round = 0; round < 3; ++round)
     {
-        StartFileSharingServer(nullptr, MyHttpServerOptions{tmp + "/quenvar", 8080, "127.0.0.1"});
-        ASSERT_EQ(SettledState(), MyHttpServer::State::Listening);
+        StartFileSharingServer(nullptr, MyHttpServerOptions{tmp + "/quenvar", SharePort(), "127.0.0.1"});
+        ASSERT_EQ(SettledShareState(), MyHttpServer::State::Listening);
         std::atomic<bool> asking{true};
         std::atomic<int> answered{0};
         std::vector<std::thread> clients;

@@ -60,8 +60,29 @@ TEST(SharePath, LinksEncodeWhatBreaksAnAddressAndLabelsDropTheMakerPrefix)
     EXPECT_EQ(ShareLinkLabel("brevlin/my%20mix.brevlin"), "my%20mix.brevlin");
     EXPECT_EQ(ShareLinkLabel("/Quenvar/BREVLIN/x.wav"), "x.wav");
     EXPECT_EQ(ShareLinkLabel("sylbrin/x.wav"), "sylbrin/x.wav");
+    // Bytes past ASCII: the link names them exactly; its text shows UTF-8 as
+    // it is and U+FFFD for each byte that is no character.
+    struct Case
+    {
+        const char* relative;
+        const char* link;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"caf\xE9 1.wav", "caf%E9%201.wav", "caf\xEF\xBF\xBD%201.wav"},
+        {"\xC3\xA9t\xC3\xA9.wav", "%C3%A9t%C3%A9.wav", "\xC3\xA9t\xC3\xA9.wav"},
+        {"\xF0\x9F\x8E\xB5#.mid", "%F0%9F%8E%B5%23.mid", "\xF0\x9F\x8E\xB5%23.mid"},
+        {"cut \xE2\x82.wav", "cut%20%E2%82.wav", "cut%20\xEF\xBF\xBD\xEF\xBF\xBD.wav"},
+        {"\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80", "%C0%AF%20%ED%A0%80%20%F4%90%80%80",
+         "\xEF\xBF\xBD\xEF\xBF\xBD%20\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD%20\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(ShareEncodeLink(c.relative), c.link) << c.relative;
+        EXPECT_EQ(ShareLinkText(c.relative), c.text) << c.relative;
+    }
     // Every encoded link decodes back to its path.
-    for (const char* name : {"my mix.brevlin", "a%\"<>#?.kar", "\xC3\xA9.wav"})
+    for (const char* name : {"my mix.brevlin", "a%\"<>#?.kar", "\xC3\xA9.wav", "caf\xE9\xFF.wav"})
     {
         std::string back;
         ASSERT_TRUE(ShareDecodeRequestPath("/" + ShareEncodeLink(name), back)) << name;

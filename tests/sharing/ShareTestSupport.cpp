@@ -6,12 +6,23 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+#include "sharing/FileSharing.h"
+#include "tests/common/FreePort.h"
+
+int SharePort()
+{
+    static const int port = FreeLoopbackPort();
+    return port;
+}
 
 std::string MakeTempFolder()
 {
@@ -153,4 +164,28 @@ long ResidentKb()
 long PeakResidentKb()
 {
     return StatusKb("VmHWM:");
+}
+
+RawAnswer Split(const std::string& answer)
+{
+    RawAnswer out;
+    size_t line = answer.find("\r\n");
+    out.statusLine = answer.substr(0, line);
+    size_t end = answer.find("\r\n\r\n");
+    out.head = answer.substr(0, end == std::string::npos ? answer.size() : end + 2);
+    if (end != std::string::npos) out.body = answer.substr(end + 4);
+    return out;
+}
+
+MyHttpServer::State SettledShareState()
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until)
+    {
+        MyHttpServer* server = GetFileSharingServer();
+        if (!server) return MyHttpServer::State::Stopped;
+        if (server->GetState() != MyHttpServer::State::Starting) return server->GetState();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return MyHttpServer::State::Starting;
 }

@@ -5,9 +5,9 @@
   share_waiting.png  the dialog just opened from the export menu: its light
                      face over the grid, "Waiting..." in the address line;
   share_address.png  after the first second: the title, "Brevlin share
-                     address:" and the stand-in's "http://...:8080/" (or
+                     address:" and the stand-in's "http://...:PORT/" (or
                      "No local network address" on a machine without one);
-  share_index.html   curl on 127.0.0.1:8080 while it was open: the index of
+  share_index.html   curl on 127.0.0.1:PORT while it was open: the index of
                      the home's maker folder with the shared mix's link;
   share_closed.png   after a real Escape: the grid as before, and curl was
                      refused (share_after.html.rc 7);
@@ -15,7 +15,8 @@
                      Service Not Found", and the port stayed closed.
 Texts are the tool's own report (share.log: "text NAME=TEXT" lines, in the
 order the steps printed them: the address while waiting, then the title, the
-label and the address, then the address without a library).
+label and the address, then the address without a library); PORT is the free
+port the tool chose for the share ("share port PORT").
 
 usage: check_mixer_share.py FOLDER"""
 import os
@@ -46,6 +47,19 @@ def read_texts(folder):
     except OSError:
         pass
     return texts
+
+
+def read_port(folder):
+    """The port the tool's share listened on, or None."""
+    try:
+        with open(os.path.join(folder, "share.log"), encoding="utf-8", errors="replace") as f:
+            for line in f:
+                m = re.match(r"share port (\d+)$", line.rstrip("\n"))
+                if m:
+                    return int(m.group(1))
+    except OSError:
+        pass
+    return None
 
 
 def light(rgb):
@@ -86,8 +100,10 @@ def main():
     check(label == "Brevlin share address:", "share_address: label reads %r" % label)
     address = texts[3][1]
     # An address another computer can use, or that the machine has none.
-    check(re.fullmatch(r"http://\d+\.\d+\.\d+\.\d+:8080/|No local network address", address) is not None,
-          "share_address: address line reads %r" % address)
+    port = read_port(folder)
+    check(port is not None and port > 0, "share.log: no share port")
+    check(re.fullmatch(r"http://\d+\.\d+\.\d+\.\d+:%s/|No local network address" % port, address) is not None,
+          "share_address: address line reads %r (port %r)" % (address, port))
 
     check(read_rc(folder, "share_index.html") == 0, "curl while open: exit %r" % read_rc(folder, "share_index.html"))
     try:

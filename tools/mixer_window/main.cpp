@@ -53,7 +53,7 @@
 //                  "panel" or "none" runs; fails after ten seconds
 //   startscreen    (first step only) keeps the start screen up; without it the
 //                  tool ends the start screen before the first step
-//   fetch:FILE     curl http://127.0.0.1:8080/ into FILE, curl's exit code into FILE.rc
+//   fetch:FILE     curl the share's index (127.0.0.1, its port) into FILE, curl's exit code into FILE.rc
 //   sharelib:none  the file sharing binds no discovery library from now on
 // --share-library binds the file sharing's discovery library from PATH
 // instead of the stand-in the build made (or, without that file, the one
@@ -122,6 +122,7 @@
 #include "program/GemvaneProgramSetUp.h"
 #include "sharing/FileSharing.h"
 #include "sharing/KxBonjour_Dll.h"
+#include "tests/common/FreePort.h"
 #include "mixer_dialogs/chooser/Brevlin_SampleBrowse.h"
 #include "toolkit/dialogs/KxDialog_FolderSelectorDialog.h"
 #include "toolkit/gadgets/controls/KxGadget_Button.h"
@@ -233,9 +234,15 @@ public:
         if (!args.contains("--share-library") && juce::File(GEMVANE_BUILT_KXBONJOUR).existsAsFile())
             KxBonjour_Dll::SetPathForTests(GEMVANE_BUILT_KXBONJOUR);
         if (!std::getenv("GEMVANE_AUDIO")) setenv("GEMVANE_AUDIO", "null", 1);
+        // The share listens on a free port of the loopback (the program's
+        // 8080 may be taken by anything); the log names it for the checks.
         MyHttpServerOptions sharing;
         sharing.listenIp = "127.0.0.1";
+        sharing.port = FreeLoopbackPort();
         SetFileSharingDefaults(sharing);
+        std::printf("share port %d\n", sharing.port);
+        std::fflush(stdout);
+        m_sharePort = sharing.port;
 
         // The effect and synthesizer classes: without them the engine has no output unit and plays nothing.
         VosSynthSetUp();
@@ -668,7 +675,8 @@ private:
     {
         const std::string file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(name))
                                      .getFullPathName().toStdString();
-        std::vector<std::string> args = {"curl", "-s", "--max-time", "10", "-o", file, "http://127.0.0.1:8080/"};
+        std::vector<std::string> args = {"curl", "-s", "--max-time", "10", "-o", file,
+                                         "http://127.0.0.1:" + std::to_string(m_sharePort) + "/"};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -683,6 +691,7 @@ private:
     }
 
     std::unique_ptr<KxContext> m_context;
+    int m_sharePort = 0;  // where the share listens
     std::unique_ptr<VosContext> m_sound;
     std::unique_ptr<VosToolkitServices> m_services;
     KxNda* m_registration = nullptr;
