@@ -11,6 +11,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 # (tests/plugin/hosts: Ardour's scanner and headless Lua session, MusE's scanner).
 # nginx is the peer the sharing benchmark (bench/share_server) runs beside the
 # server, from a configuration of its own in a temporary folder.
+# chromium is the browser the sharing check downloads a name that is not UTF-8 with.
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -22,7 +23,7 @@ PACKAGES=(
   xvfb xauth xdg-utils zip unzip xdotool x11-utils x11-apps xclip desktop-file-utils openbox
   timgm6mb-soundfont fluidsynth python3 python3-mido sox locales
   gigtools libgig-dev fonts-dejavu-core vorbis-tools
-  ardour muse
+  ardour muse chromium
 )
 
 missing=()
