@@ -153,13 +153,34 @@ def scenario_switches(app, work):
     s = Session(app, os.path.join(work, "home"))
     docs = os.path.join(s.home, "Documents")
     os.makedirs(docs, exist_ok=True)
-    for args in (["-psn_0"], [os.path.join(docs, "a.gemvane"), os.path.join(docs, "b.gemvane")]):
+    named = [os.path.join(docs, n) for n in ("a.gemvane", "b.gemvane")]
+    for path in named:
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(KICK)
+    for args in (["-psn_0"], named):
         found = s.start(*args)
         check(len(found) == 1, "%s: one window and nothing else (%d)" % (" ".join(args), len(found)))
         time.sleep(1.0)
         check(len(s.windows()) == 1, "%s: no message shows" % " ".join(args))
         if found:
             check(s.close_by_button(found[0]) == 0, "%s: clean exit" % " ".join(args))
+    # A named file that is missing is told, as File > Open tells it; the window stays.
+    missing = os.path.join(docs, "missing.gemvane")
+    found = s.start(missing)
+    sizes = sorted(((s.geometry(w)[2] * s.geometry(w)[3], w) for w in found), reverse=True)
+    check(len(found) == 2, "a missing file named on the command line: the window and one message (%d)" % len(found))
+    if len(found) == 2:
+        window, box = sizes[0][1], sizes[1][1]
+        bx, by, bw, bh = s.geometry(box)
+        subprocess.run(["xdotool", "mousemove", str(bx + bw // 2), str(by + bh - 25)], check=True)
+        subprocess.run(["xdotool", "mousedown", "1"], check=True)
+        time.sleep(0.08)
+        subprocess.run(["xdotool", "mouseup", "1"], check=True)
+        deadline = time.time() + 20
+        while time.time() < deadline and len(s.windows()) > 1:
+            time.sleep(0.2)
+        check(len(s.windows()) == 1, "one window once the message is closed")
+        check(s.close_by_button(window) == 0, "clean exit after the message")
 
 
 KICK = ('{"n":[{"F":[]},{"f":[6,292]},{"h":[5,293]},{"r":[8,294]},{"s":[7,295]},{"p":[10,120,11,0]},'
