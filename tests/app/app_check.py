@@ -153,11 +153,10 @@ def scenario_switches(app, work):
     s = Session(app, os.path.join(work, "home"))
     docs = os.path.join(s.home, "Documents")
     os.makedirs(docs, exist_ok=True)
-    named = [os.path.join(docs, n) for n in ("a.gemvane", "b.gemvane")]
-    for path in named:
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(KICK)
-    for args in (["-psn_0"], named):
+    named = os.path.join(docs, "my song.gemvane")
+    with open(named, "w", encoding="utf-8") as f:
+        f.write(KICK)
+    for args in (["-psn_0"], [named]):
         found = s.start(*args)
         check(len(found) == 1, "%s: one window and nothing else (%d)" % (" ".join(args), len(found)))
         time.sleep(1.0)
