@@ -11,13 +11,11 @@ with a close button that closes it.
 usage: save_check.py GEMVANE_APP
 Screenshots are left in the working folder."""
 import os
-import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x_session import (Session, check, failures, network_frame, new_windows, run_on_own_display,  # noqa: E402
+from x_session import (Session, check, network_frame, new_windows, scenario_main,  # noqa: E402
                        wait_frame, xdo)
 from menu_check import area_top  # noqa: E402
 
@@ -337,20 +335,7 @@ SCENARIOS = {"names": scenario_written_name, "rules": scenario_rules_then_quit, 
 
 
 def main():
-    if len(sys.argv) >= 3 and sys.argv[1] == "--inner":
-        app = os.path.abspath(sys.argv[2])
-        for name in sys.argv[3:] or list(SCENARIOS):
-            work = tempfile.mkdtemp(prefix="gemvane_saves_")
-            print("---- " + name)
-            try:
-                SCENARIOS[name](app, work)
-            finally:
-                shutil.rmtree(work, ignore_errors=True)
-        return 1 if failures else 0
-    if len(sys.argv) < 2:
-        print(__doc__)
-        return 2
-    return run_on_own_display("1920x1080", [sys.executable, os.path.abspath(__file__), "--inner", *sys.argv[1:]])
+    return scenario_main(__doc__, SCENARIOS, "gemvane_saves_", "----")
 
 
 if __name__ == "__main__":

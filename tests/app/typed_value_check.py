@@ -12,14 +12,12 @@ every core is kept busy (the figure is printed).
 usage: typed_value_check.py GEMVANE_APP [cells|early]
 Screenshots of failed steps are left in the working folder."""
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x_session import Session, check, failures, run_on_own_display, wait_until, xdo  # noqa: E402
+from x_session import Session, check, scenario_main, wait_until, xdo  # noqa: E402
 
 KICK = ('{"n":[{"F":[]},{"f":[6,292]},{"h":[5,293]},{"r":[8,294]},{"s":[7,295]},{"p":[10,120,11,0]},'
         '{"vKick":[46,0,48,137,51,"<100 B 60 1 60 1 60 1 60 1>",65,"0-100%=100",69,"Fixed Pattern"]}]}')
@@ -264,20 +262,7 @@ SCENARIOS = {"cells": scenario_cells, "early": scenario_early}
 
 
 def main():
-    if len(sys.argv) >= 3 and sys.argv[1] == "--inner":
-        app = os.path.abspath(sys.argv[2])
-        for name in sys.argv[3:] or list(SCENARIOS):
-            work = tempfile.mkdtemp(prefix="gemvane_typed_")
-            print("==== " + name)
-            try:
-                SCENARIOS[name](app, work)
-            finally:
-                shutil.rmtree(work, ignore_errors=True)
-        return 1 if failures else 0
-    if len(sys.argv) < 2:
-        print(__doc__)
-        return 2
-    return run_on_own_display("1920x1080", [sys.executable, os.path.abspath(__file__), "--inner", *sys.argv[1:]])
+    return scenario_main(__doc__, SCENARIOS, "gemvane_typed_", "====")
 
 
 if __name__ == "__main__":

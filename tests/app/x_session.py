@@ -3,7 +3,10 @@ current (virtual) display, the pass/fail log, X input through xdotool and a
 private Xvfb to run a check on."""
 import glob
 import os
+import shutil
 import subprocess
+import sys
+import tempfile
 import time
 
 from xwd_image import XwdImage
@@ -287,3 +290,23 @@ class Report:
     def texts(self):
         """Every title, value and widget text, for messages."""
         return [t for _, t, v, _ in self.ui() for t in (t, v) if t] + [t for t, _ in self.widgets().values() if t]
+
+
+def scenario_main(doc, scenarios, prefix, heading):
+    """A check's entry: `--inner APP [NAMES]` runs the named scenarios (all by
+    default), each in a fresh folder, on the display it has; `APP [NAMES]` runs
+    that on a display of its own. 1 when any check failed."""
+    if len(sys.argv) >= 3 and sys.argv[1] == "--inner":
+        app = os.path.abspath(sys.argv[2])
+        for name in sys.argv[3:] or list(scenarios):
+            work = tempfile.mkdtemp(prefix=prefix)
+            print(heading + " " + name)
+            try:
+                scenarios[name](app, work)
+            finally:
+                shutil.rmtree(work, ignore_errors=True)
+        return 1 if failures else 0
+    if len(sys.argv) < 2:
+        print(doc)
+        return 2
+    return run_on_own_display("1920x1080", [sys.executable, os.path.abspath(sys.argv[0]), "--inner", *sys.argv[1:]])
