@@ -3,6 +3,7 @@
 // again by itself when the mixer ends the capture, closing while recording,
 // record acting as stop, a capture ended on opening, the audio-only list, no
 // input device, the microphone-dialog flag and the cell pick of record mode 9.
+#include <algorithm>
 #include <chrono>
 #include <regex>
 #include <thread>
@@ -176,14 +177,18 @@ TEST_F(MicRecordDialogTest, ClosingWhileRecordingAsksAndRecordActsAsStop)
     Pump();
     EXPECT_FALSE(capture->IsActive());
     EXPECT_FALSE(Alive(d));
-    // Takes of one second share their name (the mixer replaces it): the last is whole.
-    const std::vector<std::string> files = Files("*.wav");
+    // Takes of one second share their name (the mixer replaces it). Every take is a
+    // readable file; one stopped at once may hold no samples (on a slow machine the
+    // takes fall in different seconds); the last, stopped by OK, is whole.
+    std::vector<std::string> files = Files("*.wav");
     ASSERT_FALSE(files.empty());
+    std::sort(files.begin(), files.end());  // the names end in the take's time
     for (const std::string& f : files)
     {
         const std::string info = RunTool("soxi '" + Recordings() + "/" + f + "' 2>&1");
         EXPECT_EQ("1", ToolValue(info, "Channels")) << info;
-        EXPECT_GT(std::atol(RunTool("soxi -s '" + Recordings() + "/" + f + "'").c_str()), 0) << info;
+        if (f == files.back())
+            EXPECT_GT(std::atol(RunTool("soxi -s '" + Recordings() + "/" + f + "'").c_str()), 0) << info;
     }
 }
 
