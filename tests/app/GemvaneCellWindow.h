@@ -128,23 +128,17 @@ inline void WaitForMenusGone()
 // Clicks the item of the popup menu on screen, once it shows.
 inline bool ClickMenuItem(const juce::String& text)
 {
-    for (int attempt = 0; attempt < 150; ++attempt)
+    // A loaded display opens the menu late: waited for by time, not by turns.
+    if (!PumpUntil([&text] { return FindShownMenuItem(text) != nullptr; })) return false;
+    Pump(300);  // menus ignore clicks for a moment after they open
+    // A loaded display may bring the click while the menu still
+    // ignores it: clicked again while the item shows, a few times.
+    for (int click = 0; click < 3; ++click)
     {
-        if (FindShownMenuItem(text) != nullptr)
-        {
-            Pump(300);  // menus ignore clicks for a moment after they open
-            // A loaded display may bring the click while the menu still
-            // ignores it: clicked again while the item shows, a few times.
-            for (int click = 0; click < 3; ++click)
-            {
-                juce::Component* item = FindShownMenuItem(text);
-                if (item == nullptr) return click > 0;
-                if (!ClickAt(*item, item->getWidth() / 2, item->getHeight() / 2)) return false;
-                if (PumpUntil([&text] { return FindShownMenuItem(text) == nullptr; }, 2000)) return true;
-            }
-            return false;
-        }
-        Pump(20);
+        juce::Component* item = FindShownMenuItem(text);
+        if (item == nullptr) return click > 0;
+        if (!ClickAt(*item, item->getWidth() / 2, item->getHeight() / 2)) return false;
+        if (PumpUntil([&text] { return FindShownMenuItem(text) == nullptr; }, 5000)) return true;
     }
     return false;
 }

@@ -57,13 +57,18 @@ constexpr int kInputDelayMs = 100;
 
 WindowScript::WindowScript(const char* tool, const char* homeName) : m_tool(tool), m_homeName(homeName) {}
 
-WindowScript::~WindowScript() = default;
+WindowScript::~WindowScript()
+{
+    if (m_pointerListened) juce::Desktop::getInstance().removeGlobalMouseListener(&m_pointer);
+}
 
 void WindowScript::SetWindow(Kx2dComponent_Juce* component, VosContext* sound, KxWidget* home)
 {
     m_component = component;
     m_sound = sound;
     m_home = home;
+    if (!m_pointerListened) juce::Desktop::getInstance().addGlobalMouseListener(&m_pointer);
+    m_pointerListened = true;
 }
 
 void WindowScript::StartScript(const juce::StringArray& steps, int first, int delayMs)
@@ -195,10 +200,16 @@ bool WindowScript::RunStep(const std::string& step, int* delay)
     }
     else if ((name == "xgadgetdown" || name == "xgadgetmove") && GadgetPoint(value, &at))
     {
-        std::vector<std::string> args = {"mousemove", std::to_string(at.x), std::to_string(at.y)};
-        if (name == "xgadgetdown") args.insert(args.end(), {"mousedown", "1"});
-        if (!RunXdotool(args)) return false;
-        *delay = kInputDelayMs;
+        const bool press = name == "xgadgetdown";
+        if (IsFirstPoll())
+        {
+            std::vector<std::string> args = {"mousemove", std::to_string(at.x), std::to_string(at.y)};
+            if (press) args.insert(args.end(), {"mousedown", "1"});
+            if (!RunXdotool(args)) return false;
+        }
+        // A loaded display delivers the events late: what comes next (a
+        // snapshot, a release) waits until the window has handled them.
+        return Poll(m_pointer.at == at && (!press || m_pointer.down), delay);
     }
     else if (name == "loggadget" && !value.empty())
     {

@@ -17,7 +17,8 @@
 //   xgadget:NAME     a real X click at the centre of the top dialog's gadget NAME
 //   xgadgetdown:NAME,PX,PY  a real X press at PX %, PY % of the gadget's width
 //                    and height; xgadgetmove:NAME,PX,PY the pointer moved there
-//                    (a drag while pressed)
+//                    (a drag while pressed); both go on once the window has
+//                    handled the pointer there
 //   loggadget:NAME   prints "gadget NAME x=X y=Y w=W h=H" (window pixels)
 //   logtext:NAME     prints "text NAME=TEXT": what the top dialog's gadget NAME shows
 //   logtop           prints "top NAME" and what the tool adds for that dialog
@@ -105,8 +106,22 @@ private:
     // The window's point at PX %, PY % of the gadget NAME; false without it.
     bool GadgetPoint(const std::string& value, juce::Point<int>* at) const;
 
+    // The last pointer event the window handled: screen point, button down.
+    struct PointerSeen : juce::MouseListener
+    {
+        juce::Point<int> at{-1, -1};
+        bool down = false;
+        void Take(const juce::MouseEvent& e) { at = e.getScreenPosition(); down = e.mods.isLeftButtonDown(); }
+        void mouseMove(const juce::MouseEvent& e) override { Take(e); }
+        void mouseDrag(const juce::MouseEvent& e) override { Take(e); }
+        void mouseDown(const juce::MouseEvent& e) override { Take(e); }
+        void mouseUp(const juce::MouseEvent& e) override { Take(e); }
+    };
+
     std::string m_tool;
     std::string m_homeName;
+    PointerSeen m_pointer;
+    bool m_pointerListened = false;
     Kx2dComponent_Juce* m_component = nullptr;
     VosContext* m_sound = nullptr;
     KxWidget* m_home = nullptr;
