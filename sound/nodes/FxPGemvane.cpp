@@ -62,15 +62,10 @@ FxPGemvane::~FxPGemvane()
     delete m_events;
     if (m_document)
     {
-        // Out of the render's reach under the sound lock, then deleted without
-        // it: the render waits on that lock, and a large document takes long
-        // to delete.
         LockSound();
-        Gemvane_File* document = m_document;
-        m_document = nullptr;
+        Gemvane_File* document = ReplaceDocument(nullptr);
         UnlockSound();
-        document->SetLock(nullptr);
-        delete document;
+        DeleteDocument(document);
     }
     m_feedback.Clear();
 }
@@ -94,6 +89,25 @@ void FxPGemvane::UnlockSound()
         m_sound->Unlock();
 }
 
+Gemvane_File* FxPGemvane::ReplaceDocument(Gemvane_File* next)
+{
+    Gemvane_File* previous = m_document;
+    m_document = next;
+    m_startPending = false;
+    return previous == m_building ? nullptr : previous;
+}
+
+void FxPGemvane::DeleteDocument(Gemvane_File* document)
+{
+    // Out of the render's reach already, so deleted without the lock it
+    // waits on: a large document takes long to delete.
+    if (document)
+    {
+        document->SetLock(nullptr);
+        delete document;
+    }
+}
+
 bool FxPGemvane::Init(const VosFxInitRecord* record)
 {
     m_initRecord = VosFxInitRecord{};
@@ -101,9 +115,9 @@ bool FxPGemvane::Init(const VosFxInitRecord* record)
     if (m_document)
     {
         LockSound();
-        delete m_document;
-        m_document = nullptr;
+        Gemvane_File* document = ReplaceDocument(nullptr);
         UnlockSound();
+        DeleteDocument(document);
     }
     m_pieceLength = 0;
     m_ended = 0;
@@ -149,43 +163,72 @@ void FxPGemvane::TakePieceEnd()
 
 int32_t FxPGemvane::SetFormat(const VosFxFormat* format)
 {
+    VosFxFormat next = m_format;
     if (format)
     {
         int32_t size = format->size;
         if (size < 0)
             size = 0;
-        if (size > static_cast<int32_t>(sizeof m_format))
-            size = sizeof m_format;
-        m_format = VosFxFormat{};
-        std::memcpy(&m_format, format, static_cast<size_t>(size));
+        if (size > static_cast<int32_t>(sizeof next))
+            size = sizeof next;
+        next = VosFxFormat{};
+        std::memcpy(&next, format, static_cast<size_t>(size));
     }
+    // The render reads the format and the time every block.
+    LockSound();
+    m_format = next;
     m_blockMs = m_format.sampleRate > 0 ? 1000.0 * m_format.framesPerBlock / m_format.sampleRate : 0.0;
     m_elapsedMs = 0;
-    if (!m_document)
-        return 0;
-    LockSound();
-    const bool idle = m_playing == 0;
-    UnlockSound();
-    if (!idle)
+    Gemvane_File* document = m_document;
+    if (document && m_playing != 0)
     {
-        m_document->StartPlaying(m_feedbackWanted);
+        // The render plays this document: it waits while the state is built anew.
+        document->StartPlaying(m_feedbackWanted);
+        TakePieceEnd();
     }
-    else
+    // Nothing to build, built just now, or another SetFormat builds it already.
+    if (!document || m_playing != 0 || m_building == document)
     {
-        // No render reads the document before a start, so its playing state
-        // is built under the document's own lock, not the sound lock the
-        // render waits on every block (a large document takes long), and
-        // draws from a generator of its own, never the one a render beside
-        // it draws from.
+        UnlockSound();
+        return 0;
+    }
+    m_building = document;
+    m_startPending = false;
+    UnlockSound();
+    {
+        // No render, start or stop reaches the document while m_building
+        // names it, so its playing state is built under the document's own
+        // lock, not the sound lock the render waits on every block (a large
+        // document takes long), and draws from a generator of its own, never
+        // the one a render beside it draws from.
         KxRandom draws;
         draws.SetSeed(kIdleBuildSeed);
         const ZnEngineRandomScope random(&draws);
-        m_document->SetLock(nullptr);
-        m_document->StartPlaying(m_feedbackWanted);
-        m_document->SetLock(m_sound ? &m_soundLock : nullptr);
+        document->SetLock(nullptr);
+        document->StartPlaying(m_feedbackWanted);
+        document->SetLock(m_sound ? &m_soundLock : nullptr);
     }
-    if (m_document->GetPlayingFile())
+    LockSound();
+    m_building = nullptr;
+    Gemvane_File* replaced = nullptr;
+    if (m_document == document)
+    {
         TakePieceEnd();
+        // A start that came meanwhile plays the state just built, as a start now would.
+        if (m_startPending)
+        {
+            m_playing = 1;
+            m_elapsedMs = 0;
+            m_ended = 0;
+        }
+    }
+    else
+    {
+        replaced = document;
+    }
+    m_startPending = false;
+    UnlockSound();
+    DeleteDocument(replaced);
     return 0;
 }
 
@@ -197,7 +240,11 @@ int32_t FxPGemvane::SetParameter(int32_t id, int64_t value)
         return 0;
     case kParamStart:
         LockSound();
-        if (m_playing == 0 && m_document)
+        if (m_playing == 0 && m_document && m_document == m_building)
+        {
+            m_startPending = true;
+        }
+        else if (m_playing == 0 && m_document)
         {
             m_playing = 1;
             m_elapsedMs = 0;
@@ -210,8 +257,9 @@ int32_t FxPGemvane::SetParameter(int32_t id, int64_t value)
         return 0;
     case kParamStop:
         LockSound();
-        if (m_document)
+        if (m_document && m_document != m_building)
             m_document->StopPlaying(nullptr);
+        m_startPending = false;
         if (m_events)
             m_events->Clear();
         m_ended = 0;
@@ -291,8 +339,7 @@ bool FxPGemvane::LoadDocument(const char* bytes, int32_t length)
     m_pieceLength = 0;
     m_ended = 0;
     m_playing = 0;
-    Gemvane_File* previous = m_document;
-    m_document = document;
+    Gemvane_File* previous = ReplaceDocument(document);
     if (m_events)
         m_events->Clear();
     TKxElementList<Gemvane_File_ObjectInstance>* pieces = document->GetInstanceList(kPieceType);
@@ -309,12 +356,7 @@ bool FxPGemvane::LoadDocument(const char* bytes, int32_t length)
         m_pieceLength = static_cast<int32_t>(static_cast<uint32_t>(value * 1000));
     }
     UnlockSound();
-    // Out of the render's reach now: deleted without the lock it waits on.
-    if (previous)
-    {
-        previous->SetLock(nullptr);
-        delete previous;
-    }
+    DeleteDocument(previous);
     return true;
 }
 

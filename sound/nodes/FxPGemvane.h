@@ -8,7 +8,10 @@
 // from the user interface or the player. All of them hold the sound lock of
 // the VosContext, which is also the document's lock, but only while the render
 // may reach what they change: a document is built (SetFormat before a start)
-// and deleted outside it. GetInfo and the accessors take no lock.
+// and deleted outside it. A start during that build takes effect when it
+// ends (a stop meanwhile drops it), neither touching the document, and a
+// document replaced meanwhile is deleted by the build. GetInfo and the
+// accessors take no lock.
 #include <cstdint>
 
 #include "base/KxElementList.h"
@@ -108,6 +111,11 @@ private:
 
     void LockSound();
     void UnlockSound();
+    // Under the sound lock: puts `next` in the document's place and returns
+    // the previous one for the caller to delete without the lock (DeleteDocument),
+    // or null when SetFormat is still building it (that build deletes it).
+    Gemvane_File* ReplaceDocument(Gemvane_File* next);
+    static void DeleteDocument(Gemvane_File* document);
     void ZeroBlock(int32_t* block);
     void GiveBackOutput(VosFxBlockInfo* info);
     // Piece end of the playing state, when there is one, into the piece length.
@@ -125,6 +133,10 @@ private:
     int64_t m_pieceLength = 0;
     int32_t m_playing = 0;
     int32_t m_ended = 0;
+    // Under the sound lock: the document SetFormat is building outside it,
+    // and whether a start came meanwhile (it plays what the build makes).
+    Gemvane_File* m_building = nullptr;
+    bool m_startPending = false;
     double m_blockMs = 0;
     NoteEventFeedbackListener* m_listener = nullptr;
     TKxElementList<NoteEventFeedback> m_feedback;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/KxContext.h"
@@ -66,6 +68,32 @@ std::string SteadyDocument(KxContext* app, const char* tempo, const char* length
         {10, tempo}, {11, "0"}, {14, "4:4"}, {15, length}, {16, "0"}, {17, "0"}, {18, "0"}};
     for (const auto& v : values)
         piece->GetParameterInstanceById(v.id)->SetValue(v.text);
+    int32_t size = 0;
+    char* text = doc.GetShareText(&size);
+    std::string out(text ? text : "", text ? static_cast<size_t>(size) : 0);
+    KxFree(text);
+    return out;
+}
+
+// A document whose playing state takes long to build: many fixed-pattern
+// voices of long patterns.
+std::string LargeDocument(KxContext* app, int voiceCount, int patternNotes)
+{
+    Gemvane_File doc(app);
+    Gemvane_File_ObjectInstance* piece = KxElementListGetAt(*doc.GetInstanceList(kZnObjectPiece), 0);
+    piece->GetParameterInstanceByName("Tempo")->SetValue("60");
+    piece->GetParameterInstanceByName("Piece Length")->SetValue("300");
+    std::string pattern = "<100 B";
+    for (int i = 0; i < patternNotes; ++i)
+        pattern += i % 2 ? " 60 3" : " 60 1";
+    pattern += ">";
+    Gemvane_File_Object* voices = doc.GetObjectOfType(kZnObjectVoice);
+    for (int i = 0; i < voiceCount; ++i)
+    {
+        Gemvane_File_ObjectInstance* voice = i == 0 ? voices->GetInstance(1) : voices->AddInstance("V", true, true);
+        voice->GetParameterInstanceByName("Voice Type")->SetValue("Fixed Pattern");
+        voice->GetParameterInstanceByName("Patterns")->SetValue(pattern.c_str());
+    }
     int32_t size = 0;
     char* text = doc.GetShareText(&size);
     std::string out(text ? text : "", text ? static_cast<size_t>(size) : 0);
@@ -229,6 +257,53 @@ TEST_F(ComposerNode, StoppedAndFinishedBlocksAreSilentAndEmitNothing)
     node->SetParameter(FxPGemvane::kParamStop, 0);
     EXPECT_TRUE(Block().empty());
     EXPECT_TRUE(BlockIsZero());
+}
+
+// The format builds an idle document's playing state outside the sound lock
+// while starts, stops and blocks come from other threads: none of them may
+// touch the document before the build ends, and a start last leaves the node
+// playing the composer's notes.
+TEST_F(ComposerNode, StartAndStopDuringTheFormatsBuildWaitForIt)
+{
+    const std::string large = LargeDocument(&app, 64, 512);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(Load(large));
+        std::atomic<bool> formatting{false}, built{false}, transportDone{false};
+        std::thread render([&] {
+            while (!transportDone)
+            {
+                node->Process(block.data(), &info);
+                std::this_thread::yield();
+            }
+        });
+        std::thread transport([&] {
+            while (!formatting)
+                std::this_thread::yield();
+            // A stop first: the format finds the node idle, as before any start.
+            do
+            {
+                node->SetParameter(FxPGemvane::kParamStop, 0);
+                node->SetParameter(FxPGemvane::kParamStart, 0);
+            } while (!built);
+        });
+        formatting = true;
+        node->SetFormat(&format);
+        built = true;
+        transport.join();
+        transportDone = true;
+        render.join();
+
+        EXPECT_EQ(1, node->IsPlaying());
+        EXPECT_EQ(0, node->IsEnded());
+        int notes = 0;
+        for (int i = 0; i < 100 && notes == 0; ++i)
+            for (const Event& e : Block())
+                notes += (e.bytes[0] & 0xF0) == 0x90 && e.bytes[2] > 0;
+        EXPECT_GT(notes, 0);
+        node->SetParameter(FxPGemvane::kParamStop, 0);
+    }
 }
 
 TEST_F(ComposerNode, PieceLengthComesFromTheDocumentThenTheComposer)
