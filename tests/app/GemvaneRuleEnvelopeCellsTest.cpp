@@ -68,6 +68,7 @@ TEST_F(RuleCellTest, AClickSetsTheElementUnderItAndADragKeepsThatElement)
     undo.Clear();
 
     ASSERT_TRUE(ClickAt(*cell, mid, 0));
+    PumpUntil([&] { return value->GetRuleElement(3) == 1.0; });
     EXPECT_DOUBLE_EQ(1.0, value->GetRuleElement(3));
     const juce::Image image = Snap(*cell, "rule_click_top");
     EXPECT_GT(CountColour(image, {x0 + 2, 0, x1 - x0 - 4, 14}, ParameterCell_Rule::kPercent), 5) << "100% in blue";
@@ -240,20 +241,26 @@ TEST_F(EnvelopeCellTest, KeysToggleTheModeAndCtrlArrowsNudgeTheWholeEnvelope)
     Pump(50);
     ASSERT_TRUE(cell->hasKeyboardFocus(false));
     EXPECT_TRUE(cell->IsFreehand());
+    // A loaded display hands the keys over late: each is waited for, with a bound.
     ASSERT_TRUE(Keys({"space"}));
+    PumpUntil([&] { return !cell->IsFreehand(); });
     EXPECT_FALSE(cell->IsFreehand()) << "Space right after creation";
     EXPECT_EQ(0.0f, cell->GetSelectionStart());
     EXPECT_EQ(100.0f, cell->GetSelectionEnd());
     ASSERT_TRUE(Keys({"space"}));
+    PumpUntil([&] { return cell->IsFreehand(); });
     EXPECT_TRUE(cell->IsFreehand());
 
     const double before = value->GetEnvelopePoint(30);
+    const double raised = before + 127.0 / cell->getHeight();
     ASSERT_TRUE(Keys({"ctrl+Up"}));
-    EXPECT_NEAR(before + 127.0 / cell->getHeight(), value->GetEnvelopePoint(30), 0.01);
-    EXPECT_NEAR(before + 127.0 / cell->getHeight(), value->GetEnvelopePoint(100), 0.01);
+    PumpUntil([&] { return std::abs(raised - value->GetEnvelopePoint(100)) <= 0.01; });
+    EXPECT_NEAR(raised, value->GetEnvelopePoint(30), 0.01);
+    EXPECT_NEAR(raised, value->GetEnvelopePoint(100), 0.01);
     EXPECT_TRUE(cell->IsFreehand()) << "back in freehand";
     EXPECT_EQ(ParameterCell_Envelope::kFreehand, cell->GetLastOperation());
     ASSERT_TRUE(Keys({"ctrl+Down"}));
+    PumpUntil([&] { return std::abs(before - value->GetEnvelopePoint(30)) <= 0.02; });
     EXPECT_NEAR(before, value->GetEnvelopePoint(30), 0.02);
 }
 
@@ -267,6 +274,7 @@ TEST_F(EnvelopeCellTest, FreehandDrawingFollowsTheMouseAndTheMenuAppliesShapes)
     const int h = cell->getHeight();
     // A drag along the top edge from 10 % to 50 % sets those points to 127.
     ASSERT_TRUE(DragThrough(*cell, {{w / 10, 0}, {w / 4, 0}, {w / 2, 0}}));
+    PumpUntil([&] { return std::abs(127.0 - value->GetEnvelopePoint(40)) <= 0.01; });
     EXPECT_NEAR(127.0, value->GetEnvelopePoint(20), 0.01);
     EXPECT_NEAR(127.0, value->GetEnvelopePoint(40), 0.01);
     EXPECT_NEAR(64.0, value->GetEnvelopePoint(80), 0.01);

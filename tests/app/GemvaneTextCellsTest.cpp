@@ -258,9 +258,12 @@ TEST_F(TextCellsTest, CtrlKeysAndArrowsLeaveTheNameCell)
     EXPECT_FALSE(cell->keyPressed(juce::KeyPress('c', juce::ModifierKeys::ctrlModifier, 'c')));
     EXPECT_FALSE(cell->keyPressed(juce::KeyPress('v', juce::ModifierKeys::ctrlModifier, 'v')));
     ASSERT_TRUE(ClickAt(*cell, 10, 5));
+    // A loaded display hands the keys over late: each is waited for, with a bound.
     ASSERT_TRUE(Keys({"Down"}));
+    PumpUntil([&] { return m_table->GetSelectedRow() == 1; });
     EXPECT_EQ(1, m_table->GetSelectedRow());
     ASSERT_TRUE(Keys({"Up"}));
+    PumpUntil([&] { return m_table->GetSelectedRow() == 0; });
     EXPECT_EQ(0, m_table->GetSelectedRow());
 }
 
@@ -618,6 +621,7 @@ TEST_F(MultiLineCellTest, ReturnOpensTheEditorAndArrowsMoveTheSelection)
     Pump(50);
     ASSERT_TRUE(cell->hasKeyboardFocus(false));
     ASSERT_TRUE(Keys({"Down"}));
+    PumpUntil([&] { return m_table->GetSelectedRow() == 1; });
     EXPECT_EQ(1, m_table->GetSelectedRow());
     ASSERT_TRUE(Keys({"Return"}));
     juce::DialogWindow* dialog = Dialog();

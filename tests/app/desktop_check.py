@@ -354,7 +354,8 @@ def scenario(install, build, seed, share_doc, work):
             check(item in items, "the File menu holds %s (%s)" % (item, items))
         xdo("key", "Escape")
         wait_until(lambda: len(s.windows()) <= 1, 10, s)
-        check(s.windows() == [window], "Escape closes the menu")
+        left = s.windows()
+        check(left == [window], "Escape closes the menu (left: %s)" % [s.name(w) for w in left])
 
     # 3. Play with Ctrl+. and stop again.
     print("== 3 play and stop")
