@@ -101,6 +101,27 @@ intptr_t HostCallback(KxVstEffect*, int32_t opcode, int32_t, intptr_t, void* ptr
     }
 }
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define GEMVANE_HOST_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define GEMVANE_HOST_TSAN 1
+#endif
+
+// The bytes the C heap holds (0 when unknown). ThreadSanitizer replaces the
+// allocator: glibc's count, read from a thread, then finds no arena and faults.
+long long HeapInUseBytes()
+{
+#ifdef GEMVANE_HOST_TSAN
+    return 0;
+#else
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<long long>(heap.uordblks + heap.hblkhd);
+#endif
+}
+
 // The process's peak resident memory in bytes (0 when unknown).
 long long PeakResidentBytes()
 {
@@ -185,7 +206,7 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
     call(kKxVstOpen);
     std::vector<uint8_t> state = StateBlock(session.paths);
     auto applyState = [&] {
-        const struct mallinfo2 before = mallinfo2();
+        const long long before = HeapInUseBytes();
         double longest = 0.0;
         for (int i = 0; i < session.apply; ++i)
         {
@@ -196,11 +217,10 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
             const std::lock_guard<std::mutex> hold(g_print);
             std::printf("CHUNK_SET %ld\n", answer);
         }
-        const struct mallinfo2 after = mallinfo2();
+        const long long after = HeapInUseBytes();
         const std::lock_guard<std::mutex> hold(g_print);
         std::printf("CHUNK_MS %.1f\n", longest);
-        std::printf("CHUNK_HEAP %lld\n", static_cast<long long>(after.uordblks + after.hblkhd) -
-                                             static_cast<long long>(before.uordblks + before.hblkhd));
+        std::printf("CHUNK_HEAP %lld\n", after - before);
         std::printf("CHUNK_PEAK %lld\n", PeakResidentBytes());
     };
     if (session.stateFirst)
@@ -408,8 +428,7 @@ int main(int argc, char** argv)
             void* still = dlopen(argv[1], RTLD_NOW | RTLD_NOLOAD);
             if (still)
                 dlclose(still);
-            const struct mallinfo2 heap = mallinfo2();
-            std::printf("UNLOADED %d %d %zu\n", n, still ? 0 : 1, heap.uordblks + heap.hblkhd);
+            std::printf("UNLOADED %d %d %lld\n", n, still ? 0 : 1, HeapInUseBytes());
             std::fflush(stdout);
         }
     }
