@@ -125,11 +125,11 @@ inline void WaitForMenusGone()
     Pump(50);
 }
 
-// Clicks the item of the popup menu on screen, once it shows.
-inline bool ClickMenuItem(const juce::String& text)
+// Clicks the item of the popup menu on screen, once it shows (at most waitMs).
+inline bool ClickMenuItem(const juce::String& text, int waitMs = 20000)
 {
     // A loaded display opens the menu late: waited for by time, not by turns.
-    if (!PumpUntil([&text] { return FindShownMenuItem(text) != nullptr; })) return false;
+    if (!PumpUntil([&text] { return FindShownMenuItem(text) != nullptr; }, waitMs)) return false;
     Pump(300);  // menus ignore clicks for a moment after they open
     // A loaded display may bring the click while the menu still
     // ignores it: clicked again while the item shows, a few times.
@@ -139,6 +139,21 @@ inline bool ClickMenuItem(const juce::String& text)
         if (item == nullptr) return click > 0;
         if (!ClickAt(*item, item->getWidth() / 2, item->getHeight() / 2)) return false;
         if (PumpUntil([&text] { return FindShownMenuItem(text) == nullptr; }, 5000)) return true;
+    }
+    return false;
+}
+
+// A right click at the component's point, then the item of the menu it
+// opens. A click while the last menu is still leaving (its modal state ends
+// later) opens nothing: the menu is asked for again, a few times.
+inline bool PickFromMenu(juce::Component& c, int x, int y, const juce::String& text)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        WaitForMenusGone();
+        PumpUntil([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 5000);
+        if (!ClickAt(c, x, y, 3)) return false;
+        if (ClickMenuItem(text, 8000)) return true;
     }
     return false;
 }

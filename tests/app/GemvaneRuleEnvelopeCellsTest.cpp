@@ -284,14 +284,11 @@ TEST_F(EnvelopeCellTest, FreehandDrawingFollowsTheMouseAndTheMenuAppliesShapes)
 
     // The menu: select all, then Ramp Down.
     EXPECT_EQ(17, cell->BuildMenu().getNumItems()) << "separators are not counted";
-    ASSERT_TRUE(ClickAt(*cell, w / 2, h / 2, 3));
-    ASSERT_TRUE(ClickMenuItem("Select All"));
+    ASSERT_TRUE(PickFromMenu(*cell, w / 2, h / 2, "Select All"));
     // A loaded display delivers the click late: waited for, with a bound.
     PumpUntil([&] { return !cell->IsFreehand(); });
     EXPECT_FALSE(cell->IsFreehand());
-    WaitForMenusGone();
-    ASSERT_TRUE(ClickAt(*cell, w / 2, h / 2, 3));
-    ASSERT_TRUE(ClickMenuItem("Ramp Down"));
+    ASSERT_TRUE(PickFromMenu(*cell, w / 2, h / 2, "Ramp Down"));
     PumpUntil([&] { return value->GetEnvelopePoint(100) < 0.01; });
     Pump(100);
     EXPECT_NEAR(127.0, value->GetEnvelopePoint(0), 0.01);

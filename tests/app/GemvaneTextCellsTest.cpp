@@ -49,15 +49,7 @@ protected:
     // Opens the cell's popup menu with a right click and clicks the item.
     void PickMenuItem(juce::Component& cell, const char* item)
     {
-        // Once more when a loaded display lost the right click.
-        bool clicked = false;
-        for (int attempt = 0; attempt < 2 && !clicked; ++attempt)
-        {
-            WaitForMenusGone();
-            ASSERT_TRUE(ClickAt(cell, cell.getWidth() / 2, cell.getHeight() / 2, 3));
-            clicked = ClickMenuItem(item);
-        }
-        ASSERT_TRUE(clicked) << item;
+        ASSERT_TRUE(PickFromMenu(cell, cell.getWidth() / 2, cell.getHeight() / 2, item)) << item;
         Pump(100);
     }
 };
