@@ -4,6 +4,7 @@
 #include "platform/KxPlatform.h"
 #include "sound/modules/VosMomR.h"
 #include "toolkit/core/KxGuiEvent.h"
+#include "toolkit/core/KxHostSurface.h"
 
 void KxVisualiser::SendMidi(int32_t status, int32_t data1, int32_t data2)
 {
