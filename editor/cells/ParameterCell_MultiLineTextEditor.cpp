@@ -103,6 +103,9 @@ void ParameterCell_MultiLineTextEditor::clicked()
     juce::Component::SafePointer<Gemvane_Window> window(GemvaneFindMainWindow());
     if (window != nullptr) window->SuspendAlwaysOnTop();
     juce::DialogWindow* dialog = options.create();
+    // The window would keep the keyboard for itself whenever it gains the
+    // focus: it passes it on to its first control, the editor's text box.
+    dialog->setWantsKeyboardFocus(false);
     // Centred on the screen, not around the active window.
     if (const auto* screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         dialog->setCentrePosition(screen->userArea.getCentre());

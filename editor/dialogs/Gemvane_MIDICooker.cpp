@@ -1,5 +1,7 @@
 #include "editor/dialogs/Gemvane_MIDICooker.h"
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "base/KxContext.h"
@@ -23,18 +25,38 @@ constexpr const char* kFilesText = "Recorded Files:";
 constexpr const char* kBytesText = "Recorded KB:";
 constexpr int kBlockFrames = 1024;
 
-juce::String FailureText(Gemvane_MIDICooker::Failure failure)
+}  // namespace gemvane_cooker
+
+juce::String Gemvane_MIDICooker::FailureText(Failure failure, const juce::String& folder, int error)
 {
     switch (failure)
     {
-    case Gemvane_MIDICooker::Failure::kNoDocumentText: return "The document could not be written for rendering.";
-    case Gemvane_MIDICooker::Failure::kNoPlayer: return "The document could not be rendered.";
-    case Gemvane_MIDICooker::Failure::kNotWritten:
-        return "A MIDI file could not be written to the recording folder - is it write protected?";
+    case Failure::kNoDocumentText: return "The document could not be written for rendering.";
+    case Failure::kNoPlayer: return "The document could not be rendered.";
+    case Failure::kNotWritten: break;
     default: return {};
     }
+    juce::String cause;
+    const juce::File place(folder);
+    if (folder.isEmpty() || !juce::File::isAbsolutePath(folder))
+        cause = "no recording folder is set";
+    else if (place.existsAsFile())
+        cause = "it is a file, not a folder";
+    else if (!place.isDirectory())
+        cause = "it does not exist";
+    else if (error == EACCES || error == EPERM || error == EROFS)
+        cause = "it is write protected (" + juce::String(juce::CharPointer_UTF8(std::strerror(error))) + ")";
+    else if (error != 0)
+        cause = juce::String(juce::CharPointer_UTF8(std::strerror(error)));
+    else
+        cause = "the file could not be written";
+    return "A MIDI file could not be written to the recording folder " + folder + ": " + cause + ".";
 }
-}  // namespace gemvane_cooker
+
+juce::String Gemvane_MIDICooker::GetFailureText(Failure failure) const
+{
+    return FailureText(failure, m_recordFolder, m_failureError.load());
+}
 
 Gemvane_MIDICooker::Gemvane_MIDICooker(Gemvane_FileEditorComponent& panel)
     : juce::Thread("MIDI Cooker Thread"), m_panel(panel)
@@ -126,7 +148,7 @@ juce::File Gemvane_MIDICooker::ChooseFolder(const juce::File& start)
 
 void Gemvane_MIDICooker::ReportFailure(Failure failure)
 {
-    const juce::String text = gemvane_cooker::FailureText(failure);
+    const juce::String text = GetFailureText(failure);
     if (text.isNotEmpty())
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "MIDI File Cooker", text);
 }
@@ -252,6 +274,7 @@ void Gemvane_MIDICooker::WriteFile(const uint8_t* bytes, size_t length)
                          out.Write(bytes, length) && out.Commit() == KxSafeFile::kOk;
     if (!written)
     {
+        m_failureError = out.GetError();
         m_failure = static_cast<int>(Failure::kNotWritten);
         return;
     }

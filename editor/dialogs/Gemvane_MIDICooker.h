@@ -61,6 +61,11 @@ public:
     int GetFilesMade() const { return m_filesMade.load(); }
     // The files this dialog wrote, most recent last (message thread).
     juce::StringArray GetWrittenFiles();
+    // What the user is told of a failure: for a file not written, why, named
+    // from the folder as it is now and the system's error number.
+    static juce::String FailureText(Failure failure, const juce::String& folder, int error);
+    // The same for the last run's folder and error (message thread).
+    juce::String GetFailureText(Failure failure) const;
     // The pause between blocks and between runs; tests shorten it.
     void SetPauseMs(int ms) { m_pauseMs = ms; }
 
@@ -90,6 +95,7 @@ private:
     std::atomic<int> m_recordedBytes{0};  // shown: the files written, and the one being recorded
     std::atomic<int64_t> m_writtenBytes{0};  // the sizes of the files written this run
     std::atomic<int> m_failure{0};
+    std::atomic<int> m_failureError{0};  // errno of the last file not written
     std::atomic<int> m_target{1};
     int m_pauseMs = 5;
     // Copied at Start for the thread.

@@ -52,6 +52,11 @@ juce::Label* GemvaneLookAndFeel::createSliderTextBox(juce::Slider& slider)
     label->setColour(juce::TextEditor::textColourId, text);
     label->setColour(juce::TextEditor::backgroundColourId, back.withAlpha(bar ? 0.7f : 1.0f));
     label->setColour(juce::TextEditor::outlineColourId, outline);
+    // The editor opened for typing takes these over the scheme's editing
+    // colours (light text on a clear ground in the dark scheme): it shows as
+    // the box does at rest.
+    label->setColour(juce::Label::textWhenEditingColourId, text);
+    label->setColour(juce::Label::backgroundWhenEditingColourId, back.withAlpha(bar ? 0.7f : 1.0f));
     return label;
 }
 

@@ -14,6 +14,14 @@ class IGemvaneEditor
 {
 public:
     virtual ~IGemvaneEditor() = default;
+    // Whether the user's edits left the document's sounds unlike they were
+    // when the editor opened or at the last TakeAsSaved: a change not yet
+    // confirmed with OK that a close would lose. An editor that cannot tell
+    // answers false.
+    virtual bool HasUnsavedChange() { return false; }
+    // The sounds as they are now count as saved (a save took them, or the
+    // user chose to lose them).
+    virtual void TakeAsSaved() {}
 };
 
 class IGemvaneEditorObserver

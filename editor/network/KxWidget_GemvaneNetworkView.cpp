@@ -558,6 +558,12 @@ void KxWidget_GemvaneNetworkView::OpenEditor(CellDrawData* cell)
     Repaint();
 }
 
+void KxWidget_GemvaneNetworkView::NoteSavedWithEditorOpen()
+{
+    m_savedWithEditorOpen = m_editor != nullptr;
+    if (m_editor) m_editor->TakeAsSaved();
+}
+
 void KxWidget_GemvaneNetworkView::DropEditorHost()
 {
     KxGemvaneFxmPanelConstrainerWidget* host = m_editorHost;

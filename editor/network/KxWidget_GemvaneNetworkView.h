@@ -110,7 +110,14 @@ public:
     // editor had not confirmed: when the editor then goes (a Cancel puts its
     // units back) the document is marked changed, as it no longer matches
     // the file.
-    void NoteSavedWithEditorOpen() { m_savedWithEditorOpen = m_editor != nullptr; }
+    void NoteSavedWithEditorOpen();
+    // Whether the open editor holds a change a save has not taken.
+    bool HasUnsavedEditorChange() const { return m_editor != nullptr && m_editor->HasUnsavedChange(); }
+    // The user chose to lose what the open editor holds: no longer asked about.
+    void ForgetEditorChange()
+    {
+        if (m_editor != nullptr) m_editor->TakeAsSaved();
+    }
     KxGemvaneFxmPanelConstrainerWidget* GetEditorHost() const { return m_editorHost; }
     Gemvane_FileAdaptor* GetDocumentAdaptor() const { return m_adaptor; }
 

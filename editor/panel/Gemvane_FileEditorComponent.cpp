@@ -11,6 +11,7 @@
 #include "editor/hosting/KxWidgetJuceComponentAdaptor_GemvaneParameterGroupDialog.h"
 #include "editor/hosting/KxWidgetJuceComponentAdaptor_GemvaneTransportDialog.h"
 #include "editor/look/Gemvane_MultiDocumentPanel.h"
+#include "editor/network/KxWidget_GemvaneNetworkView.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/IGemvanePlayThisFileListener.h"
 #include "editor/table/GemvaneTableComponent.h"
@@ -442,23 +443,44 @@ void Gemvane_FileEditorComponent::OnStructureChanged()
     RefreshNetworkView();
 }
 
+bool Gemvane_FileEditorComponent::HasUnsavedSoundEdit() const
+{
+    const KxWidget_GemvaneNetworkView* view = m_networkHost != nullptr ? m_networkHost->GetHosted() : nullptr;
+    return view != nullptr && view->HasUnsavedEditorChange();
+}
+
+void Gemvane_FileEditorComponent::ClearUnsavedChanges()
+{
+    setChangedFlag(false);
+    if (KxWidget_GemvaneNetworkView* view = m_networkHost != nullptr ? m_networkHost->GetHosted() : nullptr)
+        view->ForgetEditorChange();
+}
+
 Gemvane_FileEditorComponent::SaveAnswer Gemvane_FileEditorComponent::SaveIfNeededAndUserAgrees()
 {
-    if (!hasChangedSinceSaved()) return SaveAnswer::kSaved;
+    if (!HasUnsavedChanges()) return SaveAnswer::kSaved;
+    const bool soundEdit = HasUnsavedSoundEdit();
+    juce::String text;
+    if (soundEdit)
+        text << "The sound editor in the network view holds changes not yet confirmed with its OK; closing "
+                "loses them unless they are saved.\n\n";
+    text << "Do you want to save the changes to \"" << getDocumentTitle() << "\"?";
     juce::Component::SafePointer<Gemvane_FileEditorComponent> alive(this);
-    const int answer = juce::AlertWindow::showYesNoCancelBox(
-        juce::MessageBoxIconType::QuestionIcon, "Closing document...",
-        "Do you want to save the changes to \"" + getDocumentTitle() + "\"?", "Save", "Discard changes", "Cancel",
-        nullptr, nullptr);
+    const int answer = juce::AlertWindow::showYesNoCancelBox(juce::MessageBoxIconType::QuestionIcon,
+                                                             "Closing document...", text, "Save", "Discard changes",
+                                                             "Cancel", nullptr, nullptr);
     if (alive == nullptr || answer == 0) return SaveAnswer::kCancelled;
     if (answer == 2) return SaveAnswer::kSaved;
     // The window's own save: a document never saved asks for its name, and a
     // save that would replace another file asks first.
     juce::FileBasedDocument::SaveResult result = juce::FileBasedDocument::failedToWriteToFile;
+    m_soundEditorAgreed = soundEdit;
     if (Gemvane_Window* window = GetWindow())
         result = window->Save(this);
     else
         result = SaveWholeDocument(getFile(), !IsSavedToFile());
+    if (alive == nullptr) return SaveAnswer::kCancelled;
+    m_soundEditorAgreed = false;
     switch (result)
     {
     case juce::FileBasedDocument::savedOk: return SaveAnswer::kSaved;

@@ -135,8 +135,11 @@ public:
     // A finished recording: queued here from any thread, written as a file on
     // the message thread (see WriteRecordedMidi).
     virtual void QueueRecordedMidi(const uint8_t* data, size_t length);
-    virtual bool HasUnsavedChanges() { return hasChangedSinceSaved(); }
-    virtual void ClearUnsavedChanges() { setChangedFlag(false); }
+    // Changed since saved, or an open sound editor holds a change that a
+    // close would lose (the editor writes into the document live).
+    virtual bool HasUnsavedChanges() { return hasChangedSinceSaved() || HasUnsavedSoundEdit(); }
+    virtual void ClearUnsavedChanges();
+    bool HasUnsavedSoundEdit() const;
     // Asks whether to save a changed document (saving when told to).
     virtual SaveAnswer SaveIfNeededAndUserAgrees();
 
@@ -324,6 +327,7 @@ private:
     juce::Result WriteDocumentFile(const juce::File& target, bool composerOnly);
     // "There's already a file called ...", or for this document's own file
     // "has changed on disk since ...": true when the user agrees to overwrite.
+    // A file nobody may write (its permissions) is asked about the same way.
     bool AgreeToReplace(const juce::File& target, bool changedOnDisk);
     // A warning question with `button` and Cancel: true when the user agrees.
     bool AgreeToSave(const juce::String& title, const juce::String& text, const juce::String& button);
@@ -363,6 +367,8 @@ private:
     bool m_saveComposerOnly = false;
     // The file the user agreed to replace for the save under way.
     juce::File m_agreedReplace;
+    // The close question already told of the open sound editor: its save asks no more.
+    bool m_soundEditorAgreed = false;
     // The document's file as this panel last read or wrote it.
     KxFileStamp m_diskStamp;
     // Why the last save through JUCE's document failed.

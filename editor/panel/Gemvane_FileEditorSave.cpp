@@ -2,8 +2,12 @@
 // files of finished MIDI recordings. Every file is written beside its target
 // and renamed over it when complete (KxSafeFile): a failed save keeps the old
 // file whole.
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/KxMemory.h"
 #include "base/KxStream.h"
@@ -22,6 +26,7 @@ namespace gemvane_panel_save
 {
 constexpr const char* kReplaceTitle = "File already exists";
 constexpr const char* kChangedTitle = "File changed on disk";
+constexpr const char* kReadOnlyTitle = "File is read-only";
 constexpr const char* kFailedTitle = "Error writing to file...";
 constexpr const char* kEditorOpenTitle = "A sound editor is open";
 constexpr const char* kEditorOpenText =
@@ -42,6 +47,41 @@ juce::String NotSaved(const juce::String& path, const juce::String& cause, bool 
     juce::String text = path + " could not be saved: " + cause + ".";
     if (existed) text << "\nThe file on disk is unchanged.";
     return text;
+}
+
+// The file a save of `path` writes: the path itself, or for a link the file
+// it names (the link stays a link, as a user's editors keep it). A link that
+// names nothing or loops is refused with why.
+juce::Result ResolveSaveLink(const juce::String& path, juce::String& written)
+{
+    written = path;
+    struct stat st;
+    if (lstat(path.toRawUTF8(), &st) != 0 || !S_ISLNK(st.st_mode)) return juce::Result::ok();
+    char* real = realpath(path.toRawUTF8(), nullptr);
+    if (real != nullptr)
+    {
+        written = juce::String(juce::CharPointer_UTF8(real));
+        std::free(real);
+        return juce::Result::ok();
+    }
+    const int error = errno;
+    if (error == ELOOP) return juce::Result::fail("it is a link that leads round in a loop, to no file");
+    if (error == ENOENT)
+    {
+        const juce::String named = juce::File(path).getLinkedTarget().getFullPathName();
+        return juce::Result::fail("it is a link to " + named + ", which does not exist");
+    }
+    return juce::Result::fail("the file its link names cannot be found (" +
+                              juce::String(juce::CharPointer_UTF8(std::strerror(error))) + ")");
+}
+
+// A regular file whose permissions let nobody write it, or not this user.
+bool IsReadOnlyFile(const juce::String& path)
+{
+    struct stat st;
+    if (stat(path.toRawUTF8(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+    return access(path.toRawUTF8(), W_OK) != 0 && errno == EACCES;
 }
 
 void SetFileValue(Gemvane_File* document, const char* name, const char* text)
@@ -93,12 +133,19 @@ bool Gemvane_FileEditorComponent::ChangedOnDisk(const juce::File& target) const
 bool Gemvane_FileEditorComponent::AgreeToReplace(const juce::File& target, bool changedOnDisk)
 {
     const juce::String path = target.getFullPathName();
-    const juce::String text =
+    const bool readOnly = gemvane_panel_save::IsReadOnlyFile(path);
+    juce::String text =
         changedOnDisk ? path + "\nhas changed on disk since this document read or wrote it (another tab or "
-                               "program saved it).\n\nAre you sure you want to overwrite it?"
-                      : "There's already a file called: " + path + "\n\nAre you sure you want to overwrite it?";
-    return AgreeToSave(changedOnDisk ? gemvane_panel_save::kChangedTitle : gemvane_panel_save::kReplaceTitle, text,
-                       "Overwrite");
+                               "program saved it)."
+        : readOnly    ? path + "\nis read-only (its permissions do not let it be written)."
+                      : "There's already a file called: " + path;
+    if (changedOnDisk && readOnly) text << "\nIt is read-only.";
+    if (readOnly) text << "\nThe new file keeps its permissions.";
+    text << "\n\nAre you sure you want to overwrite it?";
+    const char* title = changedOnDisk ? gemvane_panel_save::kChangedTitle
+                        : readOnly    ? gemvane_panel_save::kReadOnlyTitle
+                                      : gemvane_panel_save::kReplaceTitle;
+    return AgreeToSave(title, text, "Overwrite");
 }
 
 bool Gemvane_FileEditorComponent::AgreeToSave(const juce::String& title, const juce::String& text,
@@ -120,7 +167,7 @@ juce::FileBasedDocument::SaveResult Gemvane_FileEditorComponent::SaveWholeDocume
     // The synth container holds what an open sound editor has not confirmed.
     KxWidget_GemvaneNetworkView* view = m_networkHost != nullptr ? m_networkHost->GetHosted() : nullptr;
     const bool editorOpen = view != nullptr && view->GetOpenEditor() != nullptr;
-    if (editorOpen)
+    if (editorOpen && !m_soundEditorAgreed)
     {
         juce::Component::SafePointer<Gemvane_FileEditorComponent> alive(this);
         if (!AgreeToSave(gemvane_panel_save::kEditorOpenTitle, gemvane_panel_save::kEditorOpenText, "Save") ||
@@ -128,9 +175,11 @@ juce::FileBasedDocument::SaveResult Gemvane_FileEditorComponent::SaveWholeDocume
             return juce::FileBasedDocument::userCancelledSave;
     }
     const juce::File target = GetSaveTarget(chosen, false);
-    // Its own file asks too when another tab or program wrote it since.
+    // Its own file asks too when another tab or program wrote it since, or
+    // when the user made it read-only.
     const bool changed = !chosenNow && ChangedOnDisk(target);
-    if (changed || NeedsReplaceQuestion(chosen, target, chosenNow))
+    if (changed || gemvane_panel_save::IsReadOnlyFile(target.getFullPathName()) ||
+        NeedsReplaceQuestion(chosen, target, chosenNow))
     {
         juce::Component::SafePointer<Gemvane_FileEditorComponent> alive(this);
         const bool agreed = AgreeToReplace(target, changed);
@@ -208,9 +257,12 @@ juce::Result Gemvane_FileEditorComponent::WriteDocumentFile(const juce::File& ta
     const bool synth = !composerOnly && adaptor != nullptr && adaptor->IsInSynthContainer();
     const juce::String targetPath = target.getFullPathName();
     const bool existed = target.exists();
+    juce::String writtenPath;
+    const juce::Result linked = gemvane_panel_save::ResolveSaveLink(targetPath, writtenPath);
+    if (linked.failed()) return juce::Result::fail(NotSaved(targetPath, linked.getErrorMessage(), existed));
     // A folder that is not there (a documents folder a read-only home could
     // not hold) is named, with why the nearest folder that is cannot take it.
-    const juce::File folder = target.getParentDirectory();
+    const juce::File folder = juce::File(writtenPath).getParentDirectory();
     if (!folder.isDirectory())
     {
         juce::File existing = folder;
@@ -223,7 +275,7 @@ juce::Result Gemvane_FileEditorComponent::WriteDocumentFile(const juce::File& ta
         return juce::Result::fail(NotSaved(targetPath, cause, false));
     }
     KxSafeFile out;
-    const int32_t opened = out.Open(targetPath.toStdString());
+    const int32_t opened = out.Open(writtenPath.toStdString());
     if (opened != KxSafeFile::kOk)
         return juce::Result::fail(NotSaved(targetPath, gemvane_panel_save::Cause(out.GetError(), opened), existed));
     StoreFileSettings();

@@ -158,6 +158,19 @@ void KxGemvaneNetworkEditor::OnClosed(void* adapter, VosAppSylbrinDialog_Fxm*, v
     delete self;
 }
 
+bool KxGemvaneNetworkEditor::HasUnsavedChange()
+{
+    const std::string sounds = KxGemvaneSoundsText(Model());
+    if (m_taken) return sounds != m_soundsSaved;
+    return sounds != m_soundsWhenOpened && sounds != m_soundsAfterOpen;
+}
+
+void KxGemvaneNetworkEditor::TakeAsSaved()
+{
+    m_soundsSaved = KxGemvaneSoundsText(Model());
+    m_taken = true;
+}
+
 intptr_t KxGemvaneNetworkEditor::OpenUnitDialog(VosAppSylbrinDialog_Fxm*, const char* layoutPath,
                                                 const VosFxDialogOpenParams* params)
 {
@@ -400,6 +413,17 @@ KxSampleEditor* KxSampleEditor::Open(IGemvaneEditorObserver* view, KxGemvaneFxmP
     }
     self->m_panel = reinterpret_cast<VosAppSylbrinDialog*>(made);
     return self;
+}
+
+bool KxSampleEditor::HasUnsavedChange()
+{
+    return KxGemvaneSoundsText(Model()) != (m_taken ? m_soundsSaved : m_soundsWhenOpened);
+}
+
+void KxSampleEditor::TakeAsSaved()
+{
+    m_soundsSaved = KxGemvaneSoundsText(Model());
+    m_taken = true;
 }
 
 void KxSampleEditor::OnClosed(void* adapter, VosAppSylbrinDialog_Samples2*, void*)

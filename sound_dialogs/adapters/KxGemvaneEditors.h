@@ -55,6 +55,11 @@ public:
     // a path that is absolute or climbs out with ".." is refused.
     KxStream* OpenStream(VosAppSylbrinDialog_Fxm* editor, const char* path, const char* mode) override;
 
+    // IGemvaneEditor: the sounds against those at the open (or the open's own
+    // set-up) or at the last save.
+    bool HasUnsavedChange() override;
+    void TakeAsSaved() override;
+
     int32_t GetLine() const { return m_line; }
     const std::string& GetText() const { return m_text; }
     const std::string& GetSavedText() const { return m_savedText; }
@@ -86,6 +91,8 @@ protected:
     VosAppSylbrinDialog* m_editor = nullptr;
     std::string m_soundsWhenOpened;  // the model's sounds, to tell a real change at the close
     std::string m_soundsAfterOpen;   // the same once the editor has reported its opening network
+    std::string m_soundsSaved;       // the same when a save took them (none before)
+    bool m_taken = false;            // whether m_soundsSaved holds them
     bool m_changed = false;          // set when OK or Cancel closes it
 };
 
@@ -148,6 +155,10 @@ public:
     // Releases the host, then tells the view.
     ~KxSampleEditor() override;
 
+    // IGemvaneEditor: the sounds against those at the open or the last save.
+    bool HasUnsavedChange() override;
+    void TakeAsSaved() override;
+
     VosAppSylbrinDialog* GetPanel() const { return m_panel; }
     bool IsDlsMode() const { return m_dls; }
 
@@ -167,6 +178,8 @@ private:
     VosAppSylbrinDialog* m_panel = nullptr;
     bool m_dls = false;
     std::string m_soundsWhenOpened;
+    std::string m_soundsSaved;  // the same when a save took them (none before)
+    bool m_taken = false;       // whether m_soundsSaved holds them
     bool m_changed = false;
 };
 

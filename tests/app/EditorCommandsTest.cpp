@@ -1522,16 +1522,12 @@ IGemvaneEditor* MakeOpenSoundEditor(IGemvaneEditorObserver* view, KxGemvaneFxmPa
     return new OpenSoundEditor(view, host);
 }
 
-TEST_F(EditorCommandsTest, ASaveWithASoundEditorOpenSaysWhatItIncludes)
+// A press on the view's first synth node with the maker registered: the
+// editor it opened, or null.
+IGemvaneEditor* PressFirstSynthNode(KxWidget_GemvaneNetworkView* view, GemvaneEditorMaker maker)
 {
-    Open();
-    SetCellButtonFactory(&MakePlainNodeButton);
-    Gemvane_FileEditorComponent* panel = OpenFile("song.sylbrin");
-    ASSERT_NE(panel, nullptr);
-    KxWidget_GemvaneNetworkView* view = panel->GetNetworkHost()->GetHosted();
-    ASSERT_NE(view, nullptr);
-    ASSERT_FALSE(view->GetSynthNodes().empty());
-    SetGemvaneEditorMaker(&MakeOpenSoundEditor);
+    if (view == nullptr || view->GetSynthNodes().empty()) return nullptr;
+    SetGemvaneEditorMaker(maker);
     KxMouseEvent press;
     press.x = press.localX = press.y = press.localY = -1;
     press.kind = KxMouseEvent::kDown;
@@ -1546,8 +1542,18 @@ TEST_F(EditorCommandsTest, ASaveWithASoundEditorOpenSaysWhatItIncludes)
     press.kind = KxMouseEvent::kUp;
     view->OnMouseUp(&press);
     SetGemvaneEditorMaker(nullptr);
+    return view->GetOpenEditor();
+}
+
+TEST_F(EditorCommandsTest, ASaveWithASoundEditorOpenSaysWhatItIncludes)
+{
+    Open();
+    SetCellButtonFactory(&MakePlainNodeButton);
+    Gemvane_FileEditorComponent* panel = OpenFile("song.sylbrin");
+    ASSERT_NE(panel, nullptr);
+    KxWidget_GemvaneNetworkView* view = panel->GetNetworkHost()->GetHosted();
+    IGemvaneEditor* editor = PressFirstSynthNode(view, &MakeOpenSoundEditor);
     SetCellButtonFactory(nullptr);
-    IGemvaneEditor* editor = view->GetOpenEditor();
     ASSERT_NE(editor, nullptr);
 
     const juce::File file = panel->getFile();
@@ -1574,6 +1580,188 @@ TEST_F(EditorCommandsTest, ASaveWithASoundEditorOpenSaysWhatItIncludes)
     Pump();
     EXPECT_TRUE(panel->HasUnsavedChanges()) << "the file holds what the user cancelled: the document is changed";
 }
+// A sound editor whose edits the test sets: they are in the document live
+// and go with the tab unless saved.
+class EditingSoundEditor : public OpenSoundEditor
+{
+public:
+    using OpenSoundEditor::OpenSoundEditor;
+    bool HasUnsavedChange() override { return edited; }
+    void TakeAsSaved() override { edited = false; }
+    bool edited = false;
+};
+
+IGemvaneEditor* MakeEditingSoundEditor(IGemvaneEditorObserver* view, KxGemvaneFxmPanelConstrainerWidget* host,
+                                       Gemvane_FileAdaptor*, const char*, int32_t)
+{
+    return new EditingSoundEditor(view, host);
+}
+
+// Closing a tab whose sound editor holds an unconfirmed change asks as for a
+// changed document; a save takes the change, a discard loses it.
+TEST_F(EditorCommandsTest, ClosingWithASoundEditorsUnconfirmedChangeAsks)
+{
+    Open();
+    SetCellButtonFactory(&MakePlainNodeButton);
+    Gemvane_FileEditorComponent* panel = OpenFile("song.sylbrin");
+    ASSERT_NE(panel, nullptr);
+    auto* editor = dynamic_cast<EditingSoundEditor*>(
+        PressFirstSynthNode(panel->GetNetworkHost()->GetHosted(), &MakeEditingSoundEditor));
+    SetCellButtonFactory(nullptr);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(panel->HasUnsavedChanges()) << "an editor opened and not used is no change";
+    const juce::File file = panel->getFile();
+    // A save makes a new file (its own inode), whatever bytes it holds.
+    auto inode = [&file] {
+        struct stat st;
+        return stat(file.getFullPathName().toRawUTF8(), &st) == 0 ? st.st_ino : 0;
+    };
+    const ino_t before = inode();
+
+    editor->edited = true;
+    EXPECT_TRUE(panel->HasUnsavedChanges());
+    juce::String asked;
+    {
+        ModalAnswer cancel(0);
+        Perform(C::kClose);
+        Pump(200);
+        asked = cancel.title;
+    }
+    EXPECT_EQ(asked, "Closing document...");
+    EXPECT_EQ(Documents(), 1) << "Cancel keeps the tab";
+    // The quit refuses too.
+    Perform(C::kExit);
+    EXPECT_EQ(TakeAlert().title, "You have unsaved changes.");
+    EXPECT_EQ(m_window->quitRequests, 0);
+
+    // Save from the close question: one question, the file written, the tab closed.
+    {
+        ModalAnswer save(1);
+        Perform(C::kClose);
+        Pump(200);
+        asked = save.title;
+    }
+    EXPECT_EQ(asked, "Closing document...");
+    EXPECT_FALSE(TakeAlert().shown) << "the close question told of the editor: its save asks no more";
+    EXPECT_EQ(Documents(), 0);
+    EXPECT_NE(inode(), before) << "saved";
+
+    // Discard closes and writes nothing.
+    SetCellButtonFactory(&MakePlainNodeButton);
+    panel = m_window->OpenPath(file.getFullPathName());
+    Pump();
+    ASSERT_NE(panel, nullptr);
+    editor = dynamic_cast<EditingSoundEditor*>(
+        PressFirstSynthNode(panel->GetNetworkHost()->GetHosted(), &MakeEditingSoundEditor));
+    SetCellButtonFactory(nullptr);
+    ASSERT_NE(editor, nullptr);
+    editor->edited = true;
+    const ino_t saved = inode();
+    {
+        ModalAnswer discard(2);
+        Perform(C::kClose);
+        Pump(200);
+        asked = discard.title;
+    }
+    EXPECT_EQ(asked, "Closing document...");
+    EXPECT_EQ(Documents(), 0);
+    EXPECT_EQ(inode(), saved) << "nothing written";
+}
+
+// A document opened through a link is saved into the file the link names and
+// the link stays; a link that names nothing or loops is told, not replaced. A
+// file the user made read-only asks first, and Cancel keeps it.
+TEST_F(EditorCommandsTest, SavingThroughLinksAndOverReadOnlyFiles)
+{
+    struct Case
+    {
+        const char* what;
+        bool link;             // opened through Documents/link.sylbrin
+        const char* breakAs;   // before the save the real file becomes: "" kept, "gone", "loop"
+        mode_t mode;           // of the real file
+        int answer;            // to a question (0 Cancel, 1 Overwrite)
+        const char* question;  // the question's title ("" none)
+        const char* failure;   // in the failure box ("" the save succeeds or is cancelled)
+        bool written;
+    } cases[] = {
+        {"a link", true, "", 0644, 0, "", "", true},
+        {"a link to a read-only file", true, "", 0444, 1, "File is read-only", "", true},
+        {"a read-only file, Cancel", false, "", 0444, 0, "File is read-only", "", false},
+        {"a read-only file, Overwrite", false, "", 0444, 1, "File is read-only", "", true},
+        {"a link that names nothing", true, "gone", 0644, 0, "", "which does not exist", false},
+        {"a link in a loop", true, "loop", 0644, 0, "", "loop", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_window.reset();
+        Open();
+        const std::string real = m_home.Write("Documents/real/song.sylbrin", KickDocument());
+        const std::string link = m_home / "Documents/link.sylbrin";
+        ::unlink(link.c_str());
+        if (c.link) ASSERT_EQ(0, symlink("real/song.sylbrin", link.c_str()));
+        ASSERT_EQ(0, chmod(real.c_str(), c.mode));
+        const std::string opened = c.link ? link : real;
+        Gemvane_FileEditorComponent* panel = m_window->OpenPath(Str(opened));
+        Pump();
+        ASSERT_NE(panel, nullptr);
+        const juce::String before = juce::File(Str(real)).loadFileAsString();
+        panel->GetGemvaneFile()->GetObjectOfType(7)->GetInstance(1)->SetName("Snare", 0);
+        panel->changed();
+        if (std::string(c.breakAs) == "gone") ASSERT_EQ(0, ::unlink(real.c_str()));
+        if (std::string(c.breakAs) == "loop")
+        {
+            ASSERT_EQ(0, ::unlink(real.c_str()));
+            ASSERT_EQ(0, symlink("../link.sylbrin", real.c_str()));
+        }
+        juce::String asked;
+        juce::FileBasedDocument::SaveResult result;
+        {
+            ModalAnswer answer(c.answer);
+            result = m_window->Save(panel);
+            Pump(100);
+            asked = answer.title;
+        }
+        EXPECT_EQ(asked, c.question);
+        const ShownAlert failure = TakeAlert();
+        EXPECT_EQ(failure.shown, *c.failure != 0) << failure.text;
+        if (*c.failure != 0)
+        {
+            EXPECT_EQ(failure.title, "Error writing to file...");
+            EXPECT_TRUE(failure.text.contains(c.failure)) << failure.text;
+        }
+        EXPECT_EQ(result == juce::FileBasedDocument::savedOk, c.written);
+        EXPECT_EQ(panel->HasUnsavedChanges(), !c.written);
+        struct stat st;
+        if (c.link)
+        {
+            ASSERT_EQ(0, lstat(link.c_str(), &st));
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+            char named[64] = {};
+            EXPECT_GT(readlink(link.c_str(), named, sizeof named - 1), 0);
+            EXPECT_STREQ(named, "real/song.sylbrin");
+        }
+        if (*c.breakAs == 0)
+        {
+            const juce::String now = juce::File(Str(real)).loadFileAsString();
+            EXPECT_EQ(now.contains("Snare"), c.written);
+            if (!c.written) EXPECT_EQ(now, before) << "the file stays byte for byte";
+            ASSERT_EQ(0, stat(real.c_str(), &st));
+            EXPECT_EQ(st.st_mode & 07777, c.mode) << "the permissions stay";
+            EXPECT_FALSE(juce::File(Str(m_home / "Documents/real")).findChildFiles(juce::File::findFiles, false,
+                                                                                   "*saving*").size() > 0);
+        }
+        else
+        {
+            EXPECT_FALSE(juce::File(Str(real)).existsAsFile()) << "nothing made in place of the broken link";
+        }
+        m_window.reset();
+        if (*c.breakAs != 0) ::unlink(real.c_str());
+        ::chmod(real.c_str(), 0644);
+        ::unlink(real.c_str());
+    }
+}
+
 // A path the user named (command line, second start, recent file) that is
 // missing or cannot be read is told, as File > Open tells it.
 TEST_F(EditorCommandsTest, ANamedFileThatCannotBeReadIsTold)

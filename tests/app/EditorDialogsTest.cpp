@@ -793,6 +793,40 @@ TEST_F(EditorDialogsTest, CookerRendersOneFileAndReturnsToStart)
         << "the size of what was written";
 }
 
+// A recording folder that cannot take the files is named with why.
+TEST_F(EditorDialogsTest, CookerNamesWhyItsFilesCouldNotBeWritten)
+{
+    const std::string path = m_home.Write("Documents/seed.gemvane", ShortDocument());
+    Gemvane_FileEditorComponent* panel = m_window->OpenPath(Str(path));
+    ASSERT_NE(nullptr, panel);
+    Pump();
+    struct Case
+    {
+        std::string folder;
+        const char* cause;
+    } cases[] = {
+        {m_home.Write("plain", "not a folder"), "it is a file, not a folder"},
+        {m_home / "missing", "it does not exist"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.folder);
+        m_window->GetPreferenceData().SetMidiRecordFolder(Str(c.folder));
+        TestCooker cooker(*panel);
+        cooker.SetPauseMs(1);
+        cooker.GetStartButton().triggerClick();
+        Pump(30);
+        for (int i = 0; i < 1500 && cooker.IsRendering(); ++i) Pump(20);
+        EXPECT_FALSE(cooker.IsRendering());
+        ASSERT_FALSE(cooker.reported.empty());
+        EXPECT_EQ(Gemvane_MIDICooker::Failure::kNotWritten, cooker.reported[0]);
+        const juce::String text = cooker.GetFailureText(cooker.reported[0]);
+        EXPECT_TRUE(text.contains(Str(c.folder))) << text;
+        EXPECT_TRUE(text.contains(c.cause)) << text;
+        EXPECT_FALSE(text.contains("write protected")) << text;
+    }
+}
+
 TEST_F(EditorDialogsTest, CookerClosedWhileRenderingStopsTheThreadFirst)
 {
     const juce::String folder = Str(m_home.MakeFolder("cooked"));
