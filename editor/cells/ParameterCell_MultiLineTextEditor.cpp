@@ -104,8 +104,9 @@ void ParameterCell_MultiLineTextEditor::clicked()
     if (window != nullptr) window->SuspendAlwaysOnTop();
     juce::DialogWindow* dialog = options.create();
     // The window would keep the keyboard for itself whenever it gains the
-    // focus: it passes it on to its first control, the editor's text box.
-    dialog->setWantsKeyboardFocus(false);
+    // focus: it passes it on to its first control, the text box (which
+    // leaves the dialog on Escape as Cancel does).
+    if (Kind() != kScriptKind) dialog->setWantsKeyboardFocus(false);
     // Centred on the screen, not around the active window.
     if (const auto* screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         dialog->setCentrePosition(screen->userArea.getCentre());

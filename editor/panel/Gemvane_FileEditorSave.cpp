@@ -132,8 +132,11 @@ bool Gemvane_FileEditorComponent::ChangedOnDisk(const juce::File& target) const
 
 bool Gemvane_FileEditorComponent::AgreeToReplace(const juce::File& target, bool changedOnDisk)
 {
-    const juce::String path = target.getFullPathName();
+    juce::String path = target.getFullPathName();
     const bool readOnly = gemvane_panel_save::IsReadOnlyFile(path);
+    juce::String linked;
+    if (target.isSymbolicLink() && gemvane_panel_save::ResolveSaveLink(path, linked).wasOk())
+        path << " (a link to " << linked << ")";
     juce::String text =
         changedOnDisk ? path + "\nhas changed on disk since this document read or wrote it (another tab or "
                                "program saved it)."

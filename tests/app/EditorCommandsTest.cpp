@@ -192,7 +192,7 @@ class ModalAnswer : private juce::Timer
 public:
     explicit ModalAnswer(int result) : m_result(result) { startTimer(20); }
     ~ModalAnswer() override { stopTimer(); }
-    juce::String title;
+    juce::String title, text;
 
 private:
     void timerCallback() override
@@ -202,6 +202,7 @@ private:
             if (auto* box = dynamic_cast<juce::AlertWindow*>(manager->getModalComponent(i)))
             {
                 title = box->getName();
+                text = box->getDescription();
                 box->exitModalState(m_result);
                 stopTimer();
                 return;
@@ -1526,14 +1527,15 @@ IGemvaneEditor* MakeOpenSoundEditor(IGemvaneEditorObserver* view, KxGemvaneFxmPa
 // editor it opened, or null.
 IGemvaneEditor* PressFirstSynthNode(KxWidget_GemvaneNetworkView* view, GemvaneEditorMaker maker)
 {
-    if (view == nullptr || view->GetSynthNodes().empty()) return nullptr;
-    SetGemvaneEditorMaker(maker);
+    if (view == nullptr) return nullptr;
     KxMouseEvent press;
     press.x = press.localX = press.y = press.localY = -1;
     press.kind = KxMouseEvent::kDown;
     view->OnMouseDown(&press);  // a press lays the graph out first
     press.kind = KxMouseEvent::kUp;
     view->OnMouseUp(&press);
+    if (view->GetSynthNodes().empty()) return nullptr;
+    SetGemvaneEditorMaker(maker);
     const CellDrawData* node = view->GetSynthNodes()[0].get();
     press.x = press.localX = static_cast<int32_t>(node->x + node->width / 2);
     press.y = press.localY = static_cast<int32_t>(node->y + node->height / 2);
@@ -1610,7 +1612,7 @@ TEST_F(EditorCommandsTest, ClosingWithASoundEditorsUnconfirmedChangeAsks)
     SetCellButtonFactory(nullptr);
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(panel->HasUnsavedChanges()) << "an editor opened and not used is no change";
-    const juce::File file = panel->getFile();
+    juce::File file = panel->getFile();
     // A save makes a new file (its own inode), whatever bytes it holds.
     auto inode = [&file] {
         struct stat st;
@@ -1648,14 +1650,14 @@ TEST_F(EditorCommandsTest, ClosingWithASoundEditorsUnconfirmedChangeAsks)
 
     // Discard closes and writes nothing.
     SetCellButtonFactory(&MakePlainNodeButton);
-    panel = m_window->OpenPath(file.getFullPathName());
-    Pump();
+    panel = OpenFile("other.sylbrin");
     ASSERT_NE(panel, nullptr);
     editor = dynamic_cast<EditingSoundEditor*>(
         PressFirstSynthNode(panel->GetNetworkHost()->GetHosted(), &MakeEditingSoundEditor));
     SetCellButtonFactory(nullptr);
     ASSERT_NE(editor, nullptr);
     editor->edited = true;
+    file = panel->getFile();
     const ino_t saved = inode();
     {
         ModalAnswer discard(2);
@@ -1680,16 +1682,16 @@ TEST_F(EditorCommandsTest, SavingThroughLinksAndOverReadOnlyFiles)
         const char* breakAs;   // before the save the real file becomes: "" kept, "gone", "loop"
         mode_t mode;           // of the real file
         int answer;            // to a question (0 Cancel, 1 Overwrite)
-        const char* question;  // the question's title ("" none)
-        const char* failure;   // in the failure box ("" the save succeeds or is cancelled)
+        const char* box;      // the title of the box shown ("" none)
+        const char* says;     // in its text
         bool written;
     } cases[] = {
         {"a link", true, "", 0644, 0, "", "", true},
-        {"a link to a read-only file", true, "", 0444, 1, "File is read-only", "", true},
-        {"a read-only file, Cancel", false, "", 0444, 0, "File is read-only", "", false},
-        {"a read-only file, Overwrite", false, "", 0444, 1, "File is read-only", "", true},
-        {"a link that names nothing", true, "gone", 0644, 0, "", "which does not exist", false},
-        {"a link in a loop", true, "loop", 0644, 0, "", "loop", false},
+        {"a link to a read-only file", true, "", 0444, 1, "File is read-only", "real/song.sylbrin", true},
+        {"a read-only file, Cancel", false, "", 0444, 0, "File is read-only", "is read-only", false},
+        {"a read-only file, Overwrite", false, "", 0444, 1, "File is read-only", "is read-only", true},
+        {"a link that names nothing", true, "gone", 0644, 0, "Error writing to file...", "which does not exist", false},
+        {"a link in a loop", true, "loop", 0644, 0, "Error writing to file...", "loop", false},
     };
     for (const Case& c : cases)
     {
@@ -1714,22 +1716,18 @@ TEST_F(EditorCommandsTest, SavingThroughLinksAndOverReadOnlyFiles)
             ASSERT_EQ(0, ::unlink(real.c_str()));
             ASSERT_EQ(0, symlink("../link.sylbrin", real.c_str()));
         }
-        juce::String asked;
+        juce::String asked, told;
         juce::FileBasedDocument::SaveResult result;
         {
             ModalAnswer answer(c.answer);
             result = m_window->Save(panel);
             Pump(100);
             asked = answer.title;
+            told = answer.text;
         }
-        EXPECT_EQ(asked, c.question);
-        const ShownAlert failure = TakeAlert();
-        EXPECT_EQ(failure.shown, *c.failure != 0) << failure.text;
-        if (*c.failure != 0)
-        {
-            EXPECT_EQ(failure.title, "Error writing to file...");
-            EXPECT_TRUE(failure.text.contains(c.failure)) << failure.text;
-        }
+        EXPECT_EQ(asked, c.box);
+        EXPECT_TRUE(told.contains(c.says)) << told;
+        EXPECT_FALSE(TakeAlert().shown) << "one box";
         EXPECT_EQ(result == juce::FileBasedDocument::savedOk, c.written);
         EXPECT_EQ(panel->HasUnsavedChanges(), !c.written);
         struct stat st;
@@ -1744,8 +1742,7 @@ TEST_F(EditorCommandsTest, SavingThroughLinksAndOverReadOnlyFiles)
         if (*c.breakAs == 0)
         {
             const juce::String now = juce::File(Str(real)).loadFileAsString();
-            EXPECT_EQ(now.contains("Snare"), c.written);
-            if (!c.written) EXPECT_EQ(now, before) << "the file stays byte for byte";
+            EXPECT_EQ(now != before, c.written) << "the linked file holds the new bytes, or stays byte for byte";
             ASSERT_EQ(0, stat(real.c_str(), &st));
             EXPECT_EQ(st.st_mode & 07777, c.mode) << "the permissions stay";
             EXPECT_FALSE(juce::File(Str(m_home / "Documents/real")).findChildFiles(juce::File::findFiles, false,

@@ -498,6 +498,8 @@ TEST_F(MultiLineCellTest, EscapeInThePatternTextLeavesTheEditorAsCancel)
     EXPECT_EQ(stored, value->GetValueText()) << "what was typed is not stored";
 }
 
+// The text box has the keyboard as the editor opens: typed at once, no click
+// into it first.
 TEST_F(MultiLineCellTest, AnEditedPatternIsStoredFromTheEditorWindow)
 {
     ParameterCell_MultiLineTextEditor* cell = Open("Patterns");
@@ -505,7 +507,9 @@ TEST_F(MultiLineCellTest, AnEditedPatternIsStoredFromTheEditorWindow)
     Gemvane_File_ParameterInstance* value = cell->GetParameterInstance();
     juce::DialogWindow* dialog = ClickOpen(*cell);
     ASSERT_NE(nullptr, dialog);
-    ASSERT_TRUE(ClickAt(*EditorText(dialog), 20, 10));
+    juce::TextEditor* text = EditorText(dialog);
+    ASSERT_NE(nullptr, text);
+    EXPECT_TRUE(PumpUntil([text] { return text->hasKeyboardFocus(false); }, 10000));
     ASSERT_TRUE(Keys({"End", "shift+Home"}));
     ASSERT_TRUE(Type("<100 B 60 1 62 1>"));
     ASSERT_TRUE(ClickAt(*EditorOk(dialog), 10, 10));
