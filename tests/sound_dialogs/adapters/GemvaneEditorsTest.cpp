@@ -295,7 +295,12 @@ TEST_F(GemvaneEditorsTest, OnlyAnEditThatChangesTheSoundsReportsAChangedDocument
         ASSERT_NE(nullptr, adapter);
         auto* editor = dynamic_cast<VosAppSylbrinDialog_Fxm*>(adapter->GetPanel());
         ASSERT_NE(nullptr, editor);
+        EXPECT_FALSE(adapter->HasUnsavedChange()) << "opened, not edited";
         adapter->OnNetworkText(editor, c.text.c_str(), int32_t(c.text.size()));
+        // Before OK the change is the editor's alone: a close would lose it, unless saved.
+        EXPECT_EQ(c.changed, adapter->HasUnsavedChange());
+        adapter->TakeAsSaved();
+        EXPECT_FALSE(adapter->HasUnsavedChange());
         Key(editor, KX_KEY_SOFTKEY_OK);
         ASSERT_EQ(1u, view->changed.size());
         EXPECT_EQ(c.changed, view->changed[0]);
