@@ -120,12 +120,14 @@ def number_cell(s, group, column, digit, stored, mode):
     typed = s.report_until(lambda r: any(b[3] == box and b[2].endswith(digit) for b in boxes(r, "editor")), 15)
     check(any(b[3] == box and b[2].endswith(digit) for b in boxes(typed, "editor")),
           "%s: the digit reached %s's text box" % (mode, column))
-    # On the screen before Return: one more glyph than at rest.
+    # On the screen before Return: one more glyph than at rest (a wide font
+    # may push the text past the box's end: then most of the box holds text).
     seen = [0]
+    need = min(rest + 3, (w - 4) * 3 // 4)
 
     def drawn():
         seen[0] = ink_columns(s.shot(), box)
-        return seen[0] >= rest + 3
+        return seen[0] >= need
     ok = wait_until(drawn, 10, s)
     check(ok, "%s: %s draws what is typed before Return (%d text columns, %d at rest)" % (mode, column, seen[0], rest))
     if not ok:
