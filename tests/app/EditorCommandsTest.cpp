@@ -1718,6 +1718,17 @@ TEST_F(EditorCommandsTest, SavingThroughLinksAndOverReadOnlyFiles)
         }
         juce::String asked, told;
         juce::FileBasedDocument::SaveResult result;
+        const bool failure = std::string(c.box) == "Error writing to file...";
+        if (failure)
+        {
+            // The failure box comes after the save returned.
+            result = m_window->Save(panel);
+            ShownAlert shown;
+            for (int i = 0; i < 250 && !shown.shown; ++i) shown = TakeAlert();
+            asked = shown.title;
+            told = shown.text;
+        }
+        else
         {
             ModalAnswer answer(c.answer);
             result = m_window->Save(panel);
@@ -1727,6 +1738,7 @@ TEST_F(EditorCommandsTest, SavingThroughLinksAndOverReadOnlyFiles)
         }
         EXPECT_EQ(asked, c.box);
         EXPECT_TRUE(told.contains(c.says)) << told;
+        Pump(100);
         EXPECT_FALSE(TakeAlert().shown) << "one box";
         EXPECT_EQ(result == juce::FileBasedDocument::savedOk, c.written);
         EXPECT_EQ(panel->HasUnsavedChanges(), !c.written);
