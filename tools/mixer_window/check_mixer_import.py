@@ -28,13 +28,14 @@ from check_mixer_names import saved_text  # noqa: E402
 USER = "quenvar/brevlin/paks/User_Content"
 PREFIX = "http://brevlin.org/?bvn4"
 TOOL_SECONDS = 300  # the tool bounds each of its own waits; this only ends a hung run
-MENU = "xclick:59,30 await:BrevlinMenuDialog"
+MENU = "xclick:59,30 waitdialog:BrevlinMenuDialog"
 STEPS = " ".join([
-    MENU, "xgadget:savebutton await:KxDialog_EditTextDialog wait:300 logtext:textedit xgadget:okbutton",
-    "await:BrevlinMenuDialog xgadget:importbutton await:KxDialog_ItemSelector xkey:Return await:KxDialog_Alert",
-    "logtext:headingtext logtext:messagetext xgadget:okbutton await:BrevlinMenuDialog",
-    "xgadget:savebutton await:KxDialog_EditTextDialog wait:300 logtext:textedit xtype:Kept xgadget:okbutton",
-    "await:BrevlinMenuDialog quit"])
+    MENU, "xgadget:savebutton waitdialog:KxDialog_EditTextDialog awaitfocus:textedit logtext:textedit xgadget:okbutton",
+    "waitdialog:BrevlinMenuDialog xgadget:importbutton waitdialog:KxDialog_ItemSelector xkey:Return waitdialog:KxDialog_Alert",
+    "logtext:headingtext logtext:messagetext xgadget:okbutton waitdialog:BrevlinMenuDialog",
+    "xgadget:savebutton waitdialog:KxDialog_EditTextDialog awaitfocus:textedit logtext:textedit xtype:Kept",
+    "waittext:textedit:EffectsKept xgadget:okbutton",
+    "waitdialog:BrevlinMenuDialog quit"])
 
 
 def cut_link(text):
