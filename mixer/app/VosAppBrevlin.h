@@ -512,6 +512,9 @@ public:
     // Opens a listed mix; one that cannot be loaded gets an alert and the
     // open mix stays.
     void OpenListedMix(const char* path);
+    // OpenMix without a new name; when the load fails after clearing the
+    // grid, the mix that was open is opened again. Answers OpenMix's result.
+    int32_t OpenMixKeepingCurrent(const char* path, const uint8_t* data, int32_t length, bool askForMessage);
     bool IsMixListDeleteMode() const { return m_mixListDelete; }
     bool IsMixListOptionsShown() const { return m_mixListOptions; }
     // After a pak change: grid mode 1 (the mix list), delete mode off.

@@ -328,8 +328,8 @@ int32_t VosAppBrevlin::ImportMixLink(const char* text, bool startPlaying, bool a
     if (start == std::string::npos) start = 0;
     link.erase(0, start);
     if (!IsMixLink(link.c_str())) return 2;
-    if (OpenMix("faked.brevlin", false, reinterpret_cast<const uint8_t*>(link.data()),
-                static_cast<int32_t>(link.size()), askForMessage) != 0)
+    if (OpenMixKeepingCurrent("faked.brevlin", reinterpret_cast<const uint8_t*>(link.data()),
+                              static_cast<int32_t>(link.size()), askForMessage) != 0)
     {
         ShowMessageAlert("Import failed", "Format error");
         return -1;

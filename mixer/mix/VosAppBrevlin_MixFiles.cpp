@@ -528,24 +528,28 @@ int32_t VosAppBrevlin::OnMixListSelect(int32_t index, const char* path)
 
 void VosAppBrevlin::OpenListedMix(const char* path)
 {
+    if (OpenMixKeepingCurrent(path, nullptr, 0, false) != 0)
+        ShowMessageAlert(BrevlinAlertTexts::kLoadFailedTitle, BrevlinAlertTexts::kLoadFailedText);
+}
+
+int32_t VosAppBrevlin::OpenMixKeepingCurrent(const char* path, const uint8_t* data, int32_t length,
+                                             bool askForMessage)
+{
     using namespace brevlin_mix_files;
-    // The open mix as its link first: a listed file that cannot be read as a
-    // mix is said so and the mix the user had stays (a damaged text would
-    // otherwise leave the grid cleared).
+    // The open mix as its link first: data that cannot be read as a mix
+    // leaves the mix the user had (a damaged text would otherwise leave the
+    // grid cleared). -999 is a failure before anything was cleared.
     const KxString keptPath(m_mixPath);
     StreamPtr kept(KxCreateMemoryStream(0));
     const bool saved = kept && WriteMixArchive(keptPath.GetText(), kept.get(), true);
-    const int32_t result = OpenMix(path, false, nullptr, 0, false);
-    if (result == 0)
-        return;
-    if (result != -999 && saved)
-    {
-        int32_t n = 0;
-        Bytes link(reinterpret_cast<uint8_t*>(kept->CopyContents(&n)));
-        if (link && n > 0)
-            OpenMix(keptPath.GetText(), false, link.get(), n, false);
-    }
-    ShowMessageAlert(BrevlinAlertTexts::kLoadFailedTitle, BrevlinAlertTexts::kLoadFailedText);
+    const int32_t result = OpenMix(path, false, data, length, askForMessage);
+    if (result == 0 || result == -999 || !saved)
+        return result;
+    int32_t n = 0;
+    Bytes link(reinterpret_cast<uint8_t*>(kept->CopyContents(&n)));
+    if (link && n > 0)
+        OpenMix(keptPath.GetText(), false, link.get(), n, false);
+    return result;
 }
 
 void VosAppBrevlin::ShowMixList()

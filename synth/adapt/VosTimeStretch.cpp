@@ -59,6 +59,31 @@ inline int32_t Mix(int32_t a, int32_t weightA, int32_t b, int32_t weightB)
     return static_cast<int32_t>((static_cast<int64_t>(a) * weightA + static_cast<int64_t>(b) * weightB) >> 24);
 }
 
+// Pitch by linear interpolation alone, for input too short to stretch: the
+// sound keeps its shape and takes input / pitch frames, cut or padded with
+// silence to the output length.
+void ResampleOnly(const int32_t* input, int32_t inputFrames, int32_t channels, int32_t* output, int32_t outputFrames,
+                  double pitch)
+{
+    const double made = static_cast<double>(inputFrames) / pitch;
+    const int32_t frames = static_cast<int32_t>(std::min<double>(outputFrames, std::max(1.0, std::ceil(made))));
+    for (int32_t j = 0; j < outputFrames; ++j)
+        for (int32_t c = 0; c < channels; ++c)
+        {
+            int32_t v = 0;
+            if (j < frames)
+            {
+                const double at = j * pitch;
+                const int32_t k = std::min(static_cast<int32_t>(at), inputFrames - 1);
+                const double f = at - k;
+                const double a = input[static_cast<size_t>(k) * channels + c];
+                const double b = k + 1 < inputFrames ? input[(static_cast<size_t>(k) + 1) * channels + c] : 0.0;
+                v = static_cast<int32_t>(a + (b - a) * f);
+            }
+            output[static_cast<size_t>(j) * channels + c] = v;
+        }
+}
+
 int32_t ToFixed24(double v)
 {
     const double f = v * kOne;
@@ -159,6 +184,14 @@ bool VosTimePitchStretch(const int32_t* input, int32_t inputFrames, int32_t chan
 
     const int32_t shortest = sampleRate / 100;
     const int32_t longest = sampleRate / 50;
+    // The period search needs two windows of signal: on less it finds the
+    // silence around the input, and the stretch drops or fades the sound.
+    const double stageFrames = pitchRatio < 1.0f ? inputFrames / static_cast<double>(pitchRatio) : inputFrames;
+    if (stageFrames < 2.0 * longest)
+    {
+        ResampleOnly(input, inputFrames, channels, output, outputFrames, pitchRatio);
+        return true;
+    }
     const float timeRatio = static_cast<float>(outputFrames) / static_cast<float>(inputFrames);
     const int32_t time = ToFixed24(timeRatio);
     const int32_t pitch = ToFixed24(pitchRatio);

@@ -26,7 +26,10 @@ int32_t VosTimeStretch(const int32_t* input, int32_t inputSamples, int32_t* outp
 
 // Makes outputFrames frames of (1 or 2 interleaved) channels from inputFrames
 // frames: duration scaled by outputFrames / inputFrames, pitch by pitchRatio.
-// Periods between rate / 100 and rate / 50 frames. False, with the output
+// Periods between rate / 100 and rate / 50 frames. Input shorter than two
+// longest periods (after a pitch fall lengthens it) is only resampled by
+// pitchRatio: it takes inputFrames / pitchRatio frames of the output, cut or
+// followed by silence. False, with the output
 // untouched, when an argument is outside the bounds above or a working buffer
 // cannot be allocated. Allocates.
 bool VosTimePitchStretch(const int32_t* input, int32_t inputFrames, int32_t channels, int32_t* output,

@@ -111,6 +111,7 @@
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/engine/BrevlinSvr.h"
 #include "mixer/grid/mm_cellinfo.h"
+#include "mixer/mix/BrevlinMixLink.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "mixer/visualiser/KxVisualiser.h"
 #include "platform/KxSafeFile.h"
@@ -316,6 +317,8 @@ private:
                                                       static_cast<int32_t>(bytes.size()));
         }
         if (mix.rfind("quenvar/", 0) == 0) return VosAppBrevlin::OpenMixFileOrBuffer(m_app, mix.c_str(), nullptr, 0);
+        // Neither a file nor built-in content nor a link: a missing file.
+        if (!IsMixLink(mix.c_str())) return false;
         return VosAppBrevlin::OpenMixFileOrBuffer(m_app, "link.brevlin", reinterpret_cast<const uint8_t*>(mix.data()),
                                                   static_cast<int32_t>(mix.size()));
     }

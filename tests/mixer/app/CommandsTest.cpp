@@ -119,9 +119,10 @@ TEST_F(CommandsTest, ImportTakesTheLinkFromHttpToTheNextBlankAndNeverPlays)
         // Decodes, but to no archive.
         {std::string(kBrevlinMixLinkPrefix3) + "!!not-base64!! tail", "Import failed", "Format error"},
     };
+    // Each leaves the open mix as it was, its name too.
+    const std::string name = app->GetMixName().GetText();
     for (const Case& c : cases)
     {
-        app->ClearMix();
         ForgetAlert();
         if (c.clipboard.empty())
             KxSetClipboardText(" ");
@@ -130,10 +131,12 @@ TEST_F(CommandsTest, ImportTakesTheLinkFromHttpToTheNextBlankAndNeverPlays)
         app->OnImportChoice(0);
         EXPECT_EQ(c.heading, Heading()) << c.clipboard.substr(0, 30);
         EXPECT_EQ(c.message, Message()) << c.clipboard.substr(0, 30);
-        EXPECT_TRUE(Cell(2, 1).content.IsEmpty());
+        EXPECT_STREQ(kMixerTestLoop, Cell(2, 1).content.GetText()) << c.clipboard.substr(0, 30);
+        EXPECT_EQ(name, app->GetMixName().GetText()) << c.clipboard.substr(0, 30);
     }
 
     // A cancelled selector does nothing.
+    app->ClearMix();
     ForgetAlert();
     KxSetClipboardText(link.c_str());
     app->OnItemSelected(VosAppBrevlin::kImportSelector, -1, "");

@@ -3,6 +3,8 @@
 // and an empty cache after a format change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -186,6 +188,57 @@ TEST_F(Cache, AudioIsStretchedToTheTargetOrLeftEmptyForNone)
     e = cache->Load("loop.wav", 0, nullptr, 0, 0);
     ASSERT_NE(nullptr, e);
     EXPECT_EQ(0, e->size);
+}
+
+// Short sounds at every transposition: never silent, and sounding over the
+// length they keep, or over the shorter length a higher pitch resamples
+// them to.
+TEST_F(Cache, EveryShortSoundIsHeardTransposedAtEveryRoot)
+{
+    std::vector<int32_t> lengths = {1, 2, 3, 4, 8, 16, 32, 64, 128, 200, 250};
+    for (int32_t n = 255; n <= 700; n += 5) lengths.push_back(n);
+    for (int32_t n : {512, 750, 882, 1000, 1200, 1500, 1763, 1764, 1800, 2000}) lengths.push_back(n);
+    g_cacheLengthTarget = 0;  // under half a bar: the length is kept
+    uint32_t seed = 12345;
+    for (int32_t frames : lengths)
+        for (const bool noise : {false, true})
+        {
+            std::vector<int16_t> pcm(size_t(frames) * 2);
+            for (int32_t f = 0; f < frames; ++f)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                // Noise of random sign, never near zero, so that every block of it is heard.
+                const double v = noise ? ((seed >> 31) ? 1 : -1) * (0.15 + 0.35 * ((seed >> 8) & 0xffff) / 65536.0)
+                                       : 0.5 * std::cos(2.0 * M_PI * 1000.0 * f / kRate);
+                pcm[size_t(f) * 2] = pcm[size_t(f) * 2 + 1] = int16_t(v * 32767);
+            }
+            const std::string path = std::to_string(frames) + (noise ? "noise.wav" : "sine.wav");
+            g_cacheFiles[path] = WavBytes(pcm, kRate, 2);
+            for (int32_t shift = -6; shift <= 6; ++shift)
+            {
+                const double pitch = std::pow(2.0, shift / 12.0);
+                AudioCacheEntry* e = cache->Load(path.c_str(), int32_t(pitch * kOne), nullptr, 0, 0);
+                ASSERT_NE(nullptr, e) << path << " " << shift;
+                ASSERT_EQ(frames * 4, e->size) << path << " " << shift;
+                std::vector<int16_t> out;
+                for (int32_t i = 0; i < e->chunkCount; ++i)
+                    out.insert(out.end(), e->chunks[i].data, e->chunks[i].data + e->chunks[i].bytes / 2);
+                // Blocks of the expected length whose peak is above 0.05.
+                const int32_t expected = std::min(frames, std::max(1, int32_t(frames / pitch)));
+                const int32_t block = std::max(4, std::min(32, expected / 8));
+                int32_t blocks = 0, heard = 0;
+                for (int32_t at = 0; at < expected; at += block, ++blocks)
+                {
+                    int32_t peak = 0;
+                    for (int32_t f = at; f < std::min(at + block, expected); ++f)
+                        peak = std::max({peak, std::abs(int32_t(out[size_t(f) * 2])), std::abs(int32_t(out[size_t(f) * 2 + 1]))});
+                    heard += peak > 1638 ? 1 : 0;
+                }
+                EXPECT_GE(heard * 5, blocks * 4) << path << " shift " << shift << ": " << heard << " of " << blocks
+                                                 << " blocks of " << block << " heard";
+                cache->Release(e, 1);
+            }
+        }
 }
 
 TEST(CacheNormalise, APeakAboveOneIsScaledToOne)

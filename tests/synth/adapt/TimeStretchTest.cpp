@@ -120,6 +120,41 @@ TEST(TimeStretch, TargetLengthIsTheRatioTimesTheInput)
     EXPECT_GE(halved, 4000 - 882);
 }
 
+struct ShortCase
+{
+    int32_t inputFrames, channels, outputFrames;
+    float pitch;
+    int32_t sounding;  // frames the resampled input takes; silence after them
+};
+
+// Input shorter than two longest periods (1764 frames at 44.1 kHz, after a
+// pitch fall lengthens it) is only resampled: frame j is the input at j x
+// pitch, for inputFrames / pitch frames of the output.
+TEST(TimeStretch, ShortInputIsResampledToThePitch)
+{
+    const ShortCase cases[] = {
+        {300, 1, 300, 2.0f, 150},   {300, 2, 300, 2.0f, 150},  {300, 1, 300, 0.5f, 300},
+        {512, 1, 512, 0.8909f, 512}, {1, 1, 1, 1.4142f, 1},     {2, 2, 2, 0.7071f, 2},
+        {1200, 1, 1000, 0.7071f, 1000},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<int32_t> in(size_t(c.inputFrames) * c.channels);
+        for (size_t i = 0; i < in.size(); ++i) in[i] = int32_t(1000 + 10 * (i / c.channels) + 5 * (i % c.channels));
+        std::vector<int32_t> out(size_t(c.outputFrames) * c.channels, 7);
+        ASSERT_TRUE(VosTimePitchStretch(in.data(), c.inputFrames, c.channels, out.data(), c.outputFrames, kRate,
+                                        c.pitch));
+        for (int32_t j = 0; j < c.outputFrames; ++j)
+            for (int32_t ch = 0; ch < c.channels; ++ch)
+            {
+                const double at = j * double(c.pitch);
+                const int32_t want = j < c.sounding ? int32_t(1000 + 10 * at + 5 * ch) : 0;
+                ASSERT_NEAR(want, out[size_t(j) * c.channels + ch], j + 1 == c.sounding ? 10 : 1)
+                    << c.inputFrames << " frames, pitch " << c.pitch << ", frame " << j;
+            }
+    }
+}
+
 struct RefusalCase
 {
     const char* name;
