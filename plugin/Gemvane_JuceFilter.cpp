@@ -62,6 +62,15 @@ int32_t WholeHostTempo(double bpm)
     return bpm >= kGemvaneMaxHostTempo ? kGemvaneMaxHostTempo : static_cast<int32_t>(bpm);
 }
 
+// The host's tempo as the piece plays it, fractions kept: 0 (none) where the
+// whole tempo is 0, at most the plug-in's bound.
+double HostTempo(double bpm)
+{
+    if (!(bpm >= 1.0))
+        return 0.0;
+    return bpm >= kGemvaneMaxHostTempo ? static_cast<double>(kGemvaneMaxHostTempo) : bpm;
+}
+
 GemvaneHostPosition ReadPosition(const juce::AudioPlayHead::PositionInfo& info)
 {
     GemvaneHostPosition p;
@@ -517,7 +526,7 @@ void Gemvane_JuceFilter::ApplyTempo(double bpm, double)
         {
             // Held by the document from now on, also before it plays: its piece
             // takes the host's tempo whenever it computes its tempo.
-            document->SetHostTempo(WholeHostTempo(bpm));
+            document->SetHostTempo(HostTempo(bpm));
             if (document->IsPlaying())
             {
                 m_currentAdaptor->SetTempo(bpm);
@@ -610,7 +619,7 @@ void Gemvane_JuceFilter::StartSelectedDocument()
     adaptor->SetTicksPerBeat(kTicksPerBeat);
     // The piece starts at the host's tempo, whatever the threads' timing.
     if (Gemvane_File* document = adaptor->GetDocument())
-        document->SetHostTempo(WholeHostTempo(m_blockBpm));
+        document->SetHostTempo(HostTempo(m_blockBpm));
     if (KxDeviceAudio_Juce_Plugin* device = GetDevice())
         device->Open();
     adaptor->SetRecordMidi(selection.autoRecordMidi, selection.editor);
