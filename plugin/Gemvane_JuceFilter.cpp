@@ -412,6 +412,7 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
         return;
     m_blockFrames = n;
     m_blockBpm = local.bpm;
+    m_blockPpq = local.ppqPosition;
 
     if (!local.isPlaying)
     {
@@ -469,8 +470,10 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
         ApplyOutputChoice(outputName, outputIsDevice, midi);
     RouteHostMidi(midi);
     TakeCarriedMidi(n);
+    PublishHostClock(local);
     if (KxDeviceAudio_Juce_Plugin* device = GetDevice())
         device->Render(buffer, numIn, numOut);
+    m_playedMs += blockMs;
     // The document's MIDI at the frames where it sounds.
     for (const auto metadata : m_engineMidi)
         midi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
@@ -550,6 +553,20 @@ void Gemvane_JuceFilter::ApplyTempo(double bpm, double)
     m_tempoDisplay = bpm < 0.0 ? 60 : WholeHostTempo(bpm);
 }
 
+void Gemvane_JuceFilter::PublishHostClock(const GemvaneHostPosition& position)
+{
+    Gemvane_File* document = m_currentAdaptor ? m_currentAdaptor->GetDocument() : nullptr;
+    if (!document)
+        return;
+    Gemvane_File::HostClock clock;
+    clock.bpm = HostTempo(position.bpm);
+    clock.valid = clock.bpm > 0.0 && std::isfinite(position.ppqPosition);
+    clock.ms = m_playedMs;
+    clock.beats = position.ppqPosition - m_startPpq;
+    VosSoundLockScoped sound(m_soundContext);
+    document->SetHostClock(clock);
+}
+
 void Gemvane_JuceFilter::RouteHostMidi(juce::MidiBuffer& midi)
 {
     m_localMidi.clear();
@@ -577,6 +594,9 @@ void Gemvane_JuceFilter::StartSelectedDocument()
     m_carryMidi.clear();
     m_lastBpm = -1.0;
     m_tickPos = 0.0;
+    // The piece's time starts with the first engine block of this host block.
+    m_playedMs = 0.0;
+    m_startPpq = std::isfinite(m_blockPpq) ? m_blockPpq : 0.0;
 
     GemvanePluginSelection selection;
     {
@@ -631,7 +651,14 @@ void Gemvane_JuceFilter::StartSelectedDocument()
 void Gemvane_JuceFilter::StopPlaying(juce::MidiBuffer* midi, int position)
 {
     if (m_currentAdaptor)
+    {
         m_currentAdaptor->Stop();
+        if (Gemvane_File* document = m_currentAdaptor->GetDocument())
+        {
+            VosSoundLockScoped sound(m_soundContext);
+            document->SetHostClock(Gemvane_File::HostClock());
+        }
+    }
     if (m_outputMode == kOutputPipeline && midi)
         GemvanePluginMidi::AddAllNotesOffToBuffer(*midi, position < 0 ? 0 : position);
     m_carryMidi.clear();

@@ -369,6 +369,18 @@ public:
     // range. Any thread; a playing composer takes it at its next tempo computation.
     void SetHostTempo(double beatsPerMinute) { m_hostTempo.store(beatsPerMinute > 0 ? beatsPerMinute : 0.0); }
     double GetHostTempo() const { return m_hostTempo.load(); }
+    // Where a plug-in host is while it plays the document: `beats` since the
+    // piece started, at `ms` of the piece's elapsed time, at `bpm`. The
+    // composer node follows it (valid false: no host). Under the document lock.
+    struct HostClock
+    {
+        bool valid = false;
+        double ms = 0;
+        double beats = 0;
+        double bpm = 0;
+    };
+    void SetHostClock(const HostClock& clock) { m_hostClock = clock; }
+    const HostClock& GetHostClock() const { return m_hostClock; }
     KxMidiEventList& GetMidiInputQueue() { return m_midiInput; }
     // Lines printed by trigger scripts while output capture is on (own mutex).
     TKxElementList<KxString>& GetScriptOutput() { return m_scriptOutput; }
@@ -444,6 +456,7 @@ private:
     KxMidiEventList m_midiInput;
     int64_t m_pulsesPerBeat = 960;
     std::atomic<double> m_hostTempo{0.0};
+    HostClock m_hostClock;
     PlayingFile* m_playing = nullptr;
     TKxElementList<Gemvane_File_Object> m_objects;
     bool m_noteFeedback = false;

@@ -1,5 +1,6 @@
 #include "sound/nodes/FxPGemvane.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -379,6 +380,32 @@ void FxPGemvane::Rewind()
     m_elapsedMs = 0;
     m_pulse = 0;
     m_origin = TempoOrigin{};
+    m_hostOffset = 0;
+}
+
+void FxPGemvane::FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, int64_t tpm, BlockSpan* span)
+{
+    // The host's pulse at a time of the piece, on from its last position at its tempo.
+    const double perMs = host.bpm / 60000.0 * static_cast<double>(ppq);
+    const double hostStart = host.beats * static_cast<double>(ppq) + static_cast<double>(m_hostOffset);
+    const auto hostEnd = static_cast<int64_t>(std::floor(hostStart + (m_elapsedMs + m_blockMs - host.ms) * perMs));
+    const int64_t drift = hostEnd - span->end;
+    if (drift > ppq || drift < -ppq)
+    {
+        // The host moved (a loop, a jump): the piece goes on, a beat's drift from here on.
+        m_hostOffset -= drift;
+        return;
+    }
+    // Within the whole milliseconds the node counts in: as if there were no host.
+    const double tolerance = 2.0 + 2.0 * static_cast<double>(tpm) / 60000.0;
+    if (static_cast<double>(drift < 0 ? -drift : drift) <= tolerance)
+        return;
+    // Behind or ahead after a tempo change the render met late: the block
+    // ends where the host is, and its pulses sound where the host plays them.
+    span->end = hostEnd > span->start ? hostEnd : span->start;
+    m_origin.ms = host.ms + (static_cast<double>(span->start) - hostStart) / perMs;
+    m_origin.pulse = span->start;
+    m_origin.tempoPerMinute = tpm;
 }
 
 void FxPGemvane::ZeroBlock(int32_t* block)
@@ -425,6 +452,7 @@ int32_t FxPGemvane::Process(int32_t* block, void* blockContext)
     const int64_t tpm = composer->GetTempoPerMinute();
     const int64_t bar = composer->GetPieceMeter().barLength;
     const double bpm = composer->GetPiece() ? composer->GetPiece()->GetTempo() : 60.0;
+    const Gemvane_File::HostClock host = m_document->GetHostClock();
     m_document->Unlock();
     const int64_t ppq = m_document->GetPulsesPerBeat();
 
@@ -443,6 +471,8 @@ int32_t FxPGemvane::Process(int32_t* block, void* blockContext)
     }
     if (span.end < span.start)
         span.end = span.start;
+    if (host.valid && host.bpm > 0)
+        FollowHost(host, ppq, tpm, &span);
     const int64_t start = span.start;
 
     KxTempoSync* sync = m_application ? m_application->GetTempoSync() : nullptr;

@@ -136,6 +136,9 @@ private:
     static void DeleteDocument(Gemvane_File* document);
     // Under the sound lock: the piece's time back to its start.
     void Rewind();
+    // A plug-in host's position moves the block's end to the host's pulse
+    // when the two drift apart by more than the node's whole milliseconds.
+    void FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, int64_t tpm, BlockSpan* span);
     void ZeroBlock(int32_t* block);
     void GiveBackOutput(VosFxBlockInfo* info);
     // Piece end of the playing state, when there is one, into the piece length.
@@ -152,6 +155,7 @@ private:
     // Under the sound lock: the end of the last block and the tempo's origin.
     int64_t m_pulse = 0;
     TempoOrigin m_origin;
+    int64_t m_hostOffset = 0;  // pulses between the host's count and the piece's, after a host's jump
     VosMomR* m_queue = nullptr;
     int64_t m_pieceLength = 0;
     int32_t m_playing = 0;

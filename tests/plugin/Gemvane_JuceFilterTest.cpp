@@ -294,8 +294,6 @@ TEST(GemvaneJuceFilter, AHostTempoChangeGoesOnFromThePositionReachedOnTheHostsGr
                 const double beat = ppq + p / host.rate * host.bpm / 60.0;
                 const double off = std::fabs(beat * 4 - std::round(beat * 4)) / 4 * 60000.0 / host.bpm;
                 worstOffsetMs = std::max(worstOffsetMs, off);
-                if (std::getenv("SHOW_ONSETS"))
-                    std::printf("onset %.2f ms beat %.4f off %.2f\n", ms, beat, (beat * 4 - std::round(beat * 4)) / 4 * 60000.0 / host.bpm);
             }
         }
         const double fastest = std::max(run.from, run.to), slowest = std::min(run.from, run.to);
