@@ -2,7 +2,9 @@
 // FxPGemvane: the node of the sound graph that plays one composer document.
 // It makes no audio: each block becomes a span of pulses at the piece's
 // tempo, the document composes over it, and the MIDI it emits leaves through
-// the block record as events stamped in milliseconds since the start.
+// the block record as events stamped in milliseconds since the start. A
+// tempo change goes on from the pulse reached (no burst, no gap), and while a
+// plug-in host plays the document the node keeps to the host's position.
 //
 // Threads: Process runs on the audio thread; start, stop and LoadDocument come
 // from the user interface or the player. All of them hold the sound lock of
