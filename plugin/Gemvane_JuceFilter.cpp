@@ -62,6 +62,15 @@ int32_t WholeHostTempo(double bpm)
     return bpm >= kGemvaneMaxHostTempo ? kGemvaneMaxHostTempo : static_cast<int32_t>(bpm);
 }
 
+// The host's tempo as the piece plays it, fractions kept: 0 (none) where the
+// whole tempo is 0, at most the plug-in's bound.
+double HostTempo(double bpm)
+{
+    if (!(bpm >= 1.0))
+        return 0.0;
+    return bpm >= kGemvaneMaxHostTempo ? static_cast<double>(kGemvaneMaxHostTempo) : bpm;
+}
+
 GemvaneHostPosition ReadPosition(const juce::AudioPlayHead::PositionInfo& info)
 {
     GemvaneHostPosition p;
@@ -403,6 +412,7 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
         return;
     m_blockFrames = n;
     m_blockBpm = local.bpm;
+    m_blockPpq = local.ppqPosition;
 
     if (!local.isPlaying)
     {
@@ -460,8 +470,10 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
         ApplyOutputChoice(outputName, outputIsDevice, midi);
     RouteHostMidi(midi);
     TakeCarriedMidi(n);
+    PublishHostClock(local);
     if (KxDeviceAudio_Juce_Plugin* device = GetDevice())
         device->Render(buffer, numIn, numOut);
+    m_playedMs += blockMs;
     // The document's MIDI at the frames where it sounds.
     for (const auto metadata : m_engineMidi)
         midi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
@@ -517,7 +529,7 @@ void Gemvane_JuceFilter::ApplyTempo(double bpm, double)
         {
             // Held by the document from now on, also before it plays: its piece
             // takes the host's tempo whenever it computes its tempo.
-            document->SetHostTempo(WholeHostTempo(bpm));
+            document->SetHostTempo(HostTempo(bpm));
             if (document->IsPlaying())
             {
                 m_currentAdaptor->SetTempo(bpm);
@@ -539,6 +551,20 @@ void Gemvane_JuceFilter::ApplyTempo(double bpm, double)
             }
         }
     m_tempoDisplay = bpm < 0.0 ? 60 : WholeHostTempo(bpm);
+}
+
+void Gemvane_JuceFilter::PublishHostClock(const GemvaneHostPosition& position)
+{
+    Gemvane_File* document = m_currentAdaptor ? m_currentAdaptor->GetDocument() : nullptr;
+    if (!document)
+        return;
+    Gemvane_File::HostClock clock;
+    clock.bpm = HostTempo(position.bpm);
+    clock.valid = clock.bpm > 0.0 && std::isfinite(position.ppqPosition);
+    clock.ms = m_playedMs;
+    clock.beats = position.ppqPosition - m_startPpq;
+    VosSoundLockScoped sound(m_soundContext);
+    document->SetHostClock(clock);
 }
 
 void Gemvane_JuceFilter::RouteHostMidi(juce::MidiBuffer& midi)
@@ -568,6 +594,9 @@ void Gemvane_JuceFilter::StartSelectedDocument()
     m_carryMidi.clear();
     m_lastBpm = -1.0;
     m_tickPos = 0.0;
+    // The piece's time starts with the first engine block of this host block.
+    m_playedMs = 0.0;
+    m_startPpq = std::isfinite(m_blockPpq) ? m_blockPpq : 0.0;
 
     GemvanePluginSelection selection;
     {
@@ -610,7 +639,7 @@ void Gemvane_JuceFilter::StartSelectedDocument()
     adaptor->SetTicksPerBeat(kTicksPerBeat);
     // The piece starts at the host's tempo, whatever the threads' timing.
     if (Gemvane_File* document = adaptor->GetDocument())
-        document->SetHostTempo(WholeHostTempo(m_blockBpm));
+        document->SetHostTempo(HostTempo(m_blockBpm));
     if (KxDeviceAudio_Juce_Plugin* device = GetDevice())
         device->Open();
     adaptor->SetRecordMidi(selection.autoRecordMidi, selection.editor);
@@ -622,7 +651,14 @@ void Gemvane_JuceFilter::StartSelectedDocument()
 void Gemvane_JuceFilter::StopPlaying(juce::MidiBuffer* midi, int position)
 {
     if (m_currentAdaptor)
+    {
         m_currentAdaptor->Stop();
+        if (Gemvane_File* document = m_currentAdaptor->GetDocument())
+        {
+            VosSoundLockScoped sound(m_soundContext);
+            document->SetHostClock(Gemvane_File::HostClock());
+        }
+    }
     if (m_outputMode == kOutputPipeline && midi)
         GemvanePluginMidi::AddAllNotesOffToBuffer(*midi, position < 0 ? 0 : position);
     m_carryMidi.clear();

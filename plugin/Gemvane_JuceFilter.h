@@ -168,6 +168,8 @@ private:
     // Engine MIDI carried from earlier blocks that falls into this one (n frames).
     void TakeCarriedMidi(int n);
     void RouteHostMidi(juce::MidiBuffer& midi);
+    // Where the host is, for the playing document to follow in this block's render.
+    void PublishHostClock(const GemvaneHostPosition& position);
     void timerCallback() override;
 
     juce::CriticalSection m_lock;
@@ -201,6 +203,9 @@ private:
     juce::MidiBuffer m_localMidi;
     int m_blockFrames = 0;           // frames of the current host block
     double m_blockBpm = 120.0;       // the host's tempo in the current block
+    double m_blockPpq = 0.0;         // and its position in beats
+    double m_startPpq = 0.0;         // the host's position where the document started
+    double m_playedMs = 0.0;         // host time since then
 
     // Snapshot of the window, written on the message thread.
     GemvaneSpinLock m_snapshotLock;

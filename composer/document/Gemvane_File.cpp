@@ -81,16 +81,39 @@ bool Gemvane_File::AddLoadPatternElements(int64_t delta)
 
 void Gemvane_File::Lock()
 {
-    if (m_lockHook)
-        m_lockHook->Lock();
-    else
-        m_standInLock.Lock();
+    for (;;)
+    {
+        IGemvaneDocumentLock* hook = m_lockHook.load(std::memory_order_acquire);
+        if (hook)
+            hook->Lock();
+        else
+            m_standInLock.Lock();
+        // Swapped while this thread waited: the lock now guarding is another.
+        if (m_lockHook.load(std::memory_order_acquire) == hook)
+            return;
+        if (hook)
+            hook->Unlock();
+        else
+            m_standInLock.Unlock();
+    }
 }
 
 void Gemvane_File::Unlock()
 {
-    if (m_lockHook)
-        m_lockHook->Unlock();
+    IGemvaneDocumentLock* hook = m_lockHook.load(std::memory_order_acquire);
+    if (hook)
+        hook->Unlock();
+    else
+        m_standInLock.Unlock();
+}
+
+void Gemvane_File::SetLock(IGemvaneDocumentLock* lock)
+{
+    // Held across the swap: no other thread is between Lock and Unlock.
+    Lock();
+    IGemvaneDocumentLock* held = m_lockHook.exchange(lock, std::memory_order_acq_rel);
+    if (held)
+        held->Unlock();
     else
         m_standInLock.Unlock();
 }

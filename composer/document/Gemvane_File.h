@@ -290,9 +290,12 @@ public:
     KxContext* GetContext() const { return m_context; }
 
     // The document lock (re-entrant). Set the lock before the document plays.
+    // Lock and Unlock each read the hook once; SetLock swaps it while holding
+    // the lock it replaces, and a Lock that waited re-reads it, so a holder
+    // always unlocks the lock it locked. Any thread.
     void Lock();
     void Unlock();
-    void SetLock(IGemvaneDocumentLock* lock) { m_lockHook = lock; }
+    void SetLock(IGemvaneDocumentLock* lock);
 
     // ---- undo
     void SetUndoChangeListener(IGemvaneUndoManagerChangeListener* listener) { m_undoListener = listener; }
@@ -361,11 +364,23 @@ public:
     void SetNoteFeedback(bool on) { m_noteFeedback = on; }
     int64_t GetPulsesPerBeat() const { return m_pulsesPerBeat; }
     void SetPulsesPerBeat(int64_t pulses) { m_pulsesPerBeat = pulses; }
-    // The tempo a plug-in host imposes (bpm, 0 for none): the piece then plays
-    // at it from its first note, whatever its own tempo and range. Any thread;
-    // a playing composer takes it at its next tempo computation.
-    void SetHostTempo(int32_t beatsPerMinute) { m_hostTempo.store(beatsPerMinute < 0 ? 0 : beatsPerMinute); }
-    int32_t GetHostTempo() const { return m_hostTempo.load(); }
+    // The tempo a plug-in host imposes (bpm, fractions kept; 0 for none): the
+    // piece then plays at it from its first note, whatever its own tempo and
+    // range. Any thread; a playing composer takes it at its next tempo computation.
+    void SetHostTempo(double beatsPerMinute) { m_hostTempo.store(beatsPerMinute > 0 ? beatsPerMinute : 0.0); }
+    double GetHostTempo() const { return m_hostTempo.load(); }
+    // Where a plug-in host is while it plays the document: `beats` since the
+    // piece started, at `ms` of the piece's elapsed time, at `bpm`. The
+    // composer node follows it (valid false: no host). Under the document lock.
+    struct HostClock
+    {
+        bool valid = false;
+        double ms = 0;
+        double beats = 0;
+        double bpm = 0;
+    };
+    void SetHostClock(const HostClock& clock) { m_hostClock = clock; }
+    const HostClock& GetHostClock() const { return m_hostClock; }
     KxMidiEventList& GetMidiInputQueue() { return m_midiInput; }
     // Lines printed by trigger scripts while output capture is on (own mutex).
     TKxElementList<KxString>& GetScriptOutput() { return m_scriptOutput; }
@@ -440,7 +455,8 @@ private:
     int32_t m_lineLength = 0;
     KxMidiEventList m_midiInput;
     int64_t m_pulsesPerBeat = 960;
-    std::atomic<int32_t> m_hostTempo{0};
+    std::atomic<double> m_hostTempo{0.0};
+    HostClock m_hostClock;
     PlayingFile* m_playing = nullptr;
     TKxElementList<Gemvane_File_Object> m_objects;
     bool m_noteFeedback = false;
@@ -457,7 +473,7 @@ private:
     GemvaneRecordingCallback m_recordCallback = nullptr;
     void* m_recordData = nullptr;
     // Until the sound-system lock is supplied, a re-entrant mutex of the document's own.
-    IGemvaneDocumentLock* m_lockHook = nullptr;
+    std::atomic<IGemvaneDocumentLock*> m_lockHook{nullptr};
     KxMutex m_standInLock;
 };
 

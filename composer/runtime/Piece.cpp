@@ -1,5 +1,7 @@
 #include "composer/runtime/Piece.h"
 
+#include <cmath>
+
 #include "composer/core/ZnRandom.h"
 #include "composer/document/Gemvane_File.h"
 #include "composer/document/ZnValueText.h"
@@ -40,15 +42,21 @@ void Piece::RecomputeTempo()
 {
     // A host's tempo holds as it is (no range drawn).
     const Gemvane_File* document = m_composer ? m_composer->GetDocument() : nullptr;
-    const int32_t host = document ? document->GetHostTempo() : 0;
-    int64_t tempo = host > 0 ? host : static_cast<int64_t>(m_tempoSetting) + RandomSigned(m_tempoRange);
-    if (tempo < 1)
-        tempo = 1;
-    if (tempo > kMaxTempo)
-        tempo = kMaxTempo;
-    m_tempo = static_cast<double>(tempo);
+    const double host = document ? document->GetHostTempo() : 0.0;
     const int64_t ppq = m_composer ? m_composer->GetPulsesPerBeat() : 960;
-    m_tempoPerMinute = static_cast<int64_t>(m_tempo * static_cast<double>(ppq));
+    if (host > 0) {
+        // Fractions kept (121.7 bpm is not 121); pulses per minute rounded.
+        m_tempo = host < 1 ? 1.0 : (host > kMaxTempo ? static_cast<double>(kMaxTempo) : host);
+        m_tempoPerMinute = std::llround(m_tempo * static_cast<double>(ppq));
+    } else {
+        int64_t tempo = static_cast<int64_t>(m_tempoSetting) + RandomSigned(m_tempoRange);
+        if (tempo < 1)
+            tempo = 1;
+        if (tempo > kMaxTempo)
+            tempo = kMaxTempo;
+        m_tempo = static_cast<double>(tempo);
+        m_tempoPerMinute = static_cast<int64_t>(m_tempo * static_cast<double>(ppq));
+    }
     if (m_tempoPerMinute < 1)
         m_tempoPerMinute = 1;
 }

@@ -1,5 +1,6 @@
 #include "sound/nodes/FxPGemvane.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -163,7 +164,7 @@ void FxPGemvane::TakePieceEnd()
 
 int32_t FxPGemvane::SetFormat(const VosFxFormat* format)
 {
-    VosFxFormat next = m_format;
+    VosFxFormat next{};
     if (format)
     {
         int32_t size = format->size;
@@ -171,14 +172,14 @@ int32_t FxPGemvane::SetFormat(const VosFxFormat* format)
             size = 0;
         if (size > static_cast<int32_t>(sizeof next))
             size = sizeof next;
-        next = VosFxFormat{};
         std::memcpy(&next, format, static_cast<size_t>(size));
     }
-    // The render reads the format and the time every block.
+    // The render reads the format and the time every block, another build may write them.
     LockSound();
-    m_format = next;
+    if (format)
+        m_format = next;
     m_blockMs = m_format.sampleRate > 0 ? 1000.0 * m_format.framesPerBlock / m_format.sampleRate : 0.0;
-    m_elapsedMs = 0;
+    Rewind();
     Gemvane_File* document = m_document;
     if (document && m_playing != 0)
     {
@@ -209,7 +210,10 @@ int32_t FxPGemvane::SetFormat(const VosFxFormat* format)
         document->SetLock(m_sound ? &m_soundLock : nullptr);
     }
     LockSound();
-    m_building = nullptr;
+    // Another build may have begun meanwhile on a document loaded since:
+    // its mark and its pending start are its own.
+    if (m_building == document)
+        m_building = nullptr;
     Gemvane_File* replaced = nullptr;
     if (m_document == document)
     {
@@ -218,15 +222,15 @@ int32_t FxPGemvane::SetFormat(const VosFxFormat* format)
         if (m_startPending)
         {
             m_playing = 1;
-            m_elapsedMs = 0;
+            Rewind();
             m_ended = 0;
         }
+        m_startPending = false;
     }
     else
     {
         replaced = document;
     }
-    m_startPending = false;
     UnlockSound();
     DeleteDocument(replaced);
     return 0;
@@ -247,7 +251,7 @@ int32_t FxPGemvane::SetParameter(int32_t id, int64_t value)
         else if (m_playing == 0 && m_document)
         {
             m_playing = 1;
-            m_elapsedMs = 0;
+            Rewind();
             m_document->StartPlaying(m_feedbackWanted);
             if (m_document->GetPlayingFile())
                 TakePieceEnd();
@@ -286,12 +290,23 @@ intptr_t FxPGemvane::GetInfo(int32_t selector)
     }
     case kInfoPosition:
     {
-        if (!m_document || !m_document->GetPlayingFile())
-            return 0;
-        m_document->Lock();
-        Composer* composer = ComposerOf(m_document);
+        // The sound lock, not the document's: a build swaps the document's
+        // lock, and a document being built is not read until it is done.
+        if (!m_sound)
+        {
+            Gemvane_File* document = m_document;
+            if (!document)
+                return 0;
+            document->Lock();
+            Composer* composer = ComposerOf(document);
+            const int64_t ms = composer ? composer->GetElapsedMs() : 0;
+            document->Unlock();
+            return static_cast<int32_t>(ms);
+        }
+        LockSound();
+        Composer* composer = m_document != m_building ? ComposerOf(m_document) : nullptr;
         const int64_t ms = composer ? composer->GetElapsedMs() : 0;
-        m_document->Unlock();
+        UnlockSound();
         return static_cast<int32_t>(ms);
     }
     case kInfoNode:
@@ -360,6 +375,39 @@ bool FxPGemvane::LoadDocument(const char* bytes, int32_t length)
     return true;
 }
 
+void FxPGemvane::Rewind()
+{
+    m_elapsedMs = 0;
+    m_pulse = 0;
+    m_origin = TempoOrigin{};
+    m_hostOffset = 0;
+}
+
+void FxPGemvane::FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, int64_t tpm, BlockSpan* span)
+{
+    // The host's pulse at a time of the piece, on from its last position at its tempo.
+    const double perMs = host.bpm / 60000.0 * static_cast<double>(ppq);
+    const double hostStart = host.beats * static_cast<double>(ppq) + static_cast<double>(m_hostOffset);
+    const auto hostEnd = static_cast<int64_t>(std::floor(hostStart + (m_elapsedMs + m_blockMs - host.ms) * perMs));
+    const int64_t drift = hostEnd - span->end;
+    if (drift > ppq || drift < -ppq)
+    {
+        // The host moved (a loop, a jump): the piece goes on, a beat's drift from here on.
+        m_hostOffset -= drift;
+        return;
+    }
+    // Within the whole milliseconds the node counts in: as if there were no host.
+    const double tolerance = 2.0 + 2.0 * static_cast<double>(tpm) / 60000.0;
+    if (static_cast<double>(drift < 0 ? -drift : drift) <= tolerance)
+        return;
+    // Behind or ahead after a tempo change the render met late: the block
+    // ends where the host is, and its pulses sound where the host plays them.
+    span->end = hostEnd > span->start ? hostEnd : span->start;
+    m_origin.ms = host.ms + (static_cast<double>(span->start) - hostStart) / perMs;
+    m_origin.pulse = span->start;
+    m_origin.tempoPerMinute = tpm;
+}
+
 void FxPGemvane::ZeroBlock(int32_t* block)
 {
     if (block && m_format.bytesPerBlock > 0)
@@ -404,10 +452,27 @@ int32_t FxPGemvane::Process(int32_t* block, void* blockContext)
     const int64_t tpm = composer->GetTempoPerMinute();
     const int64_t bar = composer->GetPieceMeter().barLength;
     const double bpm = composer->GetPiece() ? composer->GetPiece()->GetTempo() : 60.0;
+    const Gemvane_File::HostClock host = m_document->GetHostClock();
     m_document->Unlock();
     const int64_t ppq = m_document->GetPulsesPerBeat();
 
-    const BlockSpan span = SpanOfBlock(m_elapsedMs, m_blockMs, tpm, ppq, bar);
+    // A new tempo goes on from the pulse reached, at the time it sounds.
+    if (tpm != m_origin.tempoPerMinute)
+        m_origin = m_origin.tempoPerMinute > 0 ? OriginAfterChange(m_origin, m_pulse, tpm) : TempoOrigin{0, 0, tpm};
+    BlockSpan span = SpanOfBlock(m_origin, m_elapsedMs, m_blockMs, ppq, bar);
+    // Right after a change the block starts where the last one ended and
+    // also covers the time since that pulse sounded.
+    if (span.start != m_pulse)
+    {
+        span.start = m_pulse;
+        const BlockSpan from = SpanOfBlock(TempoOrigin{0, m_pulse, tpm}, 0, 0, ppq, bar);
+        span.tick = from.tick;
+        span.barStart = from.barStart;
+    }
+    if (span.end < span.start)
+        span.end = span.start;
+    if (host.valid && host.bpm > 0)
+        FollowHost(host, ppq, tpm, &span);
     const int64_t start = span.start;
 
     KxTempoSync* sync = m_application ? m_application->GetTempoSync() : nullptr;
@@ -443,6 +508,7 @@ int32_t FxPGemvane::Process(int32_t* block, void* blockContext)
         sync->ExpireBefore(span.tick + m_document->GetPublishOffset());
 
     m_elapsedMs += m_blockMs;
+    m_pulse = span.end;
 
     if (info)
     {
@@ -465,16 +531,44 @@ void FxPGemvane::GiveBackOutput(VosFxBlockInfo* info)
 FxPGemvane::BlockSpan FxPGemvane::SpanOfBlock(double elapsedMs, double blockMs, int64_t tempoPerMinute,
                                               int64_t ppq, int64_t barTicks)
 {
+    return SpanOfBlock(TempoOrigin{0, 0, tempoPerMinute}, elapsedMs, blockMs, ppq, barTicks);
+}
+
+FxPGemvane::BlockSpan FxPGemvane::SpanOfBlock(const TempoOrigin& origin, double elapsedMs, double blockMs,
+                                              int64_t ppq, int64_t barTicks)
+{
     if (ppq <= 0)
         ppq = 960;
     if (barTicks <= 0)
         barTicks = 240;
+    // From a start (origin 0 ms) exactly the total elapsed time, as always.
     BlockSpan span{};
-    span.start = TimeMsToTicks(static_cast<int64_t>(elapsedMs), tempoPerMinute);
+    span.start = origin.pulse + TimeMsToTicks(static_cast<int64_t>(elapsedMs - origin.ms), origin.tempoPerMinute);
     span.tick = ZnToTicks(ppq, span.start);
-    span.end = TimeMsToTicks(static_cast<int64_t>(elapsedMs + blockMs), tempoPerMinute);
+    span.end = origin.pulse +
+               TimeMsToTicks(static_cast<int64_t>(elapsedMs + blockMs - origin.ms), origin.tempoPerMinute);
     span.barStart = ZnFromTicks(ppq, (span.tick / barTicks) * barTicks);
     return span;
+}
+
+FxPGemvane::TempoOrigin FxPGemvane::OriginAfterChange(const TempoOrigin& origin, int64_t pulse,
+                                                      int64_t tempoPerMinute)
+{
+    TempoOrigin next;
+    next.ms = origin.ms + static_cast<double>(pulse - origin.pulse) * 60000.0 /
+                              static_cast<double>(origin.tempoPerMinute > 0 ? origin.tempoPerMinute : 1);
+    next.pulse = pulse;
+    next.tempoPerMinute = tempoPerMinute;
+    return next;
+}
+
+int64_t FxPGemvane::MsOfPulse(const TempoOrigin& origin, int64_t pulse)
+{
+    const int64_t tpm = origin.tempoPerMinute > 0 ? origin.tempoPerMinute : 1;
+    // From origin 0 this is pulse x 60000 / tpm exactly (a double quotient
+    // of exact integers truncates to the integer one).
+    const double ms = origin.ms + static_cast<double>((pulse - origin.pulse) * 60000) / static_cast<double>(tpm);
+    return ms > 0 ? static_cast<int64_t>(ms) : 0;
 }
 
 void FxPGemvane::MidiOutCallback(const uint8_t* bytes, void* node, int64_t pulseTime)
@@ -487,12 +581,17 @@ void FxPGemvane::SendMidi(const uint8_t* bytes, int64_t pulseTime)
 {
     if (pulseTime < 0)
         pulseTime = 0;
-    if (m_document)
-        m_document->Lock();
-    const int64_t tpm = TempoPerMinute();
-    if (m_document)
-        m_document->Unlock();
-    const auto ms = static_cast<int32_t>(ZnPulsesToMs(pulseTime, tpm));
+    TempoOrigin origin = m_origin;
+    if (origin.tempoPerMinute <= 0)
+    {
+        // Not yet rendered at any tempo: from the start at the piece's tempo.
+        if (m_document)
+            m_document->Lock();
+        origin = TempoOrigin{0, 0, TempoPerMinute()};
+        if (m_document)
+            m_document->Unlock();
+    }
+    const auto ms = static_cast<int32_t>(MsOfPulse(origin, pulseTime));
     if (m_queue)
         m_queue->SendBytes(bytes[0], bytes[1], bytes[2], bytes[3], ms);
 }

@@ -2,7 +2,9 @@
 // FxPGemvane: the node of the sound graph that plays one composer document.
 // It makes no audio: each block becomes a span of pulses at the piece's
 // tempo, the document composes over it, and the MIDI it emits leaves through
-// the block record as events stamped in milliseconds since the start.
+// the block record as events stamped in milliseconds since the start. A
+// tempo change goes on from the pulse reached (no burst, no gap), and while a
+// plug-in host plays the document the node keeps to the host's position.
 //
 // Threads: Process runs on the audio thread; start, stop and LoadDocument come
 // from the user interface or the player. All of them hold the sound lock of
@@ -84,15 +86,33 @@ public:
     static void MidiOutCallback(const uint8_t* bytes, void* node, int64_t pulseTime);
     void SendMidi(const uint8_t* bytes, int64_t pulseTime);
 
+    // Where the current tempo took over: the pulse the piece had reached, the
+    // elapsed milliseconds at which it sounds, and the tempo in pulses per
+    // minute. From a start the origin is pulse 0 at 0 ms; a tempo change moves
+    // it to the pulse reached, so the piece goes on from there.
+    struct TempoOrigin
+    {
+        double ms = 0;
+        int64_t pulse = 0;
+        int64_t tempoPerMinute = 0;
+    };
     // Pulses one block covers: [start, end) from the elapsed milliseconds at
     // the tempo in pulses per minute, the tick of its start and the pulse
-    // where the bar holding it starts. Whole milliseconds, multiplication first.
+    // where the bar holding it starts. Whole milliseconds since the origin,
+    // multiplication first.
     struct BlockSpan
     {
         int64_t start, end, tick, barStart;
     };
     static BlockSpan SpanOfBlock(double elapsedMs, double blockMs, int64_t tempoPerMinute, int64_t ppq,
                                  int64_t barTicks);
+    static BlockSpan SpanOfBlock(const TempoOrigin& origin, double elapsedMs, double blockMs, int64_t ppq,
+                                 int64_t barTicks);
+    // The origin after a change to `tempoPerMinute` at `pulse` (the end of
+    // the last block): the milliseconds of that pulse at the old tempo.
+    static TempoOrigin OriginAfterChange(const TempoOrigin& origin, int64_t pulse, int64_t tempoPerMinute);
+    // Elapsed milliseconds at which `pulse` sounds from `origin` (truncated; before 0 gives 0).
+    static int64_t MsOfPulse(const TempoOrigin& origin, int64_t pulse);
 
     // Factory constructor (application context from the record's sound context).
     static VosFxP* Construct(const VosFxInitRecord* record);
@@ -116,6 +136,11 @@ private:
     // or null when SetFormat is still building it (that build deletes it).
     Gemvane_File* ReplaceDocument(Gemvane_File* next);
     static void DeleteDocument(Gemvane_File* document);
+    // Under the sound lock: the piece's time back to its start.
+    void Rewind();
+    // A plug-in host's position moves the block's end to the host's pulse
+    // when the two drift apart by more than the node's whole milliseconds.
+    void FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, int64_t tpm, BlockSpan* span);
     void ZeroBlock(int32_t* block);
     void GiveBackOutput(VosFxBlockInfo* info);
     // Piece end of the playing state, when there is one, into the piece length.
@@ -129,6 +154,10 @@ private:
     Gemvane_File* m_document = nullptr;
     KxMidiEventList* m_events = nullptr;
     double m_elapsedMs = 0;
+    // Under the sound lock: the end of the last block and the tempo's origin.
+    int64_t m_pulse = 0;
+    TempoOrigin m_origin;
+    int64_t m_hostOffset = 0;  // pulses between the host's count and the piece's, after a host's jump
     VosMomR* m_queue = nullptr;
     int64_t m_pieceLength = 0;
     int32_t m_playing = 0;

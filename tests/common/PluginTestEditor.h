@@ -28,6 +28,8 @@
 #include "sound/nodes/FxPGemvane.h"
 #include "sound/streams/VosAppLibGenericStreamAom.h"
 #include "sound/streams/VosGemvaneDocumentPlayer.h"
+#include "synth/engine/HvSynthEngine.h"
+#include "synth/engine/VosMomRSoftDls1.h"
 
 // Plays one document's bytes through the engine of a sound-system context.
 class TestPluginAdaptor : public IGemvanePluginAdaptor
@@ -65,6 +67,8 @@ public:
         m_record = VosMomObserverRecord{m_player, observer};
         m_player->SetPlayerValue(35, reinterpret_cast<intptr_t>(observer ? &m_record : nullptr));
         m_player->PlayFromStart(0);
+        VosMomMidifilePlayer* midi = m_player->GetPlayer();
+        m_engine = midi ? VosMomRSoftDls1::EngineOf(midi->GetOutput()) : nullptr;
         // A listening document's voices would emit on their channel; tests pick channel 0.
         if (listen && GetDocument() && GetDocument()->GetPlayingFile())
             GetDocument()->GetPlayingFile()->SetListeningEmitter(0);
@@ -77,11 +81,15 @@ public:
             m_player->Stop();
     }
     void SetTempo(double bpm) override { tempo = bpm; }
+    // The frame where an event sounds, as the editor's adaptor tells it, when
+    // tellsFrames is set; else 0 (the start of its engine block).
+    int32_t GetEventFrame() override { return tellsFrames && m_engine ? m_engine->GetDispatchFrame() : 0; }
     void SetTicksPerBeat(double ticks) override { ticksPerBeat = ticks; }
     void SetRecordMidi(bool record, Gemvane_FileEditorComponent*) override { recordMidi = record; }
 
     VosAppLibGenericStreamAom* GetPlayer() const { return m_player; }
 
+    bool tellsFrames = false;
     int plays = 0;
     int stops = 0;
     double tempo = 0;
@@ -94,6 +102,7 @@ public:
 private:
     VosAppLibGenericStreamAom* m_player = nullptr;
     VosMomObserverRecord m_record{};
+    HvSynthEngine* m_engine = nullptr;
 };
 
 // One document editor of the test window.

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/KxAudioDeviceList.h"
+#include "base/KxMemory.h"
 #include "composer/document/Gemvane_File.h"
 #include "plugin/GemvanePluginLimits.h"
 #include "plugin/KxDeviceAudio_Juce_Plugin.h"
@@ -183,23 +186,126 @@ TEST(GemvaneJuceFilter, HostTempoSetsThePieceTempoAndTheDisplay)
     ASSERT_TRUE(piece->GetParameterInstanceById(10));
     EXPECT_STREQ(piece->GetParameterInstanceById(10)->GetValueText(), "121");
     EXPECT_STREQ(piece->GetParameterInstanceById(11)->GetValueText(), "0");
-    EXPECT_EQ(editor->adaptor->GetDocument()->GetHostTempo(), 121) << "the piece's own tempo gives way";
+    EXPECT_EQ(editor->adaptor->GetDocument()->GetHostTempo(), 121.7) << "the piece's own tempo gives way";
 
     // Tempos no host should send: bounded, never an undefined conversion.
     struct Case
     {
         double bpm;
-        int32_t held;     // the document's host tempo (0: none, its own)
+        double held;      // the document's host tempo (0: none, its own)
         int32_t display;
     };
     for (const Case& c : {Case{1e12, kGemvaneMaxHostTempo, kGemvaneMaxHostTempo}, Case{-5.0, 0, 60},
-                          Case{std::nan(""), 0, 0}, Case{0.5, 0, 0}, Case{80.0, 80, 80}})
+                          Case{std::nan(""), 0, 0}, Case{0.5, 0, 0}, Case{80.0, 80, 80}, Case{90.25, 90.25, 90}})
     {
         host.bpm = c.bpm;
         host.Block();
         host.Sync();
         EXPECT_EQ(editor->adaptor->GetDocument()->GetHostTempo(), c.held) << c.bpm;
         EXPECT_EQ(host.window->tempoDisplay, c.display) << c.bpm;
+    }
+}
+
+// Steady sixteenths while the host's tempo changes with its position running
+// on: the piece goes on from where it is, on the host's sixteenth grid.
+namespace {
+
+struct HostTempoRun
+{
+    const char* what;
+    double from, to;
+    double atSeconds;
+    double rampSeconds;  // 0: a step
+};
+
+double HostTempoAt(const HostTempoRun& run, double seconds)
+{
+    if (seconds < run.atSeconds)
+        return run.from;
+    if (run.rampSeconds <= 0 || seconds >= run.atSeconds + run.rampSeconds)
+        return run.to;
+    return run.from + (run.to - run.from) * (seconds - run.atSeconds) / run.rampSeconds;
+}
+
+// One fixed-pattern voice of sixteen 15-tick notes a 4/4 bar, in share text.
+std::vector<uint8_t> SixteenthsDocument(KxContext* app)
+{
+    Gemvane_File doc(app);
+    Gemvane_File_ObjectInstance* piece = doc.GetObjectOfType(6)->GetInstance(1);
+    const struct { int id; const char* text; } values[] = {
+        {10, "120"}, {11, "0"}, {14, "4:4"}, {15, "600"}, {16, "0"}, {17, "0"}, {18, "0"}};
+    for (const auto& v : values)
+        piece->GetParameterInstanceById(v.id)->SetValue(v.text);
+    std::string pattern = "<100 B";
+    for (int i = 0; i < 16; ++i)
+        pattern += " 15 1";
+    pattern += ">";
+    Gemvane_File_ObjectInstance* voice = doc.GetObjectOfType(7)->GetInstance(1);
+    voice->GetParameterInstanceByName("Voice Type")->SetValue("Fixed Pattern");
+    voice->GetParameterInstanceByName("Patterns")->SetValue(pattern.c_str());
+    int32_t size = 0;
+    char* text = doc.GetShareText(&size);
+    std::vector<uint8_t> out(text, text + (text ? size : 0));
+    KxFree(text);
+    return out;
+}
+
+}  // namespace
+
+TEST(GemvaneJuceFilter, AHostTempoChangeGoesOnFromThePositionReachedOnTheHostsGrid)
+{
+    const HostTempoRun runs[] = {
+        {"120 to 180 at 20 s", 120, 180, 20, 0},
+        {"120 to 90 at 20 s", 120, 90, 20, 0},
+        {"a ramp 120 to 132 over 4 s", 120, 132, 20, 4},
+        {"121.7 throughout", 121.7, 121.7, 0, 0},
+    };
+    for (const HostTempoRun& run : runs)
+    {
+        SCOPED_TRACE(run.what);
+        Host host(48000.0);
+        TestPluginEditor* editor = host.window->Open(SixteenthsDocument(host.processor->GetAppContext()));
+        ASSERT_NE(editor->adaptor->GetDocument(), nullptr);
+        editor->adaptor->tellsFrames = true;
+        host.Sync();
+        const double blockMs = 1000.0 * host.blockSize / host.rate;
+        const int blocks = static_cast<int>(30000 / blockMs);
+        int mostInABlock = 0;
+        double longestGapMs = 0, worstOffsetMs = 0;
+        double lastOnsetMs = -1;
+        int onsets = 0;
+        for (int i = 0; i < blocks; ++i)
+        {
+            host.bpm = HostTempoAt(run, i * blockMs / 1000);
+            const double ppq = host.ppq;
+            juce::MidiBuffer midi;
+            host.Block(midi);
+            std::vector<int> positions;
+            const int inBlock = CountNoteOns(midi, &positions);
+            mostInABlock = std::max(mostInABlock, inBlock);
+            for (int p : positions)
+            {
+                const double ms = (i * host.blockSize + p) * 1000.0 / host.rate;
+                if (lastOnsetMs >= 0)
+                    longestGapMs = std::max(longestGapMs, ms - lastOnsetMs);
+                lastOnsetMs = ms;
+                ++onsets;
+                // The host's beat at the onset, and its distance to the host's sixteenths in ms.
+                const double beat = ppq + p / host.rate * host.bpm / 60.0;
+                const double off = std::fabs(beat * 4 - std::round(beat * 4)) / 4 * 60000.0 / host.bpm;
+                worstOffsetMs = std::max(worstOffsetMs, off);
+            }
+        }
+        const double fastest = std::max(run.from, run.to), slowest = std::min(run.from, run.to);
+        const double intervalFrames = 15.0 / fastest * host.rate;
+        EXPECT_LE(mostInABlock, static_cast<int>(std::ceil(host.blockSize / intervalFrames)) + 1);
+        EXPECT_LE(longestGapMs, 1.5 * 15000.0 / slowest);
+        EXPECT_LE(worstOffsetMs, blockMs);
+        // Every sixteenth the host passed, give or take the first one's start.
+        EXPECT_NEAR(onsets, std::floor(host.ppq * 4), 2.0);
+        std::printf("%s: at most %d note-ons a block, longest gap %.1f ms, worst offset from the host's grid %.2f ms, "
+                    "%d onsets for %.2f host sixteenths\n",
+                    run.what, mostInABlock, longestGapMs, worstOffsetMs, onsets, host.ppq * 4);
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/KxMutex.h"
 #include "composer/document/Gemvane_File.h"
 #include "composer/document/IGemvaneUndoManagerChangeListener.h"
 
@@ -553,6 +555,51 @@ TEST_F(DocumentTest, LockHookAndSettings)
     EXPECT_EQ(doc.GetLineBufferSize(), 100);
     EXPECT_TRUE(doc.GrowLineBuffer(10));
     EXPECT_EQ(doc.GetLineBufferSize(), 100) << "only grows";
+}
+
+// A swap of the lock hook waits for a thread holding the document, which
+// then unlocks the lock it locked, not the one swapped in.
+TEST_F(DocumentTest, ALockSwapWaitsForTheHolderWhoUnlocksWhatItLocked)
+{
+    struct MutexLock : IGemvaneDocumentLock
+    {
+        KxMutex mutex;
+        std::atomic<int> depth{0};
+        void Lock() override
+        {
+            mutex.Lock();
+            ++depth;
+        }
+        void Unlock() override
+        {
+            --depth;
+            mutex.Unlock();
+        }
+    } sound;
+    doc.SetLock(&sound);
+    std::atomic<bool> held{false}, release{false}, swapped{false};
+    std::thread holder([&] {
+        doc.Lock();
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+        doc.Unlock();
+    });
+    while (!held)
+        std::this_thread::yield();
+    std::thread swapper([&] {
+        doc.SetLock(nullptr);
+        swapped = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(swapped) << "the swap waits for the holder";
+    release = true;
+    holder.join();
+    swapper.join();
+    EXPECT_EQ(sound.depth, 0) << "the holder unlocked the lock it locked";
+    doc.Lock();
+    EXPECT_EQ(sound.depth, 0) << "the stand-in guards now";
+    doc.Unlock();
 }
 
 }  // namespace gemvane_file_test

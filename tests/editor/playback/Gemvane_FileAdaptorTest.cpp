@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 #include "base/KxBase64.h"
 #include "base/KxMemory.h"
@@ -314,6 +316,66 @@ TEST(FileAdaptor, AForwardObserverTakesTheEnginesMidiInstead)
     adaptor->Stop();
     EXPECT_GE(observer.notes.load(), 4);
     for (const Message& m : devices.Sent()) EXPECT_EQ(0xB0, m[0] & 0xF0) << "only the panics reached the device";
+}
+
+// The tempo edited in the document while it plays, as the editor's tables set
+// it: the kicks go on from the beat reached at the new tempo, neither a burst
+// of the beats the new tempo would have given so far nor a wait for them.
+TEST(FileAdaptor, ATempoEditedWhilePlayingGoesOnFromWhereThePieceIs)
+{
+    struct Observer : IMomMidiEventObserver
+    {
+        void OnMidiEvents(const VosMomEvent* events) override
+        {
+            for (const VosMomEvent* e = events; e; e = e->next)
+                if ((e->Bytes()[0] & 0xF0) == 0x90 && e->Bytes()[2] > 0)
+                {
+                    const std::lock_guard<std::mutex> hold(mutex);
+                    onsets.push_back(e->time);
+                }
+        }
+        std::vector<int32_t> Onsets()
+        {
+            const std::lock_guard<std::mutex> hold(mutex);
+            return onsets;
+        }
+        std::mutex mutex;
+        std::vector<int32_t> onsets;
+    };
+    const struct
+    {
+        const char* tempo;
+        double beatMs;
+    } cases[] = {{"180", 60000.0 / 180}, {"90", 60000.0 / 90}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.tempo);
+        Observer observer;
+        FakeMidiDevices devices({"Out"}, {});
+        AdaptorWorld world;
+        Gemvane_FileAdaptor* adaptor = world.Load(KickDocument(120));
+        ASSERT_NE(nullptr, adaptor);
+        ASSERT_TRUE(adaptor->Play("Out", &observer, "None", nullptr, false, false, false));
+        ASSERT_TRUE(AdaptorWorld::RenderFor(adaptor, 5.0));
+        Gemvane_File* document = adaptor->GetDocument();
+        Gemvane_File_ObjectInstance* piece = document->GetObjectOfType(6)->GetInstance(1);
+        ASSERT_TRUE(document->SetParameterValueWithUndo(piece->GetParameterInstanceById(10), c.tempo, 0));
+        const size_t before = observer.Onsets().size();
+        ASSERT_TRUE(AdaptorWorld::RenderFor(adaptor, 6.0));
+        adaptor->Stop();
+        const std::vector<int32_t> onsets = observer.Onsets();
+        ASSERT_GE(before, 8u);
+        ASSERT_GE(onsets.size(), before + 8);
+        for (size_t i = 1; i < onsets.size(); ++i)
+        {
+            const double gap = onsets[i] - onsets[i - 1];
+            // A beat of the old or the new tempo apart, the one between them in between.
+            EXPECT_GE(gap, std::min(500.0, c.beatMs) - 2) << "onset " << i << " at " << onsets[i] << " ms";
+            EXPECT_LE(gap, std::max(500.0, c.beatMs) + 2) << "onset " << i << " at " << onsets[i] << " ms";
+        }
+        // The last ones a beat of the new tempo apart.
+        EXPECT_NEAR(c.beatMs, onsets.back() - onsets[onsets.size() - 2], 2.0);
+    }
 }
 
 TEST(FileAdaptor, AListeningPlayingDocumentTakesItsNotesAndTheRestPassThrough)

@@ -14,8 +14,13 @@ plug-in then makes its editor window, as under Ardour's GUI):
           and the plug-in's state chunk of both saves is the block the session
           was given, byte for byte.
 
+  tempo   headless, the tempo raised from 120 to 180 bpm while recording
+          rolls: the notes go on from where the piece is, on the bars of
+          the session's tempo map (no burst, no gap).
+
 usage: record_check.py GEMVANE_VSTI_SO FIXTURE_DOCUMENT note=N every=SECONDS
-The fixture plays note N every SECONDS from the transport's start.
+The fixture plays note N every SECONDS from the transport's start, a bar of
+four beats at 120 bpm.
 Exits 77 (skipped) when Ardour 7 is not installed, 1 with GEMVANE_REQUIRE_TOOLS=1."""
 import os
 import re
@@ -107,6 +112,41 @@ def record_in_ardour(env, plugin, fixture, display, note, every, label):
              % (label, chunks[0] and len(chunks[0])))
 
 
+def tempo_change_in_ardour(env, plugin, fixture, note, every):
+    """The tempo raised to 180 bpm at 3.1 s while rolling: the notes sit a bar
+    apart in the session's beats from the first, within the synthesizer's
+    10 ms dispatch step at the new tempo."""
+    label = "tempo 120 to 180 while rolling"
+    work = os.path.dirname(os.path.dirname(plugin))
+    session = os.path.join(work, "session-tempo")
+    script = os.path.join(hc.HERE, "record_session.lua")
+    lua = dict(env, LXVST_PATH=os.path.dirname(plugin), VST_SO=plugin, SESSION_DIR=session, HOSTS_DIR=hc.HERE,
+               RUN_SECONDS="8", WAIT_LIMIT="30", CHANGE_SECONDS="3.1", NEW_BPM="180")
+    out = hc.run([LUA, script], dict(lua, PHASE="create"), 120)
+    session_file = os.path.join(session, "record.ardour")
+    hc.check("SAVED create" in out and os.path.exists(session_file), "%s: session made" % label)
+    if not os.path.exists(session_file) or hc.put_state(session_file, fixture) is None:
+        return
+    out = hc.run([LUA, script], dict(lua, PHASE="record"), 200)
+    changed = re.search(r"^TEMPO 180 at (\d+)$", out, re.M)
+    t = re.search(r"ticks_per_beat=(\d+)", out)
+    hc.check(changed is not None and t is not None and "GAVE UP" not in out,
+             "%s: the tempo changes while recording rolls" % label)
+    if not changed or not t:
+        return
+    ticks = int(t.group(1))
+    notes = [(int(m.group(1)), int(m.group(2)) + int(m.group(3)) / ticks)
+             for m in re.finditer(r"^NOTE (\d+) \d+ (\d+):(\d+)$", out, re.M)]
+    bar = 4 * every / 2.0          # beats of the fixture's bar (every is seconds at 120 bpm)
+    tolerance = 0.010 * 180 / 60   # beats in 10 ms at the new tempo
+    beats = [b for _, b in notes]
+    apart = [b - a for a, b in zip(beats, beats[1:])]
+    hc.check(len(notes) >= 5 and all(p == note for p, _ in notes) and beats[0] <= tolerance
+             and all(abs(d - bar) <= tolerance for d in apart),
+             "%s: the notes sit a bar of %g beats apart from the first, before and after (%s)"
+             % (label, bar, ", ".join("%.3f" % b for b in beats)))
+
+
 def main():
     if not shutil.which(LUA) or not os.path.exists(hc.SCANNER):
         # tools/test.sh (so CI) sets GEMVANE_REQUIRE_TOOLS=1: there a missing host fails.
@@ -124,6 +164,7 @@ def main():
     try:
         hc.run([hc.SCANNER, "-f", plugin], dict(env, LD_LIBRARY_PATH="/usr/lib/ardour7"), 60)
         record_in_ardour(env, plugin, fixture, None, note, every, "headless")
+        tempo_change_in_ardour(env, plugin, fixture, note, every)
         server, display = hc.start_display()
         if display:
             record_in_ardour(env, plugin, fixture, display, note, every, "with a display")

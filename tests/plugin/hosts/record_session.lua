@@ -8,6 +8,8 @@
 --                  "rec" armed, the session recording, the transport rolled
 --                  until it passed RUN_SECONDS; stopped; the recorded notes
 --                  printed; saved as snapshot "recorded".
+--                  With CHANGE_SECONDS set the tempo becomes NEW_BPM there
+--                  while rolling ("TEMPO bpm at sample").
 --   PHASE=reload : snapshot "recorded" loaded, the recorded notes printed
 --                  again; saved as snapshot "resaved".
 -- Every wait is for what the session reports, bounded by WAIT_LIMIT seconds.
@@ -102,6 +104,17 @@ if phase == "record" then
 	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
 	if await ("recording", function () return Session:actively_recording () end) then
 		print ("RECORDING")
+		local change = tonumber (os.getenv ("CHANGE_SECONDS") or "")
+		if change then
+			-- The tempo changes while rolling, from where the transport is.
+			local bpm = tonumber (os.getenv ("NEW_BPM") or "180")
+			await ("the change", function () return Session:transport_sample () >= change * rate end)
+			local map = Temporal.TempoMap.write_copy ()
+			local at = Session:transport_sample ()
+			map:set_tempo (Temporal.Tempo (bpm, bpm, 4), Temporal.timepos_t (at))
+			Temporal.TempoMap.update (map)
+			print (string.format ("TEMPO %s at %d", tostring (bpm), at))
+		end
 		await ("the run", function () return Session:transport_sample () >= secs * rate end)
 	end
 	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -68,6 +71,29 @@ std::string SteadyDocument(KxContext* app, const char* tempo, const char* length
         {10, tempo}, {11, "0"}, {14, "4:4"}, {15, length}, {16, "0"}, {17, "0"}, {18, "0"}};
     for (const auto& v : values)
         piece->GetParameterInstanceById(v.id)->SetValue(v.text);
+    int32_t size = 0;
+    char* text = doc.GetShareText(&size);
+    std::string out(text ? text : "", text ? static_cast<size_t>(size) : 0);
+    KxFree(text);
+    return out;
+}
+
+// Steady sixteenths: one fixed-pattern voice of sixteen 15-tick notes a 4/4 bar.
+std::string SixteenthsDocument(KxContext* app, const char* tempo)
+{
+    Gemvane_File doc(app);
+    Gemvane_File_ObjectInstance* piece = KxElementListGetAt(*doc.GetInstanceList(kZnObjectPiece), 0);
+    const struct { int id; const char* text; } values[] = {
+        {10, tempo}, {11, "0"}, {14, "4:4"}, {15, "600"}, {16, "0"}, {17, "0"}, {18, "0"}};
+    for (const auto& v : values)
+        piece->GetParameterInstanceById(v.id)->SetValue(v.text);
+    std::string pattern = "<100 B";
+    for (int i = 0; i < 16; ++i)
+        pattern += " 15 1";
+    pattern += ">";
+    Gemvane_File_ObjectInstance* voice = doc.GetObjectOfType(kZnObjectVoice)->GetInstance(1);
+    voice->GetParameterInstanceByName("Voice Type")->SetValue("Fixed Pattern");
+    voice->GetParameterInstanceByName("Patterns")->SetValue(pattern.c_str());
     int32_t size = 0;
     char* text = doc.GetShareText(&size);
     std::string out(text ? text : "", text ? static_cast<size_t>(size) : 0);
@@ -194,8 +220,8 @@ TEST(ComposerNodeSpan, BlocksCoverWholePulsesFromTheTotalElapsedTime)
         {"bar start of tick 249", 4166.7, 57600, 240, {3999, 4021, 249, 3840}},
         {"bar start of tick 250", 4167.7, 57600, 240, {4000, 4022, 250, 3840}},
         {"3/4 bar of 180 ticks", 4167.7, 57600, 180, {4000, 4022, 250, 2880}},
-        // At 120 bpm the same elapsed time is twice the pulses: not the 60 bpm end.
-        {"after a tempo change to 120 bpm", 2 * blockMs, 115200, 240, {88, 132, 5, 0}},
+        // From the start at 120 bpm the same elapsed time is twice the pulses.
+        {"120 bpm from the start", 2 * blockMs, 115200, 240, {88, 132, 5, 0}},
     };
     for (const Case& c : cases)
     {
@@ -217,6 +243,42 @@ TEST(ComposerNodeSpan, BlocksCoverWholePulsesFromTheTotalElapsedTime)
         ASSERT_LE(s.end - s.start, 24);
         previousEnd = s.end;
     }
+}
+
+// A tempo change moves the origin to the pulse reached, at the time it sounded.
+TEST(ComposerNodeSpan, ATempoChangeGoesOnFromThePulseReached)
+{
+    const double blockMs = 1000.0 * 512 / 48000;
+    // 120 bpm for 20 s: pulse 38400 at 20000 ms.
+    const FxPGemvane::TempoOrigin start{0, 0, 115200};
+    const FxPGemvane::BlockSpan before = FxPGemvane::SpanOfBlock(start, 19990, 10, 960, 240);
+    ASSERT_EQ(38400, before.end);
+    struct Case
+    {
+        const char* what;
+        int64_t tpm;
+        int64_t end;  // of the first block at the new tempo (10 ms of it)
+    } cases[] = {
+        {"120 to 180 bpm", 172800, 38400 + 28},
+        {"120 to 90 bpm", 86400, 38400 + 14},
+        {"unchanged", 115200, 38400 + 19},
+    };
+    for (const Case& c : cases)
+    {
+        const FxPGemvane::TempoOrigin origin = FxPGemvane::OriginAfterChange(start, before.end, c.tpm);
+        EXPECT_DOUBLE_EQ(20000.0, origin.ms) << c.what;
+        const FxPGemvane::BlockSpan next = FxPGemvane::SpanOfBlock(origin, 20000, blockMs, 960, 240);
+        EXPECT_EQ(38400, next.start) << c.what;
+        EXPECT_EQ(c.end, next.end) << c.what;
+        EXPECT_EQ(38400, next.barStart) << c.what << ": bar 11 starts there";
+        // Events keep their milliseconds across the change: pulse 38400 is 20 s.
+        EXPECT_EQ(20000, FxPGemvane::MsOfPulse(origin, 38400)) << c.what;
+    }
+    // A pulse reached between whole milliseconds sounds at its own time.
+    const FxPGemvane::TempoOrigin odd = FxPGemvane::OriginAfterChange(start, 38401, 86400);
+    EXPECT_NEAR(20000.5208, odd.ms, 1e-3);
+    EXPECT_EQ(20000, FxPGemvane::MsOfPulse(odd, 38401));
+    EXPECT_EQ(20000 + 2, FxPGemvane::MsOfPulse(odd, 38401 + 3));
 }
 
 TEST_F(ComposerNode, StoppedAndFinishedBlocksAreSilentAndEmitNothing)
@@ -299,6 +361,81 @@ TEST_F(ComposerNode, StartAndStopDuringTheFormatsBuildWaitForIt)
         EXPECT_EQ(0, node->IsEnded());
         int notes = 0;
         for (int i = 0; i < 100 && notes == 0; ++i)
+            for (const Event& e : Block())
+                notes += (e.bytes[0] & 0xF0) == 0x90 && e.bytes[2] > 0;
+        EXPECT_GT(notes, 0);
+        node->SetParameter(FxPGemvane::kParamStop, 0);
+    }
+}
+
+// Two format builds overlap, a load between them: each build keeps to its own
+// mark and pending start, a load meanwhile leaves the document being built to
+// its build, and the position polled meanwhile never reads it.
+TEST_F(ComposerNode, OverlappingFormatBuildsWithALoadBetweenKeepToTheirOwnDocuments)
+{
+    const std::string large = LargeDocument(&app, 64, 512);
+    const std::string small = SixteenthsDocument(&app, "120");
+    for (int delayMs : {0, 2, 5, 10})
+    {
+        SCOPED_TRACE(delayMs);
+        ASSERT_TRUE(Load(large));
+        std::atomic<int> done{0};
+        std::atomic<bool> firstBuilding{false}, secondLoaded{false};
+        std::thread render([&] {
+            while (done < 3)
+            {
+                node->Process(block.data(), &info);
+                std::this_thread::yield();
+            }
+        });
+        std::thread poll([&] {
+            while (done < 3)
+            {
+                EXPECT_GE(node->GetInfo(FxPGemvane::kInfoPosition), 0);
+                std::this_thread::yield();
+            }
+        });
+        std::thread transport([&] {
+            while (done < 3)
+            {
+                node->SetParameter(FxPGemvane::kParamStart, 0);
+                std::this_thread::yield();
+            }
+        });
+        std::thread first([&] {
+            firstBuilding = true;
+            node->SetFormat(&format);
+            ++done;
+        });
+        std::thread second([&] {
+            while (!firstBuilding)
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            EXPECT_TRUE(Load(large));
+            secondLoaded = true;
+            node->SetFormat(&format);
+            ++done;
+        });
+        std::thread third([&] {
+            while (!secondLoaded)
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            EXPECT_TRUE(Load(small));
+            ++done;
+        });
+        first.join();
+        second.join();
+        third.join();
+        transport.join();
+        poll.join();
+        render.join();
+
+        // The document loaded last plays.
+        node->SetParameter(FxPGemvane::kParamStop, 0);
+        node->SetParameter(FxPGemvane::kParamStart, 0);
+        EXPECT_EQ(1, node->IsPlaying());
+        int notes = 0;
+        for (int i = 0; i < 200 && notes == 0; ++i)
             for (const Event& e : Block())
                 notes += (e.bytes[0] & 0xF0) == 0x90 && e.bytes[2] > 0;
         EXPECT_GT(notes, 0);
@@ -400,7 +537,8 @@ TEST_F(ComposerNode, EndedNotesLeaveTheTempoSyncBoard)
 }
 
 // The node's MIDI is what the composer gives when the same blocks are driven
-// directly, through a tempo change halfway.
+// directly, through a tempo change halfway (the new tempo going on from the
+// pulse reached).
 namespace {
 
 // Stamps each message with milliseconds at the tempo in force when it is emitted.
@@ -408,14 +546,19 @@ struct Reference
 {
     Gemvane_File* doc;
     std::vector<Event> events;
+    // Where the tempo in force took over: its pulse, the milliseconds of that pulse.
+    int64_t originPulse = 0;
+    double originMs = 0;
+    int64_t tpm = 1;
 };
 
 void KeepReference(const uint8_t* bytes, void* arg, int64_t position)
 {
     Reference* out = static_cast<Reference*>(arg);
-    const int64_t tpm = out->doc->GetPlayingFile()->GetComposer()->GetTempoPerMinute();
     std::vector<uint8_t> message(bytes, bytes + VosMomMessageLength(bytes[0]));
-    out->events.push_back({static_cast<int32_t>((position < 0 ? 0 : position) * 60000 / tpm), message});
+    const int64_t pulses = (position < 0 ? 0 : position) - out->originPulse;
+    const double ms = out->originMs + static_cast<double>(pulses * 60000) / static_cast<double>(out->tpm);
+    out->events.push_back({static_cast<int32_t>(ms > 0 ? ms : 0), message});
 }
 
 // A tempo change as the piece makes it: beats and pulses per minute together.
@@ -472,10 +615,11 @@ TEST_F(ComposerNode, PublishedMidiEqualsTheComposersOwnOutputForEveryExample)
         doc.StartPlaying(false);
         KxMidiEventList events;
         Reference out{&doc, {}};
+        out.tpm = doc.GetPlayingFile()->GetComposer()->GetTempoPerMinute();
         double elapsed = 0;
+        int64_t reached = 0;
         for (int i = 0; i < kBlocks; ++i)
         {
-            const size_t blockFirst = out.events.size();
             if (i == kTempoBlock)
                 SetTempo(&doc, 97.0);
             PlayingFile* playing = doc.GetPlayingFile();
@@ -483,16 +627,20 @@ TEST_F(ComposerNode, PublishedMidiEqualsTheComposersOwnOutputForEveryExample)
                 break;
             Composer* composer = playing->GetComposer();
             const int64_t tpm = composer->GetTempoPerMinute();
-            const int64_t start = static_cast<int64_t>(elapsed) * tpm / 60000;
-            const int64_t end = static_cast<int64_t>(elapsed + blockMs) * tpm / 60000;
+            if (tpm != out.tpm)
+            {
+                // The new tempo takes over at the pulse reached, when that pulse sounded.
+                out.originMs += static_cast<double>(reached - out.originPulse) * 60000.0 / static_cast<double>(out.tpm);
+                out.originPulse = reached;
+                out.tpm = tpm;
+            }
+            const int64_t start = reached;
+            const int64_t end = out.originPulse + static_cast<int64_t>(elapsed + blockMs - out.originMs) * tpm / 60000;
             const int64_t tick = start * 60 / 960;
             const int64_t bar = composer->GetPieceMeter().barLength;
             doc.RenderBlock(960 * ((tick / bar) * bar) / 60, start, end, KeepReference, &out, &events, 0, nullptr,
                             false, true, nullptr, false);
-            // The queue hands a block's events on in time order: where a tempo change
-            // set the pulses back, events queued from before sort behind the new ones.
-            std::stable_sort(out.events.begin() + static_cast<std::ptrdiff_t>(blockFirst), out.events.end(),
-                             [](const Event& a, const Event& b) { return a.time < b.time; });
+            reached = end;
             elapsed += blockMs;
         }
         doc.StopPlaying(nullptr);
@@ -502,6 +650,106 @@ TEST_F(ComposerNode, PublishedMidiEqualsTheComposersOwnOutputForEveryExample)
             ASSERT_TRUE(direct[i] == viaNode[i]) << "event " << i << " at " << direct[i].time << " ms, node "
                                                  << viaNode[i].time << " ms";
         ASSERT_EQ(direct.size(), viaNode.size());
+    }
+}
+
+// Steady sixteenths at 48 kHz in blocks of 512 while the tempo changes as a
+// host changes it: no burst, no gap, every onset within a block of the grid
+// of the beats the tempo gave, fractions of a bpm included.
+namespace {
+
+struct TempoRun
+{
+    const char* what;
+    double from, to;
+    double atSeconds;    // the change starts here
+    double rampSeconds;  // 0: a step
+    double seconds;      // played in all
+};
+
+double TempoAt(const TempoRun& run, double seconds)
+{
+    if (seconds < run.atSeconds)
+        return run.from;
+    if (run.rampSeconds <= 0 || seconds >= run.atSeconds + run.rampSeconds)
+        return run.to;
+    return run.from + (run.to - run.from) * (seconds - run.atSeconds) / run.rampSeconds;
+}
+
+}  // namespace
+
+TEST_F(ComposerNode, ATempoChangeWhilePlayingGoesOnFromThePositionReached)
+{
+    const TempoRun runs[] = {
+        {"120 to 180 at 20 s", 120, 180, 20, 0, 30},
+        {"120 to 90 at 20 s", 120, 90, 20, 0, 30},
+        {"a ramp 120 to 132 over 4 s", 120, 132, 20, 4, 30},
+        {"121.7 throughout", 121.7, 121.7, 0, 0, 30},
+    };
+    format = {static_cast<int32_t>(sizeof(VosFxFormat)), 48000, 2, 512, 1024, 4096};
+    block.assign(1024, 0);
+    const double blockMs = 1000.0 * 512 / 48000;
+    for (const TempoRun& run : runs)
+    {
+        SCOPED_TRACE(run.what);
+        ASSERT_TRUE(Load(SixteenthsDocument(&app, "120")));
+        Gemvane_File* doc = node->GetDocument();
+        doc->SetHostTempo(run.from);
+        Play();
+        // The beats the tempo gave, block by block, and each note-on's time.
+        std::vector<double> beatsAtBlock;
+        std::vector<int32_t> onsets;
+        int mostInABlock = 0;
+        double beats = 0;
+        const int blocks = static_cast<int>(run.seconds * 1000 / blockMs);
+        for (int i = 0; i < blocks; ++i)
+        {
+            const double bpm = TempoAt(run, i * blockMs / 1000);
+            if (bpm != doc->GetHostTempo())
+            {
+                // As the plug-in applies a host's tempo: before the block, under the sound lock.
+                doc->SetHostTempo(bpm);
+                VosSoundLockScoped lock(&sound);
+                doc->GetPlayingFile()->GetComposer()->GetPiece()->RecomputeTempo();
+            }
+            beatsAtBlock.push_back(beats);
+            beats += blockMs / 60000 * bpm;
+            int inBlock = 0;
+            for (const Event& e : Block())
+                if ((e.bytes[0] & 0xF0) == 0x90 && e.bytes[2] > 0)
+                {
+                    onsets.push_back(e.time);
+                    ++inBlock;
+                }
+            mostInABlock = std::max(mostInABlock, inBlock);
+        }
+        node->SetParameter(FxPGemvane::kParamStop, 0);
+        const double fastest = std::max(run.from, run.to);
+        const double slowest = std::min(run.from, run.to);
+        EXPECT_LE(mostInABlock, static_cast<int>(std::ceil(blockMs / (15000 / fastest))) + 1);
+        ASSERT_GT(onsets.size(), 100u);
+        // Sixteenths the tempo gave, less the first one's wait for its bar.
+        EXPECT_NEAR(static_cast<double>(onsets.size()), std::floor(beats * 4) + 1, 2.0);
+        double longestGap = 0;
+        double worstOffset = 0;
+        for (size_t k = 0; k < onsets.size(); ++k)
+        {
+            if (k > 0)
+                longestGap = std::max(longestGap, static_cast<double>(onsets[k] - onsets[k - 1]));
+            // The onset's beat from the tempo of its block, and its distance to the grid in ms.
+            const auto b = std::min(beatsAtBlock.size() - 1, static_cast<size_t>(onsets[k] / blockMs));
+            const double bpm = TempoAt(run, static_cast<double>(b) * blockMs / 1000);
+            const double beat = beatsAtBlock[b] + (onsets[k] - static_cast<double>(b) * blockMs) / 60000 * bpm;
+            const double off = std::fabs(beat * 4 - std::round(beat * 4)) / 4 * 60000 / bpm;
+            worstOffset = std::max(worstOffset, off);
+        }
+        EXPECT_LE(longestGap, 1.5 * 15000 / slowest);
+        EXPECT_LE(worstOffset, blockMs);
+        RecordProperty(std::string(run.what) + ": most in a block, longest gap ms, worst offset ms",
+                       std::to_string(mostInABlock) + ", " + std::to_string(longestGap) + ", " +
+                           std::to_string(worstOffset));
+        std::printf("%s: at most %d note-ons a block, longest gap %.1f ms, worst offset from the grid %.2f ms\n",
+                    run.what, mostInABlock, longestGap, worstOffset);
     }
 }
 
