@@ -247,7 +247,7 @@ def main():
             p = run(host, so, ["--seconds", "0"] + (["--editor"] if shown else []) + [failing] * 255, env, 600,
                     display=shown, stderr=True)
             m = re.search(r"^CHUNK_MS ([0-9.]+)$", p, re.M)
-            reads = len(re.findall(r"cannot open \S*failing\.json(?: \(over[^)]*\))?; kept", p))
+            reads = len(re.findall(r"cannot open \S*failing\.json \((?:over|it could not be read)[^)]*\); kept", p))
             again = p.count("it did not open earlier in this state")
             check("CHUNK_SAME 1" in p and reads == 1 and again == 254,
                   "%s a document that fails 255 times is read once, every entry kept (%d reads, %d skipped)"
