@@ -25,9 +25,10 @@ constexpr size_t kGemvaneMaxPluginDocumentFileBytes = size_t(64) << 20;
 // a slice at a time. Instances of one process restore one after another on
 // the plug-in's one message thread, so the time counts from the host's call,
 // not from the restore's start (only the making of the instance's own engine
-// and window, at its first state, is not counted): each instance returns
-// within about this, plus the load then running.
-constexpr int32_t kGemvaneMaxPluginRestoreMs = 500;
+// and window, at its first state, is not counted), and a call that waited
+// long for the thread opens nothing itself: each instance returns within
+// about this, plus the load then running.
+constexpr int32_t kGemvaneMaxPluginRestoreMs = 300;
 // Milliseconds the files of one state that do not open may take together;
 // past it no further entry of that state is tried (each stays listed,
 // unopened, and says why).

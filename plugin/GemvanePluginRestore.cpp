@@ -2,14 +2,26 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+
 #include <juce_core/juce_core.h>
 
 #include "plugin/GemvanePluginEditor.h"
 #include "plugin/GemvanePluginLimits.h"
 #include "plugin/GemvanePluginState.h"
 
+namespace {
+std::atomic<int> g_hostCallsWaiting{0};
+// A call that waited longer than this for the message thread (other
+// instances restoring) opens nothing itself: each load it started would add
+// to that wait.
+constexpr int32_t kWaitedMs = 100;
+}  // namespace
+
 GemvanePluginClock::time_point GemvanePluginRestoreDeadline(GemvanePluginClock::time_point start)
 {
+    if (GemvanePluginClock::now() - start > std::chrono::milliseconds(kWaitedMs))
+        return start;
     return start + std::chrono::milliseconds(kGemvaneMaxPluginRestoreMs);
 }
 
@@ -60,10 +72,15 @@ const char* GemvanePluginRestore::Failed(const std::string& path, const char* wh
     return why;
 }
 
+void GemvanePluginHostCallWaits(int delta)
+{
+    g_hostCallsWaiting.fetch_add(delta);
+}
+
 void GemvanePluginRestoreLoader::timerCallback()
 {
     const auto end = GemvanePluginClock::now() + std::chrono::milliseconds(kSliceMs);
-    while (true)
+    while (g_hostCallsWaiting.load() <= 0)
     {
         if (!m_step())
         {

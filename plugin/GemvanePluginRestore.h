@@ -25,7 +25,8 @@ constexpr const char* kGemvanePluginOverBudget = "over the plug-in's memory budg
 constexpr const char* kGemvanePluginNotADocument = "it could not be read as a document";
 
 // The latest time a state the host handed over at `start` opens entries
-// before the host's call returns.
+// before the host's call returns (asked as the call's work begins: a call
+// that waited long for the message thread opens none).
 GemvanePluginClock::time_point GemvanePluginRestoreDeadline(GemvanePluginClock::time_point start);
 
 class GemvanePluginRestore
@@ -51,10 +52,15 @@ private:
     std::set<std::string> m_failed;
 };
 
+// Counts the host calls waiting for the message thread (any thread): +1 as
+// one is posted, -1 as it starts or is not posted.
+void GemvanePluginHostCallWaits(int delta);
+
 // Opens a restore's remaining entries on the message thread after the host's
 // call: `step` opens one and answers whether more remain; each timer tick
-// runs steps for a slice of time, so that other instances' calls and the
-// window stay served. Stops with its owner (the timer goes with it).
+// runs steps for a slice of time, none while a host call waits, so that the
+// instances' calls and the window stay served. Stops with its owner (the
+// timer goes with it).
 class GemvanePluginRestoreLoader : private juce::Timer
 {
 public:

@@ -15,8 +15,9 @@
 //   HOST_X_ERRORS <n>          with --parent-gone: X errors the host's own handler saw, the
 //                              last one its own request on the gone window after the plug-in's calls
 //   NOTE_ON <frame> <note>     each note-on the plug-in hands over (absolute frame)
-//   NOTE_MS <ms> <note>        with --realtime: each note-on, in ms of the clock after effSetChunk returned
-//   AUDIO_MS <ms>              with --realtime: the first block with sound, likewise
+//   NOTE_MS <ms> <note> <i>    with --realtime: each note-on, in ms of the clock after effSetChunk
+//                              returned, and the instance (0 first)
+//   AUDIO_MS <ms> <i>          with --realtime: the first block with sound, likewise
 //   DONE
 //   UNLOADED <n> <gone> <bytes>  with --loads: after the n-th unload, whether the
 //                              library left the process and the heap bytes in use
@@ -70,6 +71,7 @@ struct Host
     KxVstTimeInfo time{};
     int64_t frame = 0;  // absolute frame of the block being processed
     bool realtime = false;
+    int instance = 0;
     std::chrono::steady_clock::time_point applied;  // when effSetChunk last returned
 };
 thread_local Host g_host;
@@ -109,7 +111,7 @@ intptr_t HostCallback(KxVstEffect*, int32_t opcode, int32_t, intptr_t, void* ptr
                 std::printf("NOTE_ON %lld %d\n", static_cast<long long>(g_host.frame + m->deltaFrames),
                             m->midiData[1]);
                 if (g_host.realtime)
-                    std::printf("NOTE_MS %.0f %d\n", MsSinceApplied(), m->midiData[1]);
+                    std::printf("NOTE_MS %.0f %d %d\n", MsSinceApplied(), m->midiData[1], g_host.instance);
             }
         }
         return 1;
@@ -208,8 +210,9 @@ struct Session
 };
 
 // One instance's session: open, apply the state, render, close.
-int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session)
+int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session, int instance = 0)
 {
+    g_host.instance = instance;
     KxVstEffect* effect = entry ? entry(HostCallback) : nullptr;
     if (!effect || effect->magic != kKxVstMagic)
     {
@@ -359,7 +362,7 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
                     {
                         heard = true;
                         const std::lock_guard<std::mutex> hold(g_print);
-                        std::printf("AUDIO_MS %.0f\n", MsSinceApplied());
+                        std::printf("AUDIO_MS %.0f %d\n", MsSinceApplied(), g_host.instance);
                     }
     }
     call(kKxVstMainsChanged, 0, 0);
@@ -393,7 +396,7 @@ int LoadRunUnload(const char* path, const Session& session, int instances)
         std::vector<std::thread> threads;
         std::vector<int> results(static_cast<size_t>(instances), 0);
         for (int i = 0; i < instances; ++i)
-            threads.emplace_back([&, i] { results[static_cast<size_t>(i)] = RunInstance(entry, session); });
+            threads.emplace_back([&, i] { results[static_cast<size_t>(i)] = RunInstance(entry, session, i); });
         for (auto& t : threads)
             t.join();
         for (int r : results)
