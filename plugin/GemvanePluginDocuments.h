@@ -58,8 +58,7 @@ public:
 
     // Opens a document file; a file that cannot be read or loaded, a relative
     // path and a document over the budget are listed as missing (nothing
-    // plays them) and logged. False when it did not open. The second form
-    // opens one entry of a state being restored.
+    // plays them) and logged. False when it did not open.
     bool Open(const std::string& path);
     // The documents listed, missing ones included.
     size_t GetCount() const { return m_documents.size(); }
