@@ -385,7 +385,6 @@ void GemvanePluginHostedWindow::FinishRestore()
         text += "\n" + GemvanePluginPathText(unopened[i].first) + ": " + juce::String(unopened[i].second);
     if (unopened.size() > kShown) text += "\n... and " + juce::String(static_cast<int>(unopened.size() - kShown)) + " more.";
     const juce::String title = "Files not opened";
-    juce::Logger::writeToLog("gemvane: " + title + ": " + text);
     // Never a box while the host loads its project: shown when the user opens the window.
     if (m_inHostCall || !isVisible())
         m_deferredWarning = {title, text};

@@ -272,8 +272,9 @@ def main():
             f.write('{"n":[{"F":[3,10,4,"' + "a" * (16 << 20))  # a string that never closes
         for shown in ([False, True] if xvfb else [False]):
             label = "with a display" if shown else "headless"
-            p = run(host, so, ["--seconds", "0"] + (["--editor"] if shown else []) + [failing] * 255, env, 600,
-                    display=shown, stderr=True)
+            # Entries the call leaves open after it: the host plays on while they do.
+            p = run(host, so, ["--realtime", "--seconds", "4"] + (["--editor"] if shown else []) + [failing] * 255,
+                    env, 600, display=shown, stderr=True)
             m = re.search(r"^CHUNK_MS ([0-9.]+)$", p, re.M)
             reads = len(re.findall(r"cannot open \S*failing\.json \((?:over|it could not be read)[^)]*\); kept", p))
             again = p.count("it did not open earlier in this state")
@@ -318,8 +319,8 @@ def main():
         for i in range(12):
             twelve.append(os.path.join(scratch, "heavy%02d.json" % i))
             shutil.copyfile(heavy, twelve[-1])
-        p = restored(twelve, 1, "twelve distinct heavy documents")
-        check("state has 12 of its 12 documents open" in p, "the twelve heavy documents all open")
+        p = restored(twelve, 1, "twelve distinct heavy documents", seconds=25)
+        check("state has 12 of its 12 documents open" in p, "the twelve heavy documents all open while it plays")
         # Distinct names of one failing file: each is read.
         damaged = os.path.join(scratch, "damaged.json")
         with open(damaged, "w", encoding="utf-8") as f:
