@@ -11,6 +11,7 @@
 #include "plugin/GemvanePluginFileAdaptor.h"
 #include "plugin/GemvanePluginLimits.h"
 #include "plugin/GemvanePluginRestore.h"
+#include "plugin/GemvanePluginState.h"
 #include "resources/GemvaneMountArchives.h"
 
 namespace {
@@ -72,6 +73,7 @@ GemvanePluginDocuments::GemvanePluginDocuments(VosContext* sound, KxContext* app
 GemvanePluginDocuments::~GemvanePluginDocuments()
 {
     stopTimer();
+    m_loader.Stop();
     for (auto& d : m_documents)
         Release(*d);
 }
@@ -138,7 +140,7 @@ void GemvanePluginDocuments::SetExclusivePlayFlag(Gemvane_FileEditorComponent* e
 
 std::unique_ptr<juce::XmlElement> GemvanePluginDocuments::SavePluginState()
 {
-    auto root = std::make_unique<juce::XmlElement>("gemvanePluginSettings");
+    auto root = std::make_unique<juce::XmlElement>(kGemvanePluginStateRoot);
     root->setAttribute("pluginVersion", 1);
     // A missing entry keeps its tick only while no open document has one: one ticked entry at most.
     bool ticked = false;
@@ -147,7 +149,7 @@ std::unique_ptr<juce::XmlElement> GemvanePluginDocuments::SavePluginState()
     for (auto& d : m_documents)
     {
         auto* file = root->createNewChildElement("file");
-        file->setAttribute("path", juce::String::fromUTF8(d->path.c_str()));
+        GemvanePluginSetEntryPath(*file, d->path);
         const bool play = d->play && (d->adaptor || !ticked);
         file->setAttribute("play", play ? 1 : 0);
         ticked = ticked || play;
@@ -159,76 +161,135 @@ void GemvanePluginDocuments::RestorePluginState(const juce::XmlElement& state, G
 {
     if (!state.hasTagName("gemvanePluginSettings"))
         return;
+    // A later state replaces what an earlier one still had to open.
+    m_loader.Stop();
+    m_pending.clear();
     // The state replaces the list: a document it names again stays as it is
     // (hosts apply the same state again on undo, compare and preset loads).
     std::vector<std::unique_ptr<Document>> previous = std::move(m_documents);
     m_documents.clear();
-    struct Entry
-    {
-        std::string path;
-        bool play;
-        std::unique_ptr<Document> kept;
-    };
-    std::vector<Entry> entries;
     for (auto* child : state.getChildWithTagNameIterator("file"))
     {
-        if (static_cast<int32_t>(entries.size()) >= kGemvaneMaxPluginStateFiles)
+        if (static_cast<int32_t>(m_documents.size()) >= kGemvaneMaxPluginStateFiles)
             break;
-        Entry entry{child->getStringAttribute("path").toStdString(), child->getIntAttribute("play") != 0, nullptr};
+        const std::string path = GemvanePluginEntryPath(*child);
         auto same = std::find_if(previous.begin(), previous.end(), [&](const std::unique_ptr<Document>& d) {
-            return d && d->adaptor && GemvanePluginPathNames(d->path, entry.path);
+            return d && d->adaptor && GemvanePluginPathNames(d->path, path);
         });
         if (same != previous.end())
-            entry.kept = std::move(*same);
-        entries.push_back(std::move(entry));
+        {
+            m_documents.push_back(std::move(*same));
+            continue;
+        }
+        // Empty: an editor's document never saved; it opens nothing.
+        if (path.empty())
+            continue;
+        auto document = std::make_unique<Document>();
+        document->path = path;
+        document->play = child->getIntAttribute("play") != 0;  // a missing one's flag goes back as read
+        document->pending = true;
+        m_documents.push_back(std::move(document));
     }
     // The documents it no longer names go first: their memory is the new ones' budget.
     for (auto& d : previous)
         if (d)
             Release(*d);
     previous.clear();
-    GemvanePluginRestore restore(deadline);
-    for (Entry& entry : entries)
-    {
-        if (entry.kept)
-        {
-            m_documents.push_back(std::move(entry.kept));
-            continue;
-        }
-        if (Open(entry.path, restore) || m_documents.empty() || m_documents.back()->path != entry.path)
-            continue;
-        m_documents.back()->play = entry.play;  // a missing one's flag goes back as read
-    }
-    bool ticked = false;
     for (auto& d : m_documents)
-        ticked = ticked || (d->adaptor && d->play);
-    if (!ticked)
+        if (d->pending)
+            m_pending.push_back(d.get());
+    m_restore = std::make_unique<GemvanePluginRestore>(deadline);
+    m_inHostCall = true;
+    while (m_restore->InHostCall() && OpenNextPending())
+        ;
+    m_inHostCall = false;
+    if (!m_pending.empty())
+        m_loader.Start();
+    TickFirstIfNone();
+}
+
+void GemvanePluginDocuments::TickFirstIfNone()
+{
+    for (auto& d : m_documents)
+        if (d->adaptor && d->play)
+            return;
+    for (auto& d : m_documents)
+        if (d->adaptor)
+        {
+            SetExclusivePlayFlag(d->Handle(), false);
+            return;
+        }
+}
+
+bool GemvanePluginDocuments::OpenNextPending()
+{
+    if (m_pending.empty() || !m_restore)
+        return false;
+    Document& document = *m_pending.front();
+    m_pending.pop_front();
+    document.pending = false;
+    GemvanePluginSelection before;
+    DescribePlayingEditor(&before);
+    const bool play = document.play;
+    if (Load(document, *m_restore))
+    {
+        // As a window's new panel: ticked when it is the only one.
+        document.play = false;
+        SetExclusivePlayFlag(document.Handle(), true);
+    }
+    else
+        document.play = play;
+    if (m_pending.empty())
+    {
+        TickFirstIfNone();
+        m_restore.reset();
+        size_t open = 0;
         for (auto& d : m_documents)
-            if (d->adaptor)
-            {
-                SetExclusivePlayFlag(d->Handle(), false);
-                break;
-            }
+            open += d->adaptor ? 1 : 0;
+        juce::Logger::writeToLog("gemvane: the plug-in's state has " + juce::String(static_cast<int>(open)) + " of its " +
+                                 juce::String(static_cast<int>(m_documents.size())) + " documents open");
+    }
+    if (!m_inHostCall)
+    {
+        GemvanePluginSelection after;
+        DescribePlayingEditor(&after);
+        // The running transport starts what is now selected.
+        if (after.editor != before.editor)
+        {
+            if (m_listener)
+                m_listener->OnDocumentsOpened();
+            m_request.store(kRestartRequest);
+        }
+    }
+    return !m_pending.empty();
 }
 
 bool GemvanePluginDocuments::Open(const std::string& path)
-{
-    GemvanePluginRestore alone(GemvanePluginClock::time_point::max());
-    return Open(path, alone);
-}
-
-bool GemvanePluginDocuments::Open(const std::string& path, GemvanePluginRestore& restore)
 {
     if (path.empty())
         return false;
     m_documents.push_back(std::make_unique<Document>());
     Document& document = *m_documents.back();
     document.path = path;
+    GemvanePluginRestore alone(GemvanePluginClock::time_point::max());
+    if (!Load(document, alone))
+        return false;
+    SetExclusivePlayFlag(document.Handle(), true);
+    return true;
+}
+
+bool GemvanePluginDocuments::Load(Document& document, GemvanePluginRestore& restore)
+{
+    const std::string& path = document.path;
     // Kept, unplayed, when it does not load: a folder not mounted now (or a
     // path relative to a folder the host knows) must not lose the reference
     // at the next save.
-    if (restore.Refuse(path) != nullptr)
+    if (const char* why = restore.Refuse(path))
+    {
+        document.why = why;
         return false;
+    }
+    const auto began = GemvanePluginClock::now();
     std::unique_ptr<GemvanePluginFileAdaptor> adaptor;
     size_t cost = 0;
     try
@@ -254,14 +315,14 @@ bool GemvanePluginDocuments::Open(const std::string& path, GemvanePluginRestore&
         adaptor.reset();
     if (!adaptor)
     {
-        restore.Failed(path, m_budget.WasOverBudget() ? kGemvanePluginOverBudget : nullptr);
+        document.why = restore.Failed(path, m_budget.WasOverBudget() ? kGemvanePluginOverBudget : nullptr, began);
         return false;
     }
+    document.why.clear();
     document.cost = cost;
     adaptor->GetFileAdaptor()->SetStreamObserver(this);
     document.midiOutput = RememberedOutput(adaptor->GetDocument());
     document.adaptor = std::move(adaptor);
-    SetExclusivePlayFlag(document.Handle(), true);
     return true;
 }
 

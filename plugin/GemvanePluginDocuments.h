@@ -5,9 +5,12 @@
 // editor's play-flag rules (a new document is ticked when it is the only
 // one) and its MIDI choices (the output the document remembers, else "None",
 // as a window's panel binds it). A file that does not open stays listed,
-// unplayed, and is saved back. It has no screen of its own. Message thread, except what the
+// unplayed, keeps why and is saved back; the entries a restore's host call
+// leaves open after it (GemvanePluginRestore). It has no screen of its own.
+// Message thread, except what the
 // processor calls on the audio thread (Play, Stop, TakeTransportRequest).
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,10 +58,8 @@ public:
 
     // Opens a document file; a file that cannot be read or loaded, a relative
     // path and a document over the budget are listed as missing (nothing
-    // plays them) and logged. False when it did not open. The second form
-    // opens one entry of a state being restored.
+    // plays them) and logged. False when it did not open.
     bool Open(const std::string& path);
-    bool Open(const std::string& path, GemvanePluginRestore& restore);
     // The documents listed, missing ones included.
     size_t GetCount() const { return m_documents.size(); }
     // The handle of the document at `index` in listing order, or null.
@@ -66,8 +67,12 @@ public:
     {
         return index < m_documents.size() ? m_documents[index]->Handle() : nullptr;
     }
-    // Whether the document at `index` did not open.
+    // Whether the document at `index` did not open (or has not yet), and why
+    // not (empty while it is still to open).
     bool IsMissing(size_t index) const { return index < m_documents.size() && !m_documents[index]->adaptor; }
+    std::string GetWhyMissing(size_t index) const { return index < m_documents.size() ? m_documents[index]->why : ""; }
+    // Whether entries of the last state are still to open.
+    bool IsRestoring() const { return !m_pending.empty(); }
     const GemvanePluginBudget& GetBudget() const { return m_budget; }
 
 private:
@@ -79,12 +84,20 @@ private:
         std::string path;
         std::unique_ptr<GemvanePluginFileAdaptor> adaptor;  // null: the file did not open
         bool play = false;
+        bool pending = false;    // a restored entry still to open
+        std::string why;         // why it is not open
         std::string midiOutput;  // the output the document remembers, else "None"
         size_t cost = 0;         // charged to the budget while loaded
         Gemvane_FileEditorComponent* Handle() { return reinterpret_cast<Gemvane_FileEditorComponent*>(this); }
     };
     // Hands a document's adaptor to the listener (which keeps one it plays) or deletes it.
     void Release(Document& document);
+    // Loads a listed document; false (its reason kept) when it does not open.
+    bool Load(Document& document, GemvanePluginRestore& restore);
+    // Opens the restore's next pending entry; false when none remains.
+    bool OpenNextPending();
+    // Ticks the first open document when none is.
+    void TickFirstIfNone();
 
     VosContext* m_sound;
     KxContext* m_application;
@@ -92,6 +105,10 @@ private:
     std::vector<std::unique_ptr<Document>> m_documents;
     std::atomic<int32_t> m_request{0};
     GemvanePluginBudget m_budget;
+    std::unique_ptr<GemvanePluginRestore> m_restore;  // the last state's, while entries are to open
+    std::deque<Document*> m_pending;
+    bool m_inHostCall = false;
+    GemvanePluginRestoreLoader m_loader{[this] { return OpenNextPending(); }};  // last: stops first
 };
 
 // The factory the deliverable registers: mounts the built-in archives into the

@@ -78,6 +78,10 @@ public:
     // The editor is closing and its adaptor would go with it. Answers true when
     // the listener takes the adaptor over (and deletes it later).
     virtual bool OnAdaptorReleased(Gemvane_FileEditorComponent* editor, IGemvanePluginAdaptor* adaptor) = 0;
+    // A restored state's document opened after the host's call returned: the
+    // listener takes the window's new selection before the window asks the
+    // running transport to start it (never under the sound lock).
+    virtual void OnDocumentsOpened() {}
 };
 
 // The editor window in hosted mode.
@@ -112,8 +116,9 @@ public:
     // Visible, always on top, with the keyboard focus.
     virtual void ShowHosted() = 0;
     // The saved plug-in state: a new element listing the open documents, and
-    // reopening the documents an element lists, no load starting past
-    // `deadline` (GemvanePluginRestoreDeadline; the form without one has none).
+    // reopening the documents an element lists: those not open by `deadline`
+    // (GemvanePluginRestoreDeadline; the form without one has none) open
+    // after the call, on the message thread (GemvanePluginRestoreLoader).
     virtual std::unique_ptr<juce::XmlElement> SavePluginState() = 0;
     virtual void RestorePluginState(const juce::XmlElement& state, std::chrono::steady_clock::time_point deadline) = 0;
     void RestorePluginState(const juce::XmlElement& state);

@@ -21,6 +21,7 @@
 #include "plugin/GemvanePluginFileAdaptor.h"
 #include "plugin/GemvanePluginLimits.h"
 #include "plugin/GemvanePluginRestore.h"
+#include "plugin/GemvanePluginState.h"
 #include "program/GemvaneProgramSetUp.h"
 #include "sound/VosToolkitServices.h"
 #include "toolkit/KxToolkitSetUp.h"
@@ -68,6 +69,7 @@ GemvanePluginHostedWindow::~GemvanePluginHostedWindow()
 {
     // The panels go with the window's base, after this object's own part:
     // they must not report to it then.
+    m_loader.Stop();
     for (Gemvane_FileEditorComponent* panel : GetPanels()) panel->SetPlayThisFileListener(nullptr);
     m_adaptors.clear();
 }
@@ -231,7 +233,7 @@ std::unique_ptr<juce::XmlElement> GemvanePluginHostedWindow::SavePluginState()
     }
     auto add = [&](const std::string& path, bool play) {
         juce::XmlElement* file = root->createNewChildElement("file");
-        file->setAttribute("path", juce::String::fromUTF8(path.c_str()));
+        GemvanePluginSetEntryPath(*file, path);
         file->setAttribute("play", play ? 1 : 0);
     };
     // The order of the last restored state, then the panels opened since.
@@ -280,10 +282,26 @@ std::vector<std::string> GemvanePluginHostedWindow::GetMissingPaths() const
     return paths;
 }
 
+std::vector<std::pair<std::string, std::string>> GemvanePluginHostedWindow::GetUnopenedEntries() const
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const StateEntry& entry : m_entries)
+        if (entry.panel == nullptr && !entry.pending) entries.emplace_back(entry.path, entry.why);
+    return entries;
+}
+
+bool GemvanePluginHostedWindow::IsRestoring() const
+{
+    return std::any_of(m_entries.begin(), m_entries.end(), [](const StateEntry& e) { return e.pending; });
+}
+
 void GemvanePluginHostedWindow::RestorePluginState(const juce::XmlElement& state,
                                                    GemvanePluginClock::time_point deadline)
 {
     if (!state.hasTagName(gemvane_hosted_window::kRoot)) return;
+    // A later state replaces what an earlier one still had to open.
+    m_loader.Stop();
+    m_restore.reset();
     // The state replaces the document list. A panel it names again stays as it
     // is (hosts apply the same state again on undo, compare and preset loads);
     // a panel it does not name closes first (its memory is the new documents'
@@ -293,7 +311,7 @@ void GemvanePluginHostedWindow::RestorePluginState(const juce::XmlElement& state
     for (juce::XmlElement* child : state.getChildWithTagNameIterator("file"))
     {
         if (static_cast<int32_t>(entries.size()) >= kGemvaneMaxPluginStateFiles) break;
-        StateEntry entry{nullptr, child->getStringAttribute("path").toStdString(), child->getIntAttribute("play") != 0};
+        StateEntry entry{nullptr, GemvanePluginEntryPath(*child), child->getIntAttribute("play") != 0};
         for (Gemvane_FileEditorComponent* panel : unused)
             if (GemvanePluginPathNames(panel->GetDocumentPath().GetText(), entry.path))
             {
@@ -301,37 +319,103 @@ void GemvanePluginHostedWindow::RestorePluginState(const juce::XmlElement& state
                 unused.removeFirstMatchingValue(panel);
                 break;
             }
+        entry.pending = entry.panel == nullptr && !entry.path.empty();
         entries.push_back(std::move(entry));
     }
     for (Gemvane_FileEditorComponent* panel : unused)
         if (!panel->HasUnsavedChanges()) Close(panel);
     m_entries.clear();
-    // A document that does not load is logged here and shown when the user opens the window.
-    m_restoring = true;
-    GemvanePluginRestore restore(deadline);
     for (StateEntry& entry : entries)
-    {
-        if (entry.panel == nullptr && !entry.path.empty()) entry.panel = OpenEntry(entry.path, restore);
         if (entry.panel != nullptr || !entry.path.empty()) m_entries.push_back(std::move(entry));
+    m_restore = std::make_unique<GemvanePluginRestore>(deadline);
+    m_inHostCall = true;
+    while (m_restore->InHostCall() && OpenNextPending()) {}
+    if (m_restore == nullptr) FinishRestore();
+    m_inHostCall = false;
+    if (m_restore != nullptr) m_loader.Start();
+    UpdateTitle();
+}
+
+bool GemvanePluginHostedWindow::OpenNextPending()
+{
+    auto next = std::find_if(m_entries.begin(), m_entries.end(), [](const StateEntry& e) { return e.pending; });
+    if (next == m_entries.end() || m_restore == nullptr)
+    {
+        m_restore.reset();
+        if (!m_inHostCall) FinishRestore();
+        return false;
     }
-    m_restoring = false;
+    Gemvane_FileEditorComponent* before = nullptr;
+    FindPlayingEditor(&before);
+    next->pending = false;
+    next->panel = OpenEntry(*next, *m_restore);
+    const bool more = std::any_of(m_entries.begin(), m_entries.end(), [](const StateEntry& e) { return e.pending; });
+    if (!m_inHostCall)
+    {
+        if (!more) FinishRestore();
+        Gemvane_FileEditorComponent* after = nullptr;
+        FindPlayingEditor(&after);
+        // The running transport starts what is now selected.
+        if (after != before)
+        {
+            if (m_listener != nullptr) m_listener->OnDocumentsOpened();
+            RequestTransport(GemvaneWindowMessage::kRestart);
+        }
+    }
+    if (!more) m_restore.reset();
+    return more;
+}
+
+void GemvanePluginHostedWindow::FinishRestore()
+{
     const juce::Array<Gemvane_FileEditorComponent*> panels = GetPanels();
     bool ticked = false;
     for (Gemvane_FileEditorComponent* panel : panels) ticked = ticked || panel->IsPlayThisFileChecked();
     if (!ticked && !panels.isEmpty()) SetExclusivePlayFlag(panels.getFirst(), false);
     UpdateTitle();
+    const std::vector<std::pair<std::string, std::string>> unopened = GetUnopenedEntries();
+    juce::Logger::writeToLog("gemvane: the plug-in's state has " +
+                             juce::String(static_cast<int>(m_entries.size() - unopened.size())) + " of its " +
+                             juce::String(static_cast<int>(m_entries.size())) + " documents open");
+    if (unopened.empty()) return;
+    // Every entry that did not open, with why; a long list ends with a count.
+    constexpr size_t kShown = 12;
+    juce::String text = "These files of the project did not open; they stay in its list:\n";
+    for (size_t i = 0; i < unopened.size() && i < kShown; ++i)
+        text += "\n" + GemvanePluginPathText(unopened[i].first) + ": " + juce::String(unopened[i].second);
+    if (unopened.size() > kShown) text += "\n... and " + juce::String(static_cast<int>(unopened.size() - kShown)) + " more.";
+    const juce::String title = "Files not opened";
+    // Never a box while the host loads its project: shown when the user opens the window.
+    if (m_inHostCall || !isVisible())
+        m_deferredWarning = {title, text};
+    else
+        Gemvane_Window::ShowWarning(title, text);
 }
 
-Gemvane_FileEditorComponent* GemvanePluginHostedWindow::OpenEntry(const std::string& path,
-                                                                 GemvanePluginRestore& restore)
+Gemvane_FileEditorComponent* GemvanePluginHostedWindow::OpenEntry(StateEntry& entry, GemvanePluginRestore& restore)
 {
-    const juce::String name = juce::String::fromUTF8(path.c_str());
+    const std::string& path = entry.path;
     // Kept, unplayed, when it does not open: a folder not mounted now (or a path
     // relative to a folder the host knows) must not lose the reference at the next save.
-    if (restore.Refuse(path) != nullptr) return nullptr;
+    if (const char* why = restore.Refuse(path))
+    {
+        entry.why = why;
+        return nullptr;
+    }
+    // The window's files are named by text: a name of another encoding cannot be opened here.
+    if (GemvanePluginPathText(path).toStdString() != path)
+    {
+        entry.why = restore.Failed(path, "its name is not UTF-8 text, which the editor window opens",
+                                   GemvanePluginClock::now());
+        return nullptr;
+    }
+    const auto began = GemvanePluginClock::now();
+    const juce::String name = juce::String::fromUTF8(path.data(), static_cast<int>(path.size()));
     Gemvane_FileEditorComponent* panel = nullptr;
     const juce::File file(name);
     const int64_t size = file.existsAsFile() ? file.getSize() : 0;
+    // A document that does not load is logged here and told when the restore ends.
+    m_restoring = true;
     // Opened before this returns, so that a state saved right after a restore still lists it.
     const size_t cost = m_budget.Load(
         static_cast<size_t>(size > 0 ? size : 0),
@@ -344,11 +428,13 @@ Gemvane_FileEditorComponent* GemvanePluginHostedWindow::OpenEntry(const std::str
             Close(panel);
             panel = nullptr;
         });
+    m_restoring = false;
     if (cost == 0 || panel == nullptr)
     {
-        restore.Failed(path, m_budget.WasOverBudget() ? kGemvanePluginOverBudget : nullptr);
+        entry.why = restore.Failed(path, m_budget.WasOverBudget() ? kGemvanePluginOverBudget : nullptr, began);
         return nullptr;
     }
+    entry.why.clear();
     m_costs[panel] = cost;
     return panel;
 }

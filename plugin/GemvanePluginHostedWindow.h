@@ -114,6 +114,12 @@ public:
     // their place until a later state no longer names them or the file is opened.
     // Documents a state loads share the instance's budget (GemvanePluginBudget).
     std::vector<std::string> GetMissingPaths() const;
+    // The entries of the last restored state that did not open, each with why
+    // (what the window shows the user), and whether some are still to open.
+    std::vector<std::pair<std::string, std::string>> GetUnopenedEntries() const;
+    bool IsRestoring() const;
+    // The note the window shows when the user next opens it (empty: none).
+    juce::String GetPendingNote() const { return m_deferredWarning.second; }
 
 protected:
     void RequestQuit() override { setVisible(false); }
@@ -136,10 +142,17 @@ private:
         Gemvane_FileEditorComponent* panel;
         std::string path;
         bool play;
+        bool pending = false;  // still to open
+        std::string why;       // why it did not open
     };
     // Opens a state's entry within the budget and the restore's bounds; null
-    // (logged) when it does not open.
-    Gemvane_FileEditorComponent* OpenEntry(const std::string& path, GemvanePluginRestore& restore);
+    // (logged, and why kept) when it does not open.
+    Gemvane_FileEditorComponent* OpenEntry(StateEntry& entry, GemvanePluginRestore& restore);
+    // Opens the restore's next pending entry; false when none remains.
+    bool OpenNextPending();
+    // Ends a restore: the first panel ticked when none is, the title, and the
+    // entries that did not open told to the user.
+    void FinishRestore();
 
     IGemvanePluginEditorListener* m_listener = nullptr;
     std::vector<StateEntry> m_entries;
@@ -150,6 +163,9 @@ private:
     std::map<Gemvane_FileEditorComponent*, std::unique_ptr<GemvanePluginFileAdaptor>> m_adaptors;
     std::atomic<int32_t> m_request{0};
     std::unique_ptr<GemvaneUpdateCheck> m_updateCheck;
+    std::unique_ptr<GemvanePluginRestore> m_restore;  // the last state's, while entries are to open
+    bool m_inHostCall = false;
+    GemvanePluginRestoreLoader m_loader{[this] { return OpenNextPending(); }};  // last: stops first
 };
 
 // The factory the deliverable registers: the hosted editor window when the

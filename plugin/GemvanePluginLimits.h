@@ -12,21 +12,27 @@
 constexpr size_t kGemvaneMaxPluginStateBytes = 1024 * 1024;
 // `file` elements read from one state; the rest are skipped.
 constexpr int32_t kGemvaneMaxPluginStateFiles = 256;
-// Bytes of one `path` attribute; a longer path is read as empty (opens nothing).
+// Bytes of one `path` attribute the plug-in opens; a longer one is kept in the
+// state and saved back, unopened (the system's own bound on a path).
 constexpr size_t kGemvaneMaxPluginStatePathBytes = 4096;
 
 // Bytes of one document file a state names, with a display as without: a
 // larger file is refused before it is read (the composer's stored forms
 // stop at the same size).
 constexpr size_t kGemvaneMaxPluginDocumentFileBytes = size_t(64) << 20;
-// Milliseconds from the host's call with a state after which no further
-// document of it starts to load; the rest stay listed, unloaded, and are
-// logged. Instances of one process restore one after another on the
-// plug-in's one message thread, so the time counts from the host's call,
+// Milliseconds from the host's call with a state during which the call opens
+// its documents; the rest open after the call returns, on the message thread
+// a slice at a time. Instances of one process restore one after another on
+// the plug-in's one message thread, so the time counts from the host's call,
 // not from the restore's start (only the making of the instance's own engine
-// and window, at its first state, is not counted): each instance returns
-// within about this, plus the load then running.
-constexpr int32_t kGemvaneMaxPluginRestoreMs = 1000;
+// and window, at its first state, is not counted), and a call that waited
+// long for the thread opens nothing itself: each instance returns within
+// about this, plus the load then running.
+constexpr int32_t kGemvaneMaxPluginRestoreMs = 300;
+// Milliseconds the files of one state that do not open may take together;
+// past it no further entry of that state is tried (each stays listed,
+// unopened, and says why).
+constexpr int32_t kGemvaneMaxPluginRestoreFailingMs = 5000;
 
 // Bytes all the documents of one instance may hold once loaded, as the heap
 // grew while each loaded (a real project holds a few documents of a few

@@ -1,23 +1,32 @@
 #pragma once
 // One application of a saved state, shared by the document list and the
-// hosted window: the time the host may wait for it and the paths that did
-// not open in it. A state may name up to kGemvaneMaxPluginStateFiles
-// entries, all the same file, and the host's thread waits while they load:
-// each path that fails is tried once, a file larger than a document may be
-// is refused before it is read, and no load starts past the deadline. An
-// entry that is not loaded stays listed, unplayed, is saved back and is
-// logged. Message thread.
+// hosted window. A state may name up to kGemvaneMaxPluginStateFiles entries,
+// all the same file. The host's call opens entries until the restore's
+// deadline (kGemvaneMaxPluginRestoreMs from the call) and returns; the rest
+// open after it, on the message thread, a slice at a time
+// (GemvanePluginRestoreLoader). The entry to play opens first. Each path that
+// fails is tried once, a file larger than a document may be is refused before
+// it is read, and once the failed opens took kGemvaneMaxPluginRestoreFailingMs
+// no further entry is tried. An entry that is not opened stays listed,
+// unplayed, is saved back and keeps why (logged too). Message thread.
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <set>
 #include <string>
+
+#include <juce_events/juce_events.h>
 
 using GemvanePluginClock = std::chrono::steady_clock;
 
 // What the log says of a document the budget kept out (GemvanePluginBudget).
 constexpr const char* kGemvanePluginOverBudget = "over the plug-in's memory budget for documents";
+// Why an entry whose load failed without a reason of its own did not open.
+constexpr const char* kGemvanePluginNotADocument = "it could not be read as a document";
 
-// The latest time a state the host handed over at `start` may start a load.
+// The latest time a state the host handed over at `start` opens entries
+// before the host's call returns (asked as the call's work begins: a call
+// that waited long for the message thread opens none).
 GemvanePluginClock::time_point GemvanePluginRestoreDeadline(GemvanePluginClock::time_point start);
 
 class GemvanePluginRestore
@@ -25,16 +34,46 @@ class GemvanePluginRestore
 public:
     explicit GemvanePluginRestore(GemvanePluginClock::time_point deadline) : m_deadline(deadline) {}
 
-    // Why the entry naming `path` is not loaded now (logged, and remembered
+    // Whether the host's call is still to open entries.
+    bool InHostCall() const { return GemvanePluginClock::now() < m_deadline; }
+    // Why the entry naming `path` is not opened now (logged, and remembered
     // as failed where trying again would fail again), or null when it may be.
     const char* Refuse(const std::string& path);
-    // A load of `path` failed (`why`: what the log says, or null): logged, and
-    // the path is not tried again in this state.
-    void Failed(const std::string& path, const char* why);
-    // Logs an entry kept in the state without loading it.
+    // A load of `path` that began at `began` failed (`why`, or null): logged,
+    // its time counted, and the path not tried again in this state. Answers
+    // the reason the entry keeps.
+    const char* Failed(const std::string& path, const char* why, GemvanePluginClock::time_point began);
+    // Logs an entry kept in the state without opening it.
     static void LogKept(const std::string& path, const char* why);
 
 private:
     GemvanePluginClock::time_point m_deadline;
+    GemvanePluginClock::duration m_failing{0};
     std::set<std::string> m_failed;
+};
+
+// Counts the host calls waiting for the message thread (any thread): +1 as
+// one is posted, -1 as it starts or is not posted.
+void GemvanePluginHostCallWaits(int delta);
+
+// Opens a restore's remaining entries on the message thread after the host's
+// call: `step` opens one and answers whether more remain; each timer tick
+// runs steps for a slice of time, none while a host call waits, so that the
+// instances' calls and the window stay served. Stops with its owner (the
+// timer goes with it).
+class GemvanePluginRestoreLoader : private juce::Timer
+{
+public:
+    explicit GemvanePluginRestoreLoader(std::function<bool()> step) : m_step(std::move(step)) {}
+    ~GemvanePluginRestoreLoader() override { stopTimer(); }
+    void Start() { startTimer(kPeriodMs); }
+    void Stop() { stopTimer(); }
+    bool IsRunning() const { return isTimerRunning(); }
+
+private:
+    static constexpr int kPeriodMs = 5;
+    static constexpr int kSliceMs = 40;
+    void timerCallback() override;
+
+    std::function<bool()> m_step;
 };

@@ -1,5 +1,6 @@
 #include "plugin/GemvanePluginState.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include <tinyxml2.h>
@@ -55,7 +56,97 @@ bool CopyAttributes(const tinyxml2::XMLElement& from, juce::XmlElement& to)
     return true;
 }
 
+// Where a path that is not UTF-8 travels in the element, as hexadecimal bytes.
+constexpr const char* kPathBytes = "pathBytes";
+
+void AppendEscaped(std::string& out, const char* text, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+    {
+        const auto c = static_cast<unsigned char>(text[i]);
+        switch (c)
+        {
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default:
+            if (c < 32 || c == 127)
+                out += "&#" + std::to_string(c) + ";";
+            else
+                out += static_cast<char>(c);
+        }
+    }
+}
+
+void AppendElement(std::string& out, const juce::XmlElement& element)
+{
+    const std::string tag = element.getTagName().toStdString();
+    out += "<" + tag;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const juce::String name = element.getAttributeName(i);
+        const bool bytes = name == kPathBytes;
+        const std::string value =
+            bytes ? GemvanePluginEntryPath(element) : element.getAttributeValue(i).toStdString();
+        out += " " + (bytes ? std::string("path") : name.toStdString()) + "=\"";
+        AppendEscaped(out, value.data(), value.size());
+        out += "\"";
+    }
+    bool children = false;
+    for (const juce::XmlElement* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+            continue;
+        if (!children)
+            out += ">";
+        children = true;
+        AppendElement(out, *child);
+    }
+    out += children ? "</" + tag + ">" : "/>";
+}
+
 }  // namespace
+
+std::string GemvanePluginEntryPath(const juce::XmlElement& file)
+{
+    if (!file.hasAttribute(kPathBytes))
+        return file.getStringAttribute("path").toStdString();
+    juce::MemoryBlock bytes;
+    bytes.loadFromHexString(file.getStringAttribute(kPathBytes));
+    return std::string(static_cast<const char*>(bytes.getData()), bytes.getSize());
+}
+
+void GemvanePluginSetEntryPath(juce::XmlElement& file, const std::string& path)
+{
+    file.removeAttribute("path");
+    file.removeAttribute(kPathBytes);
+    if (path.find('\0') == std::string::npos && IsUtf8(path.c_str()))
+        file.setAttribute("path", juce::String::fromUTF8(path.data(), static_cast<int>(path.size())));
+    else
+        file.setAttribute(kPathBytes, juce::String::toHexString(path.data(), static_cast<int>(path.size()), 0));
+}
+
+juce::String GemvanePluginPathText(const std::string& path)
+{
+    std::string text;
+    for (const char* p = path.c_str(); p < path.c_str() + path.size();)
+    {
+        uint32_t codePoint = 0;
+        int length = 0;
+        if (*p != 0 && KxUtf8DecodeChar(p, false, &codePoint, &length) == KX_UTF8_OK && length >= 1)
+        {
+            text.append(p, static_cast<size_t>(length));
+            p += length;
+            continue;
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(*p));
+        text += hex;
+        ++p;
+    }
+    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+}
 
 const char* GemvanePluginStateErrorText(GemvanePluginStateError error)
 {
@@ -74,13 +165,14 @@ const char* GemvanePluginStateErrorText(GemvanePluginStateError error)
 
 void GemvaneWritePluginState(const juce::XmlElement& state, juce::MemoryBlock& destination)
 {
-    const juce::String text = state.toString(juce::XmlElement::TextFormat().singleLine().withoutHeader());
-    const size_t length = text.getNumBytesAsUTF8();
+    std::string text;
+    AppendElement(text, state);
+    const size_t length = text.size();
     destination.setSize(kHeaderBytes + length + kTrailerBytes, true);
     auto* bytes = static_cast<uint8_t*>(destination.getData());
     WriteLittle32(bytes, kGemvanePluginStateMagic);
     WriteLittle32(bytes + 4, static_cast<uint32_t>(length));
-    std::memcpy(bytes + kHeaderBytes, text.toRawUTF8(), length);
+    std::memcpy(bytes + kHeaderBytes, text.data(), length);
 }
 
 std::unique_ptr<juce::XmlElement> GemvaneReadPluginState(const void* data, size_t size, GemvanePluginStateError* error)
@@ -111,13 +203,9 @@ std::unique_ptr<juce::XmlElement> GemvaneReadPluginState(const void* data, size_
         return nullptr;
     }
 
-    // Checked before any string is made of it (a path of a foreign encoding is refused, never guessed).
+    // Every name and value is checked before a string is made of it; a path
+    // of another encoding is kept as its bytes, never guessed.
     const std::string text(reinterpret_cast<const char*>(bytes + kHeaderBytes), length);
-    if (!IsUtf8(text.c_str()))
-    {
-        result = GemvanePluginStateError::kBadUtf8;
-        return nullptr;
-    }
     tinyxml2::XMLDocument document;
     if (document.Parse(text.c_str(), text.size()) != tinyxml2::XML_SUCCESS || !document.RootElement())
     {
@@ -145,17 +233,10 @@ std::unique_ptr<juce::XmlElement> GemvaneReadPluginState(const void* data, size_
     {
         const char* path = child->Attribute("path");
         const char* play = child->Attribute("play");
-        if ((path && !IsUtf8(path)) || (play && !IsUtf8(play)))
-        {
-            result = GemvanePluginStateError::kBadUtf8;
-            return nullptr;
-        }
         auto* file = state->createNewChildElement("file");
-        if (path && std::strlen(path) <= kGemvaneMaxPluginStatePathBytes)
-            file->setAttribute("path", juce::String::fromUTF8(path));
-        else
-            file->setAttribute("path", juce::String());
-        if (play)
+        GemvanePluginSetEntryPath(*file, path ? std::string(path) : std::string());
+        // A tick that is not text reads as none.
+        if (play && IsUtf8(play))
             file->setAttribute("play", juce::String::fromUTF8(play).substring(0, 8));
     }
     return state;

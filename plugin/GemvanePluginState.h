@@ -12,7 +12,10 @@
 // "file" child per open document ("path", "play"). The reader is the one
 // entry of outside bytes into the plug-in: it checks the header against the
 // block, caps sizes (plugin/GemvanePluginLimits.h) and keeps only the root's
-// attributes and its "file" children. Any thread; allocates.
+// attributes and its "file" children. A path is a file name's bytes, of any
+// encoding and length: read and written back as they are (GemvanePluginEntryPath
+// and GemvanePluginSetEntryPath carry them through the element). Any thread;
+// allocates.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,7 +41,16 @@ enum class GemvanePluginStateError
 // A readable name of the error, for logs and messages.
 const char* GemvanePluginStateErrorText(GemvanePluginStateError error);
 
-// The block for an element: its one-line text without declaration, framed as above.
+// A "file" element's path bytes, and setting them (a path that is not UTF-8
+// is kept as its bytes, written back unchanged).
+std::string GemvanePluginEntryPath(const juce::XmlElement& file);
+void GemvanePluginSetEntryPath(juce::XmlElement& file, const std::string& path);
+// A path as text to show: its bytes that are not UTF-8 as \xNN.
+juce::String GemvanePluginPathText(const std::string& path);
+
+// The block for an element: its one-line text without declaration, framed as
+// above. Attribute values are written as UTF-8 (a path's bytes as they are),
+// with &, ", < and > and control bytes as references.
 void GemvaneWritePluginState(const juce::XmlElement& state, juce::MemoryBlock& destination);
 
 // The element a block holds (root tag and attributes, and its "file" children

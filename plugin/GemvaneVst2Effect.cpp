@@ -83,7 +83,10 @@ intptr_t OnMessageThread(Function&& function)
     };
     auto call = std::make_shared<Call>();
     auto* f = &function;
+    // A restore's loader starts no load while a host call waits.
+    GemvanePluginHostCallWaits(1);
     const bool posted = juce::MessageManager::callAsync([call, f] {
+        GemvanePluginHostCallWaits(-1);
         const intptr_t result = (*f)();
         const std::lock_guard<std::mutex> hold(call->mutex);
         call->result = result;
@@ -91,7 +94,10 @@ intptr_t OnMessageThread(Function&& function)
         call->done.notify_one();
     });
     if (!posted)
+    {
+        GemvanePluginHostCallWaits(-1);
         return 0;
+    }
     std::unique_lock<std::mutex> hold(call->mutex);
     call->done.wait(hold, [&call] { return call->finished; });
     return call->result;

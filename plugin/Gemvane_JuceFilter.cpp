@@ -345,7 +345,7 @@ bool Gemvane_JuceFilter::ApplyStateUnguarded(const void* data, int size, std::ch
         const auto start = std::chrono::steady_clock::now();
         CreateEngine();
         const auto made = std::chrono::steady_clock::now() - start;
-        if (deadline < std::chrono::steady_clock::time_point::max() - made)
+        if (deadline > start && deadline < std::chrono::steady_clock::time_point::max() - made)
             deadline += made;
     }
     if (!state)

@@ -120,15 +120,16 @@ public:
     void getCurrentProgramStateInformation(juce::MemoryBlock& destination) override { getStateInformation(destination); }
     void setCurrentProgramStateInformation(const void* data, int size) override { setStateInformation(data, size); }
     // setStateInformation with its answer: false when the block is refused or
-    // names another program's root (nothing is restored then). No document
-    // starts to load past `deadline` (the effect passes the one its host's
-    // call sets, GemvanePluginRestoreDeadline); by default none.
+    // names another program's root (nothing is restored then). Documents not
+    // open by `deadline` (the effect passes the one its host's call sets,
+    // GemvanePluginRestoreDeadline; by default none) open after the call.
     bool ApplyState(const void* data, int size,
                     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
     // Window side (message thread).
     void OnPlayFlagChanged(Gemvane_FileEditorComponent* editor) override;
     bool OnAdaptorReleased(Gemvane_FileEditorComponent* editor, IGemvanePluginAdaptor* adaptor) override;
+    void OnDocumentsOpened() override { RunMessageThreadWork(); }
     // The playing document's MIDI, during the render (audio thread).
     void OnMidiEvents(const VosMomEvent* events) override;
 

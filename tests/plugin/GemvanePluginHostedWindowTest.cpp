@@ -75,7 +75,7 @@ juce::XmlElement State(const std::vector<std::string>& paths, const char* root =
     for (const std::string& path : paths)
     {
         juce::XmlElement* file = state.createNewChildElement("file");
-        file->setAttribute("path", juce::String::fromUTF8(path.c_str()));
+        GemvanePluginSetEntryPath(*file, path);
         file->setAttribute("play", 0);
     }
     return state;
@@ -603,6 +603,8 @@ TEST_F(HostedWindowTest, AStateThatNamesNothingOpenableOpensNothingAndKeepsAbsol
         {"a folder", State({scratch.Path()}), 1},
         {"a switch", State({"-rhythmic.gemvane"}), 1},
         {"not a document", State({notADocument}), 1},
+        {"a name in Latin-1", State({scratch / "caf\xE9.gemvane"}), 1},
+        {"a path of 5000 bytes", State({"/" + std::string(4999, 'p')}), 1},
     };
     for (const Case& c : cases)
     {
@@ -612,6 +614,16 @@ TEST_F(HostedWindowTest, AStateThatNamesNothingOpenableOpensNothingAndKeepsAbsol
         Pump();
         EXPECT_EQ(m_window->GetPanels().size(), 0) << c.what;
         EXPECT_EQ(m_window->GetMissingPaths().size(), c.kept) << c.what;
+        // The user is told each entry that did not open, and why.
+        const auto unopened = m_window->GetUnopenedEntries();
+        ASSERT_EQ(unopened.size(), c.kept) << c.what;
+        for (const auto& entry : unopened)
+        {
+            EXPECT_FALSE(entry.second.empty()) << c.what;
+            const juce::String note = m_window->GetPendingNote();
+            EXPECT_TRUE(note.contains(GemvanePluginPathText(entry.first).substring(0, 60))) << c.what << ": " << note;
+            EXPECT_TRUE(note.contains(juce::String(entry.second))) << c.what << ": " << note;
+        }
     }
 }
 
@@ -695,25 +707,30 @@ TEST_F(HostedWindowTest, AStateAppliedAgainOpensNoCopiesAndAMissingFileIsSavedBa
     EXPECT_EQ(back, block);
 }
 
-// A state may name one file many times; the entries that did not load (here
-// past the restore's deadline) go back beside the panel showing that file, as
-// without a window. One the user opens since takes the first such place.
+// A state may name one file many times; the entries not loaded (here still
+// to open after the host's call) go back beside the panel showing that file,
+// as without a window. One the user opens since takes the first such place.
 TEST_F(HostedWindowTest, EntriesThatDidNotLoadAreSavedBackBesideAPanelOfTheSameFile)
 {
     const std::string rhythmic = kSeed + "rhythmic.gemvane";
     ASSERT_EQ(Restore({rhythmic}).size(), 1);
     m_window->RestorePluginState(State({rhythmic, rhythmic, kSeed + "ambient.gemvane", rhythmic}),
                                  std::chrono::steady_clock::now() - std::chrono::milliseconds(1));
-    Pump();
-    ASSERT_EQ(m_window->GetPanels().size(), 1) << "nothing starts to load past the deadline";
+    ASSERT_EQ(m_window->GetPanels().size(), 1) << "nothing loads in a call past its deadline";
+    EXPECT_TRUE(m_window->IsRestoring());
     EXPECT_EQ(Saved(), (juce::StringArray{"rhythmic.gemvane:1", "rhythmic.gemvane:0", "ambient.gemvane:0",
                                           "rhythmic.gemvane:0"}));
     ASSERT_NE(m_window->OpenPath(juce::String(rhythmic)), nullptr);
-    Pump();
     EXPECT_EQ(m_window->GetPanels().size(), 2);
     EXPECT_EQ(Saved(), (juce::StringArray{"rhythmic.gemvane:1", "rhythmic.gemvane:0", "ambient.gemvane:0",
                                           "rhythmic.gemvane:0"}));
     EXPECT_EQ(m_window->GetMissingPaths().size(), 3u) << "until a later state no longer names them";
+
+    // After the call they open, and the running transport is asked to play what is selected.
+    for (int i = 0; i < 500 && m_window->IsRestoring(); ++i) Pump(20);
+    EXPECT_FALSE(m_window->IsRestoring());
+    EXPECT_TRUE(m_window->GetUnopenedEntries().empty());
+    EXPECT_TRUE(m_window->GetMissingPaths().empty()) << "the entries still to open opened";
 }
 
 // With a window as without one (a host with no display), a restored document

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -155,11 +156,6 @@ TEST(GemvanePluginState, DamagedBlocksChangeNothing)
         {"not XML", Block("<gemvanePluginSettings pluginVersion=\"1\"><file"), GemvanePluginStateError::kBadText},
         {"text cut short", Block(good.substr(0, good.size() / 2)), GemvanePluginStateError::kBadText},
         // Bytes JUCE's strings would read past their end with: refused before any string is made.
-        {"a path with a lead byte before a plain letter", Block(StateText({{"/home/u/\xC3x.gemvane", 1}})),
-         GemvanePluginStateError::kBadUtf8},
-        {"a path cut inside a character", Block(StateText({{"/home/u/x\xE2\x82", 1}})), GemvanePluginStateError::kBadUtf8},
-        {"a path ending in a lone lead byte", Block(StateText({{"/home/u/x\xF0", 1}})), GemvanePluginStateError::kBadUtf8},
-        {"a surrogate from an entity", Block(StateText({{"/home/u/&#xD800;.gemvane", 1}})), GemvanePluginStateError::kBadUtf8},
         {"a root attribute not UTF-8", Block("<gemvanePluginSettings pluginVersion=\"\xFF\"/>"),
          GemvanePluginStateError::kBadUtf8},
     };
@@ -199,7 +195,7 @@ TEST(GemvanePluginState, WhatARestoreOpensAndKeeps)
         {"a folder", StateText({{folder.Path(), 1}}), 0, 1},
         {"a device", StateText({{"/dev/zero", 1}}), 0, 1},
         {"a pipe", StateText({{pipe, 1}, {kSeed + "ambient.gemvane", 0}}), 1, 1},
-        {"a path over the bound", StateText({{longPath, 1}}), 0, 0},
+        {"a path over the bound", StateText({{longPath, 1}}), 0, 1},
         {"a file that is no document", StateText({{notADocument, 1}}), 0, 1},
         {"other children skipped", "<gemvanePluginSettings pluginVersion=\"1\"><voice path=\"" + kSeed +
                                        "rhythmic.gemvane\"/><file path=\"" + kSeed + "ambient.gemvane\" play=\"0\"/></gemvanePluginSettings>",
@@ -278,11 +274,132 @@ TEST(GemvanePluginState, ARestoreReplacesTheDocumentList)
     EXPECT_EQ(instance.Saved(), StateText({{kSeed + "ambient.gemvane", 1}}));
 }
 
+// A path is a file name's bytes: whatever they hold, the entry is kept, the
+// others open, and the state comes back byte for byte.
+TEST(GemvanePluginState, PathsOfAnyBytesAreKeptAndSavedBackByteForByte)
+{
+    TempFolder folder;
+    // A legal file name in Latin-1 that exists and holds a document.
+    const std::string latin1 = folder / "caf\xE9.gemvane";
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE(juce::File(kSeed + "ambient.gemvane").loadFileAsData(bytes));
+        FILE* f = std::fopen(latin1.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.getData(), 1, bytes.getSize(), f);
+        std::fclose(f);
+    }
+    struct Case
+    {
+        const char* what;
+        std::string path;  // as the state's text holds it
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a Latin-1 name of a document", latin1, true},
+        {"a Latin-1 name of nothing", "/media/absent/caf\xE9.gemvane", false},
+        {"a lead byte before a plain letter", "/home/u/\xC3x.gemvane", false},
+        {"a name cut inside a character", "/home/u/x\xE2\x82", false},
+        {"a name ending in a lone lead byte", "/home/u/x\xF0", false},
+        {"a path of 5000 bytes", "/" + std::string(4999, 'p'), false},
+        {"a UTF-8 name with markup", "/home/u/Gr\xC3\xBC\xC3\x9F &amp; &lt;co&gt;.gemvane", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::string, int>> files;
+        for (int i = 0; i < 14; ++i)
+            files.emplace_back("/media/absent/" + std::to_string(i) + ".gemvane", 0);
+        files.insert(files.begin() + 3, {c.path, 0});
+        files.emplace_back(kSeed + "rhythmic.gemvane", 1);
+        const std::string text = StateText(files);
+        const std::vector<uint8_t> block = Block(text);
+        Instance instance;
+        EXPECT_TRUE(instance.processor->ApplyState(block.data(), static_cast<int>(block.size())));
+        ASSERT_NE(instance.Documents(), nullptr);
+        ASSERT_EQ(instance.Documents()->GetCount(), 16u);
+        EXPECT_EQ(instance.Documents()->IsMissing(3), !c.opens);
+        EXPECT_EQ(instance.Documents()->GetWhyMissing(3).empty(), c.opens);
+        EXPECT_FALSE(instance.Documents()->IsMissing(15));
+        GemvanePluginSelection selection;
+        instance.Documents()->DescribePlayingEditor(&selection);
+        EXPECT_EQ(selection.editor, instance.Documents()->GetEditor(c.opens ? 3 : 15));
+        if (!c.opens)
+            EXPECT_EQ(instance.Saved(), text);
+        else
+            EXPECT_EQ(instance.Saved().size(), text.size()) << "the same entries, the tick moved to the first opened";
+    }
+}
+
+// What a state's host call leaves to open opens after it on the message
+// thread: the first that opens is selected and the running transport asked to
+// start it; a later state replaces what an earlier one had still to open; an
+// instance closed meanwhile stops its opening.
+TEST(GemvanePluginState, DocumentsOpenAfterTheHostsCallAndALaterStateWins)
+{
+    TempFolder folder;
+    const std::string damaged = folder.Write("damaged.gemvane", "{\"n\":[{\"F\":[3,");
+    auto pump = [](GemvanePluginDocuments* documents) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (documents->IsRestoring() && std::chrono::steady_clock::now() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        return !documents->IsRestoring();
+    };
+    auto state = [](const std::vector<std::string>& paths) {
+        juce::XmlElement root(kGemvanePluginStateRoot);
+        for (const std::string& path : paths)
+            GemvanePluginSetEntryPath(*root.createNewChildElement("file"), path);
+        return root;
+    };
+    const auto past = std::chrono::steady_clock::now() - std::chrono::milliseconds(1);
+    {
+        Instance instance;
+        instance.processor->CreateEngine();
+        GemvanePluginDocuments* documents = instance.Documents();
+        ASSERT_NE(documents, nullptr);
+        const std::vector<std::string> paths = {damaged, kSeed + "rhythmic.gemvane", kSeed + "ambient.gemvane"};
+        documents->RestorePluginState(state(paths), past);
+        ASSERT_EQ(documents->GetCount(), 3u);
+        EXPECT_TRUE(documents->IsRestoring());
+        EXPECT_TRUE(documents->IsMissing(1));
+        EXPECT_EQ(instance.Saved(), StateText({{damaged, 0}, {kSeed + "rhythmic.gemvane", 0}, {kSeed + "ambient.gemvane", 0}}))
+            << "every entry listed while it opens";
+        ASSERT_TRUE(pump(documents));
+        EXPECT_TRUE(documents->IsMissing(0));
+        EXPECT_EQ(documents->GetWhyMissing(0), kGemvanePluginNotADocument);
+        EXPECT_FALSE(documents->IsMissing(1));
+        EXPECT_FALSE(documents->IsMissing(2));
+        GemvanePluginSelection selection;
+        documents->DescribePlayingEditor(&selection);
+        EXPECT_EQ(selection.editor, documents->GetEditor(1));
+        EXPECT_EQ(documents->TakeTransportRequest(), Gemvane_JuceFilter::kRequestPlay);
+        EXPECT_EQ(instance.Saved(), StateText({{damaged, 0}, {kSeed + "rhythmic.gemvane", 1}, {kSeed + "ambient.gemvane", 0}}));
+
+        // Two states one after the other: the second's documents only.
+        documents->RestorePluginState(state({kSeed + "follows.gemvane", kSeed + "ambient.gemvane"}), past);
+        documents->RestorePluginState(state({kSeed + "rhythmic.gemvane", damaged}), past);
+        ASSERT_TRUE(pump(documents));
+        ASSERT_EQ(documents->GetCount(), 2u);
+        EXPECT_FALSE(documents->IsMissing(0));
+        EXPECT_TRUE(documents->IsMissing(1));
+    }
+    // Closed while its documents open.
+    for (int slices : {0, 1, 3})
+    {
+        Instance instance;
+        instance.processor->CreateEngine();
+        instance.Documents()->RestorePluginState(
+            state(std::vector<std::string>(8, kSeed + "rhythmic.gemvane")), past);
+        for (int i = 0; i < slices; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+}
+
 // What one state may cost the host's thread, whatever it names: a path that
 // failed is not read again, a file larger than a document is refused unread,
-// and no load starts past the restore's deadline. Every entry stays listed
-// and is saved back.
-TEST(GemvanePluginState, ARestoreReadsAFailedPathOnceRefusesLargeFilesUnreadAndKeepsItsDeadline)
+// and every entry stays listed and is saved back.
+TEST(GemvanePluginState, ARestoreReadsAFailedPathOnceAndRefusesLargeFilesUnread)
 {
     struct Log : juce::Logger
     {
@@ -307,7 +424,6 @@ TEST(GemvanePluginState, ARestoreReadsAFailedPathOnceRefusesLargeFilesUnreadAndK
     const std::string atBound = sparse("at_bound.gemvane", kGemvaneMaxPluginDocumentFileBytes);
     const std::string overBound = sparse("over_bound.gemvane", kGemvaneMaxPluginDocumentFileBytes + 1);
     const std::string large = sparse("large.gemvane", size_t(200) << 20);
-    const auto now = std::chrono::steady_clock::now();
     const auto never = std::chrono::steady_clock::time_point::max();
     struct Case
     {
@@ -317,7 +433,7 @@ TEST(GemvanePluginState, ARestoreReadsAFailedPathOnceRefusesLargeFilesUnreadAndK
         size_t opened;
         const char* logged;  // the reason the entries not opened were logged with
         int reasons;         // how many times
-        int reads;           // files read that did not load ("cannot open <path>;")
+        int reads;           // files read that did not load
     };
     const Case cases[] = {
         {"a failing document named 40 times", std::vector<std::string>(40, damaged), never, 0,
@@ -325,8 +441,6 @@ TEST(GemvanePluginState, ARestoreReadsAFailedPathOnceRefusesLargeFilesUnreadAndK
         {"a file the size of the bound", {atBound}, never, 0, "larger than", 0, 1},
         {"a file over the bound", {overBound, overBound}, never, 0, "larger than a document the plug-in reads", 1, 0},
         {"a 200 MB file", {large}, never, 0, "larger than a document the plug-in reads", 1, 0},
-        {"a state past its deadline", {kSeed + "rhythmic.gemvane", kSeed + "ambient.gemvane"},
-         now - std::chrono::milliseconds(1), 0, "past the time the plug-in takes to restore a state", 2, 0},
         {"a state within its deadline", {kSeed + "rhythmic.gemvane", damaged, kSeed + "ambient.gemvane"}, never, 2,
          "did not open earlier", 0, 1},
     };
@@ -357,7 +471,7 @@ TEST(GemvanePluginState, ARestoreReadsAFailedPathOnceRefusesLargeFilesUnreadAndK
         EXPECT_EQ(log.Count(c.logged), c.reasons) << log.lines.joinIntoString("\n");
         int reads = 0;
         for (const std::string& path : c.paths)
-            reads = std::max(reads, log.Count("cannot open " + juce::String(path) + ";"));
+            reads = std::max(reads, log.Count("cannot open " + juce::String(path) + " (" + kGemvanePluginNotADocument));
         EXPECT_EQ(reads, c.reads) << log.lines.joinIntoString("\n");
         // Every entry goes back in its place (the first opened one ticked).
         if (c.opened == 0)

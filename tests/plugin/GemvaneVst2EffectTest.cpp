@@ -251,7 +251,7 @@ TEST(GemvaneVst2Effect, TheChunkRoundTripsAndADamagedOneIsRefused)
     std::string wrongMagic = good;
     wrongMagic[0] ^= 0x7f;
     std::string notUtf8 = good;
-    notUtf8[good.find("rhythmic")] = '\xC3';  // a lead byte before a plain letter
+    notUtf8[good.find("pluginVersion=\"") + 15] = '\xC3';  // a root attribute's lead byte before a quote
     juce::XmlElement other("otherSettings");
     other.createNewChildElement("file")->setAttribute("path", juce::String(kSeed + "ambient.gemvane"));
     juce::MemoryBlock otherBlock;

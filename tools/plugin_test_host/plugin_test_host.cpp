@@ -15,6 +15,9 @@
 //   HOST_X_ERRORS <n>          with --parent-gone: X errors the host's own handler saw, the
 //                              last one its own request on the gone window after the plug-in's calls
 //   NOTE_ON <frame> <note>     each note-on the plug-in hands over (absolute frame)
+//   NOTE_MS <ms> <note> <i>    with --realtime: each note-on, in ms of the clock after effSetChunk
+//                              returned, and the instance (0 first)
+//   AUDIO_MS <ms> <i>          with --realtime: the first block with sound, likewise
 //   DONE
 //   UNLOADED <n> <gone> <bytes>  with --loads: after the n-th unload, whether the
 //                              library left the process and the heap bytes in use
@@ -24,6 +27,10 @@
 // the library is loaded once and N instances run the same session at once,
 // each on a thread of its own (their NOTE_ON frames are each instance's own).
 // With --state-first the state is applied before the host tells its rate.
+// With --play K the state ticks its K-th path (0 first) to play. With
+// --realtime the blocks are rendered at the pace of the clock, as a studio
+// plays, so that what a restore opens after effSetChunk returns is heard when
+// it opens.
 // With --parent-gone WHEN (and a display) the host destroys the editor's
 // parent window before it calls effEditClose ("edit-close"), before effClose
 // without an effEditClose ("close"), or before effEditOpen on a second window
@@ -33,7 +40,7 @@
 //
 // usage: plugin_test_host LIB --rate R --block N --bpm B --seconds S
 //                         [--apply K] [--editor] [--editor-until FILE] [--loads N]
-//                         [--instances N] [--state-first] [--parent-gone WHEN] PATH...
+//                         [--instances N] [--state-first] [--parent-gone WHEN] [--play K] [--realtime] PATH...
 //
 // --editor-until FILE keeps the editor open, idling as a host does, until
 // FILE exists (at most two minutes), for a check that drives it meanwhile.
@@ -63,8 +70,16 @@ struct Host
 {
     KxVstTimeInfo time{};
     int64_t frame = 0;  // absolute frame of the block being processed
+    bool realtime = false;
+    int instance = 0;
+    std::chrono::steady_clock::time_point applied;  // when effSetChunk last returned
 };
 thread_local Host g_host;
+
+double MsSinceApplied()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_host.applied).count();
+}
 std::mutex g_print;
 std::atomic<int> g_hostXErrors{0};
 
@@ -92,8 +107,12 @@ intptr_t HostCallback(KxVstEffect*, int32_t opcode, int32_t, intptr_t, void* ptr
             const auto* m = reinterpret_cast<const KxVstMidiEvent*>(e);
             const auto status = static_cast<uint8_t>(m->midiData[0]);
             if ((status & 0xF0) == 0x90 && m->midiData[2] > 0)
+            {
                 std::printf("NOTE_ON %lld %d\n", static_cast<long long>(g_host.frame + m->deltaFrames),
                             m->midiData[1]);
+                if (g_host.realtime)
+                    std::printf("NOTE_MS %.0f %d %d\n", MsSinceApplied(), m->midiData[1], g_host.instance);
+            }
         }
         return 1;
     }
@@ -157,11 +176,11 @@ std::string Escape(const std::string& text)
 }
 
 // The plug-in's state layout: magic, text length, the text, two bytes.
-std::vector<uint8_t> StateBlock(const std::vector<std::string>& paths)
+std::vector<uint8_t> StateBlock(const std::vector<std::string>& paths, size_t play)
 {
     std::string text = "<gemvanePluginSettings pluginVersion=\"1\">";
     for (size_t i = 0; i < paths.size(); ++i)
-        text += "<file path=\"" + Escape(paths[i]) + "\" play=\"" + (i == 0 ? "1" : "0") + "\"/>";
+        text += "<file path=\"" + Escape(paths[i]) + "\" play=\"" + (i == play ? "1" : "0") + "\"/>";
     text += "</gemvanePluginSettings>";
     std::vector<uint8_t> block(8 + text.size() + 2, 0);
     const uint32_t magic = 0x21324356, length = static_cast<uint32_t>(text.size());
@@ -183,14 +202,17 @@ struct Session
     int apply = 1;
     bool editor = false;
     bool stateFirst = false;
+    bool realtime = false;
+    size_t play = 0;
     std::string parentGone;   // with a display: "edit-close", "close" or "edit-open"
     std::string editorUntil;  // with a display: the editor stays open until this file exists
     std::vector<std::string> paths;
 };
 
 // One instance's session: open, apply the state, render, close.
-int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session)
+int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session, int instance = 0)
 {
+    g_host.instance = instance;
     KxVstEffect* effect = entry ? entry(HostCallback) : nullptr;
     if (!effect || effect->magic != kKxVstMagic)
     {
@@ -204,7 +226,9 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
     const int block = session.block;
     const double bpm = session.bpm;
     call(kKxVstOpen);
-    std::vector<uint8_t> state = StateBlock(session.paths);
+    std::vector<uint8_t> state = StateBlock(session.paths, session.play);
+    g_host.realtime = session.realtime;
+    g_host.applied = std::chrono::steady_clock::now();
     auto applyState = [&] {
         const long long before = HeapInUseBytes();
         double longest = 0.0;
@@ -212,7 +236,8 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
         {
             const auto t0 = std::chrono::steady_clock::now();
             const long answer = static_cast<long>(call(kKxVstSetChunk, 0, static_cast<intptr_t>(state.size()), state.data()));
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            g_host.applied = std::chrono::steady_clock::now();
+            const double ms = std::chrono::duration<double, std::milli>(g_host.applied - t0).count();
             longest = ms > longest ? ms : longest;
             const std::lock_guard<std::mutex> hold(g_print);
             std::printf("CHUNK_SET %ld\n", answer);
@@ -320,11 +345,25 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
     g_host.time.timeSigDenominator = 4;
     g_host.time.flags = kKxVstTransportPlaying | kKxVstTempoValid | kKxVstPpqPosValid | kKxVstTimeSigValid;
     const int64_t total = static_cast<int64_t>(session.seconds * rate);
+    const auto started = std::chrono::steady_clock::now();
+    bool heard = false;
     for (g_host.frame = 0; g_host.frame < total; g_host.frame += block)
     {
+        if (session.realtime)
+            std::this_thread::sleep_until(started + std::chrono::microseconds(
+                                                        static_cast<int64_t>(g_host.frame / rate * 1e6)));
         g_host.time.samplePos = static_cast<double>(g_host.frame);
         g_host.time.ppqPos = static_cast<double>(g_host.frame) / rate * bpm / 60.0;
         effect->processReplacing(effect, ins, outs, block);
+        if (session.realtime && !heard)
+            for (int c = 0; c < 2 && !heard; ++c)
+                for (int i = 0; i < block && !heard; ++i)
+                    if (outs[c][i] != 0.0f)
+                    {
+                        heard = true;
+                        const std::lock_guard<std::mutex> hold(g_print);
+                        std::printf("AUDIO_MS %.0f %d\n", MsSinceApplied(), g_host.instance);
+                    }
     }
     call(kKxVstMainsChanged, 0, 0);
     {
@@ -357,7 +396,7 @@ int LoadRunUnload(const char* path, const Session& session, int instances)
         std::vector<std::thread> threads;
         std::vector<int> results(static_cast<size_t>(instances), 0);
         for (int i = 0; i < instances; ++i)
-            threads.emplace_back([&, i] { results[static_cast<size_t>(i)] = RunInstance(entry, session); });
+            threads.emplace_back([&, i] { results[static_cast<size_t>(i)] = RunInstance(entry, session, i); });
         for (auto& t : threads)
             t.join();
         for (int r : results)
@@ -375,7 +414,7 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr,
                      "usage: %s LIB --rate R --block N --bpm B --seconds S [--apply K] [--editor] [--editor-until FILE] [--loads N] "
-                     "[--instances N] [--state-first] [--parent-gone edit-close|close|edit-open] PATH...\n",
+                     "[--instances N] [--state-first] [--parent-gone edit-close|close|edit-open] [--play K] [--realtime] PATH...\n",
                      argv[0]);
         return 2;
     }
@@ -403,6 +442,10 @@ int main(int argc, char** argv)
         }
         else if (a == "--state-first")
             session.stateFirst = true;
+        else if (a == "--realtime")
+            session.realtime = true;
+        else if (a == "--play" && i + 1 < argc)
+            session.play = static_cast<size_t>(std::atoi(argv[++i]));
         else if (a == "--parent-gone" && i + 1 < argc)
         {
             session.editor = true;

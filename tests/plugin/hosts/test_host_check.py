@@ -22,6 +22,16 @@ uses it:
            once and applies at once; a 200 MB document is refused before it
            is read, headless and with a display; three instances restoring
            heavy states at once each return at once (not one after another);
+  restore  rendered at the pace of the clock, as a studio plays: three
+           instances restoring 256 heavy entries at once, eight instances with
+           one heavy document each (headless and with a display), one with
+           twelve distinct heavy documents, and one with 255 distinct failing
+           files before a document that plays: each effSetChunk returns within
+           2 s and each instance plays within 10 s of it (what the call left
+           unopened opens after it); 255 distinct large failing files: the
+           call returns at once and the entries past the time failing files
+           may take are not tried; a Latin-1 path, a 5000-byte path and 14
+           ordinary entries: accepted, played, read back byte for byte;
   gone     with a display, the host destroys the editor's parent window before
            effEditClose, before effClose and before effEditOpen on another
            window: the host goes on and ends well, and its own X error
@@ -32,7 +42,9 @@ uses it:
   cycles   with a display, 20 loads and unloads keep under 8 KB each.
 
 With --tsan (a ThreadSanitizer build): three instances on three threads at
-once, and 20 loads and unloads headless and with a display, without a report.
+once, three opening documents after their calls while they render (a state
+applied twice, closed before all opened), and 20 loads and unloads headless
+and with a display, without a report.
 
 usage: test_host_check.py PLUGIN_TEST_HOST GEMVANE_VSTI_SO TEST_DATA_DIR [--tsan]"""
 import concurrent.futures
@@ -79,6 +91,14 @@ def heavy_document(text):
     return text.replace(voice, voice + "," + ",".join('{"v%d":[]}' % i for i in range(200)))
 
 
+def first_heard(out, instances):
+    """Each instance's first note or sound, in ms after its effSetChunk returned (None: nothing)."""
+    first = {}
+    for ms, i in re.findall(r"^NOTE_MS (\d+) \d+ (\d+)$", out, re.M) + re.findall(r"^AUDIO_MS (\d+) (\d+)$", out, re.M):
+        first[int(i)] = min(first.get(int(i), 1 << 40), int(ms))
+    return [first.get(i) for i in range(instances)]
+
+
 def tsan_main(host, so, data):
     scratch = tempfile.mkdtemp(prefix="gemvane_host_tsan_")
     try:
@@ -111,6 +131,14 @@ def tsan_main(host, so, data):
                                 "paks", "KX_Gemvane_Seed", "rhythmic.gemvane")
         out = clean(["--seconds", "8", "--instances", "3", rhythmic], "three instances on three threads")
         check(out.count("DONE") == 3, "the three instances play their documents to the end")
+        # Documents that open after the host's call while the instances render, a second state
+        # set meanwhile, and instances closed before all opened.
+        heavy = os.path.join(scratch, "heavy.json")
+        with open(heavy, "w", encoding="utf-8") as f:
+            f.write(heavy_document(open(one_pitch, encoding="utf-8").read()))
+        out = clean(["--realtime", "--seconds", "4", "--apply", "2", "--instances", "3"] + [heavy] * 12,
+                    "three instances opening documents after their calls")
+        check(out.count("DONE") == 3, "the three instances end")
         out = clean(["--seconds", "0.2", "--loads", "20", one_pitch], "20 loads and unloads headless")
         check(len(re.findall(r"^UNLOADED \d+ 1 ", out, re.M)) == 20, "the library left the process 20 times")
         if shutil.which("xvfb-run"):
@@ -244,10 +272,11 @@ def main():
             f.write('{"n":[{"F":[3,10,4,"' + "a" * (16 << 20))  # a string that never closes
         for shown in ([False, True] if xvfb else [False]):
             label = "with a display" if shown else "headless"
-            p = run(host, so, ["--seconds", "0"] + (["--editor"] if shown else []) + [failing] * 255, env, 600,
-                    display=shown, stderr=True)
+            # Entries the call leaves open after it: the host plays on while they do.
+            p = run(host, so, ["--realtime", "--seconds", "4"] + (["--editor"] if shown else []) + [failing] * 255,
+                    env, 600, display=shown, stderr=True)
             m = re.search(r"^CHUNK_MS ([0-9.]+)$", p, re.M)
-            reads = len(re.findall(r"cannot open \S*failing\.json(?: \(over[^)]*\))?; kept", p))
+            reads = len(re.findall(r"cannot open \S*failing\.json \((?:over|it could not be read)[^)]*\); kept", p))
             again = p.count("it did not open earlier in this state")
             check("CHUNK_SAME 1" in p and reads == 1 and again == 254,
                   "%s a document that fails 255 times is read once, every entry kept (%d reads, %d skipped)"
@@ -268,6 +297,66 @@ def main():
         times = [float(t) for t in re.findall(r"^CHUNK_MS ([0-9.]+)$", p, re.M)]
         check(len(times) == 3 and max(times) < 8000.0 and p.count("CHUNK_SAME 1") == 3,
               "three instances restoring 256 heavy entries at once each return at once (%s ms)" % times)
+
+        # Under load, rendered at the pace of the clock: what a host call leaves unopened opens
+        # after it, and each instance plays. Before: entries past one second were only logged.
+        def restored(args, instances, what, display=False, seconds=12):
+            p = run(host, so, ["--realtime", "--seconds", str(seconds), "--instances", str(instances)] + args, env,
+                    600, display=display, stderr=True)
+            times = [float(t) for t in re.findall(r"^CHUNK_MS ([0-9.]+)$", p, re.M)]
+            first = first_heard(p, instances)
+            check(len(times) == instances and max(times) < 2000.0,
+                  "%s: each effSetChunk returns within 2 s (%s ms)" % (what, times))
+            check(all(f is not None and f < 10000 for f in first),
+                  "%s: each instance plays within 10 s of it (%s ms)" % (what, first))
+            return p
+
+        restored([heavy] * 256, 3, "three instances restoring 256 heavy entries at once")
+        for shown in ([False, True] if xvfb else [False]):
+            restored([heavy], 8, "eight instances with one heavy document each " +
+                     ("with a display" if shown else "headless"), shown)
+        twelve = []
+        for i in range(12):
+            twelve.append(os.path.join(scratch, "heavy%02d.json" % i))
+            shutil.copyfile(heavy, twelve[-1])
+        p = restored(twelve, 1, "twelve distinct heavy documents", seconds=25)
+        check("state has 12 of its 12 documents open" in p, "the twelve heavy documents all open while it plays")
+        # Distinct names of one failing file: each is read.
+        damaged = os.path.join(scratch, "damaged.json")
+        with open(damaged, "w", encoding="utf-8") as f:
+            f.write('{"n":[{"F":[3,')
+        failing_names = []
+        for i in range(255):
+            failing_names.append(os.path.join(scratch, "damaged%03d.json" % i))
+            os.link(damaged, failing_names[-1])
+        # The document ticked, as a studio saves it: the state comes back as it was.
+        p = restored(failing_names + [one_pitch] + ["--apply", "2", "--play", "255"], 1,
+                     "255 distinct failing files before a document, the state applied twice")
+        check("CHUNK_SAME 1" in p, "that state is read back byte for byte")
+        large_names = []
+        for i in range(255):
+            large_names.append(os.path.join(scratch, "failing%03d.json" % i))
+            os.link(failing, large_names[-1])
+        p = run(host, so, ["--realtime", "--seconds", "10"] + large_names + [one_pitch], env, 600, stderr=True)
+        m = re.search(r"^CHUNK_MS ([0-9.]+)$", p, re.M)
+        untried = p.count("the files before it that did not open took the time a state gives them")
+        check("DONE" in p and "CHUNK_SAME 1" in p and m is not None and float(m.group(1)) < 2000.0 and untried > 0,
+              "255 distinct 16 MB failing files: the call returns at once (%s ms), later entries are not tried (%d)"
+              % (m and m.group(1), untried))
+
+        # Paths of any bytes: a Latin-1 name (a document that exists), a 5000-byte path, 14 ordinary entries.
+        latin1 = os.path.join(scratch, os.fsdecode(b"caf\xe9.json"))
+        shutil.copyfile(one_pitch, latin1)
+        longest = "/" + "p" * 4999
+        for shown in ([False, True] if xvfb else [False]):
+            label = "with a display" if shown else "headless"
+            # Ticked, the document that opens first: headless the Latin-1 name opens, a window opens names
+            # of text only (it says why the other did not open).
+            p = run(host, so, ["--seconds", "4.5", "--play", "2" if shown else "0", latin1, longest] +
+                    [one_pitch] * 14, env, 300, display=shown)
+            check("CHUNK_SET 1" in p and "CHUNK_SAME 1" in p,
+                  "%s a state with a Latin-1 path and a 5000-byte path is accepted and read back byte for byte" % label)
+            check(len(onsets(p)) == counted, "%s its documents play (%d notes)" % (label, len(onsets(p))))
 
         # The host's window goes first.
         if xvfb:
