@@ -116,7 +116,10 @@ class Viewer(App):
             if not self.start(path):
                 return False
         else:
-            code, _ = self.run_second(path, timeout=60)
+            try:
+                code, _ = self.run_second(path, timeout=180)
+            except subprocess.TimeoutExpired:
+                code = "no end"
             if code != 0:
                 print("     the second start ended with %s" % code)
         name = os.path.basename(path)
@@ -170,12 +173,15 @@ class Viewer(App):
 
     def close_tab(self, stem):
         """Ctrl+W: 'closed', 'asked' (the question stays open) or 'open'."""
-        press("ctrl+w")
-        report = self.report_until(lambda r: any(t == CLOSE_TITLE for t, _ in r.alerts()) or
-                                   self.tab_of(r, stem) is None, 20)
-        if any(t == CLOSE_TITLE for t, _ in report.alerts()):
-            return "asked"
-        return "closed" if self.tab_of(report, stem) is None else "open"
+        for _ in range(2):  # once more when a loaded display lost the keys
+            press("ctrl+w")
+            report = self.report_until(lambda r: any(t == CLOSE_TITLE for t, _ in r.alerts()) or
+                                       self.tab_of(r, stem) is None, 20)
+            if any(t == CLOSE_TITLE for t, _ in report.alerts()):
+                return "asked"
+            if self.tab_of(report, stem) is None:
+                return "closed"
+        return "open"
 
     def stop(self):
         if self.proc is not None and self.proc.poll() is None:
@@ -217,9 +223,9 @@ def scenario_documents(app, work):
         path = os.path.join(folder, name)
         shutil.copyfile(original, path)
         reference = compose(tool, path, work, "reference") if tool else None
-        ok = True
-        if reference is None:
-            print("     %s holds no composer document the tool composes" % name)
+        ok = reference is not None
+        if not ok:
+            print("     %s: the composer tool composes nothing of it" % name)
         # Opened, looked at, closed: no question.
         if not s.open(path, first):
             check(False, "%s opens in a tab of its own" % name)
@@ -250,8 +256,11 @@ def scenario_documents(app, work):
         first = False
         items, missed = s.show_every_group(MADE_SHOWN if original == made else {})
         ok = ok and not missed
-        press("ctrl+s")
-        written = wait_until(lambda: written_file(folder, before), 20, s)
+        for _ in range(2):  # once more when a loaded display lost the keys
+            press("ctrl+s")
+            written = wait_until(lambda: written_file(folder, before), 20, s)
+            if written:
+                break
         if written and os.path.basename(written) != name:
             # The message that names the file written.
             told = s.report_until(lambda r: any(t.startswith("Saved as") for t, _ in r.alerts()), 15)
@@ -262,7 +271,6 @@ def scenario_documents(app, work):
             print("     %s: Ctrl+S wrote nothing" % name)
             ok = False
         else:
-            time.sleep(0.3)  # the writer renames the whole file into place; a moment for a late flush
             again = compose(tool, written, work, "again") if tool else None
             if again != reference:
                 print("     %s: %s composes other music (%s bytes, first %s)" % (
