@@ -53,7 +53,7 @@ protected:
     Gemvane_File_ParameterInstance* m_value;
 
 private:
-    juce::String m_shown;  // what ShowStored last showed
+    juce::String m_shown;  // what the box shows for the stored text
 };
 
 // The vocabulary texts of the parameter's code range, the stored one selected.
@@ -75,7 +75,7 @@ public:
 };
 
 // The General MIDI programs and drums; a stored number selects its entry
-// ("98" becomes "098-FX 2 (soundtrack)", "D36" "D036-Kick Drum 1"); a text
+// ("98" shows as "098-FX 2 (soundtrack)", "D36" "D036-Kick Drum 1"); a text
 // with a bank part stays as typed.
 class ParameterCell_ComboBox_Patch : public GemvaneParameterComboBox
 {
