@@ -7,7 +7,8 @@ with real X clicks and keys (xdotool) as a user would:
     without a question;
   - opened again, every group shown, Ctrl+S: the file written composes the
     same MIDI as the document opened (same seed, GEMVANE_COMPOSE), and the
-    made document's still holds its root lists and meters.
+    made document's still holds its root lists, meters, controller numbers
+    and voice name as they were.
 The documents open as tabs of one running program (a second start hands each
 over); the program starts again only when it ended or a question stayed open.
 
@@ -39,7 +40,7 @@ MADE = ('{"n":[{"F":[]},{"f":[6,292]},{"h":[5,293]},{"r":[8,294]},{"s":[7,295]},
         '{"vLead":[48,"98",51,"<100 B 60 1 60 1 60 1 60 1>",97,"13:8",303,"C E",292,"7",294,"10",'
         '184,"93",204,"?",298,"3",300,"200",69,"FixedPattern"]},'
         '{"vBass":[48,"D36",97,"?",303,"C",41,"lead",292,"74",69,"Rhythmic"]}]}')
-MADE_TEXTS = (b'"C E G"', b'"13:8"', b'"C E"', b'"200"')
+MADE_TEXTS = (b'"C E G"', b'"13:8"', b'"C E"', b'"200"', b'"93"', b'"lead"')
 # What the made document's cells show: the stored texts themselves.
 MADE_SHOWN = {"Piece - Roots": "C E G", "Piece - Basics": "13:8", "Voice - Patterns": "13:8", "Voice - Rules": "C E"}
 SCREENSHOT_GROUP = "Piece - Roots"
@@ -281,7 +282,7 @@ def scenario_documents(app, work):
                 with open(written, "rb") as fh:
                     text = stored_texts(fh.read())
                 kept = [t.decode() for t in MADE_TEXTS if t in text]
-                check(len(kept) == len(MADE_TEXTS), "the saved file holds the root lists and meters (%r)" % kept)
+                check(len(kept) == len(MADE_TEXTS), "the saved file holds the texts as they were (%r)" % kept)
         closed = s.close_tab(stem)
         if closed != "closed":
             print("     %s: Ctrl+W after the save: %s" % (name, closed))
