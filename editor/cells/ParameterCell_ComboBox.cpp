@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "base/KxStr.h"
 #include "composer/document/GemvaneParameterTable.h"
 #include "composer/document/Gemvane_File.h"
+#include "composer/document/ZnValueText.h"
 #include "editor/document/GemvaneDocumentModel.h"
 #include "editor/table/ComponentCell.h"
 #include "editor/table/GemvaneTableComponent.h"
@@ -95,14 +95,36 @@ juce::String GemvaneParameterComboBox::StoredText() const
     return gemvane_combo_cell::Utf8(m_value != nullptr ? m_value->GetValueText() : "");
 }
 
+int GemvaneParameterComboBox::EntryForStored() const
+{
+    const juce::String stored = StoredText();
+    int found = 0;
+    for (int i = 0; i < getNumItems(); ++i)
+        if (getItemText(i) == stored) found = getItemId(i);
+    return found;
+}
+
+void GemvaneParameterComboBox::ShowStored()
+{
+    const int id = EntryForStored();
+    if (id != 0)
+        setSelectedId(id, juce::dontSendNotification);
+    else
+        setText(StoredText(), juce::dontSendNotification);
+    m_shown = getText();
+}
+
 void GemvaneParameterComboBox::comboBoxChanged(juce::ComboBox*)
 {
     if (m_cell == nullptr || m_value == nullptr) return;
     const juce::String text = getText();
+    // What the box shows for the stored text is no choice of the user's.
+    if (text == m_shown) return;
     // A fixed-choice box that shows no entry has nothing to store.
     if (!isTextEditable() && getSelectedId() == 0) return;
     if (std::strcmp(text.toRawUTF8(), m_value->GetValueText()) == 0) return;
     m_cell->SetValue(text.toRawUTF8());
+    m_shown = text;
     OnStored(text);
 }
 
@@ -117,7 +139,7 @@ void GemvaneParameterComboBox::TakeTypedValue()
 
 void GemvaneParameterComboBox::Refresh(bool)
 {
-    setText(StoredText(), juce::sendNotification);
+    ShowStored();
 }
 
 void GemvaneParameterComboBox::SetCell(ComponentCell* cell)
@@ -146,16 +168,12 @@ void ParameterCell_ComboBox::Fill()
     clear(juce::dontSendNotification);
     const ZnParameterRow* row = gemvane_combo_cell::RowOf(m_value);
     if (row == nullptr) return;
-    const std::string stored = m_value->GetValueText();
-    int selected = row->minimum;
     for (int32_t code = row->minimum; code <= row->maximum; ++code)
     {
         const char* text = GemvaneChoiceText(code);
-        if (text == nullptr || text[0] == 0) continue;
-        addItem(gemvane_combo_cell::Utf8(text), code);
-        if (stored == text) selected = code;
+        if (text != nullptr && text[0] != 0) addItem(gemvane_combo_cell::Utf8(text), code);
     }
-    setSelectedId(selected, juce::sendNotification);
+    ShowStored();
 }
 
 void ParameterCell_ComboBox::Refresh(bool rebuildChoices)
@@ -179,40 +197,36 @@ ParameterCell_ComboBox_Roots::ParameterCell_ComboBox_Roots(ComponentCell& cell) 
 ParameterCell_ComboBox_Patch::ParameterCell_ComboBox_Patch(ComponentCell& cell) : GemvaneParameterComboBox(cell)
 {
     setEditableText(true);
-    const ZnParameterRow* row = gemvane_combo_cell::RowOf(m_value);
-    if (row != nullptr)
-    {
-        const std::string stored = m_value->GetValueText();
-        int32_t program = 0, msb = 0, lsb = 0;
-        bool msbPresent = false, lsbPresent = false, drum = false;
-        ParseNoteSpec(stored.c_str(), &program, &msb, &msbPresent, &lsb, &lsbPresent, &drum);
-        const bool bankPart = msbPresent || lsbPresent;
-        int exact = 0;
-        int number = 0;
+    if (const ZnParameterRow* row = gemvane_combo_cell::RowOf(m_value))
         for (int32_t code = row->minimum; code <= row->maximum; ++code)
         {
             const char* text = GemvaneChoiceText(code);
-            if (text == nullptr || text[0] == 0) continue;
-            addItem(gemvane_combo_cell::Utf8(text), code);
-            if (exact != 0 || bankPart) continue;
-            if (stored == text)
-            {
-                exact = code;
-                continue;
-            }
-            int32_t itemProgram = 0, itemMsb = 0, itemLsb = 0;
-            bool itemMsbPresent = false, itemLsbPresent = false, itemDrum = false;
-            ParseNoteSpec(text, &itemProgram, &itemMsb, &itemMsbPresent, &itemLsb, &itemLsbPresent, &itemDrum);
-            if (itemProgram == program && itemDrum == drum) number = code;
+            if (text != nullptr && text[0] != 0) addItem(gemvane_combo_cell::Utf8(text), code);
         }
-        if (exact != 0)
-            setSelectedId(exact, juce::sendNotification);
-        else if (number != 0)
-            setSelectedId(number, juce::sendNotification);
-        else
-            setText(gemvane_combo_cell::Utf8(stored.c_str()), juce::dontSendNotification);
-    }
+    ShowStored();
     StartListening();
+}
+
+int ParameterCell_ComboBox_Patch::EntryForStored() const
+{
+    if (m_value == nullptr) return 0;
+    const std::string stored = m_value->GetValueText();
+    int32_t program = 0, msb = 0, lsb = 0;
+    bool msbPresent = false, lsbPresent = false, drum = false;
+    ParseNoteSpec(stored.c_str(), &program, &msb, &msbPresent, &lsb, &lsbPresent, &drum);
+    // A bank part is more than any entry says.
+    if (msbPresent || lsbPresent) return 0;
+    int number = 0;
+    for (int i = 0; i < getNumItems(); ++i)
+    {
+        const std::string text = getItemText(i).toStdString();
+        if (text == stored) return getItemId(i);
+        int32_t itemProgram = 0, itemMsb = 0, itemLsb = 0;
+        bool itemMsbPresent = false, itemLsbPresent = false, itemDrum = false;
+        ParseNoteSpec(text.c_str(), &itemProgram, &itemMsb, &itemMsbPresent, &itemLsb, &itemLsbPresent, &itemDrum);
+        if (itemProgram == program && itemDrum == drum) number = getItemId(i);
+    }
+    return number;
 }
 
 // ---- voice types
@@ -232,12 +246,15 @@ ParameterCell_ComboBox_VoiceType::ParameterCell_ComboBox_VoiceType(ComponentCell
     StartListening();
 }
 
-void ParameterCell_ComboBox_VoiceType::ShowStored()
+int ParameterCell_ComboBox_VoiceType::EntryForStored() const
 {
+    // The older spellings mean the same type.
     juce::String text = StoredText();
     if (text == "FixedPattern") text = "Fixed Pattern";
     if (text == "RepeatBar") text = "Repeat Bar";
-    setText(text, juce::sendNotification);
+    for (int i = 0; i < getNumItems(); ++i)
+        if (getItemText(i) == text) return getItemId(i);
+    return 0;
 }
 
 void ParameterCell_ComboBox_VoiceType::SetColour()
@@ -291,9 +308,7 @@ void ParameterCell_ComboBox_ObjInst::Fill()
     Gemvane_File_ObjectInstance* own = m_value->GetParameter()->GetInstance();
     Gemvane_File* document = m_value->GetChangeListenerHolder();
     Gemvane_File_Object* object = document != nullptr ? document->GetObjectOfType(m_objectType) : nullptr;
-    const juce::String stored = StoredText();
     const bool leaveOwnOut = gemvane_combo_cell::IdOf(m_value) == gemvane_combo_cell::kFollowNamedVoice;
-    int selected = 1;
     int id = 2;
     if (object != nullptr)
     {
@@ -303,13 +318,25 @@ void ParameterCell_ComboBox_ObjInst::Fill()
             if (leaveOwnOut && instance == own) continue;
             // The hidden live rules are no user's choice.
             if (std::strcmp(instance->GetName(), kGemvaneLiveRuleName) == 0) continue;
-            const juce::String name = gemvane_combo_cell::Utf8(instance->GetName());
-            addItem(name, id);
-            if (name.equalsIgnoreCase(stored)) selected = id;
+            addItem(gemvane_combo_cell::Utf8(instance->GetName()), id);
             ++id;
         }
     }
-    setSelectedId(selected, juce::sendNotification);
+    ShowStored();
+}
+
+int ParameterCell_ComboBox_ObjInst::EntryForStored() const
+{
+    // The composer finds rules by name ignoring case, voices by the exact name.
+    const bool anyCase = m_objectType != 7;
+    const juce::String stored = StoredText();
+    int found = 0;
+    for (int i = 0; i < getNumItems(); ++i)
+    {
+        const juce::String item = getItemText(i);
+        if (anyCase ? item.equalsIgnoreCase(stored) : item == stored) found = getItemId(i);
+    }
+    return found;
 }
 
 void ParameterCell_ComboBox_ObjInst::Refresh(bool rebuildChoices)
@@ -355,13 +382,16 @@ ParameterCell_ComboBox_MIDICC::ParameterCell_ComboBox_MIDICC(ComponentCell& cell
 {
     setEditableText(false);
     for (int n = 0; n < 128; ++n) addItem(EntryText(n), n + 1);
-    if (m_value != nullptr)
-    {
-        const char* stored = m_value->GetValueText();
-        int32_t number = stored[0] == '?' ? 11 : KxAtoL(stored);
-        if (number < 0) number = 0;
-        if (number > 127) number = 127;
-        setSelectedId(number + 1, juce::sendNotification);
-    }
+    ShowStored();
     StartListening();
+}
+
+int ParameterCell_ComboBox_MIDICC::EntryForStored() const
+{
+    if (m_value == nullptr) return 0;
+    const char* stored = m_value->GetValueText();
+    if (stored[0] == '?') return 11 + 1;
+    const char* end = stored;
+    const int32_t number = ZnReadInt(stored, &end);
+    return end != stored && number >= 0 && number <= 127 ? number + 1 : 0;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The choice cells of the parameter table: choices, roots (typed too),
 // patches (typed too), voice types, names of instances and MIDI controllers.
-// Each shows the stored value text and writes a changed text back (one undo
-// step). JUCE reports a selection asynchronously, also the box's own first
-// one: a stored text unlike the entry shown is replaced by that entry once
-// the box has been shown. Message thread.
+// Each shows the stored value text and writes a text the user chose or typed
+// back (one undo step). Showing never stores: a stored text that stands for
+// an entry shows that entry ("7" as "7 - Volume"), any other text (a root
+// list, "13:8") shows as it is, and both stay stored as they were. Message
+// thread.
 #include <cstdint>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,11 +23,12 @@ public:
     explicit GemvaneParameterComboBox(ComponentCell& cell);
     ~GemvaneParameterComboBox() override;
 
-    // The write-back: the box text, when it differs from the stored text.
+    // The write-back: the box text, when it differs from the stored text and
+    // from what the box shows for it.
     void comboBoxChanged(juce::ComboBox*) override;
 
     juce::Component* GetComponent() override { return this; }
-    // The box text becomes the stored text.
+    // Shows the stored text again.
     void Refresh(bool rebuildChoices) override;
     void SetCell(ComponentCell* cell) override;
     Gemvane_File_ParameterInstance* GetParameterInstance() override { return m_value; }
@@ -39,11 +41,19 @@ protected:
     // Called once the constructor of the cell's class has filled the box.
     void StartListening() { addListener(this); }
     juce::String StoredText() const;
+    // The id of the entry that stands for the stored text, 0 for none.
+    virtual int EntryForStored() const;
+    // Shows the stored text (its entry, else the text itself) without a
+    // change message.
+    void ShowStored();
     // After a store by the write-back.
     virtual void OnStored(const juce::String&) {}
 
     ComponentCell* m_cell;
     Gemvane_File_ParameterInstance* m_value;
+
+private:
+    juce::String m_shown;  // what the box shows for the stored text
 };
 
 // The vocabulary texts of the parameter's code range, the stored one selected.
@@ -65,12 +75,15 @@ public:
 };
 
 // The General MIDI programs and drums; a stored number selects its entry
-// ("98" becomes "098-FX 2 (soundtrack)", "D36" "D036-Kick Drum 1"); a text
+// ("98" shows as "098-FX 2 (soundtrack)", "D36" "D036-Kick Drum 1"); a text
 // with a bank part stays as typed.
 class ParameterCell_ComboBox_Patch : public GemvaneParameterComboBox
 {
 public:
     explicit ParameterCell_ComboBox_Patch(ComponentCell& cell);
+
+protected:
+    int EntryForStored() const override;
 };
 
 // The voice types, the older spellings shown in their new form, the arrow
@@ -83,10 +96,10 @@ public:
     void paint(juce::Graphics& g) override;
 
 protected:
+    int EntryForStored() const override;
     void OnStored(const juce::String&) override { SetColour(); }
 
 private:
-    void ShowStored();
     void SetColour();
 };
 
@@ -101,6 +114,7 @@ public:
     int32_t GetObjectType() const { return m_objectType; }
 
 protected:
+    int EntryForStored() const override;
     void OnStored(const juce::String& text) override;
 
 private:
@@ -115,4 +129,9 @@ public:
     explicit ParameterCell_ComboBox_MIDICC(ComponentCell& cell);
     // The entry text of a controller number 0 to 127 ("7 - Volume", "3").
     static juce::String EntryText(int number);
+
+protected:
+    // The number the composer reads: "?" as 11, else the leading number
+    // when it lies in 0 to 127 (any other text has no entry).
+    int EntryForStored() const override;
 };

@@ -1,7 +1,8 @@
 // The numeric and choice cells of the parameter table in a real window under
 // a virtual display: slider styles and texts, the tick box and its Ctrl-click
-// mute of the other voices, the choice, patch, voice-type, instance and MIDI
-// controller boxes with their write-back, and the focus frames.
+// mute of the other voices, the choice, roots, patch, voice-type, instance
+// and MIDI controller boxes (showing stores nothing, a choice stores once),
+// and the focus frames.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -20,6 +21,7 @@
 #include "editor/document/IGemvaneDocumentModelObserver.h"
 #include "editor/look/GemvaneLookAndFeel.h"
 #include "editor/table/GemvaneTableComponent.h"
+#include "editor/views/GemvaneParameterGroupView.h"
 
 namespace gemvane_parameter_cells_test
 {
@@ -94,6 +96,26 @@ protected:
     Gemvane_File_ParameterInstance* Value(int32_t type, int n, int32_t id)
     {
         return Document()->GetObjectOfType(type)->GetInstance(n)->GetParameterInstanceById(id);
+    }
+    // "instance id=value" of every value of the document.
+    std::vector<std::string> Values()
+    {
+        std::vector<std::string> values;
+        for (int32_t type = 1; type <= 7; ++type)
+        {
+            TKxElementListIterator<Gemvane_File_ObjectInstance> instances(Document()->GetObjectOfType(type)->GetInstances());
+            while (Gemvane_File_ObjectInstance* instance = instances.Next())
+            {
+                TKxElementListIterator<Gemvane_File_Parameter> parameters(instance->GetParameters());
+                while (Gemvane_File_Parameter* parameter = parameters.Next())
+                {
+                    Gemvane_File_ParameterInstance* value = instance->GetParameterInstanceById(parameter->GetId());
+                    values.push_back(std::string(instance->GetName()) + " " + std::to_string(parameter->GetId()) + "=" +
+                                     (value != nullptr ? value->GetValueText() : "-"));
+                }
+            }
+        }
+        return values;
     }
     void Store(Gemvane_File_ParameterInstance* value, const char* text)
     {
@@ -237,50 +259,163 @@ TEST_F(ParameterCellsTest, TheTickBoxStoresYesOrNoAndCtrlClickMutesTheOtherVoice
     EXPECT_EQ("Yes,No,Yes", mutes());
 }
 
-TEST_F(ParameterCellsTest, ChoiceBoxesSelectTheStoredEntryAndWriteBackWhatTheyShow)
+TEST_F(ParameterCellsTest, ChoiceBoxesShowTheStoredValueAndStoreNothingByShowing)
 {
     struct Case
     {
         int32_t type, id;
         const char* stored;
-        const char* shown;  // after the write-back
+        const char* shown;
     };
     const Case cases[] = {
-        {7, 184, "?", "11 - Expression"},               // MIDI controller
-        {7, 184, "200", "127 - Poly Mode On"},
-        {7, 184, "-3", "0 - Bank Select"},
+        {7, 184, "?", "11 - Expression"},  // MIDI controller: the number the composer reads
         {7, 184, "7", "7 - Volume"},
         {7, 184, "3", "3"},
-        {7, 48, "D36", "D036-Kick Drum 1"},             // patch
+        {7, 184, "200", "200"},  // read as another number: no entry stands for it
+        {7, 184, "-3", "-3"},
+        {7, 184, "loud", "loud"},
+        {7, 48, "D36", "D036-Kick Drum 1"},  // patch
         {7, 48, "98", "098-FX 2 (soundtrack)"},
         {7, 48, "001-Acoustic Grand Piano", "001-Acoustic Grand Piano"},
-        {7, 48, "5.1.2", "5.1.2"},                       // a bank part stays as typed
-        {7, 69, "FixedPattern", "Fixed Pattern"},        // voice type, old spelling
+        {7, 48, "5.1.2", "5.1.2"},  // a bank part stays as typed
+        {7, 69, "FixedPattern", "Fixed Pattern"},  // voice type, old spelling
         {7, 69, "Ambient", "Ambient"},
+        {7, 69, "Drifting", "Drifting"},
         {7, 185, "2 - LFO (Max-Min-Max)", "2 - LFO (Max-Min-Max)"},  // a choice
-        {7, 185, "nonsense", "-1 - Off"},                // no entry: the first code
+        {7, 185, "nonsense", "nonsense"},
+        {6, 14, "13:8", "13:8"},  // meters
+        {7, 97, "13:8", "13:8"},
+        {6, 14, "?", "?"},  // not among the piece's meters
+        {7, 97, "?", "?"},
+        {7, 97, "6:8", "6:8"},
+        {6, 19, "C E G", "C E G"},  // roots: a list typed earlier
+        {6, 19, "Ab A Bb B C Db D Eb E F Gb G", "Ab A Bb B C Db D Eb E F Gb G"},
+        {7, 303, "C E", "C E"},
+        {7, 303, "C", "C"},
+        {7, 303, "?", "?"},
+        {7, 41, "Voice 3", "Voice 3"},  // voices are found by the exact name
+        {7, 41, "voice 3", "voice 3"},
+        {7, 41, "Nobody", "Nobody"},
     };
+    Document()->GetUndoManager().Clear();
     for (const Case& c : cases)
     {
-        Gemvane_File_ParameterInstance* value = Value(c.type, 2, c.id);
+        Gemvane_File_ParameterInstance* value = Value(c.type, c.type == 7 ? 2 : 1, c.id);
         Store(value, c.stored);
-        std::unique_ptr<juce::ComboBox> box;
+        const int changes = m_observer.changes;
+        std::unique_ptr<GemvaneParameterComboBox> box;
         if (c.id == 184)
             box = Make<ParameterCell_ComboBox_MIDICC>(value);
         else if (c.id == 48)
             box = Make<ParameterCell_ComboBox_Patch>(value);
         else if (c.id == 69)
             box = Make<ParameterCell_ComboBox_VoiceType>(value);
+        else if (c.id == 41)
+            box = Make<ParameterCell_ComboBox_ObjInst>(value, 7);
+        else if (c.id == 19 || c.id == 303)
+            box = Make<ParameterCell_ComboBox_Roots>(value);
         else
             box = Make<ParameterCell_ComboBox>(value);
         EXPECT_TRUE(box->getName().isEmpty());
         Pump();
         EXPECT_EQ(juce::String(c.shown), box->getText()) << c.stored;
-        EXPECT_STREQ(c.shown, value->GetValueText()) << c.stored;
+        box->Refresh(true);
+        Pump();
+        EXPECT_EQ(juce::String(c.shown), box->getText()) << c.stored << ", refreshed";
+        // A save takes what the box holds first.
+        box->TakeTypedValue();
+        EXPECT_STREQ(c.stored, value->GetValueText()) << c.stored;
+        EXPECT_EQ(changes, m_observer.changes) << c.stored << ": the document is not marked changed";
+        EXPECT_FALSE(Document()->GetUndoManager().CanUndo()) << c.stored << ": no undo step";
     }
     EXPECT_EQ(juce::String("16 - General Purpose Controller 1"), ParameterCell_ComboBox_MIDICC::EntryText(16));
     EXPECT_EQ(juce::String("93 - Chorus"), ParameterCell_ComboBox_MIDICC::EntryText(93));
     EXPECT_EQ(juce::String("14"), ParameterCell_ComboBox_MIDICC::EntryText(14));
+
+    // A rule is found by its name in any case: the box shows the rule's entry.
+    Gemvane_File_ObjectInstance* scale = Document()->GetObjectOfType(5)->GetInstance(1);
+    ASSERT_NE(nullptr, scale);
+    const juce::String lower = juce::String::fromUTF8(scale->GetName()).toLowerCase();
+    Store(Value(6, 1, 27), lower.toRawUTF8());
+    auto rules = Make<ParameterCell_ComboBox_ObjInst>(Value(6, 1, 27), 5);
+    Pump();
+    EXPECT_EQ(juce::String::fromUTF8(scale->GetName()), rules->getText());
+    EXPECT_STREQ(lower.toRawUTF8(), Value(6, 1, 27)->GetValueText());
+}
+
+TEST_F(ParameterCellsTest, WhatTheUserChoosesOrTypesIsStoredOnceWithItsUndoStep)
+{
+    struct Case
+    {
+        int32_t type, id;
+        const char* stored;
+        const char* chosen;  // set as the box's text, as a choice or typing does
+    };
+    const Case cases[] = {
+        {6, 19, "C E G", "A"},  // roots: an entry
+        {6, 19, "Ab A Bb B C Db D Eb E F Gb G", "C E G"},  // a typed list
+        {7, 303, "C", "D F# A"},
+        {6, 14, "13:8", "3:4"},  // a meter no entry stands for, then one chosen
+        {7, 184, "200", "7 - Volume"},
+        {7, 184, "7", "10 - Pan"},
+    };
+    for (const Case& c : cases)
+    {
+        Gemvane_File_ParameterInstance* value = Value(c.type, 1, c.id);
+        Store(value, c.stored);
+        Document()->GetUndoManager().Clear();
+        std::unique_ptr<GemvaneParameterComboBox> box;
+        if (c.id == 184)
+            box = Make<ParameterCell_ComboBox_MIDICC>(value);
+        else if (c.id == 14)
+            box = Make<ParameterCell_ComboBox>(value);
+        else
+            box = Make<ParameterCell_ComboBox_Roots>(value);
+        Pump();
+        const int changes = m_observer.changes;
+        box->setText(c.chosen, juce::sendNotificationSync);
+        Pump();
+        box->TakeTypedValue();
+        EXPECT_STREQ(c.chosen, value->GetValueText()) << c.stored;
+        EXPECT_EQ(changes + 1, m_observer.changes) << c.chosen;
+        EXPECT_EQ(1, Document()->GetUndoManager().Count()) << c.chosen;
+        Document()->Undo();
+        box->Refresh(false);
+        Pump();
+        EXPECT_STREQ(c.stored, value->GetValueText()) << c.chosen << ", undone";
+        EXPECT_FALSE(Document()->GetUndoManager().CanUndo()) << c.chosen << ": the refresh stores nothing";
+        EXPECT_TRUE(Document()->GetUndoManager().CanRedo()) << c.chosen;
+    }
+}
+
+TEST_F(ParameterCellsTest, ShowingEveryGroupChangesNoStoredValue)
+{
+    Store(Value(6, 1, 19), "C E G");
+    Store(Value(6, 1, 14), "13:8");
+    Store(Value(7, 1, 97), "13:8");
+    Store(Value(7, 1, 303), "C E");
+    Store(Value(7, 1, 292), "7");
+    Store(Value(7, 1, 294), "200");
+    Store(Value(7, 1, 184), "?");
+    Store(Value(7, 1, 48), "98");
+    Store(Value(7, 1, 69), "FixedPattern");
+    Store(Value(7, 1, 41), "voice 2");
+    Document()->GetUndoManager().Clear();
+    const std::vector<std::string> before = Values();
+    const int changes = m_observer.changes;
+    for (const char* item : kGemvaneParameterGroupItems)
+    {
+        const std::string text(item);
+        const size_t separator = text.find(" - ");
+        Show(text.substr(0, separator).c_str(),
+             separator == std::string::npos ? "All Parameters" : text.substr(separator + 3).c_str());
+        Pump(60);
+    }
+    Show("Voice", "Basics");
+    Pump(100);
+    EXPECT_EQ(before, Values());
+    EXPECT_EQ(changes, m_observer.changes) << "the document is not marked changed";
+    EXPECT_FALSE(Document()->GetUndoManager().CanUndo());
 }
 
 TEST_F(ParameterCellsTest, TheVoiceTypeBoxShowsTheTypeColour)

@@ -31,7 +31,7 @@ CELLS = [
     ("text", "Voice - Comments", "Copyright", ("first words", "second words", "third words"), lambda v: v),
     ("pitch", "Voice - Basics", "Pitch", ("45", "50", "52"), lambda v: {"45": "45 - A2", "50": "50 - D3",
                                                                         "52": "52 - E3"}[v]),
-    # Whole entries: a number alone is shown as its entry, which the box then stores.
+    # Whole entries: a number alone is stored as typed and shown as its entry.
     ("choice", "Voice - Basics", "Patch", ("D038-Snare Drum 1", "D042-Closed High Hat", "D036-Kick Drum 1"),
      lambda v: v),
 ]
