@@ -56,7 +56,7 @@ bool Gemvane_File_ParameterInstance::SetValue(const char* text, int32_t /*mode*/
     {
         patternElements = GemvanePatternElementCount(text);
         Gemvane_File* document = m_parameter->GetInstance()->GetDocument();
-        if (document && document->IsLoading()) {
+        if (document && (document->IsLoading() || document->IsCompleting())) {
             if (!document->AddLoadPatternElements(patternElements - m_patternElements))
                 return false;
         } else if (patternElements > m_patternElements && document &&

@@ -393,11 +393,15 @@ int32_t Gemvane_File::Load(const char* bytes, int32_t length)
         AddLoadPatternElements(GemvaneDocumentPatternElements(*this));
     }
     m_loading = false;
+    TKxElementListIterator<Gemvane_File_Object> objects(m_objects);
+    while (Gemvane_File_Object* object = objects.Next())
+        object->ForgetLoadNames();
     if (!m_overLimit)
         return result;
     // Nothing of a document over a limit stays.
     ClearLoadedContent();
     m_overLimit = false;
+    m_loadPatternElements = 0;
     return -1;
 }
 
