@@ -294,8 +294,7 @@ public:
     // While loading or completing: counts what one "Patterns" value adds (its new count
     // less its old). Past kGemvaneMaxPatternElements a load is refused at once, so a
     // hostile document costs no more than reading up to the bound; while completing
-    // only the value is refused. False then.
-    // Load leaves the count of the whole document.
+    // only the value is refused. False then. Load leaves the whole document's count.
     bool AddLoadPatternElements(int64_t delta);
     // Memory cap and script time shared by the trigger scripts of this document.
     KxLuaBudget& GetScriptBudget() { return m_scriptBudget; }

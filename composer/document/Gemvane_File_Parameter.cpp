@@ -185,6 +185,9 @@ Gemvane_File_ParameterInstance* Gemvane_File_Parameter::AddValue(const char* tex
     auto* value = new Gemvane_File_ParameterInstance(this, text);
     if (m_values.Insert(value) != 0)
     {
+        // A load or completion counted its patterns as it was made.
+        if (document->IsLoading() || document->IsCompleting())
+            document->AddLoadPatternElements(-value->GetPatternElements());
         delete value;
         return nullptr;
     }
