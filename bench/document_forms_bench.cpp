@@ -12,10 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -194,7 +196,6 @@ void Load(benchmark::State& state, Form form)
     // Seconds of CPU time per stored byte ("25n": 25 ns a byte).
     state.counters["per_byte"] = benchmark::Counter(bytes * static_cast<double>(state.iterations()),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetComplexityN(static_cast<int64_t>(text.size()));
 }
 
 void BM_LoadCompactJson(benchmark::State& state) { Load(state, kCompactJson); }
@@ -216,7 +217,6 @@ void BM_WriteCompactJson(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
     state.counters["per_byte"] = benchmark::Counter(static_cast<double>(text.size()) * state.iterations(),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetComplexityN(static_cast<int64_t>(text.size()));
 }
 
 // The fuzz corpus's 32 KB ZIP whose 256 voices' patterns would make about nine million
@@ -241,15 +241,17 @@ void BM_RefuseOverPatternBound(benchmark::State& state)
 }
 BENCHMARK(BM_RefuseOverPatternBound)->Unit(benchmark::kMillisecond);
 
+double Least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 // 32 to 256 voices (kGemvaneMaxInstancesPerType; 256 make about 1 MB of compact JSON),
-// then a document at kGemvaneMaxInstancesTotal instances. The complexity fit is over
-// the stored bytes.
+// then a document at kGemvaneMaxInstancesTotal instances. Each runs a few times: the
+// least time ("_min") is the one other work on the machine disturbed least.
 void Sizes(benchmark::internal::Benchmark* b)
 {
     for (int n = 32; n <= kGemvaneMaxInstancesPerType; n *= 2)
         b->Arg(n);
     b->Arg(kGemvaneMaxInstancesTotal);
-    b->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+    b->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Least);
 }
 BENCHMARK(BM_LoadCompactJson)->Apply(Sizes);
 BENCHMARK(BM_LoadShareText)->Apply(Sizes);
