@@ -78,8 +78,8 @@ public:
     // Stores the text (the row's own default text when equal ignoring case), re-parses
     // elements and envelope, and when playing applies it to the runtime object. The mode
     // is ignored. False, the value left as it was, for a text over the value limit or
-    // patterns that would take the document past kGemvaneMaxPatternElements (outside a
-    // load, which checks the whole document at its end). Callers hold the document lock
+    // patterns that would take the document past kGemvaneMaxPatternElements (a load
+    // counts them value by value and fails as a whole). Callers hold the document lock
     // while it plays.
     bool SetValue(const char* text, int32_t mode = 0);
     // Null buffer: the stored text. With a buffer (size bytes, at least
