@@ -89,6 +89,7 @@ public:
                 if (m_cursor == n)
                     m_cursor = next;
                 KxNodePoolFree(n, sizeof(Node));
+                --m_count;
                 removed = true;
             }
             else
@@ -126,6 +127,7 @@ public:
                 m_cursor = nullptr;
             element = n->element;
             KxNodePoolFree(n, sizeof(Node));
+            --m_count;
         }
         Unlock();
         return element;
@@ -134,9 +136,7 @@ public:
     int Count()
     {
         Lock();
-        int count = 0;
-        for (Node* n = m_head; n != nullptr; n = n->next)
-            ++count;
+        const int count = m_count;
         Unlock();
         return count;
     }
@@ -147,6 +147,7 @@ public:
         Lock();
         Node* n = m_head;
         m_head = m_tail = m_cursor = nullptr;
+        m_count = 0;
         const bool owns = m_ownsElements;
         Unlock();
         // Elements are deleted outside the lock so their destructors may take
@@ -202,7 +203,9 @@ public:
             else
                 destination.m_head = m_head;
             destination.m_tail = m_tail;
+            destination.m_count += m_count;
             m_head = m_tail = m_cursor = nullptr;
+            m_count = 0;
         }
         destination.Unlock();
         Unlock();
@@ -232,6 +235,7 @@ private:
     // at == null: the list is empty, the node becomes head and tail.
     void LinkAfter(Node* at, Node* node)
     {
+        ++m_count;
         node->prev = at;
         if (at == nullptr)
         {
@@ -257,6 +261,8 @@ private:
     Node* m_head = nullptr;
     Node* m_tail = nullptr;
     Node* m_cursor = nullptr;
+    // Kept as nodes come and go, so that counting costs nothing.
+    int m_count = 0;
 };
 
 // Walks a list from its head without locking.

@@ -126,6 +126,12 @@ void* KxNodePoolAlloc(size_t size)
     KX_POOL_UNPOISON(block, blockBytes);
     c.free = block->next;
     ++c.inUse;
+#if defined(__GNUC__) && !defined(KX_NODE_POOL_ASAN)
+    // The free list is in no order of addresses: fetch the next block while the caller
+    // fills this one, so that a structure built of many nodes waits for memory once.
+    if (c.free)
+        __builtin_prefetch(c.free, 1);
+#endif
     return block;
 }
 

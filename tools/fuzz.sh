@@ -19,8 +19,8 @@ case "$name" in
   audio_convert_fuzz|audio_stream_fuzz) max_len=$((1 << 20)) ;;
   synth_container_fuzz|synth_file_fuzz|dls_voice_fuzz|audio_*_fuzz) max_len=$((4 << 20)) ;;
   midi_file_fuzz) max_len=$((2 << 20)) ;;
-  synth_document_fuzz|vrd_container_fuzz|document_load_fuzz|xml_reader_fuzz|tab_text_fuzz|base64_fuzz|\
-  mod_fuzz|file_sniff_fuzz) max_len=$((1 << 20)) ;;
+  synth_document_fuzz|vrd_container_fuzz|document_load_fuzz|document_pieces_fuzz|xml_reader_fuzz|\
+  tab_text_fuzz|base64_fuzz|mod_fuzz|file_sniff_fuzz) max_len=$((1 << 20)) ;;
   synth_marker_fuzz|synth_stream_fuzz|utf8_fuzz) max_len=65536 ;;
   # Whole files the mixer, the editor and the plug-in read, at their formats'
   # bounds (the limits headers).

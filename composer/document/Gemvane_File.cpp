@@ -30,6 +30,9 @@ Gemvane_File::Gemvane_File(KxContext* context, const char* bytes, int32_t length
     }
     m_loadResult = Load(bytes, length);
     // A document is always complete: every object has an instance, every parameter a value.
+    // The default values are counted against the pattern bound one by one as they are
+    // added (from the count Load leaves), not by a walk of the whole document for each.
+    m_completing = true;
     TKxElementListIterator<Gemvane_File_Object> it(m_objects);
     while (Gemvane_File_Object* object = it.Next())
     {
@@ -42,6 +45,7 @@ Gemvane_File::Gemvane_File(KxContext* context, const char* bytes, int32_t length
         }
     }
     EnsureAllParameterValues();
+    m_completing = false;
 }
 
 Gemvane_File::~Gemvane_File()
@@ -71,6 +75,12 @@ bool Gemvane_File::AddLoadPatternElements(int64_t delta)
     m_loadPatternElements += delta;
     if (m_loadPatternElements <= kGemvaneMaxPatternElements)
         return true;
+    if (!m_loading)
+    {
+        // Completing: only this value is refused, as an edit's would be.
+        m_loadPatternElements -= delta;
+        return false;
+    }
     char message[128];
     std::snprintf(message, sizeof message,
                   "the document's patterns make more sub-patterns and notes than it may hold (%lld)",

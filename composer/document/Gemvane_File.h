@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 
 #include "base/KxElementList.h"
 #include "base/KxMidiEventList.h"
@@ -76,8 +78,8 @@ public:
     // Stores the text (the row's own default text when equal ignoring case), re-parses
     // elements and envelope, and when playing applies it to the runtime object. The mode
     // is ignored. False, the value left as it was, for a text over the value limit or
-    // patterns that would take the document past kGemvaneMaxPatternElements (outside a
-    // load, which checks the whole document at its end). Callers hold the document lock
+    // patterns that would take the document past kGemvaneMaxPatternElements (a load
+    // counts them value by value and fails as a whole). Callers hold the document lock
     // while it plays.
     bool SetValue(const char* text, int32_t mode = 0);
     // Null buffer: the stored text. With a buffer (size bytes, at least
@@ -242,6 +244,9 @@ public:
     // name that no instance has; the base is shortened so the result fits the limit.
     void MakeUniqueName(KxString& name);
     void EnsureParameterValues();
+    // Drops the instance names kept while the document loads (after a load the list
+    // may change in any way).
+    void ForgetLoadNames();
 
     // XML reader (defined with the stored forms): a new instance from an objinst element.
     Gemvane_File_ObjectInstance* ReadObjinst(const char* element, Gemvane_File_ObjectInstance* position);
@@ -250,6 +255,10 @@ private:
     TKxElementList<Gemvane_File_ObjectInstance> m_instances;
     const ZnObjectTypeRow* m_typeRow;
     Gemvane_File* m_document;
+    // While the document loads, the instances' names, so that a reader's check for a
+    // taken name is one look-up rather than a walk of every instance.
+    std::unordered_set<std::string> m_loadNames;
+    bool m_loadNamesKept = false;
 };
 
 // The document.
@@ -280,9 +289,12 @@ public:
     bool IsLoadOverLimit() const { return m_overLimit; }
     // True while Load reads a stored form.
     bool IsLoading() const { return m_loading; }
-    // While loading: counts what one "Patterns" value adds (its new count less its
-    // old). Past kGemvaneMaxPatternElements the load is refused at once, so a
-    // hostile document costs no more than reading up to the bound. False then.
+    // True while the constructor adds the default values a loaded document lacks.
+    bool IsCompleting() const { return m_completing; }
+    // While loading or completing: counts what one "Patterns" value adds (its new count
+    // less its old). Past kGemvaneMaxPatternElements a load is refused at once, so a
+    // hostile document costs no more than reading up to the bound; while completing
+    // only the value is refused. False then. Load leaves the whole document's count.
     bool AddLoadPatternElements(int64_t delta);
     // Memory cap and script time shared by the trigger scripts of this document.
     KxLuaBudget& GetScriptBudget() { return m_scriptBudget; }
@@ -443,6 +455,7 @@ private:
     int32_t m_id;
     KxString m_loadMessage;
     bool m_loading = false;
+    bool m_completing = false;
     bool m_overLimit = false;
     int64_t m_loadPatternElements = 0;
     KxLuaBudget m_scriptBudget{kGemvaneScriptMemoryPerDocument,

@@ -48,7 +48,24 @@ int32_t Gemvane_File_Object::GetInstanceIndex(const char* name)
 
 bool Gemvane_File_Object::IsInstanceNameFree(const char* name)
 {
-    return GetInstanceIndex(name) < 0;
+    if (!m_document->IsLoading())
+        return GetInstanceIndex(name) < 0;
+    if (!name)
+        return true;
+    if (!m_loadNamesKept)
+    {
+        m_loadNamesKept = true;
+        TKxElementListIterator<Gemvane_File_ObjectInstance> it(m_instances);
+        while (Gemvane_File_ObjectInstance* instance = it.Next())
+            m_loadNames.emplace(instance->GetName());
+    }
+    return m_loadNames.count(name) == 0;
+}
+
+void Gemvane_File_Object::ForgetLoadNames()
+{
+    std::unordered_set<std::string>().swap(m_loadNames);
+    m_loadNamesKept = false;
 }
 
 void Gemvane_File_Object::MakeUniqueName(KxString& name)
@@ -120,6 +137,8 @@ Gemvane_File_ObjectInstance* Gemvane_File_Object::AddInstance(const char* name, 
         delete instance;
         return nullptr;
     }
+    if (m_loadNamesKept)
+        m_loadNames.emplace(instance->GetName());
     if (withDefaults)
     {
         instance->EnsureParameterValues();

@@ -56,7 +56,7 @@ bool Gemvane_File_ParameterInstance::SetValue(const char* text, int32_t /*mode*/
     {
         patternElements = GemvanePatternElementCount(text);
         Gemvane_File* document = m_parameter->GetInstance()->GetDocument();
-        if (document && document->IsLoading()) {
+        if (document && (document->IsLoading() || document->IsCompleting())) {
             if (!document->AddLoadPatternElements(patternElements - m_patternElements))
                 return false;
         } else if (patternElements > m_patternElements && document &&
@@ -185,6 +185,9 @@ Gemvane_File_ParameterInstance* Gemvane_File_Parameter::AddValue(const char* tex
     auto* value = new Gemvane_File_ParameterInstance(this, text);
     if (m_values.Insert(value) != 0)
     {
+        // A load or completion counted its patterns as it was made.
+        if (document->IsLoading() || document->IsCompleting())
+            document->AddLoadPatternElements(-value->GetPatternElements());
         delete value;
         return nullptr;
     }

@@ -386,18 +386,19 @@ int32_t Gemvane_File::Load(const char* bytes, int32_t length)
         return LoadTabText(bytes, length);
     return -1;
     }();
-    // What the voices' patterns will build when the document plays, before anything is
-    // (values counted as they were read; a walk catches any set another way).
-    if (!m_overLimit) {
-        m_loadPatternElements = 0;
-        AddLoadPatternElements(GemvaneDocumentPatternElements(*this));
-    }
+    // What the voices' patterns will build when the document plays was counted before
+    // anything was built, value by value as each was set: m_loadPatternElements is the
+    // whole document's count, with no walk of it.
     m_loading = false;
+    TKxElementListIterator<Gemvane_File_Object> objects(m_objects);
+    while (Gemvane_File_Object* object = objects.Next())
+        object->ForgetLoadNames();
     if (!m_overLimit)
         return result;
     // Nothing of a document over a limit stays.
     ClearLoadedContent();
     m_overLimit = false;
+    m_loadPatternElements = 0;
     return -1;
 }
 

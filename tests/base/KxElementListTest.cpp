@@ -97,6 +97,7 @@ TEST_F(ElementListTest, RemoveTakesEveryNodeOfTheElement)
     EXPECT_FALSE(list.Remove(&x));
     EXPECT_FALSE(list.Remove(&outsider));
     EXPECT_EQ(Forward(list), (std::vector<int>{2, 3}));
+    EXPECT_EQ(list.Count(), 2);  // every node of the element went from the count
     EXPECT_EQ(list.LastItem(), &z);
     // Back links were rebuilt too.
     EXPECT_EQ(DrainBackward(list), (std::vector<int>{3, 2}));
@@ -220,6 +221,7 @@ TEST(ElementListMove, AppendsInOrderAndEmptiesTheSource)
     destination.Insert(new Item(0, &deletions));
     source.MoveAllTo(destination);
     EXPECT_EQ(source.Count(), 0);
+    EXPECT_EQ(destination.Count(), 4);
     EXPECT_EQ(source.LastItem(), nullptr);
     EXPECT_EQ(Forward(destination), (std::vector<int>{0, 1, 2, 3}));
     source.MoveAllTo(destination);  // empty source: nothing happens
@@ -231,6 +233,7 @@ TEST(ElementListMove, AppendsInOrderAndEmptiesTheSource)
     // Move into an empty list, then walk back through the moved links.
     List other;
     destination.MoveAllTo(other);
+    EXPECT_EQ(other.Count(), 5);
     std::vector<int> back;
     while (Item* e = other.RemoveLast())
     {

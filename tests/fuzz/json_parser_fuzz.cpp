@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the JSON event parser with the document readers'
-// configuration and, from the first byte's low bit, the defaults.
+// configuration (their depth and their bound on a string's length) and, from the
+// first byte's low bit, the defaults.
 #include "base/KxJsonParser.h"
+#include "composer/document/GemvaneLimits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         cfg.depth = 19;
         cfg.allowComments = 1;
+        cfg.maxTextBytes = static_cast<int32_t>(kGemvaneMaxValueTextBytes);
     }
     KxJsonParser* jp = KxJsonParserNew(&cfg);
     if (!jp)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 #include "toolkit/core/KxToolkitLimits.h"
@@ -61,7 +62,13 @@ void JpegFail(j_common_ptr info)
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
-void JpegQuiet(j_common_ptr, int) {}
+// Warnings stay quiet, except that data ending before the image does fails: the
+// library would fill the rest in, at the cost of the whole size the header claims.
+void JpegQuiet(j_common_ptr info, int level)
+{
+    const int code = info->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) JpegFail(info);
+}
 
 juce::Image DecodeJpeg(const void* data, size_t size)
 {

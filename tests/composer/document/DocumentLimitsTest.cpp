@@ -154,6 +154,10 @@ TEST(DocumentLimits, PatternsAtTheBoundLoadAndOneNoteMoreFails)
     EXPECT_EQ(refused.GetLoadResult(), -1);
     EXPECT_NE(std::string(refused.GetLoadMessage()).find("(" + std::to_string(kGemvaneMaxPatternElements) + ")"), std::string::npos) << refused.GetLoadMessage();
     EXPECT_EQ(Count(refused, kZnObjectVoice), 1) << "nothing of it stays";
+    // The voice that completes it takes its default patterns: the refused count is gone too.
+    Gemvane_File_ParameterInstance* completed =
+        refused.GetObjectOfType(kZnObjectVoice)->GetInstance(1)->GetParameterInstanceById(51);
+    EXPECT_STREQ(completed->GetValueText(), ZnFindParameterRow(51)->defaultText);
 }
 
 TEST(DocumentLimits, PatternsOverTheBoundAreRefusedByTheirCountBeforeTheRestIsRead)

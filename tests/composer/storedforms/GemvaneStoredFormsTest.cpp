@@ -317,11 +317,14 @@ TEST(GemvaneCompactJson, ReaderCases)
 
 TEST(GemvaneCompactJson, RepeatedNamesAndIds)
 {
-    const char text[] = "{\"n\":[{\"vLead\":[]},{\"vLead\":[43,\"40\",43,\"50\"]},{\"h\":[]},{\"p\":[26,-1]}]}";
+    const char text[] = "{\"n\":[{\"vLead\":[]},{\"vLead\":[43,\"40\",43,\"50\"]},{\"vLead 2\":[]},"
+                        "{\"vLead\":[]},{\"h\":[]},{\"p\":[26,-1]}]}";
     Gemvane_File doc(nullptr, text, sizeof text - 1);
     ASSERT_EQ(doc.GetLoadResult(), 0);
-    EXPECT_STREQ(Instance(doc, kZnObjectVoice, 1)->GetName(), "Lead");
-    EXPECT_STREQ(Instance(doc, kZnObjectVoice, 2)->GetName(), "Lead 2");
+    // A name made unique is taken too.
+    const char* names[] = {"Lead", "Lead 2", "Lead 2 2", "Lead 4"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_STREQ(Instance(doc, kZnObjectVoice, i + 1)->GetName(), names[i]);
     Gemvane_File_Parameter* pitch = Instance(doc, kZnObjectVoice, 2)->FindParameterById(43);
     EXPECT_EQ(pitch->GetValueCount(), 2);
     EXPECT_STREQ(Get(Instance(doc, kZnObjectPiece, 1), 26), "Default");
