@@ -5,7 +5,9 @@
 // content folder, so every count that sizes or indexes a table is bounded
 // here; the engine and the painter index cells by these values.
 
-// Column and row bounds pairs, grid columns (viscellsx + 1) and grid rows.
+// Column and row bounds pairs, grid columns (viscellsx + 1) and grid rows;
+// the grid's positions and counts (cellsintrack, firsttrackcellx/y,
+// trackcount) are held near it before they are added.
 constexpr int32_t kBrevlinSkinMaxBounds = 20;
 // Entries of the track table ("tracks").
 constexpr int32_t kBrevlinSkinMaxTracks = 20;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -175,6 +176,12 @@ KxTextSpan FindAttr(KxTextSpan element, const char* name)
     return span;
 }
 
+// A default worked out from a skin's numbers, held to int32.
+int32_t Saturated(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 int32_t IntAttr(KxTextSpan element, const char* name, int32_t def, bool* found = nullptr)
 {
     const KxTextSpan v = FindAttr(element, name);
@@ -268,7 +275,8 @@ int32_t BrevlinSkin::ReadElementValues(const char* text, int32_t length, const c
         SetValue("ui", "tfocuscol", IntAttr(span, "tfocuscol", GetSkinValue("ui", "focuscol")));
         // "helpitemdepth" belongs to the list but follows "fontviewhelp".
         const KxTextSpan list = FindElement(text, length, "list");
-        SetValue("list", "helpitemdepth", IntAttr(list, "helpitemdepth", 2 * GetSkinValue("ui", "fontviewhelp")));
+        const int32_t depth = Saturated(2 * int64_t{GetSkinValue("ui", "fontviewhelp")});
+        SetValue("list", "helpitemdepth", IntAttr(list, "helpitemdepth", depth));
     }
     else if (std::strcmp(element, "colours") == 0)
     {
@@ -278,7 +286,7 @@ int32_t BrevlinSkin::ReadElementValues(const char* text, int32_t length, const c
     }
     else if (std::strcmp(element, "close") == 0)
     {
-        SetValue("close", "ts", IntAttr(span, "ts", GetSkinValue("close", "tfs") + 2));
+        SetValue("close", "ts", IntAttr(span, "ts", Saturated(int64_t{GetSkinValue("close", "tfs")} + 2)));
     }
     else if (std::strcmp(element, "splash") == 0)
     {
@@ -402,12 +410,15 @@ int32_t BrevlinSkin::ParseMixerSkin(const char* text, int32_t length)
     const KxTextSpan grid = FindElement(text, length, "grid");
     if (!m_gridRead)
     {
-        m_tracks = IntAttr(grid, "trackcount", 0);
-        m_cellsPerTrack = IntAttr(grid, "cellsintrack", 0);
+        // Each number is held to the table's bound before any sum: a skin
+        // may give the largest integer. Held numbers fail the check below.
+        const auto held = [](int32_t v) { return std::clamp(v, -1, kBrevlinSkinMaxBounds + 1); };
+        m_tracks = held(IntAttr(grid, "trackcount", 0));
+        m_cellsPerTrack = held(IntAttr(grid, "cellsintrack", 0));
         m_cellsPerTrackCopy = m_cellsPerTrack;
         m_cellsPerTrackPlus1 = m_cellsPerTrack + 1;
-        m_firstTrackCellX = IntAttr(grid, "firsttrackcellx", 0);
-        m_firstTrackCellY = IntAttr(grid, "firsttrackcelly", 0);
+        m_firstTrackCellX = held(IntAttr(grid, "firsttrackcellx", 0));
+        m_firstTrackCellY = held(IntAttr(grid, "firsttrackcelly", 0));
         m_gridRead = true;
     }
     SetValue("grid", "fxcolind", IntAttr(grid, "fxcolind", 0));

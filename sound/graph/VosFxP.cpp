@@ -102,7 +102,29 @@ int32_t VosFxP::SetParameter(int32_t id, int64_t value)
 
 int32_t VosFxP::SetParameterText(int32_t id, const char* text)
 {
-    return SetParameter(id, ParseFxValue(text, 0));
+    return SetParameterNumber(id, ParseFxValue(text, 0));
+}
+
+int32_t VosFxP::SetParameterNumber(int32_t id, int32_t value)
+{
+    if (TakesAddress(id))
+        return -999;
+    return SetParameter(id, value);
+}
+
+bool VosFxP::TakesAddress(int32_t id)
+{
+    switch (id)
+    {
+        case kVosFxParamInputGain:
+        case kVosFxParamControlScale:
+        case kVosFxParamUnitParameter:
+        case kVosFxParamNoteOn:
+        case kVosFxParamNoteOff:
+        case kVosFxParamReleaseAll:
+        case kVosFxParamResetAll: return true;
+        default: return false;
+    }
 }
 
 intptr_t VosFxP::GetInfo(int32_t selector)

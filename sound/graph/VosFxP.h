@@ -119,8 +119,18 @@ public:
     // The base stores ids 0 (dry) and 1 (wet) and ignores every other id. 0.
     virtual int32_t SetParameter(int32_t id, int64_t value);
     // The value text through ParseFxValue (a point makes it 8.24), then
-    // SetParameter. A null text sets 0.
-    virtual int32_t SetParameterText(int32_t id, const char* text);
+    // SetParameterNumber. A null text sets 0.
+    int32_t SetParameterText(int32_t id, const char* text);
+    // A number from outside (a parameter text, a marker, a control link):
+    // -999 and nothing set when TakesAddress(id), else SetParameter. Every
+    // path of outside numbers goes through here, so a number is never taken
+    // for an address.
+    int32_t SetParameterNumber(int32_t id, int32_t value);
+    // 1 for ids whose value is an address or a handle (records, note info,
+    // samples, banks): only code passes them. The base answers the shared
+    // ids (131..133, 512, 513, 517, 518); units with such ids of their own,
+    // and nodes that pass ids on to others, add theirs.
+    virtual bool TakesAddress(int32_t id);
     // The selectors above; 0 for any other.
     virtual intptr_t GetInfo(int32_t selector);
     // Networks answer their own selectors; the base 0.

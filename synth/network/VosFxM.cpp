@@ -92,7 +92,8 @@ void VosFxM::ApplyAccumulators(UnitRecord& record)
 {
     for (Accumulator& accumulator : record.accumulators)
     {
-        record.unit->SetParameter(accumulator.parameterId, accumulator.value);
+        // The id comes from the network text.
+        record.unit->SetParameterNumber(accumulator.parameterId, accumulator.value);
         accumulator.value = 0;
     }
 }
@@ -155,6 +156,16 @@ int32_t VosFxM::Process(int32_t* block, void* blockContext)
     return ran > 0 ? 0 : -1;
 }
 
+bool VosFxM::TakesAddress(int32_t id)
+{
+    if (VosFxP::TakesAddress(id))
+        return true;
+    for (UnitRecord& record : m_records)
+        if (record.unit && record.unit->TakesAddress(id))
+            return true;
+    return false;
+}
+
 int32_t VosFxM::SetParameter(int32_t id, int64_t value)
 {
     switch (id)
@@ -189,8 +200,9 @@ int32_t VosFxM::SetParameter(int32_t id, int64_t value)
             const auto* edit = reinterpret_cast<const VosFxMUnitParameterEdit*>(value);
             if (!Covers(edit, sizeof *edit) || !ValidRecord(edit->record))
                 return -999;
+            // Id and value come from markers and editors as numbers.
             if (VosFxP* unit = m_records[edit->record].unit)
-                unit->SetParameter(edit->parameterId, edit->value);
+                return unit->SetParameterNumber(edit->parameterId, static_cast<int32_t>(edit->value));
             return 0;
         }
         case kVosFxParamNoteOn:

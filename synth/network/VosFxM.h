@@ -134,6 +134,8 @@ public:
     // 131..133 edit records; 512/513 give every unit one copy of the note
     // record; every other id goes to every unit in text order. 0 or -999.
     int32_t SetParameter(int32_t id, int64_t value) override;
+    // Other ids go on to every unit, so any unit's address ids are the network's too.
+    bool TakesAddress(int32_t id) override;
     // 128: records including record 0; otherwise the base.
     intptr_t GetInfo(int32_t selector) override;
     // Selectors 129..134 above; 0 for any other.

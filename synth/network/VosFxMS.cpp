@@ -348,6 +348,16 @@ void VosFxMS::NoteOff(const VOS_FXSYNTH_NOTEINFO* note)
     }
 }
 
+bool VosFxMS::TakesAddress(int32_t id)
+{
+    if (VosFxP::TakesAddress(id))
+        return true;
+    for (VosFxM* voice : m_voices)
+        if (voice->TakesAddress(id))
+            return true;
+    return false;
+}
+
 int32_t VosFxMS::SetParameter(int32_t id, int64_t value)
 {
     if (m_voices.empty())

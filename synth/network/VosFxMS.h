@@ -35,6 +35,8 @@ public:
     // 512/513 note on and off, 517 release all, 518 reset all (each needs a
     // note record: -999 without); every other id goes to every voice. 0.
     int32_t SetParameter(int32_t id, int64_t value) override;
+    // Other ids go on to every voice, so any voice's address ids are the set's too.
+    bool TakesAddress(int32_t id) override;
     // The first voice's answers; 0 without voices.
     intptr_t GetInfo(int32_t selector) override;
     intptr_t Query(int32_t selector, void* record) override;

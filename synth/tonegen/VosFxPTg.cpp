@@ -521,6 +521,11 @@ int32_t VosFxPTg::Process(int32_t* block, void* blockContext)
     return kProcessSounding;
 }
 
+bool VosFxPTg::TakesAddress(int32_t id)
+{
+    return id == kParamDirectSample || id == kParamDropBank || VosFxP::TakesAddress(id);
+}
+
 int32_t VosFxPTg::SetParameter(int32_t id, int64_t value)
 {
     const int32_t v = static_cast<int32_t>(value);

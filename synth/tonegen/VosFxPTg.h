@@ -76,6 +76,8 @@ public:
     int32_t Process(int32_t* block, void* blockContext) override;
     // The unit's parameters; always 0.
     int32_t SetParameter(int32_t id, int64_t value) override;
+    // The shared ids, the direct sample and the bank to drop.
+    bool TakesAddress(int32_t id) override;
     intptr_t GetInfo(int32_t selector) override;
     // Quick release: note off, the envelope ends after the current block.
     void ReleaseNote() override;

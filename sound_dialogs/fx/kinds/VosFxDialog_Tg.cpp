@@ -21,7 +21,8 @@ VosFxDialog* VosFxDialog_Tg::Make(KxHostSurface* surface) { return new (std::not
 
 std::string VosFxDialog_Tg::FormatPatchListItem(int32_t n)
 {
-    const char* choice = GemvaneChoiceText(n + kFirstProgramChoice);
+    // A patch from a text may be any number: only programs have a choice text.
+    const char* choice = n >= 0 && n < kPrograms ? GemvaneChoiceText(n + kFirstProgramChoice) : nullptr;
     const char* dash = choice ? std::strchr(choice, '-') : nullptr;
     char text[128];
     std::snprintf(text, sizeof text, "%03d-%s", n, dash ? dash + 1 : "");

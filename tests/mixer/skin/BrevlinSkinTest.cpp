@@ -129,6 +129,16 @@ TEST_F(SkinTest, RequiredElementsAndRefusedGrids)
         {"content cells past the columns", &SkinText::grid,
          "<grid viscellsx=\"8\" cellsy=\"14\" trackcount=\"12\" cellsintrack=\"8\" firsttrackcellx=\"2\"></grid>"},
         {"FX column past the table", &SkinText::grid, "<grid viscellsx=\"8\" cellsy=\"14\" fxcolind=\"9\"></grid>"},
+        // Each number is bounded before the sums that check it.
+        {"the largest integer of cells in a track", &SkinText::grid,
+         "<grid viscellsx=\"8\" cellsy=\"14\" trackcount=\"12\" cellsintrack=\"2147483647\" firsttrackcellx=\"4\"></grid>"},
+        {"the largest integer of a first cell", &SkinText::grid,
+         "<grid viscellsx=\"8\" cellsy=\"14\" cellsintrack=\"4\" firsttrackcellx=\"2147483647\"></grid>"},
+        {"the largest integer of a first row", &SkinText::grid,
+         "<grid viscellsx=\"8\" cellsy=\"14\" trackcount=\"12\" firsttrackcelly=\"2147483647\"></grid>"},
+        {"sums that wrap below zero", &SkinText::grid,
+         "<grid viscellsx=\"8\" cellsy=\"14\" trackcount=\"2\" cellsintrack=\"2147483647\" "
+         "firsttrackcellx=\"2147483647\" firsttrackcelly=\"2147483647\"></grid>"},
         {"no ui", &SkinText::ui, ""},
     };
     for (const Case& c : cases)
@@ -297,6 +307,16 @@ TEST_F(SkinTest, TrackTableAndDefaults)
     EXPECT_EQ(0xFF0000, skin->GetSkinValue("colours", "panbarfillc"));
     EXPECT_EQ(44, skin->GetSkinValue("close", "ts"));
     EXPECT_EQ(-1, skin->GetSkinValue("close", "ti1"));
+}
+
+TEST_F(SkinTest, DefaultsWorkedOutFromHugeNumbersAreHeld)
+{
+    SkinText t;
+    t.ui = "<ui fontviewhelp=\"2147483647\"></ui>";
+    t.extra = "<close tfs=\"2147483647\"></close>";
+    ASSERT_EQ(0, Load(t));
+    EXPECT_EQ(INT32_MAX, skin->GetSkinValue("close", "ts"));
+    EXPECT_EQ(INT32_MAX, skin->GetSkinValue("list", "helpitemdepth"));
 }
 
 TEST_F(SkinTest, CountsPastTheLimitsAreIgnored)
