@@ -4,7 +4,10 @@ batches does: a file that compiles only beside the other files of its batch
 (a header it uses but does not include) fails here. Syntax only: no code is
 made, so the cost is parsing each file with its headers once.
 
-    tools/compile_alone.py [BUILD_DIR]      (default build-alone)
+    tools/compile_alone.py [BUILD_DIR [PATH...]]   (default build-alone)
+
+PATHs (relative to the source tree: files or folders) limit the check to
+those sources.
 
 Configures BUILD_DIR with clang and without unity batches (the harnesses
 through the fuzz replay's wrappers, the tools and the benchmarks too), makes
@@ -23,6 +26,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 top = os.path.realpath(os.path.join(os.path.dirname(__file__), ".."))
 build = os.path.realpath(os.path.join(top, sys.argv[1] if len(sys.argv) > 1 else "build-alone"))
+limits = [p.rstrip("/") for p in sys.argv[2:]]
 jobs = int(os.environ.get("GEMVANE_JOBS") or os.cpu_count())
 start = time.monotonic()
 
@@ -41,6 +45,8 @@ with open(os.path.join(build, "compile_commands.json")) as f:
         if rel.startswith("..") or rel.startswith("cmake/"):
             continue
         if path.startswith(build + os.sep) and os.sep + "replay" + os.sep not in path:
+            continue
+        if limits and not any(rel == p or rel.startswith(p + "/") for p in limits):
             continue
         args = shlex.split(entry["command"])
         command = [args[0], "-fsyntax-only"]
