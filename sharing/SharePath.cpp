@@ -53,7 +53,8 @@ bool ShareDecodeRequestPath(const std::string& target, std::string& relative)
     for (size_t i = 0; i < end; ++i)
     {
         char c = target[i];
-        if (c == '%')
+        const bool escaped = c == '%';
+        if (escaped)
         {
             if (i + 2 >= end) return false;
             int hi = HexValue(target[i + 1]);
@@ -64,8 +65,12 @@ bool ShareDecodeRequestPath(const std::string& target, std::string& relative)
             // A decoded "/" separates components like a literal one; the
             // decoded bytes are never decoded again.
         }
+        // An escape names any byte a Linux name may hold (every control
+        // byte but NUL: the index writes a tab as "%09"); a request line
+        // itself holds none.
         unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || c == '\\') return false;
+        if (u == 0 || c == '\\') return false;
+        if (!escaped && (u < 0x20 || u == 0x7F)) return false;
         if (c == '/')
         {
             if (!AppendComponent(component, result)) return false;

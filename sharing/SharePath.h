@@ -8,8 +8,8 @@
 // The path part of a request target ("/a%20b/c.wav?x" gives "a b/c.wav"):
 // the query cut off, percent-escapes decoded exactly once, components
 // joined with "/" without leading, empty or "." components. False for a
-// malformed escape, a NUL or control byte, "\", a ".." component or a path
-// longer than the limits allow. A ":" is an ordinary byte of a name
+// malformed escape, a NUL, a control byte that is not escaped, "\", a ".."
+// component or a path longer than the limits allow. A ":" is an ordinary byte of a name
 // ("12:30 take.wav"). An empty result names the shared root itself.
 bool ShareDecodeRequestPath(const std::string& target, std::string& relative);
 

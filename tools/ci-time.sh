@@ -65,6 +65,8 @@ cd "$work/repo"
 pass install bash tools/test.sh --only install &&
 pass release-build bash tools/test.sh --only build &&
 pass release-tests bash tools/test.sh --only test &&
+# Older commits have no check of each source alone.
+pass compile-alone sh -c '[ ! -f tools/compile_alone.py ] || python3 tools/compile_alone.py' &&
 pass sanitize-build bash tools/test.sh --sanitize --only build &&
 pass sanitize-tests bash tools/test.sh --sanitize --only test || true
 printf '%-18s %9.1f %9.1f\n' total "$(echo "$total_wall / 60" | bc -l)" "$(echo "$total_cpu / 60" | bc -l)"

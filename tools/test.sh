@@ -25,6 +25,7 @@ args=(-DGEMVANE_UNITY=ON -DGEMVANE_TEST_SUITES=ON)
 compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 lines=(-DGEMVANE_LINE_TABLES=OFF)
 tests=()
+exclude=""
 tsan_targets=()
 only=""
 while [ $# -gt 0 ]; do
@@ -36,8 +37,8 @@ while [ $# -gt 0 ]; do
             compiler=()
             # The test programs of the threaded subsystems; not the checks that
             # drive whole programs and windows (they are not built here).
-            tests=(-L '^(sound|synth|editor|mixer|mixer_dialogs|plugin|sharing)$'
-                   -E '^(editor_window_tests_.*|gemvane_app_.*|.*_command_tests|editor_dialog_tests|plugin_vsti_symbols|plugin_host_check|mixer_window_.*)$')
+            tests=(-L '^(sound|synth|editor|mixer|mixer_dialogs|plugin|sharing)$')
+            exclude='editor_window_tests_.*|gemvane_app_.*|.*_command_tests|editor_dialog_tests|plugin_vsti_symbols|plugin_host_check|mixer_window_.*'
             tsan_targets=(gemvane_tests_sound gemvane_tests_synth gemvane_tests_editor gemvane_tests_mixer gemvane_tests_plugin
                           gemvane_vsti gemvane_plugin_test_host gemvane_tests_sharing gemvane_tests_mixer_dialogs) ;;
     --only) only=$2; shift ;;
@@ -87,6 +88,16 @@ if step test; then
   # The install step puts in the interop programs: a missing one fails its tests.
   export GEMVANE_REQUIRE_TOOLS=${GEMVANE_REQUIRE_TOOLS:-1}
   cd "$dir"
+  if [ ${#tests[@]} -gt 0 ]; then
+    # A selected test whose program this build does not make (a check that
+    # drives a whole program) is left out, by name.
+    unbuilt=$(ctest --show-only=json-v1 "${tests[@]}" -E "^($exclude)\$" | python3 "$top/tools/unbuilt_tests.py" .)
+    if [ -n "$unbuilt" ]; then
+      echo "$unbuilt" | sed 's/^/== not built here: /'
+      exclude+="|$(echo "$unbuilt" | sed 's/[][\\.*^$()+?{}|]/\\&/g' | paste -sd '|')"
+    fi
+    tests+=(-E "^($exclude)\$")
+  fi
   if ! ctest --output-on-failure -j "$test_jobs" "${tests[@]}"; then
     # Tests that drive real windows or play in real time can miss their timing
     # while every core runs other tests: each test that failed runs once more,

@@ -1,7 +1,8 @@
 #pragma once
 // The answers to the recording dialogs' alerts. Each is made with new for one
 // alert, acts on the pressed button and deletes itself (BrevlinAlertAnswer).
-// The dialogs (later) implement the small interfaces below; tests stand in.
+// The recording dialogs (mixer_dialogs) implement the small interfaces below;
+// tests stand in.
 // Message thread.
 #include <cstdint>
 

@@ -207,9 +207,8 @@ void VosAppBrevlin::ReleaseEngineState()
     // The engine-only object never writes the options file.
     if (m_initialised)
         SaveOptions();
-    // The slot editor, recording preview, engine
-    // server, encoder and MIDI writer come with their issues; then, in this
-    // order: the effects with their arrays, the screen objects and decoder
+    // The recordings first (microphone, preview, mixdown with its chunks, the
+    // encoder); then, in this order: the effects with their arrays, the screen objects and decoder
     // registry, the skin (the grid whose cells point at loaded objects), the
     // other per-track arrays, the capture and cache, the catalogue, the mix
     // texts and the live MIDI queue.

@@ -1332,8 +1332,7 @@ private:
     };
     std::vector<FxSlotCost> m_fxSlotCosts;
 
-    // ---- Saved state, grid modes, tools and the tick (issue block: state,
-    // grid modes, tick).
+    // ---- Saved state, grid modes, tools and the tick.
     int32_t m_stateRestore = 0;
     ListList* m_effectList = nullptr;
     ListList* m_menuList = nullptr;

@@ -179,7 +179,8 @@ void VosAppBrevlin::EndGridMode()
 
 void VosAppBrevlin::EndGridModeFully()
 {
-    // The screen-state flags (paint suspension) come with the screen build.
+    // Keys and buttons leave a grid mode here: nothing more to reset than
+    // EndGridMode does.
     EndGridMode();
 }
 

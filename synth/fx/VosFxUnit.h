@@ -205,7 +205,8 @@ struct DlsSampleDataLookup
     VosMomDls* bank = nullptr;
 };
 
-// Modulation state of a synthesizer channel (its channel Part names the ten).
+// Modulation state of a synthesizer channel: vibrato and LFO depth, wheel
+// depth, frequency, increment and phase (HvSynthModulationIndex).
 struct DlsSampleDataLookupControllers
 {
     int32_t values[10] = {};

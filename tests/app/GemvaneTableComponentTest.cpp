@@ -27,7 +27,7 @@ void Pump(int ms = 40)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
 }
 
-// A cell component as the cell issues build them: focusable, bound to its
+// A cell component as the editor's cells are built: focusable, bound to its
 // record, navigation keys through the record.
 struct TestCell : juce::Component,
                   Component_MapsToComponentCell,

@@ -1,6 +1,7 @@
 // Request paths of the file-sharing server on arbitrary bytes: a decoded
-// path never climbs or carries a backslash or control byte (":" is a name byte), escapes are
-// decoded exactly once, links encode back to the same path, and what the
+// path never climbs or carries a backslash or NUL, takes control bytes only
+// as escapes (":" is a name byte), escapes are decoded exactly once, links
+// encode back to the same path, and what the
 // resolver accepts on a real tree (with a link out and a loop) lies inside
 // the shared root and is of a listed kind.
 #include <unistd.h>
@@ -76,9 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         start = slash + 1;
     }
     for (char c : relative)
+        if (c == '\0' || c == '\\') abort();
+    // A control byte is accepted only as an escape.
+    for (char c : target.substr(0, target.find('?')))
     {
         unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || c == '\\') abort();
+        if (u < 0x20 || u == 0x7F) abort();
     }
     // Decoded once: every "%" of the result came from a "%25".
     if (Count(relative, "%") != Count(target.substr(0, target.find('?')), "%25")) abort();

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <map>
 #include <regex>
 #include <string>
@@ -109,24 +110,36 @@ std::string BrowserTarget(const std::string& attribute, const std::string& base)
 
 struct Name
 {
-    const char* what;
-    const char* path;  // below brevlin/names/
+    std::string what;
+    std::string path;  // below brevlin/names/
 };
-const Name kNames[] = {
-    {"a Latin-1 byte", "caf\xE9.wav"},
-    {"bytes that are no UTF-8", "bad \xC3\x28 \xFF\xFE.wav"},
-    {"a cut UTF-8 character", "cut \xE2\x82.wav"},
-    {"UTF-8 characters", "\xC3\xA9t\xC3\xA9 \xE2\x99\xAA.wav"},
-    {"a percent sign", "100%.wav"},
-    {"what looks like escapes", "%41%2e%2F%zz.wav"},
-    {"a hash", "#1 take.wav"},
-    {"a question mark", "why?.wav"},
-    {"a semicolon", "a;b.wav"},
-    {"a colon", "12:30.wav"},
-    {"spaces", " two  spaces .wav"},
-    {"HTML's own characters", "a&b <i> 'x' \"y\".wav"},
-    {"a folder with a Latin-1 byte", "dossi\xE9/in it.wav"},
-};
+
+// Names with bytes of every kind, and one with each control byte a Linux name
+// may hold (all but NUL; "/" separates).
+std::vector<Name> AllNames()
+{
+    std::vector<Name> names = {
+        {"a Latin-1 byte", "caf\xE9.wav"},
+        {"bytes that are no UTF-8", "bad \xC3\x28 \xFF\xFE.wav"},
+        {"a cut UTF-8 character", "cut \xE2\x82.wav"},
+        {"UTF-8 characters", "\xC3\xA9t\xC3\xA9 \xE2\x99\xAA.wav"},
+        {"a percent sign", "100%.wav"},
+        {"what looks like escapes", "%41%2e%2F%zz.wav"},
+        {"a hash", "#1 take.wav"},
+        {"a question mark", "why?.wav"},
+        {"a semicolon", "a;b.wav"},
+        {"a colon", "12:30.wav"},
+        {"spaces", " two  spaces .wav"},
+        {"HTML's own characters", "a&b <i> 'x' \"y\".wav"},
+        {"brackets and braces", "[1] {2}.wav"},
+        {"a folder with a Latin-1 byte", "dossi\xE9/in it.wav"},
+        {"a folder with a tab", "tab\tfolder/in\tit.wav"},
+    };
+    for (int byte = 1; byte < 0x80; byte = byte == 0x1F ? 0x7F : byte + 1)
+        names.push_back({"control byte " + std::to_string(byte), "c" + std::to_string(byte) + " " + char(byte) + ".wav"});
+    return names;
+}
+const std::vector<Name> kNames = AllNames();
 
 class FileSharingNames : public ::testing::Test
 {
@@ -145,7 +158,7 @@ protected:
         KxBonjour_Dll::SetPathForTests(nullptr);
         RemoveTree(s_tmp);
     }
-    static std::string Content(const Name& name) { return std::string("bytes of ") + name.path; }
+    static std::string Content(const Name& name) { return "bytes of " + name.path; }
     static RawAnswer Get(const std::string& target)
     {
         int s = ConnectFrom("");
@@ -181,6 +194,28 @@ TEST_F(FileSharingNames, EveryLinkFetchesItsFileAsABrowserAsksForIt)
         for (const Name& name : kNames) EXPECT_EQ(fetched[Content(name)], 1) << name.what;
         // The label shows the Latin-1 byte as a replacement character.
         EXPECT_NE(index.body.find(std::string(">names/caf") + kReplacement + ".wav</a>"), std::string::npos);
+    }
+}
+
+TEST_F(FileSharingNames, EveryLinkDownloadsItsFileWithCurl)
+{
+    for (const std::string page : {"/", "/brevlin/"})
+    {
+        SCOPED_TRACE(page);
+        CurlAnswer index = Curl(page);
+        ASSERT_EQ(index.status, 200);
+        std::map<std::string, int> fetched;
+        const std::regex link("<A HREF=\"([^\"]*)\">");
+        for (auto it = std::sregex_iterator(index.body.begin(), index.body.end(), link); it != std::sregex_iterator();
+             ++it)
+        {
+            const std::string href = Unescape((*it)[1]);
+            if (href.find("names/") == std::string::npos) continue;
+            CurlAnswer file = Curl(href[0] == '/' ? href : page + href);
+            EXPECT_EQ(file.status, 200) << href;
+            ++fetched[file.body];
+        }
+        for (const Name& name : kNames) EXPECT_EQ(fetched[Content(name)], 1) << name.what;
     }
 }
 }  // namespace

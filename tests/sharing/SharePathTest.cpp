@@ -31,7 +31,14 @@ TEST(SharePath, DecodesOnceAndRefusesWhatLeavesTheRoot)
         {"/a\\b.wav", false, nullptr},
         {"/a%5cb.wav", false, nullptr},
         {"/a%00.wav", false, nullptr},
-        {"/a%0d%0aX:y.wav", false, nullptr},
+        // Escaped control bytes are name bytes (a Linux name may hold any
+        // but NUL); written raw they are refused.
+        {"/a%0d%0aX:y.wav", true, "a\r\nX:y.wav"},
+        {"/a%09b/%01%1F%7F.wav", true, "a\tb/\x01\x1F\x7F.wav"},
+        {"/a\tb.wav", false, nullptr},
+        {"/a\x7F.wav", false, nullptr},
+        {"/%2e%2e%09/x", true, "..\t/x"},  // a name, not ".."
+        {"/%09/../x", false, nullptr},
         {"/c:/x.wav", true, "c:/x.wav"},  // ":" is a name byte; the real-path check keeps it inside
         {"/brevlin/12:30%20take.wav", true, "brevlin/12:30 take.wav"},
         {"/x%", false, nullptr},

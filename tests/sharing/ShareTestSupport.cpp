@@ -56,9 +56,12 @@ CurlAnswer Curl(const std::string& target, int port)
     std::string dir = MakeTempFolder();
     std::string body = dir + "/body";
     std::string head = dir + "/head";
-    // The target is the tests' own text; single quotes never occur in it.
-    std::string command = "curl -s --path-as-is --max-time 60 -o '" + body + "' -D '" + head
-                          + "' -w '%{http_code}' 'http://127.0.0.1:" + std::to_string(port) + target + "'";
+    // The target goes in single quotes (each of its own closes, escapes and
+    // reopens them); -g: brackets and braces are bytes of a name, not a glob.
+    std::string quoted;
+    for (char c : target) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    std::string command = "curl -s -g --path-as-is --max-time 60 -o '" + body + "' -D '" + head
+                          + "' -w '%{http_code}' 'http://127.0.0.1:" + std::to_string(port) + quoted + "'";
     CurlAnswer answer;
     if (FILE* pipe = popen(command.c_str(), "r"))
     {

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""A browser downloads a file whose name is not UTF-8 from the share's index.
+"""A browser downloads files whose names are not UTF-8 or hold control bytes
+from the share's index.
 
-The share tool serves a folder holding "caf<0xE9>.wav" (one Latin-1 byte) on a
-free port; headless Chromium, driven over its DevTools pipe, opens the index,
+The share tool serves a folder holding "caf<0xE9>.wav" (one Latin-1 byte) and
+one file for each control byte a Linux name may hold (1-31 and 127) on a free
+port; headless Chromium, driven over its DevTools pipe, opens the index,
 reads the link and its text as the page shows them, clicks the link and
 downloads the file. Passes when the download holds the file's exact bytes,
 the link the browser resolved names the byte (%E9) and the text shows it as
-U+FFFD.
+U+FFFD, and when the page fetches each control byte's link as the browser
+resolves it and gets that file's exact bytes.
 
 usage: check_browser_names.py SHARE_TOOL [CHROMIUM]
 """
@@ -21,6 +24,9 @@ import tempfile
 import time
 
 NAME = b"caf\xe9.wav"
+# "c9 <tab>.wav" and the like, with the file's own bytes.
+CONTROLS = {b"c%d %s.wav" % (byte, bytes([byte])): b"control byte %d\n" % byte
+            for byte in list(range(1, 32)) + [127]}
 
 
 def free_port():
@@ -121,6 +127,9 @@ def main():
         content = bytes((i * 7 + 3) % 256 for i in range(300000))
         with open(os.path.join(folder, NAME), "wb") as f:
             f.write(content)
+        for name, bytes_of_name in CONTROLS.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(bytes_of_name)
         port = free_port()
         share = subprocess.Popen([tool, os.path.join(work, "quenvar"), "--port", str(port)],
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -152,6 +161,21 @@ def main():
             failures.append("the link does not name the byte: %r" % href)
         if text != "caf\ufffd.wav":
             failures.append("the text does not show U+FFFD: %r" % text)
+
+        # Each control byte's link, fetched as the browser resolves it.
+        fetched = devtools.call("Runtime.evaluate", {
+            "expression": "Promise.all([...document.links].filter(l => /\\/c\\d+%20/.test(l.href))"
+                          ".map(l => fetch(l.href).then(r => r.text().then(t => [l.href, r.status, t]))))",
+            "awaitPromise": True, "returnByValue": True}, session=session)["result"].get("value") or []
+        got_controls = {}
+        for href, code, body in fetched:
+            if code != 200:
+                failures.append("%s answered %d" % (href, code))
+            got_controls[body] = got_controls.get(body, 0) + 1
+        for name, bytes_of_name in CONTROLS.items():
+            if got_controls.get(bytes_of_name.decode()) != 1:
+                failures.append("%r was not fetched once byte for byte" % name)
+        print("control-byte links fetched: %d of %d" % (len(fetched), len(CONTROLS)))
 
         devtools.call("Runtime.evaluate", {
             "expression": "[...document.links].find(l => l.textContent.startsWith('caf')).click()"}, session=session)

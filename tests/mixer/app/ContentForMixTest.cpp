@@ -9,6 +9,7 @@
 #include <string>
 
 #include "mixer/app/BrevlinLimits.h"
+#include "mixer/skin/BrevlinSkin.h"
 #include "tests/mixer/MixerAppTestSupport.h"
 
 namespace

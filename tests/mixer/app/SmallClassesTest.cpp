@@ -223,8 +223,8 @@ TEST(SmallClasses, MarqueeSurvivesTheTickWrap)
     EXPECT_EQ(3, m.GetStart());
 }
 
-// The catalogue texts the mixer's Parts give literally (no-break spaces read
-// as spaces, as the catalogue reads them).
+// Catalogue texts the mixer shows word for word (no-break spaces read as
+// spaces, as the catalogue reads them).
 const std::map<int32_t, std::string> kGivenTexts = {
     {4, "Loading..."}, {6, ""}, {7, "Tap to close"}, {8, "quenvar/recordings"}, {14, "quenvar/recordings"},
     {15, "Mix File Save failed"}, {16, "Mix File file save failed\nfor some reason!"}, {17, "My Mix"},

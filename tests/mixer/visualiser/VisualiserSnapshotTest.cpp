@@ -1,5 +1,5 @@
 // The visualiser kinds drawn by the JUCE toolkit into a 640 × 920 toolkit
-// bitmap (the mixer view's own snapshots come with the mixer screen): Wave on
+// bitmap (the mixer view's own snapshots are the mixer window tests'): Wave on
 // a fixed buffer, Vortex, Shades with a rain drop and a word, and the two
 // icons of the built-in skin. Checked at known points; saved as
 // "visualiser_<kind>.png" in the working folder for a look.

@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Compiles each of the project's own sources alone, as a build without unity
+batches does: a file that compiles only beside the other files of its batch
+(a header it uses but does not include) fails here. Syntax only: no code is
+made, so the cost is parsing each file with its headers once.
+
+    tools/compile_alone.py [BUILD_DIR [PATH...]]   (default build-alone)
+
+PATHs (relative to the source tree: files or folders) limit the check to
+those sources.
+
+Configures BUILD_DIR with clang and without unity batches (the harnesses
+through the fuzz replay's wrappers, the tools and the benchmarks too), makes
+the test programs' precompiled header, then checks every source of the
+project tree with GEMVANE_JOBS jobs (default: the cores). Prints each file
+that fails with its first errors, and the CPU time used; fails when any does.
+"""
+import json
+import os
+import shlex
+import subprocess
+import sys
+import threading
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+top = os.path.realpath(os.path.join(os.path.dirname(__file__), ".."))
+build = os.path.realpath(os.path.join(top, sys.argv[1] if len(sys.argv) > 1 else "build-alone"))
+limits = [p.rstrip("/") for p in sys.argv[2:]]
+jobs = int(os.environ.get("GEMVANE_JOBS") or os.cpu_count())
+start = time.monotonic()
+
+subprocess.run(["cmake", "-S", top, "-B", build, "-G", "Ninja", "-DCMAKE_C_COMPILER=clang",
+                "-DCMAKE_CXX_COMPILER=clang++", "-DGEMVANE_UNITY=OFF", "-DGEMVANE_FUZZ=OFF",
+                "-DGEMVANE_BENCH=ON", "-DGEMVANE_LINE_TABLES=OFF"], check=True, stdout=subprocess.DEVNULL)
+subprocess.run(["cmake", "--build", build, "--target", "gemvane_test_pch"], check=True, stdout=subprocess.DEVNULL)
+
+checks = []
+with open(os.path.join(build, "compile_commands.json")) as f:
+    for entry in json.load(f):
+        path = os.path.realpath(entry["file"])
+        rel = os.path.relpath(path, top)
+        # Our sources; of the build folder's generated files only the fuzz
+        # replay's wrappers, each one harness alone. JUCE's modules are not ours.
+        if rel.startswith("..") or rel.startswith("cmake/"):
+            continue
+        if path.startswith(build + os.sep) and os.sep + "replay" + os.sep not in path:
+            continue
+        if limits and not any(rel == p or rel.startswith(p + "/") for p in limits):
+            continue
+        args = shlex.split(entry["command"])
+        command = [args[0], "-fsyntax-only"]
+        skip = False
+        for a in args[1:]:
+            if skip:
+                skip = False
+            elif a == "-o":
+                skip = True
+            elif a != "-c":
+                command.append(a)
+        checks.append((rel, command, entry["directory"]))
+
+cpu = 0.0
+cpu_lock = threading.Lock()
+
+
+def check(item):
+    global cpu
+    rel, command, directory = item
+    p = subprocess.Popen(command, cwd=directory, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    err = p.stderr.read()
+    _, status, usage = os.wait4(p.pid, 0)
+    p.returncode = os.waitstatus_to_exitcode(status)
+    with cpu_lock:
+        cpu += usage.ru_utime + usage.ru_stime
+    return rel, p.returncode, err.decode(errors="replace")
+
+
+failed = []
+with ThreadPoolExecutor(jobs) as pool:
+    for rel, code, err in pool.map(check, checks):
+        if code != 0:
+            failed.append(rel)
+            print("== compiles only beside other files: %s" % rel)
+            print("\n".join(err.splitlines()[:20]))
+print("%d files alone, %d failed; %.1f CPU-min, %.1f wall-min with %d jobs"
+      % (len(checks), len(failed), cpu / 60, (time.monotonic() - start) / 60, jobs))
+sys.exit(1 if failed else 0)
