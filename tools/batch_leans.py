@@ -34,6 +34,15 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 TOKEN = re.compile(r"[A-Za-z_]\w*|::|->|[^\s\w]")
 USING_NS = re.compile(r"\busing\s+namespace\s+([\w:]+)\s*;")
 STD_NAME = re.compile(r"\bstd\s*::\s*(\w+)")
+# Members of the standard library's types and its integer types: a file that
+# includes a standard header (or JUCE) has its own declarations of these.
+STD_MEMBERS = set("""size data begin end rbegin rend cbegin cend empty clear push_back pop_back
+emplace_back front back first second find insert erase count reset get release swap at resize
+reserve capacity substr c_str length append compare str load store exchange lock unlock try_lock
+join detach value has_value value_or emplace assign fill max_size key_type mapped_type
+value_type iterator const_iterator size_type difference_type pointer reference type min max
+lower_bound upper_bound contains wait notify_one notify_all size_t ptrdiff_t intptr_t uintptr_t
+int8_t int16_t int32_t int64_t uint8_t uint16_t uint32_t uint64_t offsetof""".split())
 JUCE_WORDS = re.compile(r"^(juce|jassert|jassertfalse|DBG|JUCE_\w*)$")
 
 
@@ -51,7 +60,7 @@ class Source:
         except FileNotFoundError:  # a generated source the build has not made
             raw = ""
         self.includes = INCLUDE.findall(raw)
-        text = _strip(raw)
+        text = INCLUDE.sub(" ", _strip(raw))
         self.usings = set(USING_NS.findall(text))
         self.std_names = set(STD_NAME.findall(text))
         toks = TOKEN.findall(text)
@@ -123,12 +132,14 @@ def _declared(toks, text):
             continue
         if nxt in ("(", "{") and prev in (":", ","):
             pass  # a constructor's member initialiser
+        elif nxt == "(" and i + 2 < n and toks[i + 2] in ("*", "&"):
+            pass  # the type of a function pointer
         elif nxt == "(":
             out.add(t)
         elif nxt in ("=", ";", "{", "[", ",") and (prev in TYPE_WORDS or prev in (">", "*", "&") or
                                                    (prev[:1].isalpha() or prev[:1] == "_") and prev not in KEYWORDS):
             out.add(t)
-        if len(out) > before and names and names[-1]:
+        if len(out) > before and names and names[-1] and all(b == "n" for b in braces):
             by_ns.setdefault(names[-1], set()).add(t)
     for m in re.finditer(r"\btypedef\b([^;]*);", text):
         words = re.findall(r"[A-Za-z_]\w*", m.group(1))
@@ -212,7 +223,10 @@ def reasons(tree, batch):
             decl = set()
             for h in extra_h - own_h - {f}:
                 decl |= tree.source(h).declares
-            lean = sorted((src.names & decl) - own_decl)
+            lean = (src.names & decl) - own_decl
+            if any(_is_std(o) or o.startswith("juce_") for o in own_o):
+                lean -= STD_MEMBERS
+            lean = sorted(lean)
             missing_ns = []
             for ns in sorted(usings - own_usings - src.opens):
                 inside = set()
