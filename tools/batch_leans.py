@@ -167,7 +167,9 @@ class Tree:
     def _resolve(self, kind, name, folder):
         for base in ([folder, self.top] if kind == '"' else [self.top]):
             p = os.path.realpath(os.path.join(base, name))
-            if os.path.isfile(p) and p.startswith(self.top + os.sep) and "/build" not in p[len(self.top):]:
+            # Build folders' files (JUCE's patched copy among them) are not ours.
+            if os.path.isfile(p) and p.startswith(self.top + os.sep) and \
+                    not os.path.relpath(p, self.top).startswith("build"):
                 return p
         return None
 
@@ -193,7 +195,9 @@ class Tree:
 def batches(build):
     """Each unity batch of BUILD as its list of sources, in order."""
     out = []
-    for u in sorted(glob.glob(os.path.join(build, "**", "Unity", "unity_*_cxx.cxx"), recursive=True)):
+    found = glob.glob(os.path.join(build, "**", "Unity", "unity_*_cxx.cxx"), recursive=True)
+    found += glob.glob(os.path.join(build, "**", "Unity", "unity_*_c.c"), recursive=True)
+    for u in sorted(found):
         with open(u) as f:
             files = re.findall(r'^#include\s+"([^"]+)"', f.read(), re.M)
         out.append([os.path.realpath(p) for p in files])

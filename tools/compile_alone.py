@@ -89,15 +89,17 @@ if not every:
     kept = []
     for item in checks:
         path = os.path.join(top, item[0])
-        if path in why:
+        if path.startswith(build + os.sep):
+            # A generated wrapper: the unity build has its own copy.
+            path = os.path.join(unity, os.path.relpath(path, build))
+        reason = why.get(path)
+        if reason is None and path not in batched and path not in alone:
+            reason = "not compiled by the unity build"
+        if reason:
             kept.append(item)
-        elif path not in batched and path not in alone:
-            why[path] = "not compiled by the unity build"
-            kept.append(item)
+            if os.environ.get("GEMVANE_ALONE_WHY"):
+                print("candidate %s: %s" % (item[0], reason))
     checks = kept
-    if os.environ.get("GEMVANE_ALONE_WHY"):
-        for rel, _, _ in checks:
-            print("candidate %s: %s" % (rel, why[os.path.join(top, rel)]))
 
 cpu = 0.0
 cpu_lock = threading.Lock()
