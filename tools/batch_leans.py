@@ -153,10 +153,26 @@ def _declared(toks, text):
 
 
 class Tree:
-    def __init__(self, top):
+    def __init__(self, top, juce_roots=()):
         self.top = top
+        self.juce_roots = juce_roots
         self.sources = {}
         self.closures = {}
+        self.juce = {}
+
+    def _juce_closure(self, name):
+        """The JUCE module headers a JUCE module header includes, itself too."""
+        c = self.juce.get(name)
+        if c is None:
+            c = self.juce[name] = {name}
+            for root in self.juce_roots:
+                p = os.path.join(root, name)
+                if os.path.isfile(p):
+                    with open(p, errors="replace") as f:
+                        for inner in re.findall(r"^\s*#\s*include\s*<(juce_[^>]+)>", f.read(), re.M):
+                            c |= self._juce_closure(inner)
+                    break
+        return c
 
     def source(self, path):
         s = self.sources.get(path)
@@ -183,7 +199,7 @@ class Tree:
         for kind, name in self.source(path).includes:
             h = self._resolve(kind, name, os.path.dirname(path))
             if h is None:
-                other.add(name)
+                other |= self._juce_closure(name) if name.startswith("juce_") else {name}
             elif h not in headers:
                 headers.add(h)
                 hh, ho = self.closure(h)

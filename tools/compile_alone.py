@@ -78,7 +78,13 @@ if not every:
     import batch_leans
     if not os.path.isfile(os.path.join(unity, "compile_commands.json")):
         sys.exit("no unity build in %s: build it first, or pass --all" % unity)
-    tree = batch_leans.Tree(top)
+    roots = set()
+    for _, command, _ in checks:
+        roots.update(a[2:] for a in command if a.startswith("-I") and
+                     os.path.isdir(os.path.join(a[2:], "juce_core")))
+        roots.update(command[i + 1] for i, a in enumerate(command[:-1]) if a in ("-I", "-isystem") and
+                     os.path.isdir(os.path.join(command[i + 1], "juce_core")))
+    tree = batch_leans.Tree(top, sorted(roots))
     why = {}
     batched = set()
     for batch in batch_leans.batches(unity):
