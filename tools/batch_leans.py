@@ -2,15 +2,21 @@
 batch: the files tools/compile_alone.py compiles alone by default.
 
 A file F of a batch sees everything the files before it brought in. F is
-kept when it uses a name that only that extra text declares (a type,
-alias, macro, function or variable a project header or an earlier source
-declares, which no header F includes itself and not F declares), when an
-earlier file has a `using namespace X;` that F's own text lacks, when an
-earlier file includes a JUCE header F's headers lack and F names JUCE, or
-when an earlier file includes a standard header F's headers lack and F uses
-a std:: name that none of its own headers mentions or is named after.
+kept when
+- it uses a name that only that extra text declares: a type, alias, macro,
+  enumerator, function, variable or member that an earlier source (at
+  namespace or class scope) or a project header F does not include declares,
+  and that neither F nor its own headers declare (a forward declaration is
+  no declaration here: a member access needs the whole class);
+- an earlier file has a `using namespace X;` that F and its headers lack,
+  and F uses a name declared in X (or no project file declares in X);
+- an earlier file includes a JUCE module F's headers lack and F names JUCE;
+- an earlier file includes a standard header, F's headers include no
+  standard or JUCE header, and F uses a std:: name its headers do not
+  mention and no header it includes is named after.
 Textual: conditional compilation is ignored, includes are resolved against
-the including file's folder and the source tree root.
+the including file's folder and the source tree root, JUCE's module headers
+against its module folders.
 """
 import glob
 import os
