@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
-"""Compiles each of the project's own sources alone, as a build without unity
+"""Compiles the project's own sources alone, as a build without unity
 batches does: a file that compiles only beside the other files of its batch
 (a header it uses but does not include) fails here. Syntax only: no code is
 made, so the cost is parsing each file with its headers once.
 
-    tools/compile_alone.py [BUILD_DIR [PATH...]]   (default build-alone)
+    tools/compile_alone.py [--all] [--unity DIR] [BUILD_DIR [PATH...]]
+        (defaults: unity build build, BUILD_DIR build-alone)
 
-PATHs (relative to the source tree: files or folders) limit the check to
-those sources.
+By default only the sources that could lean on a file before them in a
+unity batch of DIR (tools/batch_leans.py reads its batches: build it first)
+are compiled, and those the unity build does not compile at all; --all
+compiles every source. PATHs (relative to the source tree: files or
+folders) limit the check to those sources.
 
 Configures BUILD_DIR with clang and without unity batches (the harnesses
 through the fuzz replay's wrappers, the tools and the benchmarks too), makes
@@ -25,8 +29,16 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 top = os.path.realpath(os.path.join(os.path.dirname(__file__), ".."))
-build = os.path.realpath(os.path.join(top, sys.argv[1] if len(sys.argv) > 1 else "build-alone"))
-limits = [p.rstrip("/") for p in sys.argv[2:]]
+args = sys.argv[1:]
+every = "--all" in args
+args = [a for a in args if a != "--all"]
+unity = os.path.join(top, "build")
+if "--unity" in args:
+    i = args.index("--unity")
+    unity = os.path.realpath(args[i + 1])
+    del args[i:i + 2]
+build = os.path.realpath(os.path.join(top, args[0] if args else "build-alone"))
+limits = [p.rstrip("/") for p in args[1:]]
 jobs = int(os.environ.get("GEMVANE_JOBS") or os.cpu_count())
 start = time.monotonic()
 
@@ -60,6 +72,41 @@ with open(os.path.join(build, "compile_commands.json")) as f:
                 command.append(a)
         checks.append((rel, command, entry["directory"]))
 
+total = len(checks)
+if not every:
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import batch_leans
+    if not os.path.isfile(os.path.join(unity, "compile_commands.json")):
+        sys.exit("no unity build in %s: build it first, or pass --all" % unity)
+    roots = set()
+    for _, command, _ in checks:
+        roots.update(a[2:] for a in command if a.startswith("-I") and
+                     os.path.isdir(os.path.join(a[2:], "juce_core")))
+        roots.update(command[i + 1] for i, a in enumerate(command[:-1]) if a in ("-I", "-isystem") and
+                     os.path.isdir(os.path.join(command[i + 1], "juce_core")))
+    tree = batch_leans.Tree(top, sorted(roots))
+    why = {}
+    batched = set()
+    for batch in batch_leans.batches(unity):
+        batched.update(batch)
+        why.update(batch_leans.reasons(tree, batch))
+    with open(os.path.join(unity, "compile_commands.json")) as f:
+        alone = {os.path.realpath(e["file"]) for e in json.load(f)}
+    kept = []
+    for item in checks:
+        path = os.path.join(top, item[0])
+        if path.startswith(build + os.sep):
+            # A generated wrapper: the unity build has its own copy.
+            path = os.path.join(unity, os.path.relpath(path, build))
+        reason = why.get(path)
+        if reason is None and path not in batched and path not in alone:
+            reason = "not compiled by the unity build"
+        if reason:
+            kept.append(item)
+            if os.environ.get("GEMVANE_ALONE_WHY"):
+                print("candidate %s: %s" % (item[0], reason))
+    checks = kept
+
 cpu = 0.0
 cpu_lock = threading.Lock()
 
@@ -83,6 +130,6 @@ with ThreadPoolExecutor(jobs) as pool:
             failed.append(rel)
             print("== compiles only beside other files: %s" % rel)
             print("\n".join(err.splitlines()[:20]))
-print("%d files alone, %d failed; %.1f CPU-min, %.1f wall-min with %d jobs"
-      % (len(checks), len(failed), cpu / 60, (time.monotonic() - start) / 60, jobs))
+print("%d of %d files alone, %d failed; %.1f CPU-min, %.1f wall-min with %d jobs"
+      % (len(checks), total, len(failed), cpu / 60, (time.monotonic() - start) / 60, jobs))
 sys.exit(1 if failed else 0)
