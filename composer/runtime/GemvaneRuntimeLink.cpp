@@ -9,7 +9,16 @@
 
 void GemvaneRuntimeApplyValue(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* value)
 {
+    // An edit while playing: the render composes under the document's lock,
+    // and the runtime's setters draw from the engine's shared generator.
+    Gemvane_File* document = value && value->GetParameter() && value->GetParameter()->GetInstance()
+                                 ? value->GetParameter()->GetInstance()->GetDocument()
+                                 : nullptr;
+    if (document)
+        document->Lock();
     ZnApplyParameterValue(object, value);
+    if (document)
+        document->Unlock();
 }
 
 void GemvaneRuntimeCreateObject(PlayingFile* playing, Gemvane_File_ObjectInstance* instance)
