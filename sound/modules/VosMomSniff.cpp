@@ -234,6 +234,8 @@ void VosMomDocumentSniff::Scan(const uint8_t* bytes, size_t length)
             m_matched = c == static_cast<uint8_t>(kRoot[m_matched]) ? m_matched + 1 : (c == '<' ? 1 : 0);
             if (m_matched == kRootLength)
                 m_verdict = kMay;
+            else if (m_matched == 0)
+                i = SkipTo('<', bytes, i, length);
             continue;
         }
         switch (m_line)
@@ -272,9 +274,26 @@ void VosMomDocumentSniff::Scan(const uint8_t* bytes, size_t length)
                 m_line = Line::kWord;
                 m_matched = 0;
             }
+            else
+                i = SkipTo('\n', bytes, i, length);
             break;
         }
     }
+}
+
+size_t VosMomDocumentSniff::SkipTo(uint8_t stop, const uint8_t* bytes, size_t at, size_t length)
+{
+    // Whole spans at once: a long text costs what a search of its bytes costs.
+    const size_t from = at + 1;
+    const void* found = std::memchr(bytes + from, stop, length - from);
+    const size_t end = found ? static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes) : length;
+    if (std::memchr(bytes + from, 0, end - from))
+    {
+        m_verdict = kNot;
+        return length;
+    }
+    // The loop's next byte is the stop byte, or none.
+    return end - 1;
 }
 
 bool IsModFile(int32_t size, const uint8_t* data)

@@ -102,6 +102,9 @@ private:
     };
     void Classify();
     void Scan(const uint8_t* bytes, size_t length);
+    // The index before the next `stop` byte after `at` (or before `length`),
+    // or `length` with kNot when a NUL comes first.
+    size_t SkipTo(uint8_t stop, const uint8_t* bytes, size_t at, size_t length);
 
     Verdict m_verdict = kUndecided;
     Form m_form = Form::kHead;

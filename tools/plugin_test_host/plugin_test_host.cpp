@@ -19,7 +19,7 @@
 //                              returned, and the instance (0 first)
 //   AUDIO_MS <ms> <i>          with --realtime: the first block with sound, likewise
 //   LOG_MS <ms> <line>         with --log-ms: each line the plug-in logs, in ms of the clock
-//                              after effSetChunk last returned (the line also goes on to stderr)
+//                              after effSetChunk was last called (the line also goes on to stderr)
 //   DONE
 //   UNLOADED <n> <gone> <bytes>  with --loads: after the n-th unload, whether the
 //                              library left the process and the heap bytes in use
@@ -87,8 +87,8 @@ double MsSinceApplied()
 }
 std::mutex g_print;
 std::atomic<int> g_hostXErrors{0};
-// When any instance's effSetChunk last returned (steady clock, ns), for the timed log.
-std::atomic<int64_t> g_lastAppliedNs{0};
+// When any instance last called effSetChunk (steady clock, ns), for the timed log.
+std::atomic<int64_t> g_lastSetChunkNs{0};
 
 int64_t NowNs()
 {
@@ -97,7 +97,7 @@ int64_t NowNs()
 }
 
 // The process's stderr through a pipe: each line printed as LOG_MS with its
-// time after the last effSetChunk, and passed on to the real stderr.
+// time after the last effSetChunk call, and passed on to the real stderr.
 class TimedLog
 {
 public:
@@ -146,7 +146,7 @@ private:
                     line += bytes[i];
                     continue;
                 }
-                const double ms = (NowNs() - g_lastAppliedNs.load()) / 1e6;
+                const double ms = (NowNs() - g_lastSetChunkNs.load()) / 1e6;
                 const std::lock_guard<std::mutex> hold(g_print);
                 std::printf("LOG_MS %.0f %s\n", ms, line.c_str());
                 std::fflush(stdout);
@@ -312,9 +312,9 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
         for (int i = 0; i < session.apply; ++i)
         {
             const auto t0 = std::chrono::steady_clock::now();
+            g_lastSetChunkNs = NowNs();
             const long answer = static_cast<long>(call(kKxVstSetChunk, 0, static_cast<intptr_t>(state.size()), state.data()));
             g_host.applied = std::chrono::steady_clock::now();
-            g_lastAppliedNs = NowNs();
             const double ms = std::chrono::duration<double, std::milli>(g_host.applied - t0).count();
             longest = ms > longest ? ms : longest;
             const std::lock_guard<std::mutex> hold(g_print);
