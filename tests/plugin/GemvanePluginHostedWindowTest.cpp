@@ -773,6 +773,49 @@ TEST_F(HostedWindowTest, TheTickedDocumentOpensFirstWhateverFailingFilesComeBefo
     juce::MemoryBlock back;
     m_processor->getStateInformation(back);
     EXPECT_EQ(back, block) << "saved back in the state's order";
+
+    // Another instance closed while its documents open after its call: nothing of it runs on.
+    GemvaneSetPluginEditorFactory(&m_factory);
+    std::unique_ptr<Gemvane_JuceFilter> other(Gemvane_JuceFilter::Create());
+    other->ApplyState(block.getData(), static_cast<int>(block.getSize()),
+                      std::chrono::steady_clock::now() - std::chrono::milliseconds(1));
+    GemvaneSetPluginEditorFactory(nullptr);
+    auto* closing = dynamic_cast<GemvanePluginHostedWindow*>(other->GetWindow());
+    ASSERT_NE(closing, nullptr);
+    EXPECT_TRUE(closing->IsRestoring());
+    Pump(20);
+    other.reset();
+    Pump(100);
+}
+
+// A state lists more entries than it opens: with a window as without, every
+// one comes back byte for byte, and the entry it ticks opens wherever it stands.
+TEST_F(HostedWindowTest, AStateOf300EntriesComesBackWholeAndItsTickedEntryOpens)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 300; ++i) paths.push_back("/media/absent/" + std::to_string(i) + ".gemvane");
+    paths[2] = kSeed + "rhythmic.gemvane";
+    paths[280] = kSeed + "follows.gemvane";
+    paths[299] = kSeed + "ambient.gemvane";
+    juce::XmlElement state = State(paths);
+    state.getChildElement(299)->setAttribute("play", 1);
+    juce::MemoryBlock block;
+    GemvaneWritePluginState(state, block);
+    EXPECT_TRUE(m_processor->ApplyState(block.getData(), static_cast<int>(block.getSize())));
+    const auto panels = m_window->GetPanels();
+    ASSERT_EQ(panels.size(), 2);
+    EXPECT_EQ(panels[0]->getDocumentTitle(), "ambient");
+    EXPECT_TRUE(panels[0]->IsPlayThisFileChecked());
+    EXPECT_EQ(panels[1]->getDocumentTitle(), "rhythmic");
+    const auto unopened = m_window->GetUnopenedEntries();
+    ASSERT_EQ(unopened.size(), 298u);
+    EXPECT_EQ(unopened[253].second, kGemvanePluginFileMissing);
+    EXPECT_EQ(unopened[254].second, kGemvanePluginPastLimit);
+    EXPECT_EQ(unopened[279].first, kSeed + "follows.gemvane");
+    EXPECT_EQ(unopened[279].second, kGemvanePluginPastLimit);
+    juce::MemoryBlock back;
+    m_processor->getStateInformation(back);
+    EXPECT_EQ(back, block) << "byte for byte";
 }
 
 // Hosts apply a project's state again on undo, compare and preset loads.
