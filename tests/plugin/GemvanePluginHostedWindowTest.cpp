@@ -689,20 +689,24 @@ TEST_F(HostedWindowTest, AHostileStateLoadsAtOnceWithoutBoxesAndSavesBackInItsOr
 }
 
 // A restore's failures are told by its note alone, naming each file and why:
-// no load alert naming no file, with the window shown while the documents
-// open after the host's call, nor when the host shows the window again.
+// no load alert naming no file when the host shows the window while documents
+// still open after its call, nor when it shows the window again later.
 TEST_F(HostedWindowTest, ARestoreIsToldByItsNoteAloneNeverByLoadAlerts)
 {
     TempFolder scratch;
     const std::string damaged = scratch.Write("damaged.gemvane", "{\"n\":[{\"F\":[3,");
     const std::string words = scratch.Write("words.gemvane", "plain words");
-    m_window->ShowHosted();
-    Pump();
-    m_window->RestorePluginState(State({damaged, words, kSeed + "rhythmic.gemvane", scratch / "gone.gemvane"}),
-                                 std::chrono::steady_clock::now() - std::chrono::milliseconds(1));
-    for (int i = 0; i < 500 && m_window->IsRestoring(); ++i) Pump(20);
-    ASSERT_FALSE(m_window->IsRestoring());
-    Pump();
+    // Documents that take a while to open keep the restore going after the failing ones.
+    juce::String heavy = juce::File(std::string(GEMVANE_SOURCE_DIR) + "/tests/plugin/data/one_pitch.json").loadFileAsString();
+    const int voice = heavy.indexOf("{\"vTone\":[");
+    const int end = voice < 0 ? -1 : heavy.indexOf(voice, "]}");
+    ASSERT_GE(end, 0);
+    juce::String voices;
+    for (int i = 0; i < 200; ++i) voices += ",{\"v" + juce::String(i) + "\":[]}";
+    heavy = heavy.replaceSection(end + 2, 0, voices);
+    std::vector<std::string> paths = {damaged, words};
+    for (int i = 0; i < 10; ++i) paths.push_back(scratch.Write("heavy" + std::to_string(i) + ".json", heavy.toStdString()));
+    paths.push_back(scratch / "gone.gemvane");
     auto boxes = [] {
         juce::StringArray titles;
         auto* manager = juce::ModalComponentManager::getInstance();
@@ -710,6 +714,15 @@ TEST_F(HostedWindowTest, ARestoreIsToldByItsNoteAloneNeverByLoadAlerts)
             if (auto* box = dynamic_cast<juce::AlertWindow*>(manager->getModalComponent(i))) titles.add(box->getName());
         return titles;
     };
+    // The host's call tries the failing files first and leaves most documents to open after it.
+    m_window->RestorePluginState(State(paths), std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+    ASSERT_EQ(m_window->GetUnopenedEntries().size(), 2u);
+    ASSERT_TRUE(m_window->IsRestoring()) << "the heavy documents are still to open";
+    // The host shows the window meanwhile: once the documents opened, the note is its one box.
+    m_window->ShowHosted();
+    for (int i = 0; i < 1000 && m_window->IsRestoring(); ++i) Pump(20);
+    ASSERT_FALSE(m_window->IsRestoring());
+    Pump();
     EXPECT_EQ(boxes(), juce::StringArray{"Files not opened"});
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     Pump();
