@@ -763,6 +763,8 @@ TEST_F(HostedWindowTest, TheTickedDocumentOpensFirstWhateverFailingFilesComeBefo
     state.getChildElement(254)->setAttribute("play", 1);
     juce::MemoryBlock block;
     GemvaneWritePluginState(state, block);
+    // Its note waits for the user to open the window, however long the documents take to open.
+    m_window->setVisible(false);
     EXPECT_TRUE(m_processor->ApplyState(block.getData(), static_cast<int>(block.getSize()),
                                         GemvanePluginRestoreDeadline(std::chrono::steady_clock::now())));
     const auto opened = m_window->GetPanels();
