@@ -559,6 +559,25 @@ TEST(GemvanePluginState, ABlockOfTheLargestSizeOfEntriesIsKeptWhole)
     EXPECT_EQ(0, std::memcmp(back.getData(), block.data(), block.size()));
 }
 
+// A path in the user's home folder ("~/...") names the file the editor
+// window opens for it, with a window as without.
+TEST(GemvanePluginState, AHomeFolderPathOpensWithoutAWindowToo)
+{
+    TempFolder home;
+    ScopedEnv env;
+    env.Set("HOME", home.Path().c_str());
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(juce::File(kSeed + "ambient.gemvane").loadFileAsData(bytes));
+    home.Write("songs/ambient.gemvane", std::string(static_cast<const char*>(bytes.getData()), bytes.getSize()));
+    const std::string text = StateText({{"~/songs/ambient.gemvane", 1}, {"~/songs/gone.gemvane", 0}});
+    const std::vector<uint8_t> block = Block(text);
+    Instance instance;
+    ASSERT_TRUE(instance.processor->ApplyState(block.data(), static_cast<int>(block.size())));
+    EXPECT_FALSE(instance.Documents()->IsMissing(0));
+    EXPECT_EQ(instance.Documents()->GetWhyMissing(1), kGemvanePluginFileMissing);
+    EXPECT_EQ(instance.Saved(), text) << "saved back as the state named them";
+}
+
 // Why each entry did not open, as the user reads it: found without reading a
 // file that is no document whole.
 TEST(GemvanePluginState, EachEntryThatDoesNotOpenSaysWhy)
