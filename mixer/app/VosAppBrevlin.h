@@ -229,6 +229,9 @@ public:
     // while the mix plays; commands go to it under the sound lock.
     // Creates the server when there is none (telling it the grid), starts it.
     void StartPlayback(int32_t column, bool fromStart);
+    // A tempo or root changed while the mix played takes effect (the cells
+    // loaded again); nothing when none is pending.
+    void ApplyTempoAndRootAtStart();
     // Fades out, waits 300 ms (the sleep hook), stops and releases the server.
     void StopPlayback(bool forced);
     // 0 stops, 1 starts: true; anything else false.
