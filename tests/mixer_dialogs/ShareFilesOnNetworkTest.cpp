@@ -142,10 +142,19 @@ protected:
         EXPECT_EQ(0, PendingStatus(d)) << "still following after " << kShareWaitBound.count() << " s";
         return Address(d);
     }
+    // The events handled, bounded, until the dialog's deferred release has run.
+    void AwaitGone(KxDialog_ShareFilesOnNetwork* d)
+    {
+        const auto until = std::chrono::steady_clock::now() + kShareWaitBound;
+        do
+        {
+            juce::Thread::sleep(10);
+            surface->ProcessEvents();
+        } while (Alive(d) && std::chrono::steady_clock::now() < until);
+    }
     void ExpectClosed(KxDialog_ShareFilesOnNetwork* d)
     {
-        juce::Thread::sleep(30);
-        surface->ProcessEvents();
+        AwaitGone(d);
         EXPECT_FALSE(Alive(d));
         EXPECT_TRUE(sound.stack.empty());
         EXPECT_EQ(GetFileSharingServer(), nullptr);
@@ -226,8 +235,7 @@ TEST_F(ShareFilesDialogTest, ATakenPortIsSaidInTheAddressLine)
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(SettledAddress(d), "Not connected: port " + std::to_string(DialogPort()) + " is in use");
     Key(KX_KEY_ESCAPE);
-    juce::Thread::sleep(30);
-    surface->ProcessEvents();
+    AwaitGone(d);
     EXPECT_FALSE(Alive(d));
     EXPECT_EQ(GetFileSharingServer(), nullptr);
     close(s);
@@ -257,12 +265,14 @@ TEST_F(ShareFilesDialogTest, ClosedWithinTheFirstSecondItShowsNoStatus)
     Key(KX_KEY_ESCAPE);
     ExpectClosed(d);
     // The timed status message falls due after the dialog is gone and goes nowhere.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1300);
-    while (std::chrono::steady_clock::now() < until)
+    EXPECT_EQ(1, PendingStatus(d));
+    const auto until = std::chrono::steady_clock::now() + kShareWaitBound;
+    while (PendingStatus(d) > 0 && std::chrono::steady_clock::now() < until)
     {
         surface->ProcessEvents();
         juce::Thread::sleep(20);
     }
+    EXPECT_EQ(0, PendingStatus(d));
     EXPECT_EQ(GetFileSharingServer(), nullptr);
     EXPECT_FALSE(PortOpen());
 }
