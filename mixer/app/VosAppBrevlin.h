@@ -918,6 +918,10 @@ public:
 
     // ---- Live mixdown and recording preview (VosAppBrevlin_Mixdown.cpp)
     // Mode 0 starts nothing new beyond the settings' recmode (0 audio, else MIDI).
+    // A playing content cell that did not load (checked after a waiting tempo
+    // or root change loaded the cells again) starts nothing: "Content
+    // missing" names the files. Content that fails to load while it records
+    // leaves no file, and the same message names it when it stops.
     void StartMixdownRecording(int32_t mode);
     void StopMixdownRecording();
     void StopMixdownIfRecording();
