@@ -396,7 +396,8 @@ void FxPGemvane::FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, in
     };
     if (!m_hostAligned || host.epoch != m_hostEpoch)
     {
-        // Nothing composed yet: the piece waits for the host's bar.
+        // Following starts, or the host jumped: the piece's bars go on the
+        // host's (a piece that composed nothing yet only waits for one).
         AlignToHostBars(host, ppq, barTicks, m_pulse != 0);
         m_hostAligned = true;
         m_hostEpoch = host.epoch;

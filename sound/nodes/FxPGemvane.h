@@ -4,7 +4,8 @@
 // tempo, the document composes over it, and the MIDI it emits leaves through
 // the block record as events stamped in milliseconds since the start. A
 // tempo change goes on from the pulse reached (no burst, no gap), and while a
-// plug-in host plays the document the node keeps to the host's position.
+// plug-in host plays the document the node keeps to the host's position, its
+// bars on the host's bars.
 //
 // Threads: Process runs on the audio thread; start, stop and LoadDocument come
 // from the user interface or the player. All of them hold the sound lock of
@@ -145,7 +146,7 @@ private:
     void FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, int64_t tpm, int64_t barTicks,
                     BlockSpan* span);
     // Places the piece's next bar line on a host bar line: the piece waits
-    // for it, or (`mayskip`, when that is nearer) goes on from further into
+    // for it, or (`maySkip`, when that is nearer) goes on from further into
     // its bar, its notes of the part it passed over left out.
     void AlignToHostBars(const Gemvane_File::HostClock& host, int64_t ppq, int64_t barTicks, bool maySkip);
     void ZeroBlock(int32_t* block);
