@@ -44,6 +44,13 @@ constexpr size_t kGemvaneMaxPluginDocumentsBytes = size_t(384) << 20;
 
 // The host's tempo the piece takes, in bpm; a faster one plays at this.
 constexpr int32_t kGemvaneMaxHostTempo = 999;
+// The largest song position (either sign, in beats) the piece follows: years
+// of any tempo, and a double still steps by well under a pulse there. A host
+// reporting more (or no finite value) plays the piece by its tempo alone.
+constexpr double kGemvaneMaxHostPositionBeats = 1e9;
+// The largest numerator and denominator of a host's time signature the
+// piece's bars land on; another is not taken (bars then follow the piece's meter).
+constexpr int32_t kGemvaneMaxHostSignatureValue = 64;
 
 // Host MIDI events taken in one block (effProcessEvents); the rest are dropped and counted.
 constexpr int32_t kGemvaneMaxHostMidiInPerBlock = 2048;

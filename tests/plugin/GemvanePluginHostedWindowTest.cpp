@@ -931,6 +931,8 @@ TEST_F(HostedWindowTest, ARestoredDocumentsMidiOutputAndNotesAreTheSameWithoutAW
         PlayHead head;
         headless->setPlayHead(&head);
         int counts[2] = {0, 0};
+        // Both transports from the song's start: the pieces start on the same bar.
+        m_ppq = 0.0;
         double ppq = 0.0;
         for (int i = 0; i < 390; ++i)
         {
