@@ -10,7 +10,9 @@
 // Bytes of one saved-state block from the host (a real one lists a few paths:
 // well under a kilobyte).
 constexpr size_t kGemvaneMaxPluginStateBytes = 1024 * 1024;
-// `file` elements read from one state; the rest are skipped.
+// Entries of one state opened: the one it ticks to play, then the others in
+// its order. Every entry of the block is read, listed and saved back (the
+// block's size bounds them); those past this stay unopened and say so.
 constexpr int32_t kGemvaneMaxPluginStateFiles = 256;
 // Bytes of one `path` attribute the plug-in opens; a longer one is kept in the
 // state and saved back, unopened (the system's own bound on a path).

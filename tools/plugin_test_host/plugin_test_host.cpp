@@ -21,6 +21,8 @@
 //   NOTE_MS <ms> <note> <i>    with --realtime: each note-on, in ms of the clock after effSetChunk
 //                              returned, and the instance (0 first)
 //   AUDIO_MS <ms> <i>          with --realtime: the first block with sound, likewise
+//   LOG_MS <ms> <line>         with --log-ms: each line the plug-in logs, in ms of the clock
+//                              after effSetChunk was last called (the line also goes on to stderr)
 //   DONE
 //   UNLOADED <n> <gone> <bytes>  with --loads: after the n-th unload, whether the
 //                              library left the process and the heap bytes in use
@@ -34,6 +36,8 @@
 // --realtime the blocks are rendered at the pace of the clock, as a studio
 // plays, so that what a restore opens after effSetChunk returns is heard when
 // it opens.
+// With --log-ms the plug-in's log (its stderr) is timed, so that a check sees
+// when a restore's documents opened.
 // With --parent-gone WHEN (and a display) the host destroys the editor's
 // parent window before it calls effEditClose ("edit-close"), before effClose
 // without an effEditClose ("close"), or before effEditOpen on a second window
@@ -59,7 +63,8 @@
 //                         [--apply K] [--editor] [--editor-until FILE] [--loads N]
 //                         [--instances N] [--state-first] [--parent-gone WHEN] [--play K] [--realtime]
 //                         [--position KIND] [--start-ppq P] [--tempo S:B[:R]] [--no-tempo] [--no-signature]
-//                         [--signature N/D] [--bars] [--locate S:P] [--loop A:B] [--audio-out FILE] PATH...
+//                         [--signature N/D] [--bars] [--locate S:P] [--loop A:B] [--audio-out FILE] [--log-ms]
+//                         PATH...
 //
 // --editor-until FILE keeps the editor open, idling as a host does, until
 // FILE exists (at most two minutes), for a check that drives it meanwhile.
@@ -104,6 +109,78 @@ double MsSinceApplied()
 }
 std::mutex g_print;
 std::atomic<int> g_hostXErrors{0};
+// When any instance last called effSetChunk (steady clock, ns), for the timed log.
+std::atomic<int64_t> g_lastSetChunkNs{0};
+
+int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The process's stderr through a pipe: each line printed as LOG_MS with its
+// time after the last effSetChunk call, and passed on to the real stderr.
+class TimedLog
+{
+public:
+    bool Start()
+    {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return false;
+        m_stderr = dup(2);
+        dup2(ends[1], 2);
+        close(ends[1]);
+        m_read = ends[0];
+        m_thread = std::thread([this] { Run(); });
+        return true;
+    }
+    // The real stderr back; the lines logged so far printed.
+    void Stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        fflush(stderr);
+        dup2(m_stderr, 2);
+        m_thread.join();
+        close(m_read);
+        close(m_stderr);
+    }
+
+private:
+    void Run()
+    {
+        std::string line;
+        char bytes[4096];
+        for (;;)
+        {
+            const ssize_t n = read(m_read, bytes, sizeof bytes);
+            if (n <= 0)
+                break;
+            if (write(m_stderr, bytes, static_cast<size_t>(n)) < 0)
+            {
+                // The real stderr gone: the timed lines still count.
+            }
+            for (ssize_t i = 0; i < n; ++i)
+            {
+                if (bytes[i] != '\n')
+                {
+                    line += bytes[i];
+                    continue;
+                }
+                const double ms = (NowNs() - g_lastSetChunkNs.load()) / 1e6;
+                const std::lock_guard<std::mutex> hold(g_print);
+                std::printf("LOG_MS %.0f %s\n", ms, line.c_str());
+                std::fflush(stdout);
+                line.clear();
+            }
+        }
+    }
+
+    int m_read = -1;
+    int m_stderr = -1;
+    std::thread m_thread;
+};
 
 int CountHostXError(Display*, XErrorEvent*)
 {
@@ -392,6 +469,7 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
         for (int i = 0; i < session.apply; ++i)
         {
             const auto t0 = std::chrono::steady_clock::now();
+            g_lastSetChunkNs = NowNs();
             const long answer = static_cast<long>(call(kKxVstSetChunk, 0, static_cast<intptr_t>(state.size()), state.data()));
             g_host.applied = std::chrono::steady_clock::now();
             const double ms = std::chrono::duration<double, std::milli>(g_host.applied - t0).count();
@@ -584,12 +662,13 @@ int main(int argc, char** argv)
                      "usage: %s LIB --rate R --block N --bpm B --seconds S [--apply K] [--editor] [--editor-until FILE] [--loads N] "
                      "[--instances N] [--state-first] [--parent-gone edit-close|close|edit-open] [--play K] [--realtime] "
                      "[--position KIND] [--start-ppq P] [--tempo S:B[:R]] [--no-tempo] [--no-signature] [--signature N/D] "
-                     "[--bars] [--locate S:P] [--loop A:B] [--audio-out FILE] PATH...\n",
+                     "[--bars] [--locate S:P] [--loop A:B] [--audio-out FILE] [--log-ms] PATH...\n",
                      argv[0]);
         return 2;
     }
     Session session;
     int loads = 1, instances = 1;
+    bool logMs = false;
     for (int i = 2; i < argc; ++i)
     {
         const std::string a = argv[i];
@@ -614,6 +693,8 @@ int main(int argc, char** argv)
             session.stateFirst = true;
         else if (a == "--realtime")
             session.realtime = true;
+        else if (a == "--log-ms")
+            logMs = true;
         else if (a == "--play" && i + 1 < argc)
             session.play = static_cast<size_t>(std::atoi(argv[++i]));
         else if (a == "--parent-gone" && i + 1 < argc)
@@ -667,11 +748,17 @@ int main(int argc, char** argv)
     if (session.block < 1 || session.block > 8192 || session.rate < 8000.0 || loads < 1 || instances < 1 ||
         instances > 16)
         return 2;
+    TimedLog log;
+    if (logMs)
+        log.Start();
     for (int n = 1; n <= loads; ++n)
     {
         const int result = LoadRunUnload(argv[1], session, instances);
         if (result != 0)
+        {
+            log.Stop();
             return result;
+        }
         if (loads > 1)
         {
             void* still = dlopen(argv[1], RTLD_NOW | RTLD_NOLOAD);
@@ -681,5 +768,6 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         }
     }
+    log.Stop();
     return 0;
 }
