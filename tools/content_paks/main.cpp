@@ -779,6 +779,8 @@ bool WritePack(KxContext* app, VosContext* sound, const Pack& pack, const std::s
 
 int main(int argc, char** argv)
 {
+    // A program of its own: ended by a signal, it takes its writes' temporaries with it.
+    KxRemoveTemporariesOnTermination();
     if (argc != 4)
     {
         std::fprintf(stderr, "usage: gemvane_content_paks ROOT GM_ROOT OGGENC\n");
