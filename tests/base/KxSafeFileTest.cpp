@@ -26,6 +26,7 @@
 #include "base/KxStream.h"
 #include "platform/KxFileStamp.h"
 #include "platform/KxSafeFile.h"
+#include "tests/common/PipeWatch.h"
 #include "tests/common/TempFolder.h"
 
 namespace kx_safe_file_test
@@ -395,10 +396,16 @@ TEST(KxSafeFile, ABoundedReadTakesRegularFilesOnly)
     for (const auto& c : cases)
     {
         std::string bytes = "stale";
-        EXPECT_EQ(c.result, KxReadRegularFile(t / c.name, 64, bytes)) << c.name;
+        int32_t read = 0, checked = 0;
+        // The check without reading answers the same; neither waits on the pipe.
+        const PipeWatch::Result watched = PipeWatch::Run({t / "fifo.dat"}, [&] {
+            read = KxReadRegularFile(t / c.name, 64, bytes);
+            checked = KxCheckRegularFile(t / c.name, 64);
+        });
+        EXPECT_EQ(0, watched.waitedOn) << c.name;
+        EXPECT_EQ(c.result, read) << c.name;
         EXPECT_EQ(c.bytes, bytes) << c.name;
-        // The check without reading answers the same.
-        EXPECT_EQ(c.result, KxCheckRegularFile(t / c.name, 64)) << c.name;
+        EXPECT_EQ(c.result, checked) << c.name;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "base/KxFileSystem.h"
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/mix/BrevlinMixLink.h"
+#include "tests/common/PipeWatch.h"
 #include "tests/mixer/mix/MixFormsSupport.h"
 #include "tests/mixer/mix/MixLinkTestSupport.h"
 
@@ -482,7 +483,11 @@ TEST_F(MixFormsTest, AListedMixThatCannotBeLoadedIsSaidSoAndTheOpenMixStays)
     for (const char* name : {"Fifo", "Zero", "Big", "Damaged", "Absent"})
     {
         app->ShowMessageAlert("", "");
-        EXPECT_EQ(2, app->OnMixListSelect(2, (folder + name + ".brevlin").c_str())) << name;
+        int answer = 0;
+        const PipeWatch::Result watched = PipeWatch::Run(
+            {userFolder + "Fifo.brevlin"}, [&] { answer = app->OnMixListSelect(2, (folder + name + ".brevlin").c_str()); });
+        EXPECT_EQ(0, watched.waitedOn) << name << ": a read waited on the pipe";
+        EXPECT_EQ(2, answer) << name;
         EXPECT_STREQ("The mix couldn't be loaded!", app->GetLastAlertHeading().GetText()) << name;
         EXPECT_STREQ("The Mix data appears to be invalid!", app->GetLastListAlert().GetText()) << name;
         EXPECT_EQ(93, S().tempo.GetBpm()) << name;
