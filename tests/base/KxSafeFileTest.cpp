@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -316,6 +317,9 @@ TEST(KxSafeFile, ASignalAtAnyMomentOfBusyWritersLeavesWholeFilesAndNoTemporary)
         if (!made) made = mkdtemp(fallback);
         ASSERT_NE(made, nullptr);
         const std::string folder = made;
+        // Removed however the case ends.
+        const std::unique_ptr<const char, void (*)(const char*)> removal(
+            made, [](const char* path) { std::system(("rm -rf '" + std::string(path) + "'").c_str()); });
         for (int round = 0; round < kRounds; ++round)
         {
             for (int w = 0; w < kWriters; ++w) WriteWhole(folder + "/t" + std::to_string(w), version(w, 0));
@@ -366,7 +370,6 @@ TEST(KxSafeFile, ASignalAtAnyMomentOfBusyWritersLeavesWholeFilesAndNoTemporary)
                 EXPECT_EQ(version(w, n), text) << "round " << round << ": target " << w << " is not whole";
             }
         }
-        std::system(("rm -rf '" + folder + "'").c_str());
     }
 }
 
