@@ -53,6 +53,7 @@
 #include "plugin/GemvaneVst2Effect.h"
 #include "plugin/Gemvane_EditorComponent.h"
 #include "plugin/Gemvane_JuceFilter.h"
+#include "tests/common/PipeWatch.h"
 #include "tests/common/LoopbackHttpServer.h"
 #include "tests/common/TempFolder.h"
 #include "tests/editor/playback/FakeMidiDevices.h"
@@ -647,22 +648,12 @@ TEST_F(HostedWindowTest, AHostileStateLoadsAtOnceWithoutBoxesAndSavesBackInItsOr
     const std::string pipe = scratch / "song.fifo";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const std::string damaged = scratch.Write("damaged.gemvane", "{\"n\":[{\"F\":[3,");
-    // Should the window block opening the pipe, a writer frees it after a while, so the test fails and ends.
-    std::atomic<bool> restored{false};
-    std::thread rescue([&] {
-        for (int i = 0; i < 100 && !restored.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!restored.load())
-            if (FILE* writer = std::fopen(pipe.c_str(), "w")) std::fclose(writer);
-    });
     juce::XmlElement state = State({pipe, damaged, "/media/absent/song.gemvane", kSeed + "rhythmic.gemvane",
                                     "elsewhere/b.gemvane", kSeed + "ambient.gemvane"});
     state.getChildElement(2)->setAttribute("play", 1);
-    const auto start = std::chrono::steady_clock::now();
-    m_window->RestorePluginState(state);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    restored = true;
-    rescue.join();
-    EXPECT_LT(seconds, 4.0) << "a pipe is never opened as a document";
+    // Should the window wait on the pipe, the watch frees it, so the test fails and ends however slow the restore.
+    const PipeWatch::Result watched = PipeWatch::Run({pipe}, [&] { m_window->RestorePluginState(state); });
+    EXPECT_EQ(0, watched.waitedOn) << "a pipe is never opened as a document";
     Pump();
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "no box while the host loads";
     ASSERT_EQ(m_window->GetPanels().size(), 2);

@@ -25,6 +25,7 @@
 #include "plugin/GemvanePluginDocuments.h"
 #include "plugin/GemvanePluginLimits.h"
 #include "plugin/Gemvane_JuceFilter.h"
+#include "tests/common/PipeWatch.h"
 #include "tests/common/TempFolder.h"
 
 namespace gemvane_plugin_state_test
@@ -217,7 +218,9 @@ TEST(GemvanePluginState, WhatARestoreOpensAndKeeps)
         SCOPED_TRACE(c.what);
         const std::vector<uint8_t> block = Block(c.text);
         Instance instance;
-        instance.processor->setStateInformation(block.data(), static_cast<int>(block.size()));
+        const PipeWatch::Result watched = PipeWatch::Run(
+            {pipe}, [&] { instance.processor->setStateInformation(block.data(), static_cast<int>(block.size())); });
+        EXPECT_EQ(0, watched.waitedOn) << "a restore waited on the pipe";
         ASSERT_NE(instance.Documents(), nullptr);
         EXPECT_EQ(instance.Documents()->GetCount(), c.opened + c.kept);
         size_t missing = 0;

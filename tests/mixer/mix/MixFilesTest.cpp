@@ -12,6 +12,7 @@
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/mix/BrevlinMixLink.h"
 #include "mixer/mix/BrevlinMixText.h"
+#include "tests/common/PipeWatch.h"
 #include "tests/mixer/mix/MixFormsSupport.h"
 #include "tests/mixer/mix/MixLinkTestSupport.h"
 
@@ -574,7 +575,11 @@ TEST_F(MixFormsTest, AListedMixThatCannotBeLoadedIsSaidSoAndTheOpenMixStays)
     for (const char* name : {"Fifo", "Zero", "Big", "Damaged", "Absent", "Zeros", "Random", "Picture", "Words", "Version"})
     {
         app->ShowMessageAlert("", "");
-        EXPECT_EQ(2, app->OnMixListSelect(2, (folder + name + ".brevlin").c_str())) << name;
+        int answer = 0;
+        const PipeWatch::Result watched = PipeWatch::Run(
+            {userFolder + "Fifo.brevlin"}, [&] { answer = app->OnMixListSelect(2, (folder + name + ".brevlin").c_str()); });
+        EXPECT_EQ(0, watched.waitedOn) << name << ": a read waited on the pipe";
+        EXPECT_EQ(2, answer) << name;
         EXPECT_STREQ("The mix couldn't be loaded!", app->GetLastAlertHeading().GetText()) << name;
         EXPECT_STREQ("The Mix data appears to be invalid!", app->GetLastListAlert().GetText()) << name;
         EXPECT_EQ(93, S().tempo.GetBpm()) << name;
