@@ -1,10 +1,12 @@
 #pragma once
 // Named pipes as hostile files, watched while a step runs: a step that opens
 // one for reading without a writer waits for ever; the watch sees such a
-// reader (a writer's non-blocking open succeeds only while a reader is
-// there), counts it and lets it go with an empty read, so a faulty step fails
-// its test instead of hanging it. The step's time and the growth of the
+// reader (a thread of this process held in a pipe's open, as the kernel
+// names it; a step that opens one without waiting, to see what it is, is no
+// such reader), counts it and lets it go with an empty read, so a faulty step
+// fails its test instead of hanging it. The step's time and the growth of the
 // process's peak memory are measured too.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,6 +14,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -72,15 +76,19 @@ public:
         std::thread watch([&] {
             while (!done.load())
             {
-                for (const std::string& pipe : pipes)
-                {
-                    const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                    if (fd >= 0)
+                // A step may open a pipe without waiting (to see what it is):
+                // only a thread held in a pipe's open counts, and is let go.
+                const Waiting waiting = pipes.empty() ? Waiting::kNone : ThreadWaitingOnAPipe();
+                if (waiting != Waiting::kNone)
+                    for (const std::string& pipe : pipes)
                     {
-                        ++waitedOn;
-                        close(fd);
+                        const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                        if (fd >= 0)
+                        {
+                            ++waitedOn;
+                            close(fd);
+                        }
                     }
-                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         });
@@ -96,6 +104,39 @@ public:
     }
 
 private:
+    enum class Waiting
+    {
+        kNone,     // no thread of this process waits in a pipe's open
+        kYes,      // one does
+        kUnknown,  // the kernel does not say where threads wait: any reader counts
+    };
+    static Waiting ThreadWaitingOnAPipe()
+    {
+        DIR* tasks = opendir("/proc/self/task");
+        if (!tasks) return Waiting::kUnknown;
+        Waiting answer = Waiting::kUnknown;
+        while (dirent* task = readdir(tasks))
+        {
+            if (task->d_name[0] == '.') continue;
+            char path[64];
+            std::snprintf(path, sizeof path, "/proc/self/task/%s/wchan", task->d_name);
+            char where[64] = {};
+            const int fd = open(path, O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            const ssize_t n = read(fd, where, sizeof where - 1);
+            close(fd);
+            if (n <= 0 || std::strcmp(where, "0") == 0) continue;
+            // The kernel names where each thread sleeps: a reader waiting for a writer.
+            if (std::strcmp(where, "wait_for_partner") == 0)
+            {
+                answer = Waiting::kYes;
+                break;
+            }
+            answer = Waiting::kNone;
+        }
+        closedir(tasks);
+        return answer;
+    }
     static long PeakKb()
     {
         rusage usage{};
