@@ -180,9 +180,9 @@ Stretched Stretch(const int32_t* input, int32_t inputSamples, int32_t* output, i
             if (deficit > 0 && p >= L && N - p >= L)
             {
                 // Repeat one period: from the signal at p into the period before
-                // it. The run that reaches the input's last period makes every
-                // repeat still needed.
-                int64_t repeats = N - p - n < L ? (deficit + L - 1) / L : 1;
+                // it. The run that reaches the input's last (longest) period
+                // makes every repeat still needed.
+                int64_t repeats = N - p - n < longestPeriod ? (deficit + L - 1) / L : 1;
                 for (; repeats > 0 && o < target; --repeats)
                     for (int32_t k = 0; k < L && o < target; ++k, ++o)
                         output[o] = Mix(in.At(p + k - L), (k + 1) * step, in.At(p + k), (L - k) * step);
@@ -192,7 +192,7 @@ Stretched Stretch(const int32_t* input, int32_t inputSamples, int32_t* output, i
             int64_t m = std::min<int64_t>({n, N - p, target - o});
             // A repeat still to come needs a period of input after it.
             if (deficit > 0)
-                m = std::min<int64_t>(m, std::max<int64_t>(0, N - p - L));
+                m = std::min<int64_t>(m, std::max<int64_t>(0, N - p - longestPeriod));
             if (m == 0 && !moved)
                 m = std::min<int64_t>(N - p, target - o);  // too short to repeat: what is left
             copy(m);
@@ -217,18 +217,20 @@ Stretched Stretch(const int32_t* input, int32_t inputSamples, int32_t* output, i
             {
                 // Drop periods: the last L output samples fade into the signal
                 // that far on. One a step; the run that fills the output drops
-                // every period still to drop.
+                // every period still to drop. They fade from what they hold
+                // (the input before p, unless a run shorter than a period left
+                // part of the last crossfade there).
                 const int64_t skip = (m == target - o ? excess / L : 1) * L;
                 for (int32_t k = 0; k < L; ++k)
                     output[o - L + k] =
-                        Mix(in.At(p + k - L), (L - k) * step, in.At(p + skip + k - L), (k + 1) * step);
+                        Mix(output[o - L + k], (L - k) * step, in.At(p + skip + k - L), (k + 1) * step);
                 p += skip;
                 excess -= skip;
                 moved = true;
                 m = std::min<int64_t>({n, N - p, target - o});
             }
             // A drop still to come needs the output unfilled and a period of it to fade.
-            if (excess >= L && m == target - o && o + m - 1 >= L)
+            if (excess >= L && m == target - o && o + m - 1 >= longestPeriod)
                 --m;
             if (m == 0 && !moved)
                 m = std::min<int64_t>(N - p, target - o);  // nothing to drop from: what is left

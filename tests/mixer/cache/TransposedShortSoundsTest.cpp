@@ -77,7 +77,7 @@ struct Tempos
 
 struct Worst
 {
-    double heard = 1.0, step = 0.0;
+    double heard = 2.0, step = 0.0;
     std::string heardAt, stepAt;
 };
 

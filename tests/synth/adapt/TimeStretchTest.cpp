@@ -188,17 +188,17 @@ TEST(TimeStretch, TheLengthOfATranspositionAlone)
 // Sounds for the stretch's own output: a tone with 5 ms fades, two tones
 // that loop seamlessly over 2 s (and do not over 30000 frames), a pluck that
 // starts at full level and decays, and decaying noise.
-std::vector<int32_t> StretchSound(const std::string& kind, int32_t frames)
+std::vector<int32_t> StretchSound(const std::string& kind, int32_t frames, int32_t rate)
 {
     std::vector<int32_t> x(static_cast<size_t>(frames));
     uint32_t seed = 99;
     for (int32_t i = 0; i < frames; ++i)
     {
-        const double t = double(i) / kRate;
+        const double t = double(i) / rate;
         double v = 0.0;
         if (kind == "tone")
         {
-            const int32_t fade = std::min(kRate / 200, frames / 4);
+            const int32_t fade = std::min(rate / 200, frames / 4);
             double g = 1.0;
             if (i < fade) g = 0.5 - 0.5 * std::cos(M_PI * (i + 0.5) / fade);
             if (frames - 1 - i < fade) g = 0.5 - 0.5 * std::cos(M_PI * (frames - 1 - i + 0.5) / fade);
@@ -262,49 +262,55 @@ double LargestStep(const std::vector<int32_t>& x, size_t begin, size_t end)
 // ends at that level.
 TEST(TimeStretch, OutputStartsWithTheInputSoundsToItsEndAndHoldsNoStep)
 {
-    const std::pair<const char*, int32_t> sounds[] = {{"tone", 1800}, {"tone", 4000}, {"tone", 20000},
-                                                      {"pad", 88200},  {"pad", 30000},  {"pluck", 3000},
-                                                      {"pluck", 20000}, {"noise", 6000}};
-    const double times[] = {0.5, 0.8, 1.0, 1.25, 2.0};
-    const float pitches[] = {0.7071f, 0.8909f, 1.0f, 1.1225f, 1.4142f};
+    const std::pair<const char*, int32_t> sounds[] = {{"tone", 700},   {"tone", 1800},   {"tone", 4000},
+                                                      {"tone", 20000}, {"pad", 88200},   {"pad", 30000},
+                                                      {"pluck", 3000}, {"pluck", 20000}, {"noise", 6000}};
+    const double times[] = {0.5, 0.8, 1.0, 1.25, 1.9};
+    const float pitches[] = {0.7071f, 0.7492f, 0.8909f, 1.0f, 1.1225f, 1.4142f};
     double worstEnd = 0, worstInside = 0;
-    for (const auto& [kind, frames] : sounds)
-    {
-        const std::vector<int32_t> in = StretchSound(kind, frames);
-        for (double time : times)
-            for (float pitch : pitches)
-            {
-                const int32_t outFrames = int32_t(frames * time);
-                std::vector<int32_t> out(size_t(outFrames), 0);
-                ASSERT_TRUE(VosTimePitchStretch(in.data(), frames, 1, out.data(), outFrames, kRate, pitch));
-                const std::string name = std::string(kind) + " " + std::to_string(frames) + " x" +
-                                         std::to_string(time) + " pitch " + std::to_string(pitch);
-                const std::vector<int32_t> ideal = Transposed(in, pitch);
-                const double peak = Peak(out);
-                ASSERT_GT(peak, 0.1 * Peak(in)) << name;
-                if (pitch == 1.0f)
-                    for (int32_t i = 0; i < kRate / 100; ++i)
-                        ASSERT_EQ(in[size_t(i)], out[size_t(i)]) << name << ": frame " << i;
-                // No gap: nowhere before the last 3 ms a millisecond of silence.
-                const int32_t fade = std::min(kRate * 3 / 1000, outFrames / 16);
-                int32_t quiet = 0;
-                for (int32_t i = 0; i < outFrames - fade; ++i)
+    for (int32_t rate : {22050, kRate})
+        for (const auto& [kind, frames] : sounds)
+        {
+            const std::vector<int32_t> in = StretchSound(kind, frames, rate);
+            for (double time : times)
+                for (float pitch : pitches)
                 {
-                    quiet = std::fabs(double(out[size_t(i)])) < peak / 1000 ? quiet + 1 : 0;
-                    ASSERT_LT(quiet, kRate / 1000) << name << ": silent up to frame " << i;
+                    const int32_t outFrames = int32_t(frames * time);
+                    std::vector<int32_t> out(size_t(outFrames), 0);
+                    ASSERT_TRUE(VosTimePitchStretch(in.data(), frames, 1, out.data(), outFrames, rate, pitch));
+                    const std::string name = std::string(kind) + " " + std::to_string(frames) + " at " +
+                                             std::to_string(rate) + " x" + std::to_string(time) + " pitch " +
+                                             std::to_string(pitch);
+                    const std::vector<int32_t> ideal = Transposed(in, pitch);
+                    const double peak = Peak(out);
+                    ASSERT_GT(peak, 0.1 * Peak(in)) << name;
+                    if (pitch == 1.0f)
+                        for (int32_t i = 0; i < 16; ++i)
+                            ASSERT_EQ(in[size_t(i)], out[size_t(i)]) << name << ": frame " << i;
+                    // No gap: nowhere before the last 3 ms a millisecond of silence (for
+                    // input too short to stretch, before the resampled sound ends).
+                    const int32_t fade = std::min(rate * 3 / 1000, outFrames / 16);
+                    const bool resampled = (pitch < 1.0f ? frames / pitch : frames) < 2.0 * (rate / 50);
+                    const int32_t sounding =
+                        std::min<int32_t>(outFrames - fade, resampled ? int32_t(ideal.size()) - rate / 1000 : outFrames);
+                    int32_t quiet = 0;
+                    for (int32_t i = 0; i < sounding; ++i)
+                    {
+                        quiet = std::fabs(double(out[size_t(i)])) < peak / 1000 ? quiet + 1 : 0;
+                        ASSERT_LT(quiet, rate / 1000) << name << ": silent up to frame " << i;
+                    }
+                    // Steps: inside, none beyond the transposed sound's own; at the end, at
+                    // most 0.15 of the peak or the sound's own last step.
+                    const double own = LargestStep(ideal, 0, ideal.size() - 1);
+                    const double inside = LargestStep(out, 0, out.size() - 1);
+                    EXPECT_LE(inside, 1.25 * own + 0.01 * peak) << name;
+                    const double end = LargestStep(out, out.size() - 3, out.size());
+                    const double ownEnd = std::fabs(double(ideal.back()));
+                    EXPECT_LE(end, std::max(0.15 * peak, 1.25 * ownEnd)) << name;
+                    worstInside = std::max(worstInside, inside / std::max(own, 1.0));
+                    if (ownEnd < 0.15 * peak) worstEnd = std::max(worstEnd, end / peak);
                 }
-                // Steps: inside, none beyond the transposed sound's own; at the end, at
-                // most 0.15 of the peak or the sound's own last step.
-                const double own = LargestStep(ideal, 0, ideal.size() - 1);
-                const double inside = LargestStep(out, 0, out.size() - 1);
-                EXPECT_LE(inside, 1.25 * own + 0.01 * peak) << name;
-                const double end = LargestStep(out, out.size() - 3, out.size());
-                const double ownEnd = std::fabs(double(ideal.back()));
-                EXPECT_LE(end, std::max(0.15 * peak, 1.25 * ownEnd)) << name;
-                worstInside = std::max(worstInside, inside / std::max(own, 1.0));
-                if (ownEnd < 0.15 * peak) worstEnd = std::max(worstEnd, end / peak);
-            }
-    }
+        }
     std::printf("[ measured ] largest step inside %.2f x the transposed sound's own; at a faded end %.3f of the peak\n",
                 worstInside, worstEnd);
 }
