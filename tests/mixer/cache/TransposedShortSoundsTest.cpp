@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -60,13 +61,23 @@ std::vector<double> ShortSound(const std::string& kind, int32_t frames, int32_t 
     return x;
 }
 
-// The loudest |x| of [begin, end) of a sound (silence outside it).
-double Loudest(const std::vector<double>& x, double begin, double end)
+// m[i]: the loudest |x| of [i, i + width), for i up to length (silence after x).
+std::vector<double> ForwardLoudest(const std::vector<double>& x, int64_t width, int64_t length)
 {
-    double peak = 0.0;
-    const int64_t last = std::min<int64_t>(int64_t(std::ceil(end)), int64_t(x.size()));
-    for (int64_t i = std::max<int64_t>(0, int64_t(begin)); i < last; ++i) peak = std::max(peak, std::fabs(x[size_t(i)]));
-    return peak;
+    std::vector<double> m(size_t(std::max<int64_t>(length, 0)), 0.0);
+    std::deque<int64_t> window;  // indices of falling |x|
+    const int64_t n = int64_t(x.size());
+    for (int64_t i = std::min(length, n) - 1 + width; i >= 0; --i)
+    {
+        if (i < n)
+        {
+            while (!window.empty() && std::fabs(x[size_t(window.back())]) <= std::fabs(x[size_t(i)])) window.pop_back();
+            window.push_back(i);
+        }
+        while (!window.empty() && window.front() >= i + width) window.pop_front();
+        if (i < length) m[size_t(i)] = window.empty() ? 0.0 : std::fabs(x[size_t(window.front())]);
+    }
+    return m;
 }
 
 struct Tempos
@@ -130,7 +141,8 @@ TEST_F(TransposedShortSounds, AreHeardForTheirLengthUpToTheirBarsAndEndWithoutAC
                     const std::vector<double> x = ShortSound(kind, frames, rate);
                     const std::string path =
                         Write(std::string(kind) + std::to_string(frames) + "_" + std::to_string(rate) + ".wav", x, rate);
-                    const double peakIn = Loudest(x, 0, frames);
+                    double peakIn = 0.0;
+                    for (double v : x) peakIn = std::max(peakIn, std::fabs(v));
                     for (int32_t shift = -6; shift <= 6; ++shift)
                     {
                         const float pitch = std::pow(2.0f, float(shift) / 12.0f);
@@ -165,14 +177,18 @@ TEST_F(TransposedShortSounds, AreHeardForTheirLengthUpToTheirBarsAndEndWithoutAC
                         // Heard as a listener would: wherever the sound, mapped onto the
                         // length it takes, is above -26 dB of its peak (the loudest of the
                         // next 2 ms), the entry must sound above -34 dB.
-                        const double window = rate / 500.0;
+                        const int64_t window = rate / 500;
                         const double scale = frames / stretch;
+                        const std::vector<double> sound =
+                            ForwardLoudest(x, int64_t(std::ceil(window * scale)), frames);
+                        const std::vector<double> entry = ForwardLoudest(y, window, sounding);
                         int64_t audible = 0, heard = 0;
                         for (int64_t t = 0; t < sounding; ++t)
                         {
-                            if (Loudest(x, t * scale, (t + window) * scale) < 0.05 * peakIn) continue;
+                            if (sound[size_t(std::min<int64_t>(int64_t(t * scale), frames - 1))] < 0.05 * peakIn)
+                                continue;
                             ++audible;
-                            heard += Loudest(y, double(t), t + window) >= 0.02 * peakIn ? 1 : 0;
+                            heard += entry[size_t(t)] >= 0.02 * peakIn ? 1 : 0;
                         }
                         const double fraction = audible ? double(heard) / audible : 1.0;
                         EXPECT_GE(fraction, 0.95) << name << ": " << heard << " of " << audible << " frames heard";
