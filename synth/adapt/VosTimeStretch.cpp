@@ -62,19 +62,26 @@ inline int32_t Mix(int32_t a, int32_t weightA, int32_t b, int32_t weightB)
 // A cut end fades out over a few milliseconds: long enough that the last
 // frames hold no step, short enough that little of the sound is lost.
 constexpr int32_t kFadeMs = 3;
-// At or below one step of 16-bit audio (in 8.24) a sample counts as silence.
-constexpr int32_t kSilence = 512;
 
-// Whether any of count samples (every stride-th) is louder than silence.
-bool Audible(const int32_t* samples, int64_t count, int32_t stride)
+double Loudest(const int32_t* samples, int64_t count, int32_t stride)
 {
+    double peak = 0.0;
     for (int64_t i = 0; i < count; ++i)
-    {
-        const int32_t v = samples[i * stride];
-        if (v > kSilence || v < -kSilence)
-            return true;
-    }
-    return false;
+        peak = std::max(peak, std::fabs(static_cast<double>(samples[i * stride])));
+    return peak;
+}
+
+// Whether a sound whose end was cut off stops louder than it ends by itself
+// (its last millisecond against the sound's own last millisecond): then the
+// stop is a click and it is faded. A sound that stops where it would end
+// anyway (in silence, a decay, a loop's own last level) keeps its end.
+bool EndsInAClick(const int32_t* made, int64_t madeCount, const int32_t* sound, int64_t soundCount, int32_t stride,
+                  int32_t sampleRate)
+{
+    const int64_t window = std::max(1, sampleRate / 1000);
+    const int64_t last = std::min(window, madeCount), own = std::min(window, soundCount);
+    return Loudest(made + (madeCount - last) * stride, last, stride) >
+           1.25 * Loudest(sound + (soundCount - own) * stride, own, stride) + 0.02 * Loudest(sound, soundCount, stride);
 }
 
 // The last fade of frames frames (channels interleaved) fall to silence along
@@ -100,9 +107,9 @@ int32_t ResampledFrames(int32_t inputFrames, double pitch)
 
 // Pitch by linear interpolation alone, for input too short to stretch: the
 // sound keeps its shape and takes input / pitch frames, cut or padded with
-// silence to the output length. Answers whether it cut sound off.
+// silence to the output length. Answers whether the cut left a click.
 bool ResampleOnly(const int32_t* input, int32_t inputFrames, int32_t channels, int32_t* output, int32_t outputFrames,
-                  double pitch)
+                  double pitch, int32_t sampleRate)
 {
     const int32_t frames = std::min(outputFrames, ResampledFrames(inputFrames, pitch));
     for (int32_t j = 0; j < outputFrames; ++j)
@@ -120,9 +127,12 @@ bool ResampleOnly(const int32_t* input, int32_t inputFrames, int32_t channels, i
             }
             output[static_cast<size_t>(j) * channels + c] = v;
         }
-    // The input after the last frame the output read from.
-    const int64_t used = std::min<int64_t>(inputFrames, static_cast<int64_t>((frames - 1) * pitch) + 1);
-    return Audible(input + used * channels, (inputFrames - used) * channels, 1);
+    if (frames >= ResampledFrames(inputFrames, pitch))
+        return false;
+    for (int32_t c = 0; c < channels; ++c)
+        if (EndsInAClick(output + c, frames, input + c, inputFrames, channels, sampleRate))
+            return true;
+    return false;
 }
 
 int32_t ToFixed24(double v)
@@ -284,7 +294,7 @@ bool VosTimePitchStretch(const int32_t* input, int32_t inputFrames, int32_t chan
     const double stageFrames = pitchRatio < 1.0f ? inputFrames / static_cast<double>(pitchRatio) : inputFrames;
     if (stageFrames < 2.0 * longest)
     {
-        if (ResampleOnly(input, inputFrames, channels, output, outputFrames, pitchRatio))
+        if (ResampleOnly(input, inputFrames, channels, output, outputFrames, pitchRatio, sampleRate))
             FadeOut(output, outputFrames, channels, sampleRate);
         return true;
     }
@@ -314,7 +324,7 @@ bool VosTimePitchStretch(const int32_t* input, int32_t inputFrames, int32_t chan
     }
 
     int32_t* results[2] = {};
-    bool cut = false;  // the stretch ended before the sound did
+    bool cut = false;  // the stretch cut the sound's end off, leaving a click
     for (int32_t c = 0; c < channels; ++c)
     {
         int32_t* a = buffers[2 * c] + longest;
@@ -324,7 +334,7 @@ bool VosTimePitchStretch(const int32_t* input, int32_t inputFrames, int32_t chan
         if (pitch == kOne)
         {
             const Stretched made = Stretch(a, inputFrames, b, outputFrames, shortest, longest, time);
-            cut = cut || Audible(a + inputFrames - made.unused, made.unused, 1);
+            cut = cut || (made.unused > 0 && EndsInAClick(b, made.written, a, inputFrames, 1, sampleRate));
             results[c] = b;
         }
         else if (pitch < kOne)
@@ -335,19 +345,24 @@ bool VosTimePitchStretch(const int32_t* input, int32_t inputFrames, int32_t chan
                                                                                 capacity, static_cast<int32_t>(inputFrames / pitchRatio)));
             std::memset(a, 0, static_cast<size_t>(capacity) * sizeof(int32_t));
             const Stretched made = Stretch(b, resampled, a, outputFrames, shortest, longest, stretch);
-            cut = cut || Audible(b + resampled - made.unused, made.unused, 1);
+            cut = cut || (made.unused > 0 && EndsInAClick(a, made.written, b, resampled, 1, sampleRate));
             results[c] = a;
         }
         else
         {
-            // Stretched to what the resampling by P takes for the output's every frame.
-            const int32_t stretchedFrames = static_cast<int32_t>(std::min<double>(
-                capacity + longest, std::ceil(static_cast<double>(outputFrames) * pitchRatio) + 2.0));
+            // Stretched to what the resampling by P reads for the output's frames.
+            const double last = static_cast<double>(outputFrames) * pitch / kOne - 1.0;  // where the last frame reads
+            const int32_t stretchedFrames =
+                static_cast<int32_t>(std::min<double>(capacity + longest, std::floor(last) + 2.0));
             const Stretched made = Stretch(a, inputFrames, b, stretchedFrames, shortest, longest, stretch);
-            cut = cut || Audible(a + inputFrames - made.unused, made.unused, 1);
+            cut = cut || (made.unused > 0 && EndsInAClick(b, made.written, a, inputFrames, 1, sampleRate));
             std::memset(a, 0, static_cast<size_t>(capacity) * sizeof(int32_t));
             KxResample resampler(1, pitch);
-            resampler.Process(b, made.written, a, std::min(capacity, outputFrames));
+            const int32_t resampled = resampler.Process(b, made.written, a, std::min(capacity, outputFrames));
+            // The resampler's last frame holds the last one it was given: read it where it falls.
+            const int32_t k = static_cast<int32_t>(last);
+            if (resampled == outputFrames && k + 1 < made.written)
+                a[outputFrames - 1] = static_cast<int32_t>(b[k] + (static_cast<double>(b[k + 1]) - b[k]) * (last - k));
             results[c] = a;
         }
     }

@@ -4,7 +4,8 @@
 // skipping whole periods of the waveform with crossfades of one period; the
 // pitch change is linear resampling, with the stretch restoring the length.
 // The output starts with the input's start and fills its length; where it
-// ends before the sound does, its last few milliseconds fade out.
+// stops before the sound does and louder than the sound ends by itself, its
+// last few milliseconds fade out.
 //
 // Threads: any but the audio thread. VosTimePitchStretch allocates its working
 // buffers; both cost (longest - shortest + 1) x longest operations per period
@@ -32,11 +33,13 @@ int32_t VosTimeStretch(const int32_t* input, int32_t inputSamples, int32_t* outp
 // Periods between rate / 100 and rate / 50 frames. Input shorter than two
 // longest periods (after a pitch fall lengthens it) is only resampled by
 // pitchRatio: it takes VosTimePitchLength frames of the output, cut or
-// followed by silence. Where the output ends before the sound (the stretch's
-// last period, or a cut of the resampled sound), its last 3 ms (at most a
-// sixteenth of it) fade out. False, with the output untouched, when an
-// argument is outside the bounds above or a working buffer cannot be
-// allocated. Allocates.
+// followed by silence. Where the output stops before the sound (within the
+// stretch's last period, or where it cuts the resampled sound) and its last
+// millisecond is louder than the sound's own, its last 3 ms (at most a
+// sixteenth of it) fade out to 0; a sound that stops where it would end anyway
+// (silence, a decay, a loop's own level) keeps its end. False, with the
+// output untouched, when an argument is outside the bounds above or a working
+// buffer cannot be allocated. Allocates.
 bool VosTimePitchStretch(const int32_t* input, int32_t inputFrames, int32_t channels, int32_t* output,
                          int32_t outputFrames, int32_t sampleRate, float pitchRatio);
 

@@ -129,19 +129,18 @@ struct ShortCase
     int32_t inputFrames, channels, outputFrames;
     float pitch;
     int32_t sounding;  // frames the resampled input takes; silence after them
-    int32_t faded;     // frames at the end that fade out where the output cuts the sound
 };
 
 // Input shorter than two longest periods (1764 frames at 44.1 kHz, after a
 // pitch fall lengthens it) is only resampled: frame j is the input at j x
-// pitch, for inputFrames / pitch frames of the output. An output too short
-// for them ends in a fade (3 ms, at most a sixteenth of it) to 0.
+// pitch, for inputFrames / pitch frames of the output, cut or followed by
+// silence. A rising ramp cut lower than its own end is not faded.
 TEST(TimeStretch, ShortInputIsResampledToThePitch)
 {
     const ShortCase cases[] = {
-        {300, 1, 300, 2.0f, 150, 0},     {300, 2, 300, 2.0f, 150, 0},  {300, 1, 300, 0.5f, 300, 18},
-        {512, 1, 512, 0.8909f, 512, 32}, {1, 1, 1, 1.4142f, 1, 0},     {2, 2, 2, 0.7071f, 2, 1},
-        {1200, 1, 1000, 0.7071f, 1000, 62}, {1200, 2, 1000, 0.7071f, 1000, 62},
+        {300, 1, 300, 2.0f, 150},   {300, 2, 300, 2.0f, 150}, {300, 1, 300, 0.5f, 300},
+        {512, 1, 512, 0.8909f, 512}, {1, 1, 1, 1.4142f, 1},    {2, 2, 2, 0.7071f, 2},
+        {1200, 1, 1000, 0.7071f, 1000},
     };
     for (const auto& c : cases)
     {
@@ -155,14 +154,70 @@ TEST(TimeStretch, ShortInputIsResampledToThePitch)
             {
                 const double at = j * double(c.pitch);
                 const int32_t want = j < c.sounding ? int32_t(1000 + 10 * at + 5 * ch) : 0;
-                const int32_t got = out[size_t(j) * c.channels + ch];
-                if (j < c.outputFrames - c.faded)
-                    ASSERT_NEAR(want, got, j + 1 == c.sounding ? 10 : 1)
-                        << c.inputFrames << " frames, pitch " << c.pitch << ", frame " << j;
-                else
-                    ASSERT_TRUE(got >= 0 && got < want && (j + 1 < c.outputFrames || got == 0))
-                        << c.inputFrames << " frames, pitch " << c.pitch << ", faded frame " << j << ": " << got;
+                ASSERT_NEAR(want, out[size_t(j) * c.channels + ch], j + 1 == c.sounding ? 10 : 1)
+                    << c.inputFrames << " frames, pitch " << c.pitch << ", frame " << j;
             }
+    }
+}
+
+// A resampled sound cut where it would end in a click (a tone at full level
+// lowered into its own length) fades out over its last 3 ms, at most a
+// sixteenth of it, to 0; given its whole length it keeps its own end.
+TEST(TimeStretch, ACutThatWouldClickFadesOut)
+{
+    struct Case
+    {
+        int32_t inputFrames, outputFrames;
+        float pitch;
+        int32_t faded;
+    } cases[] = {{1000, 1000, 0.7071f, 62}, {1000, 1415, 0.7071f, 0}, {1000, 2000, 0.7071f, 0},
+                 {1500, 1600, 0.8909f, 100}, {200, 200, 0.5f, 12}};
+    for (const Case& c : cases)
+    {
+        std::vector<int32_t> in(size_t(c.inputFrames));
+        for (int32_t i = 0; i < c.inputFrames; ++i)
+        {
+            const double g = std::min(1.0, (c.inputFrames - 1 - i) / 100.0);  // to 0 at its last frame
+            in[size_t(i)] = int32_t(0.5 * g * 16777216.0 * std::sin(2 * M_PI * 1000.0 * i / kRate));
+        }
+        std::vector<int32_t> plain(size_t(c.outputFrames)), out(size_t(c.outputFrames));
+        for (int32_t j = 0; j < c.outputFrames; ++j)
+        {
+            const double at = j * double(c.pitch);
+            const int32_t k = std::min(int32_t(at), c.inputFrames - 1);
+            const double b = k + 1 < c.inputFrames ? in[size_t(k) + 1] : 0.0;
+            plain[size_t(j)] = j < std::ceil(c.inputFrames / double(c.pitch)) ? int32_t(in[size_t(k)] + (b - in[size_t(k)]) * (at - k)) : 0;
+        }
+        ASSERT_TRUE(VosTimePitchStretch(in.data(), c.inputFrames, 1, out.data(), c.outputFrames, kRate, c.pitch));
+        for (int32_t j = 0; j < c.outputFrames - c.faded; ++j)
+            ASSERT_NEAR(plain[size_t(j)], out[size_t(j)], 1) << c.inputFrames << " into " << c.outputFrames << ", frame " << j;
+        for (int32_t j = c.outputFrames - c.faded; j < c.outputFrames; ++j)
+            ASSERT_LE(std::abs(out[size_t(j)]), std::abs(plain[size_t(j)])) << c.inputFrames << " into " << c.outputFrames
+                                                                             << ", faded frame " << j;
+        if (c.faded)
+        {
+            EXPECT_EQ(0, out.back());
+            EXPECT_LT(std::abs(out[out.size() - 2]), 16777216 / 100);
+        }
+    }
+}
+
+// A loop a frame longer than its bars (what a 22.05 kHz loop decodes to at
+// 44.1 kHz) keeps its own start and end: it loses only its last frame, with no
+// fade in or out.
+TEST(TimeStretch, ALoopAFrameTooLongLosesOnlyItsLastFrame)
+{
+    for (int32_t frames : {88200, 105840})
+    {
+        std::vector<int32_t> in(size_t(frames) + 1);
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            const double t = double(i) / kRate;
+            in[i] = int32_t(16777216.0 * (0.3 * std::sin(2 * M_PI * 220.0 * t) + 0.2 * std::sin(2 * M_PI * 330.0 * t)));
+        }
+        std::vector<int32_t> out(size_t(frames), 0);
+        ASSERT_TRUE(VosTimePitchStretch(in.data(), frames + 1, 1, out.data(), frames, kRate, 1.0f));
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), in.begin())) << frames;
     }
 }
 
@@ -300,13 +355,15 @@ TEST(TimeStretch, OutputStartsWithTheInputSoundsToItsEndAndHoldsNoStep)
                         ASSERT_LT(quiet, rate / 1000) << name << ": silent up to frame " << i;
                     }
                     // Steps: inside, none beyond the transposed sound's own; at the end, at
-                    // most 0.15 of the peak or the sound's own last step.
+                    // most 0.15 of the peak or the level the sound itself ends at (its
+                    // last millisecond).
                     const double own = LargestStep(ideal, 0, ideal.size() - 1);
                     const double inside = LargestStep(out, 0, out.size() - 1);
                     EXPECT_LE(inside, 1.25 * own + 0.01 * peak) << name;
-                    const double end = LargestStep(out, out.size() - 3, out.size());
-                    const double ownEnd = std::fabs(double(ideal.back()));
-                    EXPECT_LE(end, std::max(0.15 * peak, 1.25 * ownEnd)) << name;
+                    const double end = LargestStep(out, out.size() - 2, out.size());
+                    const double ownEnd =
+                        Peak(std::vector<int32_t>(in.end() - std::min<int32_t>(frames, rate / 1000), in.end()));
+                    EXPECT_LE(end, std::max(0.15 * peak, 1.25 * ownEnd + 0.02 * Peak(in))) << name;
                     worstInside = std::max(worstInside, inside / std::max(own, 1.0));
                     if (ownEnd < 0.15 * peak) worstEnd = std::max(worstEnd, end / peak);
                 }
