@@ -27,6 +27,12 @@ else()
 endif()
 function(gemvane_test_program t)
   target_compile_options(${t} PRIVATE ${GEMVANE_WARNINGS} ${GEMVANE_TEST_CODE_FLAGS})
+  # A case past its bound ends the program, named (GEMVANE_CASE_SECONDS, set
+  # by CTest where a test runs several suites).
+  # Outside the unity batches, so that the batches stay as they were.
+  target_sources(${t} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common/CaseTimeLimit.cpp)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/common/CaseTimeLimit.cpp PROPERTIES
+    SKIP_UNITY_BUILD_INCLUSION ON)
   if(NOT GEMVANE_NO_PCH)
     if(NOT TARGET gemvane_test_pch)
       add_executable(gemvane_test_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)

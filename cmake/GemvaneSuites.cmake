@@ -42,7 +42,9 @@ macro(suites_flush)
     endif()
     list(TRANSFORM group APPEND ".*")
     list(JOIN group ":" filter)
-    # The time limit is per case, as when each case ran alone, up to 30 minutes.
+    # The time limit is per case, as when each case ran alone, up to 30 minutes
+    # for the group; each case keeps its own bound too (tests/common/CaseTimeLimit.cpp),
+    # so one that hangs fails, named, within it.
     math(EXPR timeout "${SUITES_TIMEOUT} * ${group_cases}")
     if(timeout GREATER 1800)
       set(timeout 1800)
@@ -50,7 +52,7 @@ macro(suites_flush)
     string(APPEND content
       "add_test([==[${name}]==] [==[${SUITES_EXE}]==] [==[--gtest_filter=${filter}]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${SUITES_DIR}]==]"
-      " TIMEOUT ${timeout} ${SUITES_PROPS})\n")
+      " TIMEOUT ${timeout} ENVIRONMENT GEMVANE_CASE_SECONDS=${SUITES_TIMEOUT} ${SUITES_PROPS})\n")
     set(group "")
     set(group_cases 0)
   endif()

@@ -10,6 +10,7 @@
 #include <string>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <climits>
 #include <ctime>
@@ -86,47 +87,109 @@ std::string KxSafeFileNumbered(const std::string& target, int n)
 }
 
 // The temporaries of the writes in progress, for a terminating signal to
-// remove: a slot is free (0), being filled (1) or names a live file (2).
-// The handler reads only live slots, with atomics that need no lock.
+// remove. A slot is free, busy (its writer is making, naming or renaming its
+// file) or live (it names a file of this process). A writer holds the
+// terminating signals off its own thread while its slot is busy, so a handler
+// running elsewhere waits for the slot to settle and one running on the
+// writer's thread finds it settled: no file is made, renamed or removed
+// unseen. The handler reads the slots with atomics that need no lock.
 constexpr int kLiveSlots = 64;
+enum SlotState : int { kSlotFree = 0, kSlotBusy = 1, kSlotLive = 2 };
 struct LiveTemporary
 {
-    std::atomic<int> state{0};
+    std::atomic<int> state{kSlotFree};
+    pid_t owner = 0;  // a child made by fork leaves its parent's files alone
     char path[PATH_MAX];
 };
 LiveTemporary g_live[kLiveSlots];
+// Set by the handler before it looks at the slots: a write starting after
+// that is refused, since the handler may have passed its slot already.
+std::atomic<bool> g_ending{false};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler sets the end");
 
-// The slot now naming path, or -1 when none is free or the name is too long
-// (such a file is left for the stale-file sweep of the next write).
-int RememberLive(const std::string& path)
+sigset_t TerminationSignals()
 {
-    if (path.size() >= PATH_MAX)
-        return -1;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+// The terminating signals held off this thread for a scope (they are
+// delivered when it ends).
+class TerminationHeldOff
+{
+public:
+    TerminationHeldOff()
+    {
+        const sigset_t set = TerminationSignals();
+        pthread_sigmask(SIG_BLOCK, &set, &m_before);
+    }
+    ~TerminationHeldOff() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
+    TerminationHeldOff(const TerminationHeldOff&) = delete;
+    TerminationHeldOff& operator=(const TerminationHeldOff&) = delete;
+
+private:
+    sigset_t m_before;
+};
+
+// A busy slot for a file about to be made, or -1 when none is free or the
+// process is ending. Only with the terminating signals held off.
+int ClaimSlot()
+{
     for (int i = 0; i < kLiveSlots; ++i) {
-        int expected = 0;
-        if (!g_live[i].state.compare_exchange_strong(expected, 1))
+        int expected = kSlotFree;
+        if (!g_live[i].state.compare_exchange_strong(expected, kSlotBusy))
             continue;
-        std::memcpy(g_live[i].path, path.c_str(), path.size() + 1);
-        g_live[i].state.store(2);
+        if (g_ending.load()) {
+            g_live[i].state.store(kSlotFree);
+            return -1;
+        }
         return i;
     }
     return -1;
 }
 
-void ForgetLive(int& slot)
+// The busy slot now names the live file at path.
+void MarkLive(int slot, const std::string& path)
+{
+    std::memcpy(g_live[slot].path, path.c_str(), path.size() + 1);
+    g_live[slot].owner = getpid();
+    g_live[slot].state.store(kSlotLive);
+}
+
+void FreeSlot(int& slot)
 {
     if (slot >= 0)
-        g_live[slot].state.store(0);
+        g_live[slot].state.store(kSlotFree);
     slot = -1;
 }
 
 extern "C" void KxRemoveTemporariesAndEnd(int signalNumber)
 {
-    for (LiveTemporary& live : g_live)
-        if (live.state.load() == 2)
+    g_ending.store(true);
+    const pid_t self = getpid();
+    // A busy slot settles within a rename; a writer stuck longer (a hung
+    // file system) is not waited for past about two seconds in all.
+    int steps = 2000;
+    const struct timespec step = {0, 1000000};
+    for (LiveTemporary& live : g_live) {
+        while (live.state.load() == kSlotBusy && steps > 0) {
+            nanosleep(&step, nullptr);
+            --steps;
+        }
+        if (live.state.load() == kSlotLive && live.owner == self)
             unlink(live.path);
-    signal(signalNumber, SIG_DFL);
+    }
+    struct sigaction action{};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signalNumber, &action, nullptr);
+    // Delivered once this handler returns (the signal is blocked in it):
+    // the process ends as the signal would have ended it.
     raise(signalNumber);
 }
 
@@ -141,11 +204,10 @@ void KxRemoveTemporariesOnTermination()
             continue;
         struct sigaction action{};
         action.sa_handler = &KxRemoveTemporariesAndEnd;
-        sigemptyset(&action.sa_mask);
-        sigaddset(&action.sa_mask, SIGTERM);
-        sigaddset(&action.sa_mask, SIGINT);
-        sigaddset(&action.sa_mask, SIGHUP);
-        action.sa_flags = SA_RESETHAND;
+        action.sa_mask = TerminationSignals();
+        // No SA_RESETHAND: a second signal during the removal runs the
+        // handler again (on another thread) instead of ending the process
+        // before the files are gone.
         sigaction(signalNumber, &action, nullptr);
     }
 }
@@ -201,16 +263,27 @@ int32_t KxSafeFile::Open(const std::string& target)
     KxSafeFileRemoveStale(target);
     // The file is made under a "making" name, locked, and only then takes its
     // "saving" name: a "saving" temporary that nobody holds is stale at any
-    // age. The lock is held until the file is renamed or removed.
+    // age. The lock is held until the file is renamed or removed. The
+    // terminating signals wait until the file is in its slot (or gone).
+    TerminationHeldOff heldOff;
+    // A name too long for a slot cannot be opened either.
+    int slot = target.size() + sizeof kSavingMark + 6 < PATH_MAX ? ClaimSlot() : -1;
+    if (slot < 0 && g_ending.load()) {
+        m_error = EINTR;
+        return kFailed;
+    }
+    const auto fail = [&](int error) {
+        m_error = error;
+        FreeSlot(slot);
+        return kFailed;
+    };
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
         std::string making = target + kMakingMark + "XXXXXX";
         fd = mkostemp(&making[0], O_CLOEXEC);
-        if (fd < 0) {
-            m_error = errno;
-            return kFailed;
-        }
+        if (fd < 0)
+            return fail(errno);
         temporary = target + kSavingMark + making.substr(making.size() - 6);
         // Where locks are not kept, a sweeper cannot take one either.
         flock(fd, LOCK_EX | LOCK_NB);
@@ -219,26 +292,24 @@ int32_t KxSafeFile::Open(const std::string& target)
             unlink(making.c_str());
             close(fd);
             fd = -1;
-            if (placed != EEXIST) {
-                m_error = placed;
-                return kFailed;
-            }
+            if (placed != EEXIST)
+                return fail(placed);
         }
     }
-    if (fd < 0) {
-        m_error = EEXIST;
-        return kFailed;
-    }
+    if (fd < 0)
+        return fail(EEXIST);
     m_file = fdopen(fd, "w+b");
     if (!m_file) {
-        m_error = errno;
+        const int error = errno;
         unlink(temporary.c_str());
         close(fd);
-        return kFailed;
+        return fail(error);
     }
     m_target = target;
     m_temporary = temporary;
-    m_liveSlot = RememberLive(temporary);
+    if (slot >= 0)
+        MarkLive(slot, temporary);
+    m_liveSlot = slot;
     m_failed = false;
     return kOk;
 }
@@ -270,50 +341,61 @@ int32_t KxSafeFile::Commit()
     bool ok = !m_failed && step(std::ferror(m_file) == 0) && step(std::fflush(m_file) == 0);
     const int fd = fileno(m_file);
     ok = ok && step(fchmod(fd, m_mode) == 0) && step(fsync(fd) == 0);
-    // The file stays open (and locked) until it has its name or is gone.
-    const auto finish = [this](int32_t result) {
-        if (result != kOk)
-            unlink(m_temporary.c_str());
-        m_temporary.clear();
-        ForgetLive(m_liveSlot);
-        // Flushed and synced already: nothing is left for the close to lose.
-        std::fclose(m_file);
-        m_file = nullptr;
-        return result;
-    };
-    // Checked again: the target may have become a link or a folder meanwhile.
-    struct stat existing;
-    if (ok && !m_keepExisting && lstat(m_target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
-        return finish(kNotRegular);
-    if (ok && m_keepExisting) {
-        int error = EEXIST;
-        for (int n = 1; n < 100 && error == EEXIST; ++n) {
-            const std::string name = n == 1 ? m_target : KxSafeFileNumbered(m_target, n);
-            error = KxSafeFilePlaceNew(m_temporary, name);
-            if (error == 0)
-                m_target = name;
+    // The file stays open (and locked) until it has its name or is gone; the
+    // terminating signals wait until then, so a handler never removes a
+    // name that now belongs to the target.
+    const int32_t result = [&] {
+        TerminationHeldOff heldOff;
+        if (m_liveSlot >= 0)
+            g_live[m_liveSlot].state.store(kSlotBusy);
+        const auto finish = [this](int32_t placed) {
+            if (placed != kOk)
+                unlink(m_temporary.c_str());
+            m_temporary.clear();
+            FreeSlot(m_liveSlot);
+            // Flushed and synced already: nothing is left for the close to lose.
+            std::fclose(m_file);
+            m_file = nullptr;
+            return placed;
+        };
+        // Checked again: the target may have become a link or a folder meanwhile.
+        struct stat existing;
+        if (ok && !m_keepExisting && lstat(m_target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+            return finish(kNotRegular);
+        if (ok && m_keepExisting) {
+            int error = EEXIST;
+            for (int n = 1; n < 100 && error == EEXIST; ++n) {
+                const std::string name = n == 1 ? m_target : KxSafeFileNumbered(m_target, n);
+                error = KxSafeFilePlaceNew(m_temporary, name);
+                if (error == 0)
+                    m_target = name;
+            }
+            ok = error == 0;
+            if (!ok && m_error == 0)
+                m_error = error;
+        } else {
+            ok = ok && step(rename(m_temporary.c_str(), m_target.c_str()) == 0);
         }
-        ok = error == 0;
-        if (!ok && m_error == 0)
-            m_error = error;
-    } else {
-        ok = ok && step(rename(m_temporary.c_str(), m_target.c_str()) == 0);
-    }
-    if (!ok)
-        return finish(kFailed);
-    finish(kOk);
-    SyncFolder(m_target);
-    return kOk;
+        return finish(ok ? kOk : kFailed);
+    }();
+    if (result == kOk)
+        SyncFolder(m_target);
+    return result;
 }
 
 void KxSafeFile::Abandon()
 {
+    if (!m_file && m_temporary.empty() && m_liveSlot < 0)
+        return;
+    TerminationHeldOff heldOff;
+    if (m_liveSlot >= 0)
+        g_live[m_liveSlot].state.store(kSlotBusy);
     // Removed while still held, so no sweeper ever sees it unheld.
     if (!m_temporary.empty()) {
         unlink(m_temporary.c_str());
         m_temporary.clear();
     }
-    ForgetLive(m_liveSlot);
+    FreeSlot(m_liveSlot);
     if (m_file) {
         std::fclose(m_file);
         m_file = nullptr;

@@ -88,10 +88,13 @@ int32_t KxSafeWriteFile(const std::string& target, const void* bytes, size_t len
 // write. A handler the host process installed is left alone. Program set-up.
 void KxIgnoreFileSizeSignal();
 
-// Program set-up of a program (never of a library a host may unload): a
-// SIGTERM, SIGINT or SIGHUP first removes the temporary files of the writes
-// in progress, then ends the process as the signal would have (the targets
-// stay as they were). A signal whose handler is already set is left alone.
+// Program set-up of a program (never of a library a host may unload), as
+// early as its main: a SIGTERM, SIGINT or SIGHUP first removes the temporary
+// files of the writes in progress, then ends the process as the signal would
+// have (the targets stay as they were). A signal arriving while a writer
+// makes, names, renames or removes its file waits until that is done; a
+// write starting after it fails. A signal whose handler is already set is
+// left alone.
 void KxRemoveTemporariesOnTermination();
 
 // 0666 less the process umask. The umask is read once (from the process status,

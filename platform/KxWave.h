@@ -4,6 +4,7 @@
 // order, each with one notification on the stream's own callback thread.
 // Three backends: ALSA, a null device paced by the clock, and an offline
 // device that hands buffers back at once (optionally capturing to WAV).
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,6 +63,13 @@ const char* BackendName(Backend b);
 // Any thread.
 void SetCapturePath(const std::string& path);
 std::string GetCapturePath();
+// Or a file the caller holds open for reading and writing (a KxSafeFile's
+// temporary, which the caller puts in place once it is complete): the
+// offline output writes the WAV file into it from its start and leaves it
+// open. It takes the place of the path while set; null switches it off. The
+// file is the output's until the device that opened it is closed. Any thread.
+void SetCaptureFile(std::FILE* file);
+std::FILE* GetCaptureFile();
 
 // What the null and offline inputs capture: a sine of that frequency and
 // amplitude (0..1 of full scale) on every channel, or silence for a frequency

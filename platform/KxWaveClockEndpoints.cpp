@@ -102,6 +102,8 @@ void PutLe16(unsigned char* p, uint32_t v) {
 // 16-bit PCM WAV written safely (KxSafeFile): the sizes are written and the
 // file put in place when the capture ends, so a capture cut short leaves the
 // target as it was; a target that is a link or a folder is not written.
+// Into a file the caller holds, the WAV file is complete (and flushed) when
+// the capture ends, and the caller puts it in place.
 class WavCapture {
 public:
     WavCapture(const std::string& path, const Format& f, uint64_t maxBytes) : m_format(f), m_maxBytes(maxBytes) {
@@ -110,11 +112,19 @@ public:
             WriteHeader();
         }
     }
+    WavCapture(std::FILE* file, const Format& f, uint64_t maxBytes)
+        : m_format(f), m_file(file), m_maxBytes(maxBytes), m_held(true) {
+        std::fseek(m_file, 0, SEEK_SET);
+        WriteHeader();
+    }
     ~WavCapture() {
         if (!m_file) return;
         std::fseek(m_file, 0, SEEK_SET);
         WriteHeader();
-        m_safe.Commit();
+        if (m_held)
+            std::fflush(m_file);
+        else
+            m_safe.Commit();
     }
     void Append(const char* data, uint32_t bytes) {
         if (!m_file) return;
@@ -148,6 +158,7 @@ private:
     std::FILE* m_file = nullptr;
     uint64_t m_dataBytes = 0;
     uint64_t m_maxBytes = 0;  // 0: up to the format's limit
+    bool m_held = false;      // the caller's file: flushed, not put in place
 };
 
 // GEMVANE_AUDIO_CAPTURE_SECONDS: how much of the start a capture keeps (a
@@ -164,7 +175,10 @@ public:
     OfflineEndpoint(const Format& f, bool capture) : m_capture(capture), m_signal(f) {
         if (!capture) {
             std::string path = GetCapturePath();
-            if (!path.empty()) m_wav = std::make_unique<WavCapture>(path, f, CaptureLimitBytes(f));
+            if (std::FILE* file = GetCaptureFile())
+                m_wav = std::make_unique<WavCapture>(file, f, CaptureLimitBytes(f));
+            else if (!path.empty())
+                m_wav = std::make_unique<WavCapture>(path, f, CaptureLimitBytes(f));
         }
     }
     uint32_t Transfer(Stream&, char* data, uint32_t bytes) override {

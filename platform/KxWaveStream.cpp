@@ -17,6 +17,7 @@ bool FormatIsValid(const Format& f) {
 std::mutex g_captureMutex;
 bool g_captureFromEnv = false;
 std::string g_capturePath;
+std::FILE* g_captureFile = nullptr;
 
 // Picks and opens the backend; `used` tells which one answered.
 std::unique_ptr<Endpoint> OpenEndpoint(const Format& fmt, bool capture, Backend wanted, Backend* used) {
@@ -105,6 +106,16 @@ void SetCapturePath(const std::string& path) {
     std::lock_guard<std::mutex> lk(g_captureMutex);
     g_captureFromEnv = true;  // an explicit choice overrides the environment
     g_capturePath = path;
+}
+
+void SetCaptureFile(std::FILE* file) {
+    std::lock_guard<std::mutex> lk(g_captureMutex);
+    g_captureFile = file;
+}
+
+std::FILE* GetCaptureFile() {
+    std::lock_guard<std::mutex> lk(g_captureMutex);
+    return g_captureFile;
 }
 
 std::string GetCapturePath() {

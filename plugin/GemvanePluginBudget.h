@@ -1,6 +1,6 @@
 #pragma once
 // What the documents of one plug-in instance hold in memory together. A
-// saved state may name up to kGemvaneMaxPluginStateFiles documents (the same
+// saved state may open up to kGemvaneMaxPluginStateFiles documents (the same
 // file again and again, if it likes), and a small file may grow large once
 // loaded: each load is charged what the heap grew by while it ran (at least
 // the file's size). A load that would pass kGemvaneMaxPluginDocumentsBytes is

@@ -32,7 +32,7 @@ constexpr int kPollMs = 250;
 std::string ReadDocumentFile(const std::string& path)
 {
     std::string bytes;
-    if (KxReadRegularFile(path, kGemvaneMaxPluginDocumentFileBytes, bytes) != KxSafeFile::kOk)
+    if (KxReadRegularFile(GemvanePluginEntryFile(path), kGemvaneMaxPluginDocumentFileBytes, bytes) != KxSafeFile::kOk)
         bytes.clear();
     return bytes;
 }
@@ -146,14 +146,15 @@ std::unique_ptr<juce::XmlElement> GemvanePluginDocuments::SavePluginState()
     bool ticked = false;
     for (auto& d : m_documents)
         ticked = ticked || (d->adaptor && d->play);
+    std::vector<GemvanePluginEntry> entries;
+    entries.reserve(m_documents.size());
     for (auto& d : m_documents)
     {
-        auto* file = root->createNewChildElement("file");
-        GemvanePluginSetEntryPath(*file, d->path);
         const bool play = d->play && (d->adaptor || !ticked);
-        file->setAttribute("play", play ? 1 : 0);
+        entries.push_back({d->path, play});
         ticked = ticked || play;
     }
+    GemvanePluginAddEntries(*root, entries);
     return root;
 }
 
@@ -168,17 +169,25 @@ void GemvanePluginDocuments::RestorePluginState(const juce::XmlElement& state, G
     // (hosts apply the same state again on undo, compare and preset loads).
     std::vector<std::unique_ptr<Document>> previous = std::move(m_documents);
     m_documents.clear();
+    m_ticked = nullptr;
+    // The open ones only: a state may list many entries that never opened.
+    std::vector<std::unique_ptr<Document>*> open;
+    for (auto& d : previous)
+        if (d->adaptor)
+            open.push_back(&d);
     for (auto* child : state.getChildWithTagNameIterator("file"))
     {
-        if (static_cast<int32_t>(m_documents.size()) >= kGemvaneMaxPluginStateFiles)
-            break;
         const std::string path = GemvanePluginEntryPath(*child);
-        auto same = std::find_if(previous.begin(), previous.end(), [&](const std::unique_ptr<Document>& d) {
-            return d && d->adaptor && GemvanePluginPathNames(d->path, path);
+        const bool play = child->getIntAttribute("play") != 0;
+        auto same = std::find_if(open.begin(), open.end(), [&](const std::unique_ptr<Document>* d) {
+            return *d && GemvanePluginPathNames((*d)->path, path);
         });
-        if (same != previous.end())
+        if (same != open.end())
         {
-            m_documents.push_back(std::move(*same));
+            m_documents.push_back(std::move(**same));
+            open.erase(same);
+            if (play && !m_ticked)
+                m_ticked = m_documents.back().get();
             continue;
         }
         // Empty: an editor's document never saved; it opens nothing.
@@ -186,8 +195,10 @@ void GemvanePluginDocuments::RestorePluginState(const juce::XmlElement& state, G
             continue;
         auto document = std::make_unique<Document>();
         document->path = path;
-        document->play = child->getIntAttribute("play") != 0;  // a missing one's flag goes back as read
+        document->play = play;  // a missing one's flag goes back as read
         document->pending = true;
+        if (play && !m_ticked)
+            m_ticked = document.get();
         m_documents.push_back(std::move(document));
     }
     // The documents it no longer names go first: their memory is the new ones' budget.
@@ -195,9 +206,36 @@ void GemvanePluginDocuments::RestorePluginState(const juce::XmlElement& state, G
         if (d)
             Release(*d);
     previous.clear();
+    // The entry the state ticks opens first, then the others in the state's order, up to the
+    // entries a state opens (those open already count); the rest stay listed, unopened.
+    size_t slots = kGemvaneMaxPluginStateFiles;
     for (auto& d : m_documents)
-        if (d->pending)
+        if (!d->pending)
+            slots -= slots > 0 ? 1 : 0;
+    const bool tickedFirst = m_ticked && m_ticked->pending && slots > 0;
+    if (tickedFirst)
+    {
+        m_pending.push_back(m_ticked);
+        --slots;
+    }
+    size_t past = 0;
+    for (auto& d : m_documents)
+    {
+        if (!d->pending || (tickedFirst && d.get() == m_ticked))
+            continue;
+        if (slots > 0)
+        {
             m_pending.push_back(d.get());
+            --slots;
+            continue;
+        }
+        d->pending = false;
+        d->why = kGemvanePluginPastLimit;
+        ++past;
+    }
+    GemvanePluginRestore::LogPastLimit(past);
+    if (m_ticked && m_ticked->adaptor)
+        SetExclusivePlayFlag(m_ticked->Handle(), false);
     m_restore = std::make_unique<GemvanePluginRestore>(deadline);
     m_inHostCall = true;
     while (m_restore->InHostCall() && OpenNextPending())
@@ -233,9 +271,11 @@ bool GemvanePluginDocuments::OpenNextPending()
     const bool play = document.play;
     if (Load(document, *m_restore))
     {
-        // As a window's new panel: ticked when it is the only one.
+        // The entry the state ticks takes the tick; another, as a window's new
+        // panel, is ticked when it is the only one.
+        const bool ticked = &document == m_ticked;
         document.play = false;
-        SetExclusivePlayFlag(document.Handle(), true);
+        SetExclusivePlayFlag(document.Handle(), !ticked);
     }
     else
         document.play = play;
@@ -243,6 +283,7 @@ bool GemvanePluginDocuments::OpenNextPending()
     {
         TickFirstIfNone();
         m_restore.reset();
+        m_ticked = nullptr;
         size_t open = 0;
         for (auto& d : m_documents)
             open += d->adaptor ? 1 : 0;
@@ -284,18 +325,21 @@ bool GemvanePluginDocuments::Load(Document& document, GemvanePluginRestore& rest
     // Kept, unplayed, when it does not load: a folder not mounted now (or a
     // path relative to a folder the host knows) must not lose the reference
     // at the next save.
-    if (const char* why = restore.Refuse(path))
+    const std::string refused = restore.Refuse(path);
+    if (!refused.empty())
     {
-        document.why = why;
+        document.why = refused;
         return false;
     }
     const auto began = GemvanePluginClock::now();
     std::unique_ptr<GemvanePluginFileAdaptor> adaptor;
     size_t cost = 0;
+    bool read = false;
     try
     {
         const std::string bytes = ReadDocumentFile(path);
-        if (!bytes.empty())
+        read = !bytes.empty();
+        if (read)
             cost = m_budget.Load(
                 bytes.size(),
                 [&] {
@@ -315,7 +359,11 @@ bool GemvanePluginDocuments::Load(Document& document, GemvanePluginRestore& rest
         adaptor.reset();
     if (!adaptor)
     {
-        document.why = restore.Failed(path, m_budget.WasOverBudget() ? kGemvanePluginOverBudget : nullptr, began);
+        // Seen as a document a moment ago: one that went since is told as such.
+        const char* why = m_budget.WasOverBudget() ? kGemvanePluginOverBudget
+                          : read                   ? nullptr
+                                                   : "could not be read";
+        document.why = restore.Failed(path, why, began);
         return false;
     }
     document.why.clear();

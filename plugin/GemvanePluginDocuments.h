@@ -107,6 +107,7 @@ private:
     GemvanePluginBudget m_budget;
     std::unique_ptr<GemvanePluginRestore> m_restore;  // the last state's, while entries are to open
     std::deque<Document*> m_pending;
+    Document* m_ticked = nullptr;  // the entry the last state ticks, while it is restoring
     bool m_inHostCall = false;
     GemvanePluginRestoreLoader m_loader{[this] { return OpenNextPending(); }};  // last: stops first
 };

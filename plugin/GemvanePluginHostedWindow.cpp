@@ -231,11 +231,9 @@ std::unique_ptr<juce::XmlElement> GemvanePluginHostedWindow::SavePluginState()
         open.emplace_back(panel->GetDocumentPath().GetText());
         ticked = ticked || panel->IsPlayThisFileChecked();
     }
-    auto add = [&](const std::string& path, bool play) {
-        juce::XmlElement* file = root->createNewChildElement("file");
-        GemvanePluginSetEntryPath(*file, path);
-        file->setAttribute("play", play ? 1 : 0);
-    };
+    std::vector<GemvanePluginEntry> entries;
+    entries.reserve(m_entries.size() + static_cast<size_t>(panels.size()));
+    auto add = [&](const std::string& path, bool play) { entries.push_back({path, play}); };
     // The order of the last restored state, then the panels opened since.
     std::vector<bool> listed(static_cast<size_t>(panels.size()), false);
     std::vector<bool> restored(static_cast<size_t>(panels.size()), false);
@@ -271,6 +269,7 @@ std::unique_ptr<juce::XmlElement> GemvanePluginHostedWindow::SavePluginState()
     }
     for (int i = 0; i < panels.size(); ++i)
         if (!listed[static_cast<size_t>(i)]) add(open[static_cast<size_t>(i)], panels[i]->IsPlayThisFileChecked());
+    GemvanePluginAddEntries(*root, entries);
     return root;
 }
 
@@ -299,34 +298,59 @@ void GemvanePluginHostedWindow::RestorePluginState(const juce::XmlElement& state
                                                    GemvanePluginClock::time_point deadline)
 {
     if (!state.hasTagName(gemvane_hosted_window::kRoot)) return;
-    // A later state replaces what an earlier one still had to open.
+    // A later state replaces what an earlier one still had to open, and its note.
     m_loader.Stop();
     m_restore.reset();
+    m_deferredWarning = {};
     // The state replaces the document list. A panel it names again stays as it
     // is (hosts apply the same state again on undo, compare and preset loads);
     // a panel it does not name closes first (its memory is the new documents'
     // budget), unless it holds unsaved changes.
-    juce::Array<Gemvane_FileEditorComponent*> unused = GetPanels();
+    std::vector<std::pair<Gemvane_FileEditorComponent*, std::string>> unused;
+    for (Gemvane_FileEditorComponent* panel : GetPanels()) unused.emplace_back(panel, panel->GetDocumentPath().GetText());
     std::vector<StateEntry> entries;
     for (juce::XmlElement* child : state.getChildWithTagNameIterator("file"))
     {
-        if (static_cast<int32_t>(entries.size()) >= kGemvaneMaxPluginStateFiles) break;
         StateEntry entry{nullptr, GemvanePluginEntryPath(*child), child->getIntAttribute("play") != 0};
-        for (Gemvane_FileEditorComponent* panel : unused)
-            if (GemvanePluginPathNames(panel->GetDocumentPath().GetText(), entry.path))
+        for (auto panel = unused.begin(); panel != unused.end(); ++panel)
+            if (GemvanePluginPathNames(panel->second, entry.path))
             {
-                entry.panel = panel;
-                unused.removeFirstMatchingValue(panel);
+                entry.panel = panel->first;
+                unused.erase(panel);
                 break;
             }
         entry.pending = entry.panel == nullptr && !entry.path.empty();
-        entries.push_back(std::move(entry));
+        if (entry.panel != nullptr || !entry.path.empty()) entries.push_back(std::move(entry));
     }
-    for (Gemvane_FileEditorComponent* panel : unused)
-        if (!panel->HasUnsavedChanges()) Close(panel);
-    m_entries.clear();
-    for (StateEntry& entry : entries)
-        if (entry.panel != nullptr || !entry.path.empty()) m_entries.push_back(std::move(entry));
+    for (const auto& panel : unused)
+        if (!panel.first->HasUnsavedChanges()) Close(panel.first);
+    m_entries = std::move(entries);
+    // The entry the state ticks opens first, then the others in the state's order, up to the
+    // entries a state opens (the panels it names again count); the rest stay listed, unopened.
+    auto ticked = std::find_if(m_entries.begin(), m_entries.end(), [](const StateEntry& e) { return e.play; });
+    size_t slots = kGemvaneMaxPluginStateFiles;
+    for (const StateEntry& entry : m_entries)
+        if (entry.panel != nullptr) slots -= slots > 0 ? 1 : 0;
+    if (ticked != m_entries.end() && ticked->pending && slots > 0)
+    {
+        ticked->first = true;
+        --slots;
+    }
+    size_t past = 0;
+    for (StateEntry& entry : m_entries)
+    {
+        if (!entry.pending || entry.first) continue;
+        if (slots > 0)
+        {
+            --slots;
+            continue;
+        }
+        entry.pending = false;
+        entry.why = kGemvanePluginPastLimit;
+        ++past;
+    }
+    GemvanePluginRestore::LogPastLimit(past);
+    if (ticked != m_entries.end() && ticked->panel != nullptr) SetExclusivePlayFlag(ticked->panel, false);
     m_restore = std::make_unique<GemvanePluginRestore>(deadline);
     m_inHostCall = true;
     while (m_restore->InHostCall() && OpenNextPending()) {}
@@ -338,7 +362,9 @@ void GemvanePluginHostedWindow::RestorePluginState(const juce::XmlElement& state
 
 bool GemvanePluginHostedWindow::OpenNextPending()
 {
-    auto next = std::find_if(m_entries.begin(), m_entries.end(), [](const StateEntry& e) { return e.pending; });
+    auto next = std::find_if(m_entries.begin(), m_entries.end(), [](const StateEntry& e) { return e.pending && e.first; });
+    if (next == m_entries.end())
+        next = std::find_if(m_entries.begin(), m_entries.end(), [](const StateEntry& e) { return e.pending; });
     if (next == m_entries.end() || m_restore == nullptr)
     {
         m_restore.reset();
@@ -349,6 +375,8 @@ bool GemvanePluginHostedWindow::OpenNextPending()
     FindPlayingEditor(&before);
     next->pending = false;
     next->panel = OpenEntry(*next, *m_restore);
+    // The entry the state ticks takes the tick; another, as any new panel, when it is the only one.
+    if (next->first && next->panel != nullptr) SetExclusivePlayFlag(next->panel, false);
     const bool more = std::any_of(m_entries.begin(), m_entries.end(), [](const StateEntry& e) { return e.pending; });
     if (!m_inHostCall)
     {
@@ -386,6 +414,7 @@ void GemvanePluginHostedWindow::FinishRestore()
     if (unopened.size() > kShown) text += "\n... and " + juce::String(static_cast<int>(unopened.size() - kShown)) + " more.";
     const juce::String title = "Files not opened";
     // Never a box while the host loads its project: shown when the user opens the window.
+    m_deferredWarning = {};
     if (m_inHostCall || !isVisible())
         m_deferredWarning = {title, text};
     else
@@ -397,9 +426,10 @@ Gemvane_FileEditorComponent* GemvanePluginHostedWindow::OpenEntry(StateEntry& en
     const std::string& path = entry.path;
     // Kept, unplayed, when it does not open: a folder not mounted now (or a path
     // relative to a folder the host knows) must not lose the reference at the next save.
-    if (const char* why = restore.Refuse(path))
+    const std::string refused = restore.Refuse(path);
+    if (!refused.empty())
     {
-        entry.why = why;
+        entry.why = refused;
         return nullptr;
     }
     // The window's files are named by text: a name of another encoding cannot be opened here.
@@ -446,9 +476,9 @@ void GemvanePluginHostedWindow::ShowWarning(const juce::String& title, const juc
         Gemvane_Window::ShowWarning(title, text);
         return;
     }
-    // Never a box while the host loads its project: logged, and shown when the user opens the window.
+    // A restore's load alerts name no file: its note of the files not opened
+    // speaks for them (with each one's cause), so they are logged only.
     juce::Logger::writeToLog("gemvane: " + title + ": " + text);
-    m_deferredWarning = {title, text};
 }
 
 void GemvanePluginHostedWindow::OnPlayThisFileChanged(Gemvane_FileEditorComponent* panel, bool)

@@ -144,6 +144,7 @@ private:
         bool play;
         bool pending = false;  // still to open
         std::string why;       // why it did not open
+        bool first = false;    // the entry the state ticks: it opens first
     };
     // Opens a state's entry within the budget and the restore's bounds; null
     // (logged, and why kept) when it does not open.

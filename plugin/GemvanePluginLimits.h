@@ -10,7 +10,9 @@
 // Bytes of one saved-state block from the host (a real one lists a few paths:
 // well under a kilobyte).
 constexpr size_t kGemvaneMaxPluginStateBytes = 1024 * 1024;
-// `file` elements read from one state; the rest are skipped.
+// Entries of one state opened: the one it ticks to play, then the others in
+// its order. Every entry of the block is read, listed and saved back (the
+// block's size bounds them); those past this stay unopened and say so.
 constexpr int32_t kGemvaneMaxPluginStateFiles = 256;
 // Bytes of one `path` attribute the plug-in opens; a longer one is kept in the
 // state and saved back, unopened (the system's own bound on a path).
@@ -42,6 +44,13 @@ constexpr size_t kGemvaneMaxPluginDocumentsBytes = size_t(384) << 20;
 
 // The host's tempo the piece takes, in bpm; a faster one plays at this.
 constexpr int32_t kGemvaneMaxHostTempo = 999;
+// The largest song position (either sign, in beats) the piece follows: years
+// of any tempo, and a double still steps by well under a pulse there. A host
+// reporting more (or no finite value) plays the piece by its tempo alone.
+constexpr double kGemvaneMaxHostPositionBeats = 1e9;
+// The largest numerator and denominator of a host's time signature the
+// piece's bars land on; another is not taken (bars then follow the piece's meter).
+constexpr int32_t kGemvaneMaxHostSignatureValue = 64;
 
 // Host MIDI events taken in one block (effProcessEvents); the rest are dropped and counted.
 constexpr int32_t kGemvaneMaxHostMidiInPerBlock = 2048;

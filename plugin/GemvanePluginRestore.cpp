@@ -1,14 +1,15 @@
 #include "plugin/GemvanePluginRestore.h"
 
-#include <sys/stat.h>
-
 #include <atomic>
 
 #include <juce_core/juce_core.h>
 
+#include "plugin/GemvanePluginDocumentFile.h"
 #include "plugin/GemvanePluginEditor.h"
 #include "plugin/GemvanePluginLimits.h"
 #include "plugin/GemvanePluginState.h"
+
+static_assert(kGemvaneMaxPluginStateFiles == 256, "kGemvanePluginPastLimit names the number");
 
 namespace {
 std::atomic<int> g_hostCallsWaiting{0};
@@ -30,18 +31,36 @@ void IGemvanePluginWindow::RestorePluginState(const juce::XmlElement& state)
     RestorePluginState(state, GemvanePluginClock::time_point::max());
 }
 
-void GemvanePluginRestore::LogKept(const std::string& path, const char* why)
+std::string GemvanePluginEntryFile(const std::string& path)
+{
+    if (path.empty() || path[0] != '~')
+        return path;
+    const juce::String text = juce::String::fromUTF8(path.data(), static_cast<int>(path.size()));
+    if (text.toStdString() != path)
+        return path;  // not UTF-8: no home folder is looked up for it
+    return juce::File(text).getFullPathName().toStdString();
+}
+
+void GemvanePluginRestore::LogKept(const std::string& path, const std::string& why)
 {
     // The path's bytes as they are: a name of another encoding is shown, never refused.
     juce::Logger::writeToLog("gemvane: cannot open " + GemvanePluginPathText(path) +
-                             (why != nullptr ? juce::String(" (") + why + ")" : juce::String()) +
+                             (why.empty() ? juce::String() : " (" + juce::String::fromUTF8(why.c_str()) + ")") +
                              "; kept in the plug-in's state");
 }
 
-const char* GemvanePluginRestore::Refuse(const std::string& path)
+void GemvanePluginRestore::LogPastLimit(size_t count)
 {
-    const char* why = nullptr;
-    struct stat st;
+    if (count > 0)
+        juce::Logger::writeToLog("gemvane: " + juce::String(static_cast<juce::int64>(count)) +
+                                 " entries of the plug-in's state past the " +
+                                 juce::String(kGemvaneMaxPluginStateFiles) +
+                                 " it opens are kept in it, not opened");
+}
+
+std::string GemvanePluginRestore::Refuse(const std::string& path)
+{
+    std::string why;
     if (m_failed.count(path) != 0)
         why = "it did not open earlier in this state";
     else if (path.size() > kGemvaneMaxPluginStatePathBytes)
@@ -50,26 +69,28 @@ const char* GemvanePluginRestore::Refuse(const std::string& path)
         why = "not an absolute path";
     else if (m_failing >= std::chrono::milliseconds(kGemvaneMaxPluginRestoreFailingMs))
         why = "not tried: the files before it that did not open took the time a state gives them";
-    // Not opened: a pipe is never waited on here.
-    else if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-             static_cast<uint64_t>(st.st_size) > kGemvaneMaxPluginDocumentFileBytes)
+    else
     {
-        m_failed.insert(path);
-        why = "larger than a document the plug-in reads";
+        const auto began = GemvanePluginClock::now();
+        why = GemvanePluginWhyNotADocument(GemvanePluginEntryFile(path), kGemvaneMaxPluginDocumentFileBytes);
+        if (!why.empty())
+        {
+            m_failing += GemvanePluginClock::now() - began;
+            m_failed.insert(path);
+        }
     }
-    if (why != nullptr)
+    if (!why.empty())
         LogKept(path, why);
     return why;
 }
 
-const char* GemvanePluginRestore::Failed(const std::string& path, const char* why, GemvanePluginClock::time_point began)
+std::string GemvanePluginRestore::Failed(const std::string& path, const char* why, GemvanePluginClock::time_point began)
 {
     m_failing += GemvanePluginClock::now() - began;
     m_failed.insert(path);
-    if (why == nullptr)
-        why = kGemvanePluginNotADocument;
-    LogKept(path, why);
-    return why;
+    const std::string reason = why != nullptr ? why : kGemvanePluginDamaged;
+    LogKept(path, reason);
+    return reason;
 }
 
 void GemvanePluginHostCallWaits(int delta)

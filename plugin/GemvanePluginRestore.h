@@ -1,14 +1,17 @@
 #pragma once
 // One application of a saved state, shared by the document list and the
-// hosted window. A state may name up to kGemvaneMaxPluginStateFiles entries,
-// all the same file. The host's call opens entries until the restore's
-// deadline (kGemvaneMaxPluginRestoreMs from the call) and returns; the rest
-// open after it, on the message thread, a slice at a time
-// (GemvanePluginRestoreLoader). The entry to play opens first. Each path that
-// fails is tried once, a file larger than a document may be is refused before
-// it is read, and once the failed opens took kGemvaneMaxPluginRestoreFailingMs
-// no further entry is tried. An entry that is not opened stays listed,
-// unplayed, is saved back and keeps why (logged too). Message thread.
+// hosted window. A state may name any number of entries (its block is
+// bounded), all the same file; kGemvaneMaxPluginStateFiles of them open, the
+// entry the state ticks to play first, then the others in the state's order.
+// The host's call opens entries until the restore's deadline
+// (kGemvaneMaxPluginRestoreMs from the call) and returns; the rest open after
+// it, on the message thread, a slice at a time (GemvanePluginRestoreLoader).
+// A file that is no document costs what it takes to see that
+// (GemvanePluginDocumentFile.h), never a whole read and parse; each path that
+// fails is tried once, and once the failed opens took
+// kGemvaneMaxPluginRestoreFailingMs no further entry is tried. An entry that
+// is not opened stays listed, unplayed, is saved back and keeps why (logged
+// too). Message thread.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -21,13 +24,19 @@ using GemvanePluginClock = std::chrono::steady_clock;
 
 // What the log says of a document the budget kept out (GemvanePluginBudget).
 constexpr const char* kGemvanePluginOverBudget = "over the plug-in's memory budget for documents";
-// Why an entry whose load failed without a reason of its own did not open.
-constexpr const char* kGemvanePluginNotADocument = "it could not be read as a document";
+// Why an entry that may be a document did not load.
+constexpr const char* kGemvanePluginDamaged = "it starts as a document does but could not be read as one";
+// Why an entry past the ones a state opens is not opened (it stays listed and is saved back).
+constexpr const char* kGemvanePluginPastLimit = "not opened: the plug-in opens 256 entries of a state";
 
 // The latest time a state the host handed over at `start` opens entries
 // before the host's call returns (asked as the call's work begins: a call
 // that waited long for the message thread opens none).
 GemvanePluginClock::time_point GemvanePluginRestoreDeadline(GemvanePluginClock::time_point start);
+
+// The file an entry's path names: a leading "~" is a home folder, as the
+// window's files take it; any other path as it is.
+std::string GemvanePluginEntryFile(const std::string& path);
 
 class GemvanePluginRestore
 {
@@ -36,15 +45,18 @@ public:
 
     // Whether the host's call is still to open entries.
     bool InHostCall() const { return GemvanePluginClock::now() < m_deadline; }
-    // Why the entry naming `path` is not opened now (logged, and remembered
-    // as failed where trying again would fail again), or null when it may be.
-    const char* Refuse(const std::string& path);
-    // A load of `path` that began at `began` failed (`why`, or null): logged,
-    // its time counted, and the path not tried again in this state. Answers
-    // the reason the entry keeps.
-    const char* Failed(const std::string& path, const char* why, GemvanePluginClock::time_point began);
+    // Why the entry naming `path` is not opened now (logged, its time counted
+    // and the path remembered as failed where trying again would fail again),
+    // or empty when its file may hold a document: only a load tells then.
+    std::string Refuse(const std::string& path);
+    // A load of `path` that began at `began` failed (`why`, or null for
+    // kGemvanePluginDamaged): logged, its time counted, and the path not
+    // tried again in this state. Answers the reason the entry keeps.
+    std::string Failed(const std::string& path, const char* why, GemvanePluginClock::time_point began);
     // Logs an entry kept in the state without opening it.
-    static void LogKept(const std::string& path, const char* why);
+    static void LogKept(const std::string& path, const std::string& why);
+    // Logs the entries of a state past the ones it opens (one line for all).
+    static void LogPastLimit(size_t count);
 
 private:
     GemvanePluginClock::time_point m_deadline;

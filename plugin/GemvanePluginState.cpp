@@ -127,6 +127,18 @@ void GemvanePluginSetEntryPath(juce::XmlElement& file, const std::string& path)
         file.setAttribute(kPathBytes, juce::String::toHexString(path.data(), static_cast<int>(path.size()), 0));
 }
 
+void GemvanePluginAddEntries(juce::XmlElement& state, const std::vector<GemvanePluginEntry>& entries)
+{
+    // Put in front from the last: adding at the end walks the whole list each time.
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+    {
+        auto* file = new juce::XmlElement("file");
+        state.prependChildElement(file);
+        GemvanePluginSetEntryPath(*file, entry->path);
+        file->setAttribute("play", entry->play ? 1 : 0);
+    }
+}
+
 juce::String GemvanePluginPathText(const std::string& path)
 {
     std::string text;
@@ -227,13 +239,15 @@ std::unique_ptr<juce::XmlElement> GemvaneReadPluginState(const void* data, size_
     if (!state->hasTagName(kGemvanePluginStateRoot))
         return state;  // another root: kept as it is, its children are not ours to read
 
-    int32_t files = 0;
-    for (const tinyxml2::XMLElement* child = root.FirstChildElement("file"); child && files < kGemvaneMaxPluginStateFiles;
-         child = child->NextSiblingElement("file"), ++files)
+    // Every entry: those past the ones a restore opens are still listed and
+    // saved back. Put in front from the last (adding at the end walks the list).
+    for (const tinyxml2::XMLElement* child = root.LastChildElement("file"); child;
+         child = child->PreviousSiblingElement("file"))
     {
         const char* path = child->Attribute("path");
         const char* play = child->Attribute("play");
-        auto* file = state->createNewChildElement("file");
+        auto* file = new juce::XmlElement("file");
+        state->prependChildElement(file);
         GemvanePluginSetEntryPath(*file, path ? std::string(path) : std::string());
         // A tick that is not text reads as none.
         if (play && IsUtf8(play))

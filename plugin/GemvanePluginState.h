@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <juce_core/juce_core.h>
 
@@ -45,6 +46,14 @@ const char* GemvanePluginStateErrorText(GemvanePluginStateError error);
 // is kept as its bytes, written back unchanged).
 std::string GemvanePluginEntryPath(const juce::XmlElement& file);
 void GemvanePluginSetEntryPath(juce::XmlElement& file, const std::string& path);
+// Adds a "file" child per entry, in order, before any child the root has
+// (in time proportional to the entries, however many there are).
+struct GemvanePluginEntry
+{
+    std::string path;
+    bool play = false;
+};
+void GemvanePluginAddEntries(juce::XmlElement& state, const std::vector<GemvanePluginEntry>& entries);
 // A path as text to show: its bytes that are not UTF-8 as \xNN.
 juce::String GemvanePluginPathText(const std::string& path);
 

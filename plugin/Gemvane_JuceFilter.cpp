@@ -75,16 +75,22 @@ GemvaneHostPosition ReadPosition(const juce::AudioPlayHead::PositionInfo& info)
 {
     GemvaneHostPosition p;
     if (auto bpm = info.getBpm())
+    {
         p.bpm = *bpm;
+        p.hasTempo = true;
+    }
     if (auto signature = info.getTimeSignature())
     {
         p.timeSigNumerator = signature->numerator;
         p.timeSigDenominator = signature->denominator;
+        p.hasSignature = true;
     }
     p.timeInSeconds = info.getTimeInSeconds().orFallback(0.0);
     p.editOriginTime = info.getEditOriginTime().orFallback(0.0);
     p.ppqPosition = info.getPpqPosition().orFallback(0.0);
+    p.hasPpq = info.getPpqPosition().hasValue();
     p.ppqPositionOfLastBarStart = info.getPpqPositionOfLastBarStart().orFallback(0.0);
+    p.hasBarStart = info.getPpqPositionOfLastBarStart().hasValue();
     if (auto rate = info.getFrameRate())
         p.frameRate = rate->getEffectiveRate();
     p.isPlaying = info.getIsPlaying();
@@ -99,7 +105,8 @@ bool GemvaneHostPosition::operator==(const GemvaneHostPosition& o) const
     return bpm == o.bpm && timeSigNumerator == o.timeSigNumerator && timeSigDenominator == o.timeSigDenominator &&
            timeInSeconds == o.timeInSeconds && editOriginTime == o.editOriginTime && ppqPosition == o.ppqPosition &&
            ppqPositionOfLastBarStart == o.ppqPositionOfLastBarStart && frameRate == o.frameRate &&
-           isPlaying == o.isPlaying && isRecording == o.isRecording;
+           isPlaying == o.isPlaying && isRecording == o.isRecording && hasTempo == o.hasTempo &&
+           hasSignature == o.hasSignature && hasPpq == o.hasPpq && hasBarStart == o.hasBarStart;
 }
 
 void GemvaneSetPluginEditorFactory(IGemvanePluginEditorFactory* factory)
@@ -412,7 +419,22 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
         return;
     m_blockFrames = n;
     m_blockBpm = local.bpm;
-    m_blockPpq = local.ppqPosition;
+    if (local.isPlaying)
+    {
+        GemvaneHostReport report;
+        report.hasPpq = local.hasPpq;
+        report.ppq = local.ppqPosition;
+        report.bpm = local.hasTempo ? HostTempo(local.bpm) : 0.0;
+        report.hasBarStart = local.hasBarStart;
+        report.barStart = local.ppqPositionOfLastBarStart;
+        report.hasSignature = local.hasSignature;
+        report.numerator = local.timeSigNumerator;
+        report.denominator = local.timeSigDenominator;
+        m_timeline.Block(report, blockMs);
+    }
+    else
+        m_timeline.Reset();
+    m_blockPpq = m_timeline.IsFollowing() ? m_timeline.GetBeats() : 0.0;
 
     if (!local.isPlaying)
     {
@@ -558,11 +580,16 @@ void Gemvane_JuceFilter::PublishHostClock(const GemvaneHostPosition& position)
     Gemvane_File* document = m_currentAdaptor ? m_currentAdaptor->GetDocument() : nullptr;
     if (!document)
         return;
+    // Followed only where the host gives a position and a tempo; a repeated
+    // position runs on from the last one (GemvaneHostTimeline).
     Gemvane_File::HostClock clock;
     clock.bpm = HostTempo(position.bpm);
-    clock.valid = clock.bpm > 0.0 && std::isfinite(position.ppqPosition);
+    clock.valid = clock.bpm > 0.0 && m_timeline.IsFollowing();
     clock.ms = m_playedMs;
-    clock.beats = position.ppqPosition - m_startPpq;
+    clock.beats = m_timeline.GetBeats() - m_startPpq;
+    clock.epoch = m_timeline.GetEpoch();
+    clock.barBeats = m_timeline.GetBarBeats();
+    clock.barOrigin = m_timeline.GetBarOrigin() - m_startPpq;
     VosSoundLockScoped sound(m_soundContext);
     document->SetHostClock(clock);
 }

@@ -22,6 +22,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "plugin/GemvaneHostTimeline.h"
 #include "plugin/GemvanePluginEditor.h"
 #include "sound/midi/VosMomMidifilePlayer.h"
 
@@ -60,6 +61,11 @@ struct GemvaneHostPosition
     double frameRate = 0.0;
     bool isPlaying = false;
     bool isRecording = false;
+    // Which of the fields the host gave (the others hold the defaults above).
+    bool hasTempo = false;
+    bool hasSignature = false;
+    bool hasPpq = false;
+    bool hasBarStart = false;
 
     bool operator==(const GemvaneHostPosition& other) const;
     bool operator!=(const GemvaneHostPosition& other) const { return !(*this == other); }
@@ -154,6 +160,8 @@ public:
     int64_t GetPositionChangeCount() const { return m_positionChanges.load(); }
     int32_t GetTempoDisplay() const { return m_tempoDisplay.load(); }
     const GemvaneHostPosition& GetHostPosition() const { return m_hostPosition; }
+    // The host's position as followed in the last block.
+    const GemvaneHostTimeline& GetHostTimeline() const { return m_timeline; }
     int32_t GetEngineRate() const { return m_engineRate; }
     int editorWidth = 320;
     int editorHeight = 90;
@@ -204,8 +212,9 @@ private:
     juce::MidiBuffer m_localMidi;
     int m_blockFrames = 0;           // frames of the current host block
     double m_blockBpm = 120.0;       // the host's tempo in the current block
-    double m_blockPpq = 0.0;         // and its position in beats
+    double m_blockPpq = 0.0;         // and its position in beats (0 when it gives none to follow)
     double m_startPpq = 0.0;         // the host's position where the document started
+    GemvaneHostTimeline m_timeline;  // where the host is, from what it reports
     double m_playedMs = 0.0;         // host time since then
 
     // Snapshot of the window, written on the message thread.

@@ -55,6 +55,25 @@ KxString GetFileSharingStatusText()
     return g_current->GetStatusText();
 }
 
+FileSharingStatus GetFileSharingStatus()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    FileSharingStatus status;
+    if (!g_current || !g_current->HasDiscovery())
+    {
+        status.text = g_current ? kShareStatusNoLibrary : kShareStatusNoServer;
+        return status;
+    }
+    // The server's thread moves the state on meanwhile: a text read between
+    // two different states is not taken.
+    const MyHttpServer::State before = g_current->GetState();
+    status.text = g_current->GetStatusText();
+    const MyHttpServer::State after = g_current->GetState();
+    status.known = before == after && before != MyHttpServer::State::Starting;
+    status.settled = status.known && before != MyHttpServer::State::Died;
+    return status;
+}
+
 MyHttpServer* GetFileSharingServer()
 {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -24,5 +24,17 @@ bool StopFileSharingServer();
 // No server: kShareStatusNoServer; no library: kShareStatusNoLibrary; the
 // report refused or the port not opened: ""; else the library's text.
 KxString GetFileSharingStatusText();
+// The status as the share dialog follows it: while the server starts
+// nothing is known yet (the library's address would be only a hope); once
+// known the text is GetFileSharingStatusText's, read while the state stood
+// still; settled once the state no longer changes by itself (not starting,
+// not between listens after its listener ended).
+struct FileSharingStatus
+{
+    bool known = true;
+    bool settled = true;
+    KxString text;
+};
+FileSharingStatus GetFileSharingStatus();
 // The current server, or null (tests and the share tool).
 MyHttpServer* GetFileSharingServer();

@@ -15,4 +15,6 @@ cmake --build build --target gemvane_play -j "${GEMVANE_JOBS:-$(nproc)}"
 doc=${1:-quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane}
 name=$(basename "$doc"); name=${name%.*}
 mkdir -p out
-./build/tools/gemvane_play/gemvane_play --seconds "${2:-60}" --seed "${3:-1}" --normalize --out "out/$name.wav" "$doc"
+# exec: a signal sent to this script (kill, a closed terminal) reaches the
+# render, which removes its temporary and leaves the old file as it was.
+exec ./build/tools/gemvane_play/gemvane_play --seconds "${2:-60}" --seed "${3:-1}" --normalize --out "out/$name.wav" "$doc"

@@ -383,13 +383,19 @@ public:
     double GetHostTempo() const { return m_hostTempo.load(); }
     // Where a plug-in host is while it plays the document: `beats` since the
     // piece started, at `ms` of the piece's elapsed time, at `bpm`. The
-    // composer node follows it (valid false: no host). Under the document lock.
+    // composer node follows it (valid false: no position to follow). Its bar
+    // lines sit at `barOrigin` + k x `barBeats` in the same beats (barBeats 0:
+    // bars of the piece's meter); `epoch` changes where the host jumped, and
+    // there the piece's bars land on the host's again. Under the document lock.
     struct HostClock
     {
         bool valid = false;
         double ms = 0;
         double beats = 0;
         double bpm = 0;
+        int64_t epoch = 0;
+        double barBeats = 0;
+        double barOrigin = 0;
     };
     void SetHostClock(const HostClock& clock) { m_hostClock = clock; }
     const HostClock& GetHostClock() const { return m_hostClock; }

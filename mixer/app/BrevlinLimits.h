@@ -193,3 +193,8 @@ constexpr int32_t kBrevlinMaxHelpPagePathBytes = 254;
 // Characters of an alert's message: a cell's content that fails to load may
 // be a whole share text; the alert names its start and ends with "...".
 constexpr int32_t kBrevlinMaxAlertMessageChars = 160;
+// The content a recording refused for missing content names: at most this
+// many files, each name at most this many characters (a mix's names are
+// outside text), then how many more there are.
+constexpr int32_t kBrevlinMaxNamedMissingFiles = 4;
+constexpr int32_t kBrevlinMaxMissingFileNameChars = 40;

@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 
+#include "base/KxUtf8.h"
 #include "mixer/app/BrevlinLimits.h"
 
 namespace
@@ -53,6 +55,25 @@ std::string BrevlinSafeNamePart(const char* text)
             out += static_cast<char>(c);
     }
     return out;
+}
+
+std::string BrevlinMissingContentText(const std::vector<std::string>& paths, const char* advice)
+{
+    std::string names;
+    const size_t named = std::min(paths.size(), static_cast<size_t>(kBrevlinMaxNamedMissingFiles));
+    for (size_t i = 0; i < named; ++i)
+    {
+        const std::string& path = paths[i];
+        std::string name = path.compare(0, 7, "http://") == 0 ? "a shared document" : BrevlinFileNameOf(path);
+        if (KxUtf8CharCount(name.c_str()) > kBrevlinMaxMissingFileNameChars)
+            name = name.substr(0, static_cast<size_t>(KxUtf8ByteCount(name.c_str(),
+                                                                        kBrevlinMaxMissingFileNameChars - 3))) + "...";
+        for (char& c : name)
+            if (BrevlinNamesIsControl(static_cast<unsigned char>(c))) c = '?';
+        names += (i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ") + name;
+    }
+    if (paths.size() > named) names += " and " + std::to_string(paths.size() - named) + " more";
+    return "Some content of this mix did not load: " + names + ". " + (advice ? advice : "");
 }
 
 std::string BrevlinSafeFolder(const char* folder)

@@ -4,6 +4,7 @@
 // name, typed prefixes, the settings' folders) are made safe here so that
 // every file stays in its folder. Any thread; allocates.
 #include <string>
+#include <vector>
 
 // A file-name part: separators ("/" and "\"), ".." and control bytes become "_".
 std::string BrevlinSafeNamePart(const char* text);
@@ -22,6 +23,11 @@ std::string BrevlinFileNameOf(const std::string& path);
 // ("made", "written"): its name, the system's reason, and that nothing of it
 // was kept while earlier recordings stay.
 std::string BrevlinFileFailedText(const char* verb, const std::string& path, int error);
+// The message of a recording refused for content that did not load: "Some
+// content of this mix did not load: " and the contents' file names (a share
+// text is "a shared document"; control bytes "?"; within the limits header's
+// count and length, then how many more), then advice.
+std::string BrevlinMissingContentText(const std::vector<std::string>& paths, const char* advice);
 // folder + "/" + name; the name alone for an empty folder.
 std::string BrevlinJoinFolder(const std::string& folder, const std::string& name);
 // "abc.WAV" gives "wav": the extension of an audio recording.

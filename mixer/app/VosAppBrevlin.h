@@ -229,6 +229,9 @@ public:
     // while the mix plays; commands go to it under the sound lock.
     // Creates the server when there is none (telling it the grid), starts it.
     void StartPlayback(int32_t column, bool fromStart);
+    // A tempo or root changed while the mix played takes effect (the cells
+    // loaded again); nothing when none is pending.
+    void ApplyTempoAndRootAtStart();
     // Fades out, waits 300 ms (the sleep hook), stops and releases the server.
     void StopPlayback(bool forced);
     // 0 stops, 1 starts: true; anything else false.
@@ -283,7 +286,8 @@ public:
     // A MIDI stream node over a cell's bytes (a MIDI file or a synth document)
     // in the mix's block format; null when it cannot be opened.
     VosAppLibMidistream* OpenCellStreamNode(const uint8_t* data, int32_t size, int32_t tempo, int32_t transposition);
-    void CreateCellAudioStream(mm_cellinfo* cell);
+    // False (the cell silent) when the file cannot be read or decoded now.
+    bool CreateCellAudioStream(mm_cellinfo* cell);
     // Every cell's player, audio stream and sample let go (the engine first).
     void ReleaseCellPlayers();
     // Every cell's player made anew from its content (open editors closed).
@@ -914,6 +918,10 @@ public:
 
     // ---- Live mixdown and recording preview (VosAppBrevlin_Mixdown.cpp)
     // Mode 0 starts nothing new beyond the settings' recmode (0 audio, else MIDI).
+    // A playing content cell that did not load (checked after a waiting tempo
+    // or root change loaded the cells again) starts nothing: "Content
+    // missing" names the files. Content that fails to load while it records
+    // leaves no file, and the same message names it when it stops.
     void StartMixdownRecording(int32_t mode);
     void StopMixdownRecording();
     void StopMixdownIfRecording();
@@ -926,15 +934,24 @@ public:
     // opens on the mixdown record (0; -999 when none opened).
     int32_t OpenMixdownRecordDialog();
     bool HasFailedContentCell() const;
+    // The contents of the cells that play and failed to load, sorted, once each.
+    std::vector<std::string> FailedContentPaths() const;
+    // While quiet (counted), a content file that is there but does not load
+    // marks its cell without "Problem loading file": a mixdown names every
+    // such file in one message.
+    void QuietContentAlerts(bool quiet) { m_quietContentLoads += quiet ? 1 : -1; }
     static constexpr const char* kMissingContentTitle = "Content missing";
+    static constexpr const char* kMissingContentAdvice = "Replace or clear the marked cells before recording.";
+    static constexpr const char* kMissingContentNothingRecorded =
+        "Replace or clear the marked cells before recording. Nothing was recorded.";
+    static constexpr const char* kContentLostWhileRecording =
+        "The recording missed its sound and was not kept. Replace or clear the marked cells and record again.";
     // A recording's preview that cannot start: why.
     static constexpr const char* kPreviewFailedTitle = "Cannot preview";
     static constexpr const char* kPreviewTooLargeText =
         "This recording is too large to preview here. Open it in another player.";
     static constexpr const char* kPreviewNotFileText = "This is not a recording file, so it cannot be previewed.";
     static constexpr const char* kPreviewUnreadableText = "The recording could not be read.";
-    static constexpr const char* kMissingContentText =
-        "Some content of this mix did not load. Replace or clear the marked cells before recording.";
     // The recording's encoder reached the size its file format can hold:
     // nothing more is written, so the recording ends here.
     bool IsMixdownFull() const;
@@ -1385,6 +1402,11 @@ private:
     static void StopOutputForCapture(void* context);
     void WriteRecordingMeta(bool withTempoAndRoot);
     void ReleaseMixdownObjects();
+    // Marks the cell failed; a file that is there (or a share text) is named
+    // in "Problem loading file" unless loads are quiet.
+    void ContentLoadFailed(CellVariableData& v, bool shareText);
+    // Shows "Content missing" naming the contents; false when there are none.
+    bool ShowMissingContent(const std::vector<std::string>& paths, const char* advice);
     KxString m_recordingPath;      // full path of the microphone recording
     KxString m_recordingName;      // its path before it became a documents path
     int32_t m_recordCellX = -1;    // the recording's target cell, -1 none
@@ -1401,6 +1423,9 @@ private:
     KxString m_mixdownPath;
     AudioFilePlayer* m_recordingPreview = nullptr;
     KxString m_announcedPath;
+    // Contents that failed to load while a mixdown recorded (its file is not kept).
+    std::set<std::string> m_contentLostWhileRecording;
+    int32_t m_quietContentLoads = 0;
     // ---- Screen objects (VosAppBrevlin_Screen.cpp) and drawing state.
     enum FontRole : int32_t
     {

@@ -206,14 +206,7 @@ void VosAppBrevlin::LoadCellContent(int32_t column, int32_t row)
     // 5. A file that is there but reads or decodes to nothing: its path is
     // the message. A missing file only marks the cell (a mix's loader names
     // the missing content once, not once per cell).
-    if (!entry && result < 0)
-    {
-        v.loadFailed = 1;
-        KxFileSystem* files = app ? app->GetFileSystem() : nullptr;
-        KxStatRecord record;
-        if (shareText || (files && files->Stat(path, &record) == 0))
-            ShowListAlert("Problem loading file", path);
-    }
+    if (!entry && result < 0) ContentLoadFailed(v, shareText);
     // 6. The engine lets go of the cell's objects first.
     s.commandX = column;
     s.commandY = row;
@@ -225,7 +218,10 @@ void VosAppBrevlin::LoadCellContent(int32_t column, int32_t row)
     v.cacheEntry = entry;
     v.loadIndex = -1;
     if (entry && entry->kind == AudioCacheEntry::kImage) CreateCellPlayer(cell, rate, transposition, tempo);
-    if (entry && entry->kind == AudioCacheEntry::kDisk) CreateCellAudioStream(cell);
+    // A streamed file is read only now: one that is gone or does not decode
+    // fails the cell as a decoded one does.
+    if (entry && entry->kind == AudioCacheEntry::kDisk && !CreateCellAudioStream(cell))
+        ContentLoadFailed(v, false);
     if (entry && entry->kind == AudioCacheEntry::kDecoded)
     {
         v.sampleChunks = entry->chunks;
@@ -244,6 +240,19 @@ void VosAppBrevlin::LoadCellContent(int32_t column, int32_t row)
         v.contentFlags = ClassifyContentFile(s.codecs, path, std::strrchr(path, '.'), nullptr, nullptr);
     // 12.
     if (v.cellMode != 1 && v.cellMode != 2 && *path && !entry) v.loadFailed = 1;
+    // A recording that runs on without this content is not kept as good.
+    if (s.mixdown && v.loadFailed && v.cellMode == 0 && *path) m_contentLostWhileRecording.insert(path);
+}
+
+void VosAppBrevlin::ContentLoadFailed(CellVariableData& v, bool shareText)
+{
+    v.loadFailed = 1;
+    const char* path = v.content.GetText();
+    KxContext* app = m_state.vos ? m_state.vos->GetAppContext() : GetContext();
+    KxFileSystem* files = app ? app->GetFileSystem() : nullptr;
+    KxStatRecord record;
+    if (m_quietContentLoads == 0 && (shareText || (files && files->Stat(path, &record) == 0)))
+        ShowListAlert("Problem loading file", path);
 }
 
 // The document's own texts are kept in the cell; the mix's texts replace
@@ -358,15 +367,15 @@ void VosAppBrevlin::ApplyCellStartValues(int32_t column, int32_t row)
     node->Play(0, 0, 0);
 }
 
-void VosAppBrevlin::CreateCellAudioStream(mm_cellinfo* cell)
+bool VosAppBrevlin::CreateCellAudioStream(mm_cellinfo* cell)
 {
     BrevlinMixerState& s = m_state;
     CellVariableData& v = cell->vars;
-    if (!v.cacheEntry) return;
+    if (!v.cacheEntry) return false;
     KxContext* app = s.vos ? s.vos->GetAppContext() : nullptr;
     KxFileSystem* files = app ? app->GetFileSystem() : nullptr;
     KxStream* stream = files ? files->OpenStream(v.cacheEntry->path, kBrevlinMaxCachedFileBytes) : nullptr;
-    if (!stream) return;
+    if (!stream) return false;
     const int32_t frames = s.blockFormat.frames > 0 ? s.blockFormat.frames : 1024;
     const int32_t channels = s.outputChannels == 1 ? 1 : 2;
     const VosFxFormat format{static_cast<int32_t>(sizeof(VosFxFormat)), s.outputRate, channels, frames,
@@ -384,17 +393,18 @@ void VosAppBrevlin::CreateCellAudioStream(mm_cellinfo* cell)
     if (!node)
     {
         stream->Release();
-        return;
+        return false;
     }
     if (!node->Open(&record))
     {
         node->Release();
-        return;
+        return false;
     }
     node->Seek(v.startPosition > 0 ? v.startPosition : 0);
     node->Play(0);
     if (v.audioStream) v.audioStream->Release();
     v.audioStream = node;
+    return true;
 }
 
 void VosAppBrevlin::ReleaseCellPlayers()

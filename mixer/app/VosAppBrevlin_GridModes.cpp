@@ -97,13 +97,18 @@ void VosAppBrevlin::RestoreFocus()
 {
     KxHostSurface* surface = GetSurface();
     KxWidget* focus = surface ? surface->GetFocus() : nullptr;
-    // A dialog of another owner keeps the focus it has.
+    // A dialog of another owner keeps the focus it has, and so does one
+    // shown over the mixer (the load alert of a mix chosen in the list opens
+    // before the list closes).
     if (focus && focus != this)
     {
-        bool ours = false;
+        bool ours = false, dialog = focus->IsDialog();
         for (KxWidget* w = focus->GetRealParent(); w && !ours; w = w->GetRealParent())
+        {
             ours = w == this;
-        if (!ours)
+            dialog = dialog || (!ours && w->IsDialog());
+        }
+        if (!ours || (dialog && focus->IsShowing()))
             return;
     }
     if (IsPopupOpen())

@@ -388,6 +388,7 @@ void VosAppBrevlin::DeleteSelectedMix()
 
 void VosAppBrevlin::ShowListAlert(const char* heading, const char* message)
 {
+    m_lastAlertHeading.Assign(heading ? heading : "");
     if (message && KxUtf8CharCount(message) > kBrevlinMaxAlertMessageChars)
     {
         std::string cut(message, static_cast<size_t>(KxUtf8ByteCount(message, kBrevlinMaxAlertMessageChars - 3)));

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "base/KxContext.h"
 #include "base/KxFile.h"
@@ -138,6 +140,11 @@ void VosAppBrevlin::StartMixdownRecording(int32_t mode)
     StopMixdownIfRecording();
     StopPlayback(false);
     ReleaseMixdownObjects();
+    // Content that did not load would leave silence in its place: the
+    // cells as the recording will play them (a waiting tempo or root loads
+    // them again now) are checked before a file is made.
+    ApplyTempoAndRootAtStart();
+    if (ShowMissingContent(FailedContentPaths(), kMissingContentNothingRecorded)) return;
     KxContext* app = s.vos ? s.vos->GetAppContext() : GetContext();
     const BrevlinMixdownRecordValues& m = m_mixdown;
     const bool midi = m.recmode != 0;
@@ -221,6 +228,7 @@ void VosAppBrevlin::StartMixdownRecording(int32_t mode)
     }
     // 4. The engine captures from the start of playback.
     s.mixdownBars = m.numberbars2;
+    m_contentLostWhileRecording.clear();
     s.mixdown = true;
     m_mixdownMode = mode;
     Repaint();
@@ -231,9 +239,12 @@ void VosAppBrevlin::StopMixdownRecording()
 {
     BrevlinMixerState& s = m_state;
     KxContext* app = s.vos ? s.vos->GetAppContext() : GetContext();
-    // 1. The partial chunk comes over; the flag goes.
+    // 1. The partial chunk comes over; the flag goes. Content that failed
+    // to load meanwhile left silence: the recording is not kept.
     EngineCommand(BrevlinSvr::kFlushRecording);
     s.mixdown = false;
+    const std::vector<std::string> lost(m_contentLostWhileRecording.begin(), m_contentLostWhileRecording.end());
+    m_contentLostWhileRecording.clear();
     Repaint();
     // 2. The rest of the audio.
     if (m_mixdownEncoder)
@@ -247,6 +258,13 @@ void VosAppBrevlin::StopMixdownRecording()
         m_mixdownEncoder = nullptr;
     }
     // 3. The audio file is put in place and announced.
+    if (m_mixdownFile && !lost.empty())
+    {
+        StopPlayback(false);
+        m_mixdownFile->Abandon();
+        m_mixdownFile->Release();
+        m_mixdownFile = nullptr;
+    }
     if (m_mixdownFile)
     {
         StopPlayback(false);
@@ -265,7 +283,8 @@ void VosAppBrevlin::StopMixdownRecording()
                                                                                                  : placeError));
     }
     // 4. The MIDI file is written now, from the gathered events.
-    if (m_midiWriter)
+    if (m_midiWriter && !lost.empty()) StopPlayback(false);
+    if (m_midiWriter && lost.empty())
     {
         StopPlayback(false);
         if (m_midiEvents) m_midiEvents->WriteTo(*m_midiWriter, MidiMixdownEndTicks());
@@ -285,6 +304,7 @@ void VosAppBrevlin::StopMixdownRecording()
     }
     // 5.
     ReleaseMixdownObjects();
+    ShowMissingContent(lost, kContentLostWhileRecording);
     Repaint();
 }
 
@@ -311,29 +331,37 @@ void VosAppBrevlin::EndMixdownWhenDone()
         StopMixdownRecording();
 }
 
-bool VosAppBrevlin::HasFailedContentCell() const
+std::vector<std::string> VosAppBrevlin::FailedContentPaths() const
 {
+    std::set<std::string> paths;
     BrevlinSkin* skin = m_state.skin;
-    if (!skin) return false;
-    for (int32_t row = 0; row < skin->GetRowCount(); ++row)
+    for (int32_t row = 0; skin && row < skin->GetRowCount(); ++row)
         for (int32_t column = 0; column < skin->GetColumnCount(); ++column)
         {
             const mm_cellinfo* cell = skin->GetCell(column, row);
             if (!cell || GetCellKind(cell) != kCellContent) continue;
             const CellVariableData& v = cell->vars;
-            if (v.cellMode == 0 && v.loadFailed != 0 && v.content.IsNotEmpty()) return true;
+            if (v.cellMode == 0 && v.loadFailed != 0 && v.content.IsNotEmpty()) paths.insert(v.content.GetText());
         }
-    return false;
+    return std::vector<std::string>(paths.begin(), paths.end());
+}
+
+bool VosAppBrevlin::HasFailedContentCell() const
+{
+    return !FailedContentPaths().empty();
+}
+
+bool VosAppBrevlin::ShowMissingContent(const std::vector<std::string>& paths, const char* advice)
+{
+    if (paths.empty()) return false;
+    ShowMessageAlert(kMissingContentTitle, BrevlinMissingContentText(paths, advice).c_str());
+    return true;
 }
 
 int32_t VosAppBrevlin::OpenMixdownRecordDialog()
 {
     // A mixdown of a mix with missing content would record silence in its place.
-    if (HasFailedContentCell())
-    {
-        ShowMessageAlert(kMissingContentTitle, kMissingContentText);
-        return -1;
-    }
+    if (ShowMissingContent(FailedContentPaths(), kMissingContentAdvice)) return -1;
     StopPlayback(false);
     const BrevlinDialogOpeners& openers = GetDialogOpeners();
     if (!openers.mixdownRecord || !openers.mixdownRecord(this, &m_mixdown)) return -999;

@@ -22,6 +22,7 @@
 #include "mixer/grid/mm_cellinfo.h"
 #include "mixer/mix/BrevlinMixLink.h"
 #include "mixer/mix/BrevlinMixPaths.h"
+#include "mixer/mix/BrevlinShareTextCheck.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "platform/KxPlatformFiles.h"
 #include "platform/KxSafeFile.h"
@@ -37,6 +38,7 @@ const char kDefaultMix[] = "quenvar/brevlin/paks/KX_DedizIvori1/Example-DedizIvo
 const char kWebFolder[] = "quenvar/media/web";
 const char kOptionsFile[] = "quenvar/brevlin/configuration/options.xml";
 const char* const kLoadFailed = BrevlinAlertTexts::kLoadFailedTitle;
+const char kImportFailed[] = "Import failed";
 
 // A regular file of at most maxBytes, read whole. Missing, empty, too large
 // or no regular file: false (text empty); tooLarge tells the last apart.
@@ -249,8 +251,16 @@ void VosAppBrevlin::LoadMixReference(const char* name, const char* data, int32_t
         ShowListAlert("Nothing to import", "No Brevlin data found to import");
         return;
     }
-    StopPlayback(false);
     KxContext* app = m_state.vos ? m_state.vos->GetAppContext() : GetContext();
+    // A link that does not read as a document (a mail program cuts long
+    // ones) would replace the open mix by a cell that never plays.
+    std::string cause;
+    if (!BrevlinShareTextReads(app, data, n, &cause))
+    {
+        ShowMessageAlert(kImportFailed, cause.c_str());
+        return;
+    }
+    StopPlayback(false);
     std::string file;
     if (!app || !name || !BrevlinFileNameComponent(name, file))
         return;
@@ -261,7 +271,10 @@ void VosAppBrevlin::LoadMixReference(const char* name, const char* data, int32_t
         return;
     KxFile(app, KxMakeDocumentsPath(app, kWebFolder).GetText()).CreateFolder();
     if (KxSafeWriteFile(KxMakeDocumentsPath(app, relative.c_str()).GetText(), data, length) != KxSafeFile::kOk)
+    {
+        ShowMessageAlert(kImportFailed, ("The link could not be written to " + relative + ".").c_str());
         return;
+    }
     NewMix(m_currentPak.displayName.GetText(), false, false, false);
     mm_cellinfo* cell = GetTrackCell(0, 0);
     int32_t column = 0, row = 0;

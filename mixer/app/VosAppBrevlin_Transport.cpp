@@ -73,6 +73,22 @@ void VosAppBrevlin::AnnounceGridToEngine()
     m_state.commandY = savedY;
 }
 
+void VosAppBrevlin::ApplyTempoAndRootAtStart()
+{
+    BrevlinMixerState& s = m_state;
+    if (s.pendingTempo == 0 && m_pendingRoot.IsEmpty()) return;
+    if (s.pendingTempo != 0)
+    {
+        s.tempo.SetBpm(s.pendingTempo);
+        ReleaseServer();
+    }
+    ReleaseCellPlayers();
+    if (m_pendingRoot.IsNotEmpty()) m_rootName = m_pendingRoot;
+    s.pendingTempo = 0;
+    m_pendingRoot.Clear();
+    ApplyAllCells();
+}
+
 void VosAppBrevlin::StartPlayback(int32_t, bool)
 {
     BrevlinMixerState& s = m_state;
@@ -80,19 +96,7 @@ void VosAppBrevlin::StartPlayback(int32_t, bool)
     if (AudioCapture* capture = GetCapture())
         if (capture->GetDuplex() != 0 && s.server && capture->IsActive()) StopMicRecording(0);
     // A tempo or root change waits for the start.
-    if (s.pendingTempo != 0 || m_pendingRoot.IsNotEmpty())
-    {
-        if (s.pendingTempo != 0)
-        {
-            s.tempo.SetBpm(s.pendingTempo);
-            ReleaseServer();
-        }
-        ReleaseCellPlayers();
-        if (m_pendingRoot.IsNotEmpty()) m_rootName = m_pendingRoot;
-        s.pendingTempo = 0;
-        m_pendingRoot.Clear();
-        ApplyAllCells();
-    }
+    ApplyTempoAndRootAtStart();
     if (!s.server && BrevlinSvr::Create(&s)) AnnounceGridToEngine();
     s.playStart = KxGetTickCount();
     s.playElapsed = 0;

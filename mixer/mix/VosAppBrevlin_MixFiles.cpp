@@ -21,6 +21,7 @@
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/mix/BrevlinMixLink.h"
 #include "mixer/mix/BrevlinMixPaths.h"
+#include "mixer/mix/BrevlinMixText.h"
 #include "mixer/mix/Brevlin_JsonParser.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "sound/VosContext.h"
@@ -210,7 +211,13 @@ bool VosAppBrevlin::ReadMixData(const char* sourcePath, const uint8_t* data, int
     }
     const char* text = reinterpret_cast<const char*>(bytes);
     if (size < 5 || std::memcmp(text, "{\"m\":", 5) != 0)
+    {
+        // The older reader takes any text as a mix, an empty one where it
+        // finds none of its marks: only a text of that form is given to it.
+        if (!BrevlinIsXmlMixText(text, size))
+            return false;
         return ReadXmlMix(sourcePath, text, size, missing);
+    }
 
     m_mixVersion = 3;
     bool valid = false;

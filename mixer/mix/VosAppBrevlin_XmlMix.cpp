@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
+#include "base/KxUtf8.h"
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/mix/BrevlinMixPaths.h"
@@ -98,7 +100,63 @@ bool IntAttribute(const std::string& tag, const char* name, int32_t& value)
 }
 
 int32_t XmlMixClamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
+
+// The root element's start tag, "<Brevlin" in any case followed by a character
+// that cannot continue a name.
+bool HasRootElement(const std::string& text)
+{
+    static const char kRoot[] = "<brevlin";
+    const size_t n = sizeof kRoot - 1;
+    for (size_t at = text.find('<'); at != std::string::npos && at + n <= text.size(); at = text.find('<', at + 1))
+    {
+        if (strncasecmp(text.c_str() + at, kRoot, n) != 0)
+            continue;
+        const char next = at + n < text.size() ? text[at + n] : '\0';
+        if (!std::isalnum(static_cast<unsigned char>(next)) && next != '_')
+            return true;
+    }
+    return false;
+}
 }  // namespace
+
+bool BrevlinIsXmlMixText(const char* data, int32_t length)
+{
+    if (!data || length <= 0)
+        return false;
+    size_t n = static_cast<size_t>(length);
+    // A writer of C strings may have stored the terminator.
+    if (data[n - 1] == '\0')
+        --n;
+    // Text as XML has it: no NUL or other control character but tab and line
+    // breaks. The markup is ASCII; only a quoted value (a file name) may
+    // hold bytes of another encoding than UTF-8.
+    bool quoted = false;
+    for (size_t i = 0; i < n;)
+    {
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return false;
+        if (c < 0x80)
+        {
+            if (c == '"')
+                quoted = !quoted;
+            ++i;
+            continue;
+        }
+        const int step = KxUtf8CharLength(data + i);
+        if (i + static_cast<size_t>(step) <= n &&
+            KxUtf8IsLegal(reinterpret_cast<const uint8_t*>(data + i), step))
+            i += static_cast<size_t>(step);
+        else if (quoted)
+            ++i;
+        else
+            return false;
+    }
+    // The form's own marks: its root element, or a span that carries a mix.
+    const std::string text(data, n);
+    return HasRootElement(text) || FindSpan(text, 0, n, "<global", "</global>").Found() ||
+           FindSpan(text, 0, n, "<track", "</track>").Found();
+}
 
 bool VosAppBrevlin::ReadXmlMix(const char* sourcePath, const char* data, int32_t length,
                                std::set<std::string>* missing)

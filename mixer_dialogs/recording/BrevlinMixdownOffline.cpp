@@ -49,8 +49,10 @@ int64_t BrevlinRenderMixdown(VosAppBrevlin& app, BrevlinMixdownRecordValues& v)
     BrevlinMixerState& s = app.GetMixerState();
     BrevlinOfflineDevice& device = s.offlineDevice;
     int64_t blocks = 0;
-    // 2.
+    // 2. The cells load again for the mixdown's format: a file gone or
+    // damaged since it was read is named once, by the recording's start.
     app.StopPlayback(false);
+    app.QuietContentAlerts(true);
     MixdownOfflineInstall(s);
     s.offlineRender = true;
     // 3.
@@ -100,6 +102,7 @@ int64_t BrevlinRenderMixdown(VosAppBrevlin& app, BrevlinMixdownRecordValues& v)
     s.offlineRender = false;
     s.offlineDevice = BrevlinOfflineDevice();
     app.SetAudioFormat(rate, channels);
+    app.QuietContentAlerts(false);
     v.numberbars2 = bars;
     v.format.frequency = formatRate;
     v.format.channels = formatChannels;

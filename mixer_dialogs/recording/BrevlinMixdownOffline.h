@@ -25,6 +25,8 @@ void MixdownOfflineInstall(BrevlinMixerState& state);
 // for the mixdown's bars and kind, blocks rendered and written until no
 // sample is left to record (or the file is full), then the file finished and
 // the engine's rate and channels, numberbars2 and the format's rate and
-// channels restored. A recording that cannot start renders nothing. The
+// channels restored. A recording that cannot start renders nothing; one
+// whose content does not load after the switch (a file gone, damaged or
+// unreadable since it was read) does not start and names that content. The
 // number of blocks rendered.
 int64_t BrevlinRenderMixdown(VosAppBrevlin& app, BrevlinMixdownRecordValues& values);

@@ -1,5 +1,6 @@
 #include "mixer_dialogs/share/KxDialog_ShareFilesOnNetwork.h"
 
+#include <cstring>
 #include <new>
 
 #include "base/KxHostServices.h"
@@ -73,11 +74,23 @@ void KxDialog_ShareFilesOnNetwork::UpdateHostMenu()
 
 void KxDialog_ShareFilesOnNetwork::UpdateStatus()
 {
-    if (m_statusShown || m_closing) return;
-    m_statusShown = true;
-    KxString status = GetFileSharingStatusText();
-    if (m_address) m_address->SetText(status.IsEmpty() ? kNotConnected : status.GetText());
-    Repaint();
+    if (m_statusSettled || m_closing) return;
+    const FileSharingStatus status = GetFileSharingStatus();
+    if (status.known && m_address)
+    {
+        const char* text = status.text.IsEmpty() ? kNotConnected : status.text.GetText();
+        const char* shown = m_address->GetText();
+        if (!shown || std::strcmp(shown, text) != 0)
+        {
+            m_address->SetText(text);
+            Repaint();
+        }
+    }
+    // A loaded machine may take longer than the first second to start it.
+    if (status.settled)
+        m_statusSettled = true;
+    else
+        PostTimedMessage(kStatusMessage, kStatusPollMs);
 }
 
 void KxDialog_ShareFilesOnNetwork::Close()

@@ -1,9 +1,10 @@
 #pragma once
 // KxDialog_ShareFilesOnNetwork: while it is open, other computers of the
 // local network can browse and copy the user's files. Building it starts the
-// file-sharing server; one second later it shows the server's address (or
-// why there is none) in "ipaddress"; destroying it stops the server. Escape,
-// the Cancel soft key and "cancelbutton" close it. JUCE message thread.
+// file-sharing server; from one second later "ipaddress" follows the server
+// until its state settles: "Waiting..." while it starts, then its address
+// (or why there is none); destroying it stops the server. Escape, the
+// Cancel soft key and "cancelbutton" close it. JUCE message thread.
 #include <cstdint>
 
 #include "toolkit/dialogs/KxDialog.h"
@@ -17,6 +18,8 @@ public:
     // The message the dialog posts to itself to show the status.
     static constexpr int32_t kStatusMessage = 0x7FFF86E9;
     static constexpr int32_t kStatusDelayMs = 1000;
+    // How often the status is looked at again until the server has settled.
+    static constexpr int32_t kStatusPollMs = 100;
 
     // Builds the dialog and opens it on parent; null (nothing started, the
     // dialog released) when it cannot be made or built.
@@ -31,7 +34,9 @@ public:
     // "Cancel" with the Cancel code on the left, an unlabelled OK key on the right.
     void UpdateHostMenu() override;
 
-    // The status text into "ipaddress" ("" shows "Not connected"); once.
+    // The status text into "ipaddress" ("" shows "Not connected") when it is
+    // known, repainted only when it changed; the status message again in
+    // kStatusPollMs until the server has settled, then never again.
     void UpdateStatus();
     // Off the screen and the stack now, released (and the server stopped) after the running handler.
     void Close();
@@ -48,6 +53,6 @@ private:
     KxGadget* m_cancelButton = nullptr;
     KxGadget* m_address = nullptr;
     bool m_serverStarted = false;
-    bool m_statusShown = false;
+    bool m_statusSettled = false;
     bool m_closing = false;
 };

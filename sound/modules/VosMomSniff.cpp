@@ -1,5 +1,6 @@
 #include "sound/modules/VosMomSniff.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/KxStr.h"
@@ -167,6 +168,132 @@ bool IsSylbrinShareText(const void* data, int32_t length, int32_t* flag)
         return true;
     }
     return StartsWith(bytes, length, kSylbrinOldShareTextPrefix, kSylbrinShareTextPrefixLength);
+}
+
+VosMomDocumentSniff::Verdict VosMomDocumentSniff::Feed(const uint8_t* bytes, size_t length)
+{
+    if (m_verdict != kUndecided || !bytes)
+        return m_verdict;
+    if (m_form == Form::kHead)
+    {
+        const size_t take = std::min(kHeadBytes - m_headLength, length);
+        std::memcpy(m_head + m_headLength, bytes, take);
+        m_headLength += take;
+        bytes += take;
+        length -= take;
+        if (m_headLength < kHeadBytes)
+            return m_verdict;
+        Classify();
+    }
+    Scan(bytes, length);
+    return m_verdict;
+}
+
+VosMomDocumentSniff::Verdict VosMomDocumentSniff::End()
+{
+    if (m_verdict == kUndecided && m_form == Form::kHead)
+        Classify();
+    if (m_verdict == kUndecided)
+        m_verdict = kNot;
+    return m_verdict;
+}
+
+void VosMomDocumentSniff::Classify()
+{
+    const uint8_t* head = m_head;
+    const int32_t n = static_cast<int32_t>(m_headLength);
+    if (StartsWith(head, n, kGemvaneShareTextPrefix, kGemvaneShareTextPrefixLength) ||
+        StartsWith(head, n, kSylbrinShareTextPrefix, kSylbrinShareTextPrefixLength) || StartsWith(head, n, "VRD2", 4) ||
+        StartsWith(head, n, "SYL2", 4) || StartsWith(head, n, "{\"n\":", 5) || StartsWith(head, n, "PK\x03\x04", 4))
+    {
+        m_verdict = kMay;
+        return;
+    }
+    m_form = StartsWith(head, n, "<?xml", 5) ? Form::kXml : Form::kTab;
+    // The scan starts at the file's first byte.
+    Scan(m_head, m_headLength);
+}
+
+void VosMomDocumentSniff::Scan(const uint8_t* bytes, size_t length)
+{
+    static constexpr char kFile[] = "file";
+    static constexpr char kRoot[] = "<gemvane>";
+    static constexpr int32_t kRootLength = sizeof kRoot - 1;
+    for (size_t i = 0; i < length && m_verdict == kUndecided; ++i)
+    {
+        const uint8_t c = bytes[i];
+        // Both forms are read only up to the first NUL.
+        if (c == 0)
+        {
+            m_verdict = kNot;
+            break;
+        }
+        if (m_form == Form::kXml)
+        {
+            // '<' opens the name and appears nowhere else in it.
+            m_matched = c == static_cast<uint8_t>(kRoot[m_matched]) ? m_matched + 1 : (c == '<' ? 1 : 0);
+            if (m_matched == kRootLength)
+                m_verdict = kMay;
+            else if (m_matched == 0)
+                i = SkipTo('<', bytes, i, length);
+            continue;
+        }
+        switch (m_line)
+        {
+        case Line::kAfterLf:
+            if (c == '\t')
+            {
+                m_verdict = kMay;
+                break;
+            }
+            // That LF ended the line: this byte starts the next one.
+            m_line = Line::kWord;
+            m_matched = 0;
+            [[fallthrough]];
+        case Line::kWord:
+            if (LowerAscii(c) == kFile[m_matched])
+            {
+                if (++m_matched == 4)
+                    m_line = Line::kAfterWord;
+            }
+            else
+            {
+                m_line = c == '\n' ? Line::kWord : Line::kRest;
+                m_matched = 0;
+            }
+            break;
+        case Line::kAfterWord:
+            m_line = c == '\r' ? Line::kAfterCr : (c == '\n' ? Line::kAfterLf : Line::kRest);
+            break;
+        case Line::kAfterCr:
+            m_line = c == '\n' ? Line::kAfterLf : Line::kRest;
+            break;
+        case Line::kRest:
+            if (c == '\n')
+            {
+                m_line = Line::kWord;
+                m_matched = 0;
+            }
+            else
+                i = SkipTo('\n', bytes, i, length);
+            break;
+        }
+    }
+}
+
+size_t VosMomDocumentSniff::SkipTo(uint8_t stop, const uint8_t* bytes, size_t at, size_t length)
+{
+    // Whole spans at once: a long text costs what a search of its bytes costs.
+    const size_t from = at + 1;
+    const void* found = std::memchr(bytes + from, stop, length - from);
+    const size_t end = found ? static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes) : length;
+    if (std::memchr(bytes + from, 0, end - from))
+    {
+        m_verdict = kNot;
+        return length;
+    }
+    // The loop's next byte is the stop byte, or none.
+    return end - 1;
 }
 
 bool IsModFile(int32_t size, const uint8_t* data)

@@ -3,6 +3,7 @@
 // and the meta handler that plays it. Also the share-text tests the composer
 // editor uses and the channel program selection of the synthesizer.
 // Controlling thread (the handler's open allocates).
+#include <cstddef>
 #include <cstdint>
 
 #include "sound/modules/VosMomTypes.h"
@@ -60,6 +61,59 @@ int32_t VosMomAnalyseFile(VosMomMetaAnalyse* record, int32_t size, const uint8_t
 // holding a ".gemvane" member, or tab text (a "File" line followed by a
 // TAB-led line) (flag 0).
 bool IsGemvaneText(const void* data, int32_t length, int32_t* shareFlag);
+// Whether a file may be read by the document loader (VosLoadGemvaneDocument),
+// told from its bytes handed over in order, reading no more of it than that
+// takes: a composer document in a form IsGemvaneText recognises or a synth
+// container ("VRD2", "SYL2", synth share text). A signature decides within
+// the first 24 bytes; otherwise XML and tab text are looked for up to the
+// first NUL byte, as IsGemvaneText does (random bytes hold one within a few
+// hundred), so only text without a NUL is read to its end. kNot only where
+// IsGemvaneText and the container signatures answer no for the whole file.
+// No allocation; any thread.
+class VosMomDocumentSniff
+{
+public:
+    enum Verdict : int32_t
+    {
+        kUndecided = 0,  // more bytes are needed
+        kMay = 1,        // of a stored form or a container: only a load tells whether it reads
+        kNot = 2,        // of no stored form: the loader cannot read it
+    };
+    // Takes the file's next bytes; answers the verdict so far (final once decided).
+    Verdict Feed(const uint8_t* bytes, size_t length);
+    // The file ended after the bytes fed: the final verdict.
+    Verdict End();
+
+private:
+    static constexpr size_t kHeadBytes = 24;
+    enum class Form : uint8_t
+    {
+        kHead,  // the signature's bytes are still coming
+        kXml,   // "<?xml": "<gemvane>" is looked for
+        kTab,   // no signature: a "File" line followed by a TAB-led line is looked for
+    };
+    enum class Line : uint8_t
+    {
+        kWord,       // the line's first letters match "file" so far
+        kAfterWord,  // "file" read: CR or LF next
+        kAfterCr,    // "file" CR: LF next
+        kAfterLf,    // "file" line ended: TAB next
+        kRest,       // the line cannot be the "File" line: its end is looked for
+    };
+    void Classify();
+    void Scan(const uint8_t* bytes, size_t length);
+    // The index before the next `stop` byte after `at` (or before `length`),
+    // or `length` with kNot when a NUL comes first.
+    size_t SkipTo(uint8_t stop, const uint8_t* bytes, size_t at, size_t length);
+
+    Verdict m_verdict = kUndecided;
+    Form m_form = Form::kHead;
+    Line m_line = Line::kWord;
+    int32_t m_matched = 0;  // letters of "file" at the line's start, or of "<gemvane>"
+    uint8_t m_head[kHeadBytes] = {};
+    size_t m_headLength = 0;
+};
+
 // Synth share text: "?sbn3" gives flag 1, the older "?sbn2" flag 0.
 bool IsSylbrinShareText(const void* data, int32_t length, int32_t* flag);
 bool IsModFile(int32_t size, const uint8_t* data);

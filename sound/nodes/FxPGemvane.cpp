@@ -381,31 +381,78 @@ void FxPGemvane::Rewind()
     m_pulse = 0;
     m_origin = TempoOrigin{};
     m_hostOffset = 0;
+    m_hostAligned = false;
+    m_skipUntil = 0;
 }
 
-void FxPGemvane::FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, int64_t tpm, BlockSpan* span)
+void FxPGemvane::FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, int64_t tpm, int64_t barTicks,
+                            BlockSpan* span)
 {
     // The host's pulse at a time of the piece, on from its last position at its tempo.
     const double perMs = host.bpm / 60000.0 * static_cast<double>(ppq);
-    const double hostStart = host.beats * static_cast<double>(ppq) + static_cast<double>(m_hostOffset);
-    const auto hostEnd = static_cast<int64_t>(std::floor(hostStart + (m_elapsedMs + m_blockMs - host.ms) * perMs));
-    const int64_t drift = hostEnd - span->end;
-    if (drift > ppq || drift < -ppq)
+    auto hostEndNow = [&] {
+        const double hostStart = host.beats * static_cast<double>(ppq) + static_cast<double>(m_hostOffset);
+        return static_cast<int64_t>(std::floor(hostStart + (m_elapsedMs + m_blockMs - host.ms) * perMs));
+    };
+    if (!m_hostAligned || host.epoch != m_hostEpoch)
     {
-        // The host moved (a loop, a jump): the piece goes on, a beat's drift from here on.
-        m_hostOffset -= drift;
-        return;
+        // Following starts, or the host jumped: the piece's bars go on the
+        // host's (a piece that composed nothing yet only waits for one).
+        AlignToHostBars(host, ppq, barTicks, m_pulse != 0);
+        m_hostAligned = true;
+        m_hostEpoch = host.epoch;
     }
+    else if (hostEndNow() - span->end > ppq)
+    {
+        // A beat behind the host without a jump it reported: placed anew too.
+        AlignToHostBars(host, ppq, barTicks, true);
+    }
+    const double hostStart = host.beats * static_cast<double>(ppq) + static_cast<double>(m_hostOffset);
+    const int64_t hostEnd = hostEndNow();
+    const int64_t drift = hostEnd - span->end;
     // Within the whole milliseconds the node counts in: as if there were no host.
     const double tolerance = 2.0 + 2.0 * static_cast<double>(tpm) / 60000.0;
     if (static_cast<double>(drift < 0 ? -drift : drift) <= tolerance)
         return;
-    // Behind or ahead after a tempo change the render met late: the block
-    // ends where the host is, and its pulses sound where the host plays them.
+    // Behind or ahead (after a tempo change the render met late, or placed on
+    // the host's bars): the block ends where the host is, and its pulses
+    // sound where the host plays them.
     span->end = hostEnd > span->start ? hostEnd : span->start;
     m_origin.ms = host.ms + (static_cast<double>(span->start) - hostStart) / perMs;
     m_origin.pulse = span->start;
     m_origin.tempoPerMinute = tpm;
+}
+
+void FxPGemvane::AlignToHostBars(const Gemvane_File::HostClock& host, int64_t ppq, int64_t barTicks, bool maySkip)
+{
+    if (barTicks <= 0)
+        barTicks = 240;
+    const double pulsesPerBeat = static_cast<double>(ppq);
+    const double pieceBar = static_cast<double>(ZnFromTicks(ppq, barTicks));
+    const double hostBar = host.barBeats > 0 ? host.barBeats * pulsesPerBeat : pieceBar;
+    if (!(pieceBar > 0) || !(hostBar > 0))
+        return;
+    const double origin = host.barOrigin * pulsesPerBeat;
+    // Where the host is as this block starts, and the pulses to the piece's next bar line.
+    const double hostNow = host.beats * pulsesPerBeat + (m_elapsedMs - host.ms) * host.bpm / 60000.0 * pulsesPerBeat;
+    const auto piece = static_cast<double>(m_pulse);
+    const double toPieceBar = std::fmod(pieceBar - std::fmod(piece, pieceBar), pieceBar);
+    // The first host bar line the piece can reach its bar line on by waiting
+    // (within half a pulse of now counts as now).
+    const double bars = std::ceil((hostNow + toPieceBar - origin - 0.5) / hostBar);
+    double wait = origin + bars * hostBar - toPieceBar - hostNow;
+    if (wait < 0)
+        wait = 0;
+    // Or the bar line before it, reached by going on further into the piece's bar.
+    const double skip = hostBar - wait;
+    double ahead = -wait;
+    if (maySkip && skip < wait)
+    {
+        ahead = skip;
+        m_skipUntil = m_pulse + static_cast<int64_t>(std::llround(skip));
+    }
+    // The piece's pulse is the host's plus this: `ahead` of its own pulse where the host is now.
+    m_hostOffset = static_cast<int64_t>(std::llround(piece + ahead - hostNow));
 }
 
 void FxPGemvane::ZeroBlock(int32_t* block)
@@ -472,7 +519,7 @@ int32_t FxPGemvane::Process(int32_t* block, void* blockContext)
     if (span.end < span.start)
         span.end = span.start;
     if (host.valid && host.bpm > 0)
-        FollowHost(host, ppq, tpm, &span);
+        FollowHost(host, ppq, tpm, bar, &span);
     const int64_t start = span.start;
 
     KxTempoSync* sync = m_application ? m_application->GetTempoSync() : nullptr;
@@ -579,6 +626,9 @@ void FxPGemvane::MidiOutCallback(const uint8_t* bytes, void* node, int64_t pulse
 
 void FxPGemvane::SendMidi(const uint8_t* bytes, int64_t pulseTime)
 {
+    // Placed on a host's bars further into the piece: what it passed over does not start.
+    if (pulseTime < m_skipUntil && (bytes[0] & 0xF0) == 0x90 && bytes[2] != 0)
+        return;
     if (pulseTime < 0)
         pulseTime = 0;
     TempoOrigin origin = m_origin;

@@ -4,7 +4,8 @@
 // tempo, the document composes over it, and the MIDI it emits leaves through
 // the block record as events stamped in milliseconds since the start. A
 // tempo change goes on from the pulse reached (no burst, no gap), and while a
-// plug-in host plays the document the node keeps to the host's position.
+// plug-in host plays the document the node keeps to the host's position, its
+// bars on the host's bars.
 //
 // Threads: Process runs on the audio thread; start, stop and LoadDocument come
 // from the user interface or the player. All of them hold the sound lock of
@@ -140,7 +141,14 @@ private:
     void Rewind();
     // A plug-in host's position moves the block's end to the host's pulse
     // when the two drift apart by more than the node's whole milliseconds.
-    void FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, int64_t tpm, BlockSpan* span);
+    // Where following starts, the host jumped (a new epoch) or the host ran
+    // a beat ahead, the piece's bars are first placed on the host's.
+    void FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, int64_t tpm, int64_t barTicks,
+                    BlockSpan* span);
+    // Places the piece's next bar line on a host bar line: the piece waits
+    // for it, or (`maySkip`, when that is nearer) goes on from further into
+    // its bar, its notes of the part it passed over left out.
+    void AlignToHostBars(const Gemvane_File::HostClock& host, int64_t ppq, int64_t barTicks, bool maySkip);
     void ZeroBlock(int32_t* block);
     void GiveBackOutput(VosFxBlockInfo* info);
     // Piece end of the playing state, when there is one, into the piece length.
@@ -157,7 +165,10 @@ private:
     // Under the sound lock: the end of the last block and the tempo's origin.
     int64_t m_pulse = 0;
     TempoOrigin m_origin;
-    int64_t m_hostOffset = 0;  // pulses between the host's count and the piece's, after a host's jump
+    int64_t m_hostOffset = 0;  // the piece's pulse less the host's, placing their bars together
+    bool m_hostAligned = false;  // placed since the start
+    int64_t m_hostEpoch = 0;     // the host's epoch it was placed in
+    int64_t m_skipUntil = 0;     // note-ons composed before this pulse are left out (passed over)
     VosMomR* m_queue = nullptr;
     int64_t m_pieceLength = 0;
     int32_t m_playing = 0;

@@ -45,6 +45,7 @@
 #include "synth/engine/HvSynthEngine.h"
 #include "synth/engine/HvSynthLimits.h"
 #include "tests/base/ZipTestUtil.h"
+#include "tests/common/PipeWatch.h"
 #include "tests/common/ScopedFileSizeLimit.h"
 #include "tests/common/ScopedTmpfs.h"
 #include "tests/common/TempFolder.h"
@@ -1799,7 +1800,9 @@ TEST_F(EditorCommandsTest, ANamedFileThatCannotBeReadIsTold)
     {
         SCOPED_TRACE(c.path);
         const int before = Documents();
-        Gemvane_FileEditorComponent* panel = m_window->OpenNamedPath(Str(c.path));
+        Gemvane_FileEditorComponent* panel = nullptr;
+        const PipeWatch::Result watched = PipeWatch::Run({pipe}, [&] { panel = m_window->OpenNamedPath(Str(c.path)); });
+        EXPECT_EQ(0, watched.waitedOn) << "an open waited on the pipe";
         const ShownAlert told = TakeAlert();
         EXPECT_EQ(panel != nullptr, c.cause == nullptr);
         EXPECT_EQ(Documents(), before + (c.cause == nullptr ? 1 : 0));

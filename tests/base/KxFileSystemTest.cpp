@@ -4,6 +4,7 @@
 #include "base/KxResult.h"
 #include "base/KxStream.h"
 #include "tests/base/ZipTestUtil.h"
+#include "tests/common/PipeWatch.h"
 #include "tests/common/TempFolder.h"
 
 #include <fcntl.h>
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -368,26 +368,22 @@ TEST_F(FileSystemTest, SpecialAndOversizedDiskFilesAreRefusedWithoutBlocking)
     };
     for (const Case& c : cases)
     {
-        // A read that blocked would be released by a writer after a while, and fail the case.
-        auto read = std::async(std::launch::async, [&] {
+        // A read that waited on the pipe is let go by the watch, and fails the case.
+        std::string got;
+        const PipeWatch::Result watched = PipeWatch::Run({pipe}, [&] {
             int32_t size = -1;
             unsigned char* data = m_fs.ReadFile(c.name, &size, true, c.bound);
-            std::string out = data ? std::string(reinterpret_cast<char*>(data), static_cast<size_t>(size)) : "<null>";
+            got = data ? std::string(reinterpret_cast<char*>(data), static_cast<size_t>(size)) : "<null>";
             KxFree(data);
-            return out;
         });
-        if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
-        {
-            const int unblock = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-            read.wait();
-            if (unblock >= 0) close(unblock);
-            ADD_FAILURE() << c.name << " blocked";
-            continue;
-        }
-        EXPECT_EQ(c.want, read.get()) << c.name << " bound " << c.bound;
+        EXPECT_EQ(0, watched.waitedOn) << c.name << " blocked";
+        EXPECT_EQ(c.want, got) << c.name << " bound " << c.bound;
     }
     int32_t size = -1;
-    EXPECT_EQ(nullptr, KxReadDiskFile(Context(), pipe.c_str(), &size));
+    unsigned char* data = nullptr;
+    EXPECT_EQ(0, PipeWatch::Run({pipe}, [&] { data = KxReadDiskFile(Context(), pipe.c_str(), &size); }).waitedOn);
+    EXPECT_EQ(nullptr, data);
+    KxFree(data);
     EXPECT_EQ(0, size);
 }
 

@@ -14,12 +14,20 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <ctime>
+#include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "base/KxFile.h"
 #include "base/KxStream.h"
 #include "platform/KxFileStamp.h"
 #include "platform/KxSafeFile.h"
+#include "tests/common/PipeWatch.h"
 #include "tests/common/TempFolder.h"
 
 namespace kx_safe_file_test
@@ -279,6 +287,92 @@ TEST(KxSafeFile, ATerminatingSignalDuringASaveLeavesNoTemporary)
     }
 }
 
+// Writers saving over and over on several threads, ended by a signal at
+// whatever moment it lands (a file being made, named, written, renamed or
+// removed): every target is one whole version, old or new, and no temporary
+// is left. On tmpfs where there is one, so that a save costs little and the
+// moments of making and renaming are a large share of the time.
+TEST(KxSafeFile, ASignalAtAnyMomentOfBusyWritersLeavesWholeFilesAndNoTemporary)
+{
+    constexpr int kWriters = 4;
+    constexpr int kRounds = 60;
+    // A target's version n: its header names the writer and n, the rest repeats them.
+    const auto version = [](int writer, long n) {
+        const std::string head = std::to_string(writer) + " " + std::to_string(n) + "\n";
+        std::string text = head;
+        while (text.size() < 3000) text += head;
+        return text;
+    };
+    const struct
+    {
+        const char* name;
+        bool onAWriter;  // the main thread holds the signals off: a writer's thread takes them
+    } cases[] = {{"handled beside the writers", false}, {"handled on a writer's thread", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        char pattern[] = "/dev/shm/gemvane_safe_XXXXXX";
+        char fallback[] = "/tmp/gemvane_safe_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made) made = mkdtemp(fallback);
+        ASSERT_NE(made, nullptr);
+        const std::string folder = made;
+        // Removed however the case ends.
+        const std::unique_ptr<const char, void (*)(const char*)> removal(
+            made, [](const char* path) { std::system(("rm -rf '" + std::string(path) + "'").c_str()); });
+        for (int round = 0; round < kRounds; ++round)
+        {
+            for (int w = 0; w < kWriters; ++w) WriteWhole(folder + "/t" + std::to_string(w), version(w, 0));
+            int ready[2];
+            ASSERT_EQ(0, pipe(ready));
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0)
+            {
+                close(ready[0]);
+                KxRemoveTemporariesOnTermination();
+                std::atomic<int> started{0};
+                std::vector<std::thread> writers;
+                for (int w = 0; w < kWriters; ++w)
+                    writers.emplace_back([&, w] {
+                        for (long n = 1;; ++n)
+                        {
+                            const std::string text = version(w, n);
+                            KxSafeWriteFile(folder + "/t" + std::to_string(w), text.data(), text.size());
+                            if (n == 1 && ++started == kWriters) (void)!write(ready[1], "r", 1);
+                        }
+                    });
+                if (c.onAWriter)
+                {
+                    sigset_t set;
+                    sigemptyset(&set);
+                    sigaddset(&set, SIGTERM);
+                    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+                }
+                for (;;) pause();
+            }
+            close(ready[1]);
+            pollfd wait{ready[0], POLLIN, 0};
+            const bool started = poll(&wait, 1, 30000) == 1;
+            close(ready[0]);
+            // Signalled as soon as every writer is under way, at whatever moment that is.
+            kill(child, started ? SIGTERM : SIGKILL);
+            int status = 0;
+            ASSERT_EQ(child, waitpid(child, &status, 0));
+            ASSERT_TRUE(started) << "round " << round << ": the writers did not start";
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "round " << round;
+            ASSERT_EQ(kWriters, CountEntries(folder)) << "round " << round << ": a temporary is left";
+            for (int w = 0; w < kWriters; ++w)
+            {
+                std::ifstream in(folder + "/t" + std::to_string(w), std::ios::binary);
+                const std::string text((std::istreambuf_iterator<char>(in)), {});
+                const long n = std::atol(text.substr(text.find(' ') + 1).c_str());
+                EXPECT_EQ(version(w, n), text) << "round " << round << ": target " << w << " is not whole";
+            }
+        }
+    }
+}
+
 TEST(KxSafeFile, ABoundedReadTakesRegularFilesOnly)
 {
     TempFolder t;
@@ -305,10 +399,16 @@ TEST(KxSafeFile, ABoundedReadTakesRegularFilesOnly)
     for (const auto& c : cases)
     {
         std::string bytes = "stale";
-        EXPECT_EQ(c.result, KxReadRegularFile(t / c.name, 64, bytes)) << c.name;
+        int32_t read = 0, checked = 0;
+        // The check without reading answers the same; neither waits on the pipe.
+        const PipeWatch::Result watched = PipeWatch::Run({t / "fifo.dat"}, [&] {
+            read = KxReadRegularFile(t / c.name, 64, bytes);
+            checked = KxCheckRegularFile(t / c.name, 64);
+        });
+        EXPECT_EQ(0, watched.waitedOn) << c.name;
+        EXPECT_EQ(c.result, read) << c.name;
         EXPECT_EQ(c.bytes, bytes) << c.name;
-        // The check without reading answers the same.
-        EXPECT_EQ(c.result, KxCheckRegularFile(t / c.name, 64)) << c.name;
+        EXPECT_EQ(c.result, checked) << c.name;
     }
 }
 

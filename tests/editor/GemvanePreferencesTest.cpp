@@ -13,6 +13,7 @@
 #include "editor/prefs/GemvaneColumnWidths.h"
 #include "editor/prefs/GemvanePreferenceData.h"
 #include "editor/prefs/GemvanePreferencesFile.h"
+#include "tests/common/PipeWatch.h"
 #include "tests/common/TempFolder.h"
 
 namespace
@@ -274,7 +275,13 @@ TEST_F(PreferencesTest, ADeviceAPipeOrDamagedBytesLeaveTheDefaults)
     {
         unlink(path.c_str());
         c.make();
-        GemvaneReadPreferences(GemvanePreferencesFile(), GemvaneOldPreferencesFile(), State());
+        struct stat made;
+        const bool pipe = lstat(path.c_str(), &made) == 0 && S_ISFIFO(made.st_mode);
+        const std::vector<std::string> watchedPipes = pipe ? std::vector<std::string>{path} : std::vector<std::string>{};
+        const PipeWatch::Result watched = PipeWatch::Run(watchedPipes, [&] {
+            GemvaneReadPreferences(GemvanePreferencesFile(), GemvaneOldPreferencesFile(), State());
+        });
+        EXPECT_EQ(0, watched.waitedOn) << c.what << ": the read waited on the pipe";
         EXPECT_EQ(m_data->GetTimerMs(), 10) << c.what;
         struct stat st;
         EXPECT_EQ(0, lstat(path.c_str(), &st)) << c.what << ": kept";

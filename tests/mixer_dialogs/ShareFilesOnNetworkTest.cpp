@@ -1,9 +1,12 @@
 // The network sharing dialog with the built-in layout on a real JUCE host:
-// what its address line shows for each discovery library (the status
-// message driven directly), that each way of closing it stops the server
-// and leaves the dialog stack, that closing within the first second drops
-// the pending status, and that a missing layout starts nothing.
+// how its address line follows the server to what each discovery library
+// makes of it (a library that holds its answer keeps the server starting as
+// a loaded machine does), that each way of closing it stops the server and
+// leaves the dialog stack, that closing within the first second drops the
+// pending status, and that a missing layout starts nothing. Waits are
+// bounded waits on state, so a loaded machine only makes them longer.
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,10 +48,14 @@ bool PortOpen()
     return open;
 }
 
+// How long a wait on state may take on a loaded machine (ThreadSanitizer at
+// a load of 30 started the server in more than ten seconds).
+constexpr auto kShareWaitBound = std::chrono::seconds(120);
+
 // Waits, bounded, until the server has reported and listened or given up.
 void Settle()
 {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto until = std::chrono::steady_clock::now() + kShareWaitBound;
     while (std::chrono::steady_clock::now() < until)
     {
         MyHttpServer* server = GetFileSharingServer();
@@ -56,6 +63,33 @@ void Settle()
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
+
+// The test library whose report waits until Open gives its answer.
+class GatedLibrary
+{
+public:
+    GatedLibrary() : m_handle(dlopen(GEMVANE_TEST_BONJOUR_GATED, RTLD_NOW)) { Shut(); }
+    // Never left shut: a held report would keep the server's stop waiting.
+    ~GatedLibrary() { Open(false); }
+    // The next report waits again.
+    void Shut()
+    {
+        if (auto reset = Function<void (*)()>("recording_bonjour_reset")) reset();
+    }
+    void Open(bool accept)
+    {
+        if (auto open = Function<void (*)(int)>("recording_bonjour_open")) open(accept ? 1 : 0);
+    }
+    bool Loaded() const { return m_handle != nullptr; }
+
+private:
+    template <class F>
+    F Function(const char* name)
+    {
+        return m_handle ? reinterpret_cast<F>(dlsym(m_handle, name)) : nullptr;
+    }
+    void* m_handle;
+};
 
 class ShareFilesDialogTest : public StockDialogTest
 {
@@ -91,10 +125,36 @@ protected:
         d->PostMessage(KxDialog_ShareFilesOnNetwork::kStatusMessage, 0);
         surface->ProcessEvents();
     }
+    int PendingStatus(KxDialog_ShareFilesOnNetwork* d)
+    {
+        return surface->CountTimedMessages(d, KxDialog_ShareFilesOnNetwork::kStatusMessage);
+    }
+    // The events handled, bounded, until the dialog follows the server no
+    // more (no status message waits); what the address line then shows.
+    std::string SettledAddress(KxDialog_ShareFilesOnNetwork* d)
+    {
+        const auto until = std::chrono::steady_clock::now() + kShareWaitBound;
+        while (PendingStatus(d) > 0 && std::chrono::steady_clock::now() < until)
+        {
+            surface->ProcessEvents();
+            juce::Thread::sleep(10);
+        }
+        EXPECT_EQ(0, PendingStatus(d)) << "still following after " << kShareWaitBound.count() << " s";
+        return Address(d);
+    }
+    // The events handled, bounded, until the dialog's deferred release has run.
+    void AwaitGone(KxDialog_ShareFilesOnNetwork* d)
+    {
+        const auto until = std::chrono::steady_clock::now() + kShareWaitBound;
+        do
+        {
+            juce::Thread::sleep(10);
+            surface->ProcessEvents();
+        } while (Alive(d) && std::chrono::steady_clock::now() < until);
+    }
     void ExpectClosed(KxDialog_ShareFilesOnNetwork* d)
     {
-        juce::Thread::sleep(30);
-        surface->ProcessEvents();
+        AwaitGone(d);
         EXPECT_FALSE(Alive(d));
         EXPECT_TRUE(sound.stack.empty());
         EXPECT_EQ(GetFileSharingServer(), nullptr);
@@ -102,45 +162,61 @@ protected:
     }
 };
 
-TEST_F(ShareFilesDialogTest, TheAddressLineFollowsTheDiscoveryLibrary)
+TEST_F(ShareFilesDialogTest, TheAddressLineFollowsTheServerUntilItSettles)
 {
+    GatedLibrary gated;
+    ASSERT_TRUE(gated.Loaded());
     struct Case
     {
         const char* library;
+        int gate;  // a held report: answered once the dialog has looked (1 accept, 0 refuse)
         const char* pattern;
+        bool serving;
     };
     // An address another computer can use, or that there is none.
     const std::string reachable = "http://(10|172\\.(1[6-9]|2[0-9]|3[01])|192\\.168|169\\.254)\\.[0-9.]+:"
                                   + std::to_string(DialogPort()) + "/|No local network address";
     const Case cases[] = {
-        {"/nonexistent/libkxbonjour.so", "Discovery Service Not Found"},
-        {GEMVANE_KXBONJOUR, reachable.c_str()},
-        {GEMVANE_TEST_BONJOUR_REFUSE, "Not connected"},
+        {"/nonexistent/libkxbonjour.so", -1, "Discovery Service Not Found", false},
+        {GEMVANE_KXBONJOUR, -1, reachable.c_str(), true},
+        {GEMVANE_TEST_BONJOUR_REFUSE, -1, "Not connected", false},
+        // Still starting when the dialog looks (a loaded machine): the
+        // library's address is no more than a hope until the server serves.
+        {GEMVANE_TEST_BONJOUR_GATED, 0, "Not connected", false},
+        {GEMVANE_TEST_BONJOUR_GATED, 1, "http://192\\.168\\.55\\.66:8080/", true},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.library);
+        SCOPED_TRACE(std::string(c.library) + " " + std::to_string(c.gate));
         KxDialog_ShareFilesOnNetwork* d = Open(c.library);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->GetStarted(), 1);
         EXPECT_EQ(Address(d), "Waiting...");
+        EXPECT_EQ(1, PendingStatus(d)) << "the first look is due a second after opening";
         EXPECT_STREQ(d->FindText("titletext")->GetText(), "Share Files On Network");
         EXPECT_STREQ(d->FindText("addresslabel")->GetText(), "Brevlin share address:");
         EXPECT_NE(std::string(d->FindTextArea("sharenetworklabel")->GetText()).find("Closing this dialog stops"),
                   std::string::npos);
         EXPECT_EQ((SoftKeys{"Cancel", KX_KEY_SOFTKEY_CANCEL, "", KX_KEY_SOFTKEY_OK}), sound.keys);
         EXPECT_EQ(sound.TopDialog(), d);
-        Settle();
-        DeliverStatus(d);
-        const std::string shown = Address(d);
+        if (c.gate >= 0)
+        {
+            DeliverStatus(d);
+            EXPECT_EQ(Address(d), "Waiting...") << "the server still starts";
+            EXPECT_GE(PendingStatus(d), 1) << "the dialog looks again";
+            gated.Open(c.gate == 1);
+        }
+        const std::string shown = SettledAddress(d);
         EXPECT_TRUE(std::regex_match(shown, std::regex(c.pattern))) << shown;
-        EXPECT_EQ(PortOpen(), std::string(c.library) == GEMVANE_KXBONJOUR);
-        // Once: a second message changes nothing.
+        EXPECT_EQ(PortOpen(), c.serving);
+        // Settled: no timer looks again, and a stray message changes nothing.
         d->FindTextArea("ipaddress")->SetText("kept");
         DeliverStatus(d);
         EXPECT_EQ(Address(d), "kept");
+        EXPECT_EQ(0, PendingStatus(d));
         Key(KX_KEY_ESCAPE);
         ExpectClosed(d);
+        gated.Shut();
     }
 }
 
@@ -157,12 +233,9 @@ TEST_F(ShareFilesDialogTest, ATakenPortIsSaidInTheAddressLine)
     ASSERT_EQ(listen(s, 1), 0);
     KxDialog_ShareFilesOnNetwork* d = Open(GEMVANE_KXBONJOUR);
     ASSERT_NE(d, nullptr);
-    Settle();
-    DeliverStatus(d);
-    EXPECT_EQ(Address(d), "Not connected: port " + std::to_string(DialogPort()) + " is in use");
+    EXPECT_EQ(SettledAddress(d), "Not connected: port " + std::to_string(DialogPort()) + " is in use");
     Key(KX_KEY_ESCAPE);
-    juce::Thread::sleep(30);
-    surface->ProcessEvents();
+    AwaitGone(d);
     EXPECT_FALSE(Alive(d));
     EXPECT_EQ(GetFileSharingServer(), nullptr);
     close(s);
@@ -192,12 +265,14 @@ TEST_F(ShareFilesDialogTest, ClosedWithinTheFirstSecondItShowsNoStatus)
     Key(KX_KEY_ESCAPE);
     ExpectClosed(d);
     // The timed status message falls due after the dialog is gone and goes nowhere.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1300);
-    while (std::chrono::steady_clock::now() < until)
+    EXPECT_EQ(1, PendingStatus(d));
+    const auto until = std::chrono::steady_clock::now() + kShareWaitBound;
+    while (PendingStatus(d) > 0 && std::chrono::steady_clock::now() < until)
     {
         surface->ProcessEvents();
         juce::Thread::sleep(20);
     }
+    EXPECT_EQ(0, PendingStatus(d));
     EXPECT_EQ(GetFileSharingServer(), nullptr);
     EXPECT_FALSE(PortOpen());
 }

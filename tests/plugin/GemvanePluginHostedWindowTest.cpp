@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -45,11 +46,14 @@
 #include "sound_dialogs/adapters/KxGemvaneEditors.h"
 #include "sound_dialogs/fxm/VosAppSylbrinDialog_Fxm.h"
 #include "toolkit/core/KxGuiEvent.h"
+#include "plugin/GemvanePluginDocumentFile.h"
 #include "plugin/GemvanePluginDocuments.h"
+#include "plugin/GemvanePluginRestore.h"
 #include "plugin/GemvanePluginState.h"
 #include "plugin/GemvaneVst2Effect.h"
 #include "plugin/Gemvane_EditorComponent.h"
 #include "plugin/Gemvane_JuceFilter.h"
+#include "tests/common/PipeWatch.h"
 #include "tests/common/LoopbackHttpServer.h"
 #include "tests/common/TempFolder.h"
 #include "tests/editor/playback/FakeMidiDevices.h"
@@ -250,7 +254,7 @@ TEST_F(HostedWindowTest, TheWindowOffersHideAndHidesWhereTheDesktopOneWouldQuit)
     EXPECT_EQ(m_processor->GetWindow(), m_window) << "hiding keeps the window";
 }
 
-TEST_F(HostedWindowTest, RestoredDocumentsOpenInOrderTheFirstTickedAndAClickMovesTheTick)
+TEST_F(HostedWindowTest, RestoredDocumentsOpenTheTickedOneFirstAndAClickMovesTheTick)
 {
     const auto panels = Restore({kSeed + "rhythmic.gemvane", kSeed + "ambient.gemvane"});
     ASSERT_EQ(panels.size(), 2);
@@ -266,7 +270,7 @@ TEST_F(HostedWindowTest, RestoredDocumentsOpenInOrderTheFirstTickedAndAClickMove
     EXPECT_EQ(Saved(), (juce::StringArray{"rhythmic.gemvane:0", "ambient.gemvane:1"}))
         << "clearing the ticked box ticks it again";
 
-    // Restored into an empty window, the saved state opens the same documents, the first ticked.
+    // Restored into an empty window, the saved state opens the same documents, the ticked one first and ticked.
     std::unique_ptr<juce::XmlElement> saved = m_window->SavePluginState();
     std::unique_ptr<Gemvane_JuceFilter> other(Gemvane_JuceFilter::Create());
     GemvaneSetPluginEditorFactory(&m_factory);
@@ -277,8 +281,12 @@ TEST_F(HostedWindowTest, RestoredDocumentsOpenInOrderTheFirstTickedAndAClickMove
     auto* second = dynamic_cast<GemvanePluginHostedWindow*>(other->GetWindow());
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(second->GetPanels().size(), 2) << "open before setStateInformation returns";
+    EXPECT_EQ(second->GetPanels()[0]->getDocumentTitle(), "ambient");
     EXPECT_TRUE(second->GetPanels()[0]->IsPlayThisFileChecked());
     EXPECT_FALSE(second->GetPanels()[1]->IsPlayThisFileChecked());
+    juce::MemoryBlock again;
+    other->getStateInformation(again);
+    EXPECT_EQ(again, block) << "saved back in the state's order, with its tick";
     other.reset();
     Pump();
 }
@@ -589,22 +597,26 @@ TEST_F(HostedWindowTest, AStateThatNamesNothingOpenableOpensNothingAndKeepsAbsol
 {
     TempFolder scratch;
     const std::string notADocument = scratch.Write("notes.gemvane", "plain text, not a document");
+    const std::string pipe = scratch / "song.fifo";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     struct Case
     {
         const char* what;
         juce::XmlElement state;
-        size_t kept;  // saved back, unplayed: a path that did not open
+        size_t kept;      // saved back, unplayed: a path that did not open
+        std::string why;  // the start of why, as the note says it
     };
     const Case cases[] = {
-        {"another root", State({kSeed + "rhythmic.gemvane"}, "otherSettings"), 0},
-        {"an empty path", State({""}), 0},
-        {"a relative path", State({"rhythmic.gemvane"}), 1},
-        {"a missing file", State({scratch / "gone.gemvane"}), 1},
-        {"a folder", State({scratch.Path()}), 1},
-        {"a switch", State({"-rhythmic.gemvane"}), 1},
-        {"not a document", State({notADocument}), 1},
-        {"a name in Latin-1", State({scratch / "caf\xE9.gemvane"}), 1},
-        {"a path of 5000 bytes", State({"/" + std::string(4999, 'p')}), 1},
+        {"another root", State({kSeed + "rhythmic.gemvane"}, "otherSettings"), 0, ""},
+        {"an empty path", State({""}), 0, ""},
+        {"a relative path", State({"rhythmic.gemvane"}), 1, "not an absolute path"},
+        {"a missing file", State({scratch / "gone.gemvane"}), 1, kGemvanePluginFileMissing},
+        {"a folder", State({scratch.Path()}), 1, kGemvanePluginFileFolder},
+        {"a FIFO", State({pipe}), 1, kGemvanePluginFilePipe},
+        {"a switch", State({"-rhythmic.gemvane"}), 1, "not an absolute path"},
+        {"not a document", State({notADocument}), 1, kGemvanePluginFileNoForm},
+        {"a name in Latin-1", State({scratch / "caf\xE9.gemvane"}), 1, kGemvanePluginFileMissing},
+        {"a path of 5000 bytes", State({"/" + std::string(4999, 'p')}), 1, "its path is longer than the plug-in opens"},
     };
     for (const Case& c : cases)
     {
@@ -619,7 +631,7 @@ TEST_F(HostedWindowTest, AStateThatNamesNothingOpenableOpensNothingAndKeepsAbsol
         ASSERT_EQ(unopened.size(), c.kept) << c.what;
         for (const auto& entry : unopened)
         {
-            EXPECT_FALSE(entry.second.empty()) << c.what;
+            EXPECT_EQ(entry.second.compare(0, c.why.size(), c.why), 0) << c.what << ": " << entry.second;
             const juce::String note = m_window->GetPendingNote();
             EXPECT_TRUE(note.contains(GemvanePluginPathText(entry.first).substring(0, 60))) << c.what << ": " << note;
             EXPECT_TRUE(note.contains(juce::String(entry.second))) << c.what << ": " << note;
@@ -636,22 +648,12 @@ TEST_F(HostedWindowTest, AHostileStateLoadsAtOnceWithoutBoxesAndSavesBackInItsOr
     const std::string pipe = scratch / "song.fifo";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const std::string damaged = scratch.Write("damaged.gemvane", "{\"n\":[{\"F\":[3,");
-    // Should the window block opening the pipe, a writer frees it after a while, so the test fails and ends.
-    std::atomic<bool> restored{false};
-    std::thread rescue([&] {
-        for (int i = 0; i < 100 && !restored.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!restored.load())
-            if (FILE* writer = std::fopen(pipe.c_str(), "w")) std::fclose(writer);
-    });
     juce::XmlElement state = State({pipe, damaged, "/media/absent/song.gemvane", kSeed + "rhythmic.gemvane",
                                     "elsewhere/b.gemvane", kSeed + "ambient.gemvane"});
     state.getChildElement(2)->setAttribute("play", 1);
-    const auto start = std::chrono::steady_clock::now();
-    m_window->RestorePluginState(state);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    restored = true;
-    rescue.join();
-    EXPECT_LT(seconds, 4.0) << "a pipe is never opened as a document";
+    // Should the window wait on the pipe, the watch frees it, so the test fails and ends however slow the restore.
+    const PipeWatch::Result watched = PipeWatch::Run({pipe}, [&] { m_window->RestorePluginState(state); });
+    EXPECT_EQ(0, watched.waitedOn) << "a pipe is never opened as a document";
     Pump();
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "no box while the host loads";
     ASSERT_EQ(m_window->GetPanels().size(), 2);
@@ -675,6 +677,151 @@ TEST_F(HostedWindowTest, AHostileStateLoadsAtOnceWithoutBoxesAndSavesBackInItsOr
     ASSERT_EQ(m_window->GetPanels().size(), 1);
     EXPECT_EQ(m_window->GetPanels()[0], panels[0]);
     EXPECT_EQ(Saved(), (juce::StringArray{"rhythmic.gemvane:1"}));
+}
+
+// A restore's failures are told by its note alone, naming each file and why:
+// no load alert naming no file when the host shows the window while documents
+// still open after its call, nor when it shows the window again later.
+TEST_F(HostedWindowTest, ARestoreIsToldByItsNoteAloneNeverByLoadAlerts)
+{
+    TempFolder scratch;
+    const std::string damaged = scratch.Write("damaged.gemvane", "{\"n\":[{\"F\":[3,");
+    const std::string words = scratch.Write("words.gemvane", "plain words");
+    // Documents that take a while to open keep the restore going after the failing ones.
+    juce::String heavy = juce::File(std::string(GEMVANE_SOURCE_DIR) + "/tests/plugin/data/one_pitch.json").loadFileAsString();
+    const int voice = heavy.indexOf("{\"vTone\":[");
+    const int end = voice < 0 ? -1 : heavy.indexOf(voice, "]}");
+    ASSERT_GE(end, 0);
+    juce::String voices;
+    for (int i = 0; i < 200; ++i) voices += ",{\"v" + juce::String(i) + "\":[]}";
+    heavy = heavy.replaceSection(end + 2, 0, voices);
+    std::vector<std::string> paths = {damaged, words};
+    for (int i = 0; i < 10; ++i) paths.push_back(scratch.Write("heavy" + std::to_string(i) + ".json", heavy.toStdString()));
+    paths.push_back(scratch / "gone.gemvane");
+    auto boxes = [] {
+        juce::StringArray titles;
+        auto* manager = juce::ModalComponentManager::getInstance();
+        for (int i = 0; i < manager->getNumModalComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::AlertWindow*>(manager->getModalComponent(i))) titles.add(box->getName());
+        return titles;
+    };
+    // The host's call tries the failing files first and leaves most documents to open after it.
+    m_window->RestorePluginState(State(paths), std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+    ASSERT_EQ(m_window->GetUnopenedEntries().size(), 2u);
+    ASSERT_TRUE(m_window->IsRestoring()) << "the heavy documents are still to open";
+    // The host shows the window meanwhile: once the documents opened, the note is its one box.
+    m_window->ShowHosted();
+    for (int i = 0; i < 1000 && m_window->IsRestoring(); ++i) Pump(20);
+    ASSERT_FALSE(m_window->IsRestoring());
+    Pump();
+    EXPECT_EQ(boxes(), juce::StringArray{"Files not opened"});
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    Pump();
+    m_window->ShowHosted();
+    Pump();
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().joinIntoString(", ");
+    const auto unopened = m_window->GetUnopenedEntries();
+    ASSERT_EQ(unopened.size(), 3u);
+    EXPECT_EQ(unopened[0].second, kGemvanePluginDamaged);
+    EXPECT_EQ(unopened[1].second, kGemvanePluginFileNoForm);
+    EXPECT_EQ(unopened[2].second, kGemvanePluginFileMissing);
+    // The desktop editor's File > Open of the same file still alerts.
+    EXPECT_EQ(m_window->OpenPath(juce::String(damaged)), nullptr);
+    Pump();
+    EXPECT_EQ(boxes(), juce::StringArray{Gemvane_Window::kLoadAlertTitle});
+}
+
+// 253 distinct files of random bytes before the document a state ticks: the
+// ticked one opens first (in the host's call) and plays, the others that can
+// open open after it, and the failing ones cost no whole read.
+TEST_F(HostedWindowTest, TheTickedDocumentOpensFirstWhateverFailingFilesComeBeforeIt)
+{
+    TempFolder scratch;
+    std::string noise(64 * 1024, '\0');
+    uint32_t seed = 7;
+    for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    noise[0] = 'x';
+    const std::string random = scratch.Write("random.bin", noise);
+    std::vector<std::string> paths = {kSeed + "ambient.gemvane"};
+    for (int i = 0; i < 253; ++i)
+    {
+        paths.push_back(scratch / ("random" + std::to_string(i) + ".gemvane"));
+        ASSERT_EQ(link(random.c_str(), paths.back().c_str()), 0);
+    }
+    paths.push_back(kSeed + "rhythmic.gemvane");
+    paths.push_back(kSeed + "follows.gemvane");
+    juce::XmlElement state = State(paths);
+    state.getChildElement(254)->setAttribute("play", 1);
+    juce::MemoryBlock block;
+    GemvaneWritePluginState(state, block);
+    // Its note waits for the user to open the window, however long the documents take to open.
+    m_window->setVisible(false);
+    EXPECT_TRUE(m_processor->ApplyState(block.getData(), static_cast<int>(block.getSize()),
+                                        GemvanePluginRestoreDeadline(std::chrono::steady_clock::now())));
+    const auto opened = m_window->GetPanels();
+    ASSERT_FALSE(opened.isEmpty());
+    EXPECT_EQ(opened[0]->getDocumentTitle(), "rhythmic") << "the ticked document opened first";
+    for (int i = 0; i < 500 && m_window->IsRestoring(); ++i) Pump(20);
+    const auto panels = m_window->GetPanels();
+    ASSERT_EQ(panels.size(), 3);
+    EXPECT_EQ(panels[0]->getDocumentTitle(), "rhythmic");
+    EXPECT_TRUE(panels[0]->IsPlayThisFileChecked());
+    EXPECT_FALSE(panels[1]->IsPlayThisFileChecked());
+    EXPECT_FALSE(panels[2]->IsPlayThisFileChecked());
+    Sync();
+    double peak = 0.0;
+    for (int i = 0; i < 200 && peak == 0.0; ++i) peak = Block(true);
+    EXPECT_GT(peak, 0.0) << "the ticked document plays";
+    const auto unopened = m_window->GetUnopenedEntries();
+    ASSERT_EQ(unopened.size(), 253u);
+    for (const auto& entry : unopened) EXPECT_EQ(entry.second, kGemvanePluginFileNoForm);
+    EXPECT_TRUE(m_window->GetPendingNote().contains("... and 241 more.")) << m_window->GetPendingNote();
+    juce::MemoryBlock back;
+    m_processor->getStateInformation(back);
+    EXPECT_EQ(back, block) << "saved back in the state's order";
+
+    // Another instance closed while its documents open after its call: nothing of it runs on.
+    GemvaneSetPluginEditorFactory(&m_factory);
+    std::unique_ptr<Gemvane_JuceFilter> other(Gemvane_JuceFilter::Create());
+    other->ApplyState(block.getData(), static_cast<int>(block.getSize()),
+                      std::chrono::steady_clock::now() - std::chrono::milliseconds(1));
+    GemvaneSetPluginEditorFactory(nullptr);
+    auto* closing = dynamic_cast<GemvanePluginHostedWindow*>(other->GetWindow());
+    ASSERT_NE(closing, nullptr);
+    EXPECT_TRUE(closing->IsRestoring());
+    Pump(20);
+    other.reset();
+    Pump(100);
+}
+
+// A state lists more entries than it opens: with a window as without, every
+// one comes back byte for byte, and the entry it ticks opens wherever it stands.
+TEST_F(HostedWindowTest, AStateOf300EntriesComesBackWholeAndItsTickedEntryOpens)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 300; ++i) paths.push_back("/media/absent/" + std::to_string(i) + ".gemvane");
+    paths[2] = kSeed + "rhythmic.gemvane";
+    paths[280] = kSeed + "follows.gemvane";
+    paths[299] = kSeed + "ambient.gemvane";
+    juce::XmlElement state = State(paths);
+    state.getChildElement(299)->setAttribute("play", 1);
+    juce::MemoryBlock block;
+    GemvaneWritePluginState(state, block);
+    EXPECT_TRUE(m_processor->ApplyState(block.getData(), static_cast<int>(block.getSize())));
+    const auto panels = m_window->GetPanels();
+    ASSERT_EQ(panels.size(), 2);
+    EXPECT_EQ(panels[0]->getDocumentTitle(), "ambient");
+    EXPECT_TRUE(panels[0]->IsPlayThisFileChecked());
+    EXPECT_EQ(panels[1]->getDocumentTitle(), "rhythmic");
+    const auto unopened = m_window->GetUnopenedEntries();
+    ASSERT_EQ(unopened.size(), 298u);
+    EXPECT_EQ(unopened[253].second, kGemvanePluginFileMissing);
+    EXPECT_EQ(unopened[254].second, kGemvanePluginPastLimit);
+    EXPECT_EQ(unopened[279].first, kSeed + "follows.gemvane");
+    EXPECT_EQ(unopened[279].second, kGemvanePluginPastLimit);
+    juce::MemoryBlock back;
+    m_processor->getStateInformation(back);
+    EXPECT_EQ(back, block) << "byte for byte";
 }
 
 // Hosts apply a project's state again on undo, compare and preset loads.
@@ -775,6 +922,8 @@ TEST_F(HostedWindowTest, ARestoredDocumentsMidiOutputAndNotesAreTheSameWithoutAW
         PlayHead head;
         headless->setPlayHead(&head);
         int counts[2] = {0, 0};
+        // Both transports from the song's start: the pieces start on the same bar.
+        m_ppq = 0.0;
         double ppq = 0.0;
         for (int i = 0; i < 390; ++i)
         {

@@ -4,20 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "plugin/GemvanePluginDocumentFile.h"
 #include "plugin/GemvanePluginDocuments.h"
 #include "plugin/GemvanePluginLimits.h"
 #include "plugin/Gemvane_JuceFilter.h"
+#include "tests/common/PipeWatch.h"
 #include "tests/common/TempFolder.h"
 
 namespace gemvane_plugin_state_test
@@ -109,7 +117,7 @@ TEST(GemvanePluginState, WithoutAWindowTheStateIsEmpty)
     EXPECT_EQ(block.getSize(), 0u);
 }
 
-TEST(GemvanePluginState, TwoDocumentsSaveInOrderAndRestoreWithTheFirstTicked)
+TEST(GemvanePluginState, TwoDocumentsSaveInOrderAndRestoreWithTheirTick)
 {
     Instance first;
     first.processor->CreateEngine();
@@ -129,8 +137,11 @@ TEST(GemvanePluginState, TwoDocumentsSaveInOrderAndRestoreWithTheFirstTicked)
     ASSERT_NE(second.Documents(), nullptr) << "a state before any editor makes the engine and the window";
     EXPECT_NE(second.processor->GetAppContext(), nullptr);
     EXPECT_EQ(second.Documents()->GetCount(), 2u);
-    // The first was the only document when it opened, so it is the ticked one.
-    EXPECT_EQ(second.Saved(), StateText({{kSeed + "rhythmic.gemvane", 1}, {kSeed + "ambient.gemvane", 0}}));
+    // The ticked one opened first and plays.
+    EXPECT_EQ(second.Saved(), secondTicked);
+    GemvanePluginSelection selection;
+    second.Documents()->DescribePlayingEditor(&selection);
+    EXPECT_EQ(selection.editor, second.Documents()->GetEditor(1));
 }
 
 TEST(GemvanePluginState, DamagedBlocksChangeNothing)
@@ -207,7 +218,9 @@ TEST(GemvanePluginState, WhatARestoreOpensAndKeeps)
         SCOPED_TRACE(c.what);
         const std::vector<uint8_t> block = Block(c.text);
         Instance instance;
-        instance.processor->setStateInformation(block.data(), static_cast<int>(block.size()));
+        const PipeWatch::Result watched = PipeWatch::Run(
+            {pipe}, [&] { instance.processor->setStateInformation(block.data(), static_cast<int>(block.size())); });
+        EXPECT_EQ(0, watched.waitedOn) << "a restore waited on the pipe";
         ASSERT_NE(instance.Documents(), nullptr);
         EXPECT_EQ(instance.Documents()->GetCount(), c.opened + c.kept);
         size_t missing = 0;
@@ -252,7 +265,7 @@ TEST(GemvanePluginState, ARestoreReplacesTheDocumentList)
     ASSERT_EQ(instance.Documents()->GetCount(), 2u) << "the same state applied again opens no copies";
     Gemvane_FileEditorComponent* ambient = instance.Documents()->GetEditor(1);
 
-    // Named again in another order: saved back in that order, the ticks as they were.
+    // Named again in another order: saved back in that order, ticked as the state says.
     Gemvane_FileEditorComponent* rhythmic = instance.Documents()->GetEditor(0);
     const std::vector<uint8_t> turned = Block(StateText({{kSeed + "ambient.gemvane", 0}, {kSeed + "rhythmic.gemvane", 1}}));
     instance.processor->setStateInformation(turned.data(), static_cast<int>(turned.size()));
@@ -323,11 +336,8 @@ TEST(GemvanePluginState, PathsOfAnyBytesAreKeptAndSavedBackByteForByte)
         EXPECT_FALSE(instance.Documents()->IsMissing(15));
         GemvanePluginSelection selection;
         instance.Documents()->DescribePlayingEditor(&selection);
-        EXPECT_EQ(selection.editor, instance.Documents()->GetEditor(c.opens ? 3 : 15));
-        if (!c.opens)
-            EXPECT_EQ(instance.Saved(), text);
-        else
-            EXPECT_EQ(instance.Saved().size(), text.size()) << "the same entries, the tick moved to the first opened";
+        EXPECT_EQ(selection.editor, instance.Documents()->GetEditor(15)) << "the ticked document plays";
+        EXPECT_EQ(instance.Saved(), text);
     }
 }
 
@@ -366,7 +376,7 @@ TEST(GemvanePluginState, DocumentsOpenAfterTheHostsCallAndALaterStateWins)
             << "every entry listed while it opens";
         ASSERT_TRUE(pump(documents));
         EXPECT_TRUE(documents->IsMissing(0));
-        EXPECT_EQ(documents->GetWhyMissing(0), kGemvanePluginNotADocument);
+        EXPECT_EQ(documents->GetWhyMissing(0), kGemvanePluginDamaged);
         EXPECT_FALSE(documents->IsMissing(1));
         EXPECT_FALSE(documents->IsMissing(2));
         GemvanePluginSelection selection;
@@ -438,7 +448,7 @@ TEST(GemvanePluginState, ARestoreReadsAFailedPathOnceAndRefusesLargeFilesUnread)
     const Case cases[] = {
         {"a failing document named 40 times", std::vector<std::string>(40, damaged), never, 0,
          "it did not open earlier in this state", 39, 1},
-        {"a file the size of the bound", {atBound}, never, 0, "larger than", 0, 1},
+        {"a file the size of the bound, of zeros", {atBound}, never, 0, kGemvanePluginFileNoForm, 1, 0},
         {"a file over the bound", {overBound, overBound}, never, 0, "larger than a document the plug-in reads", 1, 0},
         {"a 200 MB file", {large}, never, 0, "larger than a document the plug-in reads", 1, 0},
         {"a state within its deadline", {kSeed + "rhythmic.gemvane", damaged, kSeed + "ambient.gemvane"}, never, 2,
@@ -471,7 +481,7 @@ TEST(GemvanePluginState, ARestoreReadsAFailedPathOnceAndRefusesLargeFilesUnread)
         EXPECT_EQ(log.Count(c.logged), c.reasons) << log.lines.joinIntoString("\n");
         int reads = 0;
         for (const std::string& path : c.paths)
-            reads = std::max(reads, log.Count("cannot open " + juce::String(path) + " (" + kGemvanePluginNotADocument));
+            reads = std::max(reads, log.Count("cannot open " + juce::String(path) + " (" + kGemvanePluginDamaged));
         EXPECT_EQ(reads, c.reads) << log.lines.joinIntoString("\n");
         // Every entry goes back in its place (the first opened one ticked).
         if (c.opened == 0)
@@ -479,16 +489,197 @@ TEST(GemvanePluginState, ARestoreReadsAFailedPathOnceAndRefusesLargeFilesUnread)
     }
 }
 
-TEST(GemvanePluginState, FileElementsAreBounded)
+// A state lists more entries than it opens: every one is read, listed and
+// saved back byte for byte; those past the ones it opens say so; the entry it
+// ticks opens first wherever it stands, and plays.
+TEST(GemvanePluginState, AStateOf300EntriesComesBackWholeAndItsTickedEntryOpens)
+{
+    std::vector<std::pair<std::string, int>> files;
+    for (int i = 0; i < 300; ++i)
+        files.emplace_back("/media/absent/" + std::to_string(i) + ".gemvane", 0);
+    files[1] = {kSeed + "rhythmic.gemvane", 0};
+    files[270] = {kSeed + "follows.gemvane", 0};
+    files[299] = {kSeed + "ambient.gemvane", 1};
+    const std::string text = StateText(files);
+    const std::vector<uint8_t> block = Block(text);
+    std::unique_ptr<juce::XmlElement> read = GemvaneReadPluginState(block.data(), block.size());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getNumChildElements(), 300);
+
+    struct Log : juce::Logger
+    {
+        juce::StringArray lines;
+        void logMessage(const juce::String& message) override { lines.add(message); }
+    } log;
+    Instance instance;
+    juce::Logger::setCurrentLogger(&log);
+    EXPECT_TRUE(instance.processor->ApplyState(block.data(), static_cast<int>(block.size())));
+    juce::Logger::setCurrentLogger(nullptr);
+    GemvanePluginDocuments* documents = instance.Documents();
+    ASSERT_EQ(documents->GetCount(), 300u);
+    EXPECT_FALSE(documents->IsMissing(1));
+    EXPECT_FALSE(documents->IsMissing(299)) << "the ticked entry opens though past the entries a state opens";
+    EXPECT_TRUE(documents->IsMissing(270));
+    GemvanePluginSelection selection;
+    documents->DescribePlayingEditor(&selection);
+    EXPECT_EQ(selection.editor, documents->GetEditor(299));
+    // The ticked entry and the first 255 others were tried; the rest were not.
+    EXPECT_EQ(documents->GetWhyMissing(254), kGemvanePluginFileMissing);
+    EXPECT_EQ(documents->GetWhyMissing(255), kGemvanePluginPastLimit);
+    EXPECT_EQ(documents->GetWhyMissing(270), kGemvanePluginPastLimit);
+    EXPECT_EQ(log.lines.joinIntoString("\n").indexOf(" entries of the plug-in's state past the 256 it opens"),
+              log.lines.joinIntoString("\n").lastIndexOf(" entries of the plug-in's state past the 256 it opens"))
+        << "one line for them all";
+    EXPECT_TRUE(log.lines.joinIntoString("\n").contains("gemvane: 44 entries of the plug-in's state past the 256"));
+    juce::MemoryBlock back;
+    instance.processor->getStateInformation(back);
+    ASSERT_EQ(back.getSize(), block.size());
+    EXPECT_EQ(0, std::memcmp(back.getData(), block.data(), block.size())) << "byte for byte";
+}
+
+// The block's size bounds the entries: a block of the largest size of the
+// shortest entries is read whole, opens the entries a state opens and comes back.
+TEST(GemvanePluginState, ABlockOfTheLargestSizeOfEntriesIsKeptWhole)
 {
     std::string text = "<gemvanePluginSettings pluginVersion=\"1\">";
-    for (int i = 0; i < kGemvaneMaxPluginStateFiles + 50; ++i)
-        text += "<file path=\"/nowhere/" + std::to_string(i) + "\" play=\"0\"/>";
-    text += "</gemvanePluginSettings>";
+    const std::string entry = "<file path=\"/\" play=\"0\"/>";
+    const std::string end = "</gemvanePluginSettings>";
+    const size_t entries = (kGemvaneMaxPluginStateBytes - 10 - text.size() - end.size()) / entry.size();
+    for (size_t i = 0; i < entries; ++i)
+        text += entry;
+    text += end;
     const std::vector<uint8_t> block = Block(text);
-    std::unique_ptr<juce::XmlElement> state = GemvaneReadPluginState(block.data(), block.size());
-    ASSERT_NE(state, nullptr);
-    EXPECT_EQ(state->getNumChildElements(), kGemvaneMaxPluginStateFiles);
+    ASSERT_LE(block.size(), kGemvaneMaxPluginStateBytes);
+    Instance instance;
+    EXPECT_TRUE(instance.processor->ApplyState(block.data(), static_cast<int>(block.size())));
+    ASSERT_EQ(instance.Documents()->GetCount(), entries);
+    EXPECT_EQ(instance.Documents()->GetWhyMissing(0), kGemvanePluginFileFolder);
+    EXPECT_EQ(instance.Documents()->GetWhyMissing(1), "it did not open earlier in this state");
+    EXPECT_EQ(instance.Documents()->GetWhyMissing(entries - 1), kGemvanePluginPastLimit);
+    juce::MemoryBlock back;
+    instance.processor->getStateInformation(back);
+    ASSERT_EQ(back.getSize(), block.size());
+    EXPECT_EQ(0, std::memcmp(back.getData(), block.data(), block.size()));
+}
+
+// A path in the user's home folder ("~/...") names the file the editor
+// window opens for it, with a window as without.
+TEST(GemvanePluginState, AHomeFolderPathOpensWithoutAWindowToo)
+{
+    TempFolder home;
+    ScopedEnv env;
+    env.Set("HOME", home.Path().c_str());
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(juce::File(kSeed + "ambient.gemvane").loadFileAsData(bytes));
+    home.Write("songs/ambient.gemvane", std::string(static_cast<const char*>(bytes.getData()), bytes.getSize()));
+    const std::string text = StateText({{"~/songs/ambient.gemvane", 1}, {"~/songs/gone.gemvane", 0}});
+    const std::vector<uint8_t> block = Block(text);
+    Instance instance;
+    ASSERT_TRUE(instance.processor->ApplyState(block.data(), static_cast<int>(block.size())));
+    EXPECT_FALSE(instance.Documents()->IsMissing(0));
+    EXPECT_EQ(instance.Documents()->GetWhyMissing(1), kGemvanePluginFileMissing);
+    EXPECT_EQ(instance.Saved(), text) << "saved back as the state named them";
+}
+
+// Why each entry did not open, as the user reads it: found without reading a
+// file that is no document whole.
+TEST(GemvanePluginState, EachEntryThatDoesNotOpenSaysWhy)
+{
+    TempFolder folder;
+    const std::string pipe = folder / "song.fifo";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string socketPath = folder / "song.socket";
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::string file = folder.Write("plain.txt", "words\n");
+    const std::string dangling = folder / "dangling.gemvane";
+    ASSERT_EQ(symlink((folder / "gone.gemvane").c_str(), dangling.c_str()), 0);
+    const std::string loop = folder / "loop.gemvane";
+    ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+    const std::string unreadable = folder.Write("unreadable.gemvane", "{\"n\":[]}");
+    ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
+    std::string noise(4096, '\0');
+    uint32_t seed = 12345;
+    for (char& c : noise)
+        c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    noise[0] = 'x';
+    const std::string random = folder.Write("random.gemvane", noise);
+    auto sparse = [&folder](const char* name, size_t bytes) {
+        const std::string path = folder.Write(name, "");
+        EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(bytes)), 0);
+        return path;
+    };
+    struct Case
+    {
+        const char* what;
+        std::string path;
+        std::string why;  // the start of it
+    };
+    const std::vector<Case> cases = {
+        {"a missing file", folder / "gone.gemvane", kGemvanePluginFileMissing},
+        {"a link to nothing", dangling, kGemvanePluginFileDanglingLink},
+        {"a path through a file", file + "/song.gemvane", "not found: a part of its path is a file"},
+        {"a link to itself", loop, "not found: its links lead round in a circle"},
+        {"a name longer than the system's", folder / std::string(300, 'n'), "its path, or a name in it, is longer"},
+        {"a path over the plug-in's bound", "/" + std::string(kGemvaneMaxPluginStatePathBytes, 'p'),
+         "its path is longer than the plug-in opens"},
+        {"a relative path", "songs/a.gemvane", "not an absolute path"},
+        {"a folder", folder.Path(), kGemvanePluginFileFolder},
+        {"a FIFO", pipe, kGemvanePluginFilePipe},
+        {"a device", "/dev/zero", kGemvanePluginFileDevice},
+        {"a socket", socketPath, kGemvanePluginFileSocket},
+        {"an unreadable file", unreadable, geteuid() == 0 ? "" : kGemvanePluginFileUnreadable},
+        {"an empty file", folder.Write("empty.gemvane", ""), kGemvanePluginFileEmpty},
+        {"one byte", folder.Write("one.gemvane", "{"), kGemvanePluginFileNoForm},
+        {"random bytes", random, kGemvanePluginFileNoForm},
+        {"text of no form", file, kGemvanePluginFileNoForm},
+        {"XML of another kind", folder.Write("other.xml", "<?xml version=\"1.0\"?><other/>"), kGemvanePluginFileNoForm},
+        {"zeros at the size bound", sparse("zeros.gemvane", kGemvaneMaxPluginDocumentFileBytes), kGemvanePluginFileNoForm},
+        {"a byte over the size bound", sparse("over.gemvane", kGemvaneMaxPluginDocumentFileBytes + 1),
+         std::string(kGemvanePluginFileTooLarge) + " (65 MB; at most 64 MB)"},
+        {"a document damaged after its start", folder.Write("damaged.gemvane", "{\"n\":[{\"F\":[3,"), kGemvanePluginDamaged},
+    };
+    // A writer waiting on the pipe: the restore must never open it (that would wake the writer).
+    std::atomic<bool> woken{false};
+    struct Writer
+    {
+        std::string pipe;
+        std::atomic<bool>& woken;
+        std::thread thread{[this] {
+            const int fd = open(pipe.c_str(), O_WRONLY);
+            woken = true;
+            if (fd >= 0)
+                close(fd);
+        }};
+        // The test's own reader lets the writer go, whatever the test met.
+        ~Writer()
+        {
+            const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+            thread.join();
+            if (reader >= 0)
+                close(reader);
+        }
+    } writer{pipe, woken};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.why.empty())
+            continue;  // root reads any file
+        Instance instance;
+        const std::vector<uint8_t> block = Block(StateText({{c.path, 0}, {kSeed + "rhythmic.gemvane", 0}}));
+        ASSERT_TRUE(instance.processor->ApplyState(block.data(), static_cast<int>(block.size())));
+        ASSERT_EQ(instance.Documents()->GetCount(), 2u);
+        EXPECT_TRUE(instance.Documents()->IsMissing(0));
+        EXPECT_EQ(instance.Documents()->GetWhyMissing(0).compare(0, c.why.size(), c.why), 0)
+            << instance.Documents()->GetWhyMissing(0);
+        EXPECT_FALSE(instance.Documents()->IsMissing(1)) << "the next entry opens";
+    }
+    close(sock);
+    EXPECT_FALSE(woken.load()) << "the pipe was opened";
 }
 
 TEST(GemvanePluginState, TheFrameworksReaderReadsOurBlock)

@@ -492,10 +492,19 @@ TEST(GemvaneVst2Effect, APieceThatEndsStartsAgainWhileTheHostPlays)
         e.Process(441);
     EXPECT_EQ(noteOns(), 0) << "the next note is 1.3 s away";
 
-    documents->OnStreamEnded();  // as the player reports the piece's end
-    for (int i = 0; i < 5; ++i)
+    // As the player reports the piece's end, 1.4 beats into the host's bar:
+    // it starts again from its beginning on the host's next bar line (beat 4, 2 s).
+    documents->OnStreamEnded();
+    int64_t noteFrame = -1;
+    for (int i = 70; i < 220 && noteFrame < 0; ++i)
+    {
         e.Process(441);
-    EXPECT_EQ(noteOns(), 1) << "started again from its beginning";
+        for (const KxVstMidiEvent& m : e.host.received)
+            if (noteFrame < 0 && (static_cast<uint8_t>(m.midiData[0]) & 0xF0) == 0x90 && m.midiData[2] > 0)
+                noteFrame = int64_t{i} * 441 + m.deltaFrames;
+        e.host.received.clear();
+    }
+    EXPECT_NEAR(static_cast<double>(noteFrame), 88200.0, 0.011 * 44100) << "started again on the host's bar";
     EXPECT_EQ(documents->TakeTransportRequest(), 0) << "the request was taken";
     EXPECT_TRUE(e.Processor()->IsPlaying());
 }

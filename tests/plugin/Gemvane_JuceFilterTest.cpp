@@ -22,10 +22,24 @@
 
 namespace {
 
+// How a host reports its song position while its transport runs on.
+enum class Reports
+{
+    kMoving,  // where it is
+    kNone,    // nothing (the flag unset)
+    kStays,   // its start value throughout
+    kHuge,    // 1e18, a double that no longer advances
+    kEvery,   // where it was at the last of every `every` calls
+};
+
 struct FakePlayHead : juce::AudioPlayHead
 {
     juce::AudioPlayHead::PositionInfo info;
     bool present = true;
+    Reports reports = Reports::kMoving;
+    int every = 1;
+    int64_t calls = 0;
+    double start = 0.0, refreshed = 0.0;
     juce::Optional<PositionInfo> getPosition() const override
     {
         if (!present)
@@ -34,8 +48,19 @@ struct FakePlayHead : juce::AudioPlayHead
     }
     void Set(double bpm, double ppq, bool playing)
     {
+        if (calls == 0)
+            start = ppq;
+        if (calls++ % every == 0)
+            refreshed = ppq;
         info.setBpm(bpm);
-        info.setPpqPosition(ppq);
+        switch (reports)
+        {
+        case Reports::kMoving: info.setPpqPosition(ppq); break;
+        case Reports::kNone: info.setPpqPosition(juce::nullopt); break;
+        case Reports::kStays: info.setPpqPosition(start); break;
+        case Reports::kHuge: info.setPpqPosition(1e18 + ppq); break;
+        case Reports::kEvery: info.setPpqPosition(refreshed); break;
+        }
         info.setIsPlaying(playing);
     }
 };
@@ -60,7 +85,8 @@ struct Host
     double rate = 44100.0;
     juce::AudioBuffer<float> scratch{2, 8192};
 
-    explicit Host(double hostRate = 44100.0, bool withFactory = true) : rate(hostRate)
+    explicit Host(double hostRate = 44100.0, bool withFactory = true, int hostBlock = 512)
+        : blockSize(hostBlock), rate(hostRate)
     {
         GemvaneSetPluginEditorFactory(withFactory ? &factory : nullptr);
         processor.reset(Gemvane_JuceFilter::Create());
@@ -306,6 +332,175 @@ TEST(GemvaneJuceFilter, AHostTempoChangeGoesOnFromThePositionReachedOnTheHostsGr
         std::printf("%s: at most %d note-ons a block, longest gap %.1f ms, worst offset from the host's grid %.2f ms, "
                     "%d onsets for %.2f host sixteenths\n",
                     run.what, mostInABlock, longestGapMs, worstOffsetMs, onsets, host.ppq * 4);
+    }
+}
+
+// Steady sixteenths whatever the host says of its position: none, one that
+// stays, one too large to advance, one refreshed every few calls. Each plays
+// the notes of a host whose position moves, on the host's sixteenths; before,
+// all but the moving one stopped after a note, and a position refreshed every
+// 4 to 16 calls put notes up to 60 ms off.
+namespace {
+
+struct SixteenthsRun
+{
+    int onsets = 0;
+    double worstOffsetMs = 0, longestGapMs = 0;
+};
+
+SixteenthsRun PlaySixteenths(Reports reports, int every, double rate, int block, const HostTempoRun& tempo,
+                             double seconds)
+{
+    Host host(rate, true, block);
+    host.head.reports = reports;
+    host.head.every = every;
+    TestPluginEditor* editor = host.window->Open(SixteenthsDocument(host.processor->GetAppContext()));
+    editor->adaptor->tellsFrames = true;
+    host.Sync();
+    SixteenthsRun run;
+    double lastMs = -1;
+    const int blocks = static_cast<int>(seconds * rate / block);
+    for (int i = 0; i < blocks; ++i)
+    {
+        host.bpm = HostTempoAt(tempo, i * static_cast<double>(block) / rate);
+        const double ppq = host.ppq;
+        juce::MidiBuffer midi;
+        host.Block(midi);
+        std::vector<int> positions;
+        CountNoteOns(midi, &positions);
+        for (int p : positions)
+        {
+            const double ms = (static_cast<double>(i) * block + p) * 1000.0 / rate;
+            if (lastMs >= 0)
+                run.longestGapMs = std::max(run.longestGapMs, ms - lastMs);
+            lastMs = ms;
+            ++run.onsets;
+            const double beat = ppq + p / rate * host.bpm / 60.0;
+            run.worstOffsetMs = std::max(run.worstOffsetMs,
+                                         std::fabs(beat * 4 - std::round(beat * 4)) / 4 * 60000.0 / host.bpm);
+        }
+    }
+    return run;
+}
+
+}  // namespace
+
+TEST(GemvaneJuceFilter, EveryWayAHostReportsItsPositionPlaysTheNotesOfAMovingOne)
+{
+    struct Kind
+    {
+        const char* what;
+        Reports reports;
+        int every;
+        double rate;
+        int block;
+    };
+    const Kind kinds[] = {
+        {"no position", Reports::kNone, 1, 48000.0, 512},
+        {"a position that stays", Reports::kStays, 1, 48000.0, 512},
+        {"a position of 1e18", Reports::kHuge, 1, 48000.0, 512},
+        {"refreshed every 4 calls of 512", Reports::kEvery, 4, 48000.0, 512},
+        {"refreshed every 8 calls of 512", Reports::kEvery, 8, 48000.0, 512},
+        {"refreshed every 16 calls of 256 at 44.1 kHz", Reports::kEvery, 16, 44100.0, 256},
+    };
+    const HostTempoRun tempos[] = {
+        {"120 bpm", 120, 120, 0, 0},
+        {"120 to 180 bpm at 8 s", 120, 180, 8, 0},
+        {"a ramp 120 to 90 over 4 s", 120, 90, 8, 4},
+    };
+    const double seconds = 20;
+    for (const HostTempoRun& tempo : tempos)
+    {
+        const SixteenthsRun moving = PlaySixteenths(Reports::kMoving, 1, 48000.0, 512, tempo, seconds);
+        ASSERT_GT(moving.onsets, 100) << tempo.what;
+        for (const Kind& k : kinds)
+        {
+            SCOPED_TRACE(std::string(k.what) + ", " + tempo.what);
+            const SixteenthsRun run = PlaySixteenths(k.reports, k.every, k.rate, k.block, tempo, seconds);
+            EXPECT_NEAR(run.onsets, moving.onsets, 1);
+            EXPECT_LE(run.worstOffsetMs, 11.0);
+            EXPECT_LE(run.longestGapMs, 1.5 * 15000.0 / std::min(tempo.from, tempo.to));
+            std::printf("%s, %s: %d note-ons (moving %d), worst %.1f ms off the host's sixteenths, longest gap %.0f ms\n",
+                        k.what, tempo.what, run.onsets, moving.onsets, run.worstOffsetMs, run.longestGapMs);
+        }
+    }
+}
+
+// A note-per-bar document lands its bars on the host's: a transport started
+// into a bar, a document started while the host plays (as a late-opened one
+// is), a locate and loops. Before, each kept the piece's own bar from where it
+// started. Every note-on after that is within 11 ms of a host bar line, and
+// no note starts while the last one of its pitch still sounds.
+TEST(GemvaneJuceFilter, ThePiecesBarsLandOnTheHostsBars)
+{
+    struct Case
+    {
+        const char* what;
+        double startPpq;
+        Reports reports;
+        double restartAtSeconds;  // a play request (a document opened late), or < 0
+        double locateAtSeconds;   // to locateTo, or < 0
+        double locateTo;
+        double loopFrom, loopTo;  // a loop when loopTo > loopFrom
+    };
+    const Case cases[] = {
+        {"started 1.5 beats into a bar", 1.5, Reports::kMoving, -1, -1, 0, 0, 0},
+        {"started 1.5 beats into a bar, the position staying", 1.5, Reports::kStays, -1, -1, 0, 0, 0},
+        {"started 1.5 beats before the song, a pre-roll", -1.5, Reports::kMoving, -1, -1, 0, 0, 0},
+        {"a document opened at 4.65 s", 0, Reports::kMoving, 4.65, -1, 0, 0, 0},
+        {"a document opened at 4.65 s, refreshed every 8 calls", 0, Reports::kEvery, 4.65, -1, 0, 0, 0},
+        {"a locate from 5.8 s to beat 5.5", 0, Reports::kMoving, -1, 5.8, 5.5, 0, 0},
+        {"a locate from 9.1 s to beat 2.9", 0, Reports::kMoving, -1, 9.1, 2.9, 0, 0},
+        {"a 4-bar loop", 0, Reports::kMoving, -1, -1, 0, 0, 16},
+        {"a loop from 1.5 to 15.5", 0, Reports::kMoving, -1, -1, 0, 1.5, 15.5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Host host(48000.0);
+        host.head.reports = c.reports;
+        host.head.every = 8;
+        host.ppq = c.startPpq;
+        TestPluginEditor* editor =
+            host.window->Open(ReadPluginTestFile(std::string(GEMVANE_SOURCE_DIR) + "/tests/plugin/data/one_pitch.json"));
+        editor->adaptor->tellsFrames = true;
+        host.Sync();
+        const double blockMs = 1000.0 * host.blockSize / host.rate;
+        int onsets = 0, sounding = 0, overlapping = 0;
+        double worstMs = 0;
+        for (int i = 0; i < static_cast<int>(40000 / blockMs); ++i)
+        {
+            const double seconds = i * blockMs / 1000;
+            if (c.restartAtSeconds >= 0 && std::fabs(seconds - c.restartAtSeconds) < blockMs / 2000)
+                host.window->request = Gemvane_JuceFilter::kRequestPlay;
+            if (c.locateAtSeconds >= 0 && std::fabs(seconds - c.locateAtSeconds) < blockMs / 2000)
+                host.ppq = c.locateTo;
+            if (c.loopTo > c.loopFrom && host.ppq >= c.loopTo)
+                host.ppq -= c.loopTo - c.loopFrom;
+            const double ppq = host.ppq;
+            juce::MidiBuffer midi;
+            host.Block(midi);
+            for (const auto m : midi)
+            {
+                const int kind = m.data[0] & 0xF0;
+                if (kind == 0xB0 && m.data[1] == 123)
+                    sounding = 0;  // all notes off (a restart)
+                if (kind == 0x80 || (kind == 0x90 && m.data[2] == 0))
+                    sounding = std::max(0, sounding - 1);
+                if (kind != 0x90 || m.data[2] == 0)
+                    continue;
+                overlapping += sounding > 0;
+                ++sounding;
+                ++onsets;
+                const double beat = ppq + m.samplePosition / host.rate * host.bpm / 60.0;
+                const double bars = beat / 4;
+                worstMs = std::max(worstMs, std::fabs(bars - std::round(bars)) * 4 * 60000.0 / host.bpm);
+            }
+        }
+        EXPECT_GE(onsets, 15);
+        EXPECT_LE(worstMs, 11.0);
+        EXPECT_EQ(overlapping, 0) << "a note started while its pitch still sounded";
+        std::printf("%s: %d note-ons, the worst %.1f ms off a host bar line\n", c.what, onsets, worstMs);
     }
 }
 

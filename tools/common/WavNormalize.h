@@ -1,13 +1,10 @@
 #pragma once
 // --normalize of the render tools: scales a finished 16-bit PCM WAV file so
 // its peak sits at a level (-1 dBFS by default). The file is read twice in
-// blocks (peak, then scaled copy) through KxSafeFile into a temporary file
-// beside it, which is synced and renamed over the original: a failure leaves
-// the original whole.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// blocks (peak, then scaled in place) while it is still the render's
+// temporary file: the target gets it once, normalized, and a failure or a
+// signal leaves the old target whole.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -15,8 +12,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "platform/KxSafeFile.h"
 
 namespace wavnormalize {
 
@@ -68,21 +63,17 @@ inline bool FindData(FILE* f, DataChunk* data)
     return false;
 }
 
-// Scales the file at path to a peak of peakDb dBFS; the gain applied (1 for
-// a silent file, which stays as it is). False with a reason on failure.
-inline bool NormalizeWav(const std::string& path, double peakDb, double* gainOut, std::string* error)
+// Scales the WAV file open in f (for reading and writing: a KxSafeFile's
+// temporary, put in place by the caller afterwards, so that the target only
+// ever holds a whole render, normalized or not) to a peak of peakDb dBFS, in
+// place; the gain applied (1 for a silent file, which stays as it is). False
+// with a reason on failure.
+inline bool NormalizeWavInPlace(FILE* f, double peakDb, double* gainOut, std::string* error)
 {
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in)
-    {
-        *error = "cannot read " + path;
-        return false;
-    }
     DataChunk data;
-    if (!FindData(in, &data))
+    if (std::fflush(f) != 0 || !FindData(f, &data))
     {
-        std::fclose(in);
-        *error = path + " is not a 16-bit PCM WAV file";
+        *error = "the render is not a 16-bit PCM WAV file";
         return false;
     }
     std::vector<unsigned char> block(1 << 16);
@@ -90,7 +81,7 @@ inline bool NormalizeWav(const std::string& path, double peakDb, double* gainOut
     for (uint32_t done = 0; done < data.bytes;)
     {
         const size_t want = std::min<size_t>(block.size(), data.bytes - done);
-        const size_t got = std::fread(block.data(), 1, want, in);
+        const size_t got = std::fread(block.data(), 1, want, f);
         for (size_t i = 0; i + 1 < got; i += 2)
         {
             const int32_t v = static_cast<int16_t>(block[i] | block[i + 1] << 8);
@@ -104,31 +95,14 @@ inline bool NormalizeWav(const std::string& path, double peakDb, double* gainOut
     if (gainOut)
         *gainOut = gain;
     if (peak == 0)
-    {
-        std::fclose(in);
         return true;
-    }
-    // Through the one safe writer: a link or a folder is refused, a failure
-    // leaves the original whole.
-    KxSafeFile safe;
-    FILE* out = safe.Open(path) == KxSafeFile::kOk ? safe.GetFile() : nullptr;
-    if (!out)
-    {
-        std::fclose(in);
-        *error = "cannot write beside " + path;
-        return false;
-    }
-    bool ok = std::fseek(in, 0, SEEK_SET) == 0;
-    for (long copied = 0; ok && copied < data.offset;)
-    {
-        const size_t want = std::min<size_t>(block.size(), static_cast<size_t>(data.offset - copied));
-        ok = std::fread(block.data(), 1, want, in) == want && std::fwrite(block.data(), 1, want, out) == want;
-        copied += static_cast<long>(want);
-    }
+    bool ok = true;
     for (uint32_t done = 0; ok && done < data.bytes;)
     {
         const size_t want = std::min<size_t>(block.size(), data.bytes - done);
-        const size_t got = std::fread(block.data(), 1, want, in);
+        // A seek between each read and write, as a stream open for both needs.
+        ok = std::fseek(f, data.offset + static_cast<long>(done), SEEK_SET) == 0;
+        const size_t got = ok ? std::fread(block.data(), 1, want, f) : 0;
         for (size_t i = 0; i + 1 < got; i += 2)
         {
             const int32_t v = static_cast<int16_t>(block[i] | block[i + 1] << 8);
@@ -137,23 +111,15 @@ inline bool NormalizeWav(const std::string& path, double peakDb, double* gainOut
             block[i] = static_cast<unsigned char>(scaled & 0xFF);
             block[i + 1] = static_cast<unsigned char>((scaled >> 8) & 0xFF);
         }
-        ok = std::fwrite(block.data(), 1, got, out) == got;
+        ok = ok && std::fseek(f, data.offset + static_cast<long>(done), SEEK_SET) == 0 &&
+             std::fwrite(block.data(), 1, got, f) == got;
         if (got != want)
             break;
         done += static_cast<uint32_t>(got);
     }
-    // Whatever follows the samples (other chunks) goes along unchanged.
-    while (ok)
+    if (!ok || std::fflush(f) != 0)
     {
-        const size_t got = std::fread(block.data(), 1, block.size(), in);
-        if (got == 0)
-            break;
-        ok = std::fwrite(block.data(), 1, got, out) == got;
-    }
-    std::fclose(in);
-    if (!ok || safe.Commit() != KxSafeFile::kOk)
-    {
-        *error = "cannot write " + path;
+        *error = std::string("cannot write the normalized render: ") + std::strerror(errno);
         return false;
     }
     return true;

@@ -22,7 +22,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -494,30 +498,87 @@ std::string WavBytes(const std::vector<int16_t>& samples, int32_t rate)
     return wav + data;
 }
 
-// Encodes the samples to an Ogg Vorbis file with oggenc, through a WAV file
-// beside it. A fixed stream serial number keeps the bytes the same on every
-// build.
+// Encodes the samples to an Ogg Vorbis file with oggenc, which reads the WAV
+// bytes from its standard input and writes the stream to its standard output
+// (the same bytes as from and to files): the file is written through the
+// safe writer, so a build cut short leaves no half-written or intermediate
+// file. A fixed stream serial number keeps the bytes the same on every build.
 bool WriteOgg(const std::string& path, const std::vector<int16_t>& samples, int32_t rate)
 {
-    const std::string wav = path + ".tmp.wav";
-    if (!WriteText(wav, WavBytes(samples, rate)))
+    const std::string wav = WavBytes(samples, rate);
+    int toEncoder[2], fromEncoder[2];
+    if (pipe2(toEncoder, O_CLOEXEC) != 0)
         return false;
-    std::string outPath = path;
-    std::string in = wav;
-    char quiet[] = "-Q", quality[] = "-q", level[] = "3", serial[] = "-s", number[] = "1", out[] = "-o";
-    char* args[] = {const_cast<char*>(g_oggenc), quiet, quality, level, serial, number, out, outPath.data(),
-                    in.data(), nullptr};
+    if (pipe2(fromEncoder, O_CLOEXEC) != 0)
+    {
+        close(toEncoder[0]);
+        close(toEncoder[1]);
+        return false;
+    }
+    char quiet[] = "-Q", quality[] = "-q", level[] = "3", serial[] = "-s", number[] = "1", out[] = "-o",
+         standard[] = "-";
+    char* args[] = {const_cast<char*>(g_oggenc), quiet, quality, level, serial, number, out, standard, standard,
+                    nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toEncoder[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromEncoder[1], 1);
     pid_t pid = 0;
+    const bool spawned = posix_spawn(&pid, g_oggenc, &actions, nullptr, args, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(toEncoder[0]);
+    close(fromEncoder[1]);
+    // Fed and drained at once: either pipe may fill while the other waits.
+    std::string ogg;
+    size_t fed = 0;
+    bool ok = spawned;
+    int feed = spawned ? toEncoder[1] : -1;
+    if (!spawned)
+        close(toEncoder[1]);
+    while (ok)
+    {
+        pollfd ends[2] = {{fromEncoder[0], POLLIN, 0}, {feed, POLLOUT, 0}};
+        if (poll(ends, feed >= 0 ? 2 : 1, -1) < 0)
+        {
+            ok = errno == EINTR;
+            continue;
+        }
+        if (feed >= 0 && (ends[1].revents & (POLLOUT | POLLERR | POLLHUP)))
+        {
+            const ssize_t n = write(feed, wav.data() + fed, wav.size() - fed);
+            if (n > 0)
+                fed += static_cast<size_t>(n);
+            if (n < 0 || fed == wav.size())
+            {
+                ok = n >= 0;
+                close(feed);
+                feed = -1;
+            }
+        }
+        if (ends[0].revents & (POLLIN | POLLHUP | POLLERR))
+        {
+            char block[65536];
+            const ssize_t n = read(fromEncoder[0], block, sizeof block);
+            if (n == 0)
+                break;
+            if (n > 0)
+                ogg.append(block, static_cast<size_t>(n));
+            else
+                ok = errno == EINTR;
+        }
+    }
+    if (feed >= 0)
+        close(feed);
+    close(fromEncoder[0]);
     int status = -1;
-    if (posix_spawn(&pid, g_oggenc, nullptr, nullptr, args, environ) == 0)
+    if (spawned)
         waitpid(pid, &status, 0);
-    std::remove(wav.c_str());
-    if (status != 0)
+    if (!ok || status != 0 || ogg.empty())
     {
         std::fprintf(stderr, "%s: oggenc failed\n", path.c_str());
         return false;
     }
-    return true;
+    return WriteText(path, ogg);
 }
 
 // Renders a one-part MIDI file to a loop file: WAV, or Ogg Vorbis when the
@@ -779,12 +840,16 @@ bool WritePack(KxContext* app, VosContext* sound, const Pack& pack, const std::s
 
 int main(int argc, char** argv)
 {
+    // A program of its own: ended by a signal, it takes its writes' temporaries with it.
+    KxRemoveTemporariesOnTermination();
     if (argc != 4)
     {
         std::fprintf(stderr, "usage: gemvane_content_paks ROOT GM_ROOT OGGENC\n");
         return 2;
     }
     g_oggenc = argv[3];
+    // An encoder that fails early closes its input: a failed write, not the end of this program.
+    signal(SIGPIPE, SIG_IGN);
     // The synthesizer finds the bank under the documents folder.
     char* bank = realpath(argv[2], nullptr);
     if (!bank)

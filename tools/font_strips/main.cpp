@@ -131,6 +131,8 @@ bool RenderSize(FT_Face face, int size, const std::string& outDir)
 
 int main(int argc, char** argv)
 {
+    // A program of its own: ended by a signal, it takes its writes' temporaries with it.
+    KxRemoveTemporariesOnTermination();
     if (argc != 4)
     {
         std::fprintf(stderr, "usage: %s FONT.ttf OUT_DIR STAMP\n", argv[0]);

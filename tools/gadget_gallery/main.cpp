@@ -168,6 +168,8 @@ public:
 
     void initialise(const juce::String&) override
     {
+        // A program of its own: ended by a signal, it takes its writes' temporaries with it.
+        KxRemoveTemporariesOnTermination();
         const juce::StringArray args = getCommandLineParameterArray();
         const int at = args.indexOf("--snapshot");
         if (at >= 0)

@@ -35,6 +35,7 @@
 #include "composer/runtime/KxTempoSync.h"
 #include "composer/runtime/PlayingFile.h"
 #include "composer/core/ZnRandom.h"
+#include "platform/KxSafeFile.h"
 #include "resources/GemvaneBuiltInArchives.h"
 
 namespace
@@ -284,6 +285,8 @@ int32_t WriteResult(const std::string& path, const std::vector<uint8_t>& bytes)
 
 int main(int argc, char** argv)
 {
+    // A program of its own: ended by a signal, it takes its writes' temporaries with it.
+    KxRemoveTemporariesOnTermination();
     Options o;
     if (!ParseOptions(argc, argv, o)) {
         Usage(argv[0]);

@@ -167,38 +167,27 @@ void PutLe32(unsigned char* p, uint32_t v)
 }
 
 // The offline device captured a few blocks more than were asked for (it
-// renders ahead of what it plays): the WAV file is copied cut to `dataBytes`
-// through a temporary file renamed over it (KxSafeFile), never edited in place.
-bool CutWav(const std::string& path, uint32_t dataBytes)
+// renders ahead of what it plays): the capture, still the safe file's
+// temporary, is cut to `dataBytes` in place before it is put in place.
+bool CutWav(FILE* file, uint32_t dataBytes)
 {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_size < kWavHeaderBytes + static_cast<off_t>(dataBytes))
-        return false;
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in)
-        return false;
-    KxSafeFile out;
     unsigned char header[kWavHeaderBytes];
-    bool ok = out.Open(path) == KxSafeFile::kOk && std::fread(header, 1, sizeof header, in) == sizeof header;
+    if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_END) != 0 ||
+        std::ftell(file) < kWavHeaderBytes + static_cast<long>(dataBytes) || std::fseek(file, 0, SEEK_SET) != 0 ||
+        std::fread(header, 1, sizeof header, file) != sizeof header)
+        return false;
     PutLe32(header + 4, 36 + dataBytes);
     PutLe32(header + 40, dataBytes);
-    ok = ok && out.Write(header, sizeof header);
-    std::vector<unsigned char> chunk(1 << 16);
-    for (uint32_t left = dataBytes; ok && left > 0;)
-    {
-        const size_t n = left < chunk.size() ? left : chunk.size();
-        ok = std::fread(chunk.data(), 1, n, in) == n && out.Write(chunk.data(), n);
-        left -= static_cast<uint32_t>(n);
-    }
-    std::fclose(in);
-    return ok && out.Commit() == KxSafeFile::kOk;
+    return std::fseek(file, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, file) == sizeof header &&
+           std::fflush(file) == 0 && ftruncate(fileno(file), kWavHeaderBytes + static_cast<off_t>(dataBytes)) == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // A program of its own: ended by a signal, it takes its writes' temporaries with it.
+    KxRemoveTemporariesOnTermination();
     double seconds = 30;
     uint32_t seed = 1;
     std::string out;
@@ -258,20 +247,24 @@ int main(int argc, char** argv)
         std::printf("no sound card: rendering to %s instead\n", kDefaultOut);
         offline = true;
     }
+    KxSafeFile target;
     if (offline)
     {
         if (out.empty())
             out = kDefaultOut;
-        // The capture is written beside the target and renamed over it; a
-        // link, a folder or a device there is refused before anything plays.
-        struct stat existing;
-        if (lstat(out.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        // The capture goes into a file beside the target, cut and normalized
+        // there, and renamed over the target once finished; a link, a folder
+        // or a device there is refused before anything plays.
+        const int32_t opened = target.Open(out);
+        if (opened != KxSafeFile::kOk)
         {
-            std::fprintf(stderr, "%s: exists and is not a regular file: not written\n", out.c_str());
+            std::fprintf(stderr, "%s: %s\n", out.c_str(),
+                         opened == KxSafeFile::kNotRegular ? "exists and is not a regular file: not written"
+                                                           : "cannot write");
             return 1;
         }
         setenv("GEMVANE_AUDIO", "offline", 1);
-        kxwave::SetCapturePath(out);
+        kxwave::SetCaptureFile(target.GetFile());
         VosAppLibGenericStreamAom::SetClock(&StillClock);
     }
 
@@ -347,30 +340,26 @@ int main(int argc, char** argv)
     const int32_t channels = device ? device->GetOutputChannels() : 2;
     delete player;
     delete sound;  // stops the device: the capture file is complete
+    kxwave::SetCaptureFile(nullptr);
 
     const double audio = static_cast<double>(blocks * format.framesPerBlock) / format.sampleRate;
     if (offline)
     {
         const auto dataBytes = static_cast<uint64_t>(blocks) * format.framesPerBlock * format.sampleRate / rate *
                                static_cast<uint64_t>(channels) * 2;
-        if (dataBytes > 0xFFFFFFF0ull - 36 || !CutWav(out, static_cast<uint32_t>(dataBytes)))
+        double gain = 1;
+        std::string error;
+        if (dataBytes > 0xFFFFFFF0ull - 36 || !CutWav(target.GetFile(), static_cast<uint32_t>(dataBytes)) ||
+            (normalize && !wavnormalize::NormalizeWavInPlace(target.GetFile(), -1.0, &gain, &error)) ||
+            target.Commit() != KxSafeFile::kOk)
         {
-            std::fprintf(stderr, "%s: cannot write\n", out.c_str());
+            std::fprintf(stderr, "%s: cannot write%s%s\n", out.c_str(), error.empty() ? "" : ": ", error.c_str());
             return 1;
         }
         std::printf("played %.1f s of %s in %.3f s: %.1f times real time; wrote %s\n", audio, document.c_str(),
                     elapsed, elapsed > 0 ? audio / elapsed : 0.0, out.c_str());
         if (normalize)
-        {
-            double gain = 1;
-            std::string error;
-            if (!wavnormalize::NormalizeWav(out, -1.0, &gain, &error))
-            {
-                std::fprintf(stderr, "%s\n", error.c_str());
-                return 1;
-            }
             std::printf("normalized to -1 dBFS: gain %+.1f dB\n", 20 * std::log10(gain));
-        }
     }
     else
         std::printf("played %.1f s of %s on the audio device in %.1f s\n", audio, document.c_str(), elapsed);

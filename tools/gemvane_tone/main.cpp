@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/KxSafeFile.h"
 #include "sound/KxDeviceAudioWin32.h"
 
 namespace {
@@ -50,6 +51,8 @@ struct Tone
 
 int main(int argc, char** argv)
 {
+    // A program of its own: ended by a signal, it takes its writes' temporaries with it.
+    KxRemoveTemporariesOnTermination();
     const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
     std::unique_ptr<KxDeviceAudioWin32> dev(KxDeviceAudioWin32::Create(nullptr, 44100, 2, 1024, 4));
     if (!dev)

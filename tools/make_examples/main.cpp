@@ -520,6 +520,8 @@ bool WriteExamples(const std::vector<Example>& examples, const std::string& fold
 
 int main(int argc, char** argv)
 {
+    // A program of its own: ended by a signal, it takes its writes' temporaries with it.
+    KxRemoveTemporariesOnTermination();
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: %s OUT_FOLDER [TEMPLATES_FOLDER]\n", argv[0]);
         return 2;

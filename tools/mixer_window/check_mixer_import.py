@@ -10,7 +10,11 @@ new name; the window closed. Save's name entry shows the mix's name both
 times; the mix saved after the import, and the autosave written on close,
 equal the one saved before (every field but the file path).
 
-usage: check_mixer_import.py TOOL FIXTURE
+With a composer share link (LINK, a file holding one) the clipboard gets
+its first half instead: the alert says "Import failed" and why, and nothing
+is written into the folder where imported links go.
+
+usage: check_mixer_import.py TOOL FIXTURE [LINK]
 (run on an X display; HOME names the tool's home folder, made afresh)"""
 import base64
 import glob
@@ -58,12 +62,18 @@ def without_path(text):
 
 def main():
     tool, fixture = sys.argv[1:3]
+    composer = open(sys.argv[3], encoding="utf-8").read().strip() if len(sys.argv) > 3 else None
     home = os.environ["HOME"]
     shutil.rmtree(home, ignore_errors=True)
     os.makedirs(os.path.join(home, "Documents", USER))
     os.makedirs(os.path.join(home, "config"))
     with open(fixture, encoding="utf-8") as f:
         link = cut_link(f.read())
+    alert = ("text headingtext=Import failed", "text messagetext=Format error")
+    if composer:
+        link = composer[:len(composer) // 2]
+        alert = ("text headingtext=Import failed",
+                 "text messagetext=The composer link does not read as a document: it is cut short or damaged.")
     # xclip keeps the clipboard in its own background process.
     subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=link.encode(), check=True, timeout=30)
     run = subprocess.run([tool, "--mix", fixture, "--script", STEPS], capture_output=True, text=True,
@@ -73,7 +83,7 @@ def main():
     lines = run.stdout.splitlines()
     if run.returncode != 0:
         failures.append("the tool ended with %d" % run.returncode)
-    for want in ("text headingtext=Import failed", "text messagetext=Format error"):
+    for want in alert:
         if want not in lines:
             failures.append("no alert line %r" % want)
     names = [l for l in lines if l.startswith("text textedit=")]
@@ -94,6 +104,9 @@ def main():
             if without_path(saved_text(path)) != kept:
                 failures.append("%s differs from the mix before the import:\n%s\n%s"
                                 % (os.path.basename(path), saved_text(path), saved_text(before)))
+    web = os.path.join(home, "Documents", "quenvar", "media", "web")
+    if os.path.isdir(web) and os.listdir(web):
+        failures.append("the import wrote %r" % os.listdir(web))
     for f in failures:
         print("FAIL:", f)
     return 1 if failures else 0

@@ -154,7 +154,10 @@ def read_lines(stream, lines):
     lines.put(None)
 
 
-def run(tool, steps, extra_args):
+def run(tool, steps, extra_args, log=None):
+    """Runs the tool through steps; log (a list) gets every line it prints.
+    A step's changes None: its screen is not judged (a playing mix moves);
+    an action may be a function of the hand and the points logged so far."""
     script = " ".join(" ".join(filter(None, (waits, "handoff:" + name))) for waits, name, *_ in steps) + " quit"
     proc = subprocess.Popen([tool, *extra_args, "--script", script], stdout=subprocess.PIPE, text=True)
     lines = queue.Queue()
@@ -167,6 +170,8 @@ def run(tool, steps, extra_args):
                 line = lines.get(timeout=180)
             except queue.Empty:
                 line = None
+            if log is not None and line is not None:
+                log.append(line)
             if line is None or line == "handoff " + name:
                 break
             if not line:
@@ -180,6 +185,11 @@ def run(tool, steps, extra_args):
             check(False, "%s: the tool ended before it (exit %s)" % (name, proc.wait()))
             return
         hand = hand or Hand(proc)
+        if changes is None:
+            if callable(action):
+                action(hand, points)
+            open(name + ".done", "w").close()
+            continue
         picture = rgb_rows(Picture(name + ".png"))
         if changes and previous is not None:
             check(differing(picture, previous) >= DIALOG_AT_LEAST, name + ": the program's picture changed by a dialog")
@@ -196,7 +206,9 @@ def run(tool, steps, extra_args):
             Session.shot().write_png(name + "_screen.png", (hand.x, hand.y, hand.x + WIDTH, hand.y + HEIGHT))
         if menu is not None:
             check(menu_shows(shown[0]) is menu, name + (": the main menu shows" if menu else ": no menu"))
-        if action:
+        if callable(action):
+            action(hand, points)
+        elif action:
             kind, *args = action
             if kind == "keys":
                 hand.keys(*args)

@@ -36,6 +36,8 @@
 //   logcellat:C,R  prints "cellat C,R x=X y=Y": the cell's centre in the window
 //   logmode        prints "mode N entries=E selected=S": the grid's mode and
 //                  the rows of the list it shows in place of the grid
+//   logrows        prints "rows selected=S NAME|NAME|...": the rows of the
+//                  list shown in place of the grid, the selected one's index
 //   logload:C,R    prints whether the cell's content loaded (1) or not (0)
 //   logpak         prints "pak FOLDER splash=0|1": the current pak's folder
 //                  name and whether its splash pictures show
@@ -464,6 +466,17 @@ private:
             const ListList* list = mode != 0 ? m_app->GetCurrentList() : nullptr;
             std::printf("mode %d entries=%d selected=%d\n", mode, list ? list->GetCount() : 0,
                         list ? list->GetSelectedIndex() : -1);
+        }
+        else if (name == "logrows")
+        {
+            const ListList* list = m_app->GetMixerState().gridMode != 0 ? m_app->GetCurrentList() : nullptr;
+            std::string rows;
+            for (int32_t i = 0; list && i < list->GetCount(); ++i)
+            {
+                const char* item = list->GetItem(i);
+                rows += (i ? "|" : "") + std::string(item ? item : "");
+            }
+            std::printf("rows selected=%d %s\n", list ? list->GetSelectedIndex() : -1, rows.c_str());
         }
         else if (name == "holdclock")
         {

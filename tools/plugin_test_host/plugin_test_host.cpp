@@ -15,9 +15,14 @@
 //   HOST_X_ERRORS <n>          with --parent-gone: X errors the host's own handler saw, the
 //                              last one its own request on the gone window after the plug-in's calls
 //   NOTE_ON <frame> <note>     each note-on the plug-in hands over (absolute frame)
+//   NOTE_AT <ppq> <bpm> <note> the same note-on where the host's transport truly is then
+//                              (its song position in beats, whatever it reports) and its tempo
+//   JUMP <frame> <ppq>         with --locate or --loop: the transport jumped there
 //   NOTE_MS <ms> <note> <i>    with --realtime: each note-on, in ms of the clock after effSetChunk
 //                              returned, and the instance (0 first)
 //   AUDIO_MS <ms> <i>          with --realtime: the first block with sound, likewise
+//   LOG_MS <ms> <line>         with --log-ms: each line the plug-in logs, in ms of the clock
+//                              after effSetChunk was last called (the line also goes on to stderr)
 //   DONE
 //   UNLOADED <n> <gone> <bytes>  with --loads: after the n-th unload, whether the
 //                              library left the process and the heap bytes in use
@@ -31,6 +36,8 @@
 // --realtime the blocks are rendered at the pace of the clock, as a studio
 // plays, so that what a restore opens after effSetChunk returns is heard when
 // it opens.
+// With --log-ms the plug-in's log (its stderr) is timed, so that a check sees
+// when a restore's documents opened.
 // With --parent-gone WHEN (and a display) the host destroys the editor's
 // parent window before it calls effEditClose ("edit-close"), before effClose
 // without an effEditClose ("close"), or before effEditOpen on a second window
@@ -38,9 +45,26 @@
 // error handler of its own then (as toolkits do), which must see only the
 // errors of its own requests.
 //
+// How the host reports its time (its transport runs on at its tempo whatever it reports):
+//   --position KIND  the song position it gives: "moving" (default, where it is), "none"
+//                    (the position flag unset), "stays" (its start value throughout), "huge"
+//                    (1e18, a double that no longer advances), "nan", "inf", "every:N" (where
+//                    it was at the last of every N calls: refreshed less often than it calls)
+//   --start-ppq P    the transport starts at beat P (default 0)
+//   --tempo S:B[:R]  the tempo becomes B bpm at S seconds (over R seconds: a ramp); repeatable
+//   --no-tempo       the tempo flag unset; --no-signature: the time signature's unset
+//   --signature N/D  the host's time signature (default 4/4)
+//   --bars           the position of the last bar start given too
+//   --locate S:P     at S seconds the transport jumps to beat P while it plays; repeatable
+//   --loop A:B       the transport loops from beat B back to beat A (the call at B is split)
+// With --audio-out FILE the output channels are written there, 32-bit floats, left and right interleaved.
+//
 // usage: plugin_test_host LIB --rate R --block N --bpm B --seconds S
 //                         [--apply K] [--editor] [--editor-until FILE] [--loads N]
-//                         [--instances N] [--state-first] [--parent-gone WHEN] [--play K] [--realtime] PATH...
+//                         [--instances N] [--state-first] [--parent-gone WHEN] [--play K] [--realtime]
+//                         [--position KIND] [--start-ppq P] [--tempo S:B[:R]] [--no-tempo] [--no-signature]
+//                         [--signature N/D] [--bars] [--locate S:P] [--loop A:B] [--audio-out FILE] [--log-ms]
+//                         PATH...
 //
 // --editor-until FILE keeps the editor open, idling as a host does, until
 // FILE exists (at most two minutes), for a check that drives it meanwhile.
@@ -50,6 +74,7 @@
 #include <X11/Xlib.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -70,6 +95,8 @@ struct Host
 {
     KxVstTimeInfo time{};
     int64_t frame = 0;  // absolute frame of the block being processed
+    double ppq = 0.0;   // where the transport truly is at that frame, in beats
+    double bpm = 120.0;
     bool realtime = false;
     int instance = 0;
     std::chrono::steady_clock::time_point applied;  // when effSetChunk last returned
@@ -82,6 +109,78 @@ double MsSinceApplied()
 }
 std::mutex g_print;
 std::atomic<int> g_hostXErrors{0};
+// When any instance last called effSetChunk (steady clock, ns), for the timed log.
+std::atomic<int64_t> g_lastSetChunkNs{0};
+
+int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The process's stderr through a pipe: each line printed as LOG_MS with its
+// time after the last effSetChunk call, and passed on to the real stderr.
+class TimedLog
+{
+public:
+    bool Start()
+    {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return false;
+        m_stderr = dup(2);
+        dup2(ends[1], 2);
+        close(ends[1]);
+        m_read = ends[0];
+        m_thread = std::thread([this] { Run(); });
+        return true;
+    }
+    // The real stderr back; the lines logged so far printed.
+    void Stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        fflush(stderr);
+        dup2(m_stderr, 2);
+        m_thread.join();
+        close(m_read);
+        close(m_stderr);
+    }
+
+private:
+    void Run()
+    {
+        std::string line;
+        char bytes[4096];
+        for (;;)
+        {
+            const ssize_t n = read(m_read, bytes, sizeof bytes);
+            if (n <= 0)
+                break;
+            if (write(m_stderr, bytes, static_cast<size_t>(n)) < 0)
+            {
+                // The real stderr gone: the timed lines still count.
+            }
+            for (ssize_t i = 0; i < n; ++i)
+            {
+                if (bytes[i] != '\n')
+                {
+                    line += bytes[i];
+                    continue;
+                }
+                const double ms = (NowNs() - g_lastSetChunkNs.load()) / 1e6;
+                const std::lock_guard<std::mutex> hold(g_print);
+                std::printf("LOG_MS %.0f %s\n", ms, line.c_str());
+                std::fflush(stdout);
+                line.clear();
+            }
+        }
+    }
+
+    int m_read = -1;
+    int m_stderr = -1;
+    std::thread m_thread;
+};
 
 int CountHostXError(Display*, XErrorEvent*)
 {
@@ -109,6 +208,9 @@ intptr_t HostCallback(KxVstEffect*, int32_t opcode, int32_t, intptr_t, void* ptr
             if ((status & 0xF0) == 0x90 && m->midiData[2] > 0)
             {
                 std::printf("NOTE_ON %lld %d\n", static_cast<long long>(g_host.frame + m->deltaFrames),
+                            m->midiData[1]);
+                std::printf("NOTE_AT %.9f %.6f %d\n",
+                            g_host.ppq + m->deltaFrames / g_host.time.sampleRate * g_host.bpm / 60.0, g_host.bpm,
                             m->midiData[1]);
                 if (g_host.realtime)
                     std::printf("NOTE_MS %.0f %d %d\n", MsSinceApplied(), m->midiData[1], g_host.instance);
@@ -207,6 +309,139 @@ struct Session
     std::string parentGone;   // with a display: "edit-close", "close" or "edit-open"
     std::string editorUntil;  // with a display: the editor stays open until this file exists
     std::vector<std::string> paths;
+    // How the host reports its time (see the header).
+    std::string position = "moving";
+    double startPpq = 0.0;
+    struct TempoChange
+    {
+        double seconds, bpm, ramp;
+    };
+    std::vector<TempoChange> tempos;
+    struct Locate
+    {
+        double seconds, ppq;
+    };
+    std::vector<Locate> locates;
+    double loopStart = 0.0, loopEnd = 0.0;  // a loop when loopEnd > loopStart
+    bool tempoFlag = true, signatureFlag = true, barsFlag = false;
+    std::string audioOut;
+    int32_t signatureNumerator = 4, signatureDenominator = 4;
+};
+
+// The host's transport: where it truly is (a segment of steady tempo from a
+// frame and beat), and what it reports of that in each call.
+class Transport
+{
+public:
+    explicit Transport(const Session& session) : m_session(session), m_bpm(session.bpm), m_segmentPpq(session.startPpq)
+    {
+        const std::string& kind = session.position;
+        if (kind.compare(0, 6, "every:") == 0)
+            m_every = std::max(1, std::atoi(kind.c_str() + 6));
+    }
+
+    // The tempo at `frame` from the schedule (the last change begun, ramped).
+    double TempoAt(int64_t frame) const
+    {
+        const double seconds = static_cast<double>(frame) / m_session.rate;
+        double bpm = m_session.bpm;
+        for (const Session::TempoChange& change : m_session.tempos)
+        {
+            if (seconds < change.seconds)
+                break;
+            if (change.ramp > 0.0 && seconds < change.seconds + change.ramp)
+                return bpm + (change.bpm - bpm) * (seconds - change.seconds) / change.ramp;
+            bpm = change.bpm;
+        }
+        return bpm;
+    }
+    double PpqAt(int64_t frame) const
+    {
+        return m_segmentPpq + static_cast<double>(frame - m_segmentFrame) / m_session.rate * m_bpm / 60.0;
+    }
+    // A call of `frames` frames starts at `frame`: at most that many frames
+    // to process now (a loop's end splits it). Fills the time record.
+    int Begin(int64_t frame, int frames, KxVstTimeInfo* time)
+    {
+        const double bpm = TempoAt(frame);
+        if (bpm != m_bpm)
+            Restart(frame, PpqAt(frame), bpm);
+        const double seconds = static_cast<double>(frame) / m_session.rate;
+        while (m_nextLocate < m_session.locates.size() && seconds >= m_session.locates[m_nextLocate].seconds)
+            Jump(frame, m_session.locates[m_nextLocate++].ppq);
+        const bool looping = m_session.loopEnd > m_session.loopStart;
+        if (looping && PpqAt(frame) >= m_session.loopEnd - 1e-9)
+            Jump(frame, m_session.loopStart + (PpqAt(frame) - m_session.loopEnd));
+        const double ppq = PpqAt(frame);
+        if (looping && ppq < m_session.loopEnd)
+        {
+            // The frames up to the loop's end only (at least one).
+            const double perFrame = m_bpm / 60.0 / m_session.rate;
+            const auto until = static_cast<int>(std::ceil((m_session.loopEnd - ppq) / perFrame - 1e-9));
+            frames = std::max(1, std::min(frames, until));
+        }
+        g_host.ppq = ppq;
+        g_host.bpm = m_bpm;
+        time->samplePos = static_cast<double>(frame);
+        time->tempo = m_bpm;
+        time->timeSigNumerator = m_session.signatureNumerator;
+        time->timeSigDenominator = m_session.signatureDenominator;
+        time->flags = kKxVstTransportPlaying;
+        if (m_session.tempoFlag)
+            time->flags |= kKxVstTempoValid;
+        if (m_session.signatureFlag)
+            time->flags |= kKxVstTimeSigValid;
+        const std::string& kind = m_session.position;
+        double reported = ppq;
+        if (kind == "stays")
+            reported = m_session.startPpq;
+        else if (kind == "huge")
+            reported = 1e18 + ppq;
+        else if (kind == "nan")
+            reported = std::nan("");
+        else if (kind == "inf")
+            reported = HUGE_VAL;
+        else if (m_every > 0)
+        {
+            if (m_calls % m_every == 0)
+                m_refreshed = ppq;
+            reported = m_refreshed;
+        }
+        ++m_calls;
+        time->ppqPos = reported;
+        if (kind != "none")
+            time->flags |= kKxVstPpqPosValid;
+        if (m_session.barsFlag)
+        {
+            const double bar = 4.0 * m_session.signatureNumerator / std::max(1, m_session.signatureDenominator);
+            time->barStartPos = std::floor(reported / bar) * bar;
+            time->flags |= kKxVstBarsValid;
+        }
+        return frames;
+    }
+
+private:
+    void Restart(int64_t frame, double ppq, double bpm)
+    {
+        m_segmentFrame = frame;
+        m_segmentPpq = ppq;
+        m_bpm = bpm;
+    }
+    void Jump(int64_t frame, double ppq)
+    {
+        Restart(frame, ppq, m_bpm);
+        const std::lock_guard<std::mutex> hold(g_print);
+        std::printf("JUMP %lld %.6f\n", static_cast<long long>(frame), ppq);
+    }
+
+    const Session& m_session;
+    double m_bpm;
+    int64_t m_segmentFrame = 0;
+    double m_segmentPpq;
+    size_t m_nextLocate = 0;
+    int m_every = 0;
+    int64_t m_calls = 0;
+    double m_refreshed = 0.0;
 };
 
 // One instance's session: open, apply the state, render, close.
@@ -224,7 +459,6 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
     };
     const double rate = session.rate;
     const int block = session.block;
-    const double bpm = session.bpm;
     call(kKxVstOpen);
     std::vector<uint8_t> state = StateBlock(session.paths, session.play);
     g_host.realtime = session.realtime;
@@ -235,6 +469,7 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
         for (int i = 0; i < session.apply; ++i)
         {
             const auto t0 = std::chrono::steady_clock::now();
+            g_lastSetChunkNs = NowNs();
             const long answer = static_cast<long>(call(kKxVstSetChunk, 0, static_cast<intptr_t>(state.size()), state.data()));
             g_host.applied = std::chrono::steady_clock::now();
             const double ms = std::chrono::duration<double, std::milli>(g_host.applied - t0).count();
@@ -340,24 +575,33 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
     float* ins[2] = {channels[0].data(), channels[1].data()};
     float* outs[2] = {channels[2].data(), channels[3].data()};
     g_host.time.sampleRate = rate;
-    g_host.time.tempo = bpm;
-    g_host.time.timeSigNumerator = 4;
-    g_host.time.timeSigDenominator = 4;
-    g_host.time.flags = kKxVstTransportPlaying | kKxVstTempoValid | kKxVstPpqPosValid | kKxVstTimeSigValid;
+    Transport transport(session);
     const int64_t total = static_cast<int64_t>(session.seconds * rate);
+    FILE* audio = session.audioOut.empty() ? nullptr : std::fopen(session.audioOut.c_str(), "wb");
+    std::vector<float> interleaved;
     const auto started = std::chrono::steady_clock::now();
     bool heard = false;
-    for (g_host.frame = 0; g_host.frame < total; g_host.frame += block)
+    for (g_host.frame = 0; g_host.frame < total;)
     {
         if (session.realtime)
             std::this_thread::sleep_until(started + std::chrono::microseconds(
                                                         static_cast<int64_t>(g_host.frame / rate * 1e6)));
-        g_host.time.samplePos = static_cast<double>(g_host.frame);
-        g_host.time.ppqPos = static_cast<double>(g_host.frame) / rate * bpm / 60.0;
-        effect->processReplacing(effect, ins, outs, block);
+        const int frames = transport.Begin(g_host.frame, block, &g_host.time);
+        effect->processReplacing(effect, ins, outs, frames);
+        g_host.frame += frames;
+        if (audio)
+        {
+            interleaved.resize(2 * static_cast<size_t>(frames));
+            for (int i = 0; i < frames; ++i)
+            {
+                interleaved[2 * static_cast<size_t>(i)] = outs[0][i];
+                interleaved[2 * static_cast<size_t>(i) + 1] = outs[1][i];
+            }
+            std::fwrite(interleaved.data(), sizeof(float), interleaved.size(), audio);
+        }
         if (session.realtime && !heard)
             for (int c = 0; c < 2 && !heard; ++c)
-                for (int i = 0; i < block && !heard; ++i)
+                for (int i = 0; i < frames && !heard; ++i)
                     if (outs[c][i] != 0.0f)
                     {
                         heard = true;
@@ -365,6 +609,8 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
                         std::printf("AUDIO_MS %.0f %d\n", MsSinceApplied(), g_host.instance);
                     }
     }
+    if (audio)
+        std::fclose(audio);
     call(kKxVstMainsChanged, 0, 0);
     {
         const std::lock_guard<std::mutex> hold(g_print);
@@ -414,12 +660,15 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr,
                      "usage: %s LIB --rate R --block N --bpm B --seconds S [--apply K] [--editor] [--editor-until FILE] [--loads N] "
-                     "[--instances N] [--state-first] [--parent-gone edit-close|close|edit-open] [--play K] [--realtime] PATH...\n",
+                     "[--instances N] [--state-first] [--parent-gone edit-close|close|edit-open] [--play K] [--realtime] "
+                     "[--position KIND] [--start-ppq P] [--tempo S:B[:R]] [--no-tempo] [--no-signature] [--signature N/D] "
+                     "[--bars] [--locate S:P] [--loop A:B] [--audio-out FILE] [--log-ms] PATH...\n",
                      argv[0]);
         return 2;
     }
     Session session;
     int loads = 1, instances = 1;
+    bool logMs = false;
     for (int i = 2; i < argc; ++i)
     {
         const std::string a = argv[i];
@@ -444,6 +693,8 @@ int main(int argc, char** argv)
             session.stateFirst = true;
         else if (a == "--realtime")
             session.realtime = true;
+        else if (a == "--log-ms")
+            logMs = true;
         else if (a == "--play" && i + 1 < argc)
             session.play = static_cast<size_t>(std::atoi(argv[++i]));
         else if (a == "--parent-gone" && i + 1 < argc)
@@ -455,17 +706,59 @@ int main(int argc, char** argv)
             loads = std::atoi(argv[++i]);
         else if (a == "--instances" && i + 1 < argc)
             instances = std::atoi(argv[++i]);
+        else if (a == "--position" && i + 1 < argc)
+            session.position = argv[++i];
+        else if (a == "--start-ppq" && i + 1 < argc)
+            session.startPpq = std::atof(argv[++i]);
+        else if (a == "--tempo" && i + 1 < argc)
+        {
+            Session::TempoChange change{0.0, 120.0, 0.0};
+            if (std::sscanf(argv[++i], "%lf:%lf:%lf", &change.seconds, &change.bpm, &change.ramp) < 2)
+                return 2;
+            session.tempos.push_back(change);
+        }
+        else if (a == "--locate" && i + 1 < argc)
+        {
+            Session::Locate locate{0.0, 0.0};
+            if (std::sscanf(argv[++i], "%lf:%lf", &locate.seconds, &locate.ppq) != 2)
+                return 2;
+            session.locates.push_back(locate);
+        }
+        else if (a == "--loop" && i + 1 < argc)
+        {
+            if (std::sscanf(argv[++i], "%lf:%lf", &session.loopStart, &session.loopEnd) != 2)
+                return 2;
+        }
+        else if (a == "--signature" && i + 1 < argc)
+        {
+            if (std::sscanf(argv[++i], "%d/%d", &session.signatureNumerator, &session.signatureDenominator) != 2)
+                return 2;
+        }
+        else if (a == "--no-tempo")
+            session.tempoFlag = false;
+        else if (a == "--no-signature")
+            session.signatureFlag = false;
+        else if (a == "--bars")
+            session.barsFlag = true;
+        else if (a == "--audio-out" && i + 1 < argc)
+            session.audioOut = argv[++i];
         else
             session.paths.push_back(a);
     }
     if (session.block < 1 || session.block > 8192 || session.rate < 8000.0 || loads < 1 || instances < 1 ||
         instances > 16)
         return 2;
+    TimedLog log;
+    if (logMs)
+        log.Start();
     for (int n = 1; n <= loads; ++n)
     {
         const int result = LoadRunUnload(argv[1], session, instances);
         if (result != 0)
+        {
+            log.Stop();
             return result;
+        }
         if (loads > 1)
         {
             void* still = dlopen(argv[1], RTLD_NOW | RTLD_NOLOAD);
@@ -475,5 +768,6 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         }
     }
+    log.Stop();
     return 0;
 }

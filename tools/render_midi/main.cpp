@@ -92,9 +92,13 @@ public:
         m_dataBytes += m_buffer.size();
         return std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) == m_buffer.size();
     }
-    bool Finish()
+    // Writes the sizes, normalizes when gain is given (see WavNormalize.h)
+    // and puts the file in place: the target only ever gets the finished file.
+    bool Finish(double* gain, std::string* error)
     {
-        const bool ok = std::fseek(m_file, 0, SEEK_SET) == 0 && WriteHeader();
+        bool ok = std::fseek(m_file, 0, SEEK_SET) == 0 && WriteHeader();
+        if (ok && gain)
+            ok = wavnormalize::NormalizeWavInPlace(m_file, -1.0, gain, error);
         m_file = nullptr;
         if (!ok)
         {
@@ -231,6 +235,8 @@ int Render(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
+    // A program of its own: ended by a signal, it takes its writes' temporaries with it.
+    KxRemoveTemporariesOnTermination();
     // Allocation failure anywhere below is a refusal, not an abort.
     try
     {
@@ -362,24 +368,17 @@ int Render(int argc, char** argv)
     player->Release();
     delete sound;
     const double audio = static_cast<double>(wav.GetDataBytes() / (2 * channels)) / rate;
-    if (!wav.Finish() || !written)
+    double gain = 1;
+    std::string error;
+    if (!written || !wav.Finish(options.normalize ? &gain : nullptr, &error))
     {
-        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        std::fprintf(stderr, "cannot write %s%s%s\n", argv[2], error.empty() ? "" : ": ", error.c_str());
         return 1;
     }
     std::printf("rendered %.3f s of audio in %.3f s: %.1f x real time\n", audio, seconds,
                 seconds > 0 ? audio / seconds : 0.0);
     if (options.normalize)
-    {
-        double gain = 1;
-        std::string error;
-        if (!wavnormalize::NormalizeWav(argv[2], -1.0, &gain, &error))
-        {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
         std::printf("normalized to -1 dBFS: gain %+.1f dB\n", 20 * std::log10(gain));
-    }
     return 0;
 }
 

@@ -57,6 +57,8 @@ bool WriteRest(const std::string& path, int32_t bars)
 
 int main(int argc, char** argv)
 {
+    // A program of its own: ended by a signal, it takes its writes' temporaries with it.
+    KxRemoveTemporariesOnTermination();
     if (argc != 2)
     {
         std::fprintf(stderr, "usage: gemvane_rests_pak ROOT\n");

@@ -874,6 +874,8 @@ bool WriteFile(const char* path, const void* data, size_t size)
 
 int main(int argc, char** argv)
 {
+    // A program of its own: ended by a signal, it takes its writes' temporaries with it.
+    KxRemoveTemporariesOnTermination();
     if (argc != 4) {
         std::fprintf(stderr, "usage: %s INPUT.sf2 OUTPUT.dls OUTPUT.xml\n", argv[0]);
         return 2;

@@ -19,6 +19,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "platform/KxSafeFile.h"
 #include "tools/skin_art/ControlArt.h"
 #include "tools/skin_art/EditorArt.h"
 #include "tools/skin_art/MixerArt.h"
@@ -739,6 +740,8 @@ bool Encode(const juce::Image& image, juce::MemoryBlock& bytes)
 
 int main(int argc, char** argv)
 {
+    // A program of its own: ended by a signal, it takes its writes' temporaries with it.
+    KxRemoveTemporariesOnTermination();
     const bool check = argc == 3 && std::string(argv[1]) == "--check";
     if (argc != 2 && !check)
     {
@@ -773,7 +776,9 @@ int main(int argc, char** argv)
                 }
                 continue;
             }
-            if (!file.getParentDirectory().createDirectory() || !file.replaceWithData(bytes.getData(), bytes.getSize()))
+            if (!file.getParentDirectory().createDirectory() ||
+                KxSafeWriteFile(file.getFullPathName().toStdString(), bytes.getData(), bytes.getSize()) !=
+                    KxSafeFile::kOk)
             {
                 std::fprintf(stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
                 ++problems;

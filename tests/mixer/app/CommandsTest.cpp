@@ -7,13 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "base/KxMemory.h"
+#include "composer/storedforms/GemvaneStoredForms.h"
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/mix/BrevlinMixLink.h"
 #include "tests/base/ZipTestUtil.h"
 #include "tests/mixer/MixerAppTestSupport.h"
 #include "tests/mixer/app/CommandsTestSupport.h"
+#include "tests/mixer/mix/MixLinkTestSupport.h"
 #include "toolkit/dialogs/KxDialog_PopupMenu.h"
 
 using namespace commands_test;
@@ -141,6 +144,85 @@ TEST_F(CommandsTest, ImportTakesTheLinkFromHttpToTheNextBlankAndNeverPlays)
     KxSetClipboardText(link.c_str());
     app->OnItemSelected(VosAppBrevlin::kImportSelector, -1, "");
     EXPECT_TRUE(Cell(2, 1).content.IsEmpty());
+}
+
+// A composer or synth link is imported only when it reads as its document:
+// anything else says why and leaves the open mix, its name and the web
+// folder as they were.
+TEST_F(CommandsTest, ImportOfADocumentLinkThatDoesNotReadSaysWhyAndKeepsTheMix)
+{
+    const std::string composer = mix_link_test::ComposerShareText(world.context.get(), "40", "0", "D");
+    const std::string synth = mix_link_test::SynthShareText(world.context.get());
+    ASSERT_EQ(0u, composer.rfind(kGemvaneShareTextPrefix, 0));
+    ASSERT_EQ(0u, synth.rfind("http://sylbrin.org/?sbn3", 0));
+    app->SetCellContentByName(X(1), Y(2), kMixerTestLoop);
+    const std::string mixLink = LinkOfMix();
+    const std::string web = world.Doc("quenvar/media/web");
+    const std::string name = app->GetMixName().GetText();
+
+    const char* const nothing = "Nothing to import";
+    const char* const failed = "Import failed";
+    const std::string composerCause = "The composer link does not read as a document: it is cut short or damaged.";
+    const std::string synthCause = "The synth link does not read as a document: Invalid sylbrin file data!";
+    struct Case
+    {
+        std::string what;
+        std::string clipboard;
+        const char* heading;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {"empty", "", nothing, "No Brevlin data found to import"},
+        {"white space", " \t\n  ", nothing, "No Brevlin data found to import"},
+        {"plain words", "a few plain words", nothing, "No Brevlin data found to import"},
+        {"another site", "http://example.org/page?gmv2AAAA", nothing, "No Brevlin data found to import"},
+        {"the composer prefix alone", kGemvaneShareTextPrefix, failed, composerCause},
+        {"a cut synth link", synth.substr(0, synth.size() / 2), failed, synthCause},
+        {"the synth prefix alone", "http://sylbrin.org/?sbn3", failed, synthCause},
+        {"a cut mix link", mixLink.substr(0, mixLink.size() / 2), failed, "Format error"},
+        {"megabytes after the prefix", kGemvaneShareTextPrefix + std::string(6 << 20, 'Q'), failed, composerCause},
+        {"bytes that are no UTF-8 in a cut link",
+         kGemvaneShareTextPrefix + std::string("\xff\xfe\x80\xc3(\xa0\xa1\xe2\x82") +
+             composer.substr(kGemvaneShareTextPrefixLength, composer.size() / 2), failed, composerCause},
+        {"words after the composer prefix", kGemvaneShareTextPrefix + std::string("hello-there"), failed, composerCause},
+    };
+    // Cut anywhere, as a mail program cuts long links. Its last six
+    // characters carry only zero bytes of the archive's end record (the
+    // comment's length, the directory offset's high bytes), which the archive
+    // reader takes as zeros when missing: cut there, the link still reads whole.
+    for (size_t length = kGemvaneShareTextPrefixLength + 1; length + 6 < composer.size(); ++length)
+        cases.push_back({"composer cut to " + std::to_string(length), composer.substr(0, length), failed, composerCause});
+    // Bytes of the compressed document changed (the link still decodes;
+    // the archive's headers before and after it hold fields no reader needs).
+    for (size_t at = composer.size() / 4; at < composer.size() * 3 / 4; at += 7)
+    {
+        std::string changed = composer;
+        changed[at] = changed[at] == 'A' ? 'B' : 'A';
+        cases.push_back({"composer changed at " + std::to_string(at), changed, failed, composerCause});
+    }
+    for (const Case& c : cases)
+    {
+        ForgetAlert();
+        KxSetClipboardText(c.clipboard.empty() ? " " : c.clipboard.c_str());
+        app->OnImportChoice(0);
+        EXPECT_EQ(c.heading, Heading()) << c.what;
+        EXPECT_EQ(c.message, Message()) << c.what;
+        EXPECT_STREQ(kMixerTestLoop, Cell(2, 1).content.GetText()) << c.what;
+        EXPECT_EQ(name, app->GetMixName().GetText()) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(web + "/import.sylbrin")) << c.what;
+    }
+
+    // Whole links still import: the link is written as it came and plays in a new mix's first cell.
+    for (const std::string& link : {composer, synth})
+    {
+        ForgetAlert();
+        KxSetClipboardText(("here it is: " + link + " enjoy").c_str());
+        app->OnImportChoice(0);
+        EXPECT_EQ("", Heading()) << link.substr(0, 24);
+        EXPECT_STREQ("quenvar/media/web/import.sylbrin", Cell(0, 0).content.GetText()) << link.substr(0, 24);
+        EXPECT_EQ(link, CommandsReadFile(web + "/import.sylbrin")) << link.substr(0, 24);
+        app->StopPlayback(true);
+    }
 }
 
 TEST_F(CommandsTest, ClipboardTextIsCutAtItsBoundBeforeTheScan)

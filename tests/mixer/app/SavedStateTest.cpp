@@ -15,6 +15,7 @@
 #include "mixer/app/BrevlinSavedState.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "tests/mixer/mix/MixFormsSupport.h"
+#include "tests/mixer/mix/MixLinkTestSupport.h"
 #include "toolkit/core/KxGuiEvent.h"
 
 namespace
@@ -358,8 +359,7 @@ TEST_F(SavedStateTest, AMixReferenceOpensUnderItsPakWithAPlainFileName)
 
 TEST_F(SavedStateTest, AShareTextBecomesAOneCellMixFromTheWebFolder)
 {
-    std::string share(kGemvaneShareTextPrefix);
-    share += "AAAA";
+    const std::string share = mix_link_test::ComposerShareText(world.context.get(), "40", "0", "D");
     app->LoadMixReference("../Song.brevlin", share.c_str(), 0);
     const std::string written = "quenvar/media/web/Song.sylbrin";
     EXPECT_EQ(share, StateReadFile(world.Doc(written)));

@@ -38,7 +38,10 @@ TEST_F(CellContent, AFailedReadOrDecodeMarksTheCellAndShowsItsPath)
 {
     CellContentWrite(world.Doc("quenvar/brevlin/paks/Bad/empty.mid"), "");
     CellContentWrite(world.Doc("quenvar/brevlin/paks/Bad/noise.wav"), "not a wave file at all");
-    for (const char* path : {"quenvar/brevlin/paks/Bad/empty.mid", "quenvar/brevlin/paks/Bad/noise.wav"})
+    // Outside the paks a drum loop streams from disk: read only when its stream opens.
+    const std::string streamed = world.Doc("loops/d_noise.wav");
+    CellContentWrite(streamed, "not a wave file at all");
+    for (const char* path : {"quenvar/brevlin/paks/Bad/empty.mid", "quenvar/brevlin/paks/Bad/noise.wav", streamed.c_str()})
     {
         Cell(0, 0)->vars.content.Assign(path);
         app->LoadCellContent(Column(0), Row(0));
@@ -57,7 +60,8 @@ TEST_F(CellContent, AFailedReadOrDecodeMarksTheCellAndShowsItsPath)
     EXPECT_EQ(share.substr(0, shown.size() - 3) + "...", shown);
     // A missing file, and a path the loader refuses (it never reaches the
     // cache): marked, no alert.
-    for (const char* path : {"quenvar/brevlin/paks/Bad/missing.mid", "/etc/passwd.mid"})
+    const std::string streamedMissing = world.Doc("loops/d_missing.wav");
+    for (const char* path : {"quenvar/brevlin/paks/Bad/missing.mid", "/etc/passwd.mid", streamedMissing.c_str()})
     {
         Cell(1, 0)->vars.content.Assign(path);
         app->LoadCellContent(Column(0), Row(1));

@@ -440,4 +440,30 @@ TEST(RecordingNames, OutsidePartsStayInTheirFolder)
     // The path attribute is escaped.
     EXPECT_NE(std::string::npos, BrevlinRecordingMetaText("a\"&<b", 120, nullptr).find("path=\"a&quot;&amp;&lt;b\""));
 }
+
+// A mix's content names are outside text: the message names files, not
+// paths, within the limits header's count and length.
+TEST(RecordingNames, MissingContentIsNamedByItsFilesWithinTheBounds)
+{
+    const std::string longName = std::string(kBrevlinMaxMissingFileNameChars, 'x') + ".wav";
+    std::vector<std::string> many;
+    for (int32_t i = 0; i <= kBrevlinMaxNamedMissingFiles; ++i) many.push_back("p/" + std::to_string(i) + ".wav");
+    const std::string prefix = "Some content of this mix did not load: ";
+    struct Case
+    {
+        std::vector<std::string> paths;
+        std::string names;
+    } cases[] = {
+        {{"quenvar/brevlin/paks/User_Content/Kick.wav"}, "Kick.wav"},
+        {{"/home/u/a.wav", "b.ogg"}, "a.wav and b.ogg"},
+        {{"a/1.wav", "a/2.wav", "a/3.wav"}, "1.wav, 2.wav and 3.wav"},
+        {many, "0.wav, 1.wav, 2.wav, 3.wav and 1 more"},
+        {{"http://gemvane.org/?gmv2AAAA/BBBB"}, "a shared document"},
+        {{"f/b\x01" "e\nl.wav"}, "b?e?l.wav"},
+        {{"f/" + longName}, std::string(kBrevlinMaxMissingFileNameChars - 3, 'x') + "..."},
+        {{"f/\xC3\xA9" + longName}, "\xC3\xA9" + std::string(kBrevlinMaxMissingFileNameChars - 4, 'x') + "..."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(prefix + c.names + ". Advice.", BrevlinMissingContentText(c.paths, "Advice.")) << c.names;
+}
 }  // namespace

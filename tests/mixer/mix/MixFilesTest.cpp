@@ -11,6 +11,8 @@
 #include "base/KxFileSystem.h"
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/mix/BrevlinMixLink.h"
+#include "mixer/mix/BrevlinMixText.h"
+#include "tests/common/PipeWatch.h"
 #include "tests/mixer/mix/MixFormsSupport.h"
 #include "tests/mixer/mix/MixLinkTestSupport.h"
 
@@ -212,6 +214,86 @@ TEST_F(MixFormsTest, EveryFormOfAMixReadsAndDamagedOnesAnswerTheirCodes)
     EXPECT_EQ(-999, app->LoadMix("quenvar/brevlin/paks/User_Content/Absent.brevlin", nullptr, 0, false));
     EXPECT_EQ(-999, MixFilesLoad(app, ""));
     EXPECT_EQ(61, S().tempo.GetBpm());
+}
+
+// What the older XML reader is given: texts of that form, as they were
+// written, and nothing else (it would take any text as an empty mix).
+TEST_F(MixFormsTest, OnlyTextsOfTheOlderFormAreReadAsOlderMixes)
+{
+    const auto corpus = [](const char* name) {
+        return MixFilesReadFile(std::string(GEMVANE_SOURCE_DIR) + "/tests/fuzz/corpus/" + name);
+    };
+    const std::string head = "<?xml version=\"1.0\"?>\n<Brevlin>";
+    const std::string older = corpus("mix_xml_fuzz/example.xml");
+    ASSERT_NE(std::string::npos, older.find("tempo=\"120\""));
+    std::string random(4096, '\0');
+    uint32_t seed = 12345;
+    for (char& c : random)
+        c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    std::string utf16 = "\xff\xfe";
+    for (char c : older)
+        utf16 += std::string(1, c) + '\0';
+    struct Case
+    {
+        const char* what;
+        std::string data;
+        bool read;
+        int32_t tempo;  // after a read; 0: not checked
+    };
+    const Case cases[] = {
+        // Older mixes as written, and the ways such files come.
+        {"an older mix", older, true, 120},
+        {"version 0 effects", corpus("mix_xml_fuzz/version0.xml"), true, 0},
+        {"version 2 effects", corpus("mix_xml_fuzz/version2.xml"), true, 0},
+        {"spans without the declaration", "<global tempo=\"97\"></global><track id=\"0\"></track>", true, 97},
+        {"a track span alone", "<track id=\"0\" midivol=\"50\"></track>", true, 0},
+        {"the root element alone", head + "</Brevlin>", true, 0},
+        {"the root in another case", "<?xml version=\"1.0\"?>\n<brevlin><global tempo=\"99\"></global></brevlin>", true,
+         99},
+        {"line feeds, carriage returns and tabs", head + "\r\n\t<global tempo=\"98\">\r\n</global>\r\n</Brevlin>\r\n", true,
+         98},
+        {"a byte-order mark", "\xef\xbb\xbf" + older, true, 120},
+        {"a C string's terminator", older + std::string(1, '\0'), true, 120},
+        {"UTF-8 in a value", head + "<global tempo=\"96\" root=\"D\"></global><track id=\"0\"><cell id=\"0\" "
+                                    "file=\"quenvar/brevlin/paks/User_Content/caf\xc3\xa9.ogg\"></cell></track>", true, 96},
+        {"another encoding's file name in a value", head + "<global tempo=\"95\"></global><track id=\"0\"><cell id=\"0\" "
+                                                           "file=\"quenvar/brevlin/paks/User_Content/caf\xe9.ogg\"></cell></track>",
+         true, 95},
+        {"an older mix in an archive", mix_link_test::Zip({{"m.brevlin", older}}), true, 120},
+        // No mix.
+        {"4,096 zero bytes", std::string(4096, '\0'), false, 0},
+        {"random bytes", random, false, 0},
+        {"a PNG picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 33) + random, false, 0},
+        {"a JPEG picture", "\xff\xd8\xff\xe0" + std::string("\0\x10JFIF\0", 7) + random, false, 0},
+        {"plain words", "The quiet river carries every small light down to the harbour.\n", false, 0},
+        {"a version span alone", "<mix><version value=\"3\"/></mix>", false, 0},
+        {"another program's XML", "<?xml version=\"1.0\"?>\n<playlist><title>Tracks</title></playlist>", false, 0},
+        {"a name that only begins like a span", "<tracking id=\"0\"></tracking><globals/><Brevlins/>", false, 0},
+        {"JSON that is no mix", "{\"a\":[1,2,3]}", false, 0},
+        {"words in an archive", mix_link_test::Zip({{"m.brevlin", "hello there, nothing here"}}), false, 0},
+        {"an older mix in UTF-16", utf16, false, 0},
+        {"an older mix ended by zero blocks", older + std::string(4096, '\0'), false, 0},
+        {"zero bytes, then an older mix", std::string(512, '\0') + older, false, 0},
+        {"a control byte in the markup", head + "<global tempo=\"90\"\x01></global>", false, 0},
+        {"a byte that is no UTF-8 in the markup", head + "<global \xff tempo=\"90\"></global>", false, 0},
+        {"random bytes around a span", random.substr(0, 600) + "<track id=\"0\"></track>" + random.substr(600), false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        S().tempo.SetBpm(60);
+        if (c.data.rfind("PK", 0) != 0)
+        {
+            EXPECT_EQ(c.read, BrevlinIsXmlMixText(c.data.data(), static_cast<int32_t>(c.data.size()))) << c.what;
+        }
+        EXPECT_EQ(c.read ? 0 : -1, MixFilesLoad(app, c.data)) << c.what;
+        if (c.tempo)
+        {
+            EXPECT_EQ(c.tempo, S().tempo.GetBpm()) << c.what;
+        }
+    }
+    // The older mix's cell is read with it.
+    ASSERT_EQ(0, MixFilesLoad(app, older));
+    EXPECT_STREQ("quenvar/brevlin/paks/KX_A/a.ogg", Cell(0, 0).content.GetText());
 }
 
 TEST_F(MixFormsTest, HostileLinksAndArchivesAreRefusedByTheirBounds)
@@ -468,6 +550,17 @@ TEST_F(MixFormsTest, AListedMixThatCannotBeLoadedIsSaidSoAndTheOpenMixStays)
     std::string damaged = Write((folder + "Damaged.brevlin").c_str());
     damaged.resize(damaged.size() / 2);
     std::ofstream(userFolder + "Damaged.brevlin", std::ios::binary) << damaged;
+    // Files that are no mix: what a crash leaves, bytes, a picture, words,
+    // another program's XML.
+    std::ofstream(userFolder + "Zeros.brevlin", std::ios::binary) << std::string(4096, '\0');
+    std::string random(4096, '\0');
+    uint32_t seed = 7;
+    for (char& c : random)
+        c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    std::ofstream(userFolder + "Random.brevlin", std::ios::binary) << random;
+    std::ofstream(userFolder + "Picture.brevlin", std::ios::binary) << "\x89PNG\r\n\x1a\n" << random;
+    std::ofstream(userFolder + "Words.brevlin", std::ios::binary) << "Just some words, no mix at all.\n";
+    std::ofstream(userFolder + "Version.brevlin", std::ios::binary) << "<mix><version value=\"3\"/></mix>";
 
     // The open mix: a saved one, with a tempo and a cell's content.
     S().tempo.SetBpm(93);
@@ -479,10 +572,14 @@ TEST_F(MixFormsTest, AListedMixThatCannotBeLoadedIsSaidSoAndTheOpenMixStays)
     ASSERT_EQ(93, S().tempo.GetBpm());
     const std::string openedPath = app->GetMixPath().GetText();
 
-    for (const char* name : {"Fifo", "Zero", "Big", "Damaged", "Absent"})
+    for (const char* name : {"Fifo", "Zero", "Big", "Damaged", "Absent", "Zeros", "Random", "Picture", "Words", "Version"})
     {
         app->ShowMessageAlert("", "");
-        EXPECT_EQ(2, app->OnMixListSelect(2, (folder + name + ".brevlin").c_str())) << name;
+        int answer = 0;
+        const PipeWatch::Result watched = PipeWatch::Run(
+            {userFolder + "Fifo.brevlin"}, [&] { answer = app->OnMixListSelect(2, (folder + name + ".brevlin").c_str()); });
+        EXPECT_EQ(0, watched.waitedOn) << name << ": a read waited on the pipe";
+        EXPECT_EQ(2, answer) << name;
         EXPECT_STREQ("The mix couldn't be loaded!", app->GetLastAlertHeading().GetText()) << name;
         EXPECT_STREQ("The Mix data appears to be invalid!", app->GetLastListAlert().GetText()) << name;
         EXPECT_EQ(93, S().tempo.GetBpm()) << name;

@@ -11,6 +11,7 @@
 #include "base/KxZipFile.h"
 #include "composer/document/GemvaneDocPiece.h"
 #include "composer/document/Gemvane_File.h"
+#include "sound/modules/VosMomVrd.h"
 
 namespace mix_link_test
 {
@@ -90,5 +91,29 @@ inline std::string ComposerShareText(KxContext* context, const char* tempo, cons
     KxString share;
     document.GetShareTextString(&share);
     return share.GetText();
+}
+// A synth document of an index and one bar of rest (a MIDI file of the
+// built-in rests pak) as a synth share text.
+inline std::string SynthShareText(KxContext* context)
+{
+    int32_t n = 0;
+    unsigned char* midi = context->GetFileSystem()->ReadFile("quenvar/brevlin/paks/ZZZ_Rests/rest_1bar.mid", &n);
+    const std::string index = "<?xml version=\"1.0\"?>\n<syl>\n  <midi file=\"file.mid\"/>\n</syl>";
+    VosMomVrdMembers members;
+    members.Add("file.xml", reinterpret_cast<const uint8_t*>(index.data()), static_cast<int32_t>(index.size()));
+    if (midi)
+        members.Add("file.mid", midi, n);
+    KxStream_ReadWrite_Memory* stream = KxCreateMemoryStream(0);
+    std::string share;
+    if (VosMomVrdWrite(stream, members, nullptr, 0, context))
+    {
+        int32_t length = 0;
+        char* bytes = stream->CopyContents(&length);
+        share.assign(bytes ? bytes : "", bytes ? static_cast<size_t>(length) : 0);
+        KxFree(bytes);
+    }
+    stream->Release();
+    KxFree(midi);
+    return share;
 }
 }  // namespace mix_link_test

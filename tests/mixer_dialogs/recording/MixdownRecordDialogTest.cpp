@@ -4,7 +4,9 @@
 // unwritable folder, the live recording, the recordings list (delete,
 // rename, mail) and answers of alerts whose dialog has gone.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <regex>
 
 #include "mixer/app/BrevlinRecordingAlerts.h"
@@ -309,6 +311,180 @@ TEST_F(MixdownRecordDialogTest, AMixWithAFailedCellGetsAnAlertAndNoDialog)
     app->GetCellInfo(skin->GetFirstTrackCellX(), skin->GetFirstTrackCellY())->vars.loadFailed = 1;
     EXPECT_EQ(nullptr, Open());
     EXPECT_STREQ(VosAppBrevlin::kMissingContentTitle, app->GetLastAlertHeading().GetText());
+    EXPECT_EQ(std::string("Some content of this mix did not load: d_sine440.wav. ") +
+                  VosAppBrevlin::kMissingContentAdvice,
+              app->GetLastListAlert().GetText());
+}
+
+// The peak of a 16-bit WAV file's samples, as a fraction of full scale (0 without data).
+double MixdownTestPeak(const std::string& path)
+{
+    const std::string wav = ReadBytes(path);
+    const size_t data = wav.find("data");
+    if (data == std::string::npos) return 0.0;
+    int32_t peak = 0;
+    for (size_t at = data + 8; at + 1 < wav.size(); at += 2)
+        peak = std::max(peak, std::abs(int32_t(int16_t(uint8_t(wav[at]) | (uint8_t(wav[at + 1]) << 8)))));
+    return peak / 32768.0;
+}
+
+// A loop played from disk or decoded into memory, its file gone or damaged
+// after it was read, then mixed down: the mixdown reads it again (its
+// format may differ), so nothing it could not read is recorded as silence.
+TEST_F(MixdownRecordDialogTest, AFileGoneOrDamagedSinceItWasReadStopsTheMixdownAndIsNamed)
+{
+    struct Layout
+    {
+        const char* kind;
+        const char* file;  // under the documents folder
+        bool absolute;     // the cell names it by its full path
+    } layouts[] = {
+        {"streamed", "loops/d_sine440.wav", true},
+        {"decoded", "quenvar/brevlin/paks/User_Content/sine440.wav", false},
+    };
+    struct Damage
+    {
+        const char* what;
+        bool kept;  // what is left still sounds: the recording holds it
+    } damages[] = {
+        {"deleted", false},         {"folder renamed", false},   {"no read permission", false},
+        {"a link to itself", false}, {"cut in its header", false}, {"replaced by a folder", false},
+        {"replaced by a FIFO", false}, {"cut in its data", true},  {"replaced by another sound", true},
+    };
+    BrevlinMixdownRecordValues& v = app->GetMixdownValues();
+    v.mixdownFrequency = 22050;
+    v.mixdownBars = 1;
+    v.recmode = 0;
+    BrevlinSkin* skin = app->GetMixerState().skin;
+    const int32_t column = skin->GetFirstTrackCellX(), row = skin->GetFirstTrackCellY();
+    for (const Layout& layout : layouts)
+        for (const Damage& damage : damages)
+        {
+            SCOPED_TRACE(std::string(layout.kind) + ", " + damage.what);
+            if (std::string(damage.what) == "no read permission" && geteuid() == 0) continue;  // root reads it
+            const std::string file = Doc(layout.file);
+            const std::string folder = file.substr(0, file.rfind('/'));
+            juce::File(folder).deleteRecursively();
+            juce::File(folder + "_old").deleteRecursively();
+            juce::File(Recordings()).deleteRecursively();
+            PutSineLoopAt(layout.file, layout.absolute ? file : layout.file);
+            const std::string what = damage.what;
+            if (what == "deleted") std::remove(file.c_str());
+            if (what == "folder renamed") ASSERT_EQ(0, std::rename(folder.c_str(), (folder + "_old").c_str()));
+            if (what == "no read permission") chmod(file.c_str(), 0);
+            if (what == "a link to itself")
+            {
+                std::remove(file.c_str());
+                ASSERT_EQ(0, symlink(file.c_str(), file.c_str()));
+            }
+            if (what == "cut in its header") ASSERT_EQ(0, truncate(file.c_str(), 30));
+            if (what == "replaced by a folder")
+            {
+                std::remove(file.c_str());
+                ASSERT_EQ(0, mkdir(file.c_str(), 0755));
+            }
+            if (what == "replaced by a FIFO")
+            {
+                std::remove(file.c_str());
+                ASSERT_EQ(0, mkfifo(file.c_str(), 0644));
+            }
+            if (what == "cut in its data") ASSERT_EQ(0, truncate(file.c_str(), 44 + 88200 * 2));
+            if (what == "replaced by another sound")
+            {
+                std::string wav = SineWavBytes();
+                for (size_t at = 44; at + 1 < wav.size(); at += 2) wav[at + 1] = char(int8_t(wav[at + 1]) / 2);
+                std::ofstream(file, std::ios::binary) << wav;
+            }
+            auto* d = Open();
+            ASSERT_NE(nullptr, d) << "the cell still holds what it read";
+            const Settings before = Now();
+            const_cast<KxString&>(app->GetLastAlertHeading()).Clear();
+            d->RenderMixdown(true);
+            EXPECT_EQ(before, Now());
+            EXPECT_FALSE(app->GetMixerState().offlineRender);
+            EXPECT_FALSE(app->IsMixdownRecording());
+            EXPECT_TRUE(Shown(d, "mixdownbutton"));
+            const std::vector<std::string> files = Files();
+            if (damage.kept)
+            {
+                ASSERT_EQ(1u, files.size());
+                EXPECT_GT(MixdownTestPeak(Recordings() + "/" + files[0]), 0.05) << "what is left is heard";
+                EXPECT_STREQ("", app->GetLastAlertHeading().GetText());
+                EXPECT_EQ(0, app->GetCellInfo(column, row)->vars.loadFailed);
+            }
+            else
+            {
+                EXPECT_TRUE(files.empty()) << "no recording, no temporary file: " << (files.empty() ? "" : files[0]);
+                EXPECT_STREQ(VosAppBrevlin::kMissingContentTitle, app->GetLastAlertHeading().GetText());
+                const std::string name = std::string(layout.file).substr(std::string(layout.file).rfind('/') + 1);
+                EXPECT_EQ("Some content of this mix did not load: " + name + ". " +
+                              VosAppBrevlin::kMissingContentNothingRecorded,
+                          app->GetLastListAlert().GetText());
+                EXPECT_EQ(1, CountShown<KxDialog_Alert>()) << "one message, not one per load";
+                EXPECT_EQ(1, app->GetCellInfo(column, row)->vars.loadFailed) << "the cell is marked";
+            }
+            while (KxDialog_Alert* alert = TopDialog<KxDialog_Alert>())
+            {
+                Key(alert, KX_KEY_ESCAPE);
+                Pump();
+            }
+            d->Close();
+            Pump();
+            chmod(file.c_str(), 0644);
+        }
+}
+
+// A live recording plays what the cells hold: a file gone meanwhile is
+// heard from memory; a cell loaded again and failing makes the recording
+// one that is not kept, and names the file.
+TEST_F(MixdownRecordDialogTest, ALiveRecordingKeepsWhatItHeardAndNoSilenceForContentLostMeanwhile)
+{
+    BrevlinMixdownRecordValues& v = app->GetMixdownValues();
+    v.numberbars2 = 2;
+    v.recmode = 0;
+    std::snprintf(v.folderpath, sizeof v.folderpath, "%s", kBrevlinRecordingsFolder);
+    BrevlinSkin* skin = app->GetMixerState().skin;
+    const int32_t column = skin->GetFirstTrackCellX(), row = skin->GetFirstTrackCellY();
+    for (bool reloaded : {false, true})
+    {
+        SCOPED_TRACE(reloaded ? "loaded again" : "gone only");
+        juce::File(Recordings()).deleteRecursively();
+        PutSineLoop();
+        const_cast<KxString&>(app->GetLastAlertHeading()).Clear();
+        app->StartMixdownRecording(0);
+        ASSERT_TRUE(app->IsMixdownRecording());
+        std::remove(Doc("loops/d_sine440.wav").c_str());
+        if (reloaded) app->LoadCellContent(column, row);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (app->IsMixdownRecording() && std::chrono::steady_clock::now() < until)
+        {
+            Pump(10);
+            app->WriteRecordedChunks();
+            app->EndMixdownWhenDone();
+        }
+        ASSERT_FALSE(app->IsMixdownRecording());
+        const std::vector<std::string> files = Files();
+        if (!reloaded)
+        {
+            ASSERT_EQ(1u, files.size());
+            EXPECT_GT(MixdownTestPeak(Recordings() + "/" + files[0]), 0.05);
+            EXPECT_STREQ("", app->GetLastAlertHeading().GetText());
+        }
+        else
+        {
+            EXPECT_TRUE(files.empty());
+            EXPECT_STREQ(VosAppBrevlin::kMissingContentTitle, app->GetLastAlertHeading().GetText());
+            EXPECT_EQ(std::string("Some content of this mix did not load: d_sine440.wav. ") +
+                          VosAppBrevlin::kContentLostWhileRecording,
+                      app->GetLastListAlert().GetText());
+        }
+        app->StopPlayback(true);
+        while (KxDialog_Alert* alert = TopDialog<KxDialog_Alert>())
+        {
+            Key(alert, KX_KEY_ESCAPE);
+            Pump();
+        }
+    }
 }
 
 TEST_F(MixdownRecordDialogTest, DeleteReselectsAndAFailedDeleteSaysSo)

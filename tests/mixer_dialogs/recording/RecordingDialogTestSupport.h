@@ -167,6 +167,20 @@ protected:
     {
         return FindShown<T>(surface->GetRoot());
     }
+    // How many dialogs of that class are shown in the window.
+    template <class T>
+    int CountShown(KxWidget* widget = nullptr)
+    {
+        if (!widget) widget = surface->GetRoot();
+        int count = 0;
+        for (KxWidget* child : widget->GetChildren())
+        {
+            count += CountShown<T>(child);
+            if (auto* d = dynamic_cast<T*>(child))
+                if (Alive(d) && d->IsVisible()) ++count;
+        }
+        return count;
+    }
     template <class T>
     T* FindShown(KxWidget* widget)
     {
@@ -195,7 +209,33 @@ protected:
     }
     // A one-bar 440 Hz sine (stereo, 44100 Hz, quarter scale) looped in track 0;
     // its name marks it as a drum loop, which the mix root never transposes.
+    // Outside the paks the cell streams it; SineWavBytes into a pak's folder
+    // (PutSineLoopAt) gives a cell that plays it decoded into memory.
     void PutSineLoop()
+    {
+        home.MakeFolder("Documents/loops");
+        std::ofstream(Doc("loops/d_sine440.wav"), std::ios::binary) << SineWavBytes();
+        PutLoopInFirstCell(Doc("loops/d_sine440.wav"));
+    }
+    // The sine's WAV file at relative (under the documents folder), the
+    // first cell's content given as content.
+    void PutSineLoopAt(const std::string& relative, const std::string& content)
+    {
+        home.MakeFolder(("Documents/" + relative.substr(0, relative.rfind('/'))).c_str());
+        std::ofstream(Doc(relative), std::ios::binary) << SineWavBytes();
+        PutLoopInFirstCell(content);
+    }
+    void PutLoopInFirstCell(const std::string& content)
+    {
+        BrevlinSkin* skin = app->GetMixerState().skin;
+        ASSERT_NE(nullptr, skin);
+        const int32_t column = skin->GetFirstTrackCellX(), row = skin->GetFirstTrackCellY();
+        app->SetCellContentByName(column, row, content.c_str());
+        ASSERT_EQ(0, app->GetCellInfo(column, row)->vars.loadFailed);
+        app->GetMixerState().playMode[0] = 4;
+        app->GetMixerState().queuedCell[0] = 0;
+    }
+    static std::string SineWavBytes()
     {
         const int32_t frames = 88200;
         std::vector<int16_t> pcm(size_t(frames) * 2);
@@ -211,15 +251,7 @@ protected:
         wav += "data";
         u32(uint32_t(pcm.size() * 2));
         wav.append(reinterpret_cast<const char*>(pcm.data()), pcm.size() * 2);
-        home.MakeFolder("Documents/loops");
-        std::ofstream(Doc("loops/d_sine440.wav"), std::ios::binary) << wav;
-        BrevlinSkin* skin = app->GetMixerState().skin;
-        ASSERT_NE(nullptr, skin);
-        const int32_t column = skin->GetFirstTrackCellX(), row = skin->GetFirstTrackCellY();
-        app->SetCellContentByName(column, row, Doc("loops/d_sine440.wav").c_str());
-        ASSERT_EQ(0, app->GetCellInfo(column, row)->vars.loadFailed);
-        app->GetMixerState().playMode[0] = 4;
-        app->GetMixerState().queuedCell[0] = 0;
+        return wav;
     }
 
     juce::ScopedJuceInitialiser_GUI gui;

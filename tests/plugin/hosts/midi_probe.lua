@@ -4,13 +4,16 @@ ardour {
 	category    = "Utility",
 	license     = "MIT",
 	author      = "gemvane tests",
-	description = [[Counts the MIDI events and the note-ons of each note number arriving here, and where the first audio channel rises through a small band around zero; passes audio and MIDI on]]
+	description = [[Counts the MIDI events and the note-ons of each note number arriving here, where each note-on is on the session's timeline, and where the first audio channel rises through a small band around zero; passes audio and MIDI on]]
 }
 
 -- shared memory: [1] events, [2] note-ons, [3 + n] note-ons of note n (0-127),
--- [131] rising crossings counted, [132 + k] the sample of crossing k (up to CROSSINGS)
+-- [131] rising crossings counted, [132 + k] the sample of crossing k (up to CROSSINGS),
+-- [ONSET_AT] note-ons placed, [ONSET_AT + 1 + k] the transport's sample at note-on k (up to ONSETS)
 local CROSSINGS = 4096
-local SLOTS = 131 + CROSSINGS
+local ONSETS = 1024
+local ONSET_AT = 132 + CROSSINGS
+local SLOTS = ONSET_AT + ONSETS
 local BAND = 0.01
 local pos = 0
 local high = false
@@ -52,6 +55,10 @@ function dsp_runmap (bufs, in_map, out_map, n_samples, offset)
 			if ev[1] and ev[2] and ev[3] and ev[1] >= 0x90 and ev[1] < 0xa0 and ev[3] > 0 then
 				shm[2] = shm[2] + 1
 				shm[3 + ev[2]] = shm[3 + ev[2]] + 1
+				if shm[ONSET_AT] < ONSETS and Session:transport_rolling () then
+					shm[ONSET_AT + 1 + shm[ONSET_AT]] = Session:transport_sample () + e:time () - offset
+					shm[ONSET_AT] = shm[ONSET_AT] + 1
+				end
 			end
 		end
 	end

@@ -18,6 +18,11 @@ plug-in then makes its editor window, as under Ardour's GUI):
           rolls: the notes go on from where the piece is, on the bars of
           the session's tempo map (no burst, no gap).
 
+  locate  headless, the transport located from 5.8 s to beat 5.5 while it
+          rolls (session.lua, a probe after the plug-in placing each note-on
+          on the timeline): every note-on, before and after, within 11 ms of
+          a bar line of the session.
+
 usage: record_check.py GEMVANE_VSTI_SO FIXTURE_DOCUMENT note=N every=SECONDS
 The fixture plays note N every SECONDS from the transport's start, a bar of
 four beats at 120 bpm.
@@ -147,6 +152,37 @@ def tempo_change_in_ardour(env, plugin, fixture, note, every):
              % (label, bar, ", ".join("%.3f" % b for b in beats)))
 
 
+def locate_in_ardour(env, plugin, fixture):
+    """Located to beat 5.5 (1.5 beats into the second bar) at 5.8 s while
+    rolling: the piece's bars land on the session's bars again."""
+    label = "located from 5.8 s to beat 5.5 while rolling"
+    work = os.path.dirname(os.path.dirname(plugin))
+    session = os.path.join(work, "session-locate")
+    script = os.path.join(hc.HERE, "session.lua")
+    lua = dict(env, LXVST_PATH=os.path.dirname(plugin), VST_SO=plugin, SESSION_DIR=session, HOSTS_DIR=hc.HERE)
+    out = hc.run([LUA, script], dict(lua, PHASE="create"), 120)
+    session_file = os.path.join(session, "check.ardour")
+    hc.check("SAVED create" in out and os.path.exists(session_file), "%s: session made" % label)
+    if not os.path.exists(session_file) or hc.put_state(session_file, fixture) is None:
+        return
+    out = hc.run([LUA, script], dict(lua, PHASE="play", SEND_NOTES="0", RUN_SECONDS="10", LOCATE_SECONDS="5.8",
+                                     LOCATE_BEAT="5.5"), 120)
+    m = re.search(r"^LOCATED from (\d+) to (\d+) at ([0-9.]+) bpm$", out, re.M)
+    onsets = [int(x) for x in re.findall(r"^ONSET (-?\d+)$", out, re.M)]
+    hc.check(m is not None and "SAVED play" in out, "%s: the transport located and rolled on" % label)
+    if not m:
+        return
+    rate, bpm = 48000, float(m.group(3))
+    # Those after the locate come after the place the transport went back.
+    back = next((i for i in range(1, len(onsets)) if onsets[i] <= onsets[i - 1]), len(onsets))
+    bar = 4 * 60.0 / bpm * rate
+    worst = max((abs(s / bar - round(s / bar)) * bar * 1000.0 / rate for s in onsets), default=None)
+    hc.check(back >= 2 and len(onsets) - back >= 3 and worst is not None and worst <= 11.0,
+             "%s: every note-on within 11 ms of a bar line (the worst %s ms; beats %s)"
+             % (label, worst if worst is None else "%.1f" % worst,
+                ", ".join("%.2f" % (s / rate * bpm / 60.0) for s in onsets)))
+
+
 def main():
     if not shutil.which(LUA) or not os.path.exists(hc.SCANNER):
         # tools/test.sh (so CI) sets GEMVANE_REQUIRE_TOOLS=1: there a missing host fails.
@@ -165,6 +201,7 @@ def main():
         hc.run([hc.SCANNER, "-f", plugin], dict(env, LD_LIBRARY_PATH="/usr/lib/ardour7"), 60)
         record_in_ardour(env, plugin, fixture, None, note, every, "headless")
         tempo_change_in_ardour(env, plugin, fixture, note, every)
+        locate_in_ardour(env, plugin, fixture)
         server, display = hc.start_display()
         if display:
             record_in_ardour(env, plugin, fixture, display, note, every, "with a display")

@@ -6,7 +6,10 @@
 --   PHASE=play   : the saved session loaded, the source's notes on unless
 --                  SEND_NOTES=0, the transport rolled for RUN_SECONDS; the
 --                  notes, audio level and pitch after the plug-in printed;
---                  saved as snapshot "played".
+--                  saved as snapshot "played". With LOCATE_SECONDS set the
+--                  transport jumps to LOCATE_BEAT (at the session's tempo)
+--                  once it passed there, rolling on ("LOCATED from to at bpm"), and
+--                  each note-on's transport sample is printed ("ONSET s").
 --   PHASE=reload : snapshot "played" loaded, WAIT_SECONDS given to the
 --                  documents; saved as snapshot "resaved".
 -- usage: PHASE=... VST_SO=/abs/plugin.so SESSION_DIR=/abs/dir HOSTS_DIR=/abs/hosts ardour7-lua session.lua
@@ -79,6 +82,21 @@ if phase == "play" then
 	assert (src:display_name () == "Gemvane Check MIDI Source", "the MIDI source is not first")
 	ARDOUR.LuaAPI.set_processor_param (src, 0, os.getenv ("SEND_NOTES") == "0" and 0 or 1)
 	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+	local locate = tonumber (os.getenv ("LOCATE_SECONDS") or "")
+	if locate then
+		-- Rolling on from another place, as a user's click on the timeline does.
+		local rate = Session:nominal_sample_rate ()
+		local waited = 0
+		while Session:transport_sample () < locate * rate and waited < 30000 do
+			ARDOUR.LuaAPI.usleep (5000)
+			waited = waited + 5
+		end
+		local bpm = Temporal.TempoMap.read ():tempo_at (Temporal.timepos_t (0)):note_types_per_minute ()
+		local from = Session:transport_sample ()
+		local to = math.floor (tonumber (os.getenv ("LOCATE_BEAT") or "0") * 60 / bpm * rate + 0.5)
+		Session:request_locate (to, false, ARDOUR.LocateTransportDisposition.MustRoll, ARDOUR.TransportRequestSource.TRS_UI)
+		print (string.format ("LOCATED from %d to %d at %.3f bpm", from, to, bpm))
+	end
 	ARDOUR.LuaAPI.usleep (math.floor (secs * 1000000))
 	print ("ROLLING " .. tostring (Session:transport_rolling ()))
 	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
@@ -90,6 +108,10 @@ if phase == "play" then
 		if shm[3 + n] > 0 then notes[#notes + 1] = tostring (n) end
 	end
 	print (string.format ("MIDI_AFTER_PLUGIN events=%d note_ons=%d", shm[1], shm[2]))
+	local onsets = 132 + 4096
+	for k = 1, math.min (shm[onsets], 1024) do
+		print (string.format ("ONSET %d", shm[onsets + k]))
+	end
 	print ("NOTES_AFTER_PLUGIN " .. table.concat (notes, " "))
 	-- The pitch of the sound: the mean of the middle half of the periods between
 	-- rising crossings (note starts and ends fall in the outer quarters).

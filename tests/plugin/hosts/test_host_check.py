@@ -28,9 +28,14 @@ uses it:
            twelve distinct heavy documents, and one with 255 distinct failing
            files before a document that plays: each effSetChunk returns within
            2 s and each instance plays within 10 s of it (what the call left
-           unopened opens after it); 255 distinct large failing files: the
-           call returns at once and the entries past the time failing files
-           may take are not tried; a Latin-1 path, a 5000-byte path and 14
+           unopened opens after it); 255 distinct 16 MB files that start as
+           documents: the call returns at once, the ticked document after them
+           plays and the entries past the time failing files may take are not
+           tried; 255 distinct 16 MB and 60 MB files of random bytes before the
+           ticked document, and one document, 250 such files and two heavy
+           documents, headless and with the editor open: the call within 2 s,
+           the first note within 10 s of it and every document that can open
+           open within 10 s more; a Latin-1 path, a 5000-byte path and 14
            ordinary entries: accepted, played, read back byte for byte;
   gone     with a display, the host destroys the editor's parent window before
            effEditClose, before effClose and before effEditOpen on another
@@ -276,7 +281,7 @@ def main():
             p = run(host, so, ["--realtime", "--seconds", "4"] + (["--editor"] if shown else []) + [failing] * 255,
                     env, 600, display=shown, stderr=True)
             m = re.search(r"^CHUNK_MS ([0-9.]+)$", p, re.M)
-            reads = len(re.findall(r"cannot open \S*failing\.json \((?:over|it could not be read)[^)]*\); kept", p))
+            reads = len(re.findall(r"cannot open \S*failing\.json \((?:over|it starts as a document)[^)]*\); kept", p))
             again = p.count("it did not open earlier in this state")
             check("CHUNK_SAME 1" in p and reads == 1 and again == 254,
                   "%s a document that fails 255 times is read once, every entry kept (%d reads, %d skipped)"
@@ -337,12 +342,57 @@ def main():
         for i in range(255):
             large_names.append(os.path.join(scratch, "failing%03d.json" % i))
             os.link(failing, large_names[-1])
-        p = run(host, so, ["--realtime", "--seconds", "10"] + large_names + [one_pitch], env, 600, stderr=True)
+        # Files that start as documents do are read and parsed to be told: past the time they may
+        # take the later entries are not tried, but the document the state ticks opened first.
+        p = run(host, so, ["--realtime", "--seconds", "10", "--play", "255"] + large_names + [one_pitch], env, 600,
+                stderr=True)
         m = re.search(r"^CHUNK_MS ([0-9.]+)$", p, re.M)
         untried = p.count("the files before it that did not open took the time a state gives them")
         check("DONE" in p and "CHUNK_SAME 1" in p and m is not None and float(m.group(1)) < 2000.0 and untried > 0,
-              "255 distinct 16 MB failing files: the call returns at once (%s ms), later entries are not tried (%d)"
-              % (m and m.group(1), untried))
+              "255 distinct 16 MB files that start as documents: the call returns at once (%s ms), later entries "
+              "are not tried (%d)" % (m and m.group(1), untried))
+        check(first_heard(p, 1)[0] is not None and first_heard(p, 1)[0] < 10000,
+              "the document they come before, ticked, plays within 10 s (%s ms)" % first_heard(p, 1)[0])
+
+        # Files of random bytes of a recording's size before the document the state ticks: each is
+        # told by its first bytes, so the ticked document plays and every other that can open
+        # opens. Before: the ticked document was never tried (0 notes in 60 s), 2 s in the call.
+        def opened_in(p, opened, listed, what):
+            heard = first_heard(p, 1)[0]
+            m = re.search(r"^LOG_MS (-?\d+) gemvane: the plug-in's state has (\d+) of its (\d+) documents open", p, re.M)
+            check(heard is not None and m is not None and (int(m.group(2)), int(m.group(3))) == (opened, listed)
+                  and int(m.group(1)) < heard + 10000,
+                  "%s: %s of its %d documents open within 10 s of the first note (%s ms after the call began)"
+                  % (what, m and m.group(2), listed, m and m.group(1)))
+
+        noise_names = {}
+        for size in (16, 60):
+            noise = os.path.join(scratch, "noise%d.bin" % size)
+            with open(noise, "wb") as f:
+                for _ in range(size):
+                    f.write(os.urandom(1 << 20))
+            noise_names[size] = []
+            for i in range(255):
+                noise_names[size].append(os.path.join(scratch, "noise%d_%03d.gemvane" % (size, i)))
+                os.link(noise, noise_names[size][-1])
+            for shown in ([False, True] if xvfb else [False]):
+                what = "255 distinct %d MB random files before the ticked document %s" % (
+                    size, "with a display" if shown else "headless")
+                p = restored(noise_names[size] + [one_pitch, "--play", "255", "--log-ms"] +
+                             (["--editor"] if shown else []), 1, what, shown)
+                opened_in(p, 1, 256, what)
+                check("CHUNK_SAME 1" in p, "%s: the state is read back byte for byte" % what)
+        heavy2 = os.path.join(scratch, "heavy2.json")
+        shutil.copyfile(heavy, heavy2)
+        for shown in ([False, True] if xvfb else [False]):
+            what = "one document, 250 random 16 MB files and two heavy documents %s" % (
+                "with a display" if shown else "headless")
+            p = restored([one_pitch] + noise_names[16][:250] + [heavy, heavy2, "--log-ms"] +
+                         (["--editor"] if shown else []), 1, what, shown)
+            opened_in(p, 3, 253, what)
+        for names in noise_names.values():
+            for name in names:
+                os.remove(name)
 
         # Paths of any bytes: a Latin-1 name (a document that exists), a 5000-byte path, 14 ordinary entries.
         latin1 = os.path.join(scratch, os.fsdecode(b"caf\xe9.json"))

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,109 @@ TEST(VosMomSniff, ShareTextTests)
     const char hidden[] = "<?xml?>\0<gemvane>";
     EXPECT_FALSE(IsGemvaneText(hidden, sizeof hidden - 1, nullptr));
     EXPECT_FALSE(IsGemvaneText("<?xml?><gemvane>", 12, nullptr));
+}
+
+// The document sniff answers as IsGemvaneText and the container signatures
+// would for the whole file, whatever pieces the file comes in, and stops at
+// what decides it.
+TEST(VosMomSniff, TheDocumentSniffAgreesWithTheLoadersTestsInAnyPieces)
+{
+    using Sniff = VosMomDocumentSniff;
+    struct Case
+    {
+        const char* label;
+        std::string bytes;
+        Sniff::Verdict verdict;
+    };
+    const std::string nul(1, '\0');
+    const Case cases[] = {
+        {"empty", "", Sniff::kNot},
+        {"composer share text", "http://gemvane.org/?gmv2abc", Sniff::kMay},
+        {"share prefix cut short", "http://gemvane.org/?gmv", Sniff::kNot},
+        {"compact JSON", "{\"n\":[", Sniff::kMay},
+        {"compact JSON damaged later", "{\"n\":[{\"F\":[3," + nul + "xx", Sniff::kMay},
+        {"JSON of another kind", "{\"x\":1}", Sniff::kNot},
+        {"ZIP", "PK\x03\x04" + nul + nul + "rest", Sniff::kMay},
+        {"container", "SYL2\x01" + nul, Sniff::kMay},
+        {"old container", "VRD2", Sniff::kMay},
+        {"synth share text", "http://sylbrin.org/?sbn3AAAA", Sniff::kMay},
+        {"old synth share text", "http://sylbrin.org/?sbn2AAAA", Sniff::kNot},
+        {"XML", "<?xml version=\"1.0\"?>\n<gemvane>", Sniff::kMay},
+        {"XML, the root far in", "<?xml?>" + std::string(5000, ' ') + "<<gemvane>", Sniff::kMay},
+        {"XML of another kind", "<?xml version=\"1.0\"?><other/>", Sniff::kNot},
+        {"XML, the root after a NUL", "<?xml?>" + nul + "<gemvane>", Sniff::kNot},
+        {"tab text", "File\n\tx", Sniff::kMay},
+        {"tab text, CR LF, any case", "fILE\r\n\t", Sniff::kMay},
+        {"tab text after other lines", "notes\nfile\r\nFile\n\t", Sniff::kMay},
+        {"tab text after 100 KB of text", std::string(100000, 'x') + "\nFile\n\t", Sniff::kMay},
+        {"a File line, no TAB line", "File\nx\tFile\n", Sniff::kNot},
+        {"File with more on its line", "Files\n\t", Sniff::kNot},
+        {"File CR CR LF", "File\r\r\n\t", Sniff::kNot},
+        {"File ending the bytes", "File\n", Sniff::kNot},
+        {"tab text after a NUL", "x" + nul + "File\n\t", Sniff::kNot},
+        {"a MIDI file holding tab text", "MThd\nFile\n\t", Sniff::kMay},
+        {"a MIDI file", "MThd" + nul + nul + nul + "\x06", Sniff::kNot},
+        {"plain text", "just some words", Sniff::kNot},
+        {"three bytes", "Fil", Sniff::kNot},
+    };
+    auto loads = [](const std::string& b) {
+        const auto* p = reinterpret_cast<const uint8_t*>(b.data());
+        const int32_t n = static_cast<int32_t>(b.size());
+        auto starts = [&](const char* s, size_t k) { return b.size() >= k && b.compare(0, k, s, k) == 0; };
+        return IsGemvaneText(p, n, nullptr) || starts("VRD2", 4) || starts("SYL2", 4) ||
+               starts(kSylbrinShareTextPrefix, kSylbrinShareTextPrefixLength);
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        // The table itself holds to the loader's tests (a ZIP without a member is the one it lets through).
+        if (c.verdict == Sniff::kNot)
+            EXPECT_FALSE(loads(c.bytes));
+        else if (c.bytes.compare(0, 2, "PK") != 0)
+            EXPECT_TRUE(loads(c.bytes));
+        for (size_t piece : {size_t(1), size_t(7), size_t(23), size_t(24), size_t(4096), c.bytes.size() + 1})
+        {
+            Sniff sniff;
+            Sniff::Verdict verdict = Sniff::kUndecided;
+            for (size_t at = 0; at < c.bytes.size() && verdict == Sniff::kUndecided; at += piece)
+                verdict = sniff.Feed(reinterpret_cast<const uint8_t*>(c.bytes.data()) + at,
+                                     std::min(piece, c.bytes.size() - at));
+            EXPECT_EQ(sniff.End(), c.verdict) << "in pieces of " << piece;
+        }
+    }
+    // Inputs made of the pieces the tests look at, in any order and any pieces: the same answers.
+    const char* const words[] = {"file", "File", "fil", "\r", "\n", "\t", "\n\t", "\r\n", "x", "<?xml", "<gemvane>",
+                                 "<gemvan", "<", "{\"n\":", "PK\x03\x04", "SYL2", "http://gemvane.org/?gmv2", " "};
+    constexpr size_t kWords = sizeof words / sizeof words[0];
+    uint32_t seed = 1;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    int differ = 0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        std::string bytes;
+        for (uint32_t n = next() % 10; n > 0; --n)
+        {
+            const uint32_t pick = next() % (kWords + 1);
+            if (pick == kWords)
+                bytes += nul;
+            else
+                bytes += words[pick];
+        }
+        Sniff sniff;
+        const size_t piece = 1 + next() % 29;
+        for (size_t at = 0; at < bytes.size(); at += piece)
+            sniff.Feed(reinterpret_cast<const uint8_t*>(bytes.data()) + at, std::min(piece, bytes.size() - at));
+        const bool zip = bytes.compare(0, 4, "PK\x03\x04") == 0;
+        differ += sniff.End() != (loads(bytes) || zip ? Sniff::kMay : Sniff::kNot);
+    }
+    EXPECT_EQ(differ, 0);
+    // Random bytes are told after their first NUL, and a signature at its end: the rest is never needed.
+    std::string random(1 << 20, '\xA7');
+    random[300] = '\0';
+    Sniff sniff;
+    EXPECT_EQ(sniff.Feed(reinterpret_cast<const uint8_t*>(random.data()), 4096), Sniff::kNot);
+    Sniff json;
+    EXPECT_EQ(json.Feed(reinterpret_cast<const uint8_t*>("{\"n\":[{\"F\":[3,10,4,\"aaaaa"), 24), Sniff::kMay);
 }
 
 TEST(HvSynthNoteState, BankSelectTakesEffectAtTheProgramChange)

@@ -753,6 +753,92 @@ TEST_F(ComposerNode, ATempoChangeWhilePlayingGoesOnFromThePositionReached)
     }
 }
 
+// A plug-in host's clock, block by block: the piece's bars land on the
+// host's where following starts and where the host jumps (a new epoch),
+// whatever the host's bar and where its bars start. A whole-bar note from
+// each of the piece's 4/4 bars at 120 bpm; 44.1 kHz in blocks of 1024.
+TEST_F(ComposerNode, ThePiecesBarsLandOnAHostsBarsWhereItStartsAndJumps)
+{
+    struct Case
+    {
+        const char* what;
+        double startBeat;          // the host's beat as the piece starts
+        double barBeats, barStart;  // the host's bar (0: the piece's) and a bar line of it
+        double jumpAtMs, jumpTo;    // the host jumps there (< 0: never)
+        double firstAfter;          // the host beat of the first note-on after the start or jump
+    };
+    const Case cases[] = {
+        {"started 1.5 beats into a host bar: waits 2.5 beats", 1.5, 0, 0, -1, 0, 4.0},
+        {"host bars of 3 beats from beat 1, started at 2: its bar line at 4", 2.0, 3, 1, -1, 0, 4.0},
+        {"from 5.8 s to beat 5.5: goes on 1.9 beats further into its bar", 0, 0, 0, 5800, 5.5, 8.0},
+        {"from 4.2 s to beat 3.8: waits 0.6 beats", 0, 0, 0, 4200, 3.8, 8.0},
+        {"host bars of 3 beats, from 5.8 s to beat 5.5", 0, 3, 0, 5800, 5.5, 6.0},
+    };
+    Gemvane_File builder(&app);
+    Gemvane_File_ObjectInstance* piece = KxElementListGetAt(*builder.GetInstanceList(kZnObjectPiece), 0);
+    for (const auto& v : {std::make_pair(10, "120"), std::make_pair(11, "0"), std::make_pair(14, "4:4"),
+                          std::make_pair(15, "600"), std::make_pair(16, "0")})
+        piece->GetParameterInstanceById(v.first)->SetValue(v.second);
+    Gemvane_File_ObjectInstance* voice = builder.GetObjectOfType(kZnObjectVoice)->GetInstance(1);
+    voice->GetParameterInstanceByName("Voice Type")->SetValue("Fixed Pattern");
+    voice->GetParameterInstanceByName("Patterns")->SetValue("<100 B 240 1>");
+    int32_t size = 0;
+    char* text = builder.GetShareText(&size);
+    const std::string bars(text, static_cast<size_t>(size));
+    KxFree(text);
+
+    const double blockMs = 1000.0 * 1024 / 44100;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Load(bars));
+        Gemvane_File* doc = node->GetDocument();
+        doc->SetHostTempo(120);
+        Play();
+        auto hostBeat = [&c](double ms) {
+            return c.jumpAtMs >= 0 && ms >= c.jumpAtMs ? c.jumpTo + (ms - c.jumpAtMs) / 500 : c.startBeat + ms / 500;
+        };
+        std::vector<double> after;  // host beats of the note-ons from the start or the jump
+        int sounding = 0, overlapping = 0;
+        for (int i = 0; i < static_cast<int>(20000 / blockMs); ++i)
+        {
+            const double ms = i * blockMs;
+            Gemvane_File::HostClock clock;
+            clock.valid = true;
+            clock.ms = ms;
+            clock.beats = hostBeat(ms) - c.startBeat;  // as the plug-in gives it: from where the piece started
+            clock.bpm = 120;
+            clock.epoch = c.jumpAtMs >= 0 && ms >= c.jumpAtMs ? 2 : 1;
+            clock.barBeats = c.barBeats;
+            clock.barOrigin = c.barStart - c.startBeat;
+            {
+                VosSoundLockScoped lock(&sound);
+                doc->SetHostClock(clock);
+            }
+            for (const Event& e : Block())
+            {
+                const int kind = e.bytes[0] & 0xF0;
+                if (kind == 0x80 || (kind == 0x90 && e.bytes[2] == 0))
+                    sounding = std::max(0, sounding - 1);
+                if (kind != 0x90 || e.bytes[2] == 0)
+                    continue;
+                overlapping += sounding > 0;
+                ++sounding;
+                if (c.jumpAtMs < 0 || e.time >= c.jumpAtMs)
+                    after.push_back(hostBeat(e.time));
+            }
+        }
+        node->SetParameter(FxPGemvane::kParamStop, 0);
+        ASSERT_GE(after.size(), 3u);
+        // Within the node's whole milliseconds of the host's bar line, then a piece's bar of 4 beats apart.
+        EXPECT_NEAR(after[0], c.firstAfter, 0.002);
+        for (size_t k = 1; k < after.size(); ++k)
+            EXPECT_NEAR(after[k] - after[k - 1], 4.0, 0.002) << k;
+        EXPECT_EQ(overlapping, 0) << "a note started while its pitch still sounded";
+        std::printf("%s: note-ons from host beat %.3f\n", c.what, after[0]);
+    }
+}
+
 TEST_F(ComposerNode, DocumentHooksLoadAndReportPlaying)
 {
     FxPGemvaneRegister();

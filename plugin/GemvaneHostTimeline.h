@@ -1,0 +1,65 @@
+#pragma once
+// Where a plug-in host's transport is, from what it reports at the start of
+// each block. Hosts differ: one leaves the song position out, one repeats it
+// for several calls (it refreshes it less often than it calls), one never
+// moves it, one gives a value too large to advance, one jumps (a loop, a
+// locate). The position is followed only when the host gives a usable one
+// and a tempo; between fresh reports it runs on at the host's tempo from the
+// last one, so a repeated position is never the host falling behind. A fresh
+// report more than kJumpBeats from where the host should be is a jump: the
+// epoch counts them, so that the piece lands its bars on the host's again.
+//
+// Audio thread (the processor's block); allocates nothing.
+#include <cstdint>
+
+// What the host said at the start of a block (absent fields false).
+struct GemvaneHostReport
+{
+    bool hasPpq = false;
+    double ppq = 0.0;             // song position in beats
+    double bpm = 0.0;             // the tempo the piece plays at (0: none given or not usable)
+    bool hasBarStart = false;
+    double barStart = 0.0;        // position of the last bar start, in beats
+    bool hasSignature = false;
+    int32_t numerator = 4;
+    int32_t denominator = 4;
+};
+
+class GemvaneHostTimeline
+{
+public:
+    // A fresh report further than this from where the host should be is a jump.
+    static constexpr double kJumpBeats = 1.0;
+
+    // The transport stopped: the next report is taken as it comes.
+    void Reset();
+    // One block of `blockMs` with what the host reported at its start.
+    void Block(const GemvaneHostReport& report, double blockMs);
+
+    // Whether the host's position is followed in this block (else the piece
+    // plays by the host's tempo alone).
+    bool IsFollowing() const { return m_following; }
+    // Where the host is at the start of this block, in beats.
+    double GetBeats() const { return m_beats; }
+    // Changes at each jump and each time following begins.
+    int64_t GetEpoch() const { return m_epoch; }
+    // The host's bar in beats, 0 when it gives no usable time signature.
+    double GetBarBeats() const { return m_barBeats; }
+    // A host bar line, in beats: its last bar start when given, else 0.
+    double GetBarOrigin() const { return m_barOrigin; }
+
+    // Whether `ppq` is a song position the plug-in follows (finite, within its bound).
+    static bool IsUsablePosition(double ppq);
+    // A time signature's bar in beats, 0 for one the plug-in does not take.
+    static double BarBeats(int32_t numerator, int32_t denominator);
+
+private:
+    bool m_following = false;
+    bool m_hasReport = false;  // a usable report came since the reset
+    double m_lastReport = 0.0;
+    double m_beats = 0.0;
+    double m_next = 0.0;       // where the host should be at the next block
+    int64_t m_epoch = 0;
+    double m_barBeats = 0.0;
+    double m_barOrigin = 0.0;
+};

@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""The plug-in deliverable in our bare host (plugin_test_host) whatever the host
+says of its time, through the VST 2.x ABI (the host's own grid from its
+NOTE_AT lines: where its transport truly is at each note-on):
+
+  kinds   steady sixteenths (8 a second at 120 bpm), 30 s at 48 kHz in calls of
+          512 frames, at a steady tempo and with a step to 180 bpm and a ramp
+          to 132: a host that leaves its position out, one whose position stays
+          at its start value, one at 1e18 (a double that no longer advances),
+          NaN, infinity, one that refreshes its position every 4 and 8 calls of
+          512 and every 16 calls of 256 at 44.1 kHz, one without the tempo or
+          signature flag, one giving bar starts: each plays the notes of a host
+          whose position moves (as many, give or take one), every onset within
+          11 ms of the host's sixteenths, no gap over a sixteenth and a half;
+  bars    a note-per-bar document, 40 s: the transport started 1.5 beats into
+          a bar (its position moving or staying), a locate to beat 5.5 at
+          5.8 s (with bar starts, refreshed every 8 calls), loops of 4 bars,
+          of 3.5 bars and from beat 1.5 to 15.5: every note-on within 11 ms of
+          a host bar line; in a 3/4 host the first note after the locate is on
+          a host bar line and the later ones a piece's bar of 4 beats apart;
+  late    rendered at the pace of the clock, a state whose failing files keep
+          the document from opening until the transport ran: its notes within
+          11 ms of host bar lines, from the first.
+
+usage: test_host_position.py PLUGIN_TEST_HOST GEMVANE_VSTI_SO TEST_DATA_DIR"""
+import concurrent.futures
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+TOLERANCE_MS = 11.0
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+
+
+def run(host, so, args, env, timeout=300):
+    try:
+        p = subprocess.run([host, so] + args, env=env, capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return "TIMEOUT"
+    if "DONE" not in p.stdout:
+        return p.stdout + "\nEXIT %d\n%s" % (p.returncode, "\n".join(p.stderr.splitlines()[-8:]))
+    return p.stdout
+
+
+def notes(out):
+    """(beat, bpm, frame) of each note-on, where the host's transport truly was."""
+    frames = [int(f) for f in re.findall(r"^NOTE_ON (\d+) \d+$", out, re.M)]
+    at = [(float(b), float(t)) for b, t in re.findall(r"^NOTE_AT (\S+) (\S+) \d+$", out, re.M)]
+    return [(b, t, f) for (b, t), f in zip(at, frames)]
+
+
+def off_ms(beat, bpm, grid, origin=0.0):
+    """How far a beat is from the host's grid of `grid` beats, in ms at its tempo."""
+    x = (beat - origin) / grid
+    return abs(x - round(x)) * grid * 60000.0 / bpm
+
+
+def longest_gap_ms(found, rate):
+    frames = [f for _, _, f in found]
+    return max((b - a for a, b in zip(frames, frames[1:])), default=0) * 1000.0 / rate
+
+
+def main():
+    host, so, data = (os.path.abspath(a) for a in sys.argv[1:4])
+    scratch = tempfile.mkdtemp(prefix="gemvane_host_position_")
+    try:
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": scratch,
+               "XDG_CONFIG_HOME": os.path.join(scratch, ".config"), "GEMVANE_AUDIO": "null"}
+        # The note-per-bar fixture (A3, a whole bar from each bar line) and steady sixteenths of it.
+        bar = os.path.join(data, "one_pitch.json")
+        text = open(bar, encoding="utf-8").read()
+        assert '"<100 B 240 1>"' in text
+        sixteenths = os.path.join(scratch, "sixteenths.json")
+        with open(sixteenths, "w", encoding="utf-8") as f:
+            f.write(text.replace('"<100 B 240 1>"', '"<100 B' + " 15 1" * 16 + '>"'))
+
+        kinds = [
+            ("no position", ["--position", "none"], 48000, 512),
+            ("a position that stays", ["--position", "stays"], 48000, 512),
+            ("a position of 1e18", ["--position", "huge"], 48000, 512),
+            ("a NaN position", ["--position", "nan"], 48000, 512),
+            ("an infinite position", ["--position", "inf"], 48000, 512),
+            ("refreshed every 4 calls of 512", ["--position", "every:4"], 48000, 512),
+            ("refreshed every 8 calls of 512", ["--position", "every:8"], 48000, 512),
+            ("refreshed every 16 calls of 256 at 44.1 kHz", ["--position", "every:16"], 44100, 256),
+            ("no time signature", ["--no-signature"], 48000, 512),
+            ("bar starts given", ["--bars"], 48000, 512),
+            ("no tempo flag (the piece at 120)", ["--no-tempo"], 48000, 512),
+        ]
+        tempos = [("120 bpm", [], 120.0), ("to 180 bpm at 10 s, a ramp to 132 from 18 s", ["--tempo", "10:180",
+                                                                                          "--tempo", "18:132:4"], 120.0)]
+        jobs = {}
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            for tempo, targs, slowest in tempos:
+                for what, kargs, rate, block in [("a moving position", [], 48000, 512)] + kinds:
+                    if "--no-tempo" in kargs and targs:
+                        continue  # without a tempo the piece keeps to 120 whatever the host plays
+                    args = ["--rate", str(rate), "--block", str(block), "--bpm", "120", "--seconds", "30"] + \
+                        kargs + targs + [sixteenths]
+                    jobs[(tempo, what)] = (pool.submit(run, host, so, args, env), rate, slowest)
+            for tempo, targs, slowest in tempos:
+                moving, rate, _ = jobs[(tempo, "a moving position")]
+                reference = notes(moving.result())
+                check(len(reference) > 200, "%s, a moving position: %d note-ons" % (tempo, len(reference)))
+                for what, _, _, _ in kinds:
+                    if (tempo, what) not in jobs:
+                        continue
+                    job, rate, slowest = jobs[(tempo, what)]
+                    found = notes(job.result())
+                    worst = max((off_ms(b, t, 0.25) for b, t, _ in found), default=None)
+                    gap = longest_gap_ms(found, rate)
+                    check(abs(len(found) - len(reference)) <= 1 and worst is not None and worst <= TOLERANCE_MS and
+                          gap <= 1.5 * 15000.0 / slowest,
+                          "%s, %s: %d note-ons (a moving host %d), the worst %s ms off its sixteenths, "
+                          "the longest gap %.0f ms" % (tempo, what, len(found), len(reference),
+                                                       worst if worst is None else "%.1f" % worst, gap))
+
+        # Bars: every note-on on a host bar line (4/4: every 4 beats from the song's start).
+        cases = [
+            ("started 1.5 beats into a bar", ["--start-ppq", "1.5"]),
+            ("started 1.5 beats into a bar, the position staying", ["--start-ppq", "1.5", "--position", "stays"]),
+            ("a locate from 5.8 s to beat 5.5", ["--locate", "5.8:5.5"]),
+            ("a locate to beat 5.5, bar starts given", ["--locate", "5.8:5.5", "--bars"]),
+            ("a locate to beat 5.5, refreshed every 8 calls", ["--locate", "5.8:5.5", "--position", "every:8"]),
+            ("a 4-bar loop", ["--loop", "0:16"]),
+            ("a 3.5-bar loop", ["--loop", "0:14"]),
+            ("a loop from beat 1.5 to 15.5", ["--loop", "1.5:15.5"]),
+        ]
+        base = ["--rate", "48000", "--block", "512", "--bpm", "120", "--seconds", "40"]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            outs = list(pool.map(lambda c: run(host, so, base + c[1] + [bar], env), cases))
+            three = pool.submit(run, host, so, base + ["--signature", "3/4", "--bars", "--locate", "5.8:5.5", bar], env)
+        for (what, _), out in zip(cases, outs):
+            found = notes(out)
+            worst = max((off_ms(b, t, 4.0) for b, t, _ in found), default=None)
+            check(len(found) >= 15 and worst is not None and worst <= TOLERANCE_MS,
+                  "%s: %d note-ons, the worst %s ms off a host bar line (at beats %s)"
+                  % (what, len(found), worst if worst is None else "%.1f" % worst,
+                     " ".join("%.2f" % b for b, _, _ in found[:6])))
+        out = three.result()
+        jump = re.search(r"^JUMP (\d+) ", out, re.M)
+        after = [n for n in notes(out) if jump and n[2] >= int(jump.group(1))]
+        first = off_ms(after[0][0], after[0][1], 3.0) if after else None
+        apart = [b - a for (a, _, _), (b, _, _) in zip(after, after[1:])]
+        check(first is not None and first <= TOLERANCE_MS and len(apart) >= 10 and
+              all(abs(d - 4.0) * 500 <= TOLERANCE_MS for d in apart),
+              "a 3/4 host located to beat 5.5: the first note %s ms off its bar line, then the piece's bars "
+              "(beats %s)" % (first if first is None else "%.1f" % first, " ".join("%.2f" % b for b, _, _ in after[:6])))
+
+        # A document opened after the host's call while the transport runs: failing files before it
+        # (the first ticked, so the document plays once it opens) keep the loader busy past the start.
+        failing = os.path.join(scratch, "failing.json")
+        with open(failing, "w", encoding="utf-8") as f:
+            f.write('{"n":[{"F":[3,10,4,"' + "a" * (6 << 20))  # a string that never closes
+        names = []
+        for i in range(80):
+            names.append(os.path.join(scratch, "failing%02d.json" % i))
+            os.link(failing, names[-1])
+        out = run(host, so, ["--rate", "48000", "--block", "512", "--bpm", "120", "--seconds", "14", "--realtime",
+                             "--play", "0"] + names + [bar], env)
+        found = notes(out)
+        worst = max((off_ms(b, t, 4.0) for b, t, _ in found), default=None)
+        check(len(found) >= 3 and found[0][2] > 0 and worst is not None and worst <= TOLERANCE_MS,
+              "a document opened while the transport ran: %d note-ons from beat %s, the worst %s ms off a host "
+              "bar line" % (len(found), "%.2f" % found[0][0] if found else None,
+                            worst if worst is None else "%.1f" % worst))
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("%d failures" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
