@@ -1,6 +1,7 @@
 // Loading a cell's content: its cache entry, its stream player (with its
 // composer) or disk audio stream, and what the engine plays; effect slots;
 // the audio cache's hooks.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <new>
@@ -27,6 +28,7 @@
 #include "sound/nodes/FxPGemvane.h"
 #include "sound/streams/VosAppLibAudiostream.h"
 #include "sound/streams/VosAppLibMidistream.h"
+#include "synth/adapt/VosTimeStretch.h"
 #include "toolkit/adaptor/KxGuiAdaptor.h"
 #include "toolkit/adaptor/KxImage.h"
 #include "toolkit/core/KxHostSurface.h"
@@ -86,7 +88,19 @@ int32_t ContentLengthHook(void* context, const KxTempo* tempo, const char*, int3
     auto* s = static_cast<BrevlinMixerState*>(context);
     if (!s->app) return frames;
     const KxTempo meter = tempo ? *tempo : s->tempo;
-    return s->app->QuantiseLoopLength(frames, pitchRatio == 0 ? kContentUnity : pitchRatio, meter);
+    const int32_t ratio = pitchRatio == 0 ? kContentUnity : pitchRatio;
+    const int32_t fitted = s->app->QuantiseLoopLength(frames, ratio, meter);
+    if (fitted >= 1 || ratio == kContentUnity) return fitted;
+    // Too short for a whole bar: the sound keeps its own length transposed. A
+    // lower pitch that lengthens it (a sound too short to stretch is only
+    // resampled) gets the room up to the end of the bars it plays in, so its
+    // end is heard and the cell keeps its bars.
+    const int32_t own = VosTimePitchLength(frames, s->outputRate, static_cast<float>(ratio) / kContentUnity);
+    if (own <= frames) return frames;
+    const int64_t bar = BrevlinBarLength(s->outputRate, s->tempo.GetBpm(), s->tempo.GetBeatsPerBar(),
+                                         s->tempo.GetBeatUnit());
+    const int64_t room = bar > 0 ? (int64_t(frames) + bar - 1) / bar * bar : frames;
+    return static_cast<int32_t>(std::min<int64_t>(own, room));
 }
 
 // A disk audio stream that owns the stream of the file it reads.

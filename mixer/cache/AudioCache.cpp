@@ -203,7 +203,8 @@ int32_t AudioCache::Decode(const char* path, int32_t pitchRatio, const KxTempo* 
     // Fitting to bars and transposing, then normalising.
     int32_t target = m_config.length ? m_config.length(m_config.context, tempo, path, frames, pitchRatio) : frames;
     // Audio too short for a whole bar keeps its length, transposed or not,
-    // so a short sound in a pak is heard in every mix root.
+    // so a short sound in a pak is heard in every mix root (the mixer's hook
+    // gives a sound lowered by resampling its longer length itself).
     if (target < 1) target = frames;
     std::vector<int16_t> fitted;
     const int16_t* result = samples;

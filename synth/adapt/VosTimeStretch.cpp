@@ -59,14 +59,59 @@ inline int32_t Mix(int32_t a, int32_t weightA, int32_t b, int32_t weightB)
     return static_cast<int32_t>((static_cast<int64_t>(a) * weightA + static_cast<int64_t>(b) * weightB) >> 24);
 }
 
+// A cut end fades out over a few milliseconds: long enough that the last
+// frames hold no step, short enough that little of the sound is lost.
+constexpr int32_t kFadeMs = 3;
+
+double Loudest(const int32_t* samples, int64_t count, int32_t stride)
+{
+    double peak = 0.0;
+    for (int64_t i = 0; i < count; ++i)
+        peak = std::max(peak, std::fabs(static_cast<double>(samples[i * stride])));
+    return peak;
+}
+
+// Whether a sound whose end was cut off stops louder than it ends by itself
+// (its last millisecond against the sound's own last millisecond): then the
+// stop is a click and it is faded. A sound that stops where it would end
+// anyway (in silence, a decay, a loop's own last level) keeps its end.
+bool EndsInAClick(const int32_t* made, int64_t madeCount, const int32_t* sound, int64_t soundCount, int32_t stride,
+                  int32_t sampleRate)
+{
+    const int64_t window = std::max(1, sampleRate / 1000);
+    const int64_t last = std::min(window, madeCount), own = std::min(window, soundCount);
+    return Loudest(made + (madeCount - last) * stride, last, stride) >
+           1.25 * Loudest(sound + (soundCount - own) * stride, own, stride) + 0.02 * Loudest(sound, soundCount, stride);
+}
+
+// The last fade of frames frames (channels interleaved) fall to silence along
+// a raised cosine; the last frame is 0.
+void FadeOut(int32_t* samples, int32_t frames, int32_t channels, int32_t sampleRate)
+{
+    const int32_t fade = std::max(1, std::min(sampleRate / 1000 * kFadeMs, frames / 16));
+    for (int32_t j = 0; j < fade; ++j)
+    {
+        const double gain = 0.5 + 0.5 * std::cos(M_PI * (j + 1) / fade);
+        int32_t* frame = samples + static_cast<size_t>(frames - fade + j) * channels;
+        for (int32_t c = 0; c < channels; ++c)
+            frame[c] = static_cast<int32_t>(frame[c] * gain);
+    }
+}
+
+// The frames input too short to stretch takes once resampled to the pitch.
+int32_t ResampledFrames(int32_t inputFrames, double pitch)
+{
+    const double made = std::ceil(static_cast<double>(inputFrames) / pitch);
+    return made >= kVosStretchMaxFrames ? kVosStretchMaxFrames : std::max(1, static_cast<int32_t>(made));
+}
+
 // Pitch by linear interpolation alone, for input too short to stretch: the
 // sound keeps its shape and takes input / pitch frames, cut or padded with
-// silence to the output length.
-void ResampleOnly(const int32_t* input, int32_t inputFrames, int32_t channels, int32_t* output, int32_t outputFrames,
-                  double pitch)
+// silence to the output length. Answers whether the cut left a click.
+bool ResampleOnly(const int32_t* input, int32_t inputFrames, int32_t channels, int32_t* output, int32_t outputFrames,
+                  double pitch, int32_t sampleRate)
 {
-    const double made = static_cast<double>(inputFrames) / pitch;
-    const int32_t frames = static_cast<int32_t>(std::min<double>(outputFrames, std::max(1.0, std::ceil(made))));
+    const int32_t frames = std::min(outputFrames, ResampledFrames(inputFrames, pitch));
     for (int32_t j = 0; j < outputFrames; ++j)
         for (int32_t c = 0; c < channels; ++c)
         {
@@ -82,12 +127,130 @@ void ResampleOnly(const int32_t* input, int32_t inputFrames, int32_t channels, i
             }
             output[static_cast<size_t>(j) * channels + c] = v;
         }
+    if (frames >= ResampledFrames(inputFrames, pitch))
+        return false;
+    for (int32_t c = 0; c < channels; ++c)
+        if (EndsInAClick(output + c, frames, input + c, inputFrames, channels, sampleRate))
+            return true;
+    return false;
 }
 
 int32_t ToFixed24(double v)
 {
     const double f = v * kOne;
     return f >= 2147483647.0 ? INT32_MAX : static_cast<int32_t>(f);
+}
+
+// What one stretch made: the output samples written and the input samples
+// at the end it did not reach (fewer than one period).
+struct Stretched
+{
+    int32_t written = 0;
+    int32_t unused = 0;
+};
+
+// Stretches input into target samples of output by ratio (8.24), repeating
+// or dropping whole periods n input samples apart. The output begins with the
+// input's own start (the period before the input is silence: nothing to
+// repeat or drop there), and the end lands within one period of the input's
+// end: a step repeats or drops a period only while the rest of the input is
+// short of the rest of the output or exceeds it by a period, and the last
+// steps take every repeat still needed, so the output is filled and never
+// runs out of input. Input shorter than two periods is copied.
+Stretched Stretch(const int32_t* input, int32_t inputSamples, int32_t* output, int32_t target,
+                  int32_t shortestPeriod, int32_t longestPeriod, int32_t ratio)
+{
+    Stretched result;
+    if (target <= 0 || inputSamples <= 0)
+        return result;
+    const int64_t N = inputSamples;
+    const PaddedInput in(input, inputSamples);
+    int64_t p = 0;   // input position
+    int64_t o = 0;   // output position
+    auto copy = [&](int64_t count) {
+        std::memcpy(output + o, input + p, static_cast<size_t>(count) * sizeof(int32_t));
+        o += count;
+        p += count;
+    };
+
+    if (ratio == kOne)
+    {
+        copy(std::min<int64_t>(target, N));
+    }
+    else if (ratio > kOne)
+    {
+        const int32_t denominator = (ratio - kOne) >> 4;  // r - 1 in 12.20
+        while (p < N && o < target)
+        {
+            const int32_t L = in.Period(static_cast<int32_t>(p), shortestPeriod, longestPeriod);
+            const int64_t n = denominator > 0 ? (static_cast<int64_t>(L) << 20) / denominator : N;
+            const int32_t step = kOne / L;
+            int64_t deficit = (target - o) - (N - p);
+            bool moved = false;
+            if (deficit > 0 && p >= L && N - p >= L)
+            {
+                // Repeat one period: from the signal at p into the period before
+                // it. The run that reaches the input's last (longest) period
+                // makes every repeat still needed.
+                int64_t repeats = N - p - n < longestPeriod ? (deficit + L - 1) / L : 1;
+                for (; repeats > 0 && o < target; --repeats)
+                    for (int32_t k = 0; k < L && o < target; ++k, ++o)
+                        output[o] = Mix(in.At(p + k - L), (k + 1) * step, in.At(p + k), (L - k) * step);
+                deficit = (target - o) - (N - p);
+                moved = true;
+            }
+            int64_t m = std::min<int64_t>({n, N - p, target - o});
+            // A repeat still to come needs a period of input after it.
+            if (deficit > 0)
+                m = std::min<int64_t>(m, std::max<int64_t>(0, N - p - longestPeriod));
+            if (m == 0 && !moved)
+                m = std::min<int64_t>(N - p, target - o);  // too short to repeat: what is left
+            copy(m);
+        }
+    }
+    else
+    {
+        const int32_t fraction = ratio >> 4;                // r in 12.20
+        const int32_t denominator = (kOne - ratio) >> 4;    // 1 - r in 12.20
+        bool first = true;
+        while (p < N && o < target)
+        {
+            const int32_t L = in.Period(static_cast<int32_t>(p), shortestPeriod, longestPeriod);
+            const int64_t n = denominator > 0 ? (static_cast<int64_t>(L) * fraction) / denominator : N;
+            const int32_t step = kOne / L;
+            int64_t excess = (N - p) - (target - o);
+            // The first run takes the first period too (what the first drop
+            // would skip is the silence before the input).
+            int64_t m = std::min<int64_t>({first ? L + n : n, N - p, target - o});
+            bool moved = false;
+            if (!first && excess >= L && o >= L)
+            {
+                // Drop periods: the last L output samples fade into the signal
+                // that far on. One a step; the run that fills the output drops
+                // every period still to drop. They fade from what they hold
+                // (the input before p, unless a run shorter than a period left
+                // part of the last crossfade there).
+                const int64_t skip = (m == target - o ? excess / L : 1) * L;
+                for (int32_t k = 0; k < L; ++k)
+                    output[o - L + k] =
+                        Mix(output[o - L + k], (L - k) * step, in.At(p + skip + k - L), (k + 1) * step);
+                p += skip;
+                excess -= skip;
+                moved = true;
+                m = std::min<int64_t>({n, N - p, target - o});
+            }
+            // A drop still to come needs the output unfilled and a period of it to fade.
+            if (excess >= L && m == target - o && o + m - 1 >= longestPeriod)
+                --m;
+            if (m == 0 && !moved)
+                m = std::min<int64_t>(N - p, target - o);  // nothing to drop from: what is left
+            copy(m);
+            first = false;
+        }
+    }
+    result.written = static_cast<int32_t>(o);
+    result.unused = static_cast<int32_t>(N - p);
+    return result;
 }
 
 }  // namespace
@@ -102,75 +265,17 @@ int32_t VosTimeStretch(const int32_t* input, int32_t inputSamples, int32_t* outp
     // The target never exceeds the caller's capacity.
     const int32_t target =
         targetReal >= static_cast<float>(outputCapacity) ? outputCapacity : static_cast<int32_t>(targetReal);
-    if (target <= 0)
-        return 0;
-    if (ratio == kOne)
-    {
-        const int32_t n = std::min(target, inputSamples);
-        std::memcpy(output, input, static_cast<size_t>(n) * sizeof(int32_t));
-        return n;
-    }
+    return Stretch(input, inputSamples, output, target, shortestPeriod, longestPeriod, ratio).written;
+}
 
-    const PaddedInput in(input, inputSamples);
-    int32_t p = 0;   // input position
-    int64_t o = 0;   // output position
-    int64_t written = 0;
-    auto put = [&](int64_t at, int32_t value) {
-        if (at >= 0 && at < target)
-        {
-            output[at] = value;
-            written = std::max(written, at + 1);
-        }
-    };
-
-    if (ratio > kOne)
-    {
-        const int32_t denominator = (ratio - kOne) >> 4;  // r - 1 in 12.20
-        while (p < inputSamples && o < target)
-        {
-            const int32_t L = in.Period(p, shortestPeriod, longestPeriod);
-            const int64_t n = denominator > 0 ? (static_cast<int64_t>(L) << 20) / denominator : inputSamples;
-            const int32_t step = kOne / L;
-            // Repeat one period: from the signal at p into the period before it.
-            for (int32_t k = 0; k < L && o < target; ++k, ++o)
-                put(o, Mix(in.At(static_cast<int64_t>(p) + k - L), (k + 1) * step, in.At(static_cast<int64_t>(p) + k),
-                           (L - k) * step));
-            const int64_t m = std::min<int64_t>(n, target - o);
-            for (int64_t k = 0; k < m; ++k)
-                put(o + k, in.At(p + k));
-            o += m;
-            p = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(p) + m, INT32_MAX));
-            if (m < n)
-                break;
-        }
-    }
-    else
-    {
-        const int32_t fraction = ratio >> 4;                // r in 12.20
-        const int32_t denominator = (kOne - ratio) >> 4;    // 1 - r in 12.20
-        o = in.Period(0, shortestPeriod, longestPeriod);
-        while (p < inputSamples && o < target)
-        {
-            const int32_t L = in.Period(p, shortestPeriod, longestPeriod);
-            const int64_t n = denominator > 0 ? (static_cast<int64_t>(L) * fraction) / denominator : inputSamples;
-            const int32_t step = kOne / L;
-            o -= L;
-            // Drop one period: the last L output samples fade into the signal one period on.
-            for (int32_t k = 0; k < L; ++k)
-                put(o + k, Mix(in.At(static_cast<int64_t>(p) + k - L), (L - k) * step,
-                               in.At(static_cast<int64_t>(p) + k), (k + 1) * step));
-            o += L;
-            p += L;
-            const int64_t m = std::min<int64_t>(n, target - o);
-            for (int64_t k = 0; k < m; ++k)
-                put(o + k, in.At(p + k));
-            o += m;
-            p = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(p) + m, INT32_MAX));
-            if (m < n)
-                break;
-        }
-    }
-    return static_cast<int32_t>(written);
+int32_t VosTimePitchLength(int32_t inputFrames, int32_t sampleRate, float pitchRatio)
+{
+    if (inputFrames <= 0 || sampleRate < kVosStretchMinRate || sampleRate > kVosStretchMaxRate ||
+        !std::isfinite(pitchRatio) || pitchRatio < 1.0f / kVosStretchMaxPitchRatio ||
+        pitchRatio > kVosStretchMaxPitchRatio)
+        return inputFrames;
+    const double stageFrames = pitchRatio < 1.0f ? inputFrames / static_cast<double>(pitchRatio) : inputFrames;
+    return stageFrames < 2.0 * (sampleRate / 50) ? ResampledFrames(inputFrames, pitchRatio) : inputFrames;
 }
 
 bool VosTimePitchStretch(const int32_t* input, int32_t inputFrames, int32_t channels, int32_t* output,
@@ -189,7 +294,8 @@ bool VosTimePitchStretch(const int32_t* input, int32_t inputFrames, int32_t chan
     const double stageFrames = pitchRatio < 1.0f ? inputFrames / static_cast<double>(pitchRatio) : inputFrames;
     if (stageFrames < 2.0 * longest)
     {
-        ResampleOnly(input, inputFrames, channels, output, outputFrames, pitchRatio);
+        if (ResampleOnly(input, inputFrames, channels, output, outputFrames, pitchRatio, sampleRate))
+            FadeOut(output, outputFrames, channels, sampleRate);
         return true;
     }
     const float timeRatio = static_cast<float>(outputFrames) / static_cast<float>(inputFrames);
@@ -218,6 +324,7 @@ bool VosTimePitchStretch(const int32_t* input, int32_t inputFrames, int32_t chan
     }
 
     int32_t* results[2] = {};
+    bool cut = false;  // the stretch cut the sound's end off, leaving a click
     for (int32_t c = 0; c < channels; ++c)
     {
         int32_t* a = buffers[2 * c] + longest;
@@ -226,7 +333,8 @@ bool VosTimePitchStretch(const int32_t* input, int32_t inputFrames, int32_t chan
             a[f] = input[static_cast<size_t>(f) * channels + c];
         if (pitch == kOne)
         {
-            VosTimeStretch(a, inputFrames, b, capacity, shortest, longest, time);
+            const Stretched made = Stretch(a, inputFrames, b, outputFrames, shortest, longest, time);
+            cut = cut || (made.unused > 0 && EndsInAClick(b, made.written, a, inputFrames, 1, sampleRate));
             results[c] = b;
         }
         else if (pitch < kOne)
@@ -236,15 +344,25 @@ bool VosTimePitchStretch(const int32_t* input, int32_t inputFrames, int32_t chan
             const int32_t resampled = resampler.Process(a, inputFrames, b, std::min<int32_t>(
                                                                                 capacity, static_cast<int32_t>(inputFrames / pitchRatio)));
             std::memset(a, 0, static_cast<size_t>(capacity) * sizeof(int32_t));
-            VosTimeStretch(b, resampled, a, capacity, shortest, longest, stretch);
+            const Stretched made = Stretch(b, resampled, a, outputFrames, shortest, longest, stretch);
+            cut = cut || (made.unused > 0 && EndsInAClick(a, made.written, b, resampled, 1, sampleRate));
             results[c] = a;
         }
         else
         {
-            const int32_t stretched = VosTimeStretch(a, inputFrames, b, capacity, shortest, longest, stretch);
+            // Stretched to what the resampling by P reads for the output's frames.
+            const double last = static_cast<double>(outputFrames) * pitch / kOne - 1.0;  // where the last frame reads
+            const int32_t stretchedFrames =
+                static_cast<int32_t>(std::min<double>(capacity + longest, std::floor(last) + 2.0));
+            const Stretched made = Stretch(a, inputFrames, b, stretchedFrames, shortest, longest, stretch);
+            cut = cut || (made.unused > 0 && EndsInAClick(b, made.written, a, inputFrames, 1, sampleRate));
             std::memset(a, 0, static_cast<size_t>(capacity) * sizeof(int32_t));
             KxResample resampler(1, pitch);
-            resampler.Process(b, stretched, a, std::min(capacity, outputFrames));
+            const int32_t resampled = resampler.Process(b, made.written, a, std::min(capacity, outputFrames));
+            // The resampler's last frame holds the last one it was given: read it where it falls.
+            const int32_t k = static_cast<int32_t>(last);
+            if (resampled == outputFrames && k + 1 < made.written)
+                a[outputFrames - 1] = static_cast<int32_t>(b[k] + (static_cast<double>(b[k + 1]) - b[k]) * (last - k));
             results[c] = a;
         }
     }
@@ -253,6 +371,8 @@ bool VosTimePitchStretch(const int32_t* input, int32_t inputFrames, int32_t chan
         std::memcpy(output, results[0], static_cast<size_t>(outputFrames) * sizeof(int32_t));
     else
         VosInterleave(results[0], results[1], outputFrames, output);
+    if (cut)
+        FadeOut(output, outputFrames, channels, sampleRate);
     for (int32_t i = 0; i < 2 * channels; ++i)
         KxFree(buffers[i]);
     return true;
