@@ -32,7 +32,7 @@ case "$name" in
   template_zip_fuzz) max_len=$((16 << 20)) ;;
   listlist_xspf_fuzz) max_len=$((8 << 20)) ;;
   mru_list_fuzz) max_len=$((256 << 10)) ;;
-  pak_xml_fuzz|rom_font_metrics_fuzz|unit_parameters_fuzz|unit_dialog_fuzz) max_len=65536 ;;
+  pak_xml_fuzz|rom_font_metrics_fuzz|unit_parameters_fuzz|unit_dialog_fuzz|time_stretch_fuzz) max_len=65536 ;;
   # A help page as long as a licence page may be (with its condition texts).
   help_markup_fuzz) max_len=$((64 << 10)) ;;
   # Past the server's request-path bound, so its refusal is reached too.
