@@ -5,7 +5,9 @@
 //
 // Threads: edited on the user-interface thread, rendered on the audio thread. Nothing
 // here takes the document lock by itself except the instance destructor (removing a
-// runtime object) and the playback hooks: callers that edit a playing document hold it.
+// runtime object), the playback hooks and a value's setters (which prepare the new
+// value first and take the lock only to swap it in): callers that otherwise edit a
+// playing document hold it.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include "base/KxMutex.h"
 #include "base/KxString.h"
 #include "base/KxUndoManager.h"
+#include "base/KxWaitedMutex.h"
 #include "composer/document/GemvaneLimits.h"
 #include "composer/document/GemvaneParameterTable.h"
 #include "composer/document/KxLuaBudget.h"
@@ -62,6 +65,8 @@ public:
     virtual ~IGemvaneDocumentLock() = default;
     virtual void Lock() = 0;
     virtual void Unlock() = 0;
+    // Whether another thread waits for the lock while the caller does not hold it.
+    virtual bool OthersWaiting() const { return false; }
 };
 
 // One value of a parameter: its text and, for rule values and envelopes, the parsed
@@ -308,6 +313,9 @@ public:
     void Lock();
     void Unlock();
     void SetLock(IGemvaneDocumentLock* lock);
+    // Lock for an edit's swap: a thread waiting for the lock (the render) goes
+    // first, so that edits in a tight loop cannot keep it out.
+    void LockForEdit();
 
     // ---- undo
     void SetUndoChangeListener(IGemvaneUndoManagerChangeListener* listener) { m_undoListener = listener; }
@@ -487,7 +495,7 @@ private:
     void* m_recordData = nullptr;
     // Until the sound-system lock is supplied, a re-entrant mutex of the document's own.
     std::atomic<IGemvaneDocumentLock*> m_lockHook{nullptr};
-    KxMutex m_standInLock;
+    KxWaitedMutex m_standInLock;
 };
 
 // Hosted-document setters (the mixer through the composer node).
