@@ -136,9 +136,8 @@ void ZnSetPieceRoots(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* val
     if (const ZnPreparedValue* prepared = ZnPreparedFor(value)) {
         // The same draw as ZnRandomWord's, from the words read before the lock.
         const std::vector<uint8_t>& roots = prepared->roots;
-        piece->m_root = roots.empty()
-                            ? ZnRootNoteValue("C")
-                            : roots[ZnEngineRandom().NextBelow(static_cast<uint32_t>(static_cast<int>(roots.size())))];
+        piece->m_root = roots.empty() ? ZnRootNoteValue("C")
+                                      : roots[ZnEngineRandom().NextBelow(static_cast<uint32_t>(roots.size()))];
         return;
     }
     piece->m_root = ZnRootNoteValue(ZnRandomWord(Text(value)));

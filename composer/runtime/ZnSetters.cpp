@@ -66,9 +66,7 @@ ZnPreparedValue* ZnPrepareValue(int32_t parameterId, const char* text)
     if (!text)
         text = "";
     auto* prepared = new ZnPreparedValue();
-    prepared->parameterId = parameterId;
     prepared->number = ZnReadInt(text);
-    prepared->unset = text[0] == '?';
     switch (parameterId) {
     case 14: // "Meter" of the piece and of a voice
     case 97: ZnParseMeter(text, prepared->meter); break;

@@ -30,9 +30,7 @@ struct ZnPreparedValue
     ZnPreparedValue& operator=(const ZnPreparedValue&) = delete;
     ~ZnPreparedValue();
 
-    int32_t parameterId = 0;
     int32_t number = 0;          // ZnReadInt of the text
-    bool unset = false;          // the text starts with "?"
     ZnMeter meter;               // "Meter" rows
     int32_t program = 0, bank = 0, bank2 = 0;  // "Patch"
     bool hasBank = false, hasBank2 = false, drum = false;
