@@ -1,6 +1,7 @@
 #include "composer/patterns/NPattern.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -208,10 +209,61 @@ struct alignas(alignof(SubPatternNode)) SubPatternNodeStore::Block
 };
 
 namespace {
-// Blocks double up to this many nodes (about 56 KB): below the allocator's threshold
-// for mapping memory of its own, which would be given back and faulted in again.
+// Blocks double up to this many nodes (about 56 KB).
 constexpr int32_t kMaxNodesPerBlock = 1024;
+// Full blocks of patterns that went, kept for the next ones (about 9 MB at most): the
+// system allocator hands a long pattern's memory back when it is freed, and the next
+// edit would fault it in again page by page, most of the edit's time.
+constexpr int32_t kKeptBlocksMax = 160;
+
+struct KeptBlocks
+{
+    std::mutex mutex;
+    void* first = nullptr; // linked through each block's first word
+    int32_t count = 0;
+};
+// Static and never destroyed: patterns in static storage may go after main returns.
+KeptBlocks g_kept;
+static_assert(std::is_trivially_destructible<KeptBlocks>::value, "the kept blocks outlive every static object");
+
+void* TakeKeptBlock()
+{
+    const std::lock_guard<std::mutex> hold(g_kept.mutex);
+    void* block = g_kept.first;
+    if (block) {
+        g_kept.first = *static_cast<void**>(block);
+        --g_kept.count;
+    }
+    return block;
+}
+
+bool KeepBlock(void* block)
+{
+    const std::lock_guard<std::mutex> hold(g_kept.mutex);
+    if (g_kept.count >= kKeptBlocksMax)
+        return false;
+    *static_cast<void**>(block) = g_kept.first;
+    g_kept.first = block;
+    ++g_kept.count;
+    return true;
+}
 } // namespace
+
+void ZnPatternMemoryRelease()
+{
+    void* blocks = nullptr;
+    {
+        const std::lock_guard<std::mutex> hold(g_kept.mutex);
+        blocks = g_kept.first;
+        g_kept.first = nullptr;
+        g_kept.count = 0;
+    }
+    while (blocks) {
+        void* next = *static_cast<void**>(blocks);
+        KxFree(blocks);
+        blocks = next;
+    }
+}
 
 void* SubPatternNodeStore::Take()
 {
@@ -222,8 +274,10 @@ void* SubPatternNodeStore::Take()
     }
     if (!m_blocks || m_blocks->used == m_blocks->capacity) {
         const int32_t capacity = m_nextCapacity;
-        auto* block = static_cast<Block*>(
-            KxMalloc(sizeof(Block) + sizeof(SubPatternNode) * static_cast<size_t>(capacity)));
+        void* memory = capacity == kMaxNodesPerBlock ? TakeKeptBlock() : nullptr;
+        if (!memory)
+            memory = KxMalloc(sizeof(Block) + sizeof(SubPatternNode) * static_cast<size_t>(capacity));
+        auto* block = static_cast<Block*>(memory);
         block->next = m_blocks;
         block->capacity = capacity;
         block->used = 0;
@@ -253,7 +307,8 @@ void SubPatternNodeStore::Clear()
     static_assert(std::is_trivially_destructible<SubPatternNode>::value, "nodes are dropped with their blocks");
     while (Block* block = m_blocks) {
         m_blocks = block->next;
-        KxFree(block);
+        if (block->capacity != kMaxNodesPerBlock || !KeepBlock(block))
+            KxFree(block);
     }
     m_free = nullptr;
     m_nextCapacity = 16;
@@ -264,7 +319,7 @@ void SubPatternNodeStore::Clear()
 // One thread at a time uses a pattern: its lists take no locks.
 NPattern::NPattern() : m_rhythm(false), m_sequence(false) { m_random.SetSeed(0); }
 
-bool NPattern::Parse(const char* text)
+bool NPattern::Parse(const char* text, bool keepTexts)
 {
     m_rhythm.Clear();
     m_sequence.Clear();
@@ -287,7 +342,7 @@ bool NPattern::Parse(const char* text)
         if (!close)
             break;
         anyGroup = true;
-        ParseGroup(open + 1, static_cast<int32_t>(close - open - 1));
+        ParseGroup(open + 1, static_cast<int32_t>(close - open - 1), keepTexts);
         p = close;
     }
     if (!anyGroup || m_rhythmCount == 0)
@@ -301,7 +356,7 @@ bool NPattern::Parse(const char* text)
     return true;
 }
 
-void NPattern::ParseGroup(const char* inner, int32_t n)
+void NPattern::ParseGroup(const char* inner, int32_t n, bool keepText)
 {
     const char* end = inner + n;
     const char* p = inner;
@@ -328,7 +383,8 @@ void NPattern::ParseGroup(const char* inner, int32_t n)
                 sub->kind = SubPattern::kRhythm;
                 sub->weight = ReadNumber(p, tokenEnd);
             }
-            sub->text.Assign(GroupText(inner, end).c_str());
+            if (keepText)
+                sub->text.Assign(GroupText(inner, end).c_str());
         } else if (tokenIndex == 2) {
             const char letter = Lower(*p);
             if (sub->kind == SubPattern::kSequence) {
@@ -579,7 +635,7 @@ bool NPattern::GetSequenceSubPatternText(int index, KxString& text)
 NPattern* ZnVoicePatternCreate(const char* text)
 {
     NPattern* pattern = new NPattern();
-    pattern->Parse(text);
+    pattern->Parse(text, false);
     return pattern;
 }
 

@@ -83,7 +83,8 @@ private:
 // Memory for the nodes of one pattern, in blocks that grow with it (a long pattern is
 // tens of thousands of nodes: a few dozen allocations, not one or two per node). Nodes a
 // mutation drops are reused first, so composing takes a new block only when the
-// pattern grows past what it ever held. Everything goes at once with the store.
+// pattern grows past what it ever held. Everything goes at once with the store, its
+// full blocks kept (up to a bound) for the patterns to come.
 class SubPatternNodeStore
 {
 public:
@@ -107,6 +108,10 @@ private:
     SubPatternNode* m_free = nullptr;
     int32_t m_nextCapacity = 16;
 };
+
+// Frees the memory kept for the nodes of patterns to come (a library about to be
+// unloaded); patterns made later take new memory. Any thread.
+void ZnPatternMemoryRelease();
 
 class SubPattern
 {
@@ -137,8 +142,9 @@ public:
 
     // Builds the sub-patterns from the text (groups "<...>"). True when at least one
     // rhythm sub-pattern was kept and no kept sub-pattern has a negative weight. What was
-    // built stays whatever the result. Null text counts as "".
-    bool Parse(const char* text);
+    // built stays whatever the result. Null text counts as "". Without keepTexts the
+    // sub-patterns' texts stay empty (editors show them; a voice never reads them).
+    bool Parse(const char* text, bool keepTexts = true);
 
     // Chooses the sub-pattern that plays next by the running sequence or by weight,
     // rewinds it and returns its mode (1 R, 2 B, 3 F); 0, nothing changed, without
@@ -172,7 +178,7 @@ public:
     KxRandom& GetRandom() { return m_random; }
 
 private:
-    void ParseGroup(const char* inner, int32_t n);
+    void ParseGroup(const char* inner, int32_t n, bool keepText);
     SubPattern* RhythmAt(int64_t position);
     // Rhythm sub-pattern named by a sequence node; null when the position is outside.
     SubPattern* FromSequenceNode(SubPatternNode* node);
