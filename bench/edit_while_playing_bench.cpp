@@ -10,11 +10,13 @@
 //   small 1000/s       small values (numbers, an envelope, rule weights, the
 //                      roots) a thousand times a second
 //   small tight loop   the same as fast as the editing thread can
-// The render runs on a real-time thread, as the device's does, when the system
-// allows it. Each case prints the longest wait of a block on the sound lock (the
-// render takes it at its start), the longest block and how many blocks took longer
-// than their period; with the edits none should wait over 1 ms, and none
-// should be over its period unless the control run has such a block too.
+// Each case runs twice: the render on a real-time thread, as the device's when
+// the system allows it, and at normal priority, as without that privilege (then
+// a thread holding the lock is not lifted to the render's priority). Each prints
+// the longest wait of a block on the sound lock (the render takes it at its
+// start), the longest block and how many blocks took longer than their period;
+// with the edits none should wait over 1 ms, and none should be over its period
+// unless the control run has such a block too.
 //
 // Also the cost of one edit of a long pattern on a playing document (6,000
 // and 40,000 notes) against parsing its text alone.
@@ -151,7 +153,7 @@ struct Result
     bool realtime = false;
 };
 
-Result PlayWhileEditing(Case which, double seconds)
+Result PlayWhileEditing(Case which, double seconds, bool realtime)
 {
     VosSynthSetUp();
     VosSetAudioDeviceFactory(&MakePacedDevice);
@@ -241,7 +243,7 @@ Result PlayWhileEditing(Case which, double seconds)
 
     // The audio thread, real-time as the device's is when the system allows it.
     std::thread render([&] {
-        result.realtime = KxRequestRealtimeForCurrentThread();
+        result.realtime = realtime && KxRequestRealtimeForCurrentThread();
         const auto period = std::chrono::duration<double>(kFrames / static_cast<double>(kRate));
         const Clock::time_point start = Clock::now();
         for (int b = 0; b < blocks; ++b)
@@ -294,14 +296,15 @@ void Report(benchmark::State& state, Case which, const Result& r)
     std::printf("%-20s %zu blocks of %.2f ms: longest wait on the lock %.3f ms (%ld over 1 ms), median block %.3f ms, "
                 "longest %.3f ms, %ld over the period; %ld edits, median %.3f ms, the longest %.2f ms%s\n",
                 kCaseNames[which], r.blockMs.size(), kPeriodMs, wait, waitsOver1, median, worst, over, r.edits,
-                editMedian, r.editMsWorst, r.realtime ? "" : " (render thread not real-time)");
+                editMedian, r.editMsWorst, r.realtime ? " (render real-time)" : " (render at normal priority)");
 }
 
 void RenderWhileEditing(benchmark::State& state)
 {
     const Case which = static_cast<Case>(state.range(0));
+    const bool realtime = state.range(1) != 0;
     for (auto _ : state)
-        Report(state, which, PlayWhileEditing(which, SecondsPerCase()));
+        Report(state, which, PlayWhileEditing(which, SecondsPerCase(), realtime));
 }
 
 // One edit of a long pattern on a playing document (no render running).
@@ -346,7 +349,7 @@ void PatternParseAlone(benchmark::State& state)
 BENCHMARK(EditCostPerValue)->Arg(6000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PatternParseAlone)->Arg(6000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RenderWhileEditing)
-    ->DenseRange(kNone, kSmallTightLoop)
+    ->ArgsProduct({{kNone, kLongEveryTwoSeconds, kLongTenASecond, kSmallThousandASecond, kSmallTightLoop}, {1, 0}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
