@@ -14,13 +14,17 @@
 // the system allows it, and at normal priority, as without that privilege (then
 // a thread holding the lock is not lifted to the render's priority). Each prints
 // the longest wait of a block on the sound lock (the render takes it at its
-// start), the longest block and how many blocks took longer than their period;
-// with the edits none should wait over 1 ms, and none should be over its period
-// unless the control run has such a block too.
+// start), how many waited over 1 ms and how many of those only because the
+// system gave the render's processor away meanwhile (a loaded machine: the
+// render neither slept nor spun in the lock), the longest block and how many
+// blocks took longer than their period; with the edits none should wait over
+// 1 ms, and none should be over its period unless the control run has such a
+// block too.
 //
 // Also the cost of one edit of a long pattern on a playing document (6,000
 // and 40,000 notes) against parsing its text alone.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -146,6 +150,8 @@ const char* const kCaseNames[] = {"none", "long pattern 0.5/s", "long pattern 10
 struct Result
 {
     std::vector<double> waitMs;
+    std::vector<bool> blocked;   // the render slept in the lock
+    std::vector<bool> preempted; // the system gave the render's processor away meanwhile
     std::vector<double> blockMs;
     long edits = 0;
     std::vector<double> editMs; // the first 100,000
@@ -252,15 +258,20 @@ Result PlayWhileEditing(Case which, double seconds, bool realtime)
                 editing = true;
             const Clock::time_point due = start + std::chrono::duration_cast<Clock::duration>(period * b);
             std::this_thread::sleep_until(due);
+            rusage before{}, after{};
+            getrusage(RUSAGE_THREAD, &before);
             const Clock::time_point t0 = Clock::now();
             sound->Lock();  // the render's own lock, taken again inside (re-entrant)
             const Clock::time_point t1 = Clock::now();
+            getrusage(RUSAGE_THREAD, &after);
             g_device->Render(block.data());
             sound->Unlock();
             const Clock::time_point t2 = Clock::now();
             if (b >= lead)
             {
                 result.waitMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+                result.blocked.push_back(after.ru_nvcsw > before.ru_nvcsw);
+                result.preempted.push_back(after.ru_nivcsw > before.ru_nivcsw);
                 result.blockMs.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
             }
         }
@@ -283,9 +294,19 @@ void Report(benchmark::State& state, Case which, const Result& r)
     std::vector<double> sorted = r.blockMs;
     std::sort(sorted.begin(), sorted.end());
     const double median = sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
-    const long waitsOver1 = static_cast<long>(std::count_if(r.waitMs.begin(), r.waitMs.end(), [](double w) { return w > 1.0; }));
+    long waitsOver1 = 0, preemptedOver1 = 0;
+    for (size_t i = 0; i < r.waitMs.size(); ++i)
+    {
+        if (r.waitMs[i] > 1.0)
+        {
+            ++waitsOver1;
+            if (r.preempted[i] && !r.blocked[i])
+                ++preemptedOver1;
+        }
+    }
     const long over = static_cast<long>(std::count_if(r.blockMs.begin(), r.blockMs.end(), [](double b) { return b > kPeriodMs; }));
     state.counters["longest_wait_ms"] = wait;
+    state.counters["preempted_waits_over_1ms"] = static_cast<double>(preemptedOver1);
     state.counters["waits_over_1ms"] = static_cast<double>(waitsOver1);
     state.counters["blocks_over_period"] = static_cast<double>(over);
     state.counters["longest_block_ms"] = worst;
@@ -293,10 +314,12 @@ void Report(benchmark::State& state, Case which, const Result& r)
     std::vector<double> edits = r.editMs;
     std::sort(edits.begin(), edits.end());
     const double editMedian = edits.empty() ? 0.0 : edits[edits.size() / 2];
-    std::printf("%-20s %zu blocks of %.2f ms: longest wait on the lock %.3f ms (%ld over 1 ms), median block %.3f ms, "
-                "longest %.3f ms, %ld over the period; %ld edits, median %.3f ms, the longest %.2f ms%s\n",
-                kCaseNames[which], r.blockMs.size(), kPeriodMs, wait, waitsOver1, median, worst, over, r.edits,
-                editMedian, r.editMsWorst, r.realtime ? " (render real-time)" : " (render at normal priority)");
+    std::printf("%-20s %zu blocks of %.2f ms: longest wait on the lock %.3f ms (%ld over 1 ms, %ld of them with "
+                "the render preempted, not sleeping in the lock); median block %.3f ms, longest %.3f ms, %ld over "
+                "the period; %ld edits, median %.3f ms, the longest %.2f ms%s\n",
+                kCaseNames[which], r.blockMs.size(), kPeriodMs, wait, waitsOver1, preemptedOver1, median, worst, over,
+                r.edits, editMedian, r.editMsWorst,
+                r.realtime ? " (render real-time)" : " (render at normal priority)");
 }
 
 void RenderWhileEditing(benchmark::State& state)
