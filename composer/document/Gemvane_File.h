@@ -197,9 +197,11 @@ public:
     // Every parameter without a value gets one holding its default text.
     void EnsureParameterValues();
 
-    // Built by the composer while the document plays; owned; null otherwise.
-    ZnRuntimeClass* GetRuntimeObject() const { return m_runtime; }
-    void SetRuntimeObject(ZnRuntimeClass* object) { m_runtime = object; }
+    // Built by the composer while the document plays; owned; null otherwise. Set
+    // under the document lock; an edit reads it before the lock to know whether to
+    // prepare the runtime's part (and again under it).
+    ZnRuntimeClass* GetRuntimeObject() const { return m_runtime.load(std::memory_order_acquire); }
+    void SetRuntimeObject(ZnRuntimeClass* object) { m_runtime.store(object, std::memory_order_release); }
 
     // Tab-text reader (defined with the stored forms): adds one parameter line's values.
     void SetValuesFromTabText(const char* idText, const char* name, const char* valuesText);
@@ -208,7 +210,7 @@ private:
     KxString m_name;
     Gemvane_File_Object* m_object;
     TKxElementList<Gemvane_File_Parameter> m_parameters;
-    ZnRuntimeClass* m_runtime = nullptr;
+    std::atomic<ZnRuntimeClass*> m_runtime{nullptr};
 };
 
 // The instances of one object type.

@@ -92,10 +92,7 @@ bool Gemvane_File_ParameterInstance::SetValue(const char* text, int32_t /*mode*/
     ZnPreparedValue* prepared = nullptr;
     if (document)
     {
-        document->LockForEdit();
-        const bool playing = instance->GetRuntimeObject() != nullptr;
-        document->Unlock();
-        if (playing)
+        if (instance->GetRuntimeObject())
             prepared = GemvaneRuntimePrepareValue(this, newText);
         document->LockForEdit();
     }
@@ -107,7 +104,7 @@ bool Gemvane_File_ParameterInstance::SetValue(const char* text, int32_t /*mode*/
         memcpy(m_elements, elements, sizeof(int32_t) * static_cast<size_t>(m_elementCount));
     if (m_envelope)
         memcpy(m_envelope, envelope, sizeof envelope);
-    // Started playing since the look above: the setter reads the text itself.
+    // Started playing since the look before the lock: the setter reads the text itself.
     if (ZnRuntimeClass* runtime = instance->GetRuntimeObject())
         GemvaneRuntimeApplyValue(runtime, this, prepared);
     if (document)
