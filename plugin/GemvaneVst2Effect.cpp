@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/KxNodePool.h"
+#include "composer/patterns/NPattern.h"
 #include "platform/KxMidiDevices.h"
 #include "platform/KxWindowErrors.h"
 #include "plugin/Gemvane_EditorComponent.h"
@@ -214,6 +215,7 @@ void GemvaneVst2ReleaseMessageThread()
         // which would lose the node pools' chunks. Kept while any block is
         // still handed out.
         KxNodePoolRelease();
+        ZnPatternMemoryRelease();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "base/KxBase.h"
 #include "base/KxElementList.h"
 #include "base/KxMutex.h"
+#include "base/KxWaitedMutex.h"
 
 class AomSession;
 class AimSession;
@@ -48,6 +49,10 @@ public:
     // An unlock without a matching lock resets the depth and leaves the mutex.
     void Unlock();
     int32_t GetLockDepth() const { return m_lockDepth; }
+    // Whether another thread (the render) waits for the sound lock while the
+    // caller does not hold it: an edit that takes the lock for a swap lets it
+    // go first. Any thread.
+    bool OthersWaitForLock() const { return m_soundLock.OthersWaiting(); }
     // Gives this engine a composer generator of its own (self-seeded): from
     // then on, whoever holds the sound lock draws from it instead of the
     // process's one, so that engines of one process (plug-in instances) never
@@ -140,7 +145,7 @@ private:
     int32_t m_sampleRate = 22050;
     std::vector<void*> m_applications;
     std::vector<KxWidget*> m_dialogs;
-    KxMutex m_soundLock;
+    KxWaitedMutex m_soundLock;
     int32_t m_lockDepth = 0;
     KxRandom* m_engineRandom = nullptr;    // owned; null: the process's generator
     KxRandom* m_outerRandom = nullptr;     // the holder's generator before the lock

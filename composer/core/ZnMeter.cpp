@@ -116,3 +116,19 @@ const char* ZnRandomWord(const char* text)
         return "C";
     return text + offset;
 }
+
+void ZnRootsOfWords(const char* text, std::vector<uint8_t>& roots)
+{
+    roots.clear();
+    if (!text)
+        return;
+    bool inWord = false;
+    for (const char* p = text; *p; ++p) {
+        if (IsWordSpace(*p)) {
+            inWord = false;
+        } else if (!inWord) {
+            inWord = true;
+            roots.push_back(static_cast<uint8_t>(ZnRootNoteValue(p)));
+        }
+    }
+}

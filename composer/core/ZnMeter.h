@@ -1,6 +1,7 @@
 #pragma once
 // Meters, root names and word lists of piece and voice values.
 #include <cstdint>
+#include <vector>
 
 // All four fields 0 mean "no meter of its own" (a voice then uses the piece meter).
 struct ZnMeter
@@ -27,3 +28,6 @@ int ZnWordOffset(const char* text, int n); // byte offset of word n (from 0), -1
 
 // The rest of the text from a random word on (engine generator); "C" when there is none.
 const char* ZnRandomWord(const char* text);
+// ZnRootNoteValue of the text from each word on, word by word: the roots a piece
+// chooses among, without reading the text at the choice.
+void ZnRootsOfWords(const char* text, std::vector<uint8_t>& roots);

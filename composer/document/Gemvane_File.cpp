@@ -1,7 +1,9 @@
 #include "composer/document/Gemvane_File.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "base/KxMemory.h"
 #include "base/KxStr.h"
@@ -115,6 +117,24 @@ void Gemvane_File::Unlock()
         hook->Unlock();
     else
         m_standInLock.Unlock();
+}
+
+void Gemvane_File::LockForEdit()
+{
+    // An edit holds the lock only for a swap, but the lock is not fair: an editing
+    // thread taking it again at once could keep a woken render out swap after swap.
+    const auto othersWaiting = [this] {
+        IGemvaneDocumentLock* hook = m_lockHook.load(std::memory_order_acquire);
+        return hook ? hook->OthersWaiting() : m_standInLock.OthersWaiting();
+    };
+    if (othersWaiting())
+    {
+        // Bounded: a waiter that is not scheduled soon gets its turn after one more swap.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        while (othersWaiting() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
+    Lock();
 }
 
 void Gemvane_File::SetLock(IGemvaneDocumentLock* lock)

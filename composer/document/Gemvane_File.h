@@ -5,7 +5,9 @@
 //
 // Threads: edited on the user-interface thread, rendered on the audio thread. Nothing
 // here takes the document lock by itself except the instance destructor (removing a
-// runtime object) and the playback hooks: callers that edit a playing document hold it.
+// runtime object), the playback hooks and a value's setters (which prepare the new
+// value first and take the lock only to swap it in): callers that otherwise edit a
+// playing document hold it.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include "base/KxMutex.h"
 #include "base/KxString.h"
 #include "base/KxUndoManager.h"
+#include "base/KxWaitedMutex.h"
 #include "composer/document/GemvaneLimits.h"
 #include "composer/document/GemvaneParameterTable.h"
 #include "composer/document/KxLuaBudget.h"
@@ -62,6 +65,8 @@ public:
     virtual ~IGemvaneDocumentLock() = default;
     virtual void Lock() = 0;
     virtual void Unlock() = 0;
+    // Whether another thread waits for the lock while the caller does not hold it.
+    virtual bool OthersWaiting() const { return false; }
 };
 
 // One value of a parameter: its text and, for rule values and envelopes, the parsed
@@ -192,9 +197,11 @@ public:
     // Every parameter without a value gets one holding its default text.
     void EnsureParameterValues();
 
-    // Built by the composer while the document plays; owned; null otherwise.
-    ZnRuntimeClass* GetRuntimeObject() const { return m_runtime; }
-    void SetRuntimeObject(ZnRuntimeClass* object) { m_runtime = object; }
+    // Built by the composer while the document plays; owned; null otherwise. Set
+    // under the document lock; an edit reads it before the lock to know whether to
+    // prepare the runtime's part (and again under it).
+    ZnRuntimeClass* GetRuntimeObject() const { return m_runtime.load(std::memory_order_acquire); }
+    void SetRuntimeObject(ZnRuntimeClass* object) { m_runtime.store(object, std::memory_order_release); }
 
     // Tab-text reader (defined with the stored forms): adds one parameter line's values.
     void SetValuesFromTabText(const char* idText, const char* name, const char* valuesText);
@@ -203,7 +210,7 @@ private:
     KxString m_name;
     Gemvane_File_Object* m_object;
     TKxElementList<Gemvane_File_Parameter> m_parameters;
-    ZnRuntimeClass* m_runtime = nullptr;
+    std::atomic<ZnRuntimeClass*> m_runtime{nullptr};
 };
 
 // The instances of one object type.
@@ -308,6 +315,9 @@ public:
     void Lock();
     void Unlock();
     void SetLock(IGemvaneDocumentLock* lock);
+    // Lock for an edit's swap: a thread waiting for the lock (the render) goes
+    // first, so that edits in a tight loop cannot keep it out.
+    void LockForEdit();
 
     // ---- undo
     void SetUndoChangeListener(IGemvaneUndoManagerChangeListener* listener) { m_undoListener = listener; }
@@ -493,7 +503,7 @@ private:
     void* m_recordData = nullptr;
     // Until the sound-system lock is supplied, a re-entrant mutex of the document's own.
     std::atomic<IGemvaneDocumentLock*> m_lockHook{nullptr};
-    KxMutex m_standInLock;
+    KxWaitedMutex m_standInLock;
 };
 
 // Hosted-document setters (the mixer through the composer node).

@@ -64,37 +64,53 @@ bool Gemvane_File_ParameterInstance::SetValue(const char* text, int32_t /*mode*/
                 kGemvaneMaxPatternElements)
             return false;
     }
-    m_patternElements = patternElements;
-    // The old copy is freed only after the new text is taken: callers may pass the
-    // value's own text back in.
-    char* old = m_ownedText;
-    m_ownedText = nullptr;
-    if (KxStrICmp(text, row->defaultText) == 0)
+    // Everything the new text makes is made before the lock: its copy, its parsed
+    // arrays and, while the instance plays, what its runtime setter derives from it.
+    // Under the lock (which a playing document's render takes) only swaps.
+    char* owned = nullptr;
+    const char* newText = row->defaultText;
+    if (KxStrICmp(text, row->defaultText) != 0)
     {
-        m_valueText = row->defaultText;
+        // Copied before the old copy is freed: callers may pass the value's own text back in.
+        const size_t n = strlen(text);
+        owned = static_cast<char*>(KxMalloc(n + 1));
+        if (owned)
+            memcpy(owned, text, n + 1);
+        newText = owned ? owned : "";
     }
-    else
-    {
-        size_t n = strlen(text);
-        m_ownedText = static_cast<char*>(KxMalloc(n + 1));
-        if (m_ownedText)
-        {
-            memcpy(m_ownedText, text, n + 1);
-            m_valueText = m_ownedText;
-        }
-        else
-        {
-            m_valueText = "";
-        }
-    }
-    KxFree(old);
+    int32_t elements[kZnMaxRuleElements] = {};
     if (m_elementCount > 0)
-        ZnParseRuleWeights(m_valueText, m_elements, m_elementCount);
+        ZnParseRuleWeights(newText, elements, m_elementCount);
+    int32_t envelope[kZnEnvelopePoints];
     if (m_envelope)
-        ZnParseEnvelope(m_valueText, m_envelope);
-    ZnRuntimeClass* runtime = m_parameter->GetInstance()->GetRuntimeObject();
-    if (runtime)
-        GemvaneRuntimeApplyValue(runtime, this);
+        ZnParseEnvelope(newText, envelope);
+    Gemvane_File_ObjectInstance* instance = m_parameter->GetInstance();
+    // A document being read or completed is not playing yet: no lock.
+    Gemvane_File* document = instance->GetDocument();
+    if (document && (document->IsLoading() || document->IsCompleting()))
+        document = nullptr;
+    ZnPreparedValue* prepared = nullptr;
+    if (document)
+    {
+        if (instance->GetRuntimeObject())
+            prepared = GemvaneRuntimePrepareValue(this, newText);
+        document->LockForEdit();
+    }
+    char* old = m_ownedText;
+    m_ownedText = owned;
+    m_valueText = newText;
+    m_patternElements = patternElements;
+    if (m_elementCount > 0)
+        memcpy(m_elements, elements, sizeof(int32_t) * static_cast<size_t>(m_elementCount));
+    if (m_envelope)
+        memcpy(m_envelope, envelope, sizeof envelope);
+    // Started playing since the look before the lock: the setter reads the text itself.
+    if (ZnRuntimeClass* runtime = instance->GetRuntimeObject())
+        GemvaneRuntimeApplyValue(runtime, this, prepared);
+    if (document)
+        document->Unlock();
+    KxFree(old);
+    GemvaneRuntimeReleasePrepared(prepared);
     return true;
 }
 
@@ -127,7 +143,14 @@ void Gemvane_File_ParameterInstance::SetRuleWeight(int32_t index, double value)
 {
     if (index < 0 || index >= m_elementCount)
         return;
-    m_elements[index] = ZnTruncToInt32(value * kZnFixedOne);
+    // A playing rule reads the weights where they are.
+    const int32_t weight = ZnTruncToInt32(value * kZnFixedOne);
+    Gemvane_File* document = m_parameter->GetInstance()->GetDocument();
+    if (document)
+        document->LockForEdit();
+    m_elements[index] = weight;
+    if (document)
+        document->Unlock();
 }
 
 double Gemvane_File_ParameterInstance::GetEnvelopePoint(int32_t index) const
@@ -141,7 +164,14 @@ void Gemvane_File_ParameterInstance::SetEnvelopePoint(int32_t index, double valu
 {
     if (!m_envelope || index < 0 || index >= kZnEnvelopePoints)
         return;
-    m_envelope[index] = ZnTruncToInt32(value * 65536.0);
+    // A playing voice reads the points where they are.
+    const int32_t point = ZnTruncToInt32(value * 65536.0);
+    Gemvane_File* document = m_parameter->GetInstance()->GetDocument();
+    if (document)
+        document->LockForEdit();
+    m_envelope[index] = point;
+    if (document)
+        document->Unlock();
 }
 
 const char* Gemvane_File_ParameterInstance::GetDisplayName() const

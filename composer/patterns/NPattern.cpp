@@ -1,7 +1,12 @@
 #include "composer/patterns/NPattern.h"
 
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <type_traits>
 
+#include "base/KxMemory.h"
 #include "composer/core/ZnRandom.h"
 #include "composer/patterns/VoiceHooks.h"
 
@@ -46,6 +51,23 @@ int32_t Magnitude(int32_t v) { return v == INT32_MIN ? INT32_MAX : (v < 0 ? -v :
 int32_t Saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v)); }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsTrimSpace(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+// "<" + the group's inner text without the white space around it + ">", in one copy.
+std::string GroupText(const char* inner, const char* end)
+{
+    while (inner < end && IsTrimSpace(*inner))
+        ++inner;
+    while (end > inner && IsTrimSpace(end[-1]))
+        --end;
+    std::string text;
+    text.reserve(static_cast<size_t>(end - inner) + 2);
+    text += '<';
+    text.append(inner, end);
+    text += '>';
+    return text;
+}
 
 // Weighted pick over the candidates in list order: r = draw below the total; the first
 // candidate whose weight is >= r (after subtracting the weights passed) wins. Negative
@@ -116,14 +138,192 @@ int SubPatternNode::ScaleVelocity(int v)
     return static_cast<int>(scaled);
 }
 
+// ---- SubPatternNodes
+
+SubPatternNode* SubPatternNodes::At(int index) const
+{
+    if (index < 0 || index >= m_count)
+        return nullptr;
+    SubPatternNode* n = m_head;
+    while (index-- > 0)
+        n = n->m_next;
+    return n;
+}
+
+SubPatternNode* SubPatternNodes::Next()
+{
+    SubPatternNode* n = m_cursor;
+    if (n)
+        m_cursor = n->m_next;
+    return n;
+}
+
+void SubPatternNodes::Append(SubPatternNode* node)
+{
+    node->m_previous = m_tail;
+    node->m_next = nullptr;
+    if (m_tail)
+        m_tail->m_next = node;
+    else
+        m_head = node;
+    m_tail = node;
+    ++m_count;
+}
+
+void SubPatternNodes::InsertAfter(SubPatternNode* node, SubPatternNode* at)
+{
+    node->m_previous = at;
+    node->m_next = at->m_next;
+    if (at->m_next)
+        at->m_next->m_previous = node;
+    else
+        m_tail = node;
+    at->m_next = node;
+    ++m_count;
+}
+
+void SubPatternNodes::Unlink(SubPatternNode* node)
+{
+    if (m_cursor == node)
+        m_cursor = node->m_next;
+    if (node->m_previous)
+        node->m_previous->m_next = node->m_next;
+    else
+        m_head = node->m_next;
+    if (node->m_next)
+        node->m_next->m_previous = node->m_previous;
+    else
+        m_tail = node->m_previous;
+    node->m_previous = node->m_next = nullptr;
+    --m_count;
+}
+
+// ---- SubPatternNodeStore
+
+struct alignas(alignof(SubPatternNode)) SubPatternNodeStore::Block
+{
+    Block* next;
+    int32_t capacity;
+    int32_t used;
+    SubPatternNode* At(int32_t i) { return reinterpret_cast<SubPatternNode*>(this + 1) + i; }
+};
+
+namespace {
+// Blocks double up to this many nodes (about 56 KB).
+constexpr int32_t kMaxNodesPerBlock = 1024;
+// Full blocks of patterns that went, kept for the next ones (about 9 MB at most): the
+// system allocator hands a long pattern's memory back when it is freed, and the next
+// edit would fault it in again page by page, most of the edit's time.
+constexpr int32_t kKeptBlocksMax = 160;
+
+struct KeptBlocks
+{
+    std::mutex mutex;
+    void* first = nullptr; // linked through each block's first word
+    int32_t count = 0;
+};
+// Static and never destroyed: patterns in static storage may go after main returns.
+KeptBlocks g_kept;
+static_assert(std::is_trivially_destructible<KeptBlocks>::value, "the kept blocks outlive every static object");
+
+void* TakeKeptBlock()
+{
+    const std::lock_guard<std::mutex> hold(g_kept.mutex);
+    void* block = g_kept.first;
+    if (block) {
+        g_kept.first = *static_cast<void**>(block);
+        --g_kept.count;
+    }
+    return block;
+}
+
+bool KeepBlock(void* block)
+{
+    const std::lock_guard<std::mutex> hold(g_kept.mutex);
+    if (g_kept.count >= kKeptBlocksMax)
+        return false;
+    *static_cast<void**>(block) = g_kept.first;
+    g_kept.first = block;
+    ++g_kept.count;
+    return true;
+}
+} // namespace
+
+void ZnPatternMemoryRelease()
+{
+    void* blocks = nullptr;
+    {
+        const std::lock_guard<std::mutex> hold(g_kept.mutex);
+        blocks = g_kept.first;
+        g_kept.first = nullptr;
+        g_kept.count = 0;
+    }
+    while (blocks) {
+        void* next = *static_cast<void**>(blocks);
+        KxFree(blocks);
+        blocks = next;
+    }
+}
+
+void* SubPatternNodeStore::Take()
+{
+    if (m_free) {
+        SubPatternNode* node = m_free;
+        m_free = node->m_next;
+        return node;
+    }
+    if (!m_blocks || m_blocks->used == m_blocks->capacity) {
+        const int32_t capacity = m_nextCapacity;
+        void* memory = capacity == kMaxNodesPerBlock ? TakeKeptBlock() : nullptr;
+        if (!memory)
+            memory = KxMalloc(sizeof(Block) + sizeof(SubPatternNode) * static_cast<size_t>(capacity));
+        auto* block = static_cast<Block*>(memory);
+        block->next = m_blocks;
+        block->capacity = capacity;
+        block->used = 0;
+        m_blocks = block;
+        if (m_nextCapacity < kMaxNodesPerBlock)
+            m_nextCapacity *= 2;
+    }
+    return m_blocks->At(m_blocks->used++);
+}
+
+SubPatternNode* SubPatternNodeStore::Make() { return new (Take()) SubPatternNode(); }
+
+SubPatternNode* SubPatternNodeStore::Make(const SubPatternNode& other) { return new (Take()) SubPatternNode(other); }
+
+void SubPatternNodeStore::Give(SubPatternNode* node)
+{
+    if (!node)
+        return;
+    node->~SubPatternNode();
+    node->m_next = m_free;
+    m_free = node;
+}
+
+void SubPatternNodeStore::Clear()
+{
+    // Nodes hold nothing of their own: the blocks go as they are.
+    static_assert(std::is_trivially_destructible<SubPatternNode>::value, "nodes are dropped with their blocks");
+    while (Block* block = m_blocks) {
+        m_blocks = block->next;
+        if (block->capacity != kMaxNodesPerBlock || !KeepBlock(block))
+            KxFree(block);
+    }
+    m_free = nullptr;
+    m_nextCapacity = 16;
+}
+
 // ---- NPattern
 
-NPattern::NPattern() : m_rhythm(true), m_sequence(true) { m_random.SetSeed(0); }
+// One thread at a time uses a pattern: its lists take no locks.
+NPattern::NPattern() : m_rhythm(false), m_sequence(false) { m_random.SetSeed(0); }
 
-bool NPattern::Parse(const char* text)
+bool NPattern::Parse(const char* text, bool keepTexts)
 {
     m_rhythm.Clear();
     m_sequence.Clear();
+    m_store.Clear();
     m_rhythmCount = m_sequenceCount = 0;
     m_current = nullptr;
     m_currentSequence = nullptr;
@@ -131,9 +331,8 @@ bool NPattern::Parse(const char* text)
     m_playsSoFar = m_playsWanted = 0;
     m_nodeTaken = false;
 
-    const KxString copy(text ? text : "");
-    const char* p = copy.GetText();
-    const char* end = p + copy.GetLength();
+    const char* p = text ? text : "";
+    const char* end = p + std::strlen(p);
     bool anyGroup = false;
     while (p < end) {
         const char* open = FindByte(p, end, '<');
@@ -143,7 +342,7 @@ bool NPattern::Parse(const char* text)
         if (!close)
             break;
         anyGroup = true;
-        ParseGroup(open + 1, static_cast<int32_t>(close - open - 1));
+        ParseGroup(open + 1, static_cast<int32_t>(close - open - 1), keepTexts);
         p = close;
     }
     if (!anyGroup || m_rhythmCount == 0)
@@ -157,7 +356,7 @@ bool NPattern::Parse(const char* text)
     return true;
 }
 
-void NPattern::ParseGroup(const char* inner, int32_t n)
+void NPattern::ParseGroup(const char* inner, int32_t n, bool keepText)
 {
     const char* end = inner + n;
     const char* p = inner;
@@ -184,10 +383,8 @@ void NPattern::ParseGroup(const char* inner, int32_t n)
                 sub->kind = SubPattern::kRhythm;
                 sub->weight = ReadNumber(p, tokenEnd);
             }
-            KxString innerText(inner, n);
-            sub->text.Assign("<");
-            sub->text.Append(innerText.Trimmed());
-            sub->text.Append(">");
+            if (keepText)
+                sub->text.Assign(GroupText(inner, end).c_str());
         } else if (tokenIndex == 2) {
             const char letter = Lower(*p);
             if (sub->kind == SubPattern::kSequence) {
@@ -212,17 +409,17 @@ void NPattern::ParseGroup(const char* inner, int32_t n)
                 ++m_rhythmCount;
             }
         } else if (sub->mode == SubPattern::kModeR || sub->mode == SubPattern::kModeSequence) {
-            SubPatternNode* node = new SubPatternNode();
+            SubPatternNode* node = m_store.Make();
             node->first.Parse(p, length);
             if (node->first.number < 0) {
                 node->first.number = Magnitude(node->first.number);
                 node->sounding = false;
             }
-            sub->nodes.Insert(node);
+            sub->nodes.Append(node);
         } else if (!openPair) {
-            openPair = new SubPatternNode();
+            openPair = m_store.Make();
             openPair->first.Parse(p, length);
-            sub->nodes.Insert(openPair);
+            sub->nodes.Append(openPair);
         } else {
             openPair->second.Parse(p, length);
             if (openPair->second.number <= 0)
@@ -360,15 +557,12 @@ void NPattern::ReplaceNode(SubPatternNode* node, int pitch, int64_t duration, bo
         duration = -INT32_MAX;
     int64_t start = 0;
     bool found = false;
-    {
-        TKxElementListIterator<SubPatternNode> it(m_current->nodes);
-        while (SubPatternNode* n = it.Next()) {
-            if (n == node) {
-                found = true;
-                break;
-            }
-            start += n->first.number;
+    for (SubPatternNode* n = m_current->nodes.First(); n; n = m_current->nodes.After(n)) {
+        if (n == node) {
+            found = true;
+            break;
         }
+        start += n->first.number;
     }
     if (!found)
         return;
@@ -377,37 +571,23 @@ void NPattern::ReplaceNode(SubPatternNode* node, int pitch, int64_t duration, bo
     const int64_t newDuration = duration;
     int64_t setDuration = newDuration;
     if (newDuration < oldDuration) {
-        SubPatternNode* copy = new SubPatternNode(*node);
+        SubPatternNode* copy = m_store.Make(*node);
         setDuration = newDuration < 0 ? -newDuration : newDuration;
         copy->first.number = Saturate(oldDuration - newDuration);
-        m_current->nodes.Insert(copy, node);
+        m_current->nodes.InsertAfter(copy, node);
     } else if (newDuration > oldDuration) {
         int64_t excess = newDuration - oldDuration;
-        // Walk the nodes after this one; removal restarts the walk from the node.
-        for (;;) {
-            SubPatternNode* after = nullptr;
-            {
-                TKxElementListIterator<SubPatternNode> it(m_current->nodes);
-                while (SubPatternNode* n = it.Next())
-                    if (n == node) {
-                        after = it.Next();
-                        break;
-                    }
-            }
-            if (!after)
-                break;
+        // The nodes after this one give up their durations in turn.
+        while (SubPatternNode* after = m_current->nodes.After(node)) {
             const int64_t d = after->first.number;
-            if (d == excess) {
-                m_current->nodes.Remove(after);
-                delete after;
-                break;
-            }
             if (d > excess) {
                 after->first.number = Saturate(d - excess);
                 break;
             }
-            m_current->nodes.Remove(after);
-            delete after;
+            m_current->nodes.Unlink(after);
+            m_store.Give(after);
+            if (d == excess)
+                break;
             excess -= d;
         }
     }
@@ -455,7 +635,7 @@ bool NPattern::GetSequenceSubPatternText(int index, KxString& text)
 NPattern* ZnVoicePatternCreate(const char* text)
 {
     NPattern* pattern = new NPattern();
-    pattern->Parse(text);
+    pattern->Parse(text, false);
     return pattern;
 }
 

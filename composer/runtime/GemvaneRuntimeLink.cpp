@@ -7,19 +7,19 @@
 #include "composer/runtime/ZnRuntimeClass.h"
 #include "composer/runtime/ZnSetters.h"
 
-void GemvaneRuntimeApplyValue(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* value)
+ZnPreparedValue* GemvaneRuntimePrepareValue(const Gemvane_File_ParameterInstance* value, const char* text)
 {
-    // An edit while playing: the render composes under the document's lock,
-    // and the runtime's setters draw from the engine's shared generator.
-    Gemvane_File* document = value && value->GetParameter() && value->GetParameter()->GetInstance()
-                                 ? value->GetParameter()->GetInstance()->GetDocument()
-                                 : nullptr;
-    if (document)
-        document->Lock();
-    ZnApplyParameterValue(object, value);
-    if (document)
-        document->Unlock();
+    const ZnParameterRow* row = value ? value->GetRow() : nullptr;
+    return row && ZnFindSetter(row->id) ? ZnPrepareValue(row->id, text) : nullptr;
 }
+
+void GemvaneRuntimeApplyValue(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* value,
+                              ZnPreparedValue* prepared)
+{
+    ZnApplyPreparedValue(object, value, prepared);
+}
+
+void GemvaneRuntimeReleasePrepared(ZnPreparedValue* prepared) { delete prepared; }
 
 void GemvaneRuntimeCreateObject(PlayingFile* playing, Gemvane_File_ObjectInstance* instance)
 {

@@ -1,12 +1,15 @@
 #include "composer/runtime/Piece.h"
 
 #include <cmath>
+#include <vector>
 
+#include "base/KxRandom.h"
 #include "composer/core/ZnRandom.h"
 #include "composer/document/Gemvane_File.h"
 #include "composer/document/ZnValueText.h"
 #include "composer/runtime/BaseRule.h"
 #include "composer/runtime/Composer.h"
+#include "composer/runtime/ZnSetters.h"
 
 namespace {
 
@@ -22,7 +25,13 @@ const char* Text(Gemvane_File_ParameterInstance* value)
     return text ? text : "";
 }
 
-int Number(Gemvane_File_ParameterInstance* value) { return ZnReadInt(Text(value)); }
+// Read before the lock when the value is an edit (prepared), else from the text.
+int Number(Gemvane_File_ParameterInstance* value)
+{
+    if (const ZnPreparedValue* prepared = ZnPreparedFor(value))
+        return prepared->number;
+    return ZnReadInt(Text(value));
+}
 
 char PieceFirstLetter(Gemvane_File_ParameterInstance* value) { return Text(value)[0]; }
 
@@ -79,8 +88,12 @@ void ZnSetPieceTempoRange(ZnRuntimeClass* object, Gemvane_File_ParameterInstance
 
 void ZnSetPieceMeter(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* value)
 {
-    if (Piece* piece = AsPiece(object))
-        ZnParseMeter(Text(value), piece->m_meter);
+    if (Piece* piece = AsPiece(object)) {
+        if (const ZnPreparedValue* prepared = ZnPreparedFor(value))
+            piece->m_meter = prepared->meter;
+        else
+            ZnParseMeter(Text(value), piece->m_meter);
+    }
 }
 
 void ZnSetPieceLength(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* value)
@@ -117,8 +130,17 @@ void ZnSetPieceLengthUnits(ZnRuntimeClass* object, Gemvane_File_ParameterInstanc
 
 void ZnSetPieceRoots(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* value)
 {
-    if (Piece* piece = AsPiece(object))
-        piece->m_root = ZnRootNoteValue(ZnRandomWord(Text(value)));
+    Piece* piece = AsPiece(object);
+    if (!piece)
+        return;
+    if (const ZnPreparedValue* prepared = ZnPreparedFor(value)) {
+        // The same draw as ZnRandomWord's, from the words read before the lock.
+        const std::vector<uint8_t>& roots = prepared->roots;
+        piece->m_root = roots.empty() ? ZnRootNoteValue("C")
+                                      : roots[ZnEngineRandom().NextBelow(static_cast<uint32_t>(roots.size()))];
+        return;
+    }
+    piece->m_root = ZnRootNoteValue(ZnRandomWord(Text(value)));
 }
 
 void ZnSetPieceNextNoteRules(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* value)

@@ -227,6 +227,9 @@ public:
     // Patterns (owned; freed by ReleaseOwnedParts)
     NPattern* m_pattern = nullptr;
     NPattern* m_pendingPattern = nullptr;
+    // The pattern the last take-up replaced: freed by the next edit after the lock,
+    // not on the audio thread where the voice takes the new one up.
+    NPattern* m_retiredPattern = nullptr;
     int32_t m_patternsUsePercent = 0;
     int32_t m_mutationFactor = 0;
     int32_t m_mutateBars = 0;

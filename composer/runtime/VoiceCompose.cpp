@@ -239,7 +239,10 @@ VoiceComposedNote* Voice::compose(int64_t from, int64_t to, KxMidiEventList* eve
             {
                 if (m_pendingPattern != nullptr)
                 {
-                    ZnVoicePatternDelete(m_pattern);
+                    // Put aside for the next edit to free (a pattern set when the voice
+                    // was built replaces none).
+                    ZnVoicePatternDelete(m_retiredPattern);
+                    m_retiredPattern = m_pattern;
                     m_pattern = m_pendingPattern;
                     m_pendingPattern = nullptr;
                     ZnVoicePatternSelectNext(m_pattern);

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "base/KxElementList.h"
 #include "base/KxMidiEventList.h"
@@ -34,7 +35,13 @@ Voice* AsVoice(ZnRuntimeClass* object)
     return (object != nullptr && object->GetRuntimeKind() == 2) ? static_cast<Voice*>(object) : nullptr;
 }
 
-int ReadNumber(Gemvane_File_ParameterInstance* value) { return ZnReadInt(ZnVoiceValueText(value)); }
+// Read before the lock when the value is an edit (prepared), else from the text.
+int ReadNumber(Gemvane_File_ParameterInstance* value)
+{
+    if (const ZnPreparedValue* prepared = ZnPreparedFor(value))
+        return prepared->number;
+    return ZnReadInt(ZnVoiceValueText(value));
+}
 
 bool ReadYes(Gemvane_File_ParameterInstance* value)
 {
@@ -328,6 +335,8 @@ void SetMeter(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* value)
         const char* text = ZnVoiceValueText(value);
         if (text[0] == '?')
             v->m_meter.Clear();
+        else if (const ZnPreparedValue* prepared = ZnPreparedFor(value))
+            v->m_meter = prepared->meter;
         else
             ZnParseMeter(text, v->m_meter);
     }
@@ -392,7 +401,11 @@ void SetFollowNamedVoice(ZnRuntimeClass* object, Gemvane_File_ParameterInstance*
     if (v->m_leader != nullptr)
         v->m_leader->m_followers.Remove(v);
     v->m_leader = nullptr;
-    v->m_pendingLeaderName = ZnVoiceValueText(value);
+    // An edit's name was copied before the lock; the old one goes back with it.
+    if (ZnPreparedValue* prepared = ZnPreparedFor(value))
+        v->m_pendingLeaderName.swap(prepared->name);
+    else
+        v->m_pendingLeaderName = ZnVoiceValueText(value);
     if (v->GetComposer() != nullptr && v->GetComposer()->IsBuilt())
         v->ResolveLeader();
 }
@@ -403,7 +416,10 @@ void SetRepeatSpecificVoice(ZnRuntimeClass* object, Gemvane_File_ParameterInstan
     if (v == nullptr)
         return;
     v->m_repeatVoice = nullptr;
-    v->m_pendingRepeatName = ZnVoiceValueText(value);
+    if (ZnPreparedValue* prepared = ZnPreparedFor(value))
+        v->m_pendingRepeatName.swap(prepared->name);
+    else
+        v->m_pendingRepeatName = ZnVoiceValueText(value);
     if (v->GetComposer() != nullptr && v->GetComposer()->IsBuilt())
         v->ResolveRepeatVoice();
 }
@@ -413,7 +429,17 @@ void SetPatterns(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* value)
     Voice* v = AsVoice(object);
     if (v == nullptr)
         return;
+    if (ZnPreparedValue* prepared = ZnPreparedFor(value))
+    {
+        // An edit: parsed before the lock. The pattern it replaces, and the one the
+        // voice put aside when it took up the last, are freed after the lock.
+        std::swap(v->m_pendingPattern, prepared->pattern);
+        std::swap(v->m_retiredPattern, prepared->replaced);
+        return;
+    }
     ZnVoicePatternDelete(v->m_pendingPattern);
+    ZnVoicePatternDelete(v->m_retiredPattern);
+    v->m_retiredPattern = nullptr;
     v->m_pendingPattern = ZnVoicePatternCreate(ZnVoiceValueText(value));
 }
 
@@ -543,7 +569,17 @@ void SetPatch(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* value)
         return;
     int32_t program = 0, bank = 0, bank2 = 0;
     bool hasBank = false, hasBank2 = false, drum = false;
-    ParseNoteSpec(ZnVoiceValueText(value), &program, &bank, &hasBank, &bank2, &hasBank2, &drum);
+    if (const ZnPreparedValue* prepared = ZnPreparedFor(value))
+    {
+        program = prepared->program;
+        bank = prepared->bank;
+        hasBank = prepared->hasBank;
+        bank2 = prepared->bank2;
+        hasBank2 = prepared->hasBank2;
+        drum = prepared->drum;
+    }
+    else
+        ParseNoteSpec(ZnVoiceValueText(value), &program, &bank, &hasBank, &bank2, &hasBank2, &drum);
     v->m_program = program;
     v->m_bank = bank;
     v->m_hasBank = hasBank;
@@ -607,7 +643,7 @@ template <int Index>
 void SetUserCommand(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* value)
 {
     const char* text = ZnVoiceValueText(value);
-    SetUserField(object, Index, kZnMicroCommand, text[0] == '?' ? 11 : (ZnReadInt(text) & 0x7F));
+    SetUserField(object, Index, kZnMicroCommand, text[0] == '?' ? 11 : (ReadNumber(value) & 0x7F));
 }
 
 template <int Index>
@@ -792,11 +828,11 @@ void Voice::ResolveLeader()
     if (m_leader != nullptr)
         m_leader->m_followers.Remove(this);
     m_leader = nullptr;
-    const std::string name = m_pendingLeaderName;
+    // Read in place and cleared, keeping its memory: this may run under the lock.
+    Voice* leader = m_composer != nullptr && m_pendingLeaderName != "?"
+                        ? m_composer->FindVoiceByName(m_pendingLeaderName.c_str())
+                        : nullptr;
     m_pendingLeaderName.clear();
-    if (m_composer == nullptr || name == "?")
-        return;
-    Voice* leader = m_composer->FindVoiceByName(name.c_str());
     if (leader == nullptr || leader == this)
         return;
     const int limit = m_composer->GetVoices().Count() + 1;
@@ -809,11 +845,10 @@ void Voice::ResolveLeader()
 void Voice::ResolveRepeatVoice()
 {
     m_repeatVoice = nullptr;
-    const std::string name = m_pendingRepeatName;
+    Voice* source = m_composer != nullptr && m_pendingRepeatName != "?"
+                        ? m_composer->FindVoiceByName(m_pendingRepeatName.c_str())
+                        : nullptr;
     m_pendingRepeatName.clear();
-    if (m_composer == nullptr || name == "?")
-        return;
-    Voice* source = m_composer->FindVoiceByName(name.c_str());
     if (source == nullptr || source == this)
         return;
     const int limit = m_composer->GetVoices().Count() + 1;
@@ -828,6 +863,8 @@ void Voice::ReleaseOwnedParts()
     m_pattern = nullptr;
     ZnVoicePatternDelete(m_pendingPattern);
     m_pendingPattern = nullptr;
+    ZnVoicePatternDelete(m_retiredPattern);
+    m_retiredPattern = nullptr;
     for (MicroController*& controller : m_userControllers)
     {
         ZnVoiceMicroControllerDelete(controller);

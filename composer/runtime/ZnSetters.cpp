@@ -1,10 +1,21 @@
 #include "composer/runtime/ZnSetters.h"
 
 #include "composer/document/Gemvane_File.h"
+#include "composer/document/GemvaneParameterTable.h"
 #include "composer/document/GemvaneRuntimeLink.h"
+#include "composer/document/ZnValueText.h"
+#include "composer/patterns/VoiceHooks.h"
 #include "composer/runtime/BaseRule.h"
 #include "composer/runtime/Piece.h"
 #include "composer/runtime/VoiceSetters.h"
+
+namespace {
+
+// The value ZnApplyPreparedValue is applying on this thread, and its prepared form.
+thread_local const Gemvane_File_ParameterInstance* t_appliedValue = nullptr;
+thread_local ZnPreparedValue* t_applied = nullptr;
+
+} // namespace
 
 ZnParameterSetter ZnFindSetter(int32_t parameterId)
 {
@@ -42,4 +53,48 @@ void ZnApplyParameterValue(ZnRuntimeClass* object, Gemvane_File_ParameterInstanc
         return;
     if (ZnParameterSetter setter = ZnFindSetter(value->GetParameter()->GetId()))
         setter(object, value);
+}
+
+ZnPreparedValue::~ZnPreparedValue()
+{
+    ZnVoicePatternDelete(pattern);
+    ZnVoicePatternDelete(replaced);
+}
+
+ZnPreparedValue* ZnPrepareValue(int32_t parameterId, const char* text)
+{
+    if (!text)
+        text = "";
+    auto* prepared = new ZnPreparedValue();
+    prepared->number = ZnReadInt(text);
+    switch (parameterId) {
+    case 14: // "Meter" of the piece and of a voice
+    case 97: ZnParseMeter(text, prepared->meter); break;
+    case 48: // "Patch"
+        ParseNoteSpec(text, &prepared->program, &prepared->bank, &prepared->hasBank, &prepared->bank2,
+                      &prepared->hasBank2, &prepared->drum);
+        break;
+    case 41: // "Follow Named Voice", "Repeat Specific Voice"
+    case 138: prepared->name = text; break;
+    case 51: prepared->pattern = ZnVoicePatternCreate(text); break; // "Patterns"
+    case 19: ZnRootsOfWords(text, prepared->roots); break;         // "Piece Roots"
+    default: break;
+    }
+    return prepared;
+}
+
+void ZnApplyPreparedValue(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* value, ZnPreparedValue* prepared)
+{
+    const Gemvane_File_ParameterInstance* outerValue = t_appliedValue;
+    ZnPreparedValue* outer = t_applied;
+    t_appliedValue = prepared ? value : nullptr;
+    t_applied = prepared;
+    ZnApplyParameterValue(object, value);
+    t_appliedValue = outerValue;
+    t_applied = outer;
+}
+
+ZnPreparedValue* ZnPreparedFor(const Gemvane_File_ParameterInstance* value)
+{
+    return value && value == t_appliedValue ? t_applied : nullptr;
 }

@@ -49,6 +49,11 @@ void FxPGemvane::SoundLock::Unlock()
         m_context->Unlock();
 }
 
+bool FxPGemvane::SoundLock::OthersWaiting() const
+{
+    return m_context && m_context->OthersWaitForLock();
+}
+
 FxPGemvane::FxPGemvane(KxContext* application)
     : m_application(application),
       m_sound(application ? application->GetSoundContext() : nullptr),

@@ -125,6 +125,7 @@ private:
         explicit SoundLock(VosContext* context) : m_context(context) {}
         void Lock() override;
         void Unlock() override;
+        bool OthersWaiting() const override;
 
     private:
         VosContext* m_context;

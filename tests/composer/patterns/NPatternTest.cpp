@@ -11,8 +11,7 @@ namespace {
 std::vector<int> Durations(SubPattern* sub)
 {
     std::vector<int> out;
-    TKxElementListIterator<SubPatternNode> it(sub->nodes);
-    while (SubPatternNode* n = it.Next())
+    for (SubPatternNode* n = sub->nodes.First(); n; n = sub->nodes.After(n))
         out.push_back(n->first.number);
     return out;
 }
@@ -124,7 +123,7 @@ TEST(NPatternParse, NodesOfTheModes)
     EXPECT_EQ(b->kind, SubPattern::kRhythm);
     EXPECT_EQ(b->weight, 100);
     ASSERT_EQ(b->nodes.Count(), 1);
-    SubPatternNode* n = KxElementListGetAt(b->nodes, 0);
+    SubPatternNode* n = b->nodes.At(0);
     EXPECT_EQ(n->first.number, 240);
     EXPECT_EQ(n->second.number, 0);
     EXPECT_FALSE(n->IsSounding());
@@ -133,19 +132,19 @@ TEST(NPatternParse, NodesOfTheModes)
     ASSERT_TRUE(p.Parse("<100 R -120 60>"));
     SubPattern* r = p.GetRhythmSubPattern(0);
     EXPECT_EQ(Durations(r), (std::vector<int>{120, 60}));
-    EXPECT_FALSE(KxElementListGetAt(r->nodes, 0)->IsSounding());
-    EXPECT_TRUE(KxElementListGetAt(r->nodes, 1)->IsSounding());
+    EXPECT_FALSE(r->nodes.At(0)->IsSounding());
+    EXPECT_TRUE(r->nodes.At(1)->IsSounding());
 
     // Mode B: the pair -120, 3 sounds with its duration as written.
     ASSERT_TRUE(p.Parse("<100 B -120 3 60>"));
     SubPattern* b2 = p.GetRhythmSubPattern(0);
     ASSERT_EQ(b2->nodes.Count(), 2);
-    SubPatternNode* pair = KxElementListGetAt(b2->nodes, 0);
+    SubPatternNode* pair = b2->nodes.At(0);
     EXPECT_TRUE(pair->IsSounding());
     EXPECT_EQ(pair->first.number, -120);
     EXPECT_EQ(pair->second.number, 3);
     // A last token without partner: second value all 0, still sounding.
-    SubPatternNode* lone = KxElementListGetAt(b2->nodes, 1);
+    SubPatternNode* lone = b2->nodes.At(1);
     EXPECT_TRUE(lone->IsSounding());
     EXPECT_EQ(lone->second.number, 0);
     EXPECT_EQ(lone->second.amount, 0);
@@ -155,15 +154,15 @@ TEST(NPatternParse, NodesOfTheModes)
     SubPattern* f = p.GetRhythmSubPattern(0);
     EXPECT_EQ(f->mode, SubPattern::kModeF);
     EXPECT_EQ(f->baseNote, 48);
-    EXPECT_TRUE(KxElementListGetAt(f->nodes, 0)->IsSounding());
-    EXPECT_FALSE(KxElementListGetAt(f->nodes, 1)->IsSounding());
+    EXPECT_TRUE(f->nodes.At(0)->IsSounding());
+    EXPECT_FALSE(f->nodes.At(1)->IsSounding());
 
     // Sequence: head weight after the S; the node's first value names the sub-pattern.
     ASSERT_TRUE(p.Parse("<S7 R 1-2.3-4><100 R 60>"));
     SubPattern* s = p.GetSequenceSubPattern(0);
     EXPECT_EQ(s->weight, 7);
     EXPECT_EQ(s->mode, SubPattern::kModeSequence);
-    SubPatternNode* sn = KxElementListGetAt(s->nodes, 0);
+    SubPatternNode* sn = s->nodes.At(0);
     EXPECT_EQ(sn->first.number, 1);
     EXPECT_EQ(sn->first.numberRange, 2);
     EXPECT_EQ(sn->first.amount, 3);
@@ -541,8 +540,7 @@ TEST_F(FixedPatternVoiceTest, MutationWritesBackIntoThePlayingPattern)
     // what the rules chose (a rest writes degree 0).
     EXPECT_EQ(Durations(sub), (std::vector<int>{60, 60, 60, 60}));
     std::vector<int> degrees;
-    TKxElementListIterator<SubPatternNode> it(sub->nodes);
-    while (SubPatternNode* n = it.Next())
+    for (SubPatternNode* n = sub->nodes.First(); n; n = sub->nodes.After(n))
         degrees.push_back(n->IsSounding() ? n->second.number : 0);
     EXPECT_NE(degrees, (std::vector<int>{1, 2, 3, 4})) << "no mutation reached the pattern";
     // The document's text is the one the user wrote.

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "base/KxBase64.h"
@@ -318,30 +319,33 @@ TEST(FileAdaptor, AForwardObserverTakesTheEnginesMidiInstead)
     for (const Message& m : devices.Sent()) EXPECT_EQ(0xB0, m[0] & 0xF0) << "only the panics reached the device";
 }
 
+// The times (ms) of the engine's note-ons, as the render hands them on.
+struct OnsetObserver : IMomMidiEventObserver
+{
+    void OnMidiEvents(const VosMomEvent* events) override
+    {
+        for (const VosMomEvent* e = events; e; e = e->next)
+            if ((e->Bytes()[0] & 0xF0) == 0x90 && e->Bytes()[2] > 0)
+            {
+                const std::lock_guard<std::mutex> hold(mutex);
+                onsets.push_back(e->time);
+            }
+    }
+    std::vector<int32_t> Onsets()
+    {
+        const std::lock_guard<std::mutex> hold(mutex);
+        return onsets;
+    }
+    std::mutex mutex;
+    std::vector<int32_t> onsets;
+};
+
 // The tempo edited in the document while it plays, as the editor's tables set
 // it: the kicks go on from the beat reached at the new tempo, neither a burst
 // of the beats the new tempo would have given so far nor a wait for them.
 TEST(FileAdaptor, ATempoEditedWhilePlayingGoesOnFromWhereThePieceIs)
 {
-    struct Observer : IMomMidiEventObserver
-    {
-        void OnMidiEvents(const VosMomEvent* events) override
-        {
-            for (const VosMomEvent* e = events; e; e = e->next)
-                if ((e->Bytes()[0] & 0xF0) == 0x90 && e->Bytes()[2] > 0)
-                {
-                    const std::lock_guard<std::mutex> hold(mutex);
-                    onsets.push_back(e->time);
-                }
-        }
-        std::vector<int32_t> Onsets()
-        {
-            const std::lock_guard<std::mutex> hold(mutex);
-            return onsets;
-        }
-        std::mutex mutex;
-        std::vector<int32_t> onsets;
-    };
+    using Observer = OnsetObserver;
     const struct
     {
         const char* tempo;
@@ -376,6 +380,66 @@ TEST(FileAdaptor, ATempoEditedWhilePlayingGoesOnFromWhereThePieceIs)
         // The last ones a beat of the new tempo apart.
         EXPECT_NEAR(c.beatMs, onsets.back() - onsets[onsets.size() - 2], 2.0);
     }
+}
+
+// The editor's thread edits a playing document while the device's thread renders
+// it, as fast as each can: long patterns and short ones, rule weights and envelope
+// points, roots, tempo and links (under ThreadSanitizer: nothing the render reads is
+// changed outside the lock). The render goes on throughout, and the pattern set last
+// is the one heard.
+TEST(FileAdaptor, EditsWhilePlayingGoOnAlongsideTheRenderAndTheLastPatternSounds)
+{
+    OnsetObserver observer;
+    FakeMidiDevices devices({"Out"}, {});
+    AdaptorWorld world;
+    Gemvane_FileAdaptor* adaptor = world.Load(KickDocument(120));
+    ASSERT_NE(nullptr, adaptor);
+    ASSERT_TRUE(adaptor->Play("Out", &observer, "None", nullptr, false, false, false));
+    ASSERT_TRUE(AdaptorWorld::RenderFor(adaptor, 1.0));
+    Gemvane_File* document = adaptor->GetDocument();
+    Gemvane_File_ObjectInstance* kick = document->GetObjectOfType(7)->GetInstance(1);
+    Gemvane_File_ObjectInstance* piece = document->GetObjectOfType(6)->GetInstance(1);
+    Gemvane_File_ParameterInstance* patterns = kick->GetParameterInstanceByName("Patterns");
+    std::string longPattern = "<100 B";
+    for (int i = 0; i < 6000; ++i) longPattern += i % 2 ? " 15 3" : " 15 1";
+    longPattern += ">";
+    const struct
+    {
+        Gemvane_File_ObjectInstance* instance;
+        const char* name;
+        const char* texts[2];
+    } small[] = {{kick, "Pitch Range", {"12", "24"}},
+                 {kick, "Reverb (91)", {"40", "-1"}},
+                 {kick, "Meter", {"3:4", "?"}},
+                 {kick, "Follow Named Voice", {"Kick", "?"}},
+                 {piece, "Piece Roots", {"C E G", "D"}},
+                 {piece, "Tempo", {"120", "120"}},
+                 {document->GetObjectOfType(3)->GetInstance(1), "Value", {".127 0 0 .1 0 0 0 .127 0 0 0 0", ".1 .1"}}};
+    Gemvane_File_ParameterInstance* scale = document->GetObjectOfType(5)->GetInstance(1)->GetParameterInstanceByName("Value");
+    Gemvane_File_ParameterInstance* velocity = kick->GetParameterInstanceByName("Velocity");
+    ASSERT_TRUE(patterns && scale && velocity);
+    for (const auto& e : small) ASSERT_NE(nullptr, e.instance->GetParameterInstanceByName(e.name)) << e.name;
+    const int64_t blocksBefore = adaptor->GetPlayer()->GetFilledBlocks();
+    for (int round = 0; round < 60; ++round)
+    {
+        ASSERT_TRUE(document->SetParameterValueWithUndo(patterns, round % 2 ? longPattern.c_str() : "<100 B 60 1>", 0));
+        for (const auto& e : small)
+            document->SetParameterValueWithUndo(e.instance->GetParameterInstanceByName(e.name), e.texts[round % 2], 0);
+        document->SetRuleElementWithUndo(scale, round % 12, 0.5);
+        document->SetEnvelopePointWithUndo(velocity, round % 101, 90.0);
+        document->GetUndoManager().Clear();
+        adaptor->Poll();
+    }
+    EXPECT_GT(adaptor->GetPlayer()->GetFilledBlocks(), blocksBefore) << "the render went on";
+    // Half notes: a kick every two beats, 1000 ms at 120 bpm.
+    ASSERT_TRUE(document->SetParameterValueWithUndo(patterns, "<100 B 120 1 120 1>", 0));
+    const size_t before = observer.Onsets().size();
+    ASSERT_TRUE(AdaptorWorld::RenderFor(adaptor, 8.0));
+    adaptor->Stop();
+    const std::vector<int32_t> onsets = observer.Onsets();
+    ASSERT_GE(onsets.size(), before + 5);
+    for (size_t i = onsets.size() - 3; i < onsets.size(); ++i)
+        EXPECT_NEAR(1000.0, onsets[i] - onsets[i - 1], 2.0) << "onset " << i << " at " << onsets[i] << " ms";
 }
 
 TEST(FileAdaptor, AListeningPlayingDocumentTakesItsNotesAndTheRestPassThrough)

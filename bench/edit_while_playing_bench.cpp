@@ -1,0 +1,378 @@
+// Edits while a document plays. The README's example document (its first
+// voice made a Fixed Pattern voice, so an edited pattern is taken up at the
+// next bar) plays through the engine into a device of 48 kHz and 512-frame
+// blocks whose render is called here, paced by the clock as an audio thread
+// is (a block every 10.67 ms), while another thread edits it through the
+// document's undoable setter:
+//   none               no edits (the control)
+//   long pattern 0.5/s a 40,000-note pattern (200 KB) every 2 s
+//   long pattern 10/s  the same ten times a second
+//   small 1000/s       small values (numbers, an envelope, rule weights, the
+//                      roots) a thousand times a second
+//   small tight loop   the same as fast as the editing thread can
+// Each case runs twice: the render on a real-time thread, as the device's when
+// the system allows it, and at normal priority, as without that privilege (then
+// a thread holding the lock is not lifted to the render's priority). Each prints
+// the longest wait of a block on the sound lock (the render takes it at its
+// start), how many waited over 1 ms and how many of those only because the
+// system gave the render's processor away meanwhile (a loaded machine: the
+// render neither slept nor spun in the lock), the longest block and how many
+// blocks took longer than their period; with the edits none should wait over
+// 1 ms, and none should be over its period unless the control run has such a
+// block too.
+//
+// Also the cost of one edit of a long pattern on a playing document (6,000
+// and 40,000 notes) against parsing its text alone.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/KxContext.h"
+#include "base/KxUndoManager.h"
+#include "composer/document/Gemvane_File.h"
+#include "composer/document/GemvaneParameterTable.h"
+#include "composer/patterns/NPattern.h"
+#include "platform/KxThreadPriority.h"
+#include "resources/GemvaneMountArchives.h"
+#include "sound/KxAudioDeviceSetUp.h"
+#include "sound/KxDeviceAudio.h"
+#include "sound/VosContext.h"
+#include "sound/nodes/FxPGemvane.h"
+#include "sound/streams/VosAppLibGenericStreamAom.h"
+#include "sound/streams/VosGemvaneDocumentPlayer.h"
+#include "synth/VosSynthSetUp.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int32_t kRate = 48000;
+constexpr int32_t kFrames = 512;
+constexpr double kPeriodMs = kFrames * 1000.0 / kRate;
+
+const std::string kExample = std::string(GEMVANE_BENCH_SOURCE_DIR) +
+                             "/resources/archives/gemvane_seed/quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane";
+
+double SecondsPerCase()
+{
+    const char* text = std::getenv("GEMVANE_BENCH_EDIT_SECONDS");
+    const double seconds = text ? std::atof(text) : 10.0;
+    return seconds > 0 ? seconds : 10.0;
+}
+
+// A pattern of `notes` notes in one group, 5 bytes a note; `variant` changes
+// its last pitch, so that two variants are two different values.
+std::string LongPattern(int notes, int variant)
+{
+    std::string text = "<100 B";
+    text.reserve(static_cast<size_t>(notes) * 5 + 16);
+    for (int i = 0; i < notes; ++i)
+        text += i + 1 < notes ? (i % 2 ? " 60 3" : " 60 1") : (variant ? " 60 5" : " 60 2");
+    text += ">";
+    return text;
+}
+
+// A device whose blocks are rendered by the caller.
+class PacedDevice : public KxDeviceAudio
+{
+public:
+    bool StartOutput() override
+    {
+        if (m_started++ == 0 && m_outputOpened)
+        {
+            KxDeviceAudioFormat format{24, kRate, 2, kFrames, kFrames * 2, kFrames * 2 * 4};
+            m_outputOpened(m_outputContext, &format);
+        }
+        return true;
+    }
+    void StopOutput() override
+    {
+        if (m_started > 0)
+            --m_started;
+    }
+    bool StartInput() override { return false; }
+    void StopInput() override {}
+    int32_t GetOutputRate() const override { return kRate; }
+    int32_t GetOutputChannels() const override { return 2; }
+    bool HasInput() const override { return false; }
+
+    void Render(int32_t* block)
+    {
+        if (m_render && m_started > 0)
+            m_render(m_outputContext, block, &m_outputStatus);
+    }
+
+private:
+    int m_started = 0;
+};
+
+PacedDevice* g_device = nullptr;
+KxDeviceAudio* MakePacedDevice(KxContext*, int32_t, int32_t, int32_t, int32_t)
+{
+    g_device = new PacedDevice();
+    return g_device;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct Edit
+{
+    Gemvane_File_ParameterInstance* value;
+    std::string texts[2];
+};
+
+enum Case
+{
+    kNone,
+    kLongEveryTwoSeconds,
+    kLongTenASecond,
+    kSmallThousandASecond,
+    kSmallTightLoop,
+};
+
+const char* const kCaseNames[] = {"none", "long pattern 0.5/s", "long pattern 10/s", "small 1000/s",
+                                  "small tight loop"};
+
+struct Result
+{
+    std::vector<double> waitMs;
+    std::vector<bool> blocked;   // the render slept in the lock
+    std::vector<bool> preempted; // the system gave the render's processor away meanwhile
+    std::vector<double> blockMs;
+    long edits = 0;
+    std::vector<double> editMs; // the first 100,000
+    double editMsWorst = 0.0;
+    bool realtime = false;
+};
+
+Result PlayWhileEditing(Case which, double seconds, bool realtime)
+{
+    VosSynthSetUp();
+    VosSetAudioDeviceFactory(&MakePacedDevice);
+    KxContext app("Gemvane", false);
+    mountBuiltInArchives(&app);
+    auto* sound = new VosContext();
+    sound->SetSampleRate(kRate);
+    sound->SetBlockFrames(kFrames);
+    sound->Init(&app);
+    sound->GetAudioDevice();
+
+    const std::string bytes = ReadText(kExample);
+    VosAppLibGenericStreamAom* player =
+        VosLoadGemvaneDocument(sound, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+    Result result;
+    auto* node = player ? static_cast<FxPGemvane*>(player->GetComposerNode()) : nullptr;
+    Gemvane_File* document = node ? node->GetDocument() : nullptr;
+    if (!document)
+    {
+        std::fprintf(stderr, "%s: does not load\n", kExample.c_str());
+        std::exit(1);
+    }
+    Gemvane_File_ObjectInstance* voice = document->GetObjectOfType(kZnObjectVoice)->GetInstance(1);
+    Gemvane_File_ObjectInstance* piece = document->GetObjectOfType(kZnObjectPiece)->GetInstance(1);
+    Gemvane_File_ObjectInstance* harmony = document->GetObjectOfType(kZnObjectHarmonyRule)->GetInstance(1);
+    voice->GetParameterInstanceByName("Voice Type")->SetValue("Fixed Pattern");
+    voice->GetParameterInstanceByName("Patterns")->SetValue("<100 B 60 1 60 3 60 5 60 3>");
+
+    std::vector<Edit> edits;
+    if (which == kLongEveryTwoSeconds || which == kLongTenASecond)
+        edits.push_back({voice->GetParameterInstanceByName("Patterns"), {LongPattern(40000, 0), LongPattern(40000, 1)}});
+    else if (which != kNone)
+    {
+        char buffer[1024];
+        Gemvane_File_ParameterInstance* rule = harmony->GetParameterInstanceById(5);
+        const std::string weights = rule ? rule->GetValueText(buffer, sizeof buffer) : "";
+        Gemvane_File_ParameterInstance* roots = piece->GetParameterInstanceByName("Piece Roots");
+        const std::string rootText = roots ? roots->GetValueText() : "C";
+        edits.push_back({voice->GetParameterInstanceByName("Pitch Range"), {"12", "14"}});
+        edits.push_back({voice->GetParameterInstanceByName("Reverb (91)"), {"40", "41"}});
+        edits.push_back({voice->GetParameterInstanceByName("Volume"), {"0-100%=100", "0-100%=96"}});
+        if (rule)
+            edits.push_back({rule, {weights, weights}});
+        if (roots)
+            edits.push_back({roots, {rootText, rootText}});
+    }
+
+    player->PlayFromStart(0);
+    std::vector<int32_t> block(kFrames * 2);
+    // A second of playing before the edits start.
+    const int lead = static_cast<int>(1.0 * kRate / kFrames);
+    const int blocks = lead + static_cast<int>(seconds * kRate / kFrames);
+    result.waitMs.reserve(static_cast<size_t>(blocks));
+    result.blockMs.reserve(static_cast<size_t>(blocks));
+    std::atomic<bool> editing{false}, done{false};
+
+    std::thread editor([&] {
+        while (!editing.load() && !done.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const double interval = which == kLongEveryTwoSeconds ? 2.0
+                                : which == kLongTenASecond    ? 0.1
+                                : which == kSmallThousandASecond ? 0.001
+                                                                 : 0.0;
+        Clock::time_point next = Clock::now();
+        size_t index = 0;
+        while (!done.load() && !edits.empty())
+        {
+            if (interval > 0)
+            {
+                std::this_thread::sleep_until(next);
+                next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
+            }
+            const Edit& e = edits[index % edits.size()];
+            const Clock::time_point t0 = Clock::now();
+            document->SetParameterValueWithUndo(e.value, e.texts[(index / edits.size()) % 2].c_str(), 0);
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            result.editMsWorst = std::max(result.editMsWorst, ms);
+            if (result.editMs.size() < 100000)
+                result.editMs.push_back(ms);
+            ++index;
+            ++result.edits;
+            // The history would hold every edit: a long session clears it now and then.
+            if (index % 4096 == 0 || (interval >= 0.1 && index % 16 == 0))
+                document->GetUndoManager().Clear();
+        }
+    });
+
+    // The audio thread, real-time as the device's is when the system allows it.
+    std::thread render([&] {
+        result.realtime = realtime && KxRequestRealtimeForCurrentThread();
+        const auto period = std::chrono::duration<double>(kFrames / static_cast<double>(kRate));
+        const Clock::time_point start = Clock::now();
+        for (int b = 0; b < blocks; ++b)
+        {
+            if (b == lead)
+                editing = true;
+            const Clock::time_point due = start + std::chrono::duration_cast<Clock::duration>(period * b);
+            std::this_thread::sleep_until(due);
+            rusage before{}, after{};
+            getrusage(RUSAGE_THREAD, &before);
+            const Clock::time_point t0 = Clock::now();
+            sound->Lock();  // the render's own lock, taken again inside (re-entrant)
+            const Clock::time_point t1 = Clock::now();
+            getrusage(RUSAGE_THREAD, &after);
+            g_device->Render(block.data());
+            sound->Unlock();
+            const Clock::time_point t2 = Clock::now();
+            if (b >= lead)
+            {
+                result.waitMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+                result.blocked.push_back(after.ru_nvcsw > before.ru_nvcsw);
+                result.preempted.push_back(after.ru_nivcsw > before.ru_nivcsw);
+                result.blockMs.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
+            }
+        }
+        done = true;
+    });
+    render.join();
+    editor.join();
+    player->Stop();
+    player->Release();
+    delete sound;
+    VosSetAudioDeviceFactory(nullptr);
+    g_device = nullptr;
+    return result;
+}
+
+void Report(benchmark::State& state, Case which, const Result& r)
+{
+    const double wait = r.waitMs.empty() ? 0.0 : *std::max_element(r.waitMs.begin(), r.waitMs.end());
+    const double worst = r.blockMs.empty() ? 0.0 : *std::max_element(r.blockMs.begin(), r.blockMs.end());
+    std::vector<double> sorted = r.blockMs;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
+    long waitsOver1 = 0, preemptedOver1 = 0;
+    for (size_t i = 0; i < r.waitMs.size(); ++i)
+    {
+        if (r.waitMs[i] > 1.0)
+        {
+            ++waitsOver1;
+            if (r.preempted[i] && !r.blocked[i])
+                ++preemptedOver1;
+        }
+    }
+    const long over = static_cast<long>(std::count_if(r.blockMs.begin(), r.blockMs.end(), [](double b) { return b > kPeriodMs; }));
+    state.counters["longest_wait_ms"] = wait;
+    state.counters["preempted_waits_over_1ms"] = static_cast<double>(preemptedOver1);
+    state.counters["waits_over_1ms"] = static_cast<double>(waitsOver1);
+    state.counters["blocks_over_period"] = static_cast<double>(over);
+    state.counters["longest_block_ms"] = worst;
+    state.counters["edits"] = static_cast<double>(r.edits);
+    std::vector<double> edits = r.editMs;
+    std::sort(edits.begin(), edits.end());
+    const double editMedian = edits.empty() ? 0.0 : edits[edits.size() / 2];
+    std::printf("%-20s %zu blocks of %.2f ms: longest wait on the lock %.3f ms (%ld over 1 ms, %ld of them with "
+                "the render preempted, not sleeping in the lock); median block %.3f ms, longest %.3f ms, %ld over "
+                "the period; %ld edits, median %.3f ms, the longest %.2f ms%s\n",
+                kCaseNames[which], r.blockMs.size(), kPeriodMs, wait, waitsOver1, preemptedOver1, median, worst, over,
+                r.edits, editMedian, r.editMsWorst,
+                r.realtime ? " (render real-time)" : " (render at normal priority)");
+}
+
+void RenderWhileEditing(benchmark::State& state)
+{
+    const Case which = static_cast<Case>(state.range(0));
+    const bool realtime = state.range(1) != 0;
+    for (auto _ : state)
+        Report(state, which, PlayWhileEditing(which, SecondsPerCase(), realtime));
+}
+
+// One edit of a long pattern on a playing document (no render running).
+void EditCostPerValue(benchmark::State& state)
+{
+    const int notes = static_cast<int>(state.range(0));
+    KxContext app("Gemvane", false);
+    Gemvane_File document(&app);
+    Gemvane_File_ObjectInstance* voice = document.GetObjectOfType(kZnObjectVoice)->GetInstance(1);
+    voice->GetParameterInstanceByName("Voice Type")->SetValue("Fixed Pattern");
+    Gemvane_File_ParameterInstance* patterns = voice->GetParameterInstanceByName("Patterns");
+    document.StartPlaying(false);
+    const std::string texts[2] = {LongPattern(notes, 0), LongPattern(notes, 1)};
+    size_t index = 0;
+    for (auto _ : state)
+    {
+        document.SetParameterValueWithUndo(patterns, texts[index++ % 2].c_str(), 0);
+        if (index % 16 == 0)
+        {
+            state.PauseTiming();
+            document.GetUndoManager().Clear();
+            state.ResumeTiming();
+        }
+    }
+    document.StopPlaying(nullptr);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(texts[0].size()));
+}
+
+void PatternParseAlone(benchmark::State& state)
+{
+    const std::string text = LongPattern(static_cast<int>(state.range(0)), 0);
+    for (auto _ : state)
+    {
+        NPattern pattern;
+        benchmark::DoNotOptimize(pattern.Parse(text.c_str()));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+}  // namespace
+
+BENCHMARK(EditCostPerValue)->Arg(6000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PatternParseAlone)->Arg(6000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderWhileEditing)
+    ->ArgsProduct({{kNone, kLongEveryTwoSeconds, kLongTenASecond, kSmallThousandASecond, kSmallTightLoop}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
