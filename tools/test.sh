@@ -2,7 +2,7 @@
 # Installs the dependencies, builds everything and runs the whole test suite.
 #   tools/test.sh              release build in build/
 #   tools/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
-#   tools/test.sh --tsan       ThreadSanitizer build in build-tsan/: the sound, synth, editor, mixer, mixer-dialog, plug-in and sharing test
+#   tools/test.sh --tsan       ThreadSanitizer build in build-tsan/: the composer, sound, synth, editor, mixer, mixer-dialog, plug-in and sharing test
 #                              programs (the MIDI path end-to-end tests and the editor's MIDI
 #                              device thread among them; of the window tests only a mixer window
 #                              with visualisers) and the plug-in in our bare host (instances on
@@ -37,9 +37,9 @@ while [ $# -gt 0 ]; do
             compiler=()
             # The test programs of the threaded subsystems; not the checks that
             # drive whole programs and windows (they are not built here).
-            tests=(-L '^(sound|synth|editor|mixer|mixer_dialogs|plugin|sharing)$')
+            tests=(-L '^(composer|sound|synth|editor|mixer|mixer_dialogs|plugin|sharing)$')
             exclude='editor_window_tests_.*|gemvane_app_.*|.*_command_tests|editor_dialog_tests|plugin_vsti_symbols|plugin_host_check|mixer_window_.*'
-            tsan_targets=(gemvane_tests_sound gemvane_tests_synth gemvane_tests_editor gemvane_tests_mixer gemvane_tests_plugin
+            tsan_targets=(gemvane_tests_composer gemvane_tests_sound gemvane_tests_synth gemvane_tests_editor gemvane_tests_mixer gemvane_tests_plugin
                           gemvane_vsti gemvane_plugin_test_host gemvane_tests_sharing gemvane_tests_mixer_dialogs) ;;
     --only) only=$2; shift ;;
     *) echo "usage: $0 [--sanitize | --tsan] [--only install|build|test]" >&2; exit 2 ;;
