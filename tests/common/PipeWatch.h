@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -118,10 +117,9 @@ private:
         while (dirent* task = readdir(tasks))
         {
             if (task->d_name[0] == '.') continue;
-            char path[64];
-            std::snprintf(path, sizeof path, "/proc/self/task/%s/wchan", task->d_name);
+            const std::string path = std::string("/proc/self/task/") + task->d_name + "/wchan";
             char where[64] = {};
-            const int fd = open(path, O_RDONLY | O_CLOEXEC);
+            const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0) continue;
             const ssize_t n = read(fd, where, sizeof where - 1);
             close(fd);
