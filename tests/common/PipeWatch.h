@@ -109,28 +109,73 @@ private:
         kYes,      // one does
         kUnknown,  // the kernel does not say where threads wait: any reader counts
     };
+    // Where the kernel says thread `tid` of this process sleeps ("0" while it runs).
+    static std::string WhereSleeps(const std::string& tid)
+    {
+        const std::string path = "/proc/self/task/" + tid + "/wchan";
+        char where[64] = {};
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return "";
+        const ssize_t n = read(fd, where, sizeof where - 1);
+        close(fd);
+        return n > 0 ? std::string(where, static_cast<size_t>(n)) : "";
+    }
+    // Whether the kernel names a pipe's open as where a reader sleeps: tried
+    // once on a pipe of its own (a kernel may hide where threads sleep).
+    static bool KernelNamesPipeWaits()
+    {
+        static const bool names = [] {
+            char folder[] = "/tmp/pipewatch.XXXXXX";
+            if (!mkdtemp(folder)) return false;
+            const std::string pipe = std::string(folder) + "/probe";
+            bool seen = false;
+            if (Make(pipe))
+            {
+                std::atomic<long> tid{0};
+                std::thread reader([&] {
+                    tid = static_cast<long>(gettid());
+                    const int fd = open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+                    if (fd >= 0) close(fd);
+                });
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (!seen && std::chrono::steady_clock::now() < until)
+                {
+                    seen = tid != 0 && WhereSleeps(std::to_string(tid.load())) == "wait_for_partner";
+                    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                // Let the reader go (its open may not have begun yet: until it has).
+                for (;;)
+                {
+                    const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    if (fd >= 0)
+                    {
+                        close(fd);
+                        break;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                reader.join();
+                unlink(pipe.c_str());
+            }
+            rmdir(folder);
+            return seen;
+        }();
+        return names;
+    }
     static Waiting ThreadWaitingOnAPipe()
     {
+        if (!KernelNamesPipeWaits()) return Waiting::kUnknown;
         DIR* tasks = opendir("/proc/self/task");
         if (!tasks) return Waiting::kUnknown;
-        Waiting answer = Waiting::kUnknown;
+        Waiting answer = Waiting::kNone;
         while (dirent* task = readdir(tasks))
         {
             if (task->d_name[0] == '.') continue;
-            const std::string path = std::string("/proc/self/task/") + task->d_name + "/wchan";
-            char where[64] = {};
-            const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) continue;
-            const ssize_t n = read(fd, where, sizeof where - 1);
-            close(fd);
-            if (n <= 0 || std::strcmp(where, "0") == 0) continue;
-            // The kernel names where each thread sleeps: a reader waiting for a writer.
-            if (std::strcmp(where, "wait_for_partner") == 0)
+            if (WhereSleeps(task->d_name) == "wait_for_partner")
             {
                 answer = Waiting::kYes;
                 break;
             }
-            answer = Waiting::kNone;
         }
         closedir(tasks);
         return answer;
