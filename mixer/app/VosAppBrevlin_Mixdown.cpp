@@ -229,7 +229,10 @@ void VosAppBrevlin::StartMixdownRecording(int32_t mode)
     // 4. The engine captures from the start of playback.
     s.mixdownBars = m.numberbars2;
     m_contentLostWhileRecording.clear();
-    s.mixdown = true;
+    {
+        VosSoundLockScoped lock(s.vos);
+        s.mixdown = true;
+    }
     m_mixdownMode = mode;
     Repaint();
     StartPlayback(0, true);
@@ -242,7 +245,11 @@ void VosAppBrevlin::StopMixdownRecording()
     // 1. The partial chunk comes over; the flag goes. Content that failed
     // to load meanwhile left silence: the recording is not kept.
     EngineCommand(BrevlinSvr::kFlushRecording);
-    s.mixdown = false;
+    {
+        // The render reads the flag, and the MIDI events it guards, under the sound lock.
+        VosSoundLockScoped lock(s.vos);
+        s.mixdown = false;
+    }
     const std::vector<std::string> lost(m_contentLostWhileRecording.begin(), m_contentLostWhileRecording.end());
     m_contentLostWhileRecording.clear();
     Repaint();

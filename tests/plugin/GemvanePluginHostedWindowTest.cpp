@@ -72,6 +72,15 @@ void Pump(int ms = 30)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
 }
 
+// Pumps the message thread until the window's restore has opened all it will,
+// within a bound that holds under the sanitizers on a loaded machine.
+bool WaitWhileRestoring(GemvanePluginHostedWindow* window)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (window->IsRestoring() && std::chrono::steady_clock::now() < until) Pump(20);
+    return !window->IsRestoring();
+}
+
 juce::XmlElement State(const std::vector<std::string>& paths, const char* root = "gemvanePluginSettings")
 {
     juce::XmlElement state(root);
@@ -711,8 +720,7 @@ TEST_F(HostedWindowTest, ARestoreIsToldByItsNoteAloneNeverByLoadAlerts)
     ASSERT_TRUE(m_window->IsRestoring()) << "the heavy documents are still to open";
     // The host shows the window meanwhile: once the documents opened, the note is its one box.
     m_window->ShowHosted();
-    for (int i = 0; i < 1000 && m_window->IsRestoring(); ++i) Pump(20);
-    ASSERT_FALSE(m_window->IsRestoring());
+    ASSERT_TRUE(WaitWhileRestoring(m_window));
     Pump();
     EXPECT_EQ(boxes(), juce::StringArray{"Files not opened"});
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
@@ -761,7 +769,7 @@ TEST_F(HostedWindowTest, TheTickedDocumentOpensFirstWhateverFailingFilesComeBefo
     const auto opened = m_window->GetPanels();
     ASSERT_FALSE(opened.isEmpty());
     EXPECT_EQ(opened[0]->getDocumentTitle(), "rhythmic") << "the ticked document opened first";
-    for (int i = 0; i < 500 && m_window->IsRestoring(); ++i) Pump(20);
+    ASSERT_TRUE(WaitWhileRestoring(m_window));
     const auto panels = m_window->GetPanels();
     ASSERT_EQ(panels.size(), 3);
     EXPECT_EQ(panels[0]->getDocumentTitle(), "rhythmic");
@@ -874,8 +882,7 @@ TEST_F(HostedWindowTest, EntriesThatDidNotLoadAreSavedBackBesideAPanelOfTheSameF
     EXPECT_EQ(m_window->GetMissingPaths().size(), 3u) << "until a later state no longer names them";
 
     // After the call they open, and the running transport is asked to play what is selected.
-    for (int i = 0; i < 500 && m_window->IsRestoring(); ++i) Pump(20);
-    EXPECT_FALSE(m_window->IsRestoring());
+    EXPECT_TRUE(WaitWhileRestoring(m_window));
     EXPECT_TRUE(m_window->GetUnopenedEntries().empty());
     EXPECT_TRUE(m_window->GetMissingPaths().empty()) << "the entries still to open opened";
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -452,18 +453,21 @@ TEST(GemvaneVst2Effect, TheEmbeddedPanelShowsColourButtonAndLogo)
     EXPECT_GT(logo, 1500);
     EXPECT_EQ(shot.getPixelAt(90, 45).getARGB(), 0xffd4edf7u) << "nothing between logo and button";
 
-    // The button, being shown, and the timer one second after opening each bring up the window.
+    // The timer a second after opening, the button and being shown each bring up the
+    // window (the timer first: on a slow machine the steps above can take that second).
     const int before = window->shown;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (panel->isTimerRunning() && std::chrono::steady_clock::now() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_FALSE(panel->isTimerRunning());
+    EXPECT_EQ(window->shown, before + 1) << "the timer";
     panel->GetButton().triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_EQ(window->shown, before + 1);
+    EXPECT_EQ(window->shown, before + 2) << "the button";
     panel->setVisible(true);
-    EXPECT_EQ(window->shown, before + 2);
+    EXPECT_EQ(window->shown, before + 3) << "being shown";
     panel->setVisible(false);
-    EXPECT_EQ(window->shown, before + 2) << "hiding the panel leaves the window";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(1200);
-    EXPECT_EQ(window->shown, before + 3);
-    EXPECT_FALSE(panel->isTimerRunning());
+    EXPECT_EQ(window->shown, before + 3) << "hiding the panel leaves the window";
 }
 
 TEST(GemvaneVst2Effect, APieceThatEndsStartsAgainWhileTheHostPlays)
