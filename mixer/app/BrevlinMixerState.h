@@ -115,7 +115,7 @@ struct BrevlinMixerState
     int32_t tool = 0;
     int32_t levelMode = 0;
     int32_t levelCell = 0;
-    int32_t lockedColumn = 0;
+    BrevlinShared lockedColumn{0};  // set by the user, read by the render as it chooses a cell
     int32_t cellButtonMode = 0;
     KxString* clipboardPath = nullptr;
     int32_t clipboardKind = 0;

@@ -72,6 +72,16 @@ void Pump(int ms = 30)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
 }
 
+// Hides the window once its start (a timer that shows it) has run, so that
+// it stays hidden however late that timer comes on a loaded machine.
+bool HideAfterItsStart(GemvanePluginHostedWindow* window)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!window->IsSplashShown() && std::chrono::steady_clock::now() < until) Pump(10);
+    window->setVisible(false);
+    return window->IsSplashShown();
+}
+
 // Pumps the message thread until the window's restore has opened all it will,
 // within a bound that holds under the sanitizers on a loaded machine.
 bool WaitWhileRestoring(GemvanePluginHostedWindow* window)
@@ -763,7 +773,7 @@ TEST_F(HostedWindowTest, TheTickedDocumentOpensFirstWhateverFailingFilesComeBefo
     juce::MemoryBlock block;
     GemvaneWritePluginState(state, block);
     // Its note waits for the user to open the window, however long the documents take to open.
-    m_window->setVisible(false);
+    ASSERT_TRUE(HideAfterItsStart(m_window));
     EXPECT_TRUE(m_processor->ApplyState(block.getData(), static_cast<int>(block.getSize()),
                                         GemvanePluginRestoreDeadline(std::chrono::steady_clock::now())));
     const auto opened = m_window->GetPanels();
@@ -1125,7 +1135,7 @@ TEST_F(HostedWindowTest, OpenedThroughTheDispatcherInAParentWindowTheEditorShows
     auto* window = dynamic_cast<GemvanePluginHostedWindow*>(self->GetProcessor()->GetWindow());
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(window->GetPanels().size(), 1);
-    window->setVisible(false);
+    ASSERT_TRUE(HideAfterItsStart(window));
 
     // The host's window: a plain top-level window whose native handle is the parent.
     juce::Component parent;
