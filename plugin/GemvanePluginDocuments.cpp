@@ -165,6 +165,8 @@ void GemvanePluginDocuments::RestorePluginState(const juce::XmlElement& state, G
     // A later state replaces what an earlier one still had to open.
     m_loader.Stop();
     m_pending.clear();
+    GemvanePluginSelection before;
+    DescribePlayingEditor(&before);
     // The state replaces the list: a document it names again stays as it is
     // (hosts apply the same state again on undo, compare and preset loads).
     std::vector<std::unique_ptr<Document>> previous = std::move(m_documents);
@@ -244,6 +246,20 @@ void GemvanePluginDocuments::RestorePluginState(const juce::XmlElement& state, G
     if (!m_pending.empty())
         m_loader.Start();
     TickFirstIfNone();
+    // A document opened in the host's call plays while the transport runs, as one opened after it does.
+    PlayIfSelectionChanged(before.editor);
+}
+
+void GemvanePluginDocuments::PlayIfSelectionChanged(Gemvane_FileEditorComponent* before)
+{
+    GemvanePluginSelection after;
+    DescribePlayingEditor(&after);
+    if (after.editor == before)
+        return;
+    // The processor's snapshot first: the request it takes must find the new selection.
+    if (m_listener)
+        m_listener->OnDocumentsOpened();
+    m_request.store(kRestartRequest);
 }
 
 void GemvanePluginDocuments::TickFirstIfNone()
@@ -291,17 +307,7 @@ bool GemvanePluginDocuments::OpenNextPending()
                                  juce::String(static_cast<int>(m_documents.size())) + " documents open");
     }
     if (!m_inHostCall)
-    {
-        GemvanePluginSelection after;
-        DescribePlayingEditor(&after);
-        // The running transport starts what is now selected.
-        if (after.editor != before.editor)
-        {
-            if (m_listener)
-                m_listener->OnDocumentsOpened();
-            m_request.store(kRestartRequest);
-        }
-    }
+        PlayIfSelectionChanged(before.editor);
     return !m_pending.empty();
 }
 

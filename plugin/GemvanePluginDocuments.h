@@ -98,6 +98,9 @@ private:
     bool OpenNextPending();
     // Ticks the first open document when none is.
     void TickFirstIfNone();
+    // The running transport starts what is now selected when it is not `before`
+    // (the previous document's notes end as it stops).
+    void PlayIfSelectionChanged(Gemvane_FileEditorComponent* before);
 
     VosContext* m_sound;
     KxContext* m_application;

@@ -302,6 +302,8 @@ void GemvanePluginHostedWindow::RestorePluginState(const juce::XmlElement& state
     m_loader.Stop();
     m_restore.reset();
     m_deferredWarning = {};
+    Gemvane_FileEditorComponent* before = nullptr;
+    FindPlayingEditor(&before);
     // The state replaces the document list. A panel it names again stays as it
     // is (hosts apply the same state again on undo, compare and preset loads);
     // a panel it does not name closes first (its memory is the new documents'
@@ -322,8 +324,14 @@ void GemvanePluginHostedWindow::RestorePluginState(const juce::XmlElement& state
         entry.pending = entry.panel == nullptr && !entry.path.empty();
         if (entry.panel != nullptr || !entry.path.empty()) entries.push_back(std::move(entry));
     }
+    // A panel opened later may take a closed one's address: the one playing then counts as gone.
+    bool beforeClosed = false;
     for (const auto& panel : unused)
-        if (!panel.first->HasUnsavedChanges()) Close(panel.first);
+        if (!panel.first->HasUnsavedChanges())
+        {
+            beforeClosed = beforeClosed || panel.first == before;
+            Close(panel.first);
+        }
     m_entries = std::move(entries);
     // The entry the state ticks opens first, then the others in the state's order, up to the
     // entries a state opens (the panels it names again count); the rest stay listed, unopened.
@@ -358,6 +366,18 @@ void GemvanePluginHostedWindow::RestorePluginState(const juce::XmlElement& state
     m_inHostCall = false;
     if (m_restore != nullptr) m_loader.Start();
     UpdateTitle();
+    // A document opened in the host's call plays while the transport runs, as one opened after it does.
+    PlayIfSelectionChanged(before, beforeClosed);
+}
+
+void GemvanePluginHostedWindow::PlayIfSelectionChanged(Gemvane_FileEditorComponent* before, bool beforeClosed)
+{
+    Gemvane_FileEditorComponent* after = nullptr;
+    FindPlayingEditor(&after);
+    if (after == before && !beforeClosed) return;
+    // The processor's snapshot first: the request it takes must find the new selection.
+    if (m_listener != nullptr) m_listener->OnDocumentsOpened();
+    RequestTransport(GemvaneWindowMessage::kRestart);
 }
 
 bool GemvanePluginHostedWindow::OpenNextPending()
@@ -381,14 +401,7 @@ bool GemvanePluginHostedWindow::OpenNextPending()
     if (!m_inHostCall)
     {
         if (!more) FinishRestore();
-        Gemvane_FileEditorComponent* after = nullptr;
-        FindPlayingEditor(&after);
-        // The running transport starts what is now selected.
-        if (after != before)
-        {
-            if (m_listener != nullptr) m_listener->OnDocumentsOpened();
-            RequestTransport(GemvaneWindowMessage::kRestart);
-        }
+        PlayIfSelectionChanged(before);
     }
     if (!more) m_restore.reset();
     return more;

@@ -154,6 +154,9 @@ private:
     // Ends a restore: the first panel ticked when none is, the title, and the
     // entries that did not open told to the user.
     void FinishRestore();
+    // The running transport starts what is now selected when it is not
+    // `before` or that panel closed (the previous document's notes end as it stops).
+    void PlayIfSelectionChanged(Gemvane_FileEditorComponent* before, bool beforeClosed = false);
 
     IGemvanePluginEditorListener* m_listener = nullptr;
     std::vector<StateEntry> m_entries;

@@ -17,6 +17,10 @@
 //   NOTE_ON <frame> <note>     each note-on the plug-in hands over (absolute frame)
 //   NOTE_AT <ppq> <bpm> <note> the same note-on where the host's transport truly is then
 //                              (its song position in beats, whatever it reports) and its tempo
+//   NOTE_OFF <frame> <note> <channel>  each note-off (or note-on of velocity 0)
+//   NOTES_OFF <frame> <channel>        each all-notes-off or all-sound-off
+//   APPLIED <frame> <answer> <ms>      with --apply-at: the second state's effSetChunk returned
+//                              when the render had reached that frame, and took that long
 //   JUMP <frame> <ppq>         with --locate or --loop: the transport jumped there
 //   NOTE_MS <ms> <note> <i>    with --realtime: each note-on, in ms of the clock after effSetChunk
 //                              returned, and the instance (0 first)
@@ -58,13 +62,19 @@
 //   --locate S:P     at S seconds the transport jumps to beat P while it plays; repeatable
 //   --loop A:B       the transport loops from beat B back to beat A (the call at B is split)
 // With --audio-out FILE the output channels are written there, 32-bit floats, left and right interleaved.
+// With --apply-at S, once the transport has run S seconds the host applies a
+// second state (a preset, an undo, automation of the chunk) from a thread of
+// its own, as a studio's window does while the audio thread plays: the
+// entries given with --then (repeatable; the first state's when none), the
+// one --then-play K ticks (0 first). With --realtime the blocks keep their
+// pace meanwhile; otherwise the render waits for the call to return.
 //
 // usage: plugin_test_host LIB --rate R --block N --bpm B --seconds S
 //                         [--apply K] [--editor] [--editor-until FILE] [--loads N]
 //                         [--instances N] [--state-first] [--parent-gone WHEN] [--play K] [--realtime]
 //                         [--position KIND] [--start-ppq P] [--tempo S:B[:R]] [--no-tempo] [--no-signature]
 //                         [--signature N/D] [--bars] [--locate S:P] [--loop A:B] [--audio-out FILE] [--log-ms]
-//                         PATH...
+//                         [--apply-at S [--then PATH]... [--then-play K]] PATH...
 //
 // --editor-until FILE keeps the editor open, idling as a host does, until
 // FILE exists (at most two minutes), for a check that drives it meanwhile.
@@ -83,6 +93,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -111,6 +122,8 @@ std::mutex g_print;
 std::atomic<int> g_hostXErrors{0};
 // When any instance last called effSetChunk (steady clock, ns), for the timed log.
 std::atomic<int64_t> g_lastSetChunkNs{0};
+// The frame the render has reached (the one instance's, with --apply-at).
+std::atomic<int64_t> g_renderedFrames{0};
 
 int64_t NowNs()
 {
@@ -205,10 +218,15 @@ intptr_t HostCallback(KxVstEffect*, int32_t opcode, int32_t, intptr_t, void* ptr
                 continue;
             const auto* m = reinterpret_cast<const KxVstMidiEvent*>(e);
             const auto status = static_cast<uint8_t>(m->midiData[0]);
+            const auto data1 = static_cast<uint8_t>(m->midiData[1]);
+            const long long at = static_cast<long long>(g_host.frame + m->deltaFrames);
+            if ((status & 0xF0) == 0x80 || ((status & 0xF0) == 0x90 && m->midiData[2] == 0))
+                std::printf("NOTE_OFF %lld %d %d\n", at, data1, status & 0x0F);
+            else if ((status & 0xF0) == 0xB0 && (data1 == 123 || data1 == 120))
+                std::printf("NOTES_OFF %lld %d\n", at, status & 0x0F);
             if ((status & 0xF0) == 0x90 && m->midiData[2] > 0)
             {
-                std::printf("NOTE_ON %lld %d\n", static_cast<long long>(g_host.frame + m->deltaFrames),
-                            m->midiData[1]);
+                std::printf("NOTE_ON %lld %d\n", at, data1);
                 std::printf("NOTE_AT %.9f %.6f %d\n",
                             g_host.ppq + m->deltaFrames / g_host.time.sampleRate * g_host.bpm / 60.0, g_host.bpm,
                             m->midiData[1]);
@@ -309,6 +327,10 @@ struct Session
     std::string parentGone;   // with a display: "edit-close", "close" or "edit-open"
     std::string editorUntil;  // with a display: the editor stays open until this file exists
     std::vector<std::string> paths;
+    // A second state applied while the transport runs (at a negative time: none).
+    double applyAt = -1.0;
+    std::vector<std::string> thenPaths;
+    size_t thenPlay = 0;
     // How the host reports its time (see the header).
     std::string position = "moving";
     double startPpq = 0.0;
@@ -581,11 +603,36 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
     std::vector<float> interleaved;
     const auto started = std::chrono::steady_clock::now();
     bool heard = false;
+    // The second state, applied from the host's other thread while the render goes on.
+    const std::vector<uint8_t> second =
+        StateBlock(session.thenPaths.empty() ? session.paths : session.thenPaths, session.thenPlay);
+    std::thread applier;
+    bool appliedSecond = false;
+    const int64_t applyFrame =
+        session.applyAt >= 0.0 ? static_cast<int64_t>(session.applyAt * rate) : std::numeric_limits<int64_t>::max();
+    auto applySecond = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        g_lastSetChunkNs = NowNs();
+        const long answer = static_cast<long>(
+            call(kKxVstSetChunk, 0, static_cast<intptr_t>(second.size()), const_cast<uint8_t*>(second.data())));
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const std::lock_guard<std::mutex> hold(g_print);
+        std::printf("APPLIED %lld %ld %.1f\n", static_cast<long long>(g_renderedFrames.load()), answer, ms);
+    };
     for (g_host.frame = 0; g_host.frame < total;)
     {
         if (session.realtime)
             std::this_thread::sleep_until(started + std::chrono::microseconds(
                                                         static_cast<int64_t>(g_host.frame / rate * 1e6)));
+        g_renderedFrames = g_host.frame;
+        if (g_host.frame >= applyFrame && !appliedSecond)
+        {
+            appliedSecond = true;
+            applier = std::thread(applySecond);
+            // Faster than real time the host waits, as an offline render would.
+            if (!session.realtime)
+                applier.join();
+        }
         const int frames = transport.Begin(g_host.frame, block, &g_host.time);
         effect->processReplacing(effect, ins, outs, frames);
         g_host.frame += frames;
@@ -609,6 +656,8 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
                         std::printf("AUDIO_MS %.0f %d\n", MsSinceApplied(), g_host.instance);
                     }
     }
+    if (applier.joinable())
+        applier.join();
     if (audio)
         std::fclose(audio);
     call(kKxVstMainsChanged, 0, 0);
@@ -662,7 +711,8 @@ int main(int argc, char** argv)
                      "usage: %s LIB --rate R --block N --bpm B --seconds S [--apply K] [--editor] [--editor-until FILE] [--loads N] "
                      "[--instances N] [--state-first] [--parent-gone edit-close|close|edit-open] [--play K] [--realtime] "
                      "[--position KIND] [--start-ppq P] [--tempo S:B[:R]] [--no-tempo] [--no-signature] [--signature N/D] "
-                     "[--bars] [--locate S:P] [--loop A:B] [--audio-out FILE] [--log-ms] PATH...\n",
+                     "[--bars] [--locate S:P] [--loop A:B] [--audio-out FILE] [--log-ms] "
+                     "[--apply-at S [--then PATH]... [--then-play K]] PATH...\n",
                      argv[0]);
         return 2;
     }
@@ -742,11 +792,17 @@ int main(int argc, char** argv)
             session.barsFlag = true;
         else if (a == "--audio-out" && i + 1 < argc)
             session.audioOut = argv[++i];
+        else if (a == "--apply-at" && i + 1 < argc)
+            session.applyAt = std::atof(argv[++i]);
+        else if (a == "--then" && i + 1 < argc)
+            session.thenPaths.push_back(argv[++i]);
+        else if (a == "--then-play" && i + 1 < argc)
+            session.thenPlay = static_cast<size_t>(std::atoi(argv[++i]));
         else
             session.paths.push_back(a);
     }
     if (session.block < 1 || session.block > 8192 || session.rate < 8000.0 || loads < 1 || instances < 1 ||
-        instances > 16)
+        instances > 16 || (session.applyAt >= 0.0 && instances > 1))
         return 2;
     TimedLog log;
     if (logMs)

@@ -20,10 +20,20 @@ NOTE_AT lines: where its transport truly is at each note-on):
           a host bar line and the later ones a piece's bar of 4 beats apart;
   late    rendered at the pace of the clock, a state whose failing files keep
           the document from opening until the transport ran: its notes within
-          11 ms of host bar lines, from the first.
+          11 ms of host bar lines, from the first;
+  applied a second state applied from the host's other thread while the
+          transport runs (a preset, an undo), headless and with a display: one
+          naming another document, one moving the tick to a document it adds,
+          one whose document did not open before: the newly ticked document
+          plays from the next block on, every note-on within 11 ms of a host
+          bar line, and every note of the first has ended when it starts (and
+          none comes after); the same state again: the document plays on
+          without a break.
 
 usage: test_host_position.py PLUGIN_TEST_HOST GEMVANE_VSTI_SO TEST_DATA_DIR"""
+import array
 import concurrent.futures
+import math
 import os
 import re
 import shutil
@@ -62,6 +72,27 @@ def off_ms(beat, bpm, grid, origin=0.0):
     """How far a beat is from the host's grid of `grid` beats, in ms at its tempo."""
     x = (beat - origin) / grid
     return abs(x - round(x)) * grid * 60000.0 / bpm
+
+
+def sounding_at(out, frame):
+    """The pitches the host holds as `frame` begins (a note-off of the pitch or an all-notes-off ends one)."""
+    held = set()
+    for kind, at, rest in re.findall(r"^(NOTE_ON|NOTE_OFF|NOTES_OFF) (\d+) (.*)$", out, re.M):
+        if int(at) > frame:
+            break
+        if kind == "NOTE_ON":
+            if int(at) < frame:
+                held.add(int(rest))
+        elif kind == "NOTE_OFF":
+            held.discard(int(rest.split()[0]))
+        else:
+            held.clear()
+    return held
+
+
+def dbfs(samples):
+    level = math.sqrt(sum(x * x for x in samples) / len(samples)) if len(samples) else 0.0
+    return 20.0 * math.log10(level) if level > 0.0 else -200.0
 
 
 def longest_gap_ms(found, rate):
@@ -173,6 +204,88 @@ def main():
               "a document opened while the transport ran: %d note-ons from beat %s, the worst %s ms off a host "
               "bar line" % (len(found), "%.2f" % found[0][0] if found else None,
                             worst if worst is None else "%.1f" % worst))
+
+        # A second state applied while the transport runs (the host's other thread, at 6.3 s, between
+        # bar lines): the first document plays A3 (57) a bar, the second C4 (60).
+        other = os.path.join(scratch, "other_key.json")
+        with open(other, "w", encoding="utf-8") as f:
+            assert '19,"A"' in text
+            f.write(text.replace('19,"A"', '19,"C"'))
+        missing = os.path.join(scratch, "missing.json")
+        # The first document through the plug-in's own synthesizer only: its sound must end at the switch.
+        synth = os.path.join(scratch, "synth_only.json")
+        with open(synth, "w", encoding="utf-8") as f:
+            assert '308,"Sequencer MIDI pipeline"' in text
+            f.write(text.replace('308,"Sequencer MIDI pipeline"', '308,"None"'))
+        sound = os.path.join(scratch, "switch.f32")
+        xvfb = shutil.which("xvfb-run")
+        switches = [
+            ("another document", [bar], ["--then", other]),
+            ("the tick moved to a document it adds", [bar], ["--then", bar, "--then", other, "--then-play", "1"]),
+            ("a document where none opened before", [missing], ["--then", other]),
+        ]
+        base = ["--rate", "48000", "--block", "512", "--bpm", "120", "--seconds", "20", "--apply-at", "6.3"]
+        runs = []
+        for shown in [False, True] if xvfb else [False]:
+            display = [xvfb, "-a", "-s", "-screen 0 1280x800x24"] if shown else []
+            for what, first, then in switches:
+                runs.append(("%s%s" % (what, ", with a display" if shown else ""), display, base + then + first, True))
+            runs.append(("the same state again" + (", with a display" if shown else ""), display, base + [bar], False))
+        # At the pace of the clock, the render not waiting for the call.
+        runs.append(("another document, at the pace of the clock", [], ["--rate", "48000", "--block", "512", "--bpm",
+                                                                        "120", "--seconds", "12", "--realtime",
+                                                                        "--apply-at", "2.3", "--then", other, bar],
+                     True))
+        runs.append(("another document, the first heard through the plug-in's synthesizer", [],
+                     base + ["--then", other, "--audio-out", sound, synth], True))
+
+        def run_on(display, args):
+            if not display:
+                return run(host, so, args, env)
+            try:
+                p = subprocess.run(display + [host, so] + args, env=env, capture_output=True, text=True, timeout=300)
+            except subprocess.TimeoutExpired:
+                return "TIMEOUT"
+            return p.stdout if "DONE" in p.stdout else p.stdout + "\nEXIT %d" % p.returncode
+
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            outs = list(pool.map(lambda r: run_on(r[1], r[2]), runs))
+        for r, out in zip(runs, outs):
+            what, switched = r[0], r[3]
+            applied = re.search(r"^APPLIED (\d+) 1 ", out, re.M)
+            at = int(applied.group(1)) if applied else None
+            found = notes(out)
+            worst = max((off_ms(b, t, 4.0) for b, t, _ in found), default=None)
+            after = [n for n in found if at is not None and n[2] >= at]
+            pitches = [int(p) for f, p in re.findall(r"^NOTE_ON (\d+) (\d+)$", out, re.M)
+                       if at is not None and int(f) >= at]
+            if switched:
+                new = [n for n, p in zip(after, pitches) if p == 60]
+                held = sounding_at(out, new[0][2]) if new else None
+                check(at is not None and len(new) >= 2 and set(pitches) == {60} and held == set() and
+                      worst is not None and worst <= TOLERANCE_MS,
+                      "a state applied while rolling, %s: %d note-ons of the new document after it (pitches %s), "
+                      "held as it starts %s, the worst %s ms off a host bar line (from beat %s)"
+                      % (what, len(new), sorted(set(pitches)), None if held is None else sorted(held),
+                         worst if worst is None else "%.1f" % worst, "%.2f" % new[0][0] if new else None))
+            else:
+                beats = [b for b, _, _ in found]
+                check(at is not None and len(found) == 10 and set(pitches) == {57} and
+                      "NOTES_OFF" not in out and worst is not None and worst <= TOLERANCE_MS and
+                      all(abs(y - x - 4.0) * 500 <= TOLERANCE_MS for x, y in zip(beats, beats[1:])),
+                      "a state applied while rolling, %s: %d note-ons, a bar apart, the worst %s ms off a host "
+                      "bar line, %s all-notes-off" % (what, len(found), worst if worst is None else "%.1f" % worst,
+                                                      "an" if "NOTES_OFF" in out else "no"))
+            if synth in r[2] and at is not None and new:
+                # Its level before the switch, and from 50 ms after it to the new document's first note.
+                samples = array.array("f")
+                with open(sound, "rb") as f:
+                    samples.frombytes(f.read())
+                before, between = samples[2 * (at - 48000):2 * at], samples[2 * (at + 2400):2 * new[0][2]]
+                check(dbfs(before) > -60.0 and len(between) >= 4800 and dbfs(between) < -90.0,
+                      "a state applied while rolling, the first document's sound: %.0f dBFS in the second before "
+                      "the switch, %.0f dBFS from 50 ms after it to the new document's first note"
+                      % (dbfs(before), dbfs(between)))
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     print("%d failures" % len(failures))
