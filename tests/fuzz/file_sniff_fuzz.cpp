@@ -1,10 +1,11 @@
-// File-kind sniffing and the share-text tests over any bytes (no handlers are
-// registered, so recognised kinds end at the handler step).
+// File-kind sniffing and the share-text tests over any bytes (a document or a
+// container opens the sound system's own handler, which the record owns).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "sound/modules/VosMomMidifileMeta.h"
 #include "sound/modules/VosMomSniff.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -16,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* p = n ? bytes.data() : nullptr;
     VosMomMetaAnalyse record;
     VosMomAnalyseFile(&record, n, p, nullptr, nullptr);
+    if (record.handler)
+        record.handler->Release();
     int32_t flag = 0;
     IsGemvaneText(p, n, &flag);
     IsSylbrinShareText(p, n, &flag);

@@ -263,7 +263,7 @@ TEST_F(MixFormsTest, OnlyTextsOfTheOlderFormAreReadAsOlderMixes)
         // No mix.
         {"4,096 zero bytes", std::string(4096, '\0'), false, 0},
         {"random bytes", random, false, 0},
-        {"a PNG picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 33) + random, false, 0},
+        {"a PNG picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 29) + random, false, 0},
         {"a JPEG picture", "\xff\xd8\xff\xe0" + std::string("\0\x10JFIF\0", 7) + random, false, 0},
         {"plain words", "The quiet river carries every small light down to the harbour.\n", false, 0},
         {"a version span alone", "<mix><version value=\"3\"/></mix>", false, 0},
