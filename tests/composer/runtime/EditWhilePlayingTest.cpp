@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "StoredEvents.h"
 #include "VoiceTestSupport.h"
 
 namespace {
@@ -96,20 +97,10 @@ std::string PlayWithEdits()
 
 TEST(EditWhilePlaying, EditsBetweenBlocksComposeTheStoredEvents)
 {
-    const std::string path = std::string(GEMVANE_TEST_DATA) + "/edit_while_playing_events.txt";
     const std::string composed = PlayWithEdits();
     EXPECT_EQ(composed, PlayWithEdits()) << "one seed, one piece";
 
-    if (std::getenv("GEMVANE_UPDATE_GOLDEN") != nullptr)
-    {
-        std::ofstream(path, std::ios::binary) << composed;
-        GTEST_SKIP() << "golden file rewritten: " << path;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in.good()) << "missing " << path;
-    std::stringstream stored;
-    stored << in.rdbuf();
-    EXPECT_EQ(composed, stored.str()) << "an edit while playing changed the music";
+    ExpectStoredEvents(composed, "edit_while_playing_events.txt", "an edit while playing changed the music");
 }
 
 // The document's own lock, counting how deep the calling thread holds it.

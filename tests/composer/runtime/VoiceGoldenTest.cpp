@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "StoredEvents.h"
 #include "VoiceTestSupport.h"
 
 namespace {
@@ -53,20 +54,10 @@ std::string ComposeReference()
 
 TEST(VoiceGolden, ReferenceDocumentComposesTheStoredEvents)
 {
-    const std::string path = std::string(GEMVANE_TEST_DATA) + "/voice_golden_events.txt";
     const std::string composed = ComposeReference();
     EXPECT_EQ(composed, ComposeReference()) << "one seed, one piece";
 
-    if (std::getenv("GEMVANE_UPDATE_GOLDEN") != nullptr)
-    {
-        std::ofstream(path, std::ios::binary) << composed;
-        GTEST_SKIP() << "golden file rewritten: " << path;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in.good()) << "missing " << path;
-    std::stringstream stored;
-    stored << in.rdbuf();
-    EXPECT_EQ(composed, stored.str()) << "the music changed; if that is meant, regenerate the golden file";
+    ExpectStoredEvents(composed, "voice_golden_events.txt", "the music changed; if that is meant, regenerate the golden file");
 }
 
 } // namespace
