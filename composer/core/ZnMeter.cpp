@@ -7,6 +7,24 @@ namespace {
 
 bool IsWordSpace(char c) { return c == '\t' || c == '\n' || c == '\v' || c == '\r' || c == ' '; }
 
+// Calls visit with each word's first character, in order, until it returns false.
+template <typename Visit>
+void ForEachWord(const char* text, Visit visit)
+{
+    if (!text)
+        return;
+    bool inWord = false;
+    for (const char* p = text; *p; ++p) {
+        if (IsWordSpace(*p)) {
+            inWord = false;
+        } else if (!inWord) {
+            inWord = true;
+            if (!visit(p))
+                return;
+        }
+    }
+}
+
 // Leading decimal integer, no sign, saturating so long digit runs cannot overflow.
 int LeadingNumber(const char* p)
 {
@@ -73,37 +91,27 @@ int ZnRootNoteValue(const char* text)
 
 int ZnWordCount(const char* text)
 {
-    if (!text)
-        return 0;
     int count = 0;
-    bool inWord = false;
-    for (const char* p = text; *p; ++p) {
-        if (IsWordSpace(*p)) {
-            inWord = false;
-        } else if (!inWord) {
-            inWord = true;
-            ++count;
-        }
-    }
+    ForEachWord(text, [&](const char*) {
+        ++count;
+        return true;
+    });
     return count;
 }
 
 int ZnWordOffset(const char* text, int n)
 {
-    if (!text || n < 0)
+    if (n < 0)
         return -1;
     int index = -1;
-    bool inWord = false;
-    for (const char* p = text; *p; ++p) {
-        if (IsWordSpace(*p)) {
-            inWord = false;
-        } else if (!inWord) {
-            inWord = true;
-            if (++index == n)
-                return static_cast<int>(p - text);
-        }
-    }
-    return -1;
+    int offset = -1;
+    ForEachWord(text, [&](const char* word) {
+        if (++index < n)
+            return true;
+        offset = static_cast<int>(word - text);
+        return false;
+    });
+    return offset;
 }
 
 const char* ZnRandomWord(const char* text)
@@ -120,15 +128,8 @@ const char* ZnRandomWord(const char* text)
 void ZnRootsOfWords(const char* text, std::vector<uint8_t>& roots)
 {
     roots.clear();
-    if (!text)
-        return;
-    bool inWord = false;
-    for (const char* p = text; *p; ++p) {
-        if (IsWordSpace(*p)) {
-            inWord = false;
-        } else if (!inWord) {
-            inWord = true;
-            roots.push_back(static_cast<uint8_t>(ZnRootNoteValue(p)));
-        }
-    }
+    ForEachWord(text, [&](const char* word) {
+        roots.push_back(static_cast<uint8_t>(ZnRootNoteValue(word)));
+        return true;
+    });
 }
