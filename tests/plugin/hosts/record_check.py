@@ -84,8 +84,13 @@ def record_in_ardour(env, plugin, fixture, display, note, every, label):
              "%s: the session loads, records and is saved" % label)
     if display:
         m = re.search(r"WINDOWS Gemvane (\d+)", out)
-        hc.check(m is not None and int(m.group(1)) >= 1,
-                 "%s: the plug-in's editor window is made in the host (%s)" % (label, m and m.group(0)))
+        made = m is not None and int(m.group(1)) >= 1
+        hc.check(made, "%s: the plug-in's editor window is made in the host (%s)" % (label, m and m.group(0)))
+        if not made:
+            # What the plug-in and the display said, from the whole output (only its end is shown).
+            for line in out.splitlines():
+                if re.search(r"gemvane|display|X11|Xlib|XIO", line, re.I):
+                    print("    > " + line, flush=True)
     notes, stop = recorded(out)
     # The document's notes up to the stop; one just at the stop may be cut.
     want = [k * every for k in range(int(stop / every) + 1) if k * every < stop] if stop else []
