@@ -228,9 +228,14 @@ def main():
         runs = []
         for shown in [False, True] if xvfb else [False]:
             display = [xvfb, "-a", "-s", "-screen 0 1280x800x24"] if shown else []
+            # With a display the window's start keeps the message thread busy for a while, and a call that
+            # waits for it leaves its loads to that thread: a render faster than the clock would end first.
+            paced = ["--realtime"] if shown else []
             for what, first, then in switches:
-                runs.append(("%s%s" % (what, ", with a display" if shown else ""), display, base + then + first, True))
-            runs.append(("the same state again" + (", with a display" if shown else ""), display, base + [bar], False))
+                runs.append(("%s%s" % (what, ", with a display" if shown else ""), display,
+                             base + paced + then + first, True))
+            runs.append(("the same state again" + (", with a display" if shown else ""), display,
+                         base + paced + [bar], False))
         # At the pace of the clock, the render not waiting for the call.
         runs.append(("another document, at the pace of the clock", [], ["--rate", "48000", "--block", "512", "--bpm",
                                                                         "120", "--seconds", "12", "--realtime",
