@@ -8,6 +8,7 @@ class Gemvane_File_ParameterInstance;
 class PlayingFile;
 class ZnRuntimeClass;
 
+struct ZnPreparedInstance;
 struct ZnPreparedValue;
 
 // An edit of a playing document's value reaches the runtime in three steps, so that
@@ -22,8 +23,15 @@ void GemvaneRuntimeApplyValue(ZnRuntimeClass* object, Gemvane_File_ParameterInst
                               ZnPreparedValue* prepared);
 // Null is allowed.
 void GemvaneRuntimeReleasePrepared(ZnPreparedValue* prepared);
-// Has the playing composer build the runtime object of an instance added while playing.
-void GemvaneRuntimeCreateObject(PlayingFile* playing, Gemvane_File_ObjectInstance* instance);
+// Has the playing composer build the runtime object of an instance added while playing,
+// its setters taking `prepared` (from GemvaneRuntimePrepareInstance) when given.
+void GemvaneRuntimeCreateObject(PlayingFile* playing, Gemvane_File_ObjectInstance* instance,
+                                ZnPreparedInstance* prepared = nullptr);
+// What the setters derive from every value of an instance (patterns parsed...), made
+// before the lock under which its runtime object is built. Any thread, no lock.
+ZnPreparedInstance* GemvaneRuntimePrepareInstance(Gemvane_File_ObjectInstance* instance);
+// Null is allowed.
+void GemvaneRuntimeReleasePreparedInstance(ZnPreparedInstance* prepared);
 // An instance with a runtime object is being deleted: the composer forgets the object,
 // the playing file re-resolves links that named the instance, the object is deleted and
 // the instance's runtime pointer cleared.

@@ -12,6 +12,7 @@
 #include "composer/document/GemvaneLimits.h"
 #include "composer/document/GemvaneRuntimeLink.h"
 #include "composer/document/GemvaneUndoActions.h"
+#include "composer/document/GemvaneValueEdit.h"
 
 const char kGemvaneLiveRuleName[] = {'F', 'R', 1, 0};
 
@@ -50,6 +51,20 @@ Gemvane_File::Gemvane_File(KxContext* context, const char* bytes, int32_t length
     m_completing = false;
 }
 
+namespace {
+
+void DeleteEditChain(GemvaneValueEdit* edit)
+{
+    while (edit)
+    {
+        GemvaneValueEdit* next = edit->next;
+        delete edit;
+        edit = next;
+    }
+}
+
+} // namespace
+
 Gemvane_File::~Gemvane_File()
 {
     if (m_playing)
@@ -57,6 +72,9 @@ Gemvane_File::~Gemvane_File()
         GemvaneRuntimeDeletePlayingFile(m_playing);
         m_playing = nullptr;
     }
+    // Nothing renders it any more: edits never taken go with their texts.
+    DeleteEditChain(m_handedOver.exchange(nullptr));
+    DeleteEditChain(m_taken.exchange(nullptr));
     KxFree(m_lineBuffer);
     m_lineBuffer = nullptr;
     // In this order, while the lock and the undo manager still exist.
@@ -135,6 +153,65 @@ void Gemvane_File::LockForEdit()
             std::this_thread::yield();
     }
     Lock();
+}
+
+bool Gemvane_File::HandsEditsToRender() const
+{
+    const std::thread::id render = m_renderThread.load(std::memory_order_acquire);
+    return render != std::thread::id() && render != std::this_thread::get_id();
+}
+
+void Gemvane_File::HandOver(GemvaneValueEdit* edit)
+{
+    GemvaneValueEdit* head = m_handedOver.load(std::memory_order_relaxed);
+    do
+        edit->next = head;
+    while (!m_handedOver.compare_exchange_weak(head, edit, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void Gemvane_File::TakeEdits()
+{
+    if (m_renderThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
+        m_renderThread.store(std::this_thread::get_id(), std::memory_order_release);
+    SwapInHandedOver();
+}
+
+void Gemvane_File::SwapInHandedOver()
+{
+    GemvaneValueEdit* newestFirst = m_handedOver.exchange(nullptr, std::memory_order_acquire);
+    if (!newestFirst)
+        return;
+    GemvaneValueEdit* oldestFirst = nullptr;
+    GemvaneValueEdit* newest = newestFirst;
+    while (newestFirst)
+    {
+        GemvaneValueEdit* next = newestFirst->next;
+        newestFirst->next = oldestFirst;
+        oldestFirst = newestFirst;
+        newestFirst = next;
+    }
+    for (GemvaneValueEdit* edit = oldestFirst; edit; edit = edit->next)
+        edit->value->TakeEdit(edit);
+    // The whole chain to the freeing side at once (newest is its last link now).
+    GemvaneValueEdit* head = m_taken.load(std::memory_order_relaxed);
+    do
+        newest->next = head;
+    while (!m_taken.compare_exchange_weak(head, oldestFirst, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void Gemvane_File::FreeTakenEdits()
+{
+    DeleteEditChain(m_taken.exchange(nullptr, std::memory_order_acquire));
+}
+
+void Gemvane_File::SwapInEditsAndStopHandingOver()
+{
+    // Under the lock: the render takes none meanwhile.
+    SwapInHandedOver();
+    const bool render = m_renderThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    m_renderThread.store(std::thread::id(), std::memory_order_release);
+    if (!render)
+        FreeTakenEdits();
 }
 
 void Gemvane_File::SetLock(IGemvaneDocumentLock* lock)

@@ -5,13 +5,16 @@
 //
 // Threads: edited on the user-interface thread, rendered on the audio thread. Nothing
 // here takes the document lock by itself except the instance destructor (removing a
-// runtime object), the playback hooks and a value's setters (which prepare the new
-// value first and take the lock only to swap it in): callers that otherwise edit a
-// playing document hold it.
+// runtime object), the playback hooks, an instance added while playing and a value's
+// setters: callers that otherwise edit a playing document hold it. While a render
+// takes the document's edits (see TakeEdits), a value's setters on any other thread
+// take no lock at all: they build the new value and hand it over; the render swaps it
+// in at the start of its next block, and what it replaced is freed by the next edit.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <unordered_set>
 
 #include "base/KxElementList.h"
@@ -38,6 +41,7 @@ class PlayingFile;
 class ZnRuntimeClass;
 class NoteEventFeedback;
 class kx_midi_event;
+struct GemvaneValueEdit;
 
 // Name of the hidden live-rule instances: 'F', 'R', byte 1. Writers skip it.
 extern const char kGemvaneLiveRuleName[];
@@ -84,13 +88,19 @@ public:
     // elements and envelope, and when playing applies it to the runtime object. The mode
     // is ignored. False, the value left as it was, for a text over the value limit or
     // patterns that would take the document past kGemvaneMaxPatternElements (a load
-    // counts them value by value and fails as a whole). Callers hold the document lock
-    // while it plays.
+    // counts them value by value and fails as a whole). Everything the text makes is
+    // made before any lock; while a render takes the document's edits it is handed to
+    // it (the value reads as set at once, the runtime has it from the next block),
+    // else swapped in under the document lock.
     bool SetValue(const char* text, int32_t mode = 0);
     // Null buffer: the stored text. With a buffer (size bytes, at least
     // kGemvaneValueBufferSize): value lists and envelopes formatted from their arrays
     // into the buffer; other kinds give the stored text and leave the buffer untouched.
+    // An edit handed to the render reads as set.
     const char* GetValueText(char* buffer = nullptr, size_t size = kGemvaneValueBufferSize) const;
+    // The text the runtime plays: as GetValueText, less edits the render has not yet
+    // taken. Audio thread, or under the document lock.
+    const char* GetAppliedText() const { return m_valueText.load(std::memory_order_acquire); }
 
     // Element / 2^24; 0 outside 0..count-1.
     double GetRuleElement(int32_t index) const;
@@ -114,20 +124,39 @@ public:
     Gemvane_File_Parameter* GetParameter() const { return m_parameter; }
     const ZnParameterRow* GetRow() const;
     // True while the value shares the row's default text.
-    bool IsDefaultText() const { return m_ownedText == nullptr; }
+    bool IsDefaultText() const;
 
     // Sub-patterns and nodes the text makes (0 unless the parameter holds patterns).
-    int64_t GetPatternElements() const { return m_patternElements; }
+    int64_t GetPatternElements() const;
 
     int32_t GetElementCount() const { return m_elementCount; }
-    // 8.24 rule elements; null when the parameter has none.
+    // 8.24 rule elements the runtime reads in place; null when the parameter has none.
     const int32_t* GetElements() const { return m_elementCount > 0 ? m_elements : nullptr; }
-    // 101 points of 16.16; null unless the parameter is an envelope.
+    // 101 points of 16.16 the runtime reads in place; null unless the parameter is an envelope.
     const int32_t* GetEnvelope() const { return m_envelope; }
 
+    // The render's side of a handed-over edit (Gemvane_File::TakeEdits): swaps it in
+    // and keeps what it replaced in the record. No allocation.
+    void TakeEdit(GemvaneValueEdit* edit);
+
 private:
-    const char* m_valueText;   // the row's default text or m_ownedText
+    // Builds the record of a new text (or of the current text with new arrays).
+    GemvaneValueEdit* MakeEdit(const char* text, int64_t patternElements) const;
+    // Swaps the record in under the document lock (or without one while the document is
+    // read), then frees what it replaced.
+    void ApplyNow(GemvaneValueEdit* edit, Gemvane_File* document);
+    // The newest edit handed to the render and not yet taken; null when none.
+    const GemvaneValueEdit* Pending() const { return m_pending.load(std::memory_order_acquire); }
+    // The record of an edit of one weight or point: the value as it reads now.
+    GemvaneValueEdit* MakeArrayEdit() const;
+    // Hands the record to the render when one takes the document's edits, else
+    // swaps it in (under the document's lock when given) and frees it.
+    void HandOverOrApply(GemvaneValueEdit* edit, Gemvane_File* document);
+
+    std::atomic<const char*> m_valueText;   // the row's default text or m_ownedText
     char* m_ownedText = nullptr;
+    std::atomic<GemvaneValueEdit*> m_pending{nullptr};
+    bool m_constructing = false;
     int32_t m_elementCount = 0;
     int32_t m_elements[kZnMaxRuleElements] = {};
     int32_t* m_envelope = nullptr;  // kZnEnvelopePoints, owned
@@ -319,6 +348,28 @@ public:
     // first, so that edits in a tight loop cannot keep it out.
     void LockForEdit();
 
+    // ---- edits handed to the render
+    // The render's step at the start of each block (audio thread, under the document
+    // lock): swaps in every edit handed over since, in order, and from then on takes
+    // the edits of other threads this way. No allocation, no wait.
+    void TakeEdits();
+    // True when a value set on the calling thread is handed to the render (one takes
+    // this document's edits and it is not the calling thread).
+    bool HandsEditsToRender() const;
+    // Links a built record to be taken by the render (any thread, no lock).
+    void HandOver(GemvaneValueEdit* edit);
+    // Frees the records the render has taken, with what they replaced (any thread
+    // but the render's).
+    void FreeTakenEdits();
+    // True while edits wait for the render.
+    bool HasEditsWaiting() const { return m_handedOver.load(std::memory_order_acquire) != nullptr; }
+    // Under the document lock, off the render: swaps in what waits, in order, for
+    // a change of what plays (start, stop, an instance deleted).
+    void SwapInHandedOver();
+    // Under the document lock: as SwapInHandedOver, and values are set directly
+    // again until a render takes edits (a stop).
+    void SwapInEditsAndStopHandingOver();
+
     // ---- undo
     void SetUndoChangeListener(IGemvaneUndoManagerChangeListener* listener) { m_undoListener = listener; }
     IGemvaneUndoManagerChangeListener* GetUndoChangeListener() const { return m_undoListener; }
@@ -503,6 +554,11 @@ private:
     void* m_recordData = nullptr;
     // Until the sound-system lock is supplied, a re-entrant mutex of the document's own.
     std::atomic<IGemvaneDocumentLock*> m_lockHook{nullptr};
+    // Edits handed to the render, newest first, and those it took, to be freed; the
+    // thread that takes them (none until a render takes them, again none after a stop).
+    std::atomic<GemvaneValueEdit*> m_handedOver{nullptr};
+    std::atomic<GemvaneValueEdit*> m_taken{nullptr};
+    std::atomic<std::thread::id> m_renderThread{};
     KxWaitedMutex m_standInLock;
 };
 

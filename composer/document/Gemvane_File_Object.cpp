@@ -132,7 +132,14 @@ Gemvane_File_ObjectInstance* Gemvane_File_Object::AddInstance(const char* name, 
     if (makeUnique || !IsInstanceNameFree(unique.GetText()))
         MakeUniqueName(unique);
     auto* instance = new Gemvane_File_ObjectInstance(this, unique.GetText());
-    if (m_instances.Insert(instance, after) != 0)
+    // A playing document's lists are read by the render's scripts: linked under the lock.
+    const bool playing = m_document->IsPlaying();
+    if (playing)
+        m_document->Lock();
+    const int32_t inserted = m_instances.Insert(instance, after);
+    if (playing)
+        m_document->Unlock();
+    if (inserted != 0)
     {
         delete instance;
         return nullptr;

@@ -53,13 +53,16 @@ Gemvane_File_ObjectInstance::Gemvane_File_ObjectInstance(Gemvane_File_Object* ob
 
 Gemvane_File_ObjectInstance::~Gemvane_File_ObjectInstance()
 {
-    if (m_runtime)
+    Gemvane_File* document = GetDocument();
+    if (m_runtime || document->HasEditsWaiting())
     {
-        // The runtime object points into this instance's values: it goes first.
-        Gemvane_File* document = GetDocument();
         document->Lock();
+        // Edits handed to the render may name this instance's values: in place first.
+        document->SwapInHandedOver();
+        // The runtime object points into this instance's values: it goes first.
         // Deletes the runtime object and clears m_runtime.
-        GemvaneRuntimeRemoveObject(document->GetPlayingFile(), this);
+        if (m_runtime)
+            GemvaneRuntimeRemoveObject(document->GetPlayingFile(), this);
         document->Unlock();
     }
 }

@@ -6,6 +6,7 @@
 #include "base/KxStr.h"
 #include "composer/document/GemvanePatternCount.h"
 #include "composer/document/GemvaneRuntimeLink.h"
+#include "composer/document/GemvaneValueEdit.h"
 
 namespace {
 
@@ -21,6 +22,14 @@ int32_t ElementCountOf(int32_t parameterId)
 
 } // namespace
 
+GemvaneValueEdit::~GemvaneValueEdit()
+{
+    KxFree(replaced);
+    if (!taken)
+        KxFree(owned);
+    GemvaneRuntimeReleasePrepared(prepared);
+}
+
 Gemvane_File_ParameterInstance::Gemvane_File_ParameterInstance(Gemvane_File_Parameter* parameter, const char* text)
     : m_valueText(""), m_parameter(parameter)
 {
@@ -28,7 +37,10 @@ Gemvane_File_ParameterInstance::Gemvane_File_ParameterInstance(Gemvane_File_Para
     m_elementCount = ElementCountOf(row->id);
     if (row->kind == kZnKindEnvelope)
         m_envelope = new int32_t[kZnEnvelopePoints]();
+    // Not yet in any list: nothing else can reach it, so no lock and no hand-over.
+    m_constructing = true;
     SetValue(text);
+    m_constructing = false;
 }
 
 Gemvane_File_ParameterInstance::~Gemvane_File_ParameterInstance()
@@ -42,6 +54,82 @@ const ZnParameterRow* Gemvane_File_ParameterInstance::GetRow() const
     return m_parameter->GetRow();
 }
 
+bool Gemvane_File_ParameterInstance::IsDefaultText() const
+{
+    const GemvaneValueEdit* pending = Pending();
+    return pending ? pending->text == GetRow()->defaultText : m_ownedText == nullptr;
+}
+
+int64_t Gemvane_File_ParameterInstance::GetPatternElements() const
+{
+    const GemvaneValueEdit* pending = Pending();
+    return pending ? pending->patternElements : m_patternElements;
+}
+
+GemvaneValueEdit* Gemvane_File_ParameterInstance::MakeEdit(const char* text, int64_t patternElements) const
+{
+    auto* edit = new GemvaneValueEdit();
+    edit->value = const_cast<Gemvane_File_ParameterInstance*>(this);
+    edit->patternElements = patternElements;
+    edit->hasElements = m_elementCount > 0;
+    edit->hasEnvelope = m_envelope != nullptr;
+    const ZnParameterRow* row = GetRow();
+    if (KxStrICmp(text, row->defaultText) != 0)
+    {
+        // Copied before the old copy is freed: callers may pass the value's own text back in.
+        const size_t n = strlen(text);
+        edit->owned = static_cast<char*>(KxMalloc(n + 1));
+        if (edit->owned)
+            memcpy(edit->owned, text, n + 1);
+        edit->text = edit->owned ? edit->owned : "";
+    }
+    else
+    {
+        edit->text = row->defaultText;
+    }
+    if (edit->hasElements)
+        ZnParseRuleWeights(edit->text, edit->elements, m_elementCount);
+    if (edit->hasEnvelope)
+        ZnParseEnvelope(edit->text, edit->envelope);
+    return edit;
+}
+
+void Gemvane_File_ParameterInstance::TakeEdit(GemvaneValueEdit* edit)
+{
+    if (!edit->keepsText)
+    {
+        edit->replaced = m_ownedText;
+        m_ownedText = edit->owned;
+        m_valueText.store(edit->text, std::memory_order_release);
+        m_patternElements = edit->patternElements;
+    }
+    if (edit->hasElements && m_elementCount > 0)
+        memcpy(m_elements, edit->elements, sizeof(int32_t) * static_cast<size_t>(m_elementCount));
+    if (edit->hasEnvelope && m_envelope)
+        memcpy(m_envelope, edit->envelope, sizeof edit->envelope);
+    edit->taken = true;
+    // A playing rule or voice reads weights and points in place; a new text goes
+    // through its row's setter.
+    if (!edit->keepsText && !m_constructing)
+    {
+        if (ZnRuntimeClass* runtime = m_parameter->GetInstance()->GetRuntimeObject())
+            GemvaneRuntimeApplyValue(runtime, this, edit->prepared);
+    }
+    // The newest edit is in place: the value reads as its runtime plays again.
+    GemvaneValueEdit* expected = edit;
+    m_pending.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel, std::memory_order_relaxed);
+}
+
+void Gemvane_File_ParameterInstance::ApplyNow(GemvaneValueEdit* edit, Gemvane_File* document)
+{
+    if (document)
+        document->LockForEdit();
+    TakeEdit(edit);
+    if (document)
+        document->Unlock();
+    delete edit;
+}
+
 bool Gemvane_File_ParameterInstance::SetValue(const char* text, int32_t /*mode*/)
 {
     if (!text)
@@ -50,128 +138,119 @@ bool Gemvane_File_ParameterInstance::SetValue(const char* text, int32_t /*mode*/
     if (strnlen(text, kGemvaneMaxValueTextBytes + 1) > kGemvaneMaxValueTextBytes)
         return false;
     const ZnParameterRow* row = GetRow();
+    Gemvane_File_ObjectInstance* instance = m_parameter->GetInstance();
+    Gemvane_File* document = instance->GetDocument();
+    const bool reading = document && (document->IsLoading() || document->IsCompleting());
     // Patterns from a script or a paste stay within the document's pattern bound.
     int64_t patternElements = 0;
     if (row->kind == kZnKindPatterns)
     {
         patternElements = GemvanePatternElementCount(text);
-        Gemvane_File* document = m_parameter->GetInstance()->GetDocument();
-        if (document && (document->IsLoading() || document->IsCompleting())) {
-            if (!document->AddLoadPatternElements(patternElements - m_patternElements))
+        const int64_t current = GetPatternElements();
+        if (reading) {
+            if (!document->AddLoadPatternElements(patternElements - current))
                 return false;
-        } else if (patternElements > m_patternElements && document &&
-            GemvaneDocumentPatternElements(*document) - m_patternElements + patternElements >
-                kGemvaneMaxPatternElements)
+        } else if (patternElements > current && document &&
+            GemvaneDocumentPatternElements(*document) - current + patternElements > kGemvaneMaxPatternElements)
             return false;
     }
-    // Everything the new text makes is made before the lock: its copy, its parsed
+    // Everything the new text makes is made before any lock: its copy, its parsed
     // arrays and, while the instance plays, what its runtime setter derives from it.
-    // Under the lock (which a playing document's render takes) only swaps.
-    char* owned = nullptr;
-    const char* newText = row->defaultText;
-    if (KxStrICmp(text, row->defaultText) != 0)
-    {
-        // Copied before the old copy is freed: callers may pass the value's own text back in.
-        const size_t n = strlen(text);
-        owned = static_cast<char*>(KxMalloc(n + 1));
-        if (owned)
-            memcpy(owned, text, n + 1);
-        newText = owned ? owned : "";
-    }
-    int32_t elements[kZnMaxRuleElements] = {};
-    if (m_elementCount > 0)
-        ZnParseRuleWeights(newText, elements, m_elementCount);
-    int32_t envelope[kZnEnvelopePoints];
-    if (m_envelope)
-        ZnParseEnvelope(newText, envelope);
-    Gemvane_File_ObjectInstance* instance = m_parameter->GetInstance();
-    // A document being read or completed is not playing yet: no lock.
-    Gemvane_File* document = instance->GetDocument();
-    if (document && (document->IsLoading() || document->IsCompleting()))
-        document = nullptr;
-    ZnPreparedValue* prepared = nullptr;
-    if (document)
-    {
-        if (instance->GetRuntimeObject())
-            prepared = GemvaneRuntimePrepareValue(this, newText);
-        document->LockForEdit();
-    }
-    char* old = m_ownedText;
-    m_ownedText = owned;
-    m_valueText = newText;
-    m_patternElements = patternElements;
-    if (m_elementCount > 0)
-        memcpy(m_elements, elements, sizeof(int32_t) * static_cast<size_t>(m_elementCount));
-    if (m_envelope)
-        memcpy(m_envelope, envelope, sizeof envelope);
-    // Started playing since the look before the lock: the setter reads the text itself.
-    if (ZnRuntimeClass* runtime = instance->GetRuntimeObject())
-        GemvaneRuntimeApplyValue(runtime, this, prepared);
-    if (document)
-        document->Unlock();
-    KxFree(old);
-    GemvaneRuntimeReleasePrepared(prepared);
+    GemvaneValueEdit* edit = MakeEdit(text, patternElements);
+    if (document && !reading && !m_constructing && instance->GetRuntimeObject())
+        edit->prepared = GemvaneRuntimePrepareValue(this, edit->text);
+    // A document being read or completed is not playing yet, and a value being made
+    // is in no list yet: no lock.
+    HandOverOrApply(edit, reading || m_constructing ? nullptr : document);
     return true;
+}
+
+void Gemvane_File_ParameterInstance::HandOverOrApply(GemvaneValueEdit* edit, Gemvane_File* document)
+{
+    if (document && document->HandsEditsToRender())
+    {
+        // Read as set from now on (published before the render can take it).
+        m_pending.store(edit, std::memory_order_release);
+        document->HandOver(edit);
+        document->FreeTakenEdits();
+        return;
+    }
+    ApplyNow(edit, document);
 }
 
 const char* Gemvane_File_ParameterInstance::GetValueText(char* buffer, size_t size) const
 {
+    const GemvaneValueEdit* pending = Pending();
+    const char* text = pending ? pending->text : GetAppliedText();
     if (!buffer || size == 0)
-        return m_valueText;
+        return text;
     const int32_t kind = GetRow()->kind;
     if (kind == kZnKindValueList && m_elementCount > 0)
     {
-        FormatValueList(m_elements, m_elementCount, buffer, size);
+        FormatValueList(pending ? pending->elements : m_elements, m_elementCount, buffer, size);
         return buffer;
     }
     if (kind == kZnKindEnvelope && m_envelope)
     {
-        ZnFormatEnvelope(m_envelope, buffer, size);
+        ZnFormatEnvelope(pending ? pending->envelope : m_envelope, buffer, size);
         return buffer;
     }
-    return m_valueText;
+    return text;
 }
 
 double Gemvane_File_ParameterInstance::GetRuleElement(int32_t index) const
 {
     if (index < 0 || index >= m_elementCount)
         return 0.0;
-    return m_elements[index] / static_cast<double>(kZnFixedOne);
+    const GemvaneValueEdit* pending = Pending();
+    return (pending ? pending->elements : m_elements)[index] / static_cast<double>(kZnFixedOne);
+}
+
+GemvaneValueEdit* Gemvane_File_ParameterInstance::MakeArrayEdit() const
+{
+    // The text, its count and both arrays as they read now; the caller changes one element.
+    auto* edit = new GemvaneValueEdit();
+    edit->value = const_cast<Gemvane_File_ParameterInstance*>(this);
+    edit->keepsText = true;
+    const GemvaneValueEdit* pending = Pending();
+    edit->text = pending ? pending->text : GetAppliedText();
+    edit->patternElements = pending ? pending->patternElements : m_patternElements;
+    edit->hasElements = m_elementCount > 0;
+    edit->hasEnvelope = m_envelope != nullptr;
+    if (edit->hasElements)
+        memcpy(edit->elements, pending ? pending->elements : m_elements,
+               sizeof(int32_t) * static_cast<size_t>(m_elementCount));
+    if (edit->hasEnvelope)
+        memcpy(edit->envelope, pending ? pending->envelope : m_envelope, sizeof edit->envelope);
+    return edit;
 }
 
 void Gemvane_File_ParameterInstance::SetRuleWeight(int32_t index, double value)
 {
     if (index < 0 || index >= m_elementCount)
         return;
-    // A playing rule reads the weights where they are.
-    const int32_t weight = ZnTruncToInt32(value * kZnFixedOne);
-    Gemvane_File* document = m_parameter->GetInstance()->GetDocument();
-    if (document)
-        document->LockForEdit();
-    m_elements[index] = weight;
-    if (document)
-        document->Unlock();
+    // A playing rule reads the weights where they are: swapped in as a whole.
+    GemvaneValueEdit* edit = MakeArrayEdit();
+    edit->elements[index] = ZnTruncToInt32(value * kZnFixedOne);
+    HandOverOrApply(edit, m_parameter->GetInstance()->GetDocument());
 }
 
 double Gemvane_File_ParameterInstance::GetEnvelopePoint(int32_t index) const
 {
     if (!m_envelope || index < 0 || index >= kZnEnvelopePoints)
         return 0.0;
-    return m_envelope[index] / 65536.0;
+    const GemvaneValueEdit* pending = Pending();
+    return (pending ? pending->envelope : m_envelope)[index] / 65536.0;
 }
 
 void Gemvane_File_ParameterInstance::SetEnvelopePoint(int32_t index, double value)
 {
     if (!m_envelope || index < 0 || index >= kZnEnvelopePoints)
         return;
-    // A playing voice reads the points where they are.
-    const int32_t point = ZnTruncToInt32(value * 65536.0);
-    Gemvane_File* document = m_parameter->GetInstance()->GetDocument();
-    if (document)
-        document->LockForEdit();
-    m_envelope[index] = point;
-    if (document)
-        document->Unlock();
+    // A playing voice reads the points where they are: swapped in as a whole.
+    GemvaneValueEdit* edit = MakeArrayEdit();
+    edit->envelope[index] = ZnTruncToInt32(value * 65536.0);
+    HandOverOrApply(edit, m_parameter->GetInstance()->GetDocument());
 }
 
 const char* Gemvane_File_ParameterInstance::GetDisplayName() const

@@ -21,11 +21,22 @@ void GemvaneRuntimeApplyValue(ZnRuntimeClass* object, Gemvane_File_ParameterInst
 
 void GemvaneRuntimeReleasePrepared(ZnPreparedValue* prepared) { delete prepared; }
 
-void GemvaneRuntimeCreateObject(PlayingFile* playing, Gemvane_File_ObjectInstance* instance)
+void GemvaneRuntimeCreateObject(PlayingFile* playing, Gemvane_File_ObjectInstance* instance,
+                                ZnPreparedInstance* prepared)
 {
-    if (playing && playing->GetComposer() && instance && !instance->GetRuntimeObject())
-        playing->GetComposer()->CreateRuntimeObject(instance);
+    if (!playing || !playing->GetComposer() || !instance || instance->GetRuntimeObject())
+        return;
+    ZnUsePreparedInstance(prepared);
+    playing->GetComposer()->CreateRuntimeObject(instance);
+    ZnUsePreparedInstance(nullptr);
 }
+
+ZnPreparedInstance* GemvaneRuntimePrepareInstance(Gemvane_File_ObjectInstance* instance)
+{
+    return ZnPrepareInstance(instance);
+}
+
+void GemvaneRuntimeReleasePreparedInstance(ZnPreparedInstance* prepared) { delete prepared; }
 
 void GemvaneRuntimeRemoveObject(PlayingFile* playing, Gemvane_File_ObjectInstance* instance)
 {

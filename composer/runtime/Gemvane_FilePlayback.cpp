@@ -52,6 +52,8 @@ void Gemvane_File::StartPlaying(bool noteFeedback)
     m_scriptOutput.Clear();
     m_noteFeedback = noteFeedback;
     DocumentLock lock(this);
+    // The new playing state is built from the values as they read.
+    SwapInHandedOver();
     delete m_playing;
     m_playing = nullptr;
     auto* playing = new PlayingFile(this);
@@ -64,6 +66,7 @@ void Gemvane_File::StopPlaying(KxMidiEventList* events)
     if (!m_playing)
         return;
     DocumentLock lock(this);
+    SwapInEditsAndStopHandingOver();
     m_playing->Stop(events);
     delete m_playing;
     m_playing = nullptr;
@@ -136,6 +139,7 @@ void Gemvane_File::RenderBlock(int64_t barStart, int64_t blockStart, int64_t blo
 {
     if (!m_playing)
         return;
+    TakeEdits();
     if (routeInput) {
         Composer* composer = m_playing->GetComposer();
         for (const kx_midi_event* e = hostInput; e; e = e->next) {

@@ -21,7 +21,7 @@ Piece* AsPiece(ZnRuntimeClass* object) { return dynamic_cast<Piece*>(object); }
 
 const char* Text(Gemvane_File_ParameterInstance* value)
 {
-    const char* text = value ? value->GetValueText(nullptr) : nullptr;
+    const char* text = value ? value->GetAppliedText() : nullptr;
     return text ? text : "";
 }
 

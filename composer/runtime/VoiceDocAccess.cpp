@@ -101,7 +101,7 @@ int32_t ZnVoiceChannel(const Voice& voice) { return voice.GetChannel(); }
 
 const char* ZnVoiceValueText(Gemvane_File_ParameterInstance* value)
 {
-    const char* text = value != nullptr ? value->GetValueText() : nullptr;
+    const char* text = value != nullptr ? value->GetAppliedText() : nullptr;
     return text != nullptr ? text : "";
 }
 

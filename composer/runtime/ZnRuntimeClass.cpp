@@ -59,7 +59,7 @@ bool ZnRuntimeClass::CallTrigger(Gemvane_File* document, Gemvane_File_ParameterI
 {
     if (!ZnIsScriptingEnabled() || !script || !functionName)
         return false;
-    const char* text = script->GetValueText(nullptr);
+    const char* text = script->GetAppliedText();
     if (!text || !*text)
         return false;
     const char* found = KxUtf8StrIStr(text, functionName);

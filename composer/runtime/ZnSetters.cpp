@@ -14,6 +14,8 @@ namespace {
 // The value ZnApplyPreparedValue is applying on this thread, and its prepared form.
 thread_local const Gemvane_File_ParameterInstance* t_appliedValue = nullptr;
 thread_local ZnPreparedValue* t_applied = nullptr;
+// The prepared forms a build on this thread takes.
+thread_local ZnPreparedInstance* t_instance = nullptr;
 
 } // namespace
 
@@ -96,5 +98,38 @@ void ZnApplyPreparedValue(ZnRuntimeClass* object, Gemvane_File_ParameterInstance
 
 ZnPreparedValue* ZnPreparedFor(const Gemvane_File_ParameterInstance* value)
 {
-    return value && value == t_appliedValue ? t_applied : nullptr;
+    if (!value)
+        return nullptr;
+    if (value == t_appliedValue)
+        return t_applied;
+    if (t_instance) {
+        for (const auto& entry : t_instance->values)
+            if (entry.first == value)
+                return entry.second;
+    }
+    return nullptr;
 }
+
+ZnPreparedInstance::~ZnPreparedInstance()
+{
+    for (const auto& entry : values)
+        delete entry.second;
+}
+
+ZnPreparedInstance* ZnPrepareInstance(Gemvane_File_ObjectInstance* instance)
+{
+    auto* prepared = new ZnPreparedInstance();
+    if (!instance)
+        return prepared;
+    TKxElementListIterator<Gemvane_File_Parameter> parameters(instance->GetParameters());
+    while (Gemvane_File_Parameter* parameter = parameters.Next()) {
+        if (!ZnFindSetter(parameter->GetId()))
+            continue;
+        TKxElementListIterator<Gemvane_File_ParameterInstance> values(parameter->GetValues());
+        while (Gemvane_File_ParameterInstance* value = values.Next())
+            prepared->values.emplace_back(value, ZnPrepareValue(parameter->GetId(), value->GetAppliedText()));
+    }
+    return prepared;
+}
+
+void ZnUsePreparedInstance(ZnPreparedInstance* prepared) { t_instance = prepared; }

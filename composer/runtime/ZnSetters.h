@@ -4,10 +4,12 @@
 // Composer thread, or any thread holding the document lock.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "composer/core/ZnMeter.h"
 
+class Gemvane_File_ObjectInstance;
 class Gemvane_File_ParameterInstance;
 class NPattern;
 class ZnRuntimeClass;
@@ -47,5 +49,21 @@ ZnPreparedValue* ZnPrepareValue(int32_t parameterId, const char* text);
 // document lock.
 void ZnApplyPreparedValue(ZnRuntimeClass* object, Gemvane_File_ParameterInstance* value, ZnPreparedValue* prepared);
 // Inside a setter: the prepared form of this value while ZnApplyPreparedValue
-// applies it, else null (the object is being built: read the text).
+// applies it or a build from ZnPreparedInstance runs, else null (read the text).
 ZnPreparedValue* ZnPreparedFor(const Gemvane_File_ParameterInstance* value);
+
+// The prepared forms of every value of an instance whose row has a setter, made
+// before the lock under which its runtime object is built (an instance added while
+// playing, a paste): the build then only swaps. Any thread, no lock.
+struct ZnPreparedInstance
+{
+    ZnPreparedInstance() = default;
+    ZnPreparedInstance(const ZnPreparedInstance&) = delete;
+    ZnPreparedInstance& operator=(const ZnPreparedInstance&) = delete;
+    ~ZnPreparedInstance();
+
+    std::vector<std::pair<const Gemvane_File_ParameterInstance*, ZnPreparedValue*>> values;
+};
+ZnPreparedInstance* ZnPrepareInstance(Gemvane_File_ObjectInstance* instance);
+// Makes the setters of this thread take the prepared forms (null: none) until reset.
+void ZnUsePreparedInstance(ZnPreparedInstance* prepared);

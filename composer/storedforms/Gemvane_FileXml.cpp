@@ -183,12 +183,16 @@ Gemvane_File_ObjectInstance* Gemvane_File_Object::ReadObjinst(const char* elemen
 
     Gemvane_File* document = GetDocument();
     if (document && document->IsPlaying()) {
-        document->Lock();
         // A runtime object reads every parameter: give the missing ones their defaults.
         instance->EnsureParameterValues();
+        // What its setters derive (a long pattern parsed) is made before the lock the
+        // render takes: under it the object is only put together.
+        ZnPreparedInstance* prepared = GemvaneRuntimePrepareInstance(instance);
+        document->Lock();
         if (PlayingFile* playing = document->GetPlayingFile())
-            GemvaneRuntimeCreateObject(playing, instance);
+            GemvaneRuntimeCreateObject(playing, instance, prepared);
         document->Unlock();
+        GemvaneRuntimeReleasePreparedInstance(prepared);
     }
     return instance;
 }

@@ -242,11 +242,9 @@ bool Gemvane_FileEditorComponent::Paste()
     if (kind == kGemvaneClipboardInstance)
     {
         Gemvane_File_ObjectInstance* selected = GetSelectedInstance();
-        Gemvane_File_ObjectInstance* added = nullptr;
-        {
-            gemvane_panel_commands::DocumentLock lock(document);
-            added = document->PasteObjectInstance(text.get(), selected);
-        }
+        // No outer lock: the paste parses and builds its runtime object's parts first
+        // and takes the lock the render waits on only to link them in.
+        Gemvane_File_ObjectInstance* added = document->PasteObjectInstance(text.get(), selected);
         if (added == nullptr) return false;
         if (added->GetType() == m_table->GetObjectType())
         {

@@ -182,13 +182,9 @@ void SaveDocument(Gemvane_Window* window, int64_t handle, const char* path)
     window->ResumeAlwaysOnTop(wasOnTop);
 }
 
-void SetValueText(Gemvane_File_ParameterInstance* value, const char* text)
-{
-    Gemvane_File* document = value->GetChangeListenerHolder();
-    if (document != nullptr) document->Lock();
-    value->SetValue(text);
-    if (document != nullptr) document->Unlock();
-}
+// The value's setter parses and builds before any lock and hands the result to a
+// playing document's render: an outer lock here would make the render wait on the parse.
+void SetValueText(Gemvane_File_ParameterInstance* value, const char* text) { value->SetValue(text); }
 
 void RenameAndMarkChanged(Gemvane_FileEditorComponent* panel, Gemvane_File_ObjectInstance* instance, const char* name)
 {

@@ -501,6 +501,8 @@ int32_t FxPGemvane::Process(int32_t* block, void* blockContext)
     }
 
     m_document->Lock();
+    // Edits handed over since the last block, swapped in before the block is timed.
+    m_document->TakeEdits();
     const int64_t tpm = composer->GetTempoPerMinute();
     const int64_t bar = composer->GetPieceMeter().barLength;
     const double bpm = composer->GetPiece() ? composer->GetPiece()->GetTempo() : 60.0;
