@@ -10,6 +10,12 @@
 //   small 1000/s       small values (numbers, an envelope, rule weights, the
 //                      roots) a thousand times a second
 //   small tight loop   the same as fast as the editing thread can
+// and, in cases of their own (RenderWhileScriptOrPaste), edits made as the
+// editor's own paths make them:
+//   script set         a window script sets a 40,000-note pattern every 2 s
+//                      (its set takes no undo step)
+//   paste              the editor pastes a voice holding one every 2 s (each
+//                      paste a new voice, while the document's bound allows)
 // Each case runs twice: the render on a real-time thread, as the device's when
 // the system allows it, and at normal priority, as without that privilege (then
 // a thread holding the lock is not lifted to the render's priority). Each prints
@@ -32,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -39,6 +46,7 @@
 #include <vector>
 
 #include "base/KxContext.h"
+#include "base/KxString.h"
 #include "base/KxUndoManager.h"
 #include "composer/document/Gemvane_File.h"
 #include "composer/document/GemvaneParameterTable.h"
@@ -159,7 +167,15 @@ struct Result
     bool realtime = false;
 };
 
-Result PlayWhileEditing(Case which, double seconds, bool realtime)
+// One edit of a case of its own: called on the editing thread with the
+// playing document and the edit's number, `interval` seconds apart.
+struct EditStep
+{
+    double interval = 0.0;
+    std::function<void(Gemvane_File* document, size_t index)> edit;
+};
+
+Result PlayWhileEditing(Case which, double seconds, bool realtime, const EditStep* step = nullptr)
 {
     VosSynthSetUp();
     VosSetAudioDeviceFactory(&MakePacedDevice);
@@ -189,7 +205,9 @@ Result PlayWhileEditing(Case which, double seconds, bool realtime)
     voice->GetParameterInstanceByName("Patterns")->SetValue("<100 B 60 1 60 3 60 5 60 3>");
 
     std::vector<Edit> edits;
-    if (which == kLongEveryTwoSeconds || which == kLongTenASecond)
+    if (step)
+        edits.push_back({nullptr, {}});
+    else if (which == kLongEveryTwoSeconds || which == kLongTenASecond)
         edits.push_back({voice->GetParameterInstanceByName("Patterns"), {LongPattern(40000, 0), LongPattern(40000, 1)}});
     else if (which != kNone)
     {
@@ -219,7 +237,8 @@ Result PlayWhileEditing(Case which, double seconds, bool realtime)
     std::thread editor([&] {
         while (!editing.load() && !done.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const double interval = which == kLongEveryTwoSeconds ? 2.0
+        const double interval = step                             ? step->interval
+                                : which == kLongEveryTwoSeconds ? 2.0
                                 : which == kLongTenASecond    ? 0.1
                                 : which == kSmallThousandASecond ? 0.001
                                                                  : 0.0;
@@ -234,7 +253,10 @@ Result PlayWhileEditing(Case which, double seconds, bool realtime)
             }
             const Edit& e = edits[index % edits.size()];
             const Clock::time_point t0 = Clock::now();
-            document->SetParameterValueWithUndo(e.value, e.texts[(index / edits.size()) % 2].c_str(), 0);
+            if (step)
+                step->edit(document, index);
+            else
+                document->SetParameterValueWithUndo(e.value, e.texts[(index / edits.size()) % 2].c_str(), 0);
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
             result.editMsWorst = std::max(result.editMsWorst, ms);
             if (result.editMs.size() < 100000)
@@ -287,7 +309,7 @@ Result PlayWhileEditing(Case which, double seconds, bool realtime)
     return result;
 }
 
-void Report(benchmark::State& state, Case which, const Result& r)
+void Report(benchmark::State& state, const char* name, const Result& r)
 {
     const double wait = r.waitMs.empty() ? 0.0 : *std::max_element(r.waitMs.begin(), r.waitMs.end());
     const double worst = r.blockMs.empty() ? 0.0 : *std::max_element(r.blockMs.begin(), r.blockMs.end());
@@ -317,7 +339,7 @@ void Report(benchmark::State& state, Case which, const Result& r)
     std::printf("%-20s %zu blocks of %.2f ms: longest wait on the lock %.3f ms (%ld over 1 ms, %ld of them with "
                 "the render preempted, not sleeping in the lock); median block %.3f ms, longest %.3f ms, %ld over "
                 "the period; %ld edits, median %.3f ms, the longest %.2f ms%s\n",
-                kCaseNames[which], r.blockMs.size(), kPeriodMs, wait, waitsOver1, preemptedOver1, median, worst, over,
+                name, r.blockMs.size(), kPeriodMs, wait, waitsOver1, preemptedOver1, median, worst, over,
                 r.edits, editMedian, r.editMsWorst,
                 r.realtime ? " (render real-time)" : " (render at normal priority)");
 }
@@ -327,7 +349,76 @@ void RenderWhileEditing(benchmark::State& state)
     const Case which = static_cast<Case>(state.range(0));
     const bool realtime = state.range(1) != 0;
     for (auto _ : state)
-        Report(state, which, PlayWhileEditing(which, SecondsPerCase(), realtime));
+        Report(state, kCaseNames[which], PlayWhileEditing(which, SecondsPerCase(), realtime));
+}
+
+// ---- a window script's set and the editor's paste of a long pattern
+
+enum EditorCase
+{
+    kScriptSet,
+    kPaste,
+};
+
+const char* const kEditorCaseNames[] = {"script set", "paste"};
+
+// The window script API's set of a value (no undo step).
+void ScriptSetValue(Gemvane_File_ParameterInstance* value, const char* text)
+{
+#ifdef GEMVANE_BENCH_OUTER_LOCK
+    // The build before: the script's set held the document lock around the setter.
+    Gemvane_File* document = value->GetChangeListenerHolder();
+    document->Lock();
+    value->SetValue(text);
+    document->Unlock();
+#else
+    value->SetValue(text);
+#endif
+}
+
+// The editor's Paste of an instance.
+Gemvane_File_ObjectInstance* EditorPaste(Gemvane_File* document, const char* text)
+{
+#ifdef GEMVANE_BENCH_OUTER_LOCK
+    document->Lock();
+    Gemvane_File_ObjectInstance* added = document->PasteObjectInstance(text, nullptr);
+    document->Unlock();
+    return added;
+#else
+    return document->PasteObjectInstance(text, nullptr);
+#endif
+}
+
+// A voice holding a 40,000-note pattern, as the clipboard holds it after a copy.
+std::string LongVoiceClipboardText()
+{
+    KxContext app("Gemvane", false);
+    Gemvane_File scratch(&app);
+    Gemvane_File_ObjectInstance* voice = scratch.GetObjectOfType(kZnObjectVoice)->GetInstance(1);
+    voice->GetParameterInstanceByName("Voice Type")->SetValue("Fixed Pattern");
+    voice->GetParameterInstanceByName("Patterns")->SetValue(LongPattern(40000, 0).c_str());
+    KxString text;
+    scratch.CopyObjectInstanceToClipboard(voice, &text);
+    return text.GetText();
+}
+
+void RenderWhileScriptOrPaste(benchmark::State& state)
+{
+    const EditorCase which = static_cast<EditorCase>(state.range(0));
+    const bool realtime = state.range(1) != 0;
+    const std::string texts[2] = {LongPattern(40000, 0), LongPattern(40000, 1)};
+    const std::string clipboard = which == kPaste ? LongVoiceClipboardText() : std::string();
+    EditStep step;
+    step.interval = 2.0;
+    if (which == kScriptSet)
+        step.edit = [&texts](Gemvane_File* document, size_t index) {
+            Gemvane_File_ObjectInstance* voice = document->GetObjectOfType(kZnObjectVoice)->GetInstance(1);
+            ScriptSetValue(voice->GetParameterInstanceByName("Patterns"), texts[index % 2].c_str());
+        };
+    else
+        step.edit = [&clipboard](Gemvane_File* document, size_t) { EditorPaste(document, clipboard.c_str()); };
+    for (auto _ : state)
+        Report(state, kEditorCaseNames[which], PlayWhileEditing(kNone, SecondsPerCase(), realtime, &step));
 }
 
 // One edit of a long pattern on a playing document (no render running).
@@ -373,6 +464,11 @@ BENCHMARK(EditCostPerValue)->Arg(6000)->Arg(40000)->Unit(benchmark::kMillisecond
 BENCHMARK(PatternParseAlone)->Arg(6000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RenderWhileEditing)
     ->ArgsProduct({{kNone, kLongEveryTwoSeconds, kLongTenASecond, kSmallThousandASecond, kSmallTightLoop}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(RenderWhileScriptOrPaste)
+    ->ArgsProduct({{kScriptSet, kPaste}, {1, 0}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -13,13 +13,15 @@ struct ZnPreparedValue;
 
 struct GemvaneValueEdit
 {
-    GemvaneValueEdit* next = nullptr;  // the document's lists of handed-over and taken edits
+    GemvaneValueEdit* next = nullptr;  // the document's list of taken edits
     Gemvane_File_ParameterInstance* value = nullptr;
-    // The new text: the row's default text or `owned`. An edit of the arrays only (a
-    // rule weight or an envelope point) keeps the text: `text` is then the value's own.
+    // The new text: the row's default text or `owned` (an edit of one rule weight or
+    // envelope point copies the text as it reads).
     const char* text = nullptr;
     char* owned = nullptr;
-    bool keepsText = false;
+    // Whether the runtime object's setter runs: a new text's does; a weight or point
+    // is read in place (unless it replaced a new text the render had not taken).
+    bool runsSetter = true;
     int64_t patternElements = 0;
     bool hasElements = false;
     bool hasEnvelope = false;

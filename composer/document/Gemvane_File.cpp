@@ -73,7 +73,12 @@ Gemvane_File::~Gemvane_File()
         m_playing = nullptr;
     }
     // Nothing renders it any more: edits never taken go with their texts.
-    DeleteEditChain(m_handedOver.exchange(nullptr));
+    for (Gemvane_File_ParameterInstance* value = m_handedOver.exchange(nullptr); value;)
+    {
+        Gemvane_File_ParameterInstance* next = value->m_nextHandedOver;
+        delete value->TakeHandedOver();
+        value = next;
+    }
     DeleteEditChain(m_taken.exchange(nullptr));
     KxFree(m_lineBuffer);
     m_lineBuffer = nullptr;
@@ -161,12 +166,17 @@ bool Gemvane_File::HandsEditsToRender() const
     return render != std::thread::id() && render != std::this_thread::get_id();
 }
 
-void Gemvane_File::HandOver(GemvaneValueEdit* edit)
+bool Gemvane_File::IsRenderThread() const
 {
-    GemvaneValueEdit* head = m_handedOver.load(std::memory_order_relaxed);
+    return m_renderThread.load(std::memory_order_acquire) == std::this_thread::get_id();
+}
+
+void Gemvane_File::HandOver(Gemvane_File_ParameterInstance* value)
+{
+    Gemvane_File_ParameterInstance* head = m_handedOver.load(std::memory_order_relaxed);
     do
-        edit->next = head;
-    while (!m_handedOver.compare_exchange_weak(head, edit, std::memory_order_release, std::memory_order_relaxed));
+        value->m_nextHandedOver = head;
+    while (!m_handedOver.compare_exchange_weak(head, value, std::memory_order_release, std::memory_order_relaxed));
 }
 
 void Gemvane_File::TakeEdits()
@@ -178,25 +188,36 @@ void Gemvane_File::TakeEdits()
 
 void Gemvane_File::SwapInHandedOver()
 {
-    GemvaneValueEdit* newestFirst = m_handedOver.exchange(nullptr, std::memory_order_acquire);
-    if (!newestFirst)
-        return;
-    GemvaneValueEdit* oldestFirst = nullptr;
-    GemvaneValueEdit* newest = newestFirst;
+    Gemvane_File_ParameterInstance* newestFirst = m_handedOver.exchange(nullptr, std::memory_order_acquire);
+    // In the order the values were first edited.
+    Gemvane_File_ParameterInstance* oldestFirst = nullptr;
     while (newestFirst)
     {
-        GemvaneValueEdit* next = newestFirst->next;
-        newestFirst->next = oldestFirst;
+        Gemvane_File_ParameterInstance* next = newestFirst->m_nextHandedOver;
+        newestFirst->m_nextHandedOver = oldestFirst;
         oldestFirst = newestFirst;
         newestFirst = next;
     }
-    for (GemvaneValueEdit* edit = oldestFirst; edit; edit = edit->next)
-        edit->value->TakeEdit(edit);
-    // The whole chain to the freeing side at once (newest is its last link now).
+    while (oldestFirst)
+    {
+        // The link is read before the slot is emptied: from then on an edit may list
+        // the value again.
+        Gemvane_File_ParameterInstance* value = oldestFirst;
+        oldestFirst = value->m_nextHandedOver;
+        if (GemvaneValueEdit* edit = value->TakeHandedOver())
+        {
+            value->TakeEdit(edit);
+            RetireTaken(edit);
+        }
+    }
+}
+
+void Gemvane_File::RetireTaken(GemvaneValueEdit* edit)
+{
     GemvaneValueEdit* head = m_taken.load(std::memory_order_relaxed);
     do
-        newest->next = head;
-    while (!m_taken.compare_exchange_weak(head, oldestFirst, std::memory_order_release, std::memory_order_relaxed));
+        edit->next = head;
+    while (!m_taken.compare_exchange_weak(head, edit, std::memory_order_release, std::memory_order_relaxed));
 }
 
 void Gemvane_File::FreeTakenEdits()

@@ -138,6 +138,11 @@ public:
     // The render's side of a handed-over edit (Gemvane_File::TakeEdits): swaps it in
     // and keeps what it replaced in the record. No allocation.
     void TakeEdit(GemvaneValueEdit* edit);
+    // The edit handed over last and not yet taken, emptying its slot (the render's
+    // take, under the document lock); null when none.
+    GemvaneValueEdit* TakeHandedOver() { return m_pending.exchange(nullptr, std::memory_order_acq_rel); }
+    // The document's list of values with an edit handed over (see Gemvane_File::HandOver).
+    Gemvane_File_ParameterInstance* m_nextHandedOver = nullptr;
 
 private:
     // Builds the record of a new text (or of the current text with new arrays).
@@ -145,8 +150,9 @@ private:
     // Swaps the record in under the document lock (or without one while the document is
     // read), then frees what it replaced.
     void ApplyNow(GemvaneValueEdit* edit, Gemvane_File* document);
-    // The newest edit handed to the render and not yet taken; null when none.
-    const GemvaneValueEdit* Pending() const { return m_pending.load(std::memory_order_acquire); }
+    // The edit handed to the render and not yet taken, as the value reads on an editing
+    // thread; null when none, and always on the render (it reads what it plays).
+    const GemvaneValueEdit* Pending() const;
     // The record of an edit of one weight or point: the value as it reads now.
     GemvaneValueEdit* MakeArrayEdit() const;
     // Hands the record to the render when one takes the document's edits, else
@@ -155,6 +161,9 @@ private:
 
     std::atomic<const char*> m_valueText;   // the row's default text or m_ownedText
     char* m_ownedText = nullptr;
+    // One slot: an edit handed over replaces one the render has not taken yet (freed
+    // by the editing thread), so edits in a tight loop cost the render one swap per
+    // value edited in a block.
     std::atomic<GemvaneValueEdit*> m_pending{nullptr};
     bool m_constructing = false;
     int32_t m_elementCount = 0;
@@ -356,13 +365,17 @@ public:
     // True when a value set on the calling thread is handed to the render (one takes
     // this document's edits and it is not the calling thread).
     bool HandsEditsToRender() const;
-    // Links a built record to be taken by the render (any thread, no lock).
-    void HandOver(GemvaneValueEdit* edit);
+    // Lists a value whose edit slot was empty, for the render to take (any thread, no lock).
+    void HandOver(Gemvane_File_ParameterInstance* value);
+    // True on the thread that takes the edits (the render).
+    bool IsRenderThread() const;
     // Frees the records the render has taken, with what they replaced (any thread
     // but the render's).
     void FreeTakenEdits();
     // True while edits wait for the render.
     bool HasEditsWaiting() const { return m_handedOver.load(std::memory_order_acquire) != nullptr; }
+    // Records taken by the render, to be freed off it.
+    void RetireTaken(GemvaneValueEdit* edit);
     // Under the document lock, off the render: swaps in what waits, in order, for
     // a change of what plays (start, stop, an instance deleted).
     void SwapInHandedOver();
@@ -554,9 +567,10 @@ private:
     void* m_recordData = nullptr;
     // Until the sound-system lock is supplied, a re-entrant mutex of the document's own.
     std::atomic<IGemvaneDocumentLock*> m_lockHook{nullptr};
-    // Edits handed to the render, newest first, and those it took, to be freed; the
-    // thread that takes them (none until a render takes them, again none after a stop).
-    std::atomic<GemvaneValueEdit*> m_handedOver{nullptr};
+    // Values with an edit handed to the render, newest first, and the records it took,
+    // to be freed; the thread that takes them (none until a render takes them, again
+    // none after a stop).
+    std::atomic<Gemvane_File_ParameterInstance*> m_handedOver{nullptr};
     std::atomic<GemvaneValueEdit*> m_taken{nullptr};
     std::atomic<std::thread::id> m_renderThread{};
     KxWaitedMutex m_standInLock;

@@ -94,15 +94,21 @@ GemvaneValueEdit* Gemvane_File_ParameterInstance::MakeEdit(const char* text, int
     return edit;
 }
 
+const GemvaneValueEdit* Gemvane_File_ParameterInstance::Pending() const
+{
+    const GemvaneValueEdit* pending = m_pending.load(std::memory_order_acquire);
+    if (!pending)
+        return nullptr;
+    Gemvane_File* document = m_parameter->GetInstance()->GetDocument();
+    return document && document->IsRenderThread() ? nullptr : pending;
+}
+
 void Gemvane_File_ParameterInstance::TakeEdit(GemvaneValueEdit* edit)
 {
-    if (!edit->keepsText)
-    {
-        edit->replaced = m_ownedText;
-        m_ownedText = edit->owned;
-        m_valueText.store(edit->text, std::memory_order_release);
-        m_patternElements = edit->patternElements;
-    }
+    edit->replaced = m_ownedText;
+    m_ownedText = edit->owned;
+    m_valueText.store(edit->text, std::memory_order_release);
+    m_patternElements = edit->patternElements;
     if (edit->hasElements && m_elementCount > 0)
         memcpy(m_elements, edit->elements, sizeof(int32_t) * static_cast<size_t>(m_elementCount));
     if (edit->hasEnvelope && m_envelope)
@@ -110,14 +116,11 @@ void Gemvane_File_ParameterInstance::TakeEdit(GemvaneValueEdit* edit)
     edit->taken = true;
     // A playing rule or voice reads weights and points in place; a new text goes
     // through its row's setter.
-    if (!edit->keepsText && !m_constructing)
+    if (edit->runsSetter && !m_constructing)
     {
         if (ZnRuntimeClass* runtime = m_parameter->GetInstance()->GetRuntimeObject())
             GemvaneRuntimeApplyValue(runtime, this, edit->prepared);
     }
-    // The newest edit is in place: the value reads as its runtime plays again.
-    GemvaneValueEdit* expected = edit;
-    m_pending.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel, std::memory_order_relaxed);
 }
 
 void Gemvane_File_ParameterInstance::ApplyNow(GemvaneValueEdit* edit, Gemvane_File* document)
@@ -169,9 +172,21 @@ void Gemvane_File_ParameterInstance::HandOverOrApply(GemvaneValueEdit* edit, Gem
 {
     if (document && document->HandsEditsToRender())
     {
-        // Read as set from now on (published before the render can take it).
-        m_pending.store(edit, std::memory_order_release);
-        document->HandOver(edit);
+        // A weight or point replacing a new text not yet taken runs its setter too
+        // (taken meanwhile, the setter runs twice: it only points at the arrays).
+        if (!edit->runsSetter)
+        {
+            const GemvaneValueEdit* waiting = m_pending.load(std::memory_order_acquire);
+            edit->runsSetter = waiting && waiting->runsSetter;
+        }
+        if (edit->runsSetter && !edit->prepared && m_parameter->GetInstance()->GetRuntimeObject())
+            edit->prepared = GemvaneRuntimePrepareValue(this, edit->text);
+        // Read as set from now on. The render takes a record only by emptying the
+        // slot: one given back here was never taken and is this thread's to free.
+        if (GemvaneValueEdit* replaced = m_pending.exchange(edit, std::memory_order_acq_rel))
+            delete replaced;
+        else
+            document->HandOver(this);
         document->FreeTakenEdits();
         return;
     }
@@ -208,13 +223,12 @@ double Gemvane_File_ParameterInstance::GetRuleElement(int32_t index) const
 
 GemvaneValueEdit* Gemvane_File_ParameterInstance::MakeArrayEdit() const
 {
-    // The text, its count and both arrays as they read now; the caller changes one element.
-    auto* edit = new GemvaneValueEdit();
-    edit->value = const_cast<Gemvane_File_ParameterInstance*>(this);
-    edit->keepsText = true;
+    // The text (a copy), its count and both arrays as they read now; the caller
+    // changes one element.
     const GemvaneValueEdit* pending = Pending();
-    edit->text = pending ? pending->text : GetAppliedText();
-    edit->patternElements = pending ? pending->patternElements : m_patternElements;
+    GemvaneValueEdit* edit = MakeEdit(pending ? pending->text : GetAppliedText(),
+                                      pending ? pending->patternElements : m_patternElements);
+    edit->runsSetter = false;
     edit->hasElements = m_elementCount > 0;
     edit->hasEnvelope = m_envelope != nullptr;
     if (edit->hasElements)
@@ -229,10 +243,22 @@ void Gemvane_File_ParameterInstance::SetRuleWeight(int32_t index, double value)
 {
     if (index < 0 || index >= m_elementCount)
         return;
-    // A playing rule reads the weights where they are: swapped in as a whole.
-    GemvaneValueEdit* edit = MakeArrayEdit();
-    edit->elements[index] = ZnTruncToInt32(value * kZnFixedOne);
-    HandOverOrApply(edit, m_parameter->GetInstance()->GetDocument());
+    const int32_t weight = ZnTruncToInt32(value * kZnFixedOne);
+    Gemvane_File* document = m_parameter->GetInstance()->GetDocument();
+    if (document && document->HandsEditsToRender())
+    {
+        // The weights as a whole, for the render to swap in.
+        GemvaneValueEdit* edit = MakeArrayEdit();
+        edit->elements[index] = weight;
+        HandOverOrApply(edit, document);
+        return;
+    }
+    // A playing rule reads the weights where they are.
+    if (document)
+        document->LockForEdit();
+    m_elements[index] = weight;
+    if (document)
+        document->Unlock();
 }
 
 double Gemvane_File_ParameterInstance::GetEnvelopePoint(int32_t index) const
@@ -247,10 +273,22 @@ void Gemvane_File_ParameterInstance::SetEnvelopePoint(int32_t index, double valu
 {
     if (!m_envelope || index < 0 || index >= kZnEnvelopePoints)
         return;
-    // A playing voice reads the points where they are: swapped in as a whole.
-    GemvaneValueEdit* edit = MakeArrayEdit();
-    edit->envelope[index] = ZnTruncToInt32(value * 65536.0);
-    HandOverOrApply(edit, m_parameter->GetInstance()->GetDocument());
+    const int32_t point = ZnTruncToInt32(value * 65536.0);
+    Gemvane_File* document = m_parameter->GetInstance()->GetDocument();
+    if (document && document->HandsEditsToRender())
+    {
+        // The points as a whole, for the render to swap in.
+        GemvaneValueEdit* edit = MakeArrayEdit();
+        edit->envelope[index] = point;
+        HandOverOrApply(edit, document);
+        return;
+    }
+    // A playing voice reads the points where they are.
+    if (document)
+        document->LockForEdit();
+    m_envelope[index] = point;
+    if (document)
+        document->Unlock();
 }
 
 const char* Gemvane_File_ParameterInstance::GetDisplayName() const
