@@ -91,6 +91,10 @@ public:
         while (m_position < end)
         {
             const int64_t next = m_position + 441 < end ? m_position + 441 : end;
+            // As a render does at the start of each block: from then on the edits of
+            // other threads are handed to it.
+            if (takeEdits)
+                doc.TakeEdits();
             KxMidiEventList events;
             playing->Advance((m_position / kBarPulses) * kBarPulses, m_position, next, &events, false, false);
             Drain(events, out);
@@ -98,6 +102,9 @@ public:
         }
         return out;
     }
+
+    // Whether Play takes the edits handed over, as a render thread does.
+    bool takeEdits = false;
 
     // Events waiting in the playing file's output list (setters send there).
     std::vector<VoiceTestEvent> TakeOutput()
