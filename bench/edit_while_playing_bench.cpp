@@ -16,6 +16,8 @@
 //                      (its set takes no undo step)
 //   paste              the editor pastes a voice holding one every 2 s (each
 //                      paste a new voice, while the document's bound allows)
+// each edit a fifth of a block later in the block than the one before, so that
+// edits longer than half a block cannot all fall between two blocks' starts.
 // Each case runs twice: the render on a real-time thread, as the device's when
 // the system allows it, and at normal priority, as without that privilege (then
 // a thread holding the lock is not lifted to the render's priority). Each prints
@@ -409,7 +411,8 @@ void RenderWhileScriptOrPaste(benchmark::State& state)
     const std::string texts[2] = {LongPattern(40000, 0), LongPattern(40000, 1)};
     const std::string clipboard = which == kPaste ? LongVoiceClipboardText() : std::string();
     EditStep step;
-    step.interval = 2.0;
+    // Every 2 s and a fifth of a block: the edits meet every phase of the blocks.
+    step.interval = 2.0 + kPeriodMs / 5000.0;
     if (which == kScriptSet)
         step.edit = [&texts](Gemvane_File* document, size_t index) {
             Gemvane_File_ObjectInstance* voice = document->GetObjectOfType(kZnObjectVoice)->GetInstance(1);

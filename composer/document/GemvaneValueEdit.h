@@ -30,6 +30,9 @@ struct GemvaneValueEdit
     ZnPreparedValue* prepared = nullptr;  // for the runtime object's setter; null when it has none
     bool taken = false;                   // swapped in: `owned` belongs to the value
     char* replaced = nullptr;             // the owned text it replaced, freed with the record
+    // Replaced in its slot while a take that may be swapping it in ran: freed once
+    // that many takes have ended.
+    uint64_t freeAfter = 0;
 
     GemvaneValueEdit() = default;
     GemvaneValueEdit(const GemvaneValueEdit&) = delete;

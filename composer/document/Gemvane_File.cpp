@@ -76,7 +76,9 @@ Gemvane_File::~Gemvane_File()
     for (Gemvane_File_ParameterInstance* value = m_handedOver.exchange(nullptr); value;)
     {
         Gemvane_File_ParameterInstance* next = value->m_nextHandedOver;
-        delete value->TakeHandedOver();
+        GemvaneValueEdit* edit = value->HandedOver();
+        value->EmptySlot(edit);
+        delete edit;
         value = next;
     }
     DeleteEditChain(m_taken.exchange(nullptr));
@@ -188,6 +190,9 @@ void Gemvane_File::TakeEdits()
 
 void Gemvane_File::SwapInHandedOver()
 {
+    if (!m_handedOver.load(std::memory_order_acquire))
+        return;
+    m_takesBegun.fetch_add(1, std::memory_order_seq_cst);
     Gemvane_File_ParameterInstance* newestFirst = m_handedOver.exchange(nullptr, std::memory_order_acquire);
     // In the order the values were first edited.
     Gemvane_File_ParameterInstance* oldestFirst = nullptr;
@@ -204,12 +209,18 @@ void Gemvane_File::SwapInHandedOver()
         // the value again.
         Gemvane_File_ParameterInstance* value = oldestFirst;
         oldestFirst = value->m_nextHandedOver;
-        if (GemvaneValueEdit* edit = value->TakeHandedOver())
-        {
-            value->TakeEdit(edit);
+        GemvaneValueEdit* edit = value->HandedOver();
+        if (!edit)
+            continue;
+        // Swapped in while the slot still holds it: until the slot is empty the value
+        // reads as the record, never as what is being written.
+        value->TakeEdit(edit);
+        if (value->EmptySlot(edit))
             RetireTaken(edit);
-        }
+        else
+            HandOver(value);  // replaced meanwhile (its editor frees it): the newer goes in next
     }
+    m_takesDone.fetch_add(1, std::memory_order_seq_cst);
 }
 
 void Gemvane_File::RetireTaken(GemvaneValueEdit* edit)
@@ -220,9 +231,29 @@ void Gemvane_File::RetireTaken(GemvaneValueEdit* edit)
     while (!m_taken.compare_exchange_weak(head, edit, std::memory_order_release, std::memory_order_relaxed));
 }
 
+void Gemvane_File::RetireReplaced(GemvaneValueEdit* edit)
+{
+    // A take that read it from the slot began before this and may not have ended.
+    edit->freeAfter = m_takesBegun.load(std::memory_order_seq_cst);
+    if (m_takesDone.load(std::memory_order_seq_cst) >= edit->freeAfter)
+        delete edit;
+    else
+        RetireTaken(edit);
+}
+
 void Gemvane_File::FreeTakenEdits()
 {
-    DeleteEditChain(m_taken.exchange(nullptr, std::memory_order_acquire));
+    GemvaneValueEdit* edit = m_taken.exchange(nullptr, std::memory_order_acquire);
+    const uint64_t done = m_takesDone.load(std::memory_order_seq_cst);
+    while (edit)
+    {
+        GemvaneValueEdit* next = edit->next;
+        if (edit->freeAfter > done)
+            RetireTaken(edit);
+        else
+            delete edit;
+        edit = next;
+    }
 }
 
 void Gemvane_File::SwapInEditsAndStopHandingOver()

@@ -138,9 +138,13 @@ public:
     // The render's side of a handed-over edit (Gemvane_File::TakeEdits): swaps it in
     // and keeps what it replaced in the record. No allocation.
     void TakeEdit(GemvaneValueEdit* edit);
-    // The edit handed over last and not yet taken, emptying its slot (the render's
-    // take, under the document lock); null when none.
-    GemvaneValueEdit* TakeHandedOver() { return m_pending.exchange(nullptr, std::memory_order_acq_rel); }
+    // The edit handed over last and not yet taken; null when none. The take swaps it
+    // in first and then empties the slot only if it still holds it.
+    GemvaneValueEdit* HandedOver() const { return m_pending.load(std::memory_order_acquire); }
+    bool EmptySlot(GemvaneValueEdit* edit)
+    {
+        return m_pending.compare_exchange_strong(edit, nullptr, std::memory_order_acq_rel, std::memory_order_relaxed);
+    }
     // The document's list of values with an edit handed over (see Gemvane_File::HandOver).
     Gemvane_File_ParameterInstance* m_nextHandedOver = nullptr;
 
@@ -376,6 +380,9 @@ public:
     bool HasEditsWaiting() const { return m_handedOver.load(std::memory_order_acquire) != nullptr; }
     // Records taken by the render, to be freed off it.
     void RetireTaken(GemvaneValueEdit* edit);
+    // A record replaced in its slot before a take emptied it: freed now, or once a
+    // take that may be swapping it in has ended (off the render).
+    void RetireReplaced(GemvaneValueEdit* edit);
     // Under the document lock, off the render: swaps in what waits, in order, for
     // a change of what plays (start, stop, an instance deleted).
     void SwapInHandedOver();
@@ -573,6 +580,8 @@ private:
     std::atomic<Gemvane_File_ParameterInstance*> m_handedOver{nullptr};
     std::atomic<GemvaneValueEdit*> m_taken{nullptr};
     std::atomic<std::thread::id> m_renderThread{};
+    std::atomic<uint64_t> m_takesBegun{0};
+    std::atomic<uint64_t> m_takesDone{0};
     KxWaitedMutex m_standInLock;
 };
 

@@ -181,10 +181,10 @@ void Gemvane_File_ParameterInstance::HandOverOrApply(GemvaneValueEdit* edit, Gem
         }
         if (edit->runsSetter && !edit->prepared && m_parameter->GetInstance()->GetRuntimeObject())
             edit->prepared = GemvaneRuntimePrepareValue(this, edit->text);
-        // Read as set from now on. The render takes a record only by emptying the
-        // slot: one given back here was never taken and is this thread's to free.
-        if (GemvaneValueEdit* replaced = m_pending.exchange(edit, std::memory_order_acq_rel))
-            delete replaced;
+        // Read as set from now on. A record given back here was never taken (a take
+        // empties the slot only while it still holds what it swapped in).
+        if (GemvaneValueEdit* replaced = m_pending.exchange(edit, std::memory_order_seq_cst))
+            document->RetireReplaced(replaced);
         else
             document->HandOver(this);
         document->FreeTakenEdits();

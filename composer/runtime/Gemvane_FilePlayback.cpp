@@ -128,8 +128,12 @@ void Gemvane_File::AdvancePlaying(int64_t barStart, int64_t blockStart, int64_t 
 
 void Gemvane_File::ComputeTiming()
 {
-    if (m_playing)
-        m_playing->ComputeTiming();
+    if (!m_playing)
+        return;
+    // Under the document lock: from the values as they read, handed over or not.
+    DocumentLock lock(this);
+    SwapInHandedOver();
+    m_playing->ComputeTiming();
 }
 
 void Gemvane_File::RenderBlock(int64_t barStart, int64_t blockStart, int64_t blockEnd,
