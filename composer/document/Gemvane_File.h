@@ -145,8 +145,6 @@ public:
     {
         return m_pending.compare_exchange_strong(edit, nullptr, std::memory_order_acq_rel, std::memory_order_relaxed);
     }
-    // The document's list of values with an edit handed over (see Gemvane_File::HandOver).
-    Gemvane_File_ParameterInstance* m_nextHandedOver = nullptr;
 
 private:
     // Builds the record of a new text (or of the current text with new arrays).
@@ -170,6 +168,9 @@ private:
     // value edited in a block.
     std::atomic<GemvaneValueEdit*> m_pending{nullptr};
     bool m_constructing = false;
+    // The next in the document's list of values with an edit handed over (its own).
+    friend class Gemvane_File;
+    Gemvane_File_ParameterInstance* m_nextHandedOver = nullptr;
     int32_t m_elementCount = 0;
     int32_t m_elements[kZnMaxRuleElements] = {};
     int32_t* m_envelope = nullptr;  // kZnEnvelopePoints, owned

@@ -6,6 +6,8 @@
 // render takes no lock at all.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -278,6 +280,46 @@ TEST(EditWhilePlaying, EditsFasterThanTheRenderSwapInTheLastOfEach)
     EXPECT_EQ(VoiceTestDocument::RuntimeOf(c.fixed)->m_volumeEnvelope, volume->GetEnvelope());
     for (int i = 488; i < 500; ++i)
         EXPECT_NEAR(weights->GetRuleElement(i % 12), (i % 10) / 10.0, 1e-6);
+}
+
+TEST(EditWhilePlaying, EditsInATightLoopBesideARenderingThreadReadAsSetAndEndAsTheLast)
+{
+    HandedOverCase c;
+    Gemvane_File_ParameterInstance* pitch = c.Value("Pitch");
+    Gemvane_File_ParameterInstance* volume = c.Value("Volume");
+    std::atomic<bool> editing{true};
+    // The render on its own thread from here on, as a device's, holding the lock.
+    const auto block = [&c] {
+        c.d.doc.Lock();
+        c.d.Play(1);
+        c.d.doc.Unlock();
+    };
+    std::thread render([&] {
+        while (editing.load())
+            block();
+        block();
+    });
+    // Edits are handed to it once it took them at a block.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!c.d.doc.HandsEditsToRender() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    ASSERT_TRUE(c.d.doc.HandsEditsToRender());
+    int mismatches = 0;
+    std::string last;
+    for (int i = 0; i < 20000; ++i)
+    {
+        last = std::to_string(30 + i % 61);
+        pitch->SetValue(last.c_str());
+        volume->SetEnvelopePoint(i % 101, i % 127);
+        if (last != pitch->GetValueText() || volume->GetEnvelopePoint(i % 101) != i % 127)
+            ++mismatches;
+    }
+    editing = false;
+    render.join();
+    EXPECT_EQ(mismatches, 0) << "an editing thread read a value otherwise than it set it";
+    EXPECT_EQ(last, pitch->GetAppliedText());
+    EXPECT_EQ(VoiceTestDocument::RuntimeOf(c.fixed)->m_pitch, 30 + 19999 % 61);
+    c.d.doc.FreeTakenEdits();
 }
 
 TEST(EditWhilePlaying, EditsWaitingForTheRenderGoInBeforeAnInstanceIsDeletedOrThePieceStops)
