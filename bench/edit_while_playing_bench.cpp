@@ -24,7 +24,8 @@
 // the longest wait of a block on the sound lock (the render takes it at its
 // start), how many waited over 1 ms and how many of those only because the
 // system gave the render's processor away meanwhile (a loaded machine: the
-// render neither slept nor spun in the lock), the longest block and how many
+// render neither slept nor spun in the lock), the longest wait but those (on a
+// thread holding the lock), the longest block and how many
 // blocks took longer than their period; with the edits none should wait over
 // 1 ms, and none should be over its period unless the control run has such a
 // block too.
@@ -319,8 +320,13 @@ void Report(benchmark::State& state, const char* name, const Result& r)
     std::sort(sorted.begin(), sorted.end());
     const double median = sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
     long waitsOver1 = 0, preemptedOver1 = 0;
+    // A wait in which the render never slept but lost its processor is the system's,
+    // not a lock holder's: left out of the longest wait on a holder.
+    double heldWait = 0.0;
     for (size_t i = 0; i < r.waitMs.size(); ++i)
     {
+        if (!(r.preempted[i] && !r.blocked[i]))
+            heldWait = std::max(heldWait, r.waitMs[i]);
         if (r.waitMs[i] > 1.0)
         {
             ++waitsOver1;
@@ -330,6 +336,7 @@ void Report(benchmark::State& state, const char* name, const Result& r)
     }
     const long over = static_cast<long>(std::count_if(r.blockMs.begin(), r.blockMs.end(), [](double b) { return b > kPeriodMs; }));
     state.counters["longest_wait_ms"] = wait;
+    state.counters["longest_wait_on_holder_ms"] = heldWait;
     state.counters["preempted_waits_over_1ms"] = static_cast<double>(preemptedOver1);
     state.counters["waits_over_1ms"] = static_cast<double>(waitsOver1);
     state.counters["blocks_over_period"] = static_cast<double>(over);
@@ -339,9 +346,9 @@ void Report(benchmark::State& state, const char* name, const Result& r)
     std::sort(edits.begin(), edits.end());
     const double editMedian = edits.empty() ? 0.0 : edits[edits.size() / 2];
     std::printf("%-20s %zu blocks of %.2f ms: longest wait on the lock %.3f ms (%ld over 1 ms, %ld of them with "
-                "the render preempted, not sleeping in the lock); median block %.3f ms, longest %.3f ms, %ld over "
-                "the period; %ld edits, median %.3f ms, the longest %.2f ms%s\n",
-                name, r.blockMs.size(), kPeriodMs, wait, waitsOver1, preemptedOver1, median, worst, over,
+                "the render preempted, not sleeping in the lock; longest but those %.3f ms); median block %.3f ms, "
+                "longest %.3f ms, %ld over the period; %ld edits, median %.3f ms, the longest %.2f ms%s\n",
+                name, r.blockMs.size(), kPeriodMs, wait, waitsOver1, preemptedOver1, heldWait, median, worst, over,
                 r.edits, editMedian, r.editMsWorst,
                 r.realtime ? " (render real-time)" : " (render at normal priority)");
 }
