@@ -84,6 +84,15 @@ bool IsShareTextPath(const char* path)
     return std::strncmp(path, "http://", 7) == 0;
 }
 
+void SkipByteOrderMark(const uint8_t*& bytes, int32_t& size)
+{
+    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+    {
+        bytes += 3;
+        size -= 3;
+    }
+}
+
 }  // namespace brevlin_mix_files
 
 bool VosAppBrevlin::MixNeedsVersion4() const
@@ -160,10 +169,13 @@ bool VosAppBrevlin::ReadMixData(const char* sourcePath, const uint8_t* data, int
 {
     using namespace brevlin_mix_files;
     m_mixPathFromMix = false;
+    m_mixReadPartial = false;
     if (!data || length < 4)
         return false;
     const uint8_t* bytes = data;
     int32_t size = length;
+    // A text editor's byte-order mark before the text of any form.
+    SkipByteOrderMark(bytes, size);
     bool version3 = false, version4 = false;
     bool acceptMessage = false;
     Bytes decoded;
@@ -208,14 +220,17 @@ bool VosAppBrevlin::ReadMixData(const char* sourcePath, const uint8_t* data, int
             return false;
         bytes = member.get();
         size = n;
+        SkipByteOrderMark(bytes, size);
     }
     const char* text = reinterpret_cast<const char*>(bytes);
     if (size < 5 || std::memcmp(text, "{\"m\":", 5) != 0)
     {
         // The older reader takes any text as a mix, an empty one where it
-        // finds none of its marks: only a text of that form is given to it.
-        if (!BrevlinIsXmlMixText(text, size))
+        // finds nothing of the form: what it takes tells whether this is one.
+        const BrevlinXmlMixRead shape = BrevlinReadsAsXmlMix(text, size);
+        if (shape == BrevlinXmlMixRead::kNoMix)
             return false;
+        m_mixReadPartial = shape == BrevlinXmlMixRead::kPartial;
         return ReadXmlMix(sourcePath, text, size, missing);
     }
 
@@ -326,6 +341,15 @@ int32_t VosAppBrevlin::LoadMix(const char* path, const uint8_t* data, int32_t le
     }
     // 9.
     UpdateMixName();
+    // A mix read in part is open, and the user is told what it is.
+    if (read && m_mixReadPartial)
+    {
+        KxString message;
+        message.Format(BrevlinAlertTexts::kPartialMixText,
+                       std::strcmp(path, kBrevlinImportedMixPath) == 0 ? BrevlinAlertTexts::kPartialImportName
+                                                                 : FileNameOf(path));
+        ShowMessageAlert(BrevlinAlertTexts::kPartialMixTitle, message.GetText());
+    }
     // 10.
     if (!missing.empty() && !IsEngineOnly())
     {
