@@ -36,6 +36,7 @@ const char kRestPattern[] = "<100 B 240 0>";
 // The alert ids of the save failure and the message question.
 constexpr int32_t kAlertSaveFailed = 15;
 constexpr int32_t kFileBlockBytes = 64 << 10;
+constexpr char kEndOfFileMark = 0x1A;
 // The new-mix-ready event (it closes the menu and starts playback), 10 ms on.
 constexpr int32_t kNewMixReadyEvent = 0x7FFF86F9;
 constexpr int32_t kNewMixReadyDelayMs = 10;
@@ -179,14 +180,14 @@ bool VosAppBrevlin::ReadMixData(const char* sourcePath, const uint8_t* data, int
     bool version3 = false, version4 = false;
     bool acceptMessage = false;
     Bytes decoded;
-    if (ParseMixLinkPrefix(reinterpret_cast<const char*>(data), length, &version3, &version4))
+    if (ParseMixLinkPrefix(reinterpret_cast<const char*>(bytes), size, &version3, &version4))
     {
         // Hostile input: the whole link is bounded before it is decoded.
-        if (length > kBrevlinMaxMixLinkBytes)
+        if (size > kBrevlinMaxMixLinkBytes)
             return false;
-        const int32_t skip = MixLinkPrefixLength(reinterpret_cast<const char*>(data), length);
+        const int32_t skip = MixLinkPrefixLength(reinterpret_cast<const char*>(bytes), size);
         int32_t n = 0;
-        decoded.reset(KxBase64UrlDecode(reinterpret_cast<const char*>(data) + skip, length - skip, &n));
+        decoded.reset(KxBase64UrlDecode(reinterpret_cast<const char*>(bytes) + skip, size - skip, &n));
         if (!decoded || n < 4)
             return false;
         bytes = decoded.get();
@@ -223,6 +224,9 @@ bool VosAppBrevlin::ReadMixData(const char* sourcePath, const uint8_t* data, int
         SkipByteOrderMark(bytes, size);
     }
     const char* text = reinterpret_cast<const char*>(bytes);
+    // A text ended by the end-of-file mark older systems wrote (Ctrl-Z).
+    while (size > 0 && text[size - 1] == kEndOfFileMark)
+        --size;
     if (size < 5 || std::memcmp(text, "{\"m\":", 5) != 0)
     {
         // The older reader takes any text as a mix, an empty one where it
