@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -320,6 +321,49 @@ TEST_F(MixFormsTest, OnlyTextsOfTheOlderFormAreReadAsOlderMixes)
     // The older mix's cell is read with it.
     ASSERT_EQ(0, MixFilesLoad(app, older));
     EXPECT_STREQ("quenvar/brevlin/paks/KX_A/a.ogg", Cell(0, 0).content.GetText());
+}
+
+// An older mix cut short opens with what it holds, and the alert names it:
+// by its file from the list, as the imported mix from a link.
+TEST_F(MixFormsTest, AnOlderMixReadInPartIsOpenedAndNamed)
+{
+    const std::string older =
+        MixFilesReadFile(std::string(GEMVANE_SOURCE_DIR) + "/tools/mixer_window/fixtures/Older.brevlin");
+    const std::string cut = older.substr(0, older.find("</track>") + 8);
+    const std::string folder = "quenvar/brevlin/paks/User_Content/";
+    std::filesystem::create_directories(world.Doc(folder));
+    std::ofstream(world.Doc(folder + "Old Song.brevlin"), std::ios::binary) << cut;
+    const std::string link = "http://brevlin.org/?bvn3" + mix_link_test::Base64(mix_link_test::Zip({{"m.brevlin", cut}}));
+    struct Case
+    {
+        const char* what;
+        std::function<void()> open;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"from the list", [&] { app->OpenListedMix((folder + "Old Song.brevlin").c_str()); }, "Old Song.brevlin"},
+        {"imported", [&] { EXPECT_EQ(0, app->ImportMixLink(link.c_str(), false, false)); },
+         "the imported mix"},
+    };
+    for (const Case& c : cases)
+    {
+        app->ClearMix();
+        app->ShowMessageAlert("", "");
+        c.open();
+        EXPECT_TRUE(app->IsMixReadPartial()) << c.what;
+        EXPECT_STREQ("Problem loading file", app->GetLastAlertHeading().GetText()) << c.what;
+        EXPECT_EQ(std::string("Only the first part of ") + c.name +
+                      " could be read: the mix ends early, and what followed is missing.",
+                  app->GetLastListAlert().GetText())
+            << c.what;
+        EXPECT_EQ(96, S().tempo.GetBpm()) << c.what;
+        EXPECT_STREQ("quenvar/brevlin/paks/KX_RarAre1_DMaj/d_96-Soft kit-s.wav", Cell(0, 0).content.GetText()) << c.what;
+    }
+    // The whole mix says nothing.
+    app->ShowMessageAlert("", "");
+    ASSERT_EQ(0, MixFilesLoad(app, older));
+    EXPECT_FALSE(app->IsMixReadPartial());
+    EXPECT_STREQ("", app->GetLastAlertHeading().GetText());
 }
 
 TEST_F(MixFormsTest, HostileLinksAndArchivesAreRefusedByTheirBounds)
