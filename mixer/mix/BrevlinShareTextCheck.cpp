@@ -33,10 +33,11 @@ std::string Sentence(const char* text)
         s.pop_back();
     return s;
 }
+
 // A composer document that loads, or a Standard MIDI File (the MIDI player's own check).
 bool MusicReads(KxContext* context, const uint8_t* data, int32_t size, std::string* cause, const std::string& head)
 {
-    if (size >= 4 && std::memcmp(data, "MThd", 4) == 0)
+    if (data && size >= 4 && std::memcmp(data, "MThd", 4) == 0)
         return true;
     if (!data || size <= 0 || !IsGemvaneText(data, size, nullptr))
         return Fail(cause, head + "its music is neither a MIDI file nor a composer document.");
