@@ -31,6 +31,12 @@ struct BrevlinAlertTexts
     static constexpr const char* kMicText = "Select the cell to which you wish to record";
     static constexpr const char* kLoadFailedTitle = "The mix couldn't be loaded!";
     static constexpr const char* kLoadFailedText = "The Mix data appears to be invalid!";
+    // A mix whose text ends early: what was read is open, the user is told
+    // (the load problem heading the mixer uses for content; %s the file name).
+    static constexpr const char* kPartialMixTitle = "Problem loading file";
+    static constexpr const char* kPartialMixText =
+        "Only the first part of %s could be read: the mix ends early, and what followed is missing.";
+    static constexpr const char* kPartialImportName = "the imported mix";
     static constexpr const char* kFailedTitle = "Failed!";
     static constexpr const char* kClipboardFailed = "Unable to export this mix to the to clipboard...!";
     // The page that shortens a link, on the mixer's web host.

@@ -454,6 +454,8 @@ public:
     KxString& GetPendingRoot() { return m_pendingRoot; }
     KxString& GetPendingMessage() { return m_pendingMessage; }
     bool IsMixPathFromMix() const { return m_mixPathFromMix; }
+    // Whether the last mix read was an older XML mix cut short (read in part).
+    bool IsMixReadPartial() const { return m_mixReadPartial; }
     // The per-track locked cell, -1..cells per track - 1.
     void SetTrackLockedCell(int32_t track, int32_t cell);
 
@@ -467,13 +469,16 @@ public:
     // The mix as its link text (asLink) or as the bare ZIP archive bytes
     // into out. False when memory or the archive fails (out may hold part).
     bool WriteMixArchive(const char* mixPath, KxStream* out, bool asLink);
-    // Reads a mix in any form (link, ZIP, compact text, older XML) into the
-    // current mix. True when the mix text was read without a format fault.
+    // Reads a mix in any form (link, ZIP, compact text, older XML; a leading
+    // byte-order mark skipped) into the current mix. True when the mix text
+    // was read without a format fault; an older XML mix cut short reads, and
+    // IsMixReadPartial says so. False for a text that older reader takes no mix from.
     bool ReadMixData(const char* sourcePath, const uint8_t* data, int32_t length, std::set<std::string>* missing,
                      bool askForMessage);
-    // Clears, reads, settles path, pak and name. 0; -1 the data was no
-    // readable mix (the part before the fault stays); -999 no data (or a path
-    // over the limit): the mix is untouched.
+    // Clears, reads, settles path, pak and name. 0 (a mix read in part says
+    // so in an alert naming the file); -1 the data was no readable mix (the
+    // part before the fault stays); -999 no data (or a path over the limit):
+    // the mix is untouched.
     int32_t LoadMix(const char* path, const uint8_t* data, int32_t length, bool askForMessage);
     // The user's open: stops, loads, a new path on request or in the
     // from-mix mode, which also randomises. LoadMix's answer.
@@ -1318,6 +1323,7 @@ private:
     // Mix values read and written with a mix.
     int32_t m_mixVersion = 3;
     bool m_mixPathFromMix = false;
+    bool m_mixReadPartial = false;
     KxString m_pendingRoot;
     KxString m_pendingMessage;
     // Mix files: the mix name, the save name, the mix last opened or saved

@@ -90,6 +90,16 @@ void ReplaceAllIn(std::string& text, const std::string& from, const std::string&
         text.replace(at, from.size(), to);
 }
 
+// Whether a mix, synth or composer link's web prefix starts text at `at`.
+bool IsOurLinkAt(const std::string& text, size_t at)
+{
+    for (const char* prefix : {kBrevlinMixLinkPrefix3, kBrevlinMixLinkPrefix4, kSylbrinShareTextPrefix,
+                               kGemvaneShareTextPrefix})
+        if (text.compare(at, std::strlen(prefix), prefix) == 0)
+            return true;
+    return false;
+}
+
 // The web form of a product link prefix: "http://" + host + "/?" + key.
 std::string WebPrefixOf(const char* prefix)
 {
@@ -230,7 +240,10 @@ void VosAppBrevlin::OnImportChoice(int32_t index)
     KxFree(clip);
     if (text.size() > static_cast<size_t>(kBrevlinMaxMixReferenceBytes))
         text.resize(static_cast<size_t>(kBrevlinMaxMixReferenceBytes));
-    const size_t start = text.find("http://");
+    // The first link of ours: a mail often holds other addresses before it.
+    size_t start = text.find("http://");
+    while (start != std::string::npos && !IsOurLinkAt(text, start))
+        start = text.find("http://", start + 1);
     if (start == std::string::npos)
     {
         ShowMessageAlert(kNothingTitle, kNothingText);
@@ -328,7 +341,7 @@ int32_t VosAppBrevlin::ImportMixLink(const char* text, bool startPlaying, bool a
     if (start == std::string::npos) start = 0;
     link.erase(0, start);
     if (!IsMixLink(link.c_str())) return 2;
-    if (OpenMixKeepingCurrent("faked.brevlin", reinterpret_cast<const uint8_t*>(link.data()),
+    if (OpenMixKeepingCurrent(kBrevlinImportedMixPath, reinterpret_cast<const uint8_t*>(link.data()),
                               static_cast<int32_t>(link.size()), askForMessage) != 0)
     {
         ShowMessageAlert("Import failed", "Format error");

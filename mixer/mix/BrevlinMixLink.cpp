@@ -11,6 +11,7 @@ const char kBrevlinMixLinkPrefix4[] = "http://" BREVLIN_WEB_HOST "/?bvn4";
 const char kBrevlinMixSchemePrefix3[] = "brevlin://?bvn3";
 const char kBrevlinMixSchemePrefix4[] = "brevlin://?bvn4";
 const char kBrevlinMixArchiveMember[] = "m.brevlin";
+const char kBrevlinImportedMixPath[] = "faked.brevlin";
 
 static_assert(sizeof(kBrevlinMixLinkPrefix3) - 1 == kBrevlinMixLinkPrefixLength, "web prefix is 24 bytes");
 static_assert(sizeof(kBrevlinMixSchemePrefix3) - 1 == kBrevlinMixSchemePrefixLength, "scheme prefix is 15 bytes");

@@ -17,6 +17,8 @@ extern const char kBrevlinMixSchemePrefix4[];
 constexpr int32_t kBrevlinMixSchemePrefixLength = 15;
 // The one member a mix archive is written with.
 extern const char kBrevlinMixArchiveMember[];
+// The placeholder path an imported link is opened under.
+extern const char kBrevlinImportedMixPath[];
 
 // Whether length bytes of text begin with a mix link prefix (either form);
 // the flags (may be null) say which version. Nothing past length is read.

@@ -29,9 +29,15 @@ void XmlEncodeForAttribute(const char* text, KxString& out);
 // The MIDI volume whose gain table entry is the first at least that gain
 // (8.24): 0 below the smallest step, 127 from 1.0 up.
 int32_t MidiValueFromGain(int32_t gain);
-// Whether data can be a mix of the older XML form: text as XML has it (no NUL
-// but a final one, no control character but tab and line breaks, UTF-8
-// outside quoted values) holding that form's root element "<Brevlin" or a
-// "<global" or "<track" span. Other texts and bytes are no mix, where the
-// marker reader would take them as an empty one (VosAppBrevlin_XmlMix.cpp).
-bool BrevlinIsXmlMixText(const char* data, int32_t length);
+// What the older XML form's reader takes from data, read as that reader
+// always read it (up to its first zero byte): no mix (no track, cell or
+// global setting of the form, and no root element "<Brevlin" that closes), a
+// whole mix, or a partial one (the text ends inside the root, or inside a
+// span or start tag the reader reads). VosAppBrevlin_XmlMix.cpp.
+enum class BrevlinXmlMixRead
+{
+    kNoMix,    // the reader would take the text as an empty mix
+    kWhole,    // every span the reader reads is closed, and the root when there is one
+    kPartial,  // a mix, cut short
+};
+BrevlinXmlMixRead BrevlinReadsAsXmlMix(const char* data, int32_t length);

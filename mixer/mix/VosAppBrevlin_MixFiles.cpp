@@ -36,6 +36,7 @@ const char kRestPattern[] = "<100 B 240 0>";
 // The alert ids of the save failure and the message question.
 constexpr int32_t kAlertSaveFailed = 15;
 constexpr int32_t kFileBlockBytes = 64 << 10;
+constexpr char kEndOfFileMark = 0x1A;
 // The new-mix-ready event (it closes the menu and starts playback), 10 ms on.
 constexpr int32_t kNewMixReadyEvent = 0x7FFF86F9;
 constexpr int32_t kNewMixReadyDelayMs = 10;
@@ -82,6 +83,15 @@ const char* FileNameOf(const char* path)
 bool IsShareTextPath(const char* path)
 {
     return std::strncmp(path, "http://", 7) == 0;
+}
+
+void SkipByteOrderMark(const uint8_t*& bytes, int32_t& size)
+{
+    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+    {
+        bytes += 3;
+        size -= 3;
+    }
 }
 
 }  // namespace brevlin_mix_files
@@ -160,21 +170,24 @@ bool VosAppBrevlin::ReadMixData(const char* sourcePath, const uint8_t* data, int
 {
     using namespace brevlin_mix_files;
     m_mixPathFromMix = false;
+    m_mixReadPartial = false;
     if (!data || length < 4)
         return false;
     const uint8_t* bytes = data;
     int32_t size = length;
+    // A text editor's byte-order mark before the text of any form.
+    SkipByteOrderMark(bytes, size);
     bool version3 = false, version4 = false;
     bool acceptMessage = false;
     Bytes decoded;
-    if (ParseMixLinkPrefix(reinterpret_cast<const char*>(data), length, &version3, &version4))
+    if (ParseMixLinkPrefix(reinterpret_cast<const char*>(bytes), size, &version3, &version4))
     {
         // Hostile input: the whole link is bounded before it is decoded.
-        if (length > kBrevlinMaxMixLinkBytes)
+        if (size > kBrevlinMaxMixLinkBytes)
             return false;
-        const int32_t skip = MixLinkPrefixLength(reinterpret_cast<const char*>(data), length);
+        const int32_t skip = MixLinkPrefixLength(reinterpret_cast<const char*>(bytes), size);
         int32_t n = 0;
-        decoded.reset(KxBase64UrlDecode(reinterpret_cast<const char*>(data) + skip, length - skip, &n));
+        decoded.reset(KxBase64UrlDecode(reinterpret_cast<const char*>(bytes) + skip, size - skip, &n));
         if (!decoded || n < 4)
             return false;
         bytes = decoded.get();
@@ -208,14 +221,20 @@ bool VosAppBrevlin::ReadMixData(const char* sourcePath, const uint8_t* data, int
             return false;
         bytes = member.get();
         size = n;
+        SkipByteOrderMark(bytes, size);
     }
     const char* text = reinterpret_cast<const char*>(bytes);
+    // A text ended by the end-of-file mark older systems wrote (Ctrl-Z).
+    while (size > 0 && text[size - 1] == kEndOfFileMark)
+        --size;
     if (size < 5 || std::memcmp(text, "{\"m\":", 5) != 0)
     {
         // The older reader takes any text as a mix, an empty one where it
-        // finds none of its marks: only a text of that form is given to it.
-        if (!BrevlinIsXmlMixText(text, size))
+        // finds nothing of the form: what it takes tells whether this is one.
+        const BrevlinXmlMixRead shape = BrevlinReadsAsXmlMix(text, size);
+        if (shape == BrevlinXmlMixRead::kNoMix)
             return false;
+        m_mixReadPartial = shape == BrevlinXmlMixRead::kPartial;
         return ReadXmlMix(sourcePath, text, size, missing);
     }
 
@@ -326,6 +345,15 @@ int32_t VosAppBrevlin::LoadMix(const char* path, const uint8_t* data, int32_t le
     }
     // 9.
     UpdateMixName();
+    // A mix read in part is open, and the user is told what it is.
+    if (read && m_mixReadPartial)
+    {
+        KxString message;
+        message.Format(BrevlinAlertTexts::kPartialMixText,
+                       std::strcmp(path, kBrevlinImportedMixPath) == 0 ? BrevlinAlertTexts::kPartialImportName
+                                                                 : FileNameOf(path));
+        ShowMessageAlert(BrevlinAlertTexts::kPartialMixTitle, message.GetText());
+    }
     // 10.
     if (!missing.empty() && !IsEngineOnly())
     {

@@ -1,12 +1,14 @@
 // The older XML mix form, read only: a marker scanner over element spans
 // (version, global, repeated track spans with their cell spans) whose
-// attributes are read from each span's start tag. Message thread.
+// attributes are read from each span's start tag. The same scan tells
+// whether a text is such a mix, and whether it ends inside one. Message thread.
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <strings.h>
+#include <vector>
 
-#include "base/KxUtf8.h"
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/mix/BrevlinMixPaths.h"
@@ -16,48 +18,72 @@
 
 namespace
 {
-// A span of the text: [begin, end).
+// A span of the text: [begin, end), closed when its end marker or a
+// self-closing start tag ends it inside the limit.
 struct Span
 {
     size_t begin = std::string::npos;
     size_t end = std::string::npos;
+    bool closed = false;
     bool Found() const { return begin != std::string::npos; }
 };
 
+// The index of the ">" that ends the start tag at `at`, outside double
+// quotes; npos when the limit comes first.
+size_t StartTagEnd(const std::string& text, size_t at, size_t limit)
+{
+    bool quoted = false;
+    for (size_t i = at; i < limit && i < text.size(); ++i)
+    {
+        if (text[i] == '"')
+            quoted = !quoted;
+        else if (text[i] == '>' && !quoted)
+            return i;
+    }
+    return std::string::npos;
+}
+
 // The first element span from `from` within [0, limit): the start marker
-// (followed by a character that cannot continue a name) up to and with the end marker.
+// (followed by a character that cannot continue a name) up to and with the
+// end marker, or the start tag alone when it closes itself ("/>").
 Span FindSpan(const std::string& text, size_t from, size_t limit, const char* start, const char* endMarker)
 {
     Span span;
     const size_t n = std::strlen(start);
+    const size_t m = std::strlen(endMarker);
     for (size_t at = text.find(start, from); at != std::string::npos && at < limit; at = text.find(start, at + 1))
     {
         const char next = at + n < text.size() ? text[at + n] : '\0';
         if (std::isalnum(static_cast<unsigned char>(next)) || next == '_')
             continue;
-        const size_t close = text.find(endMarker, at + n);
         span.begin = at;
-        span.end = close == std::string::npos || close >= limit ? limit : close + std::strlen(endMarker);
+        const size_t tagEnd = StartTagEnd(text, at, limit);
+        if (tagEnd != std::string::npos && text[tagEnd - 1] == '/')
+        {
+            span.end = tagEnd + 1;
+            span.closed = true;
+            return span;
+        }
+        const size_t close = text.find(endMarker, at + n);
+        span.closed = close != std::string::npos && close + m <= limit;
+        span.end = span.closed ? close + m : limit;
         return span;
     }
     return span;
 }
 
-// The start tag of a span: up to its first ">" outside double quotes.
-std::string StartTag(const std::string& text, const Span& span)
+// The start tag of a span: up to its first ">" outside double quotes, or the
+// whole span when the text ends inside the tag (`complete` false).
+std::string StartTag(const std::string& text, const Span& span, bool* complete = nullptr)
 {
-    bool quoted = false;
-    for (size_t i = span.begin; i < span.end; ++i)
-    {
-        if (text[i] == '"')
-            quoted = !quoted;
-        else if (text[i] == '>' && !quoted)
-            return text.substr(span.begin, i - span.begin);
-    }
-    return text.substr(span.begin, span.end - span.begin);
+    const size_t end = StartTagEnd(text, span.begin, span.end);
+    if (complete)
+        *complete = end != std::string::npos;
+    return text.substr(span.begin, (end == std::string::npos ? span.end : end) - span.begin);
 }
 
-// The text of name="..." in a start tag (the name after white space).
+// The text of name="..." in a start tag (the name after white space). A value
+// the text ends inside is no value.
 bool Attribute(const std::string& tag, const char* name, std::string& value)
 {
     const std::string key = std::string(name) + "=\"";
@@ -67,7 +93,9 @@ bool Attribute(const std::string& tag, const char* name, std::string& value)
             continue;
         const size_t first = at + key.size();
         const size_t close = tag.find('"', first);
-        value = tag.substr(first, close == std::string::npos ? std::string::npos : close - first);
+        if (close == std::string::npos)
+            return false;
+        value = tag.substr(first, close - first);
         return true;
     }
     return false;
@@ -101,9 +129,31 @@ bool IntAttribute(const std::string& tag, const char* name, int32_t& value)
 
 int32_t XmlMixClamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
 
-// The root element's start tag, "<Brevlin" in any case followed by a character
-// that cannot continue a name.
-bool HasRootElement(const std::string& text)
+// Whether a start tag carries a value of the form: one of its number
+// attributes holding a number, or one of its text attributes not empty.
+bool HasSetting(const std::string& tag, std::initializer_list<const char*> numbers,
+                std::initializer_list<const char*> texts)
+{
+    std::string value;
+    for (const char* name : numbers)
+    {
+        if (!Attribute(tag, name, value))
+            continue;
+        size_t i = value.find_first_not_of(" \t\r\n");
+        if (i != std::string::npos && (value[i] == '-' || value[i] == '+'))
+            ++i;
+        if (i < value.size() && value[i] >= '0' && value[i] <= '9')
+            return true;
+    }
+    for (const char* name : texts)
+        if (Attribute(tag, name, value) && !value.empty())
+            return true;
+    return false;
+}
+
+// Where the root element "<Brevlin" (any case, followed by a character that
+// cannot continue a name) starts; npos without one.
+size_t FindRootElement(const std::string& text)
 {
     static const char kRoot[] = "<brevlin";
     const size_t n = sizeof kRoot - 1;
@@ -113,49 +163,112 @@ bool HasRootElement(const std::string& text)
             continue;
         const char next = at + n < text.size() ? text[at + n] : '\0';
         if (!std::isalnum(static_cast<unsigned char>(next)) && next != '_')
-            return true;
+            return at;
     }
-    return false;
+    return std::string::npos;
+}
+
+// What the reader takes from a text: the start tags of the spans it reads
+// and how the text holds them.
+struct XmlMixTrack
+{
+    std::string tag;
+    std::vector<std::string> cells;
+};
+
+struct XmlMixParse
+{
+    std::string version;  // the version span's start tag, empty without one
+    bool hasGlobal = false;
+    std::string global;
+    std::vector<XmlMixTrack> tracks;
+    // A track, cell or global setting of the form.
+    bool settings = false;
+    // The root element opens, and closes after it.
+    bool rootOpens = false;
+    bool rootCloses = false;
+    // The text ends inside a span or a start tag that the reader reads.
+    bool cut = false;
+};
+
+// The text up to its first zero byte, as the older form was always read.
+std::string XmlMixText(const char* data, int32_t length)
+{
+    if (!data || length <= 0)
+        return std::string();
+    return std::string(data, strnlen(data, static_cast<size_t>(length)));
+}
+
+XmlMixParse ParseXmlMix(const std::string& text)
+{
+    XmlMixParse parse;
+    bool complete = true;
+    const auto tagOf = [&](const Span& span) {
+        std::string tag = StartTag(text, span, &complete);
+        if (!complete || !span.closed)
+            parse.cut = true;
+        return tag;
+    };
+
+    const size_t root = FindRootElement(text);
+    if (root != std::string::npos)
+    {
+        parse.rootOpens = true;
+        const size_t rootEnd = StartTagEnd(text, root, text.size());
+        parse.rootCloses = rootEnd != std::string::npos &&
+                           (text[rootEnd - 1] == '/' || strcasestr(text.c_str() + rootEnd, "</brevlin>") != nullptr);
+    }
+
+    const Span version = FindSpan(text, 0, text.size(), "<version", "</version>");
+    if (version.Found())
+        parse.version = tagOf(version);
+
+    const Span global = FindSpan(text, 0, text.size(), "<global", "</global>");
+    if (global.Found())
+    {
+        parse.hasGlobal = true;
+        parse.global = tagOf(global);
+        parse.settings |= HasSetting(parse.global, {"msmt", "msss", "tstop", "tsbottom", "tempo", "lock", "fxd"},
+                                     {"root", "fx"});
+    }
+
+    size_t at = 0;
+    for (int32_t spans = 0; spans < kBrevlinMaxXmlMixSpans; ++spans)
+    {
+        const Span track = FindSpan(text, at, text.size(), "<track", "</track>");
+        if (!track.Found())
+            break;
+        at = track.end;
+        XmlMixTrack read;
+        read.tag = tagOf(track);
+        parse.settings |= HasSetting(
+            read.tag, {"id", "midivol", "volume", "pan", "rule", "mutesolo", "mutesolosaved", "celllock", "fxd"}, {"fx"});
+        // Cells inside the track span, after its start tag.
+        size_t cellAt = track.begin + read.tag.size();
+        for (; spans < kBrevlinMaxXmlMixSpans; ++spans)
+        {
+            const Span cell = FindSpan(text, cellAt, track.end, "<cell", "</cell>");
+            if (!cell.Found())
+                break;
+            cellAt = cell.end;
+            read.cells.push_back(tagOf(cell));
+            parse.settings |= HasSetting(read.cells.back(), {"id", "type", "sskip", "mrl2"}, {"file"});
+        }
+        parse.tracks.push_back(std::move(read));
+    }
+    return parse;
 }
 }  // namespace
 
-bool BrevlinIsXmlMixText(const char* data, int32_t length)
+BrevlinXmlMixRead BrevlinReadsAsXmlMix(const char* data, int32_t length)
 {
-    if (!data || length <= 0)
-        return false;
-    size_t n = static_cast<size_t>(length);
-    // A writer of C strings may have stored the terminator.
-    if (data[n - 1] == '\0')
-        --n;
-    // Text as XML has it: no NUL or other control character but tab and line
-    // breaks. The markup is ASCII; only a quoted value (a file name) may
-    // hold bytes of another encoding than UTF-8.
-    bool quoted = false;
-    for (size_t i = 0; i < n;)
-    {
-        const unsigned char c = static_cast<unsigned char>(data[i]);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-            return false;
-        if (c < 0x80)
-        {
-            if (c == '"')
-                quoted = !quoted;
-            ++i;
-            continue;
-        }
-        const int step = KxUtf8CharLength(data + i);
-        if (i + static_cast<size_t>(step) <= n &&
-            KxUtf8IsLegal(reinterpret_cast<const uint8_t*>(data + i), step))
-            i += static_cast<size_t>(step);
-        else if (quoted)
-            ++i;
-        else
-            return false;
-    }
-    // The form's own marks: its root element, or a span that carries a mix.
-    const std::string text(data, n);
-    return HasRootElement(text) || FindSpan(text, 0, n, "<global", "</global>").Found() ||
-           FindSpan(text, 0, n, "<track", "</track>").Found();
+    if (!data || length <= 0 || length > kBrevlinMaxMixFileBytes)
+        return BrevlinXmlMixRead::kNoMix;
+    const XmlMixParse parse = ParseXmlMix(XmlMixText(data, length));
+    if (!parse.settings && !parse.rootCloses)
+        return BrevlinXmlMixRead::kNoMix;
+    return parse.cut || (parse.rootOpens && !parse.rootCloses) ? BrevlinXmlMixRead::kPartial
+                                                                : BrevlinXmlMixRead::kWhole;
 }
 
 bool VosAppBrevlin::ReadXmlMix(const char* sourcePath, const char* data, int32_t length,
@@ -166,15 +279,14 @@ bool VosAppBrevlin::ReadXmlMix(const char* sourcePath, const char* data, int32_t
     BrevlinMixerState& s = m_state;
     if (!data || length < 0 || length > kBrevlinMaxMixFileBytes || !s.skin)
         return false;
-    const std::string text(data, strnlen(data, static_cast<size_t>(length)));
+    const XmlMixParse parse = ParseXmlMix(XmlMixText(data, length));
     const int32_t cells = s.skin->GetCellsPerTrack();
     int32_t value = 0;
     std::string attribute;
 
     // 1. The version.
     m_mixVersion = 0;
-    const Span version = FindSpan(text, 0, text.size(), "<version", "</version>");
-    if (version.Found() && IntAttribute(StartTag(text, version), "value", value))
+    if (IntAttribute(parse.version, "value", value))
         m_mixVersion = value;
 
     // Sets an FX cell from an fx attribute; false when the text cannot be set.
@@ -196,10 +308,9 @@ bool VosAppBrevlin::ReadXmlMix(const char* sourcePath, const char* data, int32_t
     };
 
     // 2. The global span.
-    const Span global = FindSpan(text, 0, text.size(), "<global", "</global>");
-    if (global.Found())
+    if (parse.hasGlobal)
     {
-        const std::string tag = StartTag(text, global);
+        const std::string& tag = parse.global;
         if (IntAttribute(tag, "msmt", value))
             s.muteSoloMode = value == 2 ? 2 : 3;
         if (IntAttribute(tag, "msss", value))
@@ -225,14 +336,9 @@ bool VosAppBrevlin::ReadXmlMix(const char* sourcePath, const char* data, int32_t
     }
 
     // 3. The track spans, each with its cell spans.
-    size_t at = 0;
-    for (int32_t spans = 0; spans < kBrevlinMaxXmlMixSpans; ++spans)
+    for (const XmlMixTrack& track : parse.tracks)
     {
-        const Span track = FindSpan(text, at, text.size(), "<track", "</track>");
-        if (!track.Found())
-            break;
-        at = track.end;
-        const std::string tag = StartTag(text, track);
+        const std::string& tag = track.tag;
         int32_t t = 0;
         IntAttribute(tag, "id", t);
         if (t < 0 || t >= s.trackCount)
@@ -254,15 +360,8 @@ bool VosAppBrevlin::ReadXmlMix(const char* sourcePath, const char* data, int32_t
             SetTrackLockedCell(t, value);
         if (!readFx(tag, GetTrackFxCell(t), t + 1))
             return false;
-        // Cells inside the track span, after its start tag.
-        size_t cellAt = track.begin + tag.size();
-        for (; spans < kBrevlinMaxXmlMixSpans; ++spans)
+        for (const std::string& cellTag : track.cells)
         {
-            const Span cellSpan = FindSpan(text, cellAt, track.end, "<cell", "</cell>");
-            if (!cellSpan.Found())
-                break;
-            cellAt = cellSpan.end;
-            const std::string cellTag = StartTag(text, cellSpan);
             int32_t c = 0;
             IntAttribute(cellTag, "id", c);
             mm_cellinfo* cell = GetTrackCell(t, c);

@@ -3,9 +3,11 @@
 and by the files the mixer writes; the hand's input comes from outside the
 program (xdotool: press and release apart) at the tool's handoff steps.
 
-The user's pak holds three files named ".brevlin" that are no mix (4,096 zero
-bytes, as a crash can leave a saved file; 4 KB of random bytes; plain words)
-and an older XML mix (fixture Older.brevlin).
+The user's pak holds files named ".brevlin" that are no mix (4,096 zero
+bytes, as a crash can leave a saved file; 4 KB of random bytes; plain words;
+a playlist and a note that hold the older form's element names) and older XML
+mixes (fixture Older.brevlin; the same ended by 4 KB of zero bytes; the same
+cut after its first track).
 
  1. The mix of fixture Effects.brevlin (root D, cells with effects), saved
     through Menu and Save once a first Open was left with Escape (Open shows
@@ -17,8 +19,9 @@ and an older XML mix (fixture Older.brevlin).
     new name; the window closed. The mix saved after, and the autosave
     written on close, equal the one saved before (every field but the file
     path); the files that are no mix are unchanged.
- 2. Menu, Open, the older XML mix: it opens without an alert, its cell
-    holds its content.
+ 2. Menu, Open, the older XML mix, then the one ended by zero bytes: each
+    opens without an alert, its cell holds its content. Then the cut one:
+    the alert that names it as read in part, and its cell holds its content.
  3. --mix on each file that is no mix: the load alert on the screen over
     the default mix (its pak current, its cell's content), and the autosave
     written on close is the default mix's, as a run without --mix writes it.
@@ -48,6 +51,9 @@ DEFAULT_PAK = "KX_DedizIvori1"
 LINE_SECONDS = 180  # the tool bounds each of its own waits; this only ends a hung run
 LOAD_ALERT = ("waitdialog:KxDialog_Alert waittext:headingtext:The_mix_couldn't_be_loaded! "
               "waittext:messagetext:The_Mix_data_appears_to_be_invalid!")
+PARTIAL_ALERT = ("waitdialog:KxDialog_Alert waittext:headingtext:Problem_loading_file "
+                 "waittext:messagetext:Only_the_first_part_of_%s.brevlin_could_be_read:_the_mix_ends_early,"
+                 "_and_what_followed_is_missing.")
 MENU = "xclick:59,30 waitdialog:BrevlinMenuDialog"
 OPEN_LIST = MENU + " xgadget:openbutton awaitmode:1 await:mixer logrows"
 failures = []
@@ -63,7 +69,21 @@ def not_a_mix():
     """The files that are no mix, by name: the same bytes on every run."""
     words = b"Just some plain words, written by hand, and no mix at all.\n"
     random = hashlib.shake_256(b"not a mix").digest(4096)
-    return {"Zeros": bytes(4096), "Random": random, "Words": words}
+    playlist = (b'<?xml version="1.0" encoding="UTF-8"?>\n<playlist version="1" xmlns="http://xspf.org/ns/0/">'
+                b"<trackList><track><location>file:///music/one.ogg</location><title>One</title></track>"
+                b"</trackList></playlist>\n")
+    notes = (b"The old mix files: a <Brevlin> root, one <global> element, then a <track> element per track "
+             b"holding its <cell> elements.\n")
+    return {"Zeros": bytes(4096), "Random": random, "Words": words, "Playlist": playlist, "Notes": notes}
+
+
+def older_mixes(older):
+    """Older XML mixes as files come: ended by the zero blocks a crash leaves
+    (opens whole), and cut after its first track (opens what it holds, told so)."""
+    with open(older, "rb") as f:
+        text = f.read()
+    first = text.index(b"</track>") + len(b"</track>")
+    return {"OlderZeros": text + bytes(4096), "OlderCut": text[:first]}
 
 
 def run_tool(tool, args, steps, on_handoff):
@@ -180,6 +200,9 @@ def main():
             with open(os.path.join(folder, name + ".brevlin"), "wb") as f:
                 f.write(data)
         shutil.copy(older, os.path.join(folder, "Older.brevlin"))
+        for name, data in older_mixes(older).items():
+            with open(os.path.join(folder, name + ".brevlin"), "wb") as f:
+                f.write(data)
 
     for stale in os.listdir("."):
         if stale.endswith((".png", ".done")):
@@ -234,19 +257,28 @@ def open_list(tool, effects, bad, folder):
 
 
 def open_older(tool):
-    """2. An older XML mix still opens from the list, without an alert."""
+    """2. An older XML mix still opens from the list, without an alert, and
+    so does one ended by zero blocks; one cut after its first track opens
+    with the alert that names it."""
+    judge = AlertJudge()
+
     def older_judge(name, hand, lines):
-        if name.startswith("list_"):
-            AlertJudge()(name, hand, lines)
+        if name.startswith(("list_", "alert_", "after_")):
+            judge(name, hand, lines)
         else:
             screen_of(hand, name)
 
-    code, lines = run_tool(tool, [], " ".join([OPEN_LIST, "handoff:list_Older awaitmode:0 await:mixer",
-                                                "handoff:older logtop logcell:2,1 quit"]), older_judge)
-    check(code == 0, "older mix: the tool ran its script to the end, no alert over the mix (%d)" % code)
-    check("top mixer" in lines, "older mix: nothing over the mixer")
-    check(any(l.startswith("cell 2,1 content=quenvar/brevlin/paks/KX_RarAre1_DMaj/d_96-Soft kit-s.wav ")
-              for l in lines), "older mix: its first track's first cell holds its content")
+    cell = "logcell:2,1"
+    steps = [OPEN_LIST, "handoff:list_Older awaitmode:0 await:mixer handoff:older logtop", cell,
+             OPEN_LIST, "handoff:list_OlderZeros awaitmode:0 await:mixer logtop", cell,
+             OPEN_LIST, "handoff:list_OlderCut", PARTIAL_ALERT % "OlderCut",
+             "handoff:alert_OlderCut waitdialog:mixer awaitmode:0 handoff:after_OlderCut logtop", cell, "quit"]
+    code, lines = run_tool(tool, [], " ".join(steps), older_judge)
+    check(code == 0, "older mixes: the tool ran its script to the end, each alert as expected (%d)" % code)
+    check(lines.count("top mixer") == 3, "older mixes: nothing over the mixer once each is open")
+    content = "cell 2,1 content=quenvar/brevlin/paks/KX_RarAre1_DMaj/d_96-Soft kit-s.wav "
+    check(sum(1 for l in lines if l.startswith(content)) == 3,
+          "older mixes: the first track's first cell holds its content in each")
 
 
 def open_by_option(tool, bad, folder):

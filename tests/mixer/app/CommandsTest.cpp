@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "composer/storedforms/GemvaneStoredForms.h"
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/mix/BrevlinMixLink.h"
+#include "sound/modules/VosMomSniff.h"
 #include "tests/base/ZipTestUtil.h"
 #include "tests/mixer/MixerAppTestSupport.h"
 #include "tests/mixer/app/CommandsTestSupport.h"
@@ -200,6 +202,27 @@ TEST_F(CommandsTest, ImportOfADocumentLinkThatDoesNotReadSaysWhyAndKeepsTheMix)
         changed[at] = changed[at] == 'A' ? 'B' : 'A';
         cases.push_back({"composer changed at " + std::to_string(at), changed, failed, composerCause});
     }
+    // Synth containers that read, wrapped as synth links, whose document or
+    // music the cell could not open (the damaged fixtures of the container corpus).
+    const std::string neitherCause =
+        "The synth link does not read as a document: its music is neither a MIDI file nor a composer document.";
+    const std::string emptyCause =
+        "The synth link does not read as a document: its composer document is cut short or damaged.";
+    for (const auto& fixture : std::vector<std::pair<const char*, std::string>>{{"neither", neitherCause},
+                                                                               {"vrd2", emptyCause},
+                                                                               {"unclosed", emptyCause},
+                                                                               {"badlines", emptyCause},
+                                                                               {"plain", emptyCause},
+                                                                               {"samples", emptyCause}})
+    {
+        const std::string container =
+            CommandsReadFile(std::string(GEMVANE_SOURCE_DIR) + "/tests/fuzz/corpus/synth_container_fuzz/" + fixture.first);
+        ASSERT_FALSE(container.empty()) << fixture.first;
+        cases.push_back({std::string("synth container ") + fixture.first,
+                         std::string(kSylbrinShareTextPrefix) +
+                             mix_link_test::Base64(mix_link_test::Zip({{"p.sylbrin", container}})),
+                         failed, fixture.second});
+    }
     for (const Case& c : cases)
     {
         ForgetAlert();
@@ -222,6 +245,61 @@ TEST_F(CommandsTest, ImportOfADocumentLinkThatDoesNotReadSaysWhyAndKeepsTheMix)
         EXPECT_STREQ("quenvar/media/web/import.sylbrin", Cell(0, 0).content.GetText()) << link.substr(0, 24);
         EXPECT_EQ(link, CommandsReadFile(web + "/import.sylbrin")) << link.substr(0, 24);
         app->StopPlayback(true);
+    }
+}
+
+// The first link of ours in the text is taken, as mail programs and people
+// paste it: with other addresses before it, between words, on lines of its
+// own, wrapped at 76 characters, in angle brackets, with tracking parameters.
+TEST_F(CommandsTest, ImportTakesTheFirstLinkOfOursAsMailsPasteIt)
+{
+    app->SetCellContentByName(X(1), Y(2), kMixerTestLoop);
+    const std::string mix = LinkOfMix();
+    const std::string composer = mix_link_test::ComposerShareText(world.context.get(), "40", "0", "D");
+    const std::string synth = mix_link_test::SynthShareText(world.context.get());
+    const std::string web = world.Doc("quenvar/media/web");
+    const auto wrapped = [](const std::string& link) {
+        std::string out;
+        for (size_t at = 0; at < link.size(); at += 76)
+            out += (at ? "\r\n" : "") + link.substr(at, 76);
+        return out;
+    };
+    const std::vector<std::pair<std::string, std::function<std::string(const std::string&)>>> forms = {
+        {"alone", [](const std::string& l) { return l; }},
+        {"between words", [](const std::string& l) { return "Listen to this: " + l + " it is new"; }},
+        {"CRLF lines", [](const std::string& l) { return "Hi,\r\n\r\n" + l + "\r\n\r\nBye\r\n"; }},
+        {"wrapped at 76", [&](const std::string& l) { return "Here it is:\r\n" + wrapped(l) + "\r\n"; }},
+        {"angle brackets", [](const std::string& l) { return "The mix <" + l + "> for you"; }},
+        {"tracking parameters", [](const std::string& l) { return l + "&utm_source=newsletter&utm_medium=email"; }},
+        {"a web address before",
+         [](const std::string& l) { return "See http://example.org/page?a=1 first.\nThen: " + l + " enjoy"; }},
+        {"our host's page before", [](const std::string& l) { return "From http://brevlin.org/help and " + l; }},
+        {"a signature with an address before",
+         [](const std::string& l) { return "-- \nAnna http://www.example.com/~anna\n\nhttps://x.org " + l; }},
+        {"a cut link of another site before", [](const std::string& l) { return "http://sylbrin.com/?sbn3AAAA " + l; }},
+    };
+    for (const auto& form : forms)
+    {
+        // A mix link: the mix it holds opens.
+        app->ClearMix();
+        ForgetAlert();
+        KxSetClipboardText(form.second(mix).c_str());
+        app->OnImportChoice(0);
+        EXPECT_EQ("", Heading()) << "mix link, " << form.first << ": " << Message();
+        EXPECT_STREQ(kMixerTestLoop, Cell(2, 1).content.GetText()) << "mix link, " << form.first;
+        // Composer and synth links: written and played in a new mix's first cell.
+        for (const std::string& link : {composer, synth})
+        {
+            std::filesystem::remove(web + "/import.sylbrin");
+            ForgetAlert();
+            KxSetClipboardText(form.second(link).c_str());
+            app->OnImportChoice(0);
+            EXPECT_EQ("", Heading()) << link.substr(0, 24) << ", " << form.first << ": " << Message();
+            EXPECT_STREQ("quenvar/media/web/import.sylbrin", Cell(0, 0).content.GetText())
+                << link.substr(0, 24) << ", " << form.first;
+            EXPECT_TRUE(std::filesystem::exists(web + "/import.sylbrin")) << link.substr(0, 24) << ", " << form.first;
+            app->StopPlayback(true);
+        }
     }
 }
 

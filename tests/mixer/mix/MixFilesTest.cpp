@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -216,8 +217,10 @@ TEST_F(MixFormsTest, EveryFormOfAMixReadsAndDamagedOnesAnswerTheirCodes)
     EXPECT_EQ(61, S().tempo.GetBpm());
 }
 
-// What the older XML reader is given: texts of that form, as they were
-// written, and nothing else (it would take any text as an empty mix).
+// What the older XML reader takes a mix from: texts of that form as they were
+// written and as files come (read up to their first zero byte, as that
+// reader always did), whole or cut short; and nothing else (it would take any
+// text as an empty mix).
 TEST_F(MixFormsTest, OnlyTextsOfTheOlderFormAreReadAsOlderMixes)
 {
     const auto corpus = [](const char* name) {
@@ -237,55 +240,79 @@ TEST_F(MixFormsTest, OnlyTextsOfTheOlderFormAreReadAsOlderMixes)
     {
         const char* what;
         std::string data;
-        bool read;
+        BrevlinXmlMixRead read;
         int32_t tempo;  // after a read; 0: not checked
     };
+    using R = BrevlinXmlMixRead;
+    const std::string tail = "</Brevlin>";
     const Case cases[] = {
         // Older mixes as written, and the ways such files come.
-        {"an older mix", older, true, 120},
-        {"version 0 effects", corpus("mix_xml_fuzz/version0.xml"), true, 0},
-        {"version 2 effects", corpus("mix_xml_fuzz/version2.xml"), true, 0},
-        {"spans without the declaration", "<global tempo=\"97\"></global><track id=\"0\"></track>", true, 97},
-        {"a track span alone", "<track id=\"0\" midivol=\"50\"></track>", true, 0},
-        {"the root element alone", head + "</Brevlin>", true, 0},
-        {"the root in another case", "<?xml version=\"1.0\"?>\n<brevlin><global tempo=\"99\"></global></brevlin>", true,
-         99},
-        {"line feeds, carriage returns and tabs", head + "\r\n\t<global tempo=\"98\">\r\n</global>\r\n</Brevlin>\r\n", true,
-         98},
-        {"a byte-order mark", "\xef\xbb\xbf" + older, true, 120},
-        {"a C string's terminator", older + std::string(1, '\0'), true, 120},
+        {"an older mix", older, R::kWhole, 120},
+        {"version 0 effects", corpus("mix_xml_fuzz/version0.xml"), R::kPartial, 0},
+        {"version 2 effects", corpus("mix_xml_fuzz/version2.xml") + tail, R::kWhole, 0},
+        {"spans without the declaration", "<global tempo=\"97\"></global><track id=\"0\"></track>", R::kWhole, 97},
+        {"a track span alone", "<track id=\"0\" midivol=\"50\"></track>", R::kWhole, 0},
+        {"self-closing spans", head + "<global tempo=\"94\"/><track id=\"0\"><cell id=\"0\" file=\"a.ogg\"/></track>" + tail,
+         R::kWhole, 94},
+        {"the root element alone", head + tail, R::kWhole, 0},
+        {"the root in another case", "<?xml version=\"1.0\"?>\n<brevlin><global tempo=\"99\"></global></brevlin>",
+         R::kWhole, 99},
+        {"line feeds, carriage returns and tabs", head + "\r\n\t<global tempo=\"98\">\r\n</global>\r\n</Brevlin>\r\n",
+         R::kWhole, 98},
+        {"a byte-order mark", "\xef\xbb\xbf" + older, R::kWhole, 120},
+        {"a C string's terminator", older + std::string(1, '\0'), R::kWhole, 120},
+        {"a tail of zero blocks", older + std::string(4096, '\0'), R::kWhole, 120},
+        {"a trailing Ctrl-Z", older + "\x1a", R::kWhole, 120},
+        {"a Latin-1 byte in a comment", head + "<!-- caf\xe9 -->" + "<global tempo=\"93\"></global>" + tail, R::kWhole, 93},
+        {"a control byte in the markup", head + "<global tempo=\"90\"\x01></global>" + tail, R::kWhole, 90},
+        {"a form feed in a file name", head + "<global tempo=\"92\"></global><track id=\"0\"><cell id=\"0\" "
+                                              "file=\"quenvar/brevlin/paks/User_Content/a\x0c.ogg\"></cell></track>" + tail,
+         R::kWhole, 92},
         {"UTF-8 in a value", head + "<global tempo=\"96\" root=\"D\"></global><track id=\"0\"><cell id=\"0\" "
-                                    "file=\"quenvar/brevlin/paks/User_Content/caf\xc3\xa9.ogg\"></cell></track>", true, 96},
+                                    "file=\"quenvar/brevlin/paks/User_Content/caf\xc3\xa9.ogg\"></cell></track>" + tail,
+         R::kWhole, 96},
         {"another encoding's file name in a value", head + "<global tempo=\"95\"></global><track id=\"0\"><cell id=\"0\" "
-                                                           "file=\"quenvar/brevlin/paks/User_Content/caf\xe9.ogg\"></cell></track>",
-         true, 95},
-        {"an older mix in an archive", mix_link_test::Zip({{"m.brevlin", older}}), true, 120},
+                                                           "file=\"quenvar/brevlin/paks/User_Content/caf\xe9.ogg\"></cell></track>" + tail,
+         R::kWhole, 95},
+        {"a byte that is no UTF-8 in the markup", head + "<global \xff tempo=\"91\"></global>" + tail, R::kWhole, 91},
+        {"an older mix in an archive", mix_link_test::Zip({{"m.brevlin", older}}), R::kWhole, 120},
+        {"an archived older mix with a tail of zero blocks", mix_link_test::Zip({{"m.brevlin", older + std::string(4096, '\0')}}),
+         R::kWhole, 120},
+        // Cut short: what was read, told so.
+        {"a root that never closes", head + "<global tempo=\"89\"></global>", R::kPartial, 89},
+        {"cut inside a track", older.substr(0, older.find("<cell")), R::kPartial, 120},
+        {"cut inside a start tag", older.substr(0, older.find("midivol")), R::kPartial, 120},
+        {"cut inside a value", head + "<global tempo=\"88\" root=\"F", R::kPartial, 88},
         // No mix.
-        {"4,096 zero bytes", std::string(4096, '\0'), false, 0},
-        {"random bytes", random, false, 0},
-        {"a PNG picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 29) + random, false, 0},
-        {"a JPEG picture", "\xff\xd8\xff\xe0" + std::string("\0\x10JFIF\0", 7) + random, false, 0},
-        {"plain words", "The quiet river carries every small light down to the harbour.\n", false, 0},
-        {"a version span alone", "<mix><version value=\"3\"/></mix>", false, 0},
-        {"another program's XML", "<?xml version=\"1.0\"?>\n<playlist><title>Tracks</title></playlist>", false, 0},
-        {"a name that only begins like a span", "<tracking id=\"0\"></tracking><globals/><Brevlins/>", false, 0},
-        {"JSON that is no mix", "{\"a\":[1,2,3]}", false, 0},
-        {"words in an archive", mix_link_test::Zip({{"m.brevlin", "hello there, nothing here"}}), false, 0},
-        {"an older mix in UTF-16", utf16, false, 0},
-        {"an older mix ended by zero blocks", older + std::string(4096, '\0'), false, 0},
-        {"zero bytes, then an older mix", std::string(512, '\0') + older, false, 0},
-        {"a control byte in the markup", head + "<global tempo=\"90\"\x01></global>", false, 0},
-        {"a byte that is no UTF-8 in the markup", head + "<global \xff tempo=\"90\"></global>", false, 0},
-        {"random bytes around a span", random.substr(0, 600) + "<track id=\"0\"></track>" + random.substr(600), false, 0},
+        {"4,096 zero bytes", std::string(4096, '\0'), R::kNoMix, 0},
+        {"random bytes", random, R::kNoMix, 0},
+        {"a PNG picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 29) + random,
+         R::kNoMix, 0},
+        {"a JPEG picture", "\xff\xd8\xff\xe0" + std::string("\0\x10JFIF\0", 7) + random, R::kNoMix, 0},
+        {"plain words", "The quiet river carries every small light down to the harbour.\n", R::kNoMix, 0},
+        {"a version span alone", "<mix><version value=\"3\"/></mix>", R::kNoMix, 0},
+        {"another program's XML", "<?xml version=\"1.0\"?>\n<playlist><title>Tracks</title></playlist>", R::kNoMix, 0},
+        {"a name that only begins like a span", "<tracking id=\"0\"></tracking><globals/><Brevlins/>", R::kNoMix, 0},
+        {"spans without a setting of the form", "<track><title>One</title></track><global></global><track kind=\"x\"/>",
+         R::kNoMix, 0},
+        {"values of the wrong kind", "<track id=\"one\" midivol=\"loud\"></track><global tempo=\"\"></global>", R::kNoMix, 0},
+        {"a root that opens alone", head, R::kNoMix, 0},
+        {"a declaration cut in the root", older.substr(0, 28), R::kNoMix, 0},
+        {"JSON that is no mix", "{\"a\":[1,2,3]}", R::kNoMix, 0},
+        {"words in an archive", mix_link_test::Zip({{"m.brevlin", "hello there, nothing here"}}), R::kNoMix, 0},
+        {"an older mix in UTF-16", utf16, R::kNoMix, 0},
+        {"zero bytes, then an older mix", std::string(512, '\0') + older, R::kNoMix, 0},
+        {"random bytes around a span", random.substr(0, 600) + "<track id=\"0\"></track>" + random.substr(600), R::kNoMix, 0},
     };
     for (const Case& c : cases)
     {
         S().tempo.SetBpm(60);
         if (c.data.rfind("PK", 0) != 0)
         {
-            EXPECT_EQ(c.read, BrevlinIsXmlMixText(c.data.data(), static_cast<int32_t>(c.data.size()))) << c.what;
+            EXPECT_EQ(c.read, BrevlinReadsAsXmlMix(c.data.data(), static_cast<int32_t>(c.data.size()))) << c.what;
         }
-        EXPECT_EQ(c.read ? 0 : -1, MixFilesLoad(app, c.data)) << c.what;
+        EXPECT_EQ(c.read == R::kNoMix ? -1 : 0, MixFilesLoad(app, c.data)) << c.what;
+        EXPECT_EQ(c.read == R::kPartial, app->IsMixReadPartial()) << c.what;
         if (c.tempo)
         {
             EXPECT_EQ(c.tempo, S().tempo.GetBpm()) << c.what;
@@ -294,6 +321,49 @@ TEST_F(MixFormsTest, OnlyTextsOfTheOlderFormAreReadAsOlderMixes)
     // The older mix's cell is read with it.
     ASSERT_EQ(0, MixFilesLoad(app, older));
     EXPECT_STREQ("quenvar/brevlin/paks/KX_A/a.ogg", Cell(0, 0).content.GetText());
+}
+
+// An older mix cut short opens with what it holds, and the alert names it:
+// by its file from the list, as the imported mix from a link.
+TEST_F(MixFormsTest, AnOlderMixReadInPartIsOpenedAndNamed)
+{
+    const std::string older =
+        MixFilesReadFile(std::string(GEMVANE_SOURCE_DIR) + "/tools/mixer_window/fixtures/Older.brevlin");
+    const std::string cut = older.substr(0, older.find("</track>") + 8);
+    const std::string folder = "quenvar/brevlin/paks/User_Content/";
+    std::filesystem::create_directories(world.Doc(folder));
+    std::ofstream(world.Doc(folder + "Old Song.brevlin"), std::ios::binary) << cut;
+    const std::string link = "http://brevlin.org/?bvn3" + mix_link_test::Base64(mix_link_test::Zip({{"m.brevlin", cut}}));
+    struct Case
+    {
+        const char* what;
+        std::function<void()> open;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"from the list", [&] { app->OpenListedMix((folder + "Old Song.brevlin").c_str()); }, "Old Song.brevlin"},
+        {"imported", [&] { EXPECT_EQ(0, app->ImportMixLink(link.c_str(), false, false)); },
+         "the imported mix"},
+    };
+    for (const Case& c : cases)
+    {
+        app->ClearMix();
+        app->ShowMessageAlert("", "");
+        c.open();
+        EXPECT_TRUE(app->IsMixReadPartial()) << c.what;
+        EXPECT_STREQ("Problem loading file", app->GetLastAlertHeading().GetText()) << c.what;
+        EXPECT_EQ(std::string("Only the first part of ") + c.name +
+                      " could be read: the mix ends early, and what followed is missing.",
+                  app->GetLastListAlert().GetText())
+            << c.what;
+        EXPECT_EQ(96, S().tempo.GetBpm()) << c.what;
+        EXPECT_STREQ("quenvar/brevlin/paks/KX_RarAre1_DMaj/d_96-Soft kit-s.wav", Cell(0, 0).content.GetText()) << c.what;
+    }
+    // The whole mix says nothing.
+    app->ShowMessageAlert("", "");
+    ASSERT_EQ(0, MixFilesLoad(app, older));
+    EXPECT_FALSE(app->IsMixReadPartial());
+    EXPECT_STREQ("", app->GetLastAlertHeading().GetText());
 }
 
 TEST_F(MixFormsTest, HostileLinksAndArchivesAreRefusedByTheirBounds)
