@@ -71,7 +71,16 @@ FileSharingStatus GetFileSharingStatus()
     const MyHttpServer::State after = g_current->GetState();
     status.known = before == after && before != MyHttpServer::State::Starting;
     status.settled = status.known && before != MyHttpServer::State::Died;
+    status.portTaken = status.known && before == MyHttpServer::State::ListenFailed && g_current->PortInUse();
     return status;
+}
+
+bool RetryFileSharingPort()
+{
+    // The message thread alone starts, retries and stops the server: the
+    // lock only keeps a status query from another thread consistent.
+    MyHttpServer* server = GetFileSharingServer();
+    return server && server->RetryTakenPort();
 }
 
 MyHttpServer* GetFileSharingServer()

@@ -28,13 +28,18 @@ KxString GetFileSharingStatusText();
 // nothing is known yet (the library's address would be only a hope); once
 // known the text is GetFileSharingStatusText's, read while the state stood
 // still; settled once the state no longer changes by itself (not starting,
-// not between listens after its listener ended).
+// not between listens after its listener ended); portTaken once known that
+// another program holds the port (RetryFileSharingPort tries it again).
 struct FileSharingStatus
 {
     bool known = true;
     bool settled = true;
+    bool portTaken = false;
     KxString text;
 };
 FileSharingStatus GetFileSharingStatus();
+// The current server, whose port was taken, tries it again (its report
+// stands); false when there is none or it is not waiting for its port.
+bool RetryFileSharingPort();
 // The current server, or null (tests and the share tool).
 MyHttpServer* GetFileSharingServer();

@@ -146,11 +146,12 @@ void MyHttpServer::Run(KxThread* thread)
         m_state = State::NoLibrary;
         return;
     }
-    if (!m_discovery->ReportWebserver("Quenvar Brevlin Windows", "local.", m_options.port, "index.html"))
+    if (!m_reported && !m_discovery->ReportWebserver("Quenvar Brevlin Windows", "local.", m_options.port, "index.html"))
     {
         m_state = State::Refused;
         return;
     }
+    m_reported = true;
     for (bool again = false;; again = true)
     {
         {
@@ -211,6 +212,26 @@ void MyHttpServer::Stop()
     delete m_serverThread;
     m_serverThread = nullptr;
     m_state = State::Stopped;
+}
+
+bool MyHttpServer::RetryTakenPort()
+{
+    // The thread has ended (or is ending) after its failed listen: it
+    // touches nothing of the server once m_runDone is set.
+    if (m_stopping.load() || !m_serverThread || m_state.load() != State::ListenFailed || !m_portInUse.load()
+        || !m_runDone.load(std::memory_order_acquire))
+        return false;
+    delete m_serverThread;
+    m_serverThread = nullptr;
+    m_runDone.store(false, std::memory_order_relaxed);
+    m_state = State::Starting;
+    m_portInUse = false;
+    StartThread();
+    if (m_serverThread) return true;
+    // No thread to spare: as it was, tried again later.
+    m_portInUse = true;
+    m_state = State::ListenFailed;
+    return false;
 }
 
 void MyHttpServer::PokeListener() const

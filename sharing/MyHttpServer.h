@@ -77,6 +77,11 @@ public:
     // Stops listening, ends every connection at its next chunk and waits for
     // the thread in 10 ms steps. Safe to call twice.
     void Stop();
+    // After the port was found taken (ListenFailed, PortInUse): tries it
+    // again on a new "HTTPServer" thread, without reporting the service
+    // anew (the report stands); the state is Starting until it knows. False,
+    // and nothing done, in any other state.
+    bool RetryTakenPort();
 
     // The index entries of folder (recursive) for one pass, appended to page:
     // links relative to the root, labels without the maker prefixes.
@@ -137,6 +142,7 @@ private:
     std::atomic<bool> m_runDone{false};  // the thread's body has returned
     std::atomic<State> m_state{State::Starting};
     std::atomic<bool> m_portInUse{false};
+    bool m_reported = false;  // the service was reported: a retry only listens
     std::mutex m_cacheLock;     // guards m_cache
     std::mutex m_buildLock[2];  // one builder per page form at a time
     IndexCache m_cache[2];      // [0] the root forms, [1] any other folder

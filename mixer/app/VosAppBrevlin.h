@@ -44,6 +44,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -925,8 +926,10 @@ public:
     // Mode 0 starts nothing new beyond the settings' recmode (0 audio, else MIDI).
     // A playing content cell that did not load (checked after a waiting tempo
     // or root change loaded the cells again) starts nothing: "Content
-    // missing" names the files. Content that fails to load while it records
-    // leaves no file, and the same message names it when it stops.
+    // missing" names the files. The take is always kept as it played:
+    // content it held that fails to load again meanwhile is named by the
+    // same message once the file is kept; a pick that never loaded is told
+    // only by its own "Problem loading file".
     void StartMixdownRecording(int32_t mode);
     void StopMixdownRecording();
     void StopMixdownIfRecording();
@@ -941,6 +944,8 @@ public:
     bool HasFailedContentCell() const;
     // The contents of the cells that play and failed to load, sorted, once each.
     std::vector<std::string> FailedContentPaths() const;
+    // The cells that play and hold loaded content: (column, row, content).
+    std::set<std::tuple<int32_t, int32_t, std::string>> LoadedContentCells() const;
     // While quiet (counted), a content file that is there but does not load
     // marks its cell without "Problem loading file": a mixdown names every
     // such file in one message.
@@ -949,8 +954,11 @@ public:
     static constexpr const char* kMissingContentAdvice = "Replace or clear the marked cells before recording.";
     static constexpr const char* kMissingContentNothingRecorded =
         "Replace or clear the marked cells before recording. Nothing was recorded.";
+    // Content the take held that failed to load again while it recorded:
+    // the take is kept as it played.
     static constexpr const char* kContentLostWhileRecording =
-        "The recording missed its sound and was not kept. Replace or clear the marked cells and record again.";
+        "The recording was kept; it lacks their sound from where they failed to load. "
+        "Replace or clear the marked cells.";
     // A recording's preview that cannot start: why.
     static constexpr const char* kPreviewFailedTitle = "Cannot preview";
     static constexpr const char* kPreviewTooLargeText =
@@ -1429,7 +1437,10 @@ private:
     KxString m_mixdownPath;
     AudioFilePlayer* m_recordingPreview = nullptr;
     KxString m_announcedPath;
-    // Contents that failed to load while a mixdown recorded (its file is not kept).
+    // Each cell's content that loaded while a mixdown recorded (column, row,
+    // path), and those of them that failed to load again meanwhile: named
+    // when the take ends. A pick that never loaded is told by its own alert.
+    std::set<std::tuple<int32_t, int32_t, std::string>> m_contentHeldWhileRecording;
     std::set<std::string> m_contentLostWhileRecording;
     int32_t m_quietContentLoads = 0;
     // ---- Screen objects (VosAppBrevlin_Screen.cpp) and drawing state.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <new>
+#include <tuple>
 #include <strings.h>
 
 #include "base/KxContext.h"
@@ -240,8 +241,16 @@ void VosAppBrevlin::LoadCellContent(int32_t column, int32_t row)
         v.contentFlags = ClassifyContentFile(s.codecs, path, std::strrchr(path, '.'), nullptr, nullptr);
     // 12.
     if (v.cellMode != 1 && v.cellMode != 2 && *path && !entry) v.loadFailed = 1;
-    // A recording that runs on without this content is not kept as good.
-    if (s.mixdown && v.loadFailed && v.cellMode == 0 && *path) m_contentLostWhileRecording.insert(path);
+    // A take keeps what played: content it held that fails to load again
+    // (gone since) is named when it ends; a pick that never loaded is not.
+    if (s.mixdown && content && v.cellMode == 0 && *path)
+    {
+        const auto held = std::make_tuple(column, row, std::string(path));
+        if (!v.loadFailed)
+            m_contentHeldWhileRecording.insert(held);
+        else if (m_contentHeldWhileRecording.count(held))
+            m_contentLostWhileRecording.insert(path);
+    }
 }
 
 void VosAppBrevlin::ContentLoadFailed(CellVariableData& v, bool shareText)

@@ -7,6 +7,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/KxContext.h"
@@ -229,6 +230,7 @@ void VosAppBrevlin::StartMixdownRecording(int32_t mode)
     // 4. The engine captures from the start of playback.
     s.mixdownBars = m.numberbars2;
     m_contentLostWhileRecording.clear();
+    m_contentHeldWhileRecording = LoadedContentCells();
     {
         VosSoundLockScoped lock(s.vos);
         s.mixdown = true;
@@ -242,8 +244,8 @@ void VosAppBrevlin::StopMixdownRecording()
 {
     BrevlinMixerState& s = m_state;
     KxContext* app = s.vos ? s.vos->GetAppContext() : GetContext();
-    // 1. The partial chunk comes over; the flag goes. Content that failed
-    // to load meanwhile left silence: the recording is not kept.
+    // 1. The partial chunk comes over; the flag goes. Content the take held
+    // that failed to load meanwhile is named once the take is kept.
     EngineCommand(BrevlinSvr::kFlushRecording);
     {
         // The render reads the flag, and the MIDI events it guards, under the sound lock.
@@ -252,6 +254,7 @@ void VosAppBrevlin::StopMixdownRecording()
     }
     const std::vector<std::string> lost(m_contentLostWhileRecording.begin(), m_contentLostWhileRecording.end());
     m_contentLostWhileRecording.clear();
+    m_contentHeldWhileRecording.clear();
     Repaint();
     // 2. The rest of the audio.
     if (m_mixdownEncoder)
@@ -265,13 +268,7 @@ void VosAppBrevlin::StopMixdownRecording()
         m_mixdownEncoder = nullptr;
     }
     // 3. The audio file is put in place and announced.
-    if (m_mixdownFile && !lost.empty())
-    {
-        StopPlayback(false);
-        m_mixdownFile->Abandon();
-        m_mixdownFile->Release();
-        m_mixdownFile = nullptr;
-    }
+    bool kept = false;
     if (m_mixdownFile)
     {
         StopPlayback(false);
@@ -283,6 +280,7 @@ void VosAppBrevlin::StopMixdownRecording()
         const std::string path = m_mixdownFile->GetPlacedPath();
         m_mixdownFile->Release();
         m_mixdownFile = nullptr;
+        kept = placed;
         if (placed)
             AnnounceRecording(path.c_str());
         else
@@ -290,8 +288,7 @@ void VosAppBrevlin::StopMixdownRecording()
                                                                                                  : placeError));
     }
     // 4. The MIDI file is written now, from the gathered events.
-    if (m_midiWriter && !lost.empty()) StopPlayback(false);
-    if (m_midiWriter && lost.empty())
+    if (m_midiWriter)
     {
         StopPlayback(false);
         if (m_midiEvents) m_midiEvents->WriteTo(*m_midiWriter, MidiMixdownEndTicks());
@@ -304,14 +301,17 @@ void VosAppBrevlin::StopMixdownRecording()
         errno = 0;
         if (bytes && size > 0 && file.Open(m_mixdownPath.GetText()) == KxSafeFile::kOk &&
             file.Write(bytes, static_cast<size_t>(size)) && file.Commit() == KxSafeFile::kOk)
+        {
+            kept = true;
             AnnounceRecording(file.GetTarget().c_str());
+        }
         else
             ShowRecordingFailed(BrevlinFileFailedText("written", m_mixdownPath.GetText(), errno));
         KxFree(bytes);
     }
     // 5.
     ReleaseMixdownObjects();
-    ShowMissingContent(lost, kContentLostWhileRecording);
+    if (kept) ShowMissingContent(lost, kContentLostWhileRecording);
     Repaint();
 }
 
@@ -336,6 +336,22 @@ void VosAppBrevlin::EndMixdownWhenDone()
 {
     if (m_state.mixdown && (m_state.bytesLeftToRecord.load() <= 0 || IsMixdownFull() || HasMixdownWriteFailed()))
         StopMixdownRecording();
+}
+
+std::set<std::tuple<int32_t, int32_t, std::string>> VosAppBrevlin::LoadedContentCells() const
+{
+    std::set<std::tuple<int32_t, int32_t, std::string>> cells;
+    BrevlinSkin* skin = m_state.skin;
+    for (int32_t row = 0; skin && row < skin->GetRowCount(); ++row)
+        for (int32_t column = 0; column < skin->GetColumnCount(); ++column)
+        {
+            const mm_cellinfo* cell = skin->GetCell(column, row);
+            if (!cell || GetCellKind(cell) != kCellContent) continue;
+            const CellVariableData& v = cell->vars;
+            if (v.cellMode == 0 && v.loadFailed == 0 && v.content.IsNotEmpty())
+                cells.emplace(column, row, v.content.GetText());
+        }
+    return cells;
 }
 
 std::vector<std::string> VosAppBrevlin::FailedContentPaths() const

@@ -75,6 +75,11 @@ void KxDialog_ShareFilesOnNetwork::UpdateHostMenu()
 void KxDialog_ShareFilesOnNetwork::UpdateStatus()
 {
     if (m_statusSettled || m_closing) return;
+    if (m_portRetryDue)
+    {
+        m_portRetryDue = false;
+        if (RetryFileSharingPort()) ++m_portRetries;
+    }
     const FileSharingStatus status = GetFileSharingStatus();
     if (status.known && m_address)
     {
@@ -86,8 +91,14 @@ void KxDialog_ShareFilesOnNetwork::UpdateStatus()
             Repaint();
         }
     }
-    // A loaded machine may take longer than the first second to start it.
-    if (status.settled)
+    // A loaded machine may take longer than the first second to start it;
+    // another program may let go of the port while the dialog is open.
+    if (status.portTaken)
+    {
+        m_portRetryDue = true;
+        PostTimedMessage(kStatusMessage, kPortRetryMs);
+    }
+    else if (status.settled)
         m_statusSettled = true;
     else
         PostTimedMessage(kStatusMessage, kStatusPollMs);

@@ -3,8 +3,10 @@
 // local network can browse and copy the user's files. Building it starts the
 // file-sharing server; from one second later "ipaddress" follows the server
 // until its state settles: "Waiting..." while it starts, then its address
-// (or why there is none); destroying it stops the server. Escape, the
-// Cancel soft key and "cancelbutton" close it. JUCE message thread.
+// (or why there is none). A port another program holds is tried again every
+// kPortRetryMs while the dialog is open, so the address shows once it is
+// free. Destroying it stops the server. Escape, the Cancel soft key and
+// "cancelbutton" close it. JUCE message thread.
 #include <cstdint>
 
 #include "toolkit/dialogs/KxDialog.h"
@@ -20,6 +22,8 @@ public:
     static constexpr int32_t kStatusDelayMs = 1000;
     // How often the status is looked at again until the server has settled.
     static constexpr int32_t kStatusPollMs = 100;
+    // How often a taken port is tried again while the dialog is open.
+    static constexpr int32_t kPortRetryMs = 1000;
 
     // Builds the dialog and opens it on parent; null (nothing started, the
     // dialog released) when it cannot be made or built.
@@ -36,12 +40,15 @@ public:
 
     // The status text into "ipaddress" ("" shows "Not connected") when it is
     // known, repainted only when it changed; the status message again in
-    // kStatusPollMs until the server has settled, then never again.
+    // kStatusPollMs until the server has settled, then never again. A taken
+    // port is tried again by the message kPortRetryMs later.
     void UpdateStatus();
     // Off the screen and the stack now, released (and the server stopped) after the running handler.
     void Close();
 
     int32_t GetStarted() const { return m_started; }
+    // How often a taken port has been tried again.
+    int32_t GetPortRetries() const { return m_portRetries; }
     bool IsClosing() const { return m_closing; }
 
 private:
@@ -54,5 +61,7 @@ private:
     KxGadget* m_address = nullptr;
     bool m_serverStarted = false;
     bool m_statusSettled = false;
+    bool m_portRetryDue = false;
+    int32_t m_portRetries = 0;
     bool m_closing = false;
 };

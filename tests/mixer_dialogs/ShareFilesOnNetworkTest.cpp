@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -81,6 +82,12 @@ public:
         if (auto open = Function<void (*)(int)>("recording_bonjour_open")) open(accept ? 1 : 0);
     }
     bool Loaded() const { return m_handle != nullptr; }
+    // The library's calls so far, each followed by ";".
+    std::string Log()
+    {
+        auto log = Function<const char* (*)()>("recording_bonjour_log");
+        return log ? log() : "";
+    }
 
 private:
     template <class F>
@@ -220,8 +227,14 @@ TEST_F(ShareFilesDialogTest, TheAddressLineFollowsTheServerUntilItSettles)
     }
 }
 
-TEST_F(ShareFilesDialogTest, ATakenPortIsSaidInTheAddressLine)
+// Another program holds the port: the address line says so, the dialog
+// tries the port again (the service is not reported anew) and, once the port
+// is free, serves and shows the address without being opened again.
+TEST_F(ShareFilesDialogTest, ATakenPortIsSaidAndTriedAgainUntilItIsFree)
 {
+    GatedLibrary gated;
+    ASSERT_TRUE(gated.Loaded());
+    gated.Open(true);
     int s = socket(AF_INET, SOCK_STREAM, 0);
     int yes = 1;
     setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
@@ -231,14 +244,39 @@ TEST_F(ShareFilesDialogTest, ATakenPortIsSaidInTheAddressLine)
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
     ASSERT_EQ(listen(s, 1), 0);
-    KxDialog_ShareFilesOnNetwork* d = Open(GEMVANE_KXBONJOUR);
+    KxDialog_ShareFilesOnNetwork* d = Open(GEMVANE_TEST_BONJOUR_GATED);
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(SettledAddress(d), "Not connected: port " + std::to_string(DialogPort()) + " is in use");
-    Key(KX_KEY_ESCAPE);
-    AwaitGone(d);
-    EXPECT_FALSE(Alive(d));
-    EXPECT_EQ(GetFileSharingServer(), nullptr);
+    const std::string taken = "Not connected: port " + std::to_string(DialogPort()) + " is in use";
+    // The events handled, bounded, until done holds; false when it never did.
+    auto handleUntil = [&](const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + kShareWaitBound;
+        while (!done() && std::chrono::steady_clock::now() < until)
+        {
+            surface->ProcessEvents();
+            juce::Thread::sleep(10);
+        }
+        return done();
+    };
+    ASSERT_TRUE(handleUntil([&] { return Address(d) == taken; })) << Address(d);
+    // Tried again twice while taken: the line says the same throughout.
+    std::string shown = taken;
+    EXPECT_TRUE(handleUntil([&] {
+        if (Address(d) != taken) shown = Address(d);
+        return d->GetPortRetries() >= 2 || shown != taken;
+    }));
+    EXPECT_EQ(shown, taken);
+    EXPECT_GE(PendingStatus(d), 1) << "still trying";
     close(s);
+    EXPECT_TRUE(handleUntil([&] { return Address(d) == "http://192.168.55.66:8080/"; })) << Address(d);
+    EXPECT_TRUE(PortOpen());
+    EXPECT_EQ(SettledAddress(d), "http://192.168.55.66:8080/");
+    const std::string log = gated.Log();
+    size_t reports = 0;
+    for (size_t at = log.find("report "); at != std::string::npos; at = log.find("report ", at + 1)) ++reports;
+    EXPECT_EQ(1u, reports) << log;
+    Key(KX_KEY_ESCAPE);
+    ExpectClosed(d);
+    gated.Shut();
 }
 
 TEST_F(ShareFilesDialogTest, EscapeTheCancelSoftKeyAndTheCancelButtonEachStopTheServer)

@@ -166,8 +166,27 @@ TEST_F(FileSharingLibrary, ATakenPortIsNamedInTheStatus)
     EXPECT_EQ(SettledShareState(), MyHttpServer::State::ListenFailed);
     EXPECT_EQ(std::string(GetFileSharingStatusText().GetText()),
               "Not connected: port " + std::to_string(SharePort()) + " is in use");
-    EXPECT_TRUE(StopFileSharingServer());
+    EXPECT_TRUE(GetFileSharingStatus().portTaken);
+    // Tried again (once its thread has ended): still taken, then free and
+    // served; the service is reported once throughout.
+    auto retried = [] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!RetryFileSharingPort() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return std::chrono::steady_clock::now() < until;
+    };
+    ASSERT_TRUE(retried());
+    EXPECT_EQ(SettledShareState(), MyHttpServer::State::ListenFailed);
     close(s);
+    ASSERT_TRUE(retried());
+    EXPECT_EQ(SettledShareState(), MyHttpServer::State::Listening);
+    EXPECT_FALSE(GetFileSharingStatus().portTaken);
+    EXPECT_FALSE(RetryFileSharingPort()) << "nothing to try again while serving";
+    EXPECT_EQ(Curl("/brevlin/a.brevlin").body, "mix");
+    const std::string calls = RecordedCalls(GEMVANE_TEST_BONJOUR_ACCEPT);
+    EXPECT_NE(std::string::npos, calls.find("report ")) << calls;
+    EXPECT_EQ(calls.find("report "), calls.rfind("report ")) << calls;
+    EXPECT_TRUE(StopFileSharingServer());
 }
 
 TEST_F(FileSharingLibrary, ALibraryOthersCanWriteIsNotLoaded)

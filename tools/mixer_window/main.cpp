@@ -77,6 +77,9 @@
 //   awaitelapsed:MS  the mixer's play time reached MS
 //   awaitrecordings:N  the top recording dialog lists N recordings
 //   awaitmicrec:0|1  the microphone dialog records (1) or not (0)
+//   awaitmixdown:0|1  the mixer records a live mixdown (1) or not (0); the
+//                  wait's bound is two minutes, so a take can end meanwhile
+//   logmixdown     prints "mixdown recording=0|1"
 //   settle         the taps and keys the script posted have been handled (the
 //                  mixer's queue of posted events is empty)
 //   awaitsplash:0|1  the pack splash is shown (1) or not (0)
@@ -494,6 +497,9 @@ private:
             auto* mic = dynamic_cast<BrevlinMicRecordDialog*>(TopDialog());
             return Poll(mic && mic->IsRecording() == (n[0] != 0), delay);
         }
+        else if (name == "logmixdown") std::printf("mixdown recording=%d\n", m_app->IsMixdownRecording() ? 1 : 0);
+        else if (name == "awaitmixdown" && ReadNumbers(value, 1, n))
+            return Poll(m_app->IsMixdownRecording() == (n[0] != 0), delay, 120000);
         else if (name == "awaitframes" && ReadNumbers(value, 1, n)) return Poll(VisualiserPainted(n[0]), delay);
         else if (name == "dismiss")
         {

@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <regex>
+#include <thread>
 
 #include "mixer/app/BrevlinRecordingAlerts.h"
 #include "mixer_dialogs/recording/BrevlinMixdownRecordDialog.h"
 #include "mixer_dialogs/recording/BrevlinRecordingSettingsLists.h"
 #include "mixer_dialogs/recording/BrevlinRecordingsList.h"
+#include "platform/KxWave.h"
 #include "tests/mixer_dialogs/recording/RecordingDialogTestSupport.h"
 #include "toolkit/dialogs/KxDialog_Alert.h"
 #include "toolkit/dialogs/KxDialog_EditTextDialog.h"
@@ -434,28 +437,130 @@ TEST_F(MixdownRecordDialogTest, AFileGoneOrDamagedSinceItWasReadStopsTheMixdownA
         }
 }
 
-// A live recording plays what the cells hold: a file gone meanwhile is
-// heard from memory; a cell loaded again and failing makes the recording
-// one that is not kept, and names the file.
-TEST_F(MixdownRecordDialogTest, ALiveRecordingKeepsWhatItHeardAndNoSilenceForContentLostMeanwhile)
+// The peaks of a 16-bit WAV file's samples before and after a point (a
+// fraction of its data), leaving a margin either side; {0, 0} without data.
+std::pair<double, double> MixdownTestPeaksAround(const std::string& path, double at)
 {
-    BrevlinMixdownRecordValues& v = app->GetMixdownValues();
-    v.numberbars2 = 2;
-    v.recmode = 0;
-    std::snprintf(v.folderpath, sizeof v.folderpath, "%s", kBrevlinRecordingsFolder);
-    BrevlinSkin* skin = app->GetMixerState().skin;
-    const int32_t column = skin->GetFirstTrackCellX(), row = skin->GetFirstTrackCellY();
-    for (bool reloaded : {false, true})
+    const std::string wav = ReadBytes(path);
+    const size_t data = wav.find("data");
+    if (data == std::string::npos) return {0.0, 0.0};
+    const size_t samples = (wav.size() - data - 8) / 2;
+    int32_t peak[2] = {0, 0};
+    for (size_t i = 0; i < samples; ++i)
     {
-        SCOPED_TRACE(reloaded ? "loaded again" : "gone only");
+        const double where = double(i) / double(samples);
+        if (std::abs(where - at) < 0.05) continue;
+        const size_t byte = data + 8 + i * 2;
+        const int32_t v = std::abs(int32_t(int16_t(uint8_t(wav[byte]) | (uint8_t(wav[byte + 1]) << 8))));
+        int32_t& p = peak[where < at ? 0 : 1];
+        p = std::max(p, v);
+    }
+    return {peak[0] / 32768.0, peak[1] / 32768.0};
+}
+
+// A 32-bit float WAV of a 440 Hz sine (mono, 44100 Hz, one second).
+std::string FloatWavBytes()
+{
+    std::string wav = "RIFF";
+    auto u32 = [&wav](uint32_t v) { for (int i = 0; i < 4; ++i) wav += char(v >> (8 * i)); };
+    auto u16 = [&wav](uint32_t v) { for (int i = 0; i < 2; ++i) wav += char(v >> (8 * i)); };
+    const uint32_t frames = 44100;
+    u32(36 + frames * 4);
+    wav += "WAVEfmt ";
+    u32(16), u16(3), u16(1), u32(44100), u32(44100 * 4), u16(4), u16(32);
+    wav += "data";
+    u32(frames * 4);
+    for (uint32_t i = 0; i < frames; ++i)
+    {
+        const float v = 0.25f * std::sin(2.0f * float(M_PI) * 440.0f * float(i) / 44100.0f);
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, 4);
+        u32(bits);
+    }
+    return wav;
+}
+
+// A live recording is what played, kept whatever happens to content in the
+// middle of it: a file gone meanwhile is heard from memory; a cell that held
+// it and is loaded again goes silent from there and is named when the take
+// ends; a pick that does not load (damaged, a kind the reader refuses) is
+// told once, at the pick, and the take keeps every other track.
+TEST_F(MixdownRecordDialogTest, ALiveTakeIsKeptWhateverContentFailsInItsMiddle)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t recmode;       // 0 audio, 1 MIDI
+        bool remove;           // the loop's file deleted mid-take
+        bool reload;           // the loop's cell loaded again then
+        const char* pick;      // a file picked then into an empty cell (under the documents folder)
+        bool soundsAfter;      // the loop is heard after that point
+        bool namedAtTheEnd;    // "Content missing" names the loop when the take ends
+    } cases[] = {
+        {"gone only", 0, true, false, nullptr, true, false},
+        {"gone and loaded again", 0, true, true, nullptr, false, true},
+        {"a damaged pick", 0, false, false, "quenvar/brevlin/paks/User_Content/Broken.wav", true, false},
+        {"a 32-bit float pick", 0, false, false, "quenvar/brevlin/paks/User_Content/Float.wav", true, false},
+        {"a damaged streamed pick", 0, false, false, "loops/Broken.wav", true, false},
+        {"a damaged pick, MIDI take", 1, false, false, "quenvar/brevlin/paks/User_Content/Broken.wav", true, false},
+        {"gone and loaded again, MIDI take", 1, true, true, nullptr, false, true},
+    };
+    home.MakeFolder("Documents/quenvar/brevlin/paks/User_Content");
+    home.MakeFolder("Documents/loops");
+    const std::string damaged = std::string("RIFF\x24\x00\x10\x00WAVEfmt \x10\x00\x00\x00", 20) + std::string(4000, 'x');
+    std::ofstream(Doc("quenvar/brevlin/paks/User_Content/Broken.wav"), std::ios::binary) << damaged;
+    std::ofstream(Doc("loops/Broken.wav"), std::ios::binary) << damaged;
+    std::ofstream(Doc("quenvar/brevlin/paks/User_Content/Float.wav"), std::ios::binary) << FloatWavBytes();
+    // The takes play in real time (the null device, paced by the clock), so
+    // their middle is reached with seconds to spare.
+    ScopedEnv clocked;
+    clocked.Set("GEMVANE_AUDIO", "null");
+    BrevlinMixdownRecordValues& v = app->GetMixdownValues();
+    v.numberbars2 = 1;  // the loop's length: it sounds through the take
+    std::snprintf(v.folderpath, sizeof v.folderpath, "%s", kBrevlinRecordingsFolder);
+    BrevlinMixerState& s = app->GetMixerState();
+    const int32_t column = s.skin->GetFirstTrackCellX(), row = s.skin->GetFirstTrackCellY();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
         juce::File(Recordings()).deleteRecursively();
         PutSineLoop();
+        app->SetCellContentByName(column, row + 1, "");
+        v.recmode = c.recmode;
         const_cast<KxString&>(app->GetLastAlertHeading()).Clear();
         app->StartMixdownRecording(0);
         ASSERT_TRUE(app->IsMixdownRecording());
-        std::remove(Doc("loops/d_sine440.wav").c_str());
-        if (reloaded) app->LoadCellContent(column, row);
+        // About a third through, with the clock held (nothing renders), the
+        // file goes and the cells change as the screen would change them.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while ((s.bytesToRecord <= 0 || s.bytesLeftToRecord.load() > s.bytesToRecord * 2 / 3) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kxwave::HoldNullClock(true);
+        while (kxwave::NullClockHeldStreams() < 1 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int64_t left = s.bytesLeftToRecord.load();
+        const double at = s.bytesToRecord > 0 ? 1.0 - double(left) / double(s.bytesToRecord) : 0.0;
+        if (c.remove) std::remove(Doc("loops/d_sine440.wav").c_str());
+        if (c.reload) app->LoadCellContent(column, row);
+        if (c.pick) app->SetCellContentByName(column, row + 1, c.pick[0] == 'q' ? c.pick : Doc(c.pick).c_str());
+        kxwave::HoldNullClock(false);
+        ASSERT_GT(left, 0) << "still recording";
+        ASSERT_GT(at, 0.2) << "the take has a part before";
+        Pump();
+        EXPECT_EQ(c.pick ? 1 : 0, CountShown<KxDialog_Alert>()) << "one alert for one failed pick";
+        if (c.pick)
+        {
+            EXPECT_STREQ("Problem loading file", app->GetLastAlertHeading().GetText());
+            EXPECT_NE(std::string::npos, std::string(app->GetLastListAlert().GetText()).find(c.pick));
+            EXPECT_EQ(1, app->GetCellInfo(column, row + 1)->vars.loadFailed) << "the picked cell is marked";
+        }
+        while (KxDialog_Alert* alert = TopDialog<KxDialog_Alert>())
+        {
+            Key(alert, KX_KEY_ESCAPE);
+            Pump();
+        }
+        const_cast<KxString&>(app->GetLastAlertHeading()).Clear();
         while (app->IsMixdownRecording() && std::chrono::steady_clock::now() < until)
         {
             Pump(10);
@@ -464,19 +569,31 @@ TEST_F(MixdownRecordDialogTest, ALiveRecordingKeepsWhatItHeardAndNoSilenceForCon
         }
         ASSERT_FALSE(app->IsMixdownRecording());
         const std::vector<std::string> files = Files();
-        if (!reloaded)
-        {
-            ASSERT_EQ(1u, files.size());
-            EXPECT_GT(MixdownTestPeak(Recordings() + "/" + files[0]), 0.05);
-            EXPECT_STREQ("", app->GetLastAlertHeading().GetText());
-        }
+        ASSERT_EQ(1u, files.size()) << "the take is kept";
+        const std::string path = Recordings() + "/" + files[0];
+        if (c.recmode == 1)
+            EXPECT_EQ("MThd", ReadBytes(path).substr(0, 4));
         else
         {
-            EXPECT_TRUE(files.empty());
+            const std::pair<double, double> peaks = MixdownTestPeaksAround(path, at);
+            EXPECT_GT(peaks.first, 0.05) << "heard before the middle";
+            if (c.soundsAfter)
+                EXPECT_GT(peaks.second, 0.05) << "heard after the middle";
+            else
+                EXPECT_LT(peaks.second, 0.01) << "silent after the middle";
+        }
+        if (c.namedAtTheEnd)
+        {
+            EXPECT_EQ(1, CountShown<KxDialog_Alert>());
             EXPECT_STREQ(VosAppBrevlin::kMissingContentTitle, app->GetLastAlertHeading().GetText());
             EXPECT_EQ(std::string("Some content of this mix did not load: d_sine440.wav. ") +
                           VosAppBrevlin::kContentLostWhileRecording,
                       app->GetLastListAlert().GetText());
+        }
+        else
+        {
+            EXPECT_EQ(0, CountShown<KxDialog_Alert>()) << app->GetLastListAlert().GetText();
+            EXPECT_STREQ("", app->GetLastAlertHeading().GetText());
         }
         app->StopPlayback(true);
         while (KxDialog_Alert* alert = TopDialog<KxDialog_Alert>())
