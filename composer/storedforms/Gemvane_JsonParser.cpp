@@ -18,6 +18,18 @@ int Trampoline(void* context, int32_t type, const KxJsonValue* value)
     return static_cast<Gemvane_JsonParser*>(context)->OnEvent(type, value);
 }
 
+// The grammar the reader parses with; the text check takes the same.
+KxJsonConfig DocumentConfig()
+{
+    KxJsonConfig config;
+    KxJsonInitConfig(&config);
+    config.depth = kDocumentDepth;
+    config.allowComments = 1;
+    // A value no document may hold ends the read at once, however long its text.
+    config.maxTextBytes = static_cast<int32_t>(kGemvaneMaxValueTextBytes);
+    return config;
+}
+
 } // namespace
 
 ObjectNameParameterLookUp::ObjectNameParameterLookUp(Gemvane_File* document, int32_t objectType,
@@ -68,14 +80,9 @@ Gemvane_JsonParser::Gemvane_JsonParser(Gemvane_File* document)
         m_ok = false;
         return;
     }
-    KxJsonConfig config;
-    KxJsonInitConfig(&config);
+    KxJsonConfig config = DocumentConfig();
     config.callback = &Trampoline;
     config.callbackContext = this;
-    config.depth = kDocumentDepth;
-    config.allowComments = 1;
-    // A value no document may hold ends the read at once, however long its text.
-    config.maxTextBytes = static_cast<int32_t>(kGemvaneMaxValueTextBytes);
     m_parser = KxJsonParserNew(&config);
     if (!m_parser)
         m_ok = false;
@@ -267,4 +274,43 @@ void Gemvane_JsonParser::OnString(const char* text)
     m_expectId = true;
     if (m_parameterId != 0)
         m_parameter->AddValue(text);
+}
+
+Gemvane_JsonTextCheck::Gemvane_JsonTextCheck()
+{
+    KxJsonConfig config = DocumentConfig();
+    // No values are wanted: a number's text is not converted (it cannot fail).
+    config.handleFloatsManually = 1;
+    m_parser = KxJsonParserNew(&config);
+}
+
+Gemvane_JsonTextCheck::~Gemvane_JsonTextCheck()
+{
+    KxJsonParserDelete(m_parser);
+}
+
+bool Gemvane_JsonTextCheck::Feed(const char* bytes, size_t length)
+{
+    // Without a parser (no memory) nothing is refused: a load tells.
+    if (!m_parser || m_ended || m_broken)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        // As the reader's Feed: the text ends at a NUL.
+        if (bytes[i] == 0) {
+            m_ended = true;
+            return false;
+        }
+        if (!KxJsonParserChar(m_parser, static_cast<unsigned char>(bytes[i]))) {
+            m_broken = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Gemvane_JsonTextCheck::Finish()
+{
+    if (!m_parser)
+        return true;
+    return !m_broken && KxJsonParserDone(m_parser) != 0;
 }

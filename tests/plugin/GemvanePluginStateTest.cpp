@@ -187,6 +187,12 @@ TEST(GemvanePluginState, WhatARestoreOpensAndKeeps)
 {
     TempFolder folder;
     const std::string notADocument = folder.Write("notes.gemvane", "not a document");
+    const std::string json = std::string(GEMVANE_SOURCE_DIR) + "/tests/plugin/data/one_pitch.json";
+    juce::MemoryBlock jsonBytes;
+    ASSERT_TRUE(juce::File(json).loadFileAsData(jsonBytes));
+    // The reader ends a text at a NUL: what follows it is no part of the document.
+    const std::string jsonThenJunk = folder.Write(
+        "then_junk.gemvane", jsonBytes.toString().toStdString() + std::string(1, '\0') + "]]}x\xff");
     const std::string longPath = "/" + std::string(kGemvaneMaxPluginStatePathBytes + 10, 'a');
     // A pipe nobody writes: opening it as a file would block the host for ever.
     const std::string pipe = folder / "song.fifo";
@@ -208,6 +214,8 @@ TEST(GemvanePluginState, WhatARestoreOpensAndKeeps)
         {"a pipe", StateText({{pipe, 1}, {kSeed + "ambient.gemvane", 0}}), 1, 1},
         {"a path over the bound", StateText({{longPath, 1}}), 0, 1},
         {"a file that is no document", StateText({{notADocument, 1}}), 0, 1},
+        {"a compact JSON document", StateText({{json, 1}}), 1, 0},
+        {"a compact JSON document, then a NUL and other bytes", StateText({{jsonThenJunk, 1}}), 1, 0},
         {"other children skipped", "<gemvanePluginSettings pluginVersion=\"1\"><voice path=\"" + kSeed +
                                        "rhythmic.gemvane\"/><file path=\"" + kSeed + "ambient.gemvane\" play=\"0\"/></gemvanePluginSettings>",
          1, 0},
@@ -242,11 +250,9 @@ TEST(GemvanePluginState, AMissingDocumentIsSavedBackInItsPlaceAndNeverPlays)
     GemvanePluginSelection selection;
     instance.Documents()->DescribePlayingEditor(&selection);
     EXPECT_EQ(selection.editor, instance.Documents()->GetEditor(1)) << "the one document that opened plays";
-    // The opened document is ticked as the only one; a missing one gives its tick up
-    // beside it (one ticked entry), and keeps it alone.
-    EXPECT_EQ(instance.Saved(), StateText({{"/media/absent/song.gemvane", 0},
-                                           {kSeed + "rhythmic.gemvane", 1},
-                                           {"/media/absent/b.gemvane", 0}}));
+    // It plays in the stead of the ticked entry, which keeps the tick: once its
+    // drive is back, the document the user ticked plays.
+    EXPECT_EQ(instance.Saved(), text);
     const std::string onlyMissing = StateText({{"/media/absent/song.gemvane", 1}});
     const std::vector<uint8_t> missingBlock = Block(onlyMissing);
     instance.processor->setStateInformation(missingBlock.data(), static_cast<int>(missingBlock.size()));
@@ -489,6 +495,39 @@ TEST(GemvanePluginState, ARestoreReadsAFailedPathOnceAndRefusesLargeFilesUnread)
     }
 }
 
+// The entry the state ticks is tried whatever the failing entries took, and
+// however long it took to fail itself, the others keep the whole of their time.
+TEST(GemvanePluginState, TheTickedEntrysFailureSpendsNoneOfTheTimeTheOthersShare)
+{
+    const auto never = std::chrono::steady_clock::time_point::max();
+    const auto longAgo = std::chrono::steady_clock::now() - std::chrono::milliseconds(kGemvaneMaxPluginRestoreFailingMs + 1000);
+    struct Case
+    {
+        const char* what;
+        bool slowTicked;  // whether the entry that failed slowly was the ticked one
+        bool othersTried;
+    };
+    const Case cases[] = {
+        {"the ticked entry failed slowly", true, true},
+        {"another entry failed slowly", false, false},
+    };
+    struct Quiet : juce::Logger
+    {
+        void logMessage(const juce::String&) override {}
+    } quiet;
+    juce::Logger::setCurrentLogger(&quiet);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GemvanePluginRestore restore(never);
+        EXPECT_EQ(restore.Failed("/media/slow.gemvane", nullptr, longAgo, c.slowTicked), kGemvanePluginDamaged);
+        const std::string why = restore.Refuse(kSeed + "rhythmic.gemvane");
+        EXPECT_EQ(why.empty(), c.othersTried) << why;
+        EXPECT_EQ(restore.Refuse(kSeed + "ambient.gemvane", true), "") << "the ticked entry is always tried";
+    }
+    juce::Logger::setCurrentLogger(nullptr);
+}
+
 // A state lists more entries than it opens: every one is read, listed and
 // saved back byte for byte; those past the ones it opens say so; the entry it
 // ticks opens first wherever it stands, and plays.
@@ -642,6 +681,18 @@ TEST(GemvanePluginState, EachEntryThatDoesNotOpenSaysWhy)
         {"a byte over the size bound", sparse("over.gemvane", kGemvaneMaxPluginDocumentFileBytes + 1),
          std::string(kGemvanePluginFileTooLarge) + " (65 MB; at most 64 MB)"},
         {"a document damaged after its start", folder.Write("damaged.gemvane", "{\"n\":[{\"F\":[3,"), kGemvanePluginDamaged},
+        {"a document cut by a NUL", folder.Write("cut.gemvane", "{\"n\":[{\"F\":[3," + std::string(1, '\0') + "4]}]}"),
+         kGemvanePluginDamaged},
+        {"a document with bytes after its end", folder.Write("after.gemvane", "{\"n\":[{\"F\":[3,\"T\"]}]}]"),
+         kGemvanePluginDamaged},
+        {"a document's start, then 63 MB of zeros", [&] {
+             const std::string path = sparse("zeros_after.gemvane", size_t(63) << 20);
+             const int fd = open(path.c_str(), O_WRONLY);
+             EXPECT_EQ(pwrite(fd, "{\"n\":[{\"F\":", 11, 0), 11);
+             close(fd);
+             return path;
+         }(),
+         kGemvanePluginDamaged},
     };
     // A writer waiting on the pipe: the restore must never open it (that would wake the writer).
     std::atomic<bool> woken{false};
