@@ -17,6 +17,8 @@ namespace {
 
 // Bytes read at a time: random bytes are told within the first read.
 constexpr size_t kReadBytes = 16 * 1024;
+// Bytes read at a time into a file's kept bytes.
+constexpr size_t kKeptReadBytes = 256 * 1024;
 // How a compact JSON text starts (as the loader's tests have it).
 constexpr char kJsonStart[] = "{\"n\":";
 constexpr size_t kJsonStartBytes = sizeof kJsonStart - 1;
@@ -36,6 +38,27 @@ std::string WhyNotOpened(int error, const std::string& path)
     case ENAMETOOLONG: return "its path, or a name in it, is longer than the system allows";
     default: return std::string("could not be opened: ") + std::strerror(error);
     }
+}
+
+// Reads `count` bytes at `offset` whole; false (errno set) when it cannot.
+bool ReadAt(int fd, uint8_t* into, size_t count, off_t offset)
+{
+    while (count > 0)
+    {
+        const ssize_t n = ::pread(fd, into, count, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        into += n;
+        count -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
 }
 
 // Why a file of this kind and size is no document, or empty.
@@ -116,13 +139,17 @@ std::string GemvanePluginWhyNotADocument(const std::string& path, size_t maxByte
     size_t headLength = 0;
     std::unique_ptr<Gemvane_JsonTextCheck> json;
     bool jsonEnded = false;
+    // Until the file may be a document its bytes pass through a small buffer
+    // (most files are told within it); then they go to `bytes`.
+    bool intoKept = false;
     uint8_t chunk[kReadBytes];
     uint64_t done = 0;
     while (why.empty() && done < size)
     {
-        uint8_t* into = kept ? kept + done : chunk;
+        uint8_t* into = intoKept ? kept + done : chunk;
         const uint64_t left = size - done;
-        const ssize_t n = ::read(fd, into, left < kReadBytes ? static_cast<size_t>(left) : kReadBytes);
+        const size_t most = intoKept ? kKeptReadBytes : kReadBytes;
+        const ssize_t n = ::read(fd, into, left < most ? static_cast<size_t>(left) : most);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -154,6 +181,13 @@ std::string GemvanePluginWhyNotADocument(const std::string& path, size_t maxByte
         if (verdict == VosMomDocumentSniff::kNot || jsonEnded ||
             (!kept && !json && verdict == VosMomDocumentSniff::kMay))
             break;
+        if (kept && !intoKept && verdict == VosMomDocumentSniff::kMay)
+        {
+            // What was read so far again (from the page cache), then the rest straight in.
+            if (!ReadAt(fd, kept, static_cast<size_t>(done), 0))
+                why = std::string("could not be read: ") + std::strerror(errno);
+            intoKept = true;
+        }
     }
     ::close(fd);
     if (why.empty() && sniff.End() == VosMomDocumentSniff::kNot)
