@@ -13,6 +13,10 @@
 // by a disk or a copy). Besides the time, each entry's page faults and CPU
 // time: what a failing entry costs in memory it touches.
 //
+// GoodEntries: what a restore's look costs a document that opens, beside its
+// load: 16 entries of a seed document (share text), a small compact JSON
+// document, and one of 12 MB (60 voices, each with a value text of 200 KB).
+//
 // TickedDamagedState: a state of two good documents around a ticked damaged
 // one of 32 or 63 MB, applied as a host's effSetChunk applies it (its
 // deadline from the call): the call's time, the time until every entry was
@@ -176,6 +180,68 @@ void FailingEntries(benchmark::State& state, const char* label, Kind kind, size_
     processor.reset();
 }
 
+std::string LargeJsonDocument()
+{
+    std::string text = "{\"n\":[{\"F\":[3,10,4,\"Gemvane\",308,\"Sequencer MIDI pipeline\"]},{\"p\":[10,120]}";
+    for (int v = 0; v < 60; ++v)
+        text += ",{\"vV" + std::to_string(v) + "\":[43,\"69\",9999,\"" + std::string(200 * 1024, 'a' + v % 26) + "\"]}";
+    return text + "]}";
+}
+
+void GoodEntries(benchmark::State& state, const char* label, int which)
+{
+    SetUp();
+    constexpr int kGood = 16;
+    TempFolder scratch;
+    const std::string source = std::string(GEMVANE_BENCH_SOURCE_DIR);
+    std::string file;
+    if (which == 0)
+        file = source + "/resources/archives/gemvane_seed/quenvar/brevlin/paks/KX_Gemvane_Seed/rhythmic.gemvane";
+    else if (which == 1)
+        file = source + "/tests/plugin/data/one_pitch.json";
+    else
+        file = scratch.Write("large.gemvane", LargeJsonDocument());
+    std::vector<GemvanePluginEntry> entries;
+    for (int i = 0; i < kGood; ++i)
+    {
+        const std::string path = scratch / ("good" + std::to_string(i) + ".gemvane");
+        if (symlink(file.c_str(), path.c_str()) != 0)
+        {
+            state.SkipWithError("no link");
+            return;
+        }
+        entries.push_back({path, false});
+    }
+    juce::XmlElement root(kGemvanePluginStateRoot);
+    root.setAttribute("pluginVersion", 1);
+    GemvanePluginAddEntries(root, entries);
+    juce::MemoryBlock block;
+    GemvaneWritePluginState(root, block);
+    double perEntryMs = 0.0;
+    size_t open = 0;
+    for (auto _ : state)
+    {
+        GemvanePluginDocumentsFactory factory;
+        GemvaneSetPluginEditorFactory(&factory);
+        std::unique_ptr<Gemvane_JuceFilter> processor(Gemvane_JuceFilter::Create());
+        processor->CreateEngine();
+        GemvaneSetPluginEditorFactory(nullptr);
+        auto* documents = static_cast<GemvanePluginDocuments*>(processor->GetWindow());
+        const Clock::time_point t0 = Clock::now();
+        processor->ApplyState(block.getData(), static_cast<int>(block.getSize()));
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        open = 0;
+        for (size_t i = 0; i < documents->GetCount(); ++i)
+            open += documents->IsMissing(i) ? 0 : 1;
+        perEntryMs = ms / kGood;
+        state.SetIterationTime(ms / 1000.0);
+        processor.reset();
+    }
+    state.counters["ms_per_entry"] = perEntryMs;
+    state.counters["open"] = static_cast<double>(open);
+    std::printf("%s: %.3f ms per document (%zu of %d open)\n", label, perEntryMs, open, kGood);
+}
+
 void TickedDamagedState(benchmark::State& state, const char* label, size_t size)
 {
     SetUp();
@@ -248,5 +314,8 @@ BENCHMARK_CAPTURE(FailingEntries, like_a_document_16MB, "like_a_document_16MB", 
 BENCHMARK_CAPTURE(FailingEntries, document_then_zeros_1MB, "document_then_zeros_1MB", Kind::kDocumentThenZeros, size_t(1) << 20)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FailingEntries, document_then_zeros_32MB, "document_then_zeros_32MB", Kind::kDocumentThenZeros, size_t(32) << 20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FailingEntries, document_then_zeros_63MB, "document_then_zeros_63MB", Kind::kDocumentThenZeros, size_t(63) << 20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GoodEntries, seed_share_text, "good_seed_share_text", 0)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GoodEntries, small_json, "good_small_json", 1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GoodEntries, json_12MB, "good_json_12MB", 2)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(TickedDamagedState, ticked_32MB, "ticked_damaged_32MB", size_t(32) << 20)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(TickedDamagedState, ticked_63MB, "ticked_damaged_63MB", size_t(63) << 20)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

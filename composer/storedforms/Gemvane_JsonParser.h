@@ -103,7 +103,23 @@ public:
     bool Finish();
 
 private:
+    // Where the text is, as far as the parser must see it.
+    enum class Lex : uint8_t
+    {
+        kOutside,
+        kString,
+        kEscape,  // after a backslash in a string
+        kHex4,    // the four digits of \u, one state each
+        kHex3,
+        kHex2,
+        kHex1,
+        kSlash,        // '/' outside a string: a comment may open
+        kComment,      // inside /* */
+        kCommentStar,  // '*' inside a comment
+    };
     KxJsonParser* m_parser = nullptr;
     bool m_ended = false;   // a NUL ended the text
     bool m_broken = false;  // a byte the reader refuses
+    Lex m_lex = Lex::kOutside;
+    size_t m_textBytes = 0;  // the least the open string's text holds
 };

@@ -341,6 +341,51 @@ TEST(GemvaneCompactJson, ReaderCases)
     EXPECT_STREQ(Get(Instance(doc, kZnObjectFile, 1), 3), "T");
 }
 
+// Texts near a document's (bytes changed, cut, doubled, or quotes, escapes,
+// comments and NULs put in, deterministically): the text check refuses only
+// what the reader refuses.
+TEST(GemvaneCompactJson, TheTextCheckRefusesOnlyWhatTheReaderRefuses)
+{
+    const std::string seeds[] = {
+        "{\"n\":[{\"F\":[3,10,4,\"Gemvane\",308,\"Sequencer MIDI pipeline\"]},{\"p\":[10,120,19,\"A\"]},"
+        "{\"vTone\":[43,\"69\",51,\"<100 B 240 1>\",65,\"0-100%=80\"]}]}",
+        "{\"n\":/* c */[{\"F\"/**/:[3,/*x*/\"T\\u00e9\\\"\\\\\"]},{\"h\":[]},{\"p\":[26,-1,1.5e3,true,null]}]}",
+    };
+    const char* const pieces[] = {"\"", "\\", "\\u", "/*", "*/", "{", "}", "[", "]", ",", ":", "0", "-1", " ", "\n"};
+    uint32_t seed = 7;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    int refusedWrongly = 0, read = 0, readChecked = 0, checked = 0;
+    for (int i = 0; i < 4000; ++i) {
+        std::string text = seeds[next() % 2];
+        for (uint32_t edits = 1 + next() % 3; edits > 0; --edits) {
+            const size_t at = next() % (text.size() + 1);
+            switch (next() % 5) {
+            case 0: text.insert(at, pieces[next() % (sizeof pieces / sizeof pieces[0])]); break;
+            case 1: if (at < text.size()) text.erase(at, 1 + next() % 4); break;
+            case 2: if (at < text.size()) text[at] = static_cast<char>(next()); break;
+            case 3: text.insert(at, 1, '\0'); break;
+            default: text.resize(at); break;
+            }
+        }
+        // The check is asked only of texts that start as the compact form does.
+        if (text.compare(0, 5, "{\"n\":") != 0)
+            continue;
+        Gemvane_JsonTextCheck check;
+        const size_t piece = 1 + next() % 16;
+        for (size_t at = 0; at < text.size() && check.Feed(text.data() + at, std::min(piece, text.size() - at)); at += piece) {
+        }
+        const bool reads = check.Finish();
+        const bool loads = LoadResult(text) == 0;
+        refusedWrongly += !reads && loads;
+        read += loads;
+        readChecked += reads;
+        ++checked;
+    }
+    EXPECT_EQ(refusedWrongly, 0);
+    EXPECT_GT(read, 100) << "the cases include texts the reader reads";
+    EXPECT_GT(checked - readChecked, 1000) << "and texts the check refuses";
+}
+
 TEST(GemvaneCompactJson, RepeatedNamesAndIds)
 {
     const char text[] = "{\"n\":[{\"vLead\":[]},{\"vLead\":[43,\"40\",43,\"50\"]},{\"vLead 2\":[]},"
