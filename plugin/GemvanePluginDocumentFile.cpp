@@ -189,11 +189,14 @@ std::string GemvanePluginWhyNotADocument(const std::string& path, size_t maxByte
             intoKept = true;
         }
     }
-    ::close(fd);
     if (why.empty() && sniff.End() == VosMomDocumentSniff::kNot)
         why = kGemvanePluginFileNoForm;
     if (why.empty() && json && !json->Finish())
         why = kGemvanePluginFileDamaged;
+    // Told before its bytes went to `bytes` (a whole text ended by a NUL early on): those read, again.
+    if (why.empty() && kept && !intoKept && !ReadAt(fd, kept, static_cast<size_t>(done), 0))
+        why = std::string("could not be read: ") + std::strerror(errno);
+    ::close(fd);
     if (bytes)
         bytes->SetSize(why.empty() && kept ? static_cast<size_t>(done) : 0);
     return why;

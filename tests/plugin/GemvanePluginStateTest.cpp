@@ -495,6 +495,52 @@ TEST(GemvanePluginState, ARestoreReadsAFailedPathOnceAndRefusesLargeFilesUnread)
     }
 }
 
+// A look that finds a file may be a document hands its bytes to the load,
+// read once, whatever decided it and wherever: those of a file that is no
+// document, or a damaged one, are not kept. One buffer serves every file.
+TEST(GemvanePluginState, TheLookHandsTheLoadTheFilesBytes)
+{
+    TempFolder folder;
+    juce::MemoryBlock json;
+    ASSERT_TRUE(juce::File(std::string(GEMVANE_SOURCE_DIR) + "/tests/plugin/data/one_pitch.json").loadFileAsData(json));
+    juce::MemoryBlock share;
+    ASSERT_TRUE(juce::File(kSeed + "rhythmic.gemvane").loadFileAsData(share));
+    std::string large = "{\"n\":[{\"F\":[3,\"" + std::string(100000, 'a') + "\"]}";
+    for (int i = 0; i < 200; ++i)
+        large += ",{\"v" + std::to_string(i) + "\":[43,\"69\"]}";
+    large += "]}";
+    const std::string nul(1, '\0');
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a large compact JSON document", large, true},
+        {"a compact JSON document shorter than a signature", "{\"n\":[]}", true},
+        {"a compact JSON document, a NUL and other bytes", json.toString().toStdString() + nul + "]]x", true},
+        {"a share text", share.toString().toStdString(), true},
+        {"tab text told after 100 KB", std::string(100000, 'x') + "\nFile\n\tx", true},
+        {"a compact JSON text cut by a NUL", "{\"n\":[{\"F\":" + std::string(40000, '\0'), false},
+        {"text of no form", std::string(50000, 'y'), false},
+    };
+    GemvanePluginFileBytes bytes;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder.Write("file.gemvane", c.bytes);
+        // What the memory held before is no file's.
+        if (uint8_t* held = bytes.Reserve(c.bytes.size()))
+            std::memset(held, 0xA5, c.bytes.size());
+        const std::string why = GemvanePluginWhyNotADocument(path, kGemvaneMaxPluginDocumentFileBytes, &bytes);
+        EXPECT_EQ(why.empty(), c.kept) << why;
+        ASSERT_EQ(bytes.Size(), c.kept ? c.bytes.size() : 0u);
+        if (c.kept)
+            EXPECT_EQ(0, std::memcmp(bytes.Data(), c.bytes.data(), c.bytes.size()));
+    }
+}
+
 // The entry the state ticks is tried whatever the failing entries took, and
 // however long it took to fail itself, the others keep the whole of their time.
 TEST(GemvanePluginState, TheTickedEntrysFailureSpendsNoneOfTheTimeTheOthersShare)
