@@ -109,7 +109,7 @@ private:
         kOutside,
         kString,
         kEscape,  // after a backslash in a string
-        kHex4,    // the four digits of \u, one state each
+        kHex4,    // the four hex digits of a u escape, one state each
         kHex3,
         kHex2,
         kHex1,
