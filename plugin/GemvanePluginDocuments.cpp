@@ -6,7 +6,6 @@
 #include <juce_core/juce_core.h>
 
 #include "composer/document/Gemvane_File.h"
-#include "platform/KxSafeFile.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "plugin/GemvanePluginFileAdaptor.h"
 #include "plugin/GemvanePluginLimits.h"
@@ -25,17 +24,6 @@ constexpr int32_t kMidiOutputParameter = 308;
 constexpr int32_t kRestartRequest = 13;
 // How often the playing documents' players are polled (the window's play timer).
 constexpr int kPollMs = 250;
-
-// The bytes of a document file, empty when it is not a regular file (a state
-// naming a pipe or a device must not block the host: opened without blocking),
-// cannot be read or is too large (refused before it is read).
-std::string ReadDocumentFile(const std::string& path)
-{
-    std::string bytes;
-    if (KxReadRegularFile(GemvanePluginEntryFile(path), kGemvaneMaxPluginDocumentFileBytes, bytes) != KxSafeFile::kOk)
-        bytes.clear();
-    return bytes;
-}
 
 // The output a window's panel selects for a document in the plug-in's list
 // mode: the one it remembers when the list offers it (no device is offered
@@ -142,7 +130,8 @@ std::unique_ptr<juce::XmlElement> GemvanePluginDocuments::SavePluginState()
 {
     auto root = std::make_unique<juce::XmlElement>(kGemvanePluginStateRoot);
     root->setAttribute("pluginVersion", 1);
-    // A missing entry keeps its tick only while no open document has one: one ticked entry at most.
+    // A missing entry keeps its tick only while no open document has one (one ticked entry at
+    // most): an entry the state ticks that did not open keeps it while another plays in its stead.
     bool ticked = false;
     for (auto& d : m_documents)
         ticked = ticked || (d->adaptor && d->play);
@@ -264,8 +253,9 @@ void GemvanePluginDocuments::PlayIfSelectionChanged(Gemvane_FileEditorComponent*
 
 void GemvanePluginDocuments::TickFirstIfNone()
 {
+    // A ticked entry that did not open keeps the tick; the first open document plays in its stead.
     for (auto& d : m_documents)
-        if (d->adaptor && d->play)
+        if (d->play)
             return;
     for (auto& d : m_documents)
         if (d->adaptor)
@@ -285,13 +275,17 @@ bool GemvanePluginDocuments::OpenNextPending()
     GemvanePluginSelection before;
     DescribePlayingEditor(&before);
     const bool play = document.play;
-    if (Load(document, *m_restore))
+    const bool ticked = &document == m_ticked;
+    if (Load(document, *m_restore, ticked))
     {
         // The entry the state ticks takes the tick; another, as a window's new
-        // panel, is ticked when it is the only one.
-        const bool ticked = &document == m_ticked;
+        // panel, is ticked when it is the only one, unless the state ticks
+        // another entry (it plays meanwhile, unticked: the tick stays the user's).
         document.play = false;
-        SetExclusivePlayFlag(document.Handle(), !ticked);
+        if (ticked)
+            SetExclusivePlayFlag(document.Handle(), false);
+        else if (!m_ticked)
+            SetExclusivePlayFlag(document.Handle(), true);
     }
     else
         document.play = play;
@@ -299,6 +293,7 @@ bool GemvanePluginDocuments::OpenNextPending()
     {
         TickFirstIfNone();
         m_restore.reset();
+        m_bytes.Release();
         m_ticked = nullptr;
         size_t open = 0;
         for (auto& d : m_documents)
@@ -319,39 +314,39 @@ bool GemvanePluginDocuments::Open(const std::string& path)
     Document& document = *m_documents.back();
     document.path = path;
     GemvanePluginRestore alone(GemvanePluginClock::time_point::max());
-    if (!Load(document, alone))
+    const bool loaded = Load(document, alone, false);
+    m_bytes.Release();
+    if (!loaded)
         return false;
     SetExclusivePlayFlag(document.Handle(), true);
     return true;
 }
 
-bool GemvanePluginDocuments::Load(Document& document, GemvanePluginRestore& restore)
+bool GemvanePluginDocuments::Load(Document& document, GemvanePluginRestore& restore, bool ticked)
 {
     const std::string& path = document.path;
     // Kept, unplayed, when it does not load: a folder not mounted now (or a
     // path relative to a folder the host knows) must not lose the reference
-    // at the next save.
-    const std::string refused = restore.Refuse(path);
+    // at the next save. The look reads the file the load takes (its time is the load's).
+    const auto began = GemvanePluginClock::now();
+    const std::string refused = restore.Refuse(path, ticked, &m_bytes);
     if (!refused.empty())
     {
         document.why = refused;
         return false;
     }
-    const auto began = GemvanePluginClock::now();
     std::unique_ptr<GemvanePluginFileAdaptor> adaptor;
     size_t cost = 0;
     bool read = false;
     try
     {
-        const std::string bytes = ReadDocumentFile(path);
-        read = !bytes.empty();
+        read = m_bytes.Size() > 0;
         if (read)
             cost = m_budget.Load(
-                bytes.size(),
+                m_bytes.Size(),
                 [&] {
-                    adaptor.reset(GemvanePluginFileAdaptor::Load(m_sound, m_application,
-                                                                 reinterpret_cast<const uint8_t*>(bytes.data()),
-                                                                 static_cast<int32_t>(bytes.size())));
+                    adaptor.reset(GemvanePluginFileAdaptor::Load(m_sound, m_application, m_bytes.Data(),
+                                                                 static_cast<int32_t>(m_bytes.Size())));
                     return adaptor != nullptr;
                 },
                 [&] { adaptor.reset(); });
@@ -369,9 +364,11 @@ bool GemvanePluginDocuments::Load(Document& document, GemvanePluginRestore& rest
         const char* why = m_budget.WasOverBudget() ? kGemvanePluginOverBudget
                           : read                   ? nullptr
                                                    : "could not be read";
-        document.why = restore.Failed(path, why, began);
+        m_bytes.Clear();
+        document.why = restore.Failed(path, why, began, ticked);
         return false;
     }
+    m_bytes.Clear();
     document.why.clear();
     document.cost = cost;
     adaptor->GetFileAdaptor()->SetStreamObserver(this);

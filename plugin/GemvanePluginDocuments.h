@@ -92,11 +92,12 @@ private:
     };
     // Hands a document's adaptor to the listener (which keeps one it plays) or deletes it.
     void Release(Document& document);
-    // Loads a listed document; false (its reason kept) when it does not open.
-    bool Load(Document& document, GemvanePluginRestore& restore);
+    // Loads a listed document (`ticked`: the entry the state ticks); false (its
+    // reason kept) when it does not open.
+    bool Load(Document& document, GemvanePluginRestore& restore, bool ticked);
     // Opens the restore's next pending entry; false when none remains.
     bool OpenNextPending();
-    // Ticks the first open document when none is.
+    // Ticks the first open document when no entry is ticked.
     void TickFirstIfNone();
     // The running transport starts what is now selected when it is not `before`
     // (the previous document's notes end as it stops).
@@ -108,6 +109,7 @@ private:
     std::vector<std::unique_ptr<Document>> m_documents;
     std::atomic<int32_t> m_request{0};
     GemvanePluginBudget m_budget;
+    GemvanePluginFileBytes m_bytes;  // the file being opened, its memory kept while a restore runs
     std::unique_ptr<GemvanePluginRestore> m_restore;  // the last state's, while entries are to open
     std::deque<Document*> m_pending;
     Document* m_ticked = nullptr;  // the entry the last state ticks, while it is restoring

@@ -224,13 +224,18 @@ std::unique_ptr<juce::XmlElement> GemvanePluginHostedWindow::SavePluginState()
     auto root = std::make_unique<juce::XmlElement>(gemvane_hosted_window::kRoot);
     root->setAttribute("pluginVersion", 1);
     const juce::Array<Gemvane_FileEditorComponent*> panels = GetPanels();
+    // The entry the state ticks, while it is not open and the user ticked no panel since.
+    const StateEntry* held = nullptr;
+    for (const StateEntry& entry : m_entries)
+        if (m_tickHeld && entry.first && entry.panel == nullptr) held = &entry;
     std::vector<std::string> open;
-    bool ticked = false;
+    bool ticked = held != nullptr;
     for (Gemvane_FileEditorComponent* panel : panels)
     {
         open.emplace_back(panel->GetDocumentPath().GetText());
         ticked = ticked || panel->IsPlayThisFileChecked();
     }
+    auto checked = [&](int i) { return held == nullptr && panels[i]->IsPlayThisFileChecked(); };
     std::vector<GemvanePluginEntry> entries;
     entries.reserve(m_entries.size() + static_cast<size_t>(panels.size()));
     auto add = [&](const std::string& path, bool play) { entries.push_back({path, play}); };
@@ -249,7 +254,7 @@ std::unique_ptr<juce::XmlElement> GemvanePluginHostedWindow::SavePluginState()
             const int i = panels.indexOf(entry.panel);
             if (i < 0 || listed[static_cast<size_t>(i)]) continue;
             listed[static_cast<size_t>(i)] = true;
-            add(open[static_cast<size_t>(i)], panels[i]->IsPlayThisFileChecked());
+            add(open[static_cast<size_t>(i)], checked(i));
             continue;
         }
         // Every missing entry goes back, also where a restored panel shows the
@@ -260,15 +265,20 @@ std::unique_ptr<juce::XmlElement> GemvanePluginHostedWindow::SavePluginState()
         if (since < open.size())
         {
             listed[since] = true;
-            add(open[since], panels[static_cast<int>(since)]->IsPlayThisFileChecked());
+            add(open[since], &entry == held || checked(static_cast<int>(since)));
             continue;
         }
-        // It keeps its tick only while no open document has one.
+        // It keeps its tick only while no open document has one, or while it holds the state's.
+        if (&entry == held)
+        {
+            add(entry.path, true);
+            continue;
+        }
         add(entry.path, entry.play && !ticked);
         ticked = ticked || entry.play;
     }
     for (int i = 0; i < panels.size(); ++i)
-        if (!listed[static_cast<size_t>(i)]) add(open[static_cast<size_t>(i)], panels[i]->IsPlayThisFileChecked());
+        if (!listed[static_cast<size_t>(i)]) add(open[static_cast<size_t>(i)], checked(i));
     GemvanePluginAddEntries(*root, entries);
     return root;
 }
@@ -359,6 +369,7 @@ void GemvanePluginHostedWindow::RestorePluginState(const juce::XmlElement& state
     }
     GemvanePluginRestore::LogPastLimit(past);
     if (ticked != m_entries.end() && ticked->panel != nullptr) SetExclusivePlayFlag(ticked->panel, false);
+    m_tickHeld = ticked != m_entries.end();
     m_restore = std::make_unique<GemvanePluginRestore>(deadline);
     m_inHostCall = true;
     while (m_restore->InHostCall() && OpenNextPending()) {}
@@ -439,7 +450,7 @@ Gemvane_FileEditorComponent* GemvanePluginHostedWindow::OpenEntry(StateEntry& en
     const std::string& path = entry.path;
     // Kept, unplayed, when it does not open: a folder not mounted now (or a path
     // relative to a folder the host knows) must not lose the reference at the next save.
-    const std::string refused = restore.Refuse(path);
+    const std::string refused = restore.Refuse(path, entry.first);
     if (!refused.empty())
     {
         entry.why = refused;
@@ -449,7 +460,7 @@ Gemvane_FileEditorComponent* GemvanePluginHostedWindow::OpenEntry(StateEntry& en
     if (GemvanePluginPathText(path).toStdString() != path)
     {
         entry.why = restore.Failed(path, "its name is not UTF-8 text, which the editor window opens",
-                                   GemvanePluginClock::now());
+                                   GemvanePluginClock::now(), entry.first);
         return nullptr;
     }
     const auto began = GemvanePluginClock::now();
@@ -474,7 +485,8 @@ Gemvane_FileEditorComponent* GemvanePluginHostedWindow::OpenEntry(StateEntry& en
     m_restoring = false;
     if (cost == 0 || panel == nullptr)
     {
-        entry.why = restore.Failed(path, m_budget.WasOverBudget() ? kGemvanePluginOverBudget : nullptr, began);
+        entry.why = restore.Failed(path, m_budget.WasOverBudget() ? kGemvanePluginOverBudget : nullptr, began,
+                                   entry.first);
         return nullptr;
     }
     entry.why.clear();
@@ -496,6 +508,8 @@ void GemvanePluginHostedWindow::ShowWarning(const juce::String& title, const juc
 
 void GemvanePluginHostedWindow::OnPlayThisFileChanged(Gemvane_FileEditorComponent* panel, bool)
 {
+    // The user's own tick: what is saved from now on.
+    m_tickHeld = false;
     if (m_listener != nullptr)
         m_listener->OnPlayFlagChanged(panel);
     else

@@ -163,6 +163,9 @@ private:
     GemvanePluginBudget m_budget;
     std::map<Gemvane_FileEditorComponent*, size_t> m_costs;  // what each loaded panel was charged
     bool m_restoring = false;
+    // The state ticks an entry and the user has not ticked a panel since: while
+    // that entry is not open its tick is saved, not that of the panel playing in its stead.
+    bool m_tickHeld = false;
     std::pair<juce::String, juce::String> m_deferredWarning;  // title and text
     std::map<Gemvane_FileEditorComponent*, std::unique_ptr<GemvanePluginFileAdaptor>> m_adaptors;
     std::atomic<int32_t> m_request{0};

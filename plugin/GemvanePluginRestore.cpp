@@ -58,7 +58,7 @@ void GemvanePluginRestore::LogPastLimit(size_t count)
                                  " it opens are kept in it, not opened");
 }
 
-std::string GemvanePluginRestore::Refuse(const std::string& path)
+std::string GemvanePluginRestore::Refuse(const std::string& path, bool ticked, GemvanePluginFileBytes* bytes)
 {
     std::string why;
     if (m_failed.count(path) != 0)
@@ -67,15 +67,16 @@ std::string GemvanePluginRestore::Refuse(const std::string& path)
         why = "its path is longer than the plug-in opens";
     else if (path.empty() || (path[0] != '/' && path[0] != '~'))
         why = "not an absolute path";
-    else if (m_failing >= std::chrono::milliseconds(kGemvaneMaxPluginRestoreFailingMs))
+    else if (!ticked && m_failing >= std::chrono::milliseconds(kGemvaneMaxPluginRestoreFailingMs))
         why = "not tried: the files before it that did not open took the time a state gives them";
     else
     {
         const auto began = GemvanePluginClock::now();
-        why = GemvanePluginWhyNotADocument(GemvanePluginEntryFile(path), kGemvaneMaxPluginDocumentFileBytes);
+        why = GemvanePluginWhyNotADocument(GemvanePluginEntryFile(path), kGemvaneMaxPluginDocumentFileBytes, bytes);
         if (!why.empty())
         {
-            m_failing += GemvanePluginClock::now() - began;
+            if (!ticked)
+                m_failing += GemvanePluginClock::now() - began;
             m_failed.insert(path);
         }
     }
@@ -84,9 +85,11 @@ std::string GemvanePluginRestore::Refuse(const std::string& path)
     return why;
 }
 
-std::string GemvanePluginRestore::Failed(const std::string& path, const char* why, GemvanePluginClock::time_point began)
+std::string GemvanePluginRestore::Failed(const std::string& path, const char* why, GemvanePluginClock::time_point began,
+                                         bool ticked)
 {
-    m_failing += GemvanePluginClock::now() - began;
+    if (!ticked)
+        m_failing += GemvanePluginClock::now() - began;
     m_failed.insert(path);
     const std::string reason = why != nullptr ? why : kGemvanePluginDamaged;
     LogKept(path, reason);

@@ -6,12 +6,14 @@
 // The host's call opens entries until the restore's deadline
 // (kGemvaneMaxPluginRestoreMs from the call) and returns; the rest open after
 // it, on the message thread, a slice at a time (GemvanePluginRestoreLoader).
-// A file that is no document costs what it takes to see that
-// (GemvanePluginDocumentFile.h), never a whole read and parse; each path that
-// fails is tried once, and once the failed opens took
-// kGemvaneMaxPluginRestoreFailingMs no further entry is tried. An entry that
-// is not opened stays listed, unplayed, is saved back and keeps why (logged
-// too). Message thread.
+// A file that is no document, or a compact JSON text that breaks off, costs
+// what it takes to see that (GemvanePluginDocumentFile.h), never a whole read
+// and parse; each path that fails is tried once, and once the failed opens
+// took kGemvaneMaxPluginRestoreFailingMs no further entry is tried. The entry
+// the state ticks is always tried and its time is its own: however it fails,
+// the other entries keep the whole of that time. An entry that is not opened
+// stays listed, unplayed, is saved back and keeps why (logged too). Message
+// thread.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -20,12 +22,14 @@
 
 #include <juce_events/juce_events.h>
 
+#include "plugin/GemvanePluginDocumentFile.h"
+
 using GemvanePluginClock = std::chrono::steady_clock;
 
 // What the log says of a document the budget kept out (GemvanePluginBudget).
 constexpr const char* kGemvanePluginOverBudget = "over the plug-in's memory budget for documents";
 // Why an entry that may be a document did not load.
-constexpr const char* kGemvanePluginDamaged = "it starts as a document does but could not be read as one";
+constexpr const char* kGemvanePluginDamaged = kGemvanePluginFileDamaged;
 // Why an entry past the ones a state opens is not opened (it stays listed and is saved back).
 constexpr const char* kGemvanePluginPastLimit = "not opened: the plug-in opens 256 entries of a state";
 
@@ -47,12 +51,15 @@ public:
     bool InHostCall() const { return GemvanePluginClock::now() < m_deadline; }
     // Why the entry naming `path` is not opened now (logged, its time counted
     // and the path remembered as failed where trying again would fail again),
-    // or empty when its file may hold a document: only a load tells then.
-    std::string Refuse(const std::string& path);
+    // or empty when its file may hold a document: only a load tells then, and
+    // `bytes`, when given, hold the file for it. `ticked`: the entry the state
+    // ticks, tried whatever the others cost, its time not counted with theirs.
+    std::string Refuse(const std::string& path, bool ticked = false, GemvanePluginFileBytes* bytes = nullptr);
     // A load of `path` that began at `began` failed (`why`, or null for
-    // kGemvanePluginDamaged): logged, its time counted, and the path not
-    // tried again in this state. Answers the reason the entry keeps.
-    std::string Failed(const std::string& path, const char* why, GemvanePluginClock::time_point began);
+    // kGemvanePluginDamaged): logged, its time counted (unless `ticked`), and
+    // the path not tried again in this state. Answers the reason the entry keeps.
+    std::string Failed(const std::string& path, const char* why, GemvanePluginClock::time_point began,
+                       bool ticked = false);
     // Logs an entry kept in the state without opening it.
     static void LogKept(const std::string& path, const std::string& why);
     // Logs the entries of a state past the ones it opens (one line for all).

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,44 @@ constexpr int32_t kDocumentDepth = 19;
 int Trampoline(void* context, int32_t type, const KxJsonValue* value)
 {
     return static_cast<Gemvane_JsonParser*>(context)->OnEvent(type, value);
+}
+
+// A byte inside a string that stands for itself (no quote, backslash or control byte).
+inline bool IsPlainStringByte(unsigned char c)
+{
+    return c >= 0x20 && c != '"' && c != '\\';
+}
+
+// The index of the first byte at or after `at` that is not plain (or `length`):
+// eight bytes at a time while all are plain, as a long value text is.
+size_t PlainStringEnd(const char* bytes, size_t at, size_t length)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    auto hasZero = [](uint64_t v) { return ((v - kOnes) & ~v & kHigh) != 0; };
+    while (at + 8 <= length) {
+        uint64_t w;
+        std::memcpy(&w, bytes + at, 8);
+        // A quote, a backslash or a byte under 0x20 among the eight.
+        if (hasZero(w ^ (kOnes * '"')) || hasZero(w ^ (kOnes * '\\')) || ((w - kOnes * 0x20) & ~w & kHigh) != 0)
+            break;
+        at += 8;
+    }
+    while (at < length && IsPlainStringByte(static_cast<unsigned char>(bytes[at])))
+        ++at;
+    return at;
+}
+
+// The grammar the reader parses with; the text check takes the same.
+KxJsonConfig DocumentConfig()
+{
+    KxJsonConfig config;
+    KxJsonInitConfig(&config);
+    config.depth = kDocumentDepth;
+    config.allowComments = 1;
+    // A value no document may hold ends the read at once, however long its text.
+    config.maxTextBytes = static_cast<int32_t>(kGemvaneMaxValueTextBytes);
+    return config;
 }
 
 } // namespace
@@ -68,14 +107,9 @@ Gemvane_JsonParser::Gemvane_JsonParser(Gemvane_File* document)
         m_ok = false;
         return;
     }
-    KxJsonConfig config;
-    KxJsonInitConfig(&config);
+    KxJsonConfig config = DocumentConfig();
     config.callback = &Trampoline;
     config.callbackContext = this;
-    config.depth = kDocumentDepth;
-    config.allowComments = 1;
-    // A value no document may hold ends the read at once, however long its text.
-    config.maxTextBytes = static_cast<int32_t>(kGemvaneMaxValueTextBytes);
     m_parser = KxJsonParserNew(&config);
     if (!m_parser)
         m_ok = false;
@@ -267,4 +301,80 @@ void Gemvane_JsonParser::OnString(const char* text)
     m_expectId = true;
     if (m_parameterId != 0)
         m_parameter->AddValue(text);
+}
+
+Gemvane_JsonTextCheck::Gemvane_JsonTextCheck()
+{
+    KxJsonConfig config = DocumentConfig();
+    // No values are wanted: a number's text is not converted (it cannot fail).
+    config.handleFloatsManually = 1;
+    m_parser = KxJsonParserNew(&config);
+}
+
+Gemvane_JsonTextCheck::~Gemvane_JsonTextCheck()
+{
+    KxJsonParserDelete(m_parser);
+}
+
+bool Gemvane_JsonTextCheck::Feed(const char* bytes, size_t length)
+{
+    // Without a parser (no memory) nothing is refused: a load tells.
+    if (!m_parser || m_ended || m_broken)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        // As the reader's Feed: the text ends at a NUL.
+        if (c == 0) {
+            m_ended = true;
+            return false;
+        }
+        if (m_lex == Lex::kString) {
+            // A string's plain bytes (each one byte of its text, never refused)
+            // are counted, not parsed: the parser sees the rest of it, in order.
+            if (IsPlainStringByte(c)) {
+                const size_t end = PlainStringEnd(bytes, i + 1, length);
+                m_textBytes += end - i;
+                if (m_textBytes > kGemvaneMaxValueTextBytes) {
+                    m_broken = true;
+                    return false;
+                }
+                i = end - 1;
+                continue;
+            }
+            if (c == '"')
+                m_lex = Lex::kOutside;
+            else if (c == '\\')
+                m_lex = Lex::kEscape;
+        } else if (m_lex == Lex::kEscape) {
+            // Each escape makes at least one byte of the text.
+            ++m_textBytes;
+            m_lex = c == 'u' ? Lex::kHex4 : Lex::kString;
+        } else if (m_lex >= Lex::kHex4 && m_lex <= Lex::kHex1) {
+            m_lex = m_lex == Lex::kHex1 ? Lex::kString : static_cast<Lex>(static_cast<uint8_t>(m_lex) + 1);
+        } else if (m_lex == Lex::kComment) {
+            if (c == '*')
+                m_lex = Lex::kCommentStar;
+        } else if (m_lex == Lex::kCommentStar) {
+            m_lex = c == '/' ? Lex::kOutside : (c == '*' ? Lex::kCommentStar : Lex::kComment);
+        } else if (m_lex == Lex::kSlash) {
+            m_lex = c == '*' ? Lex::kComment : Lex::kOutside;
+        } else if (c == '"') {
+            m_lex = Lex::kString;
+            m_textBytes = 0;
+        } else if (c == '/') {
+            m_lex = Lex::kSlash;
+        }
+        if (!KxJsonParserChar(m_parser, c)) {
+            m_broken = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Gemvane_JsonTextCheck::Finish()
+{
+    if (!m_parser)
+        return true;
+    return !m_broken && KxJsonParserDone(m_parser) != 0;
 }

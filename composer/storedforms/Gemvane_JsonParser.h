@@ -1,5 +1,6 @@
 #pragma once
 // Reader of the compact JSON form of a composer document, fed to the JSON event parser.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -80,4 +81,45 @@ private:
     int32_t m_kind = 0;
     Gemvane_File_Parameter* m_parameter = nullptr;
     TKxElementList<ObjectNameParameterLookUp> m_references{false};
+};
+
+// Whether a compact JSON text may still be read by Gemvane_JsonParser, told from
+// its bytes in pieces without making a document: the reader's own grammar,
+// nesting and text bounds, the text ending at a NUL. Its "no" is final (the
+// reader fails there too), found at the byte where the text breaks; its "yes"
+// leaves what the text says to a load. Any thread.
+class Gemvane_JsonTextCheck
+{
+public:
+    Gemvane_JsonTextCheck();
+    ~Gemvane_JsonTextCheck();
+    Gemvane_JsonTextCheck(const Gemvane_JsonTextCheck&) = delete;
+    Gemvane_JsonTextCheck& operator=(const Gemvane_JsonTextCheck&) = delete;
+
+    // Takes the next bytes; false once the text broke or ended at a NUL (no
+    // further byte changes the answer).
+    bool Feed(const char* bytes, size_t length);
+    // The text's end (its bytes ran out, or a NUL came): whether it reads whole.
+    bool Finish();
+
+private:
+    // Where the text is, as far as the parser must see it.
+    enum class Lex : uint8_t
+    {
+        kOutside,
+        kString,
+        kEscape,  // after a backslash in a string
+        kHex4,    // the four hex digits of a u escape, one state each
+        kHex3,
+        kHex2,
+        kHex1,
+        kSlash,        // '/' outside a string: a comment may open
+        kComment,      // inside /* */
+        kCommentStar,  // '*' inside a comment
+    };
+    KxJsonParser* m_parser = nullptr;
+    bool m_ended = false;   // a NUL ended the text
+    bool m_broken = false;  // a byte the reader refuses
+    Lex m_lex = Lex::kOutside;
+    size_t m_textBytes = 0;  // the least the open string's text holds
 };

@@ -1,6 +1,7 @@
 // Reads a compact JSON document whole, in pieces whose sizes the first byte chooses,
 // and as the member of a ZIP archive (inflated in pieces): each way must give the same
-// result and the same document, instance by instance and value by value.
+// result and the same document, instance by instance and value by value. The text
+// check, fed the same pieces, refuses only a text the reader refuses too.
 #include "base/KxMemoryBuffer.h"
 #include "base/KxMemory.h"
 #include "base/KxStream.h"
@@ -105,6 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string onePiece = ReadInPieces(text, sizes, 0, &onePieceOk);
     const std::string pieces = ReadInPieces(text, sizes, count, &piecesOk);
     if (onePieceOk != piecesOk || onePiece != pieces)
+        std::abort();
+
+    Gemvane_JsonTextCheck check;
+    for (size_t at = 0, i = 0; at < text.size(); ++i) {
+        const size_t piece = std::min<size_t>(count ? 1 + sizes[i % count] : text.size(), text.size() - at);
+        if (!check.Feed(text.data() + at, piece))
+            break;
+        at += piece;
+    }
+    if (!check.Finish() && whole.GetLoadResult() == 0)
         std::abort();
     return 0;
 }

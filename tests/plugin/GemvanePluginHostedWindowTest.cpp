@@ -676,8 +676,17 @@ TEST_F(HostedWindowTest, AHostileStateLoadsAtOnceWithoutBoxesAndSavesBackInItsOr
     Pump();
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "no box while the host loads";
     ASSERT_EQ(m_window->GetPanels().size(), 2);
-    EXPECT_EQ(Saved(), (juce::StringArray{"song.fifo:0", "damaged.gemvane:0", "song.gemvane:0", "rhythmic.gemvane:1",
+    // The first panel plays in the stead of the ticked entry, which keeps the tick until the user ticks a panel.
+    EXPECT_EQ(Saved(), (juce::StringArray{"song.fifo:0", "damaged.gemvane:0", "song.gemvane:1", "rhythmic.gemvane:0",
                                           "b.gemvane:0", "ambient.gemvane:0"}));
+    Gemvane_FileEditorComponent* playing = nullptr;
+    m_window->FindPlayingEditor(&playing);
+    EXPECT_EQ(playing, m_window->GetPanels()[0]);
+    EXPECT_TRUE(playing->IsPlayThisFileChecked()) << "the box shows what plays";
+    playing->OnTransportCheckbox("playthisfilecheckbox", false);
+    EXPECT_EQ(Saved(), (juce::StringArray{"song.fifo:0", "damaged.gemvane:0", "song.gemvane:0", "rhythmic.gemvane:1",
+                                          "b.gemvane:0", "ambient.gemvane:0"}))
+        << "a click on the box makes the tick the user's";
     // The user opens the window: now the damaged document's warning shows.
     m_window->ShowHosted();
     Pump();

@@ -187,6 +187,12 @@ TEST(GemvanePluginState, WhatARestoreOpensAndKeeps)
 {
     TempFolder folder;
     const std::string notADocument = folder.Write("notes.gemvane", "not a document");
+    const std::string json = std::string(GEMVANE_SOURCE_DIR) + "/tests/plugin/data/one_pitch.json";
+    juce::MemoryBlock jsonBytes;
+    ASSERT_TRUE(juce::File(json).loadFileAsData(jsonBytes));
+    // The reader ends a text at a NUL: what follows it is no part of the document.
+    const std::string jsonThenJunk = folder.Write(
+        "then_junk.gemvane", jsonBytes.toString().toStdString() + std::string(1, '\0') + "]]}x\xff");
     const std::string longPath = "/" + std::string(kGemvaneMaxPluginStatePathBytes + 10, 'a');
     // A pipe nobody writes: opening it as a file would block the host for ever.
     const std::string pipe = folder / "song.fifo";
@@ -208,6 +214,8 @@ TEST(GemvanePluginState, WhatARestoreOpensAndKeeps)
         {"a pipe", StateText({{pipe, 1}, {kSeed + "ambient.gemvane", 0}}), 1, 1},
         {"a path over the bound", StateText({{longPath, 1}}), 0, 1},
         {"a file that is no document", StateText({{notADocument, 1}}), 0, 1},
+        {"a compact JSON document", StateText({{json, 1}}), 1, 0},
+        {"a compact JSON document, then a NUL and other bytes", StateText({{jsonThenJunk, 1}}), 1, 0},
         {"other children skipped", "<gemvanePluginSettings pluginVersion=\"1\"><voice path=\"" + kSeed +
                                        "rhythmic.gemvane\"/><file path=\"" + kSeed + "ambient.gemvane\" play=\"0\"/></gemvanePluginSettings>",
          1, 0},
@@ -242,11 +250,9 @@ TEST(GemvanePluginState, AMissingDocumentIsSavedBackInItsPlaceAndNeverPlays)
     GemvanePluginSelection selection;
     instance.Documents()->DescribePlayingEditor(&selection);
     EXPECT_EQ(selection.editor, instance.Documents()->GetEditor(1)) << "the one document that opened plays";
-    // The opened document is ticked as the only one; a missing one gives its tick up
-    // beside it (one ticked entry), and keeps it alone.
-    EXPECT_EQ(instance.Saved(), StateText({{"/media/absent/song.gemvane", 0},
-                                           {kSeed + "rhythmic.gemvane", 1},
-                                           {"/media/absent/b.gemvane", 0}}));
+    // It plays in the stead of the ticked entry, which keeps the tick: once its
+    // drive is back, the document the user ticked plays.
+    EXPECT_EQ(instance.Saved(), text);
     const std::string onlyMissing = StateText({{"/media/absent/song.gemvane", 1}});
     const std::vector<uint8_t> missingBlock = Block(onlyMissing);
     instance.processor->setStateInformation(missingBlock.data(), static_cast<int>(missingBlock.size()));
@@ -489,6 +495,85 @@ TEST(GemvanePluginState, ARestoreReadsAFailedPathOnceAndRefusesLargeFilesUnread)
     }
 }
 
+// A look that finds a file may be a document hands its bytes to the load,
+// read once, whatever decided it and wherever: those of a file that is no
+// document, or a damaged one, are not kept. One buffer serves every file.
+TEST(GemvanePluginState, TheLookHandsTheLoadTheFilesBytes)
+{
+    TempFolder folder;
+    juce::MemoryBlock json;
+    ASSERT_TRUE(juce::File(std::string(GEMVANE_SOURCE_DIR) + "/tests/plugin/data/one_pitch.json").loadFileAsData(json));
+    juce::MemoryBlock share;
+    ASSERT_TRUE(juce::File(kSeed + "rhythmic.gemvane").loadFileAsData(share));
+    std::string large = "{\"n\":[{\"F\":[3,\"" + std::string(100000, 'a') + "\"]}";
+    for (int i = 0; i < 200; ++i)
+        large += ",{\"v" + std::to_string(i) + "\":[43,\"69\"]}";
+    large += "]}";
+    const std::string nul(1, '\0');
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a large compact JSON document", large, true},
+        {"a compact JSON document shorter than a signature", "{\"n\":[]}", true},
+        {"a compact JSON document, a NUL and other bytes", json.toString().toStdString() + nul + "]]x", true},
+        {"a share text", share.toString().toStdString(), true},
+        {"tab text told after 100 KB", std::string(100000, 'x') + "\nFile\n\tx", true},
+        {"a compact JSON text cut by a NUL", "{\"n\":[{\"F\":" + std::string(40000, '\0'), false},
+        {"text of no form", std::string(50000, 'y'), false},
+    };
+    GemvanePluginFileBytes bytes;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder.Write("file.gemvane", c.bytes);
+        // What the memory held before is no file's.
+        if (uint8_t* held = bytes.Reserve(c.bytes.size()))
+            std::memset(held, 0xA5, c.bytes.size());
+        const std::string why = GemvanePluginWhyNotADocument(path, kGemvaneMaxPluginDocumentFileBytes, &bytes);
+        EXPECT_EQ(why.empty(), c.kept) << why;
+        ASSERT_EQ(bytes.Size(), c.kept ? c.bytes.size() : 0u);
+        if (c.kept)
+            EXPECT_EQ(0, std::memcmp(bytes.Data(), c.bytes.data(), c.bytes.size()));
+    }
+}
+
+// The entry the state ticks is tried whatever the failing entries took, and
+// however long it took to fail itself, the others keep the whole of their time.
+TEST(GemvanePluginState, TheTickedEntrysFailureSpendsNoneOfTheTimeTheOthersShare)
+{
+    const auto never = std::chrono::steady_clock::time_point::max();
+    const auto longAgo = std::chrono::steady_clock::now() - std::chrono::milliseconds(kGemvaneMaxPluginRestoreFailingMs + 1000);
+    struct Case
+    {
+        const char* what;
+        bool slowTicked;  // whether the entry that failed slowly was the ticked one
+        bool othersTried;
+    };
+    const Case cases[] = {
+        {"the ticked entry failed slowly", true, true},
+        {"another entry failed slowly", false, false},
+    };
+    struct Quiet : juce::Logger
+    {
+        void logMessage(const juce::String&) override {}
+    } quiet;
+    juce::Logger::setCurrentLogger(&quiet);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GemvanePluginRestore restore(never);
+        EXPECT_EQ(restore.Failed("/media/slow.gemvane", nullptr, longAgo, c.slowTicked), kGemvanePluginDamaged);
+        const std::string why = restore.Refuse(kSeed + "rhythmic.gemvane");
+        EXPECT_EQ(why.empty(), c.othersTried) << why;
+        EXPECT_EQ(restore.Refuse(kSeed + "ambient.gemvane", true), "") << "the ticked entry is always tried";
+    }
+    juce::Logger::setCurrentLogger(nullptr);
+}
+
 // A state lists more entries than it opens: every one is read, listed and
 // saved back byte for byte; those past the ones it opens say so; the entry it
 // ticks opens first wherever it stands, and plays.
@@ -642,6 +727,18 @@ TEST(GemvanePluginState, EachEntryThatDoesNotOpenSaysWhy)
         {"a byte over the size bound", sparse("over.gemvane", kGemvaneMaxPluginDocumentFileBytes + 1),
          std::string(kGemvanePluginFileTooLarge) + " (65 MB; at most 64 MB)"},
         {"a document damaged after its start", folder.Write("damaged.gemvane", "{\"n\":[{\"F\":[3,"), kGemvanePluginDamaged},
+        {"a document cut by a NUL", folder.Write("cut.gemvane", "{\"n\":[{\"F\":[3," + std::string(1, '\0') + "4]}]}"),
+         kGemvanePluginDamaged},
+        {"a document with bytes after its end", folder.Write("after.gemvane", "{\"n\":[{\"F\":[3,\"T\"]}]}]"),
+         kGemvanePluginDamaged},
+        {"a document's start, then 63 MB of zeros", [&] {
+             const std::string path = sparse("zeros_after.gemvane", size_t(63) << 20);
+             const int fd = open(path.c_str(), O_WRONLY);
+             EXPECT_EQ(pwrite(fd, "{\"n\":[{\"F\":", 11, 0), 11);
+             close(fd);
+             return path;
+         }(),
+         kGemvanePluginDamaged},
     };
     // A writer waiting on the pipe: the restore must never open it (that would wake the writer).
     std::atomic<bool> woken{false};

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -608,6 +610,84 @@ TEST(GemvaneVst2Effect, ARestoredDocumentPlaysFromTheVeryNextBlock)
     for (const KxVstMidiEvent& m : e.host.received)
         noteOns += (static_cast<uint8_t>(m.midiData[0]) & 0xF0) == 0x90 && m.midiData[2] > 0;
     EXPECT_EQ(noteOns, 1);
+}
+
+// A state whose ticked entry is a large file that starts as a compact JSON
+// document and then breaks off: the host's call is not held up by it (its
+// text is read only as far as it breaks), a good document of the state plays
+// in its stead, and the state saved keeps the tick where the user put it.
+TEST(GemvaneVst2Effect, ATickedLargeDamagedFileHoldsUpNeitherTheCallNorTheGoodDocuments)
+{
+    TempFolder folder;
+    struct Case
+    {
+        const char* what;
+        std::string head;
+        size_t bytes;
+        char fill;  // '\0': a sparse file
+    };
+    const Case cases[] = {
+        {"63 MB: a JSON start, then zeros", "{\"n\":[{\"F\":", size_t(63) << 20, '\0'},
+        {"32 MB: a JSON start, then zeros", "{\"n\":[{\"F\":[3,10,4,\"", size_t(32) << 20, '\0'},
+        {"16 MB: a JSON start, then digits", "{\"n\":[{\"F\":", size_t(16) << 20, '0'},
+        {"16 MB: a value text that never closes", "{\"n\":[{\"F\":[3,10,4,\"", size_t(16) << 20, 'a'},
+    };
+    const std::string good = std::string(GEMVANE_SOURCE_DIR) + "/tests/plugin/data/one_pitch.json";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string damaged = folder / "damaged.gemvane";
+        {
+            std::string bytes = c.head;
+            if (c.fill != '\0')
+                bytes.resize(c.bytes, c.fill);
+            folder.Write("damaged.gemvane", bytes);
+            ASSERT_EQ(truncate(damaged.c_str(), static_cast<off_t>(c.bytes)), 0);
+        }
+        juce::XmlElement state("gemvanePluginSettings");
+        state.setAttribute("pluginVersion", 1);
+        for (const std::string& path : {good, damaged, kSeed + "rhythmic.gemvane"})
+        {
+            juce::XmlElement* file = state.createNewChildElement("file");
+            file->setAttribute("path", juce::String(path));
+            file->setAttribute("play", path == damaged ? 1 : 0);
+        }
+        juce::MemoryBlock block;
+        GemvaneWritePluginState(state, block);
+
+        GemvanePluginDocumentsFactory factory;
+        Effect e(&factory);
+        e.Resume(44100.0f, 441);
+        const auto called = std::chrono::steady_clock::now();
+        ASSERT_EQ(e.Call(kKxVstSetChunk, 0, static_cast<intptr_t>(block.getSize()), block.getData()), 1);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - called).count();
+        // Generous for a loaded machine under the sanitizers; the bench measures it.
+        EXPECT_LT(ms, 2000.0);
+        auto* documents = static_cast<GemvanePluginDocuments*>(e.Processor()->GetWindow());
+        ASSERT_NE(documents, nullptr);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (documents->IsRestoring() && std::chrono::steady_clock::now() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        ASSERT_FALSE(documents->IsRestoring());
+        EXPECT_EQ(documents->GetWhyMissing(1), kGemvanePluginDamaged);
+        EXPECT_FALSE(documents->IsMissing(0));
+        EXPECT_FALSE(documents->IsMissing(2));
+        GemvanePluginSelection selection;
+        documents->DescribePlayingEditor(&selection);
+        EXPECT_EQ(selection.editor, documents->GetEditor(0)) << "the first good document plays in its stead";
+        e.host.time.flags |= kKxVstTransportPlaying;
+        for (int i = 0; i < 10; ++i)
+            e.Process(441);
+        int noteOns = 0;
+        for (const KxVstMidiEvent& m : e.host.received)
+            noteOns += (static_cast<uint8_t>(m.midiData[0]) & 0xF0) == 0x90 && m.midiData[2] > 0;
+        EXPECT_EQ(noteOns, 1);
+        void* data = nullptr;
+        const intptr_t size = e.Call(kKxVstGetChunk, 0, 0, &data);
+        ASSERT_EQ(size, static_cast<intptr_t>(block.getSize()));
+        EXPECT_EQ(0, std::memcmp(data, block.getData(), block.getSize())) << "the tick stays on the damaged entry";
+    }
 }
 
 }  // namespace gemvane_vst2_effect_test

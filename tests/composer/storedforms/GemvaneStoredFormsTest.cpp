@@ -7,6 +7,8 @@
 #include "base/KxString.h"
 #include "base/KxZipFile.h"
 #include "composer/storedforms/GemvaneStoredForms.h"
+#include "composer/storedforms/Gemvane_JsonParser.h"
+#include "composer/document/GemvaneLimits.h"
 #include "composer/document/Gemvane_File.h"
 
 #include <gtest/gtest.h>
@@ -290,29 +292,98 @@ TEST(GemvaneCompactJson, NameReferenceToMissingInstanceSurvives)
     EXPECT_STREQ(Get(Instance(back, kZnObjectVoice, 2), 41), "Real");
 }
 
+// Each text with what the reader makes of it and what the text check, which
+// reads its structure only, tells: the check never refuses a text the reader
+// reads, and refuses one that breaks at the byte where it breaks.
 TEST(GemvaneCompactJson, ReaderCases)
 {
     std::string deep = "{\"n\":" + std::string(18, '[') + std::string(18, ']') + "}";
     std::string tooDeep = "{\"n\":" + std::string(19, '[') + std::string(19, ']') + "}";
-    const struct { const char* name; std::string text; int32_t result; } cases[] = {
-        {"unknown key skips its pairs", "{\"n\":[{\"x\":[3,\"t\"]},{\"F\":[3,\"T\"]}]}", 0},
-        {"voice id inside a rule", "{\"n\":[{\"h\":[43,\"60\"]}]}", -1},
-        {"unknown id and its value", "{\"n\":[{\"F\":[9999,\"x\",3,\"T\"]}]}", 0},
-        {"floats, booleans, null pass", "{\"n\":[{\"F\":[1.5,true,null,3,\"T\"]}]}", 0},
-        {"comments between tokens", "{\"n\":/* c */[{\"F\"/**/:[3,/*x*/\"T\"]}]}", 0},
-        {"19 levels", deep, 0},
-        {"20 levels", tooDeep, -1},
-        {"unterminated", "{\"n\":[{\"F\":[3,\"T\"]}", -1},
-        {"syntax error", "{\"n\":[{\"F\":[3,\"T\"]]]}", -1},
-        {"reference beyond the instances", "{\"n\":[{\"p\":[26,5]}]}", -1},
-        {"reference -1 is the first instance", "{\"n\":[{\"h\":[]},{\"p\":[26,-1]}]}", 0},
+    const std::string nul(1, '\0');
+    const std::string longText = "{\"n\":[{\"F\":[3,\"" + std::string(kGemvaneMaxValueTextBytes, 'a') + "\"]}]}";
+    const std::string tooLong = "{\"n\":[{\"F\":[3,\"" + std::string(kGemvaneMaxValueTextBytes + 1, 'a') + "\"]}]}";
+    const struct { const char* name; std::string text; int32_t result; bool reads; size_t brokenAt; } cases[] = {
+        {"unknown key skips its pairs", "{\"n\":[{\"x\":[3,\"t\"]},{\"F\":[3,\"T\"]}]}", 0, true, 0},
+        {"voice id inside a rule", "{\"n\":[{\"h\":[43,\"60\"]}]}", -1, true, 0},
+        {"unknown id and its value", "{\"n\":[{\"F\":[9999,\"x\",3,\"T\"]}]}", 0, true, 0},
+        {"floats, booleans, null pass", "{\"n\":[{\"F\":[1.5,true,null,3,\"T\"]}]}", 0, true, 0},
+        {"comments between tokens", "{\"n\":/* c */[{\"F\"/**/:[3,/*x*/\"T\"]}]}", 0, true, 0},
+        {"19 levels", deep, 0, true, 0},
+        {"20 levels", tooDeep, -1, false, 23},
+        {"unterminated", "{\"n\":[{\"F\":[3,\"T\"]}", -1, false, 0},
+        {"syntax error", "{\"n\":[{\"F\":[3,\"T\"]]]}", -1, false, 18},
+        {"reference beyond the instances", "{\"n\":[{\"p\":[26,5]}]}", -1, true, 0},
+        {"reference -1 is the first instance", "{\"n\":[{\"h\":[]},{\"p\":[26,-1]}]}", 0, true, 0},
+        {"cut by a NUL", "{\"n\":[{\"F\":" + nul + std::string(1000, '\0'), -1, false, 11},
+        {"whole before a NUL and bytes after it", "{\"n\":[{\"F\":[3,\"T\"]}]}" + nul + "}}junk", 0, true, 0},
+        {"digits where a value starts", "{\"n\":[{\"F\":0000000000", -1, false, 12},
+        {"bytes after the whole text", "{\"n\":[{\"F\":[3,\"T\"]}]}x", -1, false, 21},
+        {"a value text at the bound", longText, 0, true, 0},
+        {"a value text past the bound", tooLong, -1, false, 15 + kGemvaneMaxValueTextBytes},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(LoadResult(c.text), c.result);
+        // Fed a byte at a time: the byte at which it answers no.
+        Gemvane_JsonTextCheck check;
+        size_t fed = 0;
+        while (fed < c.text.size() && check.Feed(c.text.data() + fed, 1))
+            ++fed;
+        EXPECT_EQ(check.Finish(), c.reads);
+        if (c.brokenAt > 0)
+            EXPECT_EQ(fed, c.brokenAt);
+        // Whole, the same answer.
+        Gemvane_JsonTextCheck whole;
+        whole.Feed(c.text.data(), c.text.size());
+        EXPECT_EQ(whole.Finish(), c.reads);
     }
     Gemvane_File doc(nullptr, cases[0].text.c_str(), static_cast<int32_t>(cases[0].text.size()));
     EXPECT_STREQ(Get(Instance(doc, kZnObjectFile, 1), 3), "T");
+}
+
+// Texts near a document's (bytes changed, cut, doubled, or quotes, escapes,
+// comments and NULs put in, deterministically): the text check refuses only
+// what the reader refuses.
+TEST(GemvaneCompactJson, TheTextCheckRefusesOnlyWhatTheReaderRefuses)
+{
+    const std::string seeds[] = {
+        "{\"n\":[{\"F\":[3,10,4,\"Gemvane\",308,\"Sequencer MIDI pipeline\"]},{\"p\":[10,120,19,\"A\"]},"
+        "{\"vTone\":[43,\"69\",51,\"<100 B 240 1>\",65,\"0-100%=80\"]}]}",
+        "{\"n\":/* c */[{\"F\"/**/:[3,/*x*/\"T\\u00e9\\\"\\\\\"]},{\"h\":[]},{\"p\":[26,-1,1.5e3,true,null]}]}",
+    };
+    const char* const pieces[] = {"\"", "\\", "\\u", "/*", "*/", "{", "}", "[", "]", ",", ":", "0", "-1", " ", "\n"};
+    uint32_t seed = 7;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    int refusedWrongly = 0, read = 0, readChecked = 0, checked = 0;
+    for (int i = 0; i < 4000; ++i) {
+        std::string text = seeds[next() % 2];
+        for (uint32_t edits = 1 + next() % 3; edits > 0; --edits) {
+            const size_t at = next() % (text.size() + 1);
+            switch (next() % 5) {
+            case 0: text.insert(at, pieces[next() % (sizeof pieces / sizeof pieces[0])]); break;
+            case 1: if (at < text.size()) text.erase(at, 1 + next() % 4); break;
+            case 2: if (at < text.size()) text[at] = static_cast<char>(next()); break;
+            case 3: text.insert(at, 1, '\0'); break;
+            default: text.resize(at); break;
+            }
+        }
+        // The check is asked only of texts that start as the compact form does.
+        if (text.compare(0, 5, "{\"n\":") != 0)
+            continue;
+        Gemvane_JsonTextCheck check;
+        const size_t piece = 1 + next() % 16;
+        for (size_t at = 0; at < text.size() && check.Feed(text.data() + at, std::min(piece, text.size() - at)); at += piece) {
+        }
+        const bool reads = check.Finish();
+        const bool loads = LoadResult(text) == 0;
+        refusedWrongly += !reads && loads;
+        read += loads;
+        readChecked += reads;
+        ++checked;
+    }
+    EXPECT_EQ(refusedWrongly, 0);
+    EXPECT_GT(read, 100) << "the cases include texts the reader reads";
+    EXPECT_GT(checked - readChecked, 1000) << "and texts the check refuses";
 }
 
 TEST(GemvaneCompactJson, RepeatedNamesAndIds)

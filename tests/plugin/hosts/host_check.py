@@ -317,8 +317,9 @@ def main(display):
         decoded = decode_block(block) if block else None
         root = ET.fromstring(decoded) if decoded else None
         got = [(f.get("path"), f.get("play")) for f in root.findall("file")] if root is not None else None
-        check(got == [(fifo, "0"), (missing, "0"), (fixture, "1")],
-              "the %s chunk keeps the three entries in order, the playing fixture the one ticked (%s)" % (name, got))
+        check(got == [(fifo, "0"), (missing, "1"), (fixture, "0")],
+              "the %s chunk keeps the three entries in order, the missing one still ticked while the fixture plays "
+              "in its stead (%s)" % (name, got))
 
     # A project naming the fixture 256 times: what does not load within the plug-in's time and
     # memory for a state is kept, so the saved project lists every entry, as headless.

@@ -28,10 +28,13 @@ uses it:
            twelve distinct heavy documents, and one with 255 distinct failing
            files before a document that plays: each effSetChunk returns within
            2 s and each instance plays within 10 s of it (what the call left
-           unopened opens after it); 255 distinct 16 MB files that start as
-           documents: the call returns at once, the ticked document after them
-           plays and the entries past the time failing files may take are not
-           tried; 255 distinct 16 MB and 60 MB files of random bytes before the
+           unopened opens after it); 255 distinct 16 MB compact JSON files
+           whose text breaks: each told where it breaks, the call returns at
+           once and the ticked document after them plays; 255 distinct 16 MB
+           share texts that decode to nothing: the call returns at once, the
+           ticked document after them plays and the entries past the time
+           failing files may take are not tried; 255 distinct 16 MB and 60 MB
+           files of random bytes before the
            ticked document, and one document, 250 such files and two heavy
            documents, headless and with the editor open: the call within 2 s,
            the first note within 10 s of it and every document that can open
@@ -342,15 +345,33 @@ def main():
         for i in range(255):
             large_names.append(os.path.join(scratch, "failing%03d.json" % i))
             os.link(failing, large_names[-1])
-        # Files that start as documents do are read and parsed to be told: past the time they may
+        # A compact JSON text is read only as far as it reads: each of these is told where its
+        # string passes the longest value a document holds, so every entry is tried at once.
+        p = run(host, so, ["--realtime", "--seconds", "4", "--play", "255"] + large_names + [one_pitch], env, 600,
+                stderr=True)
+        m = re.search(r"^CHUNK_MS ([0-9.]+)$", p, re.M)
+        told = len(re.findall(r"cannot open \S*failing\d+\.json \(it starts as a document", p))
+        check("DONE" in p and "CHUNK_SAME 1" in p and m is not None and float(m.group(1)) < 2000.0 and told == 255,
+              "255 distinct 16 MB compact JSON files whose text breaks: the call returns at once (%s ms), each "
+              "told damaged (%d)" % (m and m.group(1), told))
+        check(first_heard(p, 1)[0] is not None and first_heard(p, 1)[0] < 10000,
+              "the document they come before, ticked, plays within 10 s (%s ms)" % first_heard(p, 1)[0])
+        share = os.path.join(scratch, "failing_share.gemvane")
+        with open(share, "w", encoding="utf-8") as f:
+            f.write("http://gemvane.org/?gmv2" + "A" * (16 << 20))  # decodes to zeros: no document
+        share_names = []
+        for i in range(255):
+            share_names.append(os.path.join(scratch, "failing%03d.gemvane" % i))
+            os.link(share, share_names[-1])
+        # Files in another stored form are read and parsed whole to be told: past the time they may
         # take the later entries are not tried, but the document the state ticks opened first.
-        p = run(host, so, ["--realtime", "--seconds", "10", "--play", "255"] + large_names + [one_pitch], env, 600,
+        p = run(host, so, ["--realtime", "--seconds", "10", "--play", "255"] + share_names + [one_pitch], env, 600,
                 stderr=True)
         m = re.search(r"^CHUNK_MS ([0-9.]+)$", p, re.M)
         untried = p.count("the files before it that did not open took the time a state gives them")
         check("DONE" in p and "CHUNK_SAME 1" in p and m is not None and float(m.group(1)) < 2000.0 and untried > 0,
-              "255 distinct 16 MB files that start as documents: the call returns at once (%s ms), later entries "
-              "are not tried (%d)" % (m and m.group(1), untried))
+              "255 distinct 16 MB share texts that decode to nothing: the call returns at once (%s ms), later "
+              "entries are not tried (%d)" % (m and m.group(1), untried))
         check(first_heard(p, 1)[0] is not None and first_heard(p, 1)[0] < 10000,
               "the document they come before, ticked, plays within 10 s (%s ms)" % first_heard(p, 1)[0])
 

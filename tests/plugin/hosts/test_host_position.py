@@ -191,7 +191,7 @@ def main():
         # (the first ticked, so the document plays once it opens) keep the loader busy past the start.
         failing = os.path.join(scratch, "failing.json")
         with open(failing, "w", encoding="utf-8") as f:
-            f.write('{"n":[{"F":[3,10,4,"' + "a" * (6 << 20))  # a string that never closes
+            f.write("http://gemvane.org/?gmv2" + "A" * (6 << 20))  # read and decoded whole to be told
         names = []
         for i in range(80):
             names.append(os.path.join(scratch, "failing%02d.json" % i))
