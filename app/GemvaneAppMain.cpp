@@ -20,6 +20,9 @@ namespace
 // report, when asked for, starts with it).
 juce::JUCEApplicationBase* CreateApplication()
 {
+    // The framework's SIGINT handler is in place now: interrupted, the program
+    // quits as the framework has it, and its status says it was interrupted.
+    KxInterruptedQuitEndsBySignal();
     juce::JUCEApplicationBase* application = gemvaneApplication::CreateInstance();
     GemvaneStartStateReport();
     return application;

@@ -108,13 +108,31 @@ std::atomic<bool> g_ending{false};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler sets the end");
 
+// Every signal whose default action ends the process and that a handler can
+// take: whichever of them ends a program, its temporaries go with it. Left
+// out: the faults a program raises on itself (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT, SIGTRAP, SIGSYS), after which nothing in the process can
+// be trusted (the sanitizers report them; the next write of the target
+// sweeps what was left); and SIGXFSZ, which is ignored so that a write past
+// the file-size limit fails and its writer removes its own temporary.
+// The real-time signals are added from SIGRTMIN to SIGRTMAX.
+constexpr int kTerminationSignals[] = {SIGTERM, SIGINT,    SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE,
+                                       SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR,  SIGSTKFLT};
+
+template <class Each>
+void ForEachTerminationSignal(Each each)
+{
+    for (const int signalNumber : kTerminationSignals)
+        each(signalNumber);
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+        each(signalNumber);
+}
+
 sigset_t TerminationSignals()
 {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGHUP);
+    ForEachTerminationSignal([&](int signalNumber) { sigaddset(&set, signalNumber); });
     return set;
 }
 
@@ -197,19 +215,68 @@ extern "C" void KxRemoveTemporariesAndEnd(int signalNumber)
 
 void KxRemoveTemporariesOnTermination()
 {
-    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+    KxIgnoreFileSizeSignal();
+    const sigset_t blocked = TerminationSignals();
+    ForEachTerminationSignal([&](int signalNumber) {
         struct sigaction current;
         if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
             (current.sa_flags & SA_SIGINFO))
-            continue;
+            return;
         struct sigaction action{};
         action.sa_handler = &KxRemoveTemporariesAndEnd;
-        action.sa_mask = TerminationSignals();
+        action.sa_mask = blocked;
         // No SA_RESETHAND: a second signal during the removal runs the
         // handler again (on another thread) instead of ending the process
         // before the files are gone.
         sigaction(signalNumber, &action, nullptr);
-    }
+    });
+}
+
+namespace
+{
+// The framework's own SIGINT handler (its request to quit), and the signal
+// noted on its way there.
+void (*g_frameworkInterrupt)(int) = nullptr;
+std::atomic<int> g_interrupted{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler notes the signal");
+
+extern "C" void KxNoteInterruptAndPassOn(int signalNumber)
+{
+    g_interrupted.store(signalNumber);
+    g_frameworkInterrupt(signalNumber);
+}
+
+// At exit: a program that was interrupted ends by that signal.
+extern "C" void KxEndByTheInterrupt()
+{
+    const int signalNumber = g_interrupted.load();
+    if (signalNumber == 0)
+        return;
+    std::fflush(nullptr);
+    struct sigaction action{};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signalNumber, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signalNumber);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signalNumber);
+}
+}  // namespace
+
+void KxInterruptedQuitEndsBySignal()
+{
+    struct sigaction current;
+    if (sigaction(SIGINT, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
+        current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN ||
+        current.sa_handler == &KxRemoveTemporariesAndEnd || current.sa_handler == &KxNoteInterruptAndPassOn)
+        return;
+    g_frameworkInterrupt = current.sa_handler;
+    struct sigaction action = current;
+    action.sa_handler = &KxNoteInterruptAndPassOn;
+    sigaction(SIGINT, &action, nullptr);
+    std::atexit(&KxEndByTheInterrupt);
 }
 
 void KxSafeFileReadUmask()

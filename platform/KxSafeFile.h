@@ -89,13 +89,24 @@ int32_t KxSafeWriteFile(const std::string& target, const void* bytes, size_t len
 void KxIgnoreFileSizeSignal();
 
 // Program set-up of a program (never of a library a host may unload), as
-// early as its main: a SIGTERM, SIGINT or SIGHUP first removes the temporary
-// files of the writes in progress, then ends the process as the signal would
-// have (the targets stay as they were). A signal arriving while a writer
-// makes, names, renames or removes its file waits until that is done; a
-// write starting after it fails. A signal whose handler is already set is
-// left alone.
+// early as its main: every signal that would end the process (SIGTERM,
+// SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGPIPE, SIGALRM, SIGXCPU and the rest
+// whose default is to end it, but not the faults a program raises on itself)
+// first removes the temporary files of the writes in progress, then ends the
+// process as the signal would have (the targets stay as they were). A signal
+// arriving while a writer makes, names, renames or removes its file waits
+// until that is done; a write starting after it fails. A signal whose handler
+// is already set is left alone. SIGXFSZ is ignored (KxIgnoreFileSizeSignal).
 void KxRemoveTemporariesOnTermination();
+
+// Program set-up of a program whose framework takes SIGINT as a request to
+// quit (a JUCE program), once the framework's handler is in place (from the
+// application object on): SIGINT still asks the framework to quit, so a
+// write in progress completes and the program shuts down as it would; then,
+// at its exit, the process ends by SIGINT, so that its status says it was
+// interrupted rather than that it succeeded. Without such a handler it does
+// nothing.
+void KxInterruptedQuitEndsBySignal();
 
 // 0666 less the process umask. The umask is read once (from the process status,
 // which never changes it; a program that changes its umask calls

@@ -5,12 +5,18 @@ other files of its batch (a header it uses but does not include) fails here.
 Syntax only: no code is made, so the cost is parsing each file with its
 headers once. Nothing is guessed or cached: every source is compiled.
 
+    tools/compile_alone.py [--from DIR] [--build BUILD_DIR] [PATH...]
     tools/compile_alone.py [--from DIR] [BUILD_DIR [PATH...]]
         (defaults: DIR build, BUILD_DIR build-alone)
 
-PATHs (relative to the source tree: files or folders) limit the check to
-those sources; without them every source of the tree must be compiled, and a
-source file that no target of the build compiles fails the check.
+PATHs (files or folders: relative to the source tree or to the working
+folder, or absolute, inside the tree) limit the check to those sources; a
+PATH under which no source the build compiles lies (a typo, a header, a
+folder outside the tree) fails the check before anything is compiled.
+Without PATHs every source of the tree must be compiled, and a source file
+that no target of the build compiles fails the check. A first argument
+names the build folder when it holds a CMake build or is a new name
+beginning with "build" (build-alone); any other is a PATH.
 
 Configures BUILD_DIR with clang and without unity batches (the harnesses
 through the fuzz replay's wrappers, the tools and the benchmarks too), makes
@@ -35,19 +41,62 @@ SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".cxx")
 top = os.path.realpath(os.path.join(os.path.dirname(__file__), ".."))
 args = sys.argv[1:]
 made = os.path.join(top, "build")
-if args[:1] == ["--from"] and len(args) > 1:
-    made = os.path.realpath(args[1])
+build = None
+while args[:1] in (["--from"], ["--build"]) and len(args) > 1:
+    if args[0] == "--from":
+        made = os.path.realpath(args[1])
+    else:
+        build = os.path.realpath(args[1])
     args = args[2:]
 if any(a.startswith("-") for a in args):
     sys.exit(__doc__)
-build = os.path.realpath(os.path.join(top, args[0] if args else "build-alone"))
-limits = [p.rstrip("/") for p in args[1:]]
+
+
+def names_build_folder(arg):
+    """Whether a first argument is the build folder rather than a PATH."""
+    path = os.path.join(top, arg)
+    if os.path.isdir(path):
+        return os.path.exists(os.path.join(path, "CMakeCache.txt"))
+    return not os.path.exists(path) and "/" not in arg and arg.startswith("build")
+
+
+if build is None and args and names_build_folder(args[0]):
+    build = os.path.realpath(os.path.join(top, args[0]))
+    args = args[1:]
+if build is None:
+    build = os.path.join(top, "build-alone")
+
+
+def tree_path(arg):
+    """The PATH relative to the source tree ("" for the whole tree)."""
+    if os.path.isabs(arg):
+        path = os.path.realpath(arg)
+    else:
+        path = os.path.realpath(os.path.join(top, arg))
+        here = os.path.realpath(arg)
+        if not os.path.exists(path) and os.path.exists(here):
+            path = here
+    rel = os.path.relpath(path, top)
+    if rel == ".." or rel.startswith(".." + os.sep):
+        sys.exit("compile_alone.py: %s is outside the source tree %s" % (arg, top))
+    # Sources the build writes are named as in the build that made them.
+    if not os.path.exists(path) and not os.path.exists(os.path.join(made, rel)):
+        sys.exit("compile_alone.py: no file or folder %s in the source tree" % arg)
+    return "" if rel == "." else rel
+
+
+limits = {arg: tree_path(arg) for arg in args}
+matched = set()
 jobs = int(os.environ.get("GEMVANE_JOBS") or os.cpu_count())
 start = time.monotonic()
 
 
 def wanted(rel):
-    return not limits or any(rel == p or rel.startswith(p + "/") for p in limits)
+    if not limits:
+        return True
+    hits = [arg for arg, p in limits.items() if not p or rel == p or rel.startswith(p + "/")]
+    matched.update(hits)
+    return bool(hits)
 
 
 subprocess.run(["cmake", "-S", top, "-B", build, "-G", "Ninja", "-DCMAKE_C_COMPILER=clang",
@@ -89,7 +138,7 @@ for entry in entries:
         parts = {rel}
         name = rel
     covered.update(parts)
-    if not any(wanted(r) for r in parts | {rel}):
+    if not [r for r in parts | {rel} if wanted(r)]:
         continue
     if name is None:
         sys.exit("%s is made by the build: build %s first (tools/test.sh --only build)" % (rel, made))
@@ -106,6 +155,14 @@ for entry in entries:
         elif a != "-c":
             command.append(a)
     checks.append((name, command, entry["directory"]))
+
+# A PATH that limits the check to nothing would pass it unchecked.
+unmatched = [arg for arg in limits if arg not in matched]
+if unmatched:
+    for arg in unmatched:
+        print("== no source the build compiles is at or under %s (%s)" % (arg, limits[arg] or "."))
+    sys.exit("compile_alone.py: %d PATH%s name%s no source: nothing was checked"
+             % (len(unmatched), "" if len(unmatched) == 1 else "s", "s" if len(unmatched) == 1 else ""))
 
 # Every source file of the tree (tracked or not, as a build's globs see them)
 # is compiled by some target here; one that is not would go unchecked.

@@ -101,9 +101,15 @@ if step test; then
   if ! ctest --output-on-failure -j "$test_jobs" "${tests[@]}"; then
     # Tests that drive real windows or play in real time can miss their timing
     # while every core runs other tests: each test that failed runs once more,
-    # alone. A sanitizer report, or a second failure, fails the run.
-    if grep -qE "ERROR: (Address|Leak)Sanitizer|WARNING: ThreadSanitizer|runtime error:" \
-        Testing/Temporary/LastTest.log; then
+    # alone. A sanitizer report, or a second failure, fails the run. A report
+    # is any sanitizer's: an error or warning ("ERROR: AddressSanitizer: SEGV",
+    # "WARNING: ThreadSanitizer: data race"), a crash it caught ("ERROR:
+    # ThreadSanitizer: SEGV", "...Sanitizer:DEADLYSIGNAL"), its own check
+    # failing, its summary, or undefined behaviour.
+    sanitizer_report='(ERROR|WARNING|FATAL): [A-Za-z]+Sanitizer|[A-Za-z]+Sanitizer(:DEADLYSIGNAL| CHECK failed)'
+    sanitizer_report+='|SUMMARY: [A-Za-z]+Sanitizer|(Address|Thread|Leak|Memory|UndefinedBehavior)Sanitizer: |runtime error:'
+    if grep -qE "$sanitizer_report" Testing/Temporary/LastTest.log; then
+      grep -E -m 5 "$sanitizer_report" Testing/Temporary/LastTest.log | sed 's/^/== sanitizer report: /'
       exit 1
     fi
     # Each re-run is named, so a green run that needed one shows in the output.

@@ -201,10 +201,12 @@ TEST(KxSafeFile, AWritePastAFileSizeLimitFailsInsteadOfKillingTheProcess)
         bool ignore;     // the program set-up ran
         bool handler;    // a host installed its own handler first
         int expected;    // the child's exit code, or 128 + the signal that killed it
+        bool termination = false;  // the set-up that removes the temporaries on termination ran instead
     } cases[] = {
         {"set-up ran: the write fails with EFBIG", true, false, 0},
         {"no set-up: SIGXFSZ ends the process", false, false, 128 + SIGXFSZ},
         {"a host's handler is kept", true, true, 3},
+        {"the termination set-up ran: the write fails with EFBIG", false, false, 0, true},
     };
     for (const Case& c : cases)
     {
@@ -219,6 +221,7 @@ TEST(KxSafeFile, AWritePastAFileSizeLimitFailsInsteadOfKillingTheProcess)
                 sigaction(SIGXFSZ, &own, nullptr);
             }
             if (c.ignore) KxIgnoreFileSizeSignal();
+            if (c.termination) KxRemoveTemporariesOnTermination();
             struct rlimit limit{};
             getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = 4096;
@@ -251,6 +254,14 @@ TEST(KxSafeFile, ATerminatingSignalDuringASaveLeavesNoTemporary)
         {"SIGTERM", SIGTERM, true, false, 0},
         {"SIGHUP", SIGHUP, true, false, 0},
         {"SIGINT", SIGINT, true, false, 0},
+        {"SIGQUIT", SIGQUIT, true, false, 0},
+        {"SIGUSR1", SIGUSR1, true, false, 0},
+        {"SIGUSR2", SIGUSR2, true, false, 0},
+        {"SIGPIPE", SIGPIPE, true, false, 0},
+        {"SIGALRM", SIGALRM, true, false, 0},
+        {"SIGXCPU", SIGXCPU, true, false, 0},
+        {"SIGVTALRM", SIGVTALRM, true, false, 0},
+        {"a real-time signal", SIGRTMIN + 1, true, false, 0},
         {"no set-up: the temporary stays for the next write to remove", SIGTERM, false, false, 1},
         {"a host's handler is kept", SIGTERM, true, true, 1},
     };
@@ -269,6 +280,9 @@ TEST(KxSafeFile, ATerminatingSignalDuringASaveLeavesNoTemporary)
                 sigaction(c.signal, &own, nullptr);
             }
             if (c.setUp) KxRemoveTemporariesOnTermination();
+            // SIGQUIT and SIGXCPU dump core by default: no core file is wanted.
+            const struct rlimit noCore = {0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
             KxSafeFile file;
             if (file.Open(t / "song.gemvane") != KxSafeFile::kOk || !file.Write("new and longer", 14)) _exit(1);
             std::fflush(file.GetFile());

@@ -70,6 +70,9 @@ private:
                          m_case.c_str(), m_limit.count());
             std::fflush(stderr);
             std::fflush(stdout);
+            // No exit handler runs (the hung case's threads still do): what
+            // must go with the program watches for its end itself (the GUI
+            // tests' private Xvfb, tests/toolkit/juce/XvfbDisplay.h).
             _exit(124);
         }
     }

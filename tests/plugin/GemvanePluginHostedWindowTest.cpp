@@ -1221,9 +1221,15 @@ TEST_F(HostedWindowTest, TheHostedEditorsMidiFileCookerWritesAReadableMidiFile)
     EXPECT_TRUE(MenuItems(m_window->GetContentComp()->getMenuForIndex(0, "Tools")).contains("MIDI File Cooker"));
 
     // The modal dialog runs its own loop: the cooker is driven from inside it.
+    // The click is a message of its own, which a turn of the drive (a timer)
+    // can overtake on a slow machine: the render has started once the click
+    // was handled (its handler starts the cooker's thread), and the dialog is
+    // closed once it has ended, each waited for within the bound.
     bool sawCooker = false;
+    bool started = false;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
     std::function<void()> drive;
-    int turns = 0;
     drive = [&] {
         auto* dialog = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent());
         auto* cooker = dialog != nullptr ? dynamic_cast<Gemvane_MIDICooker*>(dialog->getContentComponent()) : nullptr;
@@ -1231,14 +1237,17 @@ TEST_F(HostedWindowTest, TheHostedEditorsMidiFileCookerWritesAReadableMidiFile)
         {
             sawCooker = true;
             cooker->SetPauseMs(1);
+            // Called after the cooker's own handler of the click.
+            cooker->GetStartButton().onClick = [&started] { started = true; };
             cooker->GetStartButton().triggerClick();
         }
-        else if (cooker != nullptr && !cooker->IsRendering())
+        else if (cooker != nullptr && started && !cooker->IsRendering())
         {
+            ended = true;
             dialog->exitModalState(0);
             return;
         }
-        if (++turns < 1500)
+        if (std::chrono::steady_clock::now() < deadline)
             juce::Timer::callAfterDelay(20, drive);
         else if (dialog != nullptr)
             dialog->exitModalState(0);
@@ -1246,6 +1255,8 @@ TEST_F(HostedWindowTest, TheHostedEditorsMidiFileCookerWritesAReadableMidiFile)
     juce::Timer::callAfterDelay(20, drive);
     panels[0]->ShowMidiFileCooker();
     ASSERT_TRUE(sawCooker) << "the hosted editor registers the panel dialogs";
+    ASSERT_TRUE(started) << "the click on Start was not handled within the bound";
+    ASSERT_TRUE(ended) << "the render did not end within the bound";
 
     const juce::Array<juce::File> files =
         juce::File(juce::String::fromUTF8(folder.c_str())).findChildFiles(juce::File::findFiles, false, "*.mid");

@@ -1,7 +1,10 @@
 // Each program that writes a user's file through the safe writer, sent
-// SIGINT, SIGTERM or SIGHUP while the write is in progress (as Ctrl+C, kill
-// or a closed terminal would): the old target stays byte for byte, no
-// temporary is left beside it, and the process ends as the signal ends it.
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT while the write is in progress (as
+// Ctrl+C, kill, a closed terminal or Ctrl+\ would): the old target stays byte
+// for byte, no temporary is left beside it, and the process ends as the
+// signal ends it. A window program takes SIGINT as a request to quit: its
+// write completes, and it still ends by SIGINT, so its status says it was
+// interrupted, before a write as well.
 // A writer that finishes too fast to be caught is held at the sync before its
 // rename by a preloaded library (StallSync.c), so a loaded machine changes
 // nothing but the waiting, which is bounded.
@@ -11,6 +14,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,6 +117,13 @@ double Since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// How a program ended, for a message.
+std::string Ending(int status)
+{
+    return WIFSIGNALED(status) ? " ended by signal " + std::to_string(WTERMSIG(status)) + ":\n"
+                               : " ended with exit code " + std::to_string(WEXITSTATUS(status)) + ":\n";
+}
+
 // A started tool; killed at the end of the test should a check fail first.
 class Child
 {
@@ -142,7 +153,16 @@ public:
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        // SIGQUIT dumps core by default: none of a tool's is wanted in the build.
+        struct rlimit core;
+        const bool limited = getrlimit(RLIMIT_CORE, &core) == 0;
+        if (limited)
+        {
+            const struct rlimit none = {0, core.rlim_max};
+            setrlimit(RLIMIT_CORE, &none);
+        }
         if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
+        if (limited) setrlimit(RLIMIT_CORE, &core);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Child()
@@ -191,7 +211,7 @@ struct Tool
     long streamed;
     std::vector<std::string> env;
     // A JUCE program: SIGINT is JUCE's request to quit, so the write in
-    // progress completes and the program ends of its own accord.
+    // progress completes, the program shuts down, then ends by SIGINT.
     bool window;
 };
 
@@ -254,7 +274,7 @@ TEST_P(SignalCleanup, ASignalDuringTheWriteLeavesTheOldTargetAndNoTemporary)
     {
         const char* name;
         int signal;
-    } signals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+    } signals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}};
     for (const auto& s : signals)
     {
         SCOPED_TRACE(s.name);
@@ -303,20 +323,11 @@ TEST_P(SignalCleanup, ASignalDuringTheWriteLeavesTheOldTargetAndNoTemporary)
         if (quits) folder.Write("release", "");
         ASSERT_TRUE(child.Wait(status, kEndBoundSeconds)) << tool.name << " did not end:\n" << ReadFile(log);
 
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == s.signal) << tool.name << Ending(status) << ReadFile(log);
         if (quits)
-        {
-            // The documented exception: the write completes, then the program quits.
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(log);
-            EXPECT_NE(kOld, ReadFile(target));
-        }
+            EXPECT_NE(kOld, ReadFile(target)) << "the write completes before the program quits";
         else
-        {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == s.signal)
-                << tool.name << " ended " << (WIFSIGNALED(status) ? "by signal " : "with exit code ")
-                << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status)) << ":\n"
-                << ReadFile(log);
             EXPECT_EQ(kOld, ReadFile(target)) << tool.name;
-        }
         const std::vector<std::string> left = Temporaries(dir);
         EXPECT_TRUE(left.empty()) << tool.name << " left " << left.size() << " temporaries, the first "
                                   << (left.empty() ? "" : left[0]);
@@ -325,6 +336,72 @@ TEST_P(SignalCleanup, ASignalDuringTheWriteLeavesTheOldTargetAndNoTemporary)
 
 INSTANTIATE_TEST_SUITE_P(Tools, SignalCleanup, ::testing::ValuesIn(Tools()),
                          [](const ::testing::TestParamInfo<Tool>& info) { return std::string(info.param.name); });
+
+// A window program interrupted before any write (at rest on its first
+// screen, a snapshot still to come): it quits without writing, the old
+// target stays, and it ends by SIGINT: its status does not say it succeeded.
+TEST(SignalCleanupStatus, AWindowProgramInterruptedBeforeItsWriteEndsBySigint)
+{
+    if (!EnsureTestDisplay()) GTEST_SKIP() << "no Xvfb";
+    const struct
+    {
+        const char* name;
+        const char* program;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        const char* ready;  // "{log}" or "{report}": the file that shows the program is up
+        const char* shows;  // what that file holds once it is
+    } cases[] = {
+        {"gadget_gallery", GEMVANE_GALLERY_TOOL, {"--script", "logtop wait:600000", "--snapshot", "{target}"},
+         {}, "{log}", "top "},
+        {"mixer_window", GEMVANE_MIXER_WINDOW_TOOL, {"--script", "logtop wait:600000", "--snapshot", "{target}"},
+         {"GEMVANE_AUDIO=null"}, "{log}", "top "},
+        {"app", GEMVANE_APP_PROGRAM, {}, {"GEMVANE_AUDIO=null", "GEMVANE_STATE_REPORT={dir}/report.txt"},
+         "{report}", "window|"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string dir = folder.Path();
+        const std::string target = dir + "/shot.png";
+        folder.Write("shot.png", kOld);
+        folder.MakeFolder("home/Documents");
+        folder.MakeFolder("home/config");
+        folder.MakeFolder("home/run");
+        chmod((dir + "/home/run").c_str(), 0700);
+        std::vector<std::string> args = {c.program};
+        for (const std::string& a : c.args) args.push_back(Expand(a, dir, target));
+        std::vector<std::string> env = {"HOME={dir}/home", "XDG_DOCUMENTS_DIR={dir}/home/Documents",
+                                        "XDG_CONFIG_HOME={dir}/home/config", "XDG_RUNTIME_DIR={dir}/home/run",
+                                        "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        for (std::string& e : env) e = Expand(e, dir, target);
+        const std::string log = dir + "/log.txt";
+        const std::string ready = std::string(c.ready) == "{log}" ? log : dir + "/report.txt";
+        Child child(args, env, log);
+        ASSERT_GT(child.Pid(), 0) << c.program;
+        const auto start = std::chrono::steady_clock::now();
+        int status = 0;
+        bool ended = false;
+        while (ReadFile(ready).find(c.shows) == std::string::npos)
+        {
+            ended = child.Ended(status);
+            if (ended || Since(start) > kStartBoundSeconds) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_FALSE(ended) << c.name << Ending(status) << ReadFile(log);
+        ASSERT_NE(std::string::npos, ReadFile(ready).find(c.shows))
+            << c.name << " was not up within " << kStartBoundSeconds << " s:\n" << ReadFile(log);
+        ASSERT_EQ(0, kill(child.Pid(), SIGINT));
+        ASSERT_TRUE(child.Wait(status, kEndBoundSeconds)) << c.name << " did not end:\n" << ReadFile(log);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << c.name << Ending(status) << ReadFile(log);
+        EXPECT_EQ(kOld, ReadFile(target));
+        const std::vector<std::string> left = Temporaries(dir);
+        EXPECT_TRUE(left.empty()) << c.name << " left " << left.size() << " temporaries, the first "
+                                  << (left.empty() ? "" : left[0]);
+    }
+}
 
 // The normalized render is cut and scaled while it is still the temporary
 // file: the target is replaced once, so at no moment does it hold a render

@@ -168,8 +168,10 @@ public:
 
     void initialise(const juce::String&) override
     {
-        // A program of its own: ended by a signal, it takes its writes' temporaries with it.
+        // A program of its own: ended by a signal, it takes its writes' temporaries with it;
+        // interrupted, it quits and its status says so.
         KxRemoveTemporariesOnTermination();
+        KxInterruptedQuitEndsBySignal();
         const juce::StringArray args = getCommandLineParameterArray();
         const int at = args.indexOf("--snapshot");
         if (at >= 0)

@@ -255,8 +255,10 @@ public:
         // The programs' one set-up, so the mixer's commands open here what
         // they open there.
         GemvaneProgramSetUp();
-        // A program of its own (never the plug-in): ended by a signal, it takes its saves' temporaries with it.
+        // A program of its own (never the plug-in): ended by a signal, it takes its saves' temporaries with it;
+        // interrupted, it quits and its status says so.
         KxRemoveTemporariesOnTermination();
+        KxInterruptedQuitEndsBySignal();
         m_context = std::make_unique<KxContext>("Brevlin", false);
         mountBuiltInSkin(m_context.get());
         mountBuiltInArchives(m_context.get());

@@ -26,12 +26,13 @@
 #include "tests/common/TempFolder.h"
 
 // A document of one kick drum on every beat at the tempo (Fixed Pattern,
-// four quarter notes a bar), in compact JSON.
-inline std::string KickDocument(int tempo)
+// four quarter notes a bar), in compact JSON; `piece` adds pairs of the
+// piece's parameters (",15,32000").
+inline std::string KickDocument(int tempo, const std::string& piece = "")
 {
     return "{\"n\":[{\"F\":[]},{\"f\":[6,292]},{\"h\":[5,293]},{\"r\":[8,294]},{\"s\":[7,295]},{\"p\":[10," +
-           std::to_string(tempo) +
-           ",11,0]},{\"vKick\":[46,0,48,137,51,\"<100 B 60 1 60 1 60 1 60 1>\",65,\"0-100%=100\",69,"
+           std::to_string(tempo) + ",11,0" + piece +
+           "]},{\"vKick\":[46,0,48,137,51,\"<100 B 60 1 60 1 60 1 60 1>\",65,\"0-100%=100\",69,"
            "\"Fixed Pattern\"]}]}";
 }
 

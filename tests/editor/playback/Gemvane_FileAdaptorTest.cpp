@@ -387,12 +387,18 @@ TEST(FileAdaptor, ATempoEditedWhilePlayingGoesOnFromWhereThePieceIs)
 // points, roots, tempo and links (under ThreadSanitizer: nothing the render reads is
 // changed outside the lock). The render goes on throughout, and the pattern set last
 // is the one heard.
+// The offline device renders as fast as it can, so how far the piece gets during
+// the edits depends on how the machine shares its time between the two threads
+// (30-65 s of the piece on an idle machine, over 300 s on a quarter of a core):
+// the piece lasts the longest a document can ask for, 32000 bars (nearly 18 hours
+// at 120 bpm), so its end is never reached before the last edit.
 TEST(FileAdaptor, EditsWhilePlayingGoOnAlongsideTheRenderAndTheLastPatternSounds)
 {
+    constexpr double kPieceSeconds = 32000 * 4 * 0.5;
     OnsetObserver observer;
     FakeMidiDevices devices({"Out"}, {});
     AdaptorWorld world;
-    Gemvane_FileAdaptor* adaptor = world.Load(KickDocument(120));
+    Gemvane_FileAdaptor* adaptor = world.Load(KickDocument(120, ",15,32000,324,\"Bars\""));
     ASSERT_NE(nullptr, adaptor);
     ASSERT_TRUE(adaptor->Play("Out", &observer, "None", nullptr, false, false, false));
     ASSERT_TRUE(AdaptorWorld::RenderFor(adaptor, 1.0));
@@ -431,6 +437,8 @@ TEST(FileAdaptor, EditsWhilePlayingGoOnAlongsideTheRenderAndTheLastPatternSounds
         adaptor->Poll();
     }
     EXPECT_GT(adaptor->GetPlayer()->GetFilledBlocks(), blocksBefore) << "the render went on";
+    const double reached = adaptor->GetPlayer()->GetFilledBlocks() * 1024.0 / 44100.0;
+    ASSERT_LT(reached + 60, kPieceSeconds) << "the render ran past the piece's end during the edits";
     // Half notes: a kick every two beats, 1000 ms at 120 bpm.
     ASSERT_TRUE(document->SetParameterValueWithUndo(patterns, "<100 B 120 1 120 1>", 0));
     const size_t before = observer.Onsets().size();
