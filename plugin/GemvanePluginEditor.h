@@ -49,6 +49,9 @@ public:
     // frame of the engine block at which the event sounds (0 when not known).
     // Audio thread.
     virtual int32_t GetEventFrame() { return 0; }
+    // The host jumped: note-ons the document's synthesizer still holds for
+    // later were made for the place it left, and do not start. Audio thread.
+    virtual void DropQueuedNoteOns() {}
 };
 
 // The document editor the processor would play and the choices made in its

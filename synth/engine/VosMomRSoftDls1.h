@@ -135,6 +135,12 @@ public:
     // The engine of a soft synthesizer reached through any VosMomP proxies
     // (a player's output is one); null for another module.
     static HvSynthEngine* EngineOf(VosMom* module);
+    // The soft synthesizer itself, reached the same way; null for another module.
+    static VosMomRSoftDls1* ModuleOf(VosMom* module);
+    // Drops the note-ons still queued for later ticks (the plug-in's host
+    // jumped: they were made for the place it left); the rest stays queued.
+    // Render thread.
+    void DropQueuedNoteOns();
     // The queue fed from the external MIDI list since the start, or null.
     VosMomR* GetInnerQueue() const { return m_innerQueue; }
 

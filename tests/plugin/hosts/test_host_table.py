@@ -21,8 +21,8 @@ Figures of a row (a document in a host):
            (from a start, locate, loop's jump or resume to the next) plays
            the document from the host's place in the host's bar, as a clip
            played from its middle (notes whose start was passed are not due);
-  silence  the longest time the transport rolled without a note-on (the
-           steady host's beside it);
+  silence  the longest time the transport rolled without a note-on, from
+           the start of its stretch on (the steady host's beside it);
   worst    the worst onset off the host's grid in ms (the document's grid on
            the host's bars), where the host gives its position;
   held     notes held past their length (as in the steady host) and a block;
@@ -208,21 +208,21 @@ def figures(row, doc, out, reference):
         if kind == "RESUME":
             block_s = max(block_s, int(f[1]) / float(f[0]))
     f = {"ons": len(notes)}
-    # Silence: the longest rolled time without a note-on, the stops left out.
+    # Silence: the longest rolled time without a note-on, counted from the
+    # later of the last note-on and the start of the stretch (a sparse
+    # document rightly leaves the time from its last note to a jump and from
+    # the jump to its next note silent), the stops left out.
     ons = sorted(n[0] for n in notes)
-    longest, last_gap = 0.0, 0.0
-    k = 0
+    longest, k = 0.0, 0
     for s0, s1, _ in spans:
         while k < len(ons) and ons[k] < s0:
             k += 1
         t = s0
         while k < len(ons) and ons[k] < s1:
-            last_gap += ons[k] - t
-            longest = max(longest, last_gap)
-            last_gap, t = 0.0, ons[k]
+            longest = max(longest, ons[k] - t)
+            t = ons[k]
             k += 1
-        last_gap += s1 - t
-    longest = max(longest, last_gap)
+        longest = max(longest, s1 - t)
     f["silence"] = round(longest * 1000.0)
     # Due notes: each stretch plays the document from the host's place in its bar.
     due, missed = 0, 0
@@ -241,7 +241,8 @@ def figures(row, doc, out, reference):
                 if x0 - 1e-6 <= x < x1:
                     want += 1
             m += 1
-        got = sum(1 for n in notes if s0 - 1e-6 <= n[0] < s0 + (x1 - x0) * 60.0 / bpm)
+        # Played within the grid's tolerance of their place.
+        got = sum(1 for n in notes if s0 - 1e-6 <= n[0] < s0 + (x1 - x0) * 60.0 / bpm + GRID_MS / 1000.0)
         due += want
         missed += max(0, want - got)
     f["due"] = due
