@@ -27,6 +27,7 @@ void GemvaneHostTimeline::Reset()
 
 double GemvaneHostTimeline::Pace(double ppq)
 {
+    m_paceJumped = false;
     if (m_anchorMs < 0.0)
     {
         m_anchorPpq = m_freshPpq = ppq;
@@ -49,27 +50,27 @@ double GemvaneHostTimeline::Pace(double ppq)
         m_anchorPpq = ppq;
         m_anchorMs = 0.0;
     };
-    if (m_pace > 0.0 && m_hasReport)
+    if (m_pace > 0.0 && m_hasReport && !m_paceNext &&
+        std::fabs(ppq - m_next) * 60000.0 / m_pace > kPaceOffMs)
     {
-        const double off = std::fabs(ppq - m_next) * 60000.0 / m_pace;
-        if (off > kJumpMs)
+        // Off its pace by more than its rounding: a tempo change when its
+        // last calls moved on at a tempo not far from it, else a jump (a
+        // loop's way back, a locate), the pace then measured anew from here.
+        if (usable(recent) && recent >= m_pace / 2 && recent <= m_pace * 2)
+            take(recent);
+        else
         {
-            // A jump: the pace is measured anew from here, and taken at the next fresh report.
+            m_paceJumped = true;
             m_anchorPpq = ppq;
             m_anchorMs = 0.0;
             m_paceNext = true;
-            return m_pace;
         }
-        if (off > kPaceOffMs && usable(recent))
-        {
-            // Off the pace by more than its rounding: the host changed its tempo.
-            take(recent);
-            return m_pace;
-        }
+        return m_pace;
     }
     if (!usable(recent))
     {
         // Moved back, or too slow or fast to be a tempo: no pace from this stretch.
+        m_paceJumped = m_hasReport;
         m_anchorPpq = ppq;
         m_anchorMs = 0.0;
         return m_pace;
@@ -125,8 +126,8 @@ void GemvaneHostTimeline::Block(const GemvaneHostReport& report, double blockMs)
     {
         // Back by any more than the host's rounding is a jump (a loop of a
         // beat or less too), and so is forward by more: notes there are
-        // not to be played all at once.
-        if (std::fabs(report.ppq - m_next) > kJumpMs * bpm / 60000.0)
+        // not to be played all at once. Without its tempo the pace tells.
+        if (tempoGiven ? std::fabs(report.ppq - m_next) > kJumpMs * bpm / 60000.0 : m_paceJumped)
             ++m_epoch;
         m_beats = report.ppq;
     }

@@ -8,8 +8,9 @@
 // position moves when it gives none); between fresh reports it runs on at
 // that tempo from the last one, so a repeated position is never the host
 // falling behind. A fresh report further than kJumpMs of the host's time from
-// where the host should be, back or forward, is a jump: the epoch counts
-// them, so that the piece enters the host's bar anew where the host is.
+// where the host should be, back or forward, is a jump (without its tempo:
+// one its last calls' pace does not explain as a tempo change): the epoch
+// counts them, so that the piece enters the host's bar anew where the host is.
 //
 // Audio thread (the processor's block); allocates nothing.
 #include <cstdint>
@@ -86,4 +87,5 @@ private:
     double m_freshPpq = 0.0;   // its last fresh report, this long ago
     double m_freshMs = 0.0;
     bool m_paceNext = false;   // the next measure is taken at once (a start or a jump), not after the window
+    bool m_paceJumped = false;  // this report jumped from its pace
 };

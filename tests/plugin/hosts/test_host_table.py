@@ -33,7 +33,9 @@ host's longest and a beat (where notes are due), onsets within 12 ms of the
 host's grid where the host gives a position, no due note missed there. The
 figures are kept in host_table_expected.txt beside this file, and a row that
 gets worse than them fails (fewer note-ons beyond a small tolerance, more
-missed, a longer silence, a worse onset, any held or unended note).
+missed, a longer silence, a worse onset, any held or unended note). Under a
+tempo of 0 or 1e6 the piece plays at its own tempo or its bound: those rows
+only leave no note on.
 
 usage: test_host_table.py PLUGIN_TEST_HOST GEMVANE_VSTI_SO TEST_DATA_DIR [--update] [--report] [--only TEXT]
 --update writes the figures as the expected ones; --report prints the table
@@ -105,6 +107,10 @@ def rows():
     out.append(Row("a position without the tempo flag, 90 bpm", ["--no-tempo"], bpm=90))
     out.append(Row("a position without the tempo flag, 90 bpm, refreshed every 4 calls",
                    ["--no-tempo", "--position", "every:4"], bpm=90))
+    out.append(Row("a position without the tempo flag, 90 bpm, a loop 1.5-3.7", ["--no-tempo", "--loop", "1.5:3.7"],
+                   bpm=90))
+    out.append(Row("a position without the tempo flag, 90 bpm, a locate by -2.5 beats",
+                   ["--no-tempo", "--locate", "3.1:2.15"], bpm=90))
     out.append(Row("position unset", ["--position", "none"], positioned=False))
     out.append(Row("position still", ["--position", "stays"]))
     out.append(Row("position still from beat 1.5", ["--position", "stays", "--start-ppq", "1.5"]))
@@ -131,11 +137,17 @@ def rows():
 
 
 def run(host, so, args, env):
+    """The host's output, or None (what went wrong printed) when it did not finish cleanly
+    (a sanitizer's report makes it exit with an error)."""
     try:
         p = subprocess.run([host, so] + args, env=env, capture_output=True, text=True, timeout=600)
     except subprocess.TimeoutExpired:
+        print("TIMEOUT %s" % " ".join(args), flush=True)
         return None
-    return p.stdout if "DONE" in p.stdout else None
+    if "DONE" not in p.stdout or p.returncode != 0:
+        print("EXIT %d %s\n%s" % (p.returncode, " ".join(args), "\n".join(p.stderr.splitlines()[-30:])), flush=True)
+        return None
+    return p.stdout
 
 
 def parse(out):
@@ -367,13 +379,15 @@ def main():
                         problems.append("no expected figures")
                     elif e is not None:
                         block_ms = 1000.0 * r.block / r.rate
-                        if f["ons"] < e["ons"] - max(1, 0.03 * e["ons"]):
+                        # Under a tempo of 0 or 1e6 the piece's tempo is its own or its bound: there only
+                        # no note is left on.
+                        if r.steady and f["ons"] < e["ons"] - max(1, 0.03 * e["ons"]):
                             problems.append("%d note-ons, %d expected" % (f["ons"], e["ons"]))
-                        if f["missed"] > e["missed"]:
+                        if r.steady and f["missed"] > e["missed"]:
                             problems.append("%d missed, %d expected" % (f["missed"], e["missed"]))
-                        if f["silence"] > e["silence"] + block_ms + 1:
+                        if r.steady and f["silence"] > e["silence"] + block_ms + 1:
                             problems.append("silence %d ms, %d expected" % (f["silence"], e["silence"]))
-                        if f["worst"] > e["worst"] + 1.0:
+                        if r.positioned and f["worst"] > e["worst"] + 1.0:
                             problems.append("worst onset %.1f ms, %.1f expected" % (f["worst"], e["worst"]))
                     print("%s %s  (steady: %d note-ons, silence %d ms)%s" % (
                         "FAIL" if problems else "ok  ", line(r, doc, f), ref["ons"], ref["silence"],
