@@ -49,9 +49,10 @@ public:
     // frame of the engine block at which the event sounds (0 when not known).
     // Audio thread.
     virtual int32_t GetEventFrame() { return 0; }
-    // The host jumped: note-ons the document's synthesizer still holds for
-    // later were made for the place it left, and do not start. Audio thread.
-    virtual void DropQueuedNoteOns() {}
+    // The host jumped: what the document's synthesizer made ahead for the
+    // place it left (note-ons queued for later, the rest of its last tick)
+    // is dropped. Audio thread.
+    virtual void DropWhatWasAhead() {}
 };
 
 // The document editor the processor would play and the choices made in its

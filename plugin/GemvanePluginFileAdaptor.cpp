@@ -60,10 +60,10 @@ int32_t GemvanePluginFileAdaptor::GetEventFrame()
     return m_engine ? m_engine->GetDispatchFrame() : 0;
 }
 
-void GemvanePluginFileAdaptor::DropQueuedNoteOns()
+void GemvanePluginFileAdaptor::DropWhatWasAhead()
 {
     if (m_synth)
-        m_synth->DropQueuedNoteOns();
+        m_synth->DropWhatWasAhead();
 }
 
 void GemvanePluginFileAdaptor::Stop()

@@ -35,7 +35,7 @@ public:
     void SetRecordMidi(bool record, Gemvane_FileEditorComponent* editor) override;
     void ReleaseEditor() override;
     int32_t GetEventFrame() override;
-    void DropQueuedNoteOns() override;
+    void DropWhatWasAhead() override;
 
     Gemvane_FileAdaptor* GetFileAdaptor() const { return m_adaptor; }
 

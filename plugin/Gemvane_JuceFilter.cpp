@@ -614,7 +614,7 @@ void Gemvane_JuceFilter::DropWhatWasAhead()
         m_playedMs += dropped / rate * 1000.0;
     }
     if (m_currentAdaptor)
-        m_currentAdaptor->DropQueuedNoteOns();
+        m_currentAdaptor->DropWhatWasAhead();
     // The notes the host holds end at this block's first frame, before anything the document plays now.
     for (int channel = 0; channel < 16; ++channel)
         for (int key = 0; key < 128; ++key)

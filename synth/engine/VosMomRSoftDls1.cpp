@@ -485,8 +485,10 @@ VosMomRSoftDls1* VosMomRSoftDls1::ModuleOf(VosMom* module)
     return nullptr;
 }
 
-void VosMomRSoftDls1::DropQueuedNoteOns()
+void VosMomRSoftDls1::DropWhatWasAhead()
 {
+    if (m_engine)
+        m_engine->DropLeftover();
     VosMomR* queue = m_innerQueue ? m_innerQueue : this;
     VosMomEvent* queued = queue->TakeDueEvents(-1, 0, 0);
     VosMomEvent* kept = nullptr;

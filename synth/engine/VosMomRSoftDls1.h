@@ -137,10 +137,11 @@ public:
     static HvSynthEngine* EngineOf(VosMom* module);
     // The soft synthesizer itself, reached the same way; null for another module.
     static VosMomRSoftDls1* ModuleOf(VosMom* module);
-    // Drops the note-ons still queued for later ticks (the plug-in's host
-    // jumped: they were made for the place it left); the rest stays queued.
-    // Render thread.
-    void DropQueuedNoteOns();
+    // The plug-in's host jumped: drops what was made for the place it left,
+    // the note-ons still queued for later ticks (the rest stays queued) and
+    // what the last tick rendered past its block, so that the next block's
+    // ticks start at its first frame. Render thread.
+    void DropWhatWasAhead();
     // The queue fed from the external MIDI list since the start, or null.
     VosMomR* GetInnerQueue() const { return m_innerQueue; }
 

@@ -377,7 +377,7 @@ def main():
                     e = expected.get(key(r, doc))
                     if e is None and not update:
                         problems.append("no expected figures")
-                    elif e is not None:
+                    elif e is not None and not update:
                         block_ms = 1000.0 * r.block / r.rate
                         # Under a tempo of 0 or 1e6 the piece's tempo is its own or its bound: there only
                         # no note is left on.
