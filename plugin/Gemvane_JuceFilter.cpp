@@ -432,7 +432,8 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
         GemvaneHostReport report;
         report.hasPpq = local.hasPpq;
         report.ppq = local.ppqPosition;
-        report.bpm = local.hasTempo ? HostTempo(local.bpm) : 0.0;
+        // A tempo past the piece's bound is no pace to follow the host's position at.
+        report.bpm = local.hasTempo && local.bpm <= kGemvaneMaxHostTempo ? HostTempo(local.bpm) : 0.0;
         report.hasBarStart = local.hasBarStart;
         report.barStart = local.ppqPositionOfLastBarStart;
         report.hasSignature = local.hasSignature;
