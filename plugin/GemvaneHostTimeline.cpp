@@ -19,6 +19,7 @@ double GemvaneHostTimeline::BarBeats(int32_t numerator, int32_t denominator)
 
 void GemvaneHostTimeline::Reset()
 {
+    m_jumped = false;
     m_following = false;
     m_hasReport = false;
     m_pace = 0.0;
@@ -84,6 +85,7 @@ double GemvaneHostTimeline::Pace(double ppq)
 
 void GemvaneHostTimeline::Block(const GemvaneHostReport& report, double blockMs)
 {
+    m_jumped = false;
     if (!report.hasPpq || !IsUsablePosition(report.ppq))
     {
         // No position to follow: the tempo alone.
@@ -128,7 +130,10 @@ void GemvaneHostTimeline::Block(const GemvaneHostReport& report, double blockMs)
         // beat or less too), and so is forward by more: notes there are
         // not to be played all at once. Without its tempo the pace tells.
         if (tempoGiven ? std::fabs(report.ppq - m_next) > kJumpMs * bpm / 60000.0 : m_paceJumped)
+        {
             ++m_epoch;
+            m_jumped = true;
+        }
         m_beats = report.ppq;
     }
     m_following = true;

@@ -57,6 +57,8 @@ public:
     double GetBpm() const { return m_bpm; }
     // Changes at each jump and each time following begins.
     int64_t GetEpoch() const { return m_epoch; }
+    // Whether this block's report jumped (not only following beginning).
+    bool Jumped() const { return m_jumped; }
     // The host's bar in beats, 0 when it gives no usable time signature.
     double GetBarBeats() const { return m_barBeats; }
     // A host bar line, in beats: its last bar start when given, else 0.
@@ -78,6 +80,7 @@ private:
     double m_bpm = 0.0;
     double m_next = 0.0;       // where the host should be at the next block
     int64_t m_epoch = 0;
+    bool m_jumped = false;
     double m_barBeats = 0.0;
     double m_barOrigin = 0.0;
     // The pace of a host without a tempo: measured from this report, this long ago.

@@ -487,7 +487,8 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
         ApplyTempo(bpm, startTicks);
     if (m_timeline.GetEpoch() != m_playedEpoch)
     {
-        if (m_timeline.IsFollowing())
+        // (Following only beginning, the piece is placed from where it is.)
+        if (m_timeline.Jumped())
             DropWhatWasAhead();
         m_playedEpoch = m_timeline.GetEpoch();
     }

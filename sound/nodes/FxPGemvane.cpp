@@ -28,6 +28,9 @@ constexpr int32_t kPieceType = 6;
 // examples), so the first blocks do not grow the node pool on the audio thread.
 constexpr int64_t kComposerNodesOnHand = 2048;
 constexpr int32_t kPieceLengthParameter = 15;
+// Where following a plug-in host begins, a host at most this far (ms at its
+// tempo) behind the place the piece reached is waited for, not entered a bar on.
+constexpr double kPlacingWaitMs = 50.0;
 
 Composer* ComposerOf(Gemvane_File* document)
 {
@@ -408,14 +411,14 @@ void FxPGemvane::FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, in
         // in the host's bar.
         if (m_hostAligned)
             EndSoundingNotes();
-        AlignToHostBars(host, ppq, barTicks);
+        AlignToHostBars(host, ppq, barTicks, !m_hostAligned);
         m_hostAligned = true;
         m_hostEpoch = host.epoch;
     }
     else if (hostEndNow() - span->end > ppq)
     {
         // A beat behind the host without a jump it reported: placed anew too.
-        AlignToHostBars(host, ppq, barTicks);
+        AlignToHostBars(host, ppq, barTicks, false);
     }
     const double hostStart = host.beats * static_cast<double>(ppq) + static_cast<double>(m_hostOffset);
     const int64_t hostEnd = hostEndNow();
@@ -433,7 +436,7 @@ void FxPGemvane::FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, in
     m_origin.tempoPerMinute = tpm;
 }
 
-void FxPGemvane::AlignToHostBars(const Gemvane_File::HostClock& host, int64_t ppq, int64_t barTicks)
+void FxPGemvane::AlignToHostBars(const Gemvane_File::HostClock& host, int64_t ppq, int64_t barTicks, bool placing)
 {
     if (barTicks <= 0)
         barTicks = 240;
@@ -455,12 +458,17 @@ void FxPGemvane::AlignToHostBars(const Gemvane_File::HostClock& host, int64_t pp
     double ahead = std::fmod(std::fmod(inHostBar, pieceBar) - std::fmod(piece, pieceBar), pieceBar);
     if (ahead < 0)
         ahead += pieceBar;
-    // Within half a pulse of its own place is that place. (A host only a
-    // little behind it still jumped: what the piece rendered ahead of the
-    // jump was dropped, so it goes on into its next bar.)
-    if (ahead > pieceBar - 0.5)
+    // Within half a pulse of its own place is that place. A host a little
+    // behind it where following only begins (the piece played a block
+    // before the host's pace was known) is waited for; one that jumped
+    // there is not (what the piece rendered ahead of the jump was dropped),
+    // so the piece goes on into its next bar.
+    const double behind = pieceBar - ahead;
+    if (behind <= 0.5)
         ahead = 0;
-    m_skipUntil = m_pulse + static_cast<int64_t>(std::llround(ahead));
+    else if (placing && behind <= kPlacingWaitMs * host.bpm / 60000.0 * pulsesPerBeat)
+        ahead = -behind;
+    m_skipUntil = m_pulse + static_cast<int64_t>(std::llround(ahead > 0 ? ahead : 0));
     // The piece's pulse is the host's plus this: `ahead` of its own pulse where the host is now.
     m_hostOffset = static_cast<int64_t>(std::llround(piece + ahead - hostNow));
 }

@@ -4,8 +4,9 @@
 // tempo, the document composes over it, and the MIDI it emits leaves through
 // the block record as events stamped in milliseconds since the start. A
 // tempo change goes on from the pulse reached (no burst, no gap), and while a
-// plug-in host plays the document the node keeps to the host's position, its
-// bars on the host's bars.
+// plug-in host plays the document the node keeps to the host's position,
+// entering its bar at the host's place in the host's bar wherever the host
+// starts or jumps.
 //
 // Threads: Process runs on the audio thread; start, stop and LoadDocument come
 // from the user interface or the player. All of them hold the sound lock of
@@ -149,8 +150,9 @@ private:
                     BlockSpan* span);
     // Enters the piece's bar at the host's place in the host's bar, as a
     // clip plays from its middle: the piece goes on from its own place to
-    // that one at once, its notes of the part it passed over left out.
-    void AlignToHostBars(const Gemvane_File::HostClock& host, int64_t ppq, int64_t barTicks);
+    // that one at once, its notes of the part it passed over left out
+    // (`placing`: following begins, a host just behind is waited for).
+    void AlignToHostBars(const Gemvane_File::HostClock& host, int64_t ppq, int64_t barTicks, bool placing);
     // Ends every note the node sent that has not ended, at the block's start.
     void EndSoundingNotes();
     void ZeroBlock(int32_t* block);
