@@ -10,7 +10,8 @@ printed beside the same document in a steady host:
              40 bpm; loops of 0.5 to 14 beats, started where they start and a
              beat before; locates of +-0.5 to +-9 beats; a count-in from beat
              -4; stop and start every 5 to 25 calls; suspends and resumes with
-             rate and block changes; a position without the tempo flag; the
+             rate and block changes; a position without the tempo flag (also
+             refreshed every 4 calls, in a loop, located); the
              position unset, still, repeated every 8 or 16 calls, 1e18, NaN,
              infinite; tempo 0 and 1e6; blocks of 1 to 8,192 frames varying
              every call; random hosts with locates, stops and varying blocks.
