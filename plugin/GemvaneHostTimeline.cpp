@@ -19,17 +19,98 @@ double GemvaneHostTimeline::BarBeats(int32_t numerator, int32_t denominator)
 
 void GemvaneHostTimeline::Reset()
 {
+    m_jumped = false;
     m_following = false;
     m_hasReport = false;
+    m_pace = 0.0;
+    m_anchorMs = -1.0;
+}
+
+double GemvaneHostTimeline::Pace(double ppq)
+{
+    m_paceJumped = false;
+    if (m_anchorMs < 0.0)
+    {
+        m_anchorPpq = m_freshPpq = ppq;
+        m_anchorMs = m_freshMs = 0.0;
+        m_paceNext = true;
+        return m_pace;
+    }
+    if (ppq == m_freshPpq || !(m_freshMs > 0.0))
+        return m_pace;  // not refreshed: the pace it had
+    // Over the last call or calls (since its last fresh report), and over the window.
+    const double recent = (ppq - m_freshPpq) / m_freshMs * 60000.0;
+    const double measured = m_anchorMs > 0.0 ? (ppq - m_anchorPpq) / m_anchorMs * 60000.0 : recent;
+    m_freshPpq = ppq;
+    m_freshMs = 0.0;
+    auto usable = [](double bpm) { return bpm >= 1.0 && bpm <= kGemvaneMaxHostTempo; };
+    // Rounded, so that a steady host's pace stays the same tempo block after block.
+    auto take = [this, ppq](double bpm) {
+        m_pace = std::round(bpm * 1000.0) / 1000.0;
+        m_paceNext = false;
+        m_anchorPpq = ppq;
+        m_anchorMs = 0.0;
+    };
+    if (m_pace > 0.0 && m_hasReport && !m_paceNext &&
+        std::fabs(ppq - m_next) * 60000.0 / m_pace > kPaceOffMs)
+    {
+        // Off its pace by more than its rounding: a tempo change when its
+        // last calls moved on at a tempo not far from it, else a jump (a
+        // loop's way back, a locate), the pace then measured anew from here.
+        if (usable(recent) && recent >= m_pace / 2 && recent <= m_pace * 2)
+            take(recent);
+        else
+        {
+            m_paceJumped = true;
+            m_anchorPpq = ppq;
+            m_anchorMs = 0.0;
+            m_paceNext = true;
+        }
+        return m_pace;
+    }
+    if (!usable(recent))
+    {
+        // Moved back, or too slow or fast to be a tempo: no pace from this stretch.
+        m_paceJumped = m_hasReport;
+        m_anchorPpq = ppq;
+        m_anchorMs = 0.0;
+        return m_pace;
+    }
+    if (m_paceNext || m_pace <= 0.0)
+        take(recent);
+    else if (m_anchorMs >= kPaceWindowMs && usable(measured))
+        take(measured);
+    return m_pace;
 }
 
 void GemvaneHostTimeline::Block(const GemvaneHostReport& report, double blockMs)
 {
-    if (!report.hasPpq || !IsUsablePosition(report.ppq) || !(report.bpm > 0.0) || !std::isfinite(report.bpm))
+    m_jumped = false;
+    if (!report.hasPpq || !IsUsablePosition(report.ppq))
     {
-        // No position to follow (or no tempo to run on with): the tempo alone.
+        // No position to follow: the tempo alone.
+        Reset();
+        m_bpm = 0.0;
+        return;
+    }
+    const bool tempoGiven = report.bpm > 0.0 && std::isfinite(report.bpm);
+    if (tempoGiven)
+    {
+        m_pace = 0.0;
+        m_anchorMs = -1.0;
+    }
+    const double bpm = tempoGiven ? report.bpm : Pace(report.ppq);
+    if (m_anchorMs >= 0.0)
+    {
+        m_anchorMs += blockMs;
+        m_freshMs += blockMs;
+    }
+    if (!(bpm > 0.0))
+    {
+        // No tempo known yet to run on with: the tempo alone.
         m_following = false;
         m_hasReport = false;
+        m_bpm = 0.0;
         return;
     }
     if (!m_hasReport)
@@ -45,14 +126,21 @@ void GemvaneHostTimeline::Block(const GemvaneHostReport& report, double blockMs)
     }
     else
     {
-        if (std::fabs(report.ppq - m_next) > kJumpBeats)
+        // Back by any more than the host's rounding is a jump (a loop of a
+        // beat or less too), and so is forward by more: notes there are
+        // not to be played all at once. Without its tempo the pace tells.
+        if (tempoGiven ? std::fabs(report.ppq - m_next) > kJumpMs * bpm / 60000.0 : m_paceJumped)
+        {
             ++m_epoch;
+            m_jumped = true;
+        }
         m_beats = report.ppq;
     }
     m_following = true;
     m_hasReport = true;
     m_lastReport = report.ppq;
-    m_next = m_beats + blockMs * report.bpm / 60000.0;
+    m_bpm = bpm;
+    m_next = m_beats + blockMs * bpm / 60000.0;
     m_barBeats = report.hasSignature ? BarBeats(report.numerator, report.denominator) : 0.0;
     // A bar start once given stays a bar line while the host repeats it.
     m_barOrigin = report.hasBarStart && IsUsablePosition(report.barStart) ? report.barStart : 0.0;

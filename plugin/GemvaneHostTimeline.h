@@ -2,12 +2,15 @@
 // Where a plug-in host's transport is, from what it reports at the start of
 // each block. Hosts differ: one leaves the song position out, one repeats it
 // for several calls (it refreshes it less often than it calls), one never
-// moves it, one gives a value too large to advance, one jumps (a loop, a
-// locate). The position is followed only when the host gives a usable one
-// and a tempo; between fresh reports it runs on at the host's tempo from the
-// last one, so a repeated position is never the host falling behind. A fresh
-// report more than kJumpBeats from where the host should be is a jump: the
-// epoch counts them, so that the piece lands its bars on the host's again.
+// moves it, one gives a value too large to advance, one gives it without its
+// tempo, one jumps (a loop, a locate). The position is followed only when the
+// host gives a usable one and a tempo (its own, or the pace at which its
+// position moves when it gives none); between fresh reports it runs on at
+// that tempo from the last one, so a repeated position is never the host
+// falling behind. A fresh report further than kJumpMs of the host's time from
+// where the host should be, back or forward, is a jump (without its tempo:
+// one its last calls' pace does not explain as a tempo change): the epoch
+// counts them, so that the piece enters the host's bar anew where the host is.
 //
 // Audio thread (the processor's block); allocates nothing.
 #include <cstdint>
@@ -28,8 +31,16 @@ struct GemvaneHostReport
 class GemvaneHostTimeline
 {
 public:
-    // A fresh report further than this from where the host should be is a jump.
-    static constexpr double kJumpBeats = 1.0;
+    // A fresh report further than this (in ms of the host's time at its
+    // tempo) from where the host should be is a jump: more than a host's
+    // rounding of its position, less than any loop or locate a user makes.
+    static constexpr double kJumpMs = 10.0;
+    // Without the host's tempo, its pace is measured over at least this long
+    // (a position rounded by the host then barely moves the tempo), and
+    // taken at once from its last calls when its position is further than
+    // kPaceOffMs off that pace (it changed its tempo).
+    static constexpr double kPaceWindowMs = 250.0;
+    static constexpr double kPaceOffMs = 1.0;
 
     // The transport stopped: the next report is taken as it comes.
     void Reset();
@@ -41,8 +52,13 @@ public:
     bool IsFollowing() const { return m_following; }
     // Where the host is at the start of this block, in beats.
     double GetBeats() const { return m_beats; }
+    // The tempo the host's position moves at: its own when it gives one, else
+    // the pace measured from its moving position (0 while unknown).
+    double GetBpm() const { return m_bpm; }
     // Changes at each jump and each time following begins.
     int64_t GetEpoch() const { return m_epoch; }
+    // Whether this block's report jumped (not only following beginning).
+    bool Jumped() const { return m_jumped; }
     // The host's bar in beats, 0 when it gives no usable time signature.
     double GetBarBeats() const { return m_barBeats; }
     // A host bar line, in beats: its last bar start when given, else 0.
@@ -54,12 +70,25 @@ public:
     static double BarBeats(int32_t numerator, int32_t denominator);
 
 private:
+    // Without the host's tempo: the pace of its position (0 while unknown).
+    double Pace(double ppq);
+
     bool m_following = false;
     bool m_hasReport = false;  // a usable report came since the reset
     double m_lastReport = 0.0;
     double m_beats = 0.0;
+    double m_bpm = 0.0;
     double m_next = 0.0;       // where the host should be at the next block
     int64_t m_epoch = 0;
+    bool m_jumped = false;
     double m_barBeats = 0.0;
     double m_barOrigin = 0.0;
+    // The pace of a host without a tempo: measured from this report, this long ago.
+    double m_pace = 0.0;
+    double m_anchorPpq = 0.0;
+    double m_anchorMs = -1.0;  // below 0: no anchor
+    double m_freshPpq = 0.0;   // its last fresh report, this long ago
+    double m_freshMs = 0.0;
+    bool m_paceNext = false;   // the next measure is taken at once (a start or a jump), not after the window
+    bool m_paceJumped = false;  // this report jumped from its pace
 };

@@ -49,6 +49,10 @@ public:
     // frame of the engine block at which the event sounds (0 when not known).
     // Audio thread.
     virtual int32_t GetEventFrame() { return 0; }
+    // The host jumped: what the document's synthesizer made ahead for the
+    // place it left (note-ons queued for later, the rest of its last tick)
+    // is dropped. Audio thread.
+    virtual void DropWhatWasAhead() {}
 };
 
 // The document editor the processor would play and the choices made in its

@@ -51,6 +51,7 @@ bool GemvanePluginFileAdaptor::Play(const char* outputName, IMomMidiEventObserve
     VosAppLibGenericStreamAom* player = m_adaptor->GetPlayer();
     VosMomMidifilePlayer* midi = player ? player->GetPlayer() : nullptr;
     m_engine = midi ? VosMomRSoftDls1::EngineOf(midi->GetOutput()) : nullptr;
+    m_synth = midi ? VosMomRSoftDls1::ModuleOf(midi->GetOutput()) : nullptr;
     return played;
 }
 
@@ -59,9 +60,16 @@ int32_t GemvanePluginFileAdaptor::GetEventFrame()
     return m_engine ? m_engine->GetDispatchFrame() : 0;
 }
 
+void GemvanePluginFileAdaptor::DropWhatWasAhead()
+{
+    if (m_synth)
+        m_synth->DropWhatWasAhead();
+}
+
 void GemvanePluginFileAdaptor::Stop()
 {
     m_engine = nullptr;
+    m_synth = nullptr;
     m_adaptor->Stop();
 }
 

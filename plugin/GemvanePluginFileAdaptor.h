@@ -10,6 +10,7 @@
 
 class Gemvane_FileAdaptor;
 class HvSynthEngine;
+class VosMomRSoftDls1;
 
 class GemvanePluginFileAdaptor : public IGemvanePluginAdaptor
 {
@@ -34,6 +35,7 @@ public:
     void SetRecordMidi(bool record, Gemvane_FileEditorComponent* editor) override;
     void ReleaseEditor() override;
     int32_t GetEventFrame() override;
+    void DropWhatWasAhead() override;
 
     Gemvane_FileAdaptor* GetFileAdaptor() const { return m_adaptor; }
 
@@ -41,4 +43,5 @@ private:
     Gemvane_FileAdaptor* m_adaptor;
     bool m_owned;
     HvSynthEngine* m_engine = nullptr;  // the player's synthesizer, found at Play
+    VosMomRSoftDls1* m_synth = nullptr;  // and its module
 };

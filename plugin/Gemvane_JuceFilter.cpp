@@ -300,6 +300,9 @@ void Gemvane_JuceFilter::prepareToPlay(double sampleRate, int)
 void Gemvane_JuceFilter::releaseResources()
 {
     const juce::ScopedLock hold(m_lock);
+    // No MIDI buffer here: the notes the host holds end with the next block's MIDI.
+    if (m_playing && m_outputMode == kOutputPipeline)
+        m_notesOffPending = true;
     StopPlaying(nullptr, 0);
     m_playing = false;
 }
@@ -417,14 +420,20 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
 
     if (!m_hasWindow.load())
         return;
+    if (m_notesOffPending)
+    {
+        // Before anything of this block (a resumed document's first notes come after).
+        m_notesOffPending = false;
+        GemvanePluginMidi::AddAllNotesOffToBuffer(midi, 0);
+    }
     m_blockFrames = n;
-    m_blockBpm = local.bpm;
     if (local.isPlaying)
     {
         GemvaneHostReport report;
         report.hasPpq = local.hasPpq;
         report.ppq = local.ppqPosition;
-        report.bpm = local.hasTempo ? HostTempo(local.bpm) : 0.0;
+        // A tempo past the piece's bound is no pace to follow the host's position at.
+        report.bpm = local.hasTempo && local.bpm <= kGemvaneMaxHostTempo ? HostTempo(local.bpm) : 0.0;
         report.hasBarStart = local.hasBarStart;
         report.barStart = local.ppqPositionOfLastBarStart;
         report.hasSignature = local.hasSignature;
@@ -435,6 +444,9 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
     else
         m_timeline.Reset();
     m_blockPpq = m_timeline.IsFollowing() ? m_timeline.GetBeats() : 0.0;
+    // A host that gives its position but not its tempo: the pace its position moves at is its tempo.
+    const double bpm = !local.hasTempo && m_timeline.GetBpm() > 0.0 ? m_timeline.GetBpm() : local.bpm;
+    m_blockBpm = bpm;
 
     if (!local.isPlaying)
     {
@@ -471,8 +483,15 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
         StartSelectedDocument();
     }
 
-    if (local.bpm != m_lastBpm)
-        ApplyTempo(local.bpm, startTicks);
+    if (bpm != m_lastBpm)
+        ApplyTempo(bpm, startTicks);
+    if (m_timeline.GetEpoch() != m_playedEpoch)
+    {
+        // (Following only beginning, the piece is placed from where it is.)
+        if (m_timeline.Jumped())
+            DropWhatWasAhead();
+        m_playedEpoch = m_timeline.GetEpoch();
+    }
 
     char outputName[GemvanePluginSelection::kNameBytes];
     bool outputIsDevice = false;
@@ -492,13 +511,22 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
         ApplyOutputChoice(outputName, outputIsDevice, midi);
     RouteHostMidi(midi);
     TakeCarriedMidi(n);
-    PublishHostClock(local);
+    PublishHostClock(bpm);
     if (KxDeviceAudio_Juce_Plugin* device = GetDevice())
         device->Render(buffer, numIn, numOut);
     m_playedMs += blockMs;
-    // The document's MIDI at the frames where it sounds.
+    // The document's MIDI at the frames where it sounds; the notes it leaves
+    // the host holding are kept, for a jump to end.
     for (const auto metadata : m_engineMidi)
+    {
         midi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
+        const uint8_t* bytes = metadata.data;
+        const int kind = metadata.numBytes == 3 ? bytes[0] & 0xF0 : 0;
+        if (kind == 0x80 || kind == 0x90)
+            m_hostHolds[bytes[0] & 0x0F][bytes[1] & 0x7F] = kind == 0x90 && bytes[2] != 0;
+        else if (kind == 0xB0 && (bytes[1] == 123 || bytes[1] == 120))
+            std::memset(m_hostHolds[bytes[0] & 0x0F], 0, sizeof m_hostHolds[0]);
+    }
     m_engineMidi.clear();
     midi.addEvents(m_localMidi, 0, -1, 0);
     m_localMidi.clear();
@@ -537,6 +565,7 @@ void Gemvane_JuceFilter::ApplyOutputChoice(const char* name, bool isDevice, juce
     // Notes the host holds end when its MIDI stops.
     if (m_outputMode == kOutputPipeline)
         GemvanePluginMidi::AddAllNotesOffToBuffer(midi, 0);
+    std::memset(m_hostHolds, 0, sizeof m_hostHolds);
     std::strncpy(m_midiOutputName, name, sizeof m_midiOutputName - 1);
     m_midiOutputName[sizeof m_midiOutputName - 1] = 0;
     m_outputMode = mode;
@@ -575,15 +604,49 @@ void Gemvane_JuceFilter::ApplyTempo(double bpm, double)
     m_tempoDisplay = bpm < 0.0 ? 60 : WholeHostTempo(bpm);
 }
 
-void Gemvane_JuceFilter::PublishHostClock(const GemvaneHostPosition& position)
+void Gemvane_JuceFilter::DropWhatWasAhead()
+{
+    if (KxDeviceAudio_Juce_Plugin* device = GetDevice())
+    {
+        // The rest of the engine block rendered before the jump: the next
+        // one starts at this block's first frame, so the engine's clock runs
+        // ahead of the host's by what was dropped.
+        const int32_t dropped = device->DropOutputLeft();
+        const double rate = m_sampleRate > 0.0 ? m_sampleRate : (m_engineRate > 0 ? m_engineRate : 44100.0);
+        m_playedMs += dropped / rate * 1000.0;
+    }
+    if (m_currentAdaptor)
+        m_currentAdaptor->DropWhatWasAhead();
+    // The notes the host holds end at this block's first frame, before anything the document plays now.
+    for (int channel = 0; channel < 16; ++channel)
+        for (int key = 0; key < 128; ++key)
+            if (m_hostHolds[channel][key])
+            {
+                const uint8_t off[3] = {static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0};
+                m_engineMidi.addEvent(off, 3, 0);
+                m_hostHolds[channel][key] = false;
+            }
+    // MIDI made for after this block's start at the place the host left: its
+    // notes do not start; note-offs and the rest come at the block's start.
+    if (m_carryMidi.isEmpty())
+        return;
+    m_carryScratch.clear();
+    for (const auto metadata : m_carryMidi)
+        if (!(metadata.numBytes == 3 && (metadata.data[0] & 0xF0) == 0x90 && metadata.data[2] != 0))
+            m_carryScratch.addEvent(metadata.data, metadata.numBytes, 0);
+    m_carryMidi.swapWith(m_carryScratch);
+    m_carryScratch.clear();
+}
+
+void Gemvane_JuceFilter::PublishHostClock(double bpm)
 {
     Gemvane_File* document = m_currentAdaptor ? m_currentAdaptor->GetDocument() : nullptr;
     if (!document)
         return;
-    // Followed only where the host gives a position and a tempo; a repeated
-    // position runs on from the last one (GemvaneHostTimeline).
+    // Followed only where the host gives a position and a tempo (or a pace);
+    // a repeated position runs on from the last one (GemvaneHostTimeline).
     Gemvane_File::HostClock clock;
-    clock.bpm = HostTempo(position.bpm);
+    clock.bpm = HostTempo(bpm);
     clock.valid = clock.bpm > 0.0 && m_timeline.IsFollowing();
     clock.ms = m_playedMs;
     clock.beats = m_timeline.GetBeats() - m_startPpq;
@@ -623,6 +686,7 @@ void Gemvane_JuceFilter::StartSelectedDocument()
     m_tickPos = 0.0;
     // The piece's time starts with the first engine block of this host block.
     m_playedMs = 0.0;
+    m_playedEpoch = m_timeline.GetEpoch();
     m_startPpq = std::isfinite(m_blockPpq) ? m_blockPpq : 0.0;
 
     GemvanePluginSelection selection;
@@ -688,6 +752,7 @@ void Gemvane_JuceFilter::StopPlaying(juce::MidiBuffer* midi, int position)
     }
     if (m_outputMode == kOutputPipeline && midi)
         GemvanePluginMidi::AddAllNotesOffToBuffer(*midi, position < 0 ? 0 : position);
+    std::memset(m_hostHolds, 0, sizeof m_hostHolds);
     m_carryMidi.clear();
     if (!m_soundContext)
         return;

@@ -178,7 +178,11 @@ private:
     void TakeCarriedMidi(int n);
     void RouteHostMidi(juce::MidiBuffer& midi);
     // Where the host is, for the playing document to follow in this block's render.
-    void PublishHostClock(const GemvaneHostPosition& position);
+    void PublishHostClock(double bpm);
+    // The host jumped (a locate, a loop's way back): what was rendered ahead
+    // for the place it left is not played, so the document goes on from
+    // the host's new place at this block's first frame.
+    void DropWhatWasAhead();
     void timerCallback() override;
 
     juce::CriticalSection m_lock;
@@ -215,7 +219,14 @@ private:
     double m_blockPpq = 0.0;         // and its position in beats (0 when it gives none to follow)
     double m_startPpq = 0.0;         // the host's position where the document started
     GemvaneHostTimeline m_timeline;  // where the host is, from what it reports
-    double m_playedMs = 0.0;         // host time since then
+    int64_t m_playedEpoch = 0;       // the timeline's epoch the document last played in
+    bool m_hostHolds[16][128] = {};  // the document's notes the host holds, by channel and key
+    // Host time since then, on the engine's clock (which is ahead by what a
+    // jump dropped of a rendered block).
+    double m_playedMs = 0.0;
+    // Stopped without a MIDI buffer (a suspend): the notes the host holds end
+    // at the next block's start.
+    bool m_notesOffPending = false;
 
     // Snapshot of the window, written on the message thread.
     GemvaneSpinLock m_snapshotLock;

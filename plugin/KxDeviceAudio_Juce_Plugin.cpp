@@ -214,6 +214,14 @@ void KxDeviceAudio_Juce_Plugin::RenderOutputBlock()
     m_outputReadPos = 0;
 }
 
+int32_t KxDeviceAudio_Juce_Plugin::DropOutputLeft()
+{
+    const int32_t dropped = m_open ? m_outputFramesLeft : 0;
+    m_outputFramesLeft = 0;
+    m_outputReadPos = 0;
+    return dropped;
+}
+
 void KxDeviceAudio_Juce_Plugin::Render(juce::AudioBuffer<float>& buffer, int numInputChannels, int numOutputChannels)
 {
     Render(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(), numInputChannels,

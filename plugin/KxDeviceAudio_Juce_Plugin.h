@@ -72,6 +72,11 @@ public:
     void Render(float* const* channels, int channelCount, int frames, int numInputChannels,
                 int numOutputChannels);
 
+    // Drops what is left of the engine block rendered last (the host jumped:
+    // it was made for the place the host left), so that the next Render
+    // renders a new one from its first frame. Returns the host frames dropped.
+    int32_t DropOutputLeft();
+
     int32_t GetStartCount() const { return m_startCount; }
     bool HasOutputConverter() const { return m_converting; }
     bool HasInputConverter() const { return m_converting; }

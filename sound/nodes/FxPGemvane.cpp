@@ -28,6 +28,9 @@ constexpr int32_t kPieceType = 6;
 // examples), so the first blocks do not grow the node pool on the audio thread.
 constexpr int64_t kComposerNodesOnHand = 2048;
 constexpr int32_t kPieceLengthParameter = 15;
+// Where following a plug-in host begins, a host at most this far (ms at its
+// tempo) behind the place the piece reached is waited for, not entered a bar on.
+constexpr double kPlacingWaitMs = 50.0;
 
 Composer* ComposerOf(Gemvane_File* document)
 {
@@ -388,6 +391,8 @@ void FxPGemvane::Rewind()
     m_hostOffset = 0;
     m_hostAligned = false;
     m_skipUntil = 0;
+    std::memset(m_sounding, 0, sizeof m_sounding);
+    m_soundingCount = 0;
 }
 
 void FxPGemvane::FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, int64_t tpm, int64_t barTicks,
@@ -401,16 +406,19 @@ void FxPGemvane::FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, in
     };
     if (!m_hostAligned || host.epoch != m_hostEpoch)
     {
-        // Following starts, or the host jumped: the piece's bars go on the
-        // host's (a piece that composed nothing yet only waits for one).
-        AlignToHostBars(host, ppq, barTicks, m_pulse != 0);
+        // Following starts, or the host jumped (a locate, a loop's way back):
+        // what sounds ends here, and the piece goes on from the host's place
+        // in the host's bar.
+        if (m_hostAligned)
+            EndSoundingNotes();
+        AlignToHostBars(host, ppq, barTicks, !m_hostAligned);
         m_hostAligned = true;
         m_hostEpoch = host.epoch;
     }
     else if (hostEndNow() - span->end > ppq)
     {
         // A beat behind the host without a jump it reported: placed anew too.
-        AlignToHostBars(host, ppq, barTicks, true);
+        AlignToHostBars(host, ppq, barTicks, false);
     }
     const double hostStart = host.beats * static_cast<double>(ppq) + static_cast<double>(m_hostOffset);
     const int64_t hostEnd = hostEndNow();
@@ -428,7 +436,7 @@ void FxPGemvane::FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, in
     m_origin.tempoPerMinute = tpm;
 }
 
-void FxPGemvane::AlignToHostBars(const Gemvane_File::HostClock& host, int64_t ppq, int64_t barTicks, bool maySkip)
+void FxPGemvane::AlignToHostBars(const Gemvane_File::HostClock& host, int64_t ppq, int64_t barTicks, bool placing)
 {
     if (barTicks <= 0)
         barTicks = 240;
@@ -437,27 +445,48 @@ void FxPGemvane::AlignToHostBars(const Gemvane_File::HostClock& host, int64_t pp
     const double hostBar = host.barBeats > 0 ? host.barBeats * pulsesPerBeat : pieceBar;
     if (!(pieceBar > 0) || !(hostBar > 0))
         return;
-    const double origin = host.barOrigin * pulsesPerBeat;
-    // Where the host is as this block starts, and the pulses to the piece's next bar line.
+    // Where the host is as this block starts, and its place in its bar (its
+    // bars from a bar line it gave, else from the song's start).
     const double hostNow = host.beats * pulsesPerBeat + (m_elapsedMs - host.ms) * host.bpm / 60000.0 * pulsesPerBeat;
+    double inHostBar = std::fmod(hostNow - host.barOrigin * pulsesPerBeat, hostBar);
+    if (inHostBar < 0)
+        inHostBar += hostBar;
+    // The same place in the piece's bar (a piece's bar laid from the host's
+    // bar line on, as a clip is), reached by going on from the piece's own
+    // place: never waiting, whatever the loop or locate.
     const auto piece = static_cast<double>(m_pulse);
-    const double toPieceBar = std::fmod(pieceBar - std::fmod(piece, pieceBar), pieceBar);
-    // The first host bar line the piece can reach its bar line on by waiting
-    // (within half a pulse of now counts as now).
-    const double bars = std::ceil((hostNow + toPieceBar - origin - 0.5) / hostBar);
-    double wait = origin + bars * hostBar - toPieceBar - hostNow;
-    if (wait < 0)
-        wait = 0;
-    // Or the bar line before it, reached by going on further into the piece's bar.
-    const double skip = hostBar - wait;
-    double ahead = -wait;
-    if (maySkip && skip < wait)
-    {
-        ahead = skip;
-        m_skipUntil = m_pulse + static_cast<int64_t>(std::llround(skip));
-    }
+    double ahead = std::fmod(std::fmod(inHostBar, pieceBar) - std::fmod(piece, pieceBar), pieceBar);
+    if (ahead < 0)
+        ahead += pieceBar;
+    // Within half a pulse of its own place is that place. A host a little
+    // behind it where following only begins (the piece played a block
+    // before the host's pace was known) is waited for; one that jumped
+    // there is not (what the piece rendered ahead of the jump was dropped),
+    // so the piece goes on into its next bar.
+    const double behind = pieceBar - ahead;
+    if (behind <= 0.5)
+        ahead = 0;
+    else if (placing && behind <= kPlacingWaitMs * host.bpm / 60000.0 * pulsesPerBeat)
+        ahead = -behind;
+    m_skipUntil = m_pulse + static_cast<int64_t>(std::llround(ahead > 0 ? ahead : 0));
     // The piece's pulse is the host's plus this: `ahead` of its own pulse where the host is now.
     m_hostOffset = static_cast<int64_t>(std::llround(piece + ahead - hostNow));
+}
+
+void FxPGemvane::EndSoundingNotes()
+{
+    if (m_soundingCount == 0 || !m_queue)
+        return;
+    // At the block's start: before anything the block composes.
+    const auto ms = static_cast<int32_t>(m_elapsedMs > 0 ? m_elapsedMs : 0);
+    for (int channel = 0; channel < 16; ++channel)
+        for (int key = 0; key < 128; ++key)
+            if (m_sounding[channel][key])
+            {
+                m_sounding[channel][key] = 0;
+                m_queue->SendBytes(static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0, 0, ms);
+            }
+    m_soundingCount = 0;
 }
 
 void FxPGemvane::ZeroBlock(int32_t* block)
@@ -649,8 +678,18 @@ void FxPGemvane::SendMidi(const uint8_t* bytes, int64_t pulseTime)
             m_document->Unlock();
     }
     const auto ms = static_cast<int32_t>(MsOfPulse(origin, pulseTime));
-    if (m_queue)
-        m_queue->SendBytes(bytes[0], bytes[1], bytes[2], bytes[3], ms);
+    if (!m_queue)
+        return;
+    m_queue->SendBytes(bytes[0], bytes[1], bytes[2], bytes[3], ms);
+    // The notes sent and not yet ended, for a jump to end.
+    const int kind = bytes[0] & 0xF0;
+    if (kind == 0x80 || kind == 0x90)
+    {
+        uint8_t& sounding = m_sounding[bytes[0] & 0x0F][bytes[1] & 0x7F];
+        const uint8_t now = kind == 0x90 && bytes[2] != 0 ? 1 : 0;
+        m_soundingCount += now - sounding;
+        sounding = now;
+    }
 }
 
 void FxPGemvane::SetNoteFeedbackObserver(NoteEventFeedbackListener* listener)

@@ -4,8 +4,9 @@
 // tempo, the document composes over it, and the MIDI it emits leaves through
 // the block record as events stamped in milliseconds since the start. A
 // tempo change goes on from the pulse reached (no burst, no gap), and while a
-// plug-in host plays the document the node keeps to the host's position, its
-// bars on the host's bars.
+// plug-in host plays the document the node keeps to the host's position,
+// entering its bar at the host's place in the host's bar wherever the host
+// starts or jumps.
 //
 // Threads: Process runs on the audio thread; start, stop and LoadDocument come
 // from the user interface or the player. All of them hold the sound lock of
@@ -142,14 +143,18 @@ private:
     void Rewind();
     // A plug-in host's position moves the block's end to the host's pulse
     // when the two drift apart by more than the node's whole milliseconds.
-    // Where following starts, the host jumped (a new epoch) or the host ran
-    // a beat ahead, the piece's bars are first placed on the host's.
+    // Where following starts, the host jumped (a new epoch: the notes
+    // sounding end first) or the host ran a beat ahead, the piece enters
+    // the host's bar where the host is.
     void FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, int64_t tpm, int64_t barTicks,
                     BlockSpan* span);
-    // Places the piece's next bar line on a host bar line: the piece waits
-    // for it, or (`maySkip`, when that is nearer) goes on from further into
-    // its bar, its notes of the part it passed over left out.
-    void AlignToHostBars(const Gemvane_File::HostClock& host, int64_t ppq, int64_t barTicks, bool maySkip);
+    // Enters the piece's bar at the host's place in the host's bar, as a
+    // clip plays from its middle: the piece goes on from its own place to
+    // that one at once, its notes of the part it passed over left out
+    // (`placing`: following begins, a host just behind is waited for).
+    void AlignToHostBars(const Gemvane_File::HostClock& host, int64_t ppq, int64_t barTicks, bool placing);
+    // Ends every note the node sent that has not ended, at the block's start.
+    void EndSoundingNotes();
     void ZeroBlock(int32_t* block);
     void GiveBackOutput(VosFxBlockInfo* info);
     // Piece end of the playing state, when there is one, into the piece length.
@@ -170,6 +175,8 @@ private:
     bool m_hostAligned = false;  // placed since the start
     int64_t m_hostEpoch = 0;     // the host's epoch it was placed in
     int64_t m_skipUntil = 0;     // note-ons composed before this pulse are left out (passed over)
+    uint8_t m_sounding[16][128] = {};  // the notes sent and not ended, by channel and key
+    int32_t m_soundingCount = 0;
     VosMomR* m_queue = nullptr;
     int64_t m_pieceLength = 0;
     int32_t m_playing = 0;

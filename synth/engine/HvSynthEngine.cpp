@@ -282,6 +282,15 @@ void HvSynthEngine::RefreshProgramsQuiet()
         m_lines[i]->ResolveProgram();
 }
 
+void HvSynthEngine::DropLeftover()
+{
+    Lock();
+    if (m_accumulation)
+        std::memset(m_accumulation, 0, sizeof(int32_t) * m_samplesPerTick);
+    m_leftover = m_outputOffset = 0;
+    Unlock();
+}
+
 void HvSynthEngine::Reset()
 {
     // The render walks the same voices and buffers: never beside it.

@@ -280,6 +280,10 @@ public:
     HvSynthDlsNotePool* GetNotePool() const { return m_pool; }
     int32_t GetMasterGain() const { return m_masterGain; }
     int32_t GetLeftover() const { return m_leftover; }
+    // Drops what the last tick rendered past its block (its player jumped:
+    // it was for the place left), so that the next block's ticks start at
+    // its first frame. Takes the engine's lock.
+    void DropLeftover();
     int32_t GetCurrentTime() const { return m_currentTime; }
     // While Render dispatches an event: the frame of the block at which its
     // sound starts (past the block's end by part of a tick at most). Audio thread.

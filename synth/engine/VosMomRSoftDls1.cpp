@@ -473,6 +473,50 @@ void VosMomRSoftDls1::ReturnEvents(VosMomEvent* events)
         FreeEventList(events);
 }
 
+VosMomRSoftDls1* VosMomRSoftDls1::ModuleOf(VosMom* module)
+{
+    for (int32_t depth = 0; module && depth < 8; ++depth)
+    {
+        if (auto* soft = dynamic_cast<VosMomRSoftDls1*>(module))
+            return soft;
+        auto* proxy = dynamic_cast<VosMomP*>(module);
+        module = proxy ? proxy->GetInner() : nullptr;
+    }
+    return nullptr;
+}
+
+void VosMomRSoftDls1::DropWhatWasAhead()
+{
+    if (m_engine)
+        m_engine->DropLeftover();
+    VosMomR* queue = m_innerQueue ? m_innerQueue : this;
+    VosMomEvent* queued = queue->TakeDueEvents(-1, 0, 0);
+    VosMomEvent* kept = nullptr;
+    VosMomEvent** keptEnd = &kept;
+    VosMomEvent* dropped = nullptr;
+    for (VosMomEvent* e = queued; e;)
+    {
+        VosMomEvent* next = e->next;
+        const uint8_t* bytes = e->Bytes();
+        e->next = nullptr;
+        if (e->length <= 4 && (bytes[0] & 0xF0) == 0x90 && bytes[2] != 0)
+        {
+            e->next = dropped;
+            dropped = e;
+        }
+        else
+        {
+            *keptEnd = e;
+            keptEnd = &e->next;
+        }
+        e = next;
+    }
+    // Queued again in their order (as late events are), then the taken nodes go back.
+    queue->SendEventList(kept);
+    queue->FreeEventList(kept);
+    queue->FreeEventList(dropped);
+}
+
 HvSynthEngine* VosMomRSoftDls1::EngineOf(VosMom* module)
 {
     // Proxies wrap one module each; a chain of them is followed to its end.

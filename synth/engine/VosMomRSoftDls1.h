@@ -135,6 +135,13 @@ public:
     // The engine of a soft synthesizer reached through any VosMomP proxies
     // (a player's output is one); null for another module.
     static HvSynthEngine* EngineOf(VosMom* module);
+    // The soft synthesizer itself, reached the same way; null for another module.
+    static VosMomRSoftDls1* ModuleOf(VosMom* module);
+    // The plug-in's host jumped: drops what was made for the place it left,
+    // the note-ons still queued for later ticks (the rest stays queued) and
+    // what the last tick rendered past its block, so that the next block's
+    // ticks start at its first frame. Render thread.
+    void DropWhatWasAhead();
     // The queue fed from the external MIDI list since the start, or null.
     VosMomR* GetInnerQueue() const { return m_innerQueue; }
 

@@ -1,5 +1,6 @@
 // Where the host is, from what it reports block by block: positions it
-// leaves out, repeats, never moves or cannot advance, jumps, and bars.
+// leaves out, repeats, never moves or cannot advance, jumps, its pace
+// without its tempo, and bars.
 #include "plugin/GemvaneHostTimeline.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ TEST(GemvaneHostTimeline, ARepeatedPositionRunsOnAtTheHostsTempo)
     EXPECT_NEAR(timeline.GetBeats(), 8.0 + kBlockMs / 60000 * (120.0 + 180.0), 1e-12);
 }
 
-TEST(GemvaneHostTimeline, AJumpOfMoreThanABeatStartsAnEpoch)
+TEST(GemvaneHostTimeline, AMoveBackOrForwardPastTheHostsRoundingStartsAnEpoch)
 {
     struct Case
     {
@@ -99,10 +100,15 @@ TEST(GemvaneHostTimeline, AJumpOfMoreThanABeatStartsAnEpoch)
         bool jump;
     };
     const double on = 8.0 + kBeatsPerBlock;
+    const double ms = 120.0 / 60000;  // beats in a ms at 120 bpm
     const Case cases[] = {
         {"on", on, false},
-        {"half a beat ahead (followed)", on + 0.5, false},
-        {"half a beat behind (followed)", on - 0.5, false},
+        {"5 ms ahead (its rounding)", on + 5 * ms, false},
+        {"5 ms behind", on - 5 * ms, false},
+        {"12 ms ahead", on + 12 * ms, true},
+        {"12 ms behind (a loop of a few ms)", on - 12 * ms, true},
+        {"half a beat ahead", on + 0.5, true},
+        {"half a beat behind (a loop of half a beat)", on - 0.5, true},
         {"a locate forward", on + 1.01, true},
         {"a loop back", 0.0, true},
         {"a locate far away", 1e6, true},
@@ -130,6 +136,76 @@ TEST(GemvaneHostTimeline, AJumpOfMoreThanABeatStartsAnEpoch)
     timeline.Reset();
     timeline.Block(Report(8.0 + 2 * kBeatsPerBlock), kBlockMs);
     EXPECT_EQ(timeline.GetBeats(), 8.0 + 2 * kBeatsPerBlock);
+}
+
+// A host that gives its position but not its tempo: the pace its position
+// moves at is the tempo, from the second block, also refreshed every few
+// calls; a tempo change it makes is taken within a few calls and is no jump;
+// a jump keeps the pace; a position that never moves gives none.
+TEST(GemvaneHostTimeline, WithoutItsTempoAHostsPaceIsTheTempo)
+{
+    struct Case
+    {
+        const char* what;
+        int every;        // the position refreshed every this many calls
+        double bpm, then;  // its tempo, and from block 100 on
+        double jumpBy;    // beats it jumps at block 150 (0: none)
+    };
+    const Case cases[] = {
+        {"90 bpm", 1, 90, 90, 0},
+        {"90 bpm refreshed every 4 calls", 4, 90, 90, 0},
+        {"90 to 133.5 bpm", 1, 90, 133.5, 0},
+        {"90 to 60 bpm, refreshed every 4 calls", 4, 90, 60, 0},
+        {"90 bpm, a loop back of a beat", 1, 90, 90, -1},
+        {"90 bpm, a locate 9 beats on", 1, 90, 90, 9},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GemvaneHostTimeline timeline;
+        double truth = 3.0, reported = 3.0;
+        int64_t epoch = 0;
+        int jumps = 0;
+        for (int i = 0; i < 200; ++i)
+        {
+            const double bpm = i < 100 ? c.bpm : c.then;
+            if (i == 150 && c.jumpBy != 0)
+                truth += c.jumpBy;
+            if (i % c.every == 0 || i == 150)
+                reported = truth;
+            GemvaneHostReport r = Report(reported, 0.0);
+            timeline.Block(r, kBlockMs);
+            if (i == 0)
+            {
+                EXPECT_FALSE(timeline.IsFollowing()) << "no pace from one report";
+                truth += kBlockMs * bpm / 60000;
+                continue;
+            }
+            if (i >= c.every)
+            {
+                ASSERT_TRUE(timeline.IsFollowing()) << i;
+                if (i == c.every)
+                    epoch = timeline.GetEpoch();
+                jumps += timeline.GetEpoch() != epoch;
+                epoch = timeline.GetEpoch();
+                // Where the host is within a ms of its time, and its tempo within a hundredth of a bpm,
+                // once it had a few calls at it.
+                if (i < 100 || i > 100 + 3 * c.every)
+                {
+                    EXPECT_NEAR(timeline.GetBeats(), truth, bpm / 60000) << i;
+                    EXPECT_NEAR(timeline.GetBpm(), bpm, 0.01) << i;
+                }
+            }
+            truth += kBlockMs * bpm / 60000;
+        }
+        EXPECT_EQ(jumps, c.jumpBy != 0 ? 1 : 0);
+    }
+    // A position that never moves has no pace: the piece plays by its own tempo.
+    GemvaneHostTimeline still;
+    for (int i = 0; i < 50; ++i)
+        still.Block(Report(3.0, 0.0), kBlockMs);
+    EXPECT_FALSE(still.IsFollowing());
+    EXPECT_EQ(still.GetBpm(), 0.0);
 }
 
 TEST(GemvaneHostTimeline, BarsFromTheHostsSignatureAndBarStartWhereUsable)

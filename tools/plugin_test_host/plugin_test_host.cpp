@@ -61,6 +61,16 @@
 //   --bars           the position of the last bar start given too
 //   --locate S:P     at S seconds the transport jumps to beat P while it plays; repeatable
 //   --loop A:B       the transport loops from beat B back to beat A (the call at B is split)
+//   --stop-start MIN:MAX:SEED  the transport stops and starts again (where it stopped) every
+//                    MIN to MAX calls, the counts drawn from SEED
+//   --suspend S[:RATE[:BLOCK]]  at S seconds the host suspends the plug-in (effMainsChanged 0),
+//                    gives it a new rate and largest block when given, and resumes it; repeatable
+//   --vary-blocks SEED  each call has 1 to the block size frames, drawn from SEED
+//   --tail S         after the seconds rolled, S seconds more with the transport stopped
+// With --trace each note event also comes as a line in the host's seconds (its clock
+// runs on through stops and suspends), where its transport truly is then:
+//   ON <s> <ppq> <bpm> <note> <channel>   OFF <s> <note> <channel>   ALLOFF <s> <channel>
+//   ROLL <s> <0|1> <ppq>   LOC <s> <ppq> (a locate or a loop's jump)   SUSPEND <s>   RESUME <s> <rate> <block>
 // With --audio-out FILE the output channels are written there, 32-bit floats, left and right interleaved.
 // With --apply-at S, once the transport has run S seconds the host applies a
 // second state (a preset, an undo, automation of the chunk) from a thread of
@@ -106,8 +116,11 @@ struct Host
 {
     KxVstTimeInfo time{};
     int64_t frame = 0;  // absolute frame of the block being processed
+    double seconds = 0.0;  // the host's clock at that frame (on through stops and suspends)
     double ppq = 0.0;   // where the transport truly is at that frame, in beats
     double bpm = 120.0;
+    bool rolling = true;
+    bool trace = false;
     bool realtime = false;
     int instance = 0;
     std::chrono::steady_clock::time_point applied;  // when effSetChunk last returned
@@ -220,16 +233,27 @@ intptr_t HostCallback(KxVstEffect*, int32_t opcode, int32_t, intptr_t, void* ptr
             const auto status = static_cast<uint8_t>(m->midiData[0]);
             const auto data1 = static_cast<uint8_t>(m->midiData[1]);
             const long long at = static_cast<long long>(g_host.frame + m->deltaFrames);
+            const double seconds = g_host.seconds + m->deltaFrames / g_host.time.sampleRate;
             if ((status & 0xF0) == 0x80 || ((status & 0xF0) == 0x90 && m->midiData[2] == 0))
+            {
                 std::printf("NOTE_OFF %lld %d %d\n", at, data1, status & 0x0F);
+                if (g_host.trace)
+                    std::printf("OFF %.6f %d %d\n", seconds, data1, status & 0x0F);
+            }
             else if ((status & 0xF0) == 0xB0 && (data1 == 123 || data1 == 120))
+            {
                 std::printf("NOTES_OFF %lld %d\n", at, status & 0x0F);
+                if (g_host.trace)
+                    std::printf("ALLOFF %.6f %d\n", seconds, status & 0x0F);
+            }
             if ((status & 0xF0) == 0x90 && m->midiData[2] > 0)
             {
                 std::printf("NOTE_ON %lld %d\n", at, data1);
-                std::printf("NOTE_AT %.9f %.6f %d\n",
-                            g_host.ppq + m->deltaFrames / g_host.time.sampleRate * g_host.bpm / 60.0, g_host.bpm,
-                            m->midiData[1]);
+                const double ppq =
+                    g_host.ppq + (g_host.rolling ? m->deltaFrames / g_host.time.sampleRate * g_host.bpm / 60.0 : 0.0);
+                std::printf("NOTE_AT %.9f %.6f %d\n", ppq, g_host.bpm, m->midiData[1]);
+                if (g_host.trace)
+                    std::printf("ON %.6f %.9f %.6f %d %d\n", seconds, ppq, g_host.bpm, data1, status & 0x0F);
                 if (g_host.realtime)
                     std::printf("NOTE_MS %.0f %d %d\n", MsSinceApplied(), m->midiData[1], g_host.instance);
             }
@@ -348,10 +372,24 @@ struct Session
     bool tempoFlag = true, signatureFlag = true, barsFlag = false;
     std::string audioOut;
     int32_t signatureNumerator = 4, signatureDenominator = 4;
+    // Stops and starts every stopMin to stopMax calls (none when stopMax is 0).
+    int stopMin = 0, stopMax = 0;
+    unsigned stopSeed = 0;
+    struct Suspend
+    {
+        double seconds, rate;
+        int block;
+    };
+    std::vector<Suspend> suspends;
+    bool varyBlocks = false;
+    unsigned blockSeed = 0;
+    double tail = 0.0;
+    bool trace = false;
 };
 
 // The host's transport: where it truly is (a segment of steady tempo from a
-// frame and beat), and what it reports of that in each call.
+// time and beat, standing while stopped), and what it reports of that in each
+// call. Times are the host's seconds, so that a new rate keeps its place.
 class Transport
 {
 public:
@@ -362,10 +400,9 @@ public:
             m_every = std::max(1, std::atoi(kind.c_str() + 6));
     }
 
-    // The tempo at `frame` from the schedule (the last change begun, ramped).
-    double TempoAt(int64_t frame) const
+    // The tempo at `seconds` from the schedule (the last change begun, ramped).
+    double TempoAt(double seconds) const
     {
-        const double seconds = static_cast<double>(frame) / m_session.rate;
         double bpm = m_session.bpm;
         for (const Session::TempoChange& change : m_session.tempos)
         {
@@ -377,38 +414,54 @@ public:
         }
         return bpm;
     }
-    double PpqAt(int64_t frame) const
+    double PpqAt(double seconds) const
     {
-        return m_segmentPpq + static_cast<double>(frame - m_segmentFrame) / m_session.rate * m_bpm / 60.0;
+        return m_rolling ? m_segmentPpq + (seconds - m_segmentSeconds) * m_bpm / 60.0 : m_segmentPpq;
     }
-    // A call of `frames` frames starts at `frame`: at most that many frames
-    // to process now (a loop's end splits it). Fills the time record.
-    int Begin(int64_t frame, int frames, KxVstTimeInfo* time)
+    bool IsRolling() const { return m_rolling; }
+    // Stopped, it stands where it is; started again, it goes on from there.
+    void SetRolling(double seconds, bool rolling)
     {
-        const double bpm = TempoAt(frame);
+        if (rolling == m_rolling)
+            return;
+        Restart(seconds, PpqAt(seconds), m_bpm);
+        m_rolling = rolling;
+        if (g_host.trace)
+        {
+            const std::lock_guard<std::mutex> hold(g_print);
+            std::printf("ROLL %.6f %d %.9f\n", seconds, rolling ? 1 : 0, m_segmentPpq);
+        }
+    }
+    // A call of `frames` frames at `rate` starts at `frame`, `seconds` on the
+    // host's clock: at most that many frames to process now (a loop's end
+    // splits it). Fills the time record.
+    int Begin(int64_t frame, double seconds, int frames, double rate, KxVstTimeInfo* time)
+    {
+        const double bpm = TempoAt(seconds);
         if (bpm != m_bpm)
-            Restart(frame, PpqAt(frame), bpm);
-        const double seconds = static_cast<double>(frame) / m_session.rate;
+            Restart(seconds, PpqAt(seconds), bpm);
         while (m_nextLocate < m_session.locates.size() && seconds >= m_session.locates[m_nextLocate].seconds)
-            Jump(frame, m_session.locates[m_nextLocate++].ppq);
-        const bool looping = m_session.loopEnd > m_session.loopStart;
-        if (looping && PpqAt(frame) >= m_session.loopEnd - 1e-9)
-            Jump(frame, m_session.loopStart + (PpqAt(frame) - m_session.loopEnd));
-        const double ppq = PpqAt(frame);
+            Jump(frame, seconds, m_session.locates[m_nextLocate++].ppq);
+        const bool looping = m_session.loopEnd > m_session.loopStart && m_rolling;
+        if (looping && PpqAt(seconds) >= m_session.loopEnd - 1e-9)
+            Jump(frame, seconds, m_session.loopStart + (PpqAt(seconds) - m_session.loopEnd));
+        const double ppq = PpqAt(seconds);
         if (looping && ppq < m_session.loopEnd)
         {
             // The frames up to the loop's end only (at least one).
-            const double perFrame = m_bpm / 60.0 / m_session.rate;
+            const double perFrame = m_bpm / 60.0 / rate;
             const auto until = static_cast<int>(std::ceil((m_session.loopEnd - ppq) / perFrame - 1e-9));
             frames = std::max(1, std::min(frames, until));
         }
         g_host.ppq = ppq;
         g_host.bpm = m_bpm;
+        g_host.rolling = m_rolling;
         time->samplePos = static_cast<double>(frame);
+        time->sampleRate = rate;
         time->tempo = m_bpm;
         time->timeSigNumerator = m_session.signatureNumerator;
         time->timeSigDenominator = m_session.signatureDenominator;
-        time->flags = kKxVstTransportPlaying;
+        time->flags = m_rolling ? kKxVstTransportPlaying : 0;
         if (m_session.tempoFlag)
             time->flags |= kKxVstTempoValid;
         if (m_session.signatureFlag)
@@ -443,23 +496,26 @@ public:
     }
 
 private:
-    void Restart(int64_t frame, double ppq, double bpm)
+    void Restart(double seconds, double ppq, double bpm)
     {
-        m_segmentFrame = frame;
+        m_segmentSeconds = seconds;
         m_segmentPpq = ppq;
         m_bpm = bpm;
     }
-    void Jump(int64_t frame, double ppq)
+    void Jump(int64_t frame, double seconds, double ppq)
     {
-        Restart(frame, ppq, m_bpm);
+        Restart(seconds, ppq, m_bpm);
         const std::lock_guard<std::mutex> hold(g_print);
         std::printf("JUMP %lld %.6f\n", static_cast<long long>(frame), ppq);
+        if (g_host.trace)
+            std::printf("LOC %.6f %.9f\n", seconds, ppq);
     }
 
     const Session& m_session;
     double m_bpm;
-    int64_t m_segmentFrame = 0;
+    double m_segmentSeconds = 0.0;
     double m_segmentPpq;
+    bool m_rolling = true;
     size_t m_nextLocate = 0;
     int m_every = 0;
     int64_t m_calls = 0;
@@ -592,13 +648,16 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
 
     call(kKxVstMainsChanged, 0, 1);
     std::vector<float> channels[4];
+    // Room for the largest block a suspend may ask for.
     for (auto& c : channels)
-        c.assign(static_cast<size_t>(block), 0.0f);
+        c.assign(8192, 0.0f);
     float* ins[2] = {channels[0].data(), channels[1].data()};
     float* outs[2] = {channels[2].data(), channels[3].data()};
     g_host.time.sampleRate = rate;
+    g_host.trace = session.trace;
+    g_host.seconds = 0.0;
+    g_host.rolling = true;
     Transport transport(session);
-    const int64_t total = static_cast<int64_t>(session.seconds * rate);
     FILE* audio = session.audioOut.empty() ? nullptr : std::fopen(session.audioOut.c_str(), "wb");
     std::vector<float> interleaved;
     const auto started = std::chrono::steady_clock::now();
@@ -619,11 +678,25 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
         const std::lock_guard<std::mutex> hold(g_print);
         std::printf("APPLIED %lld %ld %.1f\n", static_cast<long long>(g_renderedFrames.load()), answer, ms);
     };
-    for (g_host.frame = 0; g_host.frame < total;)
+    // The clock counts frames at the current rate from where that rate began.
+    double nowRate = rate, rateSeconds = 0.0;
+    int nowBlock = block;
+    int64_t rateFrame = 0;
+    auto framesUntil = [&](double seconds) { return static_cast<int64_t>((seconds - rateSeconds) * nowRate); };
+    size_t nextSuspend = 0;
+    unsigned stopDraws = session.stopSeed, blockDraws = session.blockSeed;
+    auto draw = [](unsigned& state) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) & 0xFFFFFF;
+    };
+    int64_t calls = 0, nextToggle = -1;
+    if (session.stopMax > 0)
+        nextToggle = session.stopMin + static_cast<int64_t>(draw(stopDraws) % (session.stopMax - session.stopMin + 1));
+    bool tailStopped = false;
+    while (g_host.frame - rateFrame < framesUntil(session.seconds + session.tail))
     {
         if (session.realtime)
-            std::this_thread::sleep_until(started + std::chrono::microseconds(
-                                                        static_cast<int64_t>(g_host.frame / rate * 1e6)));
+            std::this_thread::sleep_until(started + std::chrono::microseconds(static_cast<int64_t>(g_host.seconds * 1e6)));
         g_renderedFrames = g_host.frame;
         if (g_host.frame >= applyFrame && !appliedSecond)
         {
@@ -633,9 +706,48 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
             if (!session.realtime)
                 applier.join();
         }
-        const int frames = transport.Begin(g_host.frame, block, &g_host.time);
+        while (nextSuspend < session.suspends.size() && g_host.seconds >= session.suspends[nextSuspend].seconds)
+        {
+            // Suspended (as a host does to change its rate or block size), then resumed.
+            const Session::Suspend& s = session.suspends[nextSuspend++];
+            call(kKxVstMainsChanged, 0, 0);
+            if (s.rate > 0.0)
+            {
+                rateSeconds = g_host.seconds;
+                rateFrame = g_host.frame;
+                nowRate = s.rate;
+                call(kKxVstSetSampleRate, 0, 0, nullptr, static_cast<float>(nowRate));
+                g_host.time.sampleRate = nowRate;
+            }
+            if (s.block > 0)
+            {
+                nowBlock = s.block;
+                call(kKxVstSetBlockSize, 0, nowBlock);
+            }
+            call(kKxVstMainsChanged, 0, 1);
+            if (g_host.trace)
+            {
+                const std::lock_guard<std::mutex> hold(g_print);
+                std::printf("SUSPEND %.6f\nRESUME %.6f %.0f %d\n", g_host.seconds, g_host.seconds, nowRate, nowBlock);
+            }
+        }
+        if (calls == nextToggle)
+        {
+            transport.SetRolling(g_host.seconds, !transport.IsRolling());
+            nextToggle += session.stopMin + static_cast<int64_t>(draw(stopDraws) % (session.stopMax - session.stopMin + 1));
+        }
+        if (!tailStopped && session.tail > 0.0 && g_host.frame - rateFrame >= framesUntil(session.seconds))
+        {
+            tailStopped = true;
+            nextToggle = -1;
+            transport.SetRolling(g_host.seconds, false);
+        }
+        ++calls;
+        int want = session.varyBlocks ? 1 + static_cast<int>(draw(blockDraws) % static_cast<unsigned>(nowBlock)) : nowBlock;
+        const int frames = transport.Begin(g_host.frame, g_host.seconds, want, nowRate, &g_host.time);
         effect->processReplacing(effect, ins, outs, frames);
         g_host.frame += frames;
+        g_host.seconds = rateSeconds + static_cast<double>(g_host.frame - rateFrame) / nowRate;
         if (audio)
         {
             interleaved.resize(2 * static_cast<size_t>(frames));
@@ -712,6 +824,7 @@ int main(int argc, char** argv)
                      "[--instances N] [--state-first] [--parent-gone edit-close|close|edit-open] [--play K] [--realtime] "
                      "[--position KIND] [--start-ppq P] [--tempo S:B[:R]] [--no-tempo] [--no-signature] [--signature N/D] "
                      "[--bars] [--locate S:P] [--loop A:B] [--audio-out FILE] [--log-ms] "
+                     "[--stop-start MIN:MAX:SEED] [--suspend S[:RATE[:BLOCK]]] [--vary-blocks SEED] [--tail S] [--trace] "
                      "[--apply-at S [--then PATH]... [--then-play K]] PATH...\n",
                      argv[0]);
         return 2;
@@ -784,6 +897,29 @@ int main(int argc, char** argv)
             if (std::sscanf(argv[++i], "%d/%d", &session.signatureNumerator, &session.signatureDenominator) != 2)
                 return 2;
         }
+        else if (a == "--stop-start" && i + 1 < argc)
+        {
+            if (std::sscanf(argv[++i], "%d:%d:%u", &session.stopMin, &session.stopMax, &session.stopSeed) != 3 ||
+                session.stopMin < 1 || session.stopMax < session.stopMin)
+                return 2;
+        }
+        else if (a == "--suspend" && i + 1 < argc)
+        {
+            Session::Suspend suspend{0.0, 0.0, 0};
+            if (std::sscanf(argv[++i], "%lf:%lf:%d", &suspend.seconds, &suspend.rate, &suspend.block) < 1 ||
+                (suspend.rate != 0.0 && suspend.rate < 8000.0) || suspend.block < 0 || suspend.block > 8192)
+                return 2;
+            session.suspends.push_back(suspend);
+        }
+        else if (a == "--vary-blocks" && i + 1 < argc)
+        {
+            session.varyBlocks = true;
+            session.blockSeed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        }
+        else if (a == "--tail" && i + 1 < argc)
+            session.tail = std::atof(argv[++i]);
+        else if (a == "--trace")
+            session.trace = true;
         else if (a == "--no-tempo")
             session.tempoFlag = false;
         else if (a == "--no-signature")

@@ -23,6 +23,14 @@ plug-in then makes its editor window, as under Ardour's GUI):
           on the timeline): every note-on, before and after, within 11 ms of
           a bar line of the session.
 
+  loops   headless, a document of five notes a bar (beats 0, 1, 2, 2.5, 3)
+          made from the fixture: the session's loop range set to beats
+          1.5-3.7 and to 0-2 and played as "play loop" does, and the
+          transport rolled from beat 1.3: each pass of a loop plays the
+          document's notes in its range (2, 2.5 and 3; 0 and 1), the start
+          its notes from beat 2 on at once, every note-on within 11 ms of
+          its place.
+
 usage: record_check.py GEMVANE_VSTI_SO FIXTURE_DOCUMENT note=N every=SECONDS
 The fixture plays note N every SECONDS from the transport's start, a bar of
 four beats at 120 bpm.
@@ -188,6 +196,74 @@ def locate_in_ardour(env, plugin, fixture):
                 ", ".join("%.2f" % (s / rate * bpm / 60.0) for s in onsets)))
 
 
+def put_loop(session_file, from_seconds, to_seconds):
+    """Puts a loop range into a saved session's locations, as a user sets one."""
+    superclock = 282240000  # the session file's time unit per second
+    location = '<Location id="990001" name="Loop" start="a%d" end="a%d" flags="IsAutoLoop,IsHidden" locked="0" ' \
+               'timestamp="0" cue="0"/>' % (round(from_seconds * superclock), round(to_seconds * superclock))
+    xml = open(session_file, encoding="utf-8").read()
+    xml, count = re.subn(r"<Locations/>", "<Locations>%s</Locations>" % location, xml, 1)
+    if count == 0:
+        xml, count = re.subn(r"<Locations>", "<Locations>" + location, xml, 1)
+    open(session_file, "w", encoding="utf-8").write(xml)
+    return count == 1
+
+
+def loops_in_ardour(env, plugin, fixture):
+    """Loops that are not whole bars and a start inside a bar: the piece enters
+    its bar where the transport is, on every pass, never waiting for a bar line."""
+    work = os.path.dirname(os.path.dirname(plugin))
+    text = open(fixture, encoding="utf-8").read()
+    assert '"<100 B 240 1>"' in text
+    five = os.path.join(work, "five_a_bar.json")
+    with open(five, "w", encoding="utf-8") as f:
+        f.write(text.replace('"<100 B 240 1>"', '"<100 B 60 1 60 2 30 3 30 4 60 5>"'))
+    script = os.path.join(hc.HERE, "session.lua")
+    cases = [("a loop of beats 1.5-3.7", {"LOOP_FROM_BEAT": "1.5", "LOOP_TO_BEAT": "3.7"}, [2.0, 2.5, 3.0]),
+             ("a loop of beats 0-2", {"LOOP_FROM_BEAT": "0", "LOOP_TO_BEAT": "2"}, [0.0, 1.0]),
+             ("rolled from beat 1.3", {"START_BEAT": "1.3"}, None)]
+    for label, extra, due in cases:
+        session = os.path.join(work, "session-" + re.sub(r"[^a-z0-9]+", "-", label))
+        lua = dict(env, LXVST_PATH=os.path.dirname(plugin), VST_SO=plugin, SESSION_DIR=session, HOSTS_DIR=hc.HERE)
+        out = hc.run([LUA, script], dict(lua, PHASE="create"), 120)
+        session_file = os.path.join(session, "check.ardour")
+        made = "SAVED create" in out and os.path.exists(session_file) and hc.put_state(session_file, five) is not None
+        if made and "LOOP_FROM_BEAT" in extra:
+            made = put_loop(session_file, float(extra["LOOP_FROM_BEAT"]) / 2, float(extra["LOOP_TO_BEAT"]) / 2)
+        hc.check(made, "%s: session made" % label)
+        if not made:
+            continue
+        out = hc.run([LUA, script], dict(lua, PHASE="play", SEND_NOTES="0", RUN_SECONDS="6", **extra), 120)
+        m = re.search(r"^(LOOPING from \d+ to \d+|STARTED at \d+) at ([0-9.]+) bpm$", out, re.M)
+        hc.check(m is not None and "SAVED play" in out, "%s: the transport rolled" % label)
+        if not m:
+            continue
+        bpm = float(m.group(2))
+        beats = [int(x) / 48000.0 * bpm / 60.0 for x in re.findall(r"^ONSET (-?\d+)$", out, re.M)]
+        listed = ", ".join("%.3f" % b for b in beats)
+        ms = lambda d: abs(d) * 60000.0 / bpm
+        if due is None:
+            # From the start at 1.3: the notes of 2, 2.5, 3 at once, then every bar's five.
+            places = [b + 4.0 * k for k in range(4) for b in (0.0, 1.0, 2.0, 2.5, 3.0)]
+            want = [p for p in places if 1.3 <= p < 1.3 + 5.0 * bpm / 60.0]
+            hc.check(len(beats) >= len(want) and all(ms(b - w) <= 11.0 for b, w in zip(beats, want)),
+                     "%s: its notes from beat 2 on at once, each within 11 ms of its place (%s)" % (label, listed))
+            continue
+        # Each pass: a note-on within 11 ms of each place of the range (the last pass may be cut by
+        # the stop); no note-on off the document's half beats.
+        passes = [[]]
+        for b in beats:
+            if passes[-1] and b < passes[-1][-1] - 0.25:
+                passes.append([])
+            passes[-1].append(b)
+        length = float(extra["LOOP_TO_BEAT"]) - float(extra["LOOP_FROM_BEAT"])
+        missing = [p for p in passes[:-1] if not all(any(ms(b - d) <= 11.0 for b in p) for d in due)]
+        hc.check(len(passes) >= int(6.0 * bpm / 60.0 / length) - 1 and not missing and
+                 all(ms((b / 0.5 - round(b / 0.5)) * 0.5) <= 11.0 for b in beats),
+                 "%s: every pass plays its notes at %s, within 11 ms (%d passes: %s)"
+                 % (label, ", ".join("%g" % d for d in due), len(passes), listed))
+
+
 def main():
     if not shutil.which(LUA) or not os.path.exists(hc.SCANNER):
         # tools/test.sh (so CI) sets GEMVANE_REQUIRE_TOOLS=1: there a missing host fails.
@@ -207,6 +283,7 @@ def main():
         record_in_ardour(env, plugin, fixture, None, note, every, "headless")
         tempo_change_in_ardour(env, plugin, fixture, note, every)
         locate_in_ardour(env, plugin, fixture)
+        loops_in_ardour(env, plugin, fixture)
         server, display = hc.start_display()
         if display:
             record_in_ardour(env, plugin, fixture, display, note, every, "with a display")

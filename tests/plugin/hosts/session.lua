@@ -10,6 +10,10 @@
 --                  transport jumps to LOCATE_BEAT (at the session's tempo)
 --                  once it passed there, rolling on ("LOCATED from to at bpm"), and
 --                  each note-on's transport sample is printed ("ONSET s").
+--                  With LOOP_FROM_BEAT and LOOP_TO_BEAT set the transport plays
+--                  the loop range the check put into the saved session
+--                  ("LOOPING from to at bpm"); with START_BEAT set it rolls
+--                  from that beat ("STARTED at sample at bpm").
 --   PHASE=reload : snapshot "played" loaded, WAIT_SECONDS given to the
 --                  documents; saved as snapshot "resaved".
 -- usage: PHASE=... VST_SO=/abs/plugin.so SESSION_DIR=/abs/dir HOSTS_DIR=/abs/hosts ardour7-lua session.lua
@@ -81,7 +85,24 @@ if phase == "play" then
 	local src = tr:nth_plugin (0)
 	assert (src:display_name () == "Gemvane Check MIDI Source", "the MIDI source is not first")
 	ARDOUR.LuaAPI.set_processor_param (src, 0, os.getenv ("SEND_NOTES") == "0" and 0 or 1)
-	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+	local rate = Session:nominal_sample_rate ()
+	local bpm = Temporal.TempoMap.read ():tempo_at (Temporal.timepos_t (0)):note_types_per_minute ()
+	local function at_beat (beat) return math.floor (beat * 60 / bpm * rate + 0.5) end
+	local loop_from, loop_to = tonumber (os.getenv ("LOOP_FROM_BEAT") or ""), tonumber (os.getenv ("LOOP_TO_BEAT") or "")
+	local start = tonumber (os.getenv ("START_BEAT") or "")
+	if loop_from and loop_to then
+		-- The loop range the check put into the saved session; "play loop" as a user presses it.
+		local loop = Session:locations ():auto_loop_location ()
+		assert (loop, "no loop range in the session")
+		Session:request_play_loop (true, true)
+		print (string.format ("LOOPING from %d to %d at %.3f bpm", loop:start ():samples (), loop:_end ():samples (), bpm))
+	elseif start then
+		-- Rolled from a place in a bar, as a click on the timeline then play does.
+		Session:request_locate (at_beat (start), false, ARDOUR.LocateTransportDisposition.MustRoll, ARDOUR.TransportRequestSource.TRS_UI)
+		print (string.format ("STARTED at %d at %.3f bpm", at_beat (start), bpm))
+	else
+		Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+	end
 	local locate = tonumber (os.getenv ("LOCATE_SECONDS") or "")
 	if locate then
 		-- Rolling on from another place, as a user's click on the timeline does.

@@ -9,15 +9,18 @@ NOTE_AT lines: where its transport truly is at each note-on):
           at its start value, one at 1e18 (a double that no longer advances),
           NaN, infinity, one that refreshes its position every 4 and 8 calls of
           512 and every 16 calls of 256 at 44.1 kHz, one without the tempo or
-          signature flag, one giving bar starts: each plays the notes of a host
-          whose position moves (as many, give or take one), every onset within
-          11 ms of the host's sixteenths, no gap over a sixteenth and a half;
+          signature flag (its position's pace its tempo), one giving bar
+          starts: each plays the notes of a host whose position moves (as
+          many, give or take one), every onset within 11 ms of the host's
+          sixteenths, no gap over a sixteenth and a half;
   bars    a note-per-bar document, 40 s: the transport started 1.5 beats into
           a bar (its position moving or staying), a locate to beat 5.5 at
           5.8 s (with bar starts, refreshed every 8 calls), loops of 4 bars,
           of 3.5 bars and from beat 1.5 to 15.5: every note-on within 11 ms of
-          a host bar line; in a 3/4 host the first note after the locate is on
-          a host bar line and the later ones a piece's bar of 4 beats apart;
+          a host bar line; in a 3/4 host located 2.5 beats into its bar the
+          piece enters its own bar there (laid from the host's bar line), so
+          its first note after the locate is 1.5 beats on, at beat 7, and the
+          later ones a piece's bar of 4 beats apart;
   late    rendered at the pace of the clock, a state whose failing files keep
           the document from opening until the transport ran: its notes within
           11 ms of host bar lines, from the first;
@@ -125,7 +128,7 @@ def main():
             ("refreshed every 16 calls of 256 at 44.1 kHz", ["--position", "every:16"], 44100, 256),
             ("no time signature", ["--no-signature"], 48000, 512),
             ("bar starts given", ["--bars"], 48000, 512),
-            ("no tempo flag (the piece at 120)", ["--no-tempo"], 48000, 512),
+            ("no tempo flag (the pace of its position the tempo)", ["--no-tempo"], 48000, 512),
         ]
         tempos = [("120 bpm", [], 120.0), ("to 180 bpm at 10 s, a ramp to 132 from 18 s", ["--tempo", "10:180",
                                                                                           "--tempo", "18:132:4"], 120.0)]
@@ -133,8 +136,6 @@ def main():
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
             for tempo, targs, slowest in tempos:
                 for what, kargs, rate, block in [("a moving position", [], 48000, 512)] + kinds:
-                    if "--no-tempo" in kargs and targs:
-                        continue  # without a tempo the piece keeps to 120 whatever the host plays
                     args = ["--rate", str(rate), "--block", str(block), "--bpm", "120", "--seconds", "30"] + \
                         kargs + targs + [sixteenths]
                     jobs[(tempo, what)] = (pool.submit(run, host, so, args, env), rate, slowest)
@@ -180,12 +181,13 @@ def main():
         out = three.result()
         jump = re.search(r"^JUMP (\d+) ", out, re.M)
         after = [n for n in notes(out) if jump and n[2] >= int(jump.group(1))]
-        first = off_ms(after[0][0], after[0][1], 3.0) if after else None
+        first = abs(after[0][0] - 7.0) * 500 if after else None
         apart = [b - a for (a, _, _), (b, _, _) in zip(after, after[1:])]
         check(first is not None and first <= TOLERANCE_MS and len(apart) >= 10 and
               all(abs(d - 4.0) * 500 <= TOLERANCE_MS for d in apart),
-              "a 3/4 host located to beat 5.5: the first note %s ms off its bar line, then the piece's bars "
-              "(beats %s)" % (first if first is None else "%.1f" % first, " ".join("%.2f" % b for b, _, _ in after[:6])))
+              "a 3/4 host located to beat 5.5: the first note %s ms off beat 7 (the piece's bar from the host's "
+              "bar line at 3), then the piece's bars (beats %s)"
+              % (first if first is None else "%.1f" % first, " ".join("%.2f" % b for b, _, _ in after[:6])))
 
         # A document opened after the host's call while the transport runs: failing files before it
         # (the first ticked, so the document plays once it opens) keep the loader busy past the start.

@@ -753,11 +753,15 @@ TEST_F(ComposerNode, ATempoChangeWhilePlayingGoesOnFromThePositionReached)
     }
 }
 
-// A plug-in host's clock, block by block: the piece's bars land on the
-// host's where following starts and where the host jumps (a new epoch),
-// whatever the host's bar and where its bars start. A whole-bar note from
-// each of the piece's 4/4 bars at 120 bpm; 44.1 kHz in blocks of 1024.
-TEST_F(ComposerNode, ThePiecesBarsLandOnAHostsBarsWhereItStartsAndJumps)
+// A plug-in host's clock, block by block: where following starts and where
+// the host jumps (a new epoch), the piece enters its bar at the host's place
+// in the host's bar, as a clip plays from its middle (a note whose start was
+// passed is not played), whatever the host's bar and where its bars start,
+// never waiting for a bar line; a note sounding at a jump ends there. A
+// whole-bar note from each of the piece's 4/4 bars at 120 bpm; 44.1 kHz in
+// blocks of 441 (10 ms), so that each jump falls on a block's start, as a
+// host splits its call at a loop's end.
+TEST_F(ComposerNode, ThePieceEntersTheHostsBarWhereItStartsAndJumps)
 {
     struct Case
     {
@@ -765,14 +769,17 @@ TEST_F(ComposerNode, ThePiecesBarsLandOnAHostsBarsWhereItStartsAndJumps)
         double startBeat;          // the host's beat as the piece starts
         double barBeats, barStart;  // the host's bar (0: the piece's) and a bar line of it
         double jumpAtMs, jumpTo;    // the host jumps there (< 0: never)
+        double loopFrom, loopTo;    // or loops (when loopTo > loopFrom)
         double firstAfter;          // the host beat of the first note-on after the start or jump
     };
     const Case cases[] = {
-        {"started 1.5 beats into a host bar: waits 2.5 beats", 1.5, 0, 0, -1, 0, 4.0},
-        {"host bars of 3 beats from beat 1, started at 2: its bar line at 4", 2.0, 3, 1, -1, 0, 4.0},
-        {"from 5.8 s to beat 5.5: goes on 1.9 beats further into its bar", 0, 0, 0, 5800, 5.5, 8.0},
-        {"from 4.2 s to beat 3.8: waits 0.6 beats", 0, 0, 0, 4200, 3.8, 8.0},
-        {"host bars of 3 beats, from 5.8 s to beat 5.5", 0, 3, 0, 5800, 5.5, 6.0},
+        {"started 1.5 beats into a host bar: its note passed, the next bar's", 1.5, 0, 0, -1, 0, 0, 0, 4.0},
+        {"host bars of 3 beats from beat 1, started at 2: a beat into the piece's bar", 2.0, 3, 1, -1, 0, 0, 0, 5.0},
+        {"from 5.8 s to beat 5.5: 1.5 beats into its bar", 0, 0, 0, 5800, 5.5, 0, 0, 8.0},
+        {"from 4.2 s to beat 3.8: 3.8 beats into its bar, its next bar line at once", 0, 0, 0, 4200, 3.8, 0, 0, 4.0},
+        {"host bars of 3 beats, from 5.8 s to beat 5.5: 2.5 beats into its bar", 0, 3, 0, 5800, 5.5, 0, 0, 7.0},
+        {"a loop of half a beat from beat 8: its note every pass", 0, 0, 0, -1, 0, 8, 8.5, 8.0},
+        {"a loop of a beat and a half from beat 7: its note at 8 every pass", 0, 0, 0, -1, 0, 7, 8.5, 8.0},
     };
     Gemvane_File builder(&app);
     Gemvane_File_ObjectInstance* piece = KxElementListGetAt(*builder.GetInstanceList(kZnObjectPiece), 0);
@@ -787,7 +794,9 @@ TEST_F(ComposerNode, ThePiecesBarsLandOnAHostsBarsWhereItStartsAndJumps)
     const std::string bars(text, static_cast<size_t>(size));
     KxFree(text);
 
-    const double blockMs = 1000.0 * 1024 / 44100;
+    format = {static_cast<int32_t>(sizeof(VosFxFormat)), 44100, 2, 441, 882, 3528};
+    block.assign(882, 0x1234);
+    const double blockMs = 10.0;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -795,20 +804,43 @@ TEST_F(ComposerNode, ThePiecesBarsLandOnAHostsBarsWhereItStartsAndJumps)
         Gemvane_File* doc = node->GetDocument();
         doc->SetHostTempo(120);
         Play();
-        auto hostBeat = [&c](double ms) {
-            return c.jumpAtMs >= 0 && ms >= c.jumpAtMs ? c.jumpTo + (ms - c.jumpAtMs) / 500 : c.startBeat + ms / 500;
+        const bool looping = c.loopTo > c.loopFrom;
+        // Where the host is, and how many times it jumped.
+        auto hostBeat = [&c, looping](double ms, int* jumps) {
+            double beat = c.jumpAtMs >= 0 && ms >= c.jumpAtMs ? c.jumpTo + (ms - c.jumpAtMs) / 500 : c.startBeat + ms / 500;
+            *jumps = c.jumpAtMs >= 0 && ms >= c.jumpAtMs ? 1 : 0;
+            if (looping && beat >= c.loopTo)
+            {
+                const double length = c.loopTo - c.loopFrom;
+                *jumps = 1 + static_cast<int>((beat - c.loopTo) / length);
+                beat = c.loopFrom + std::fmod(beat - c.loopTo, length);
+            }
+            return beat;
         };
-        std::vector<double> after;  // host beats of the note-ons from the start or the jump
-        int sounding = 0, overlapping = 0;
+        std::vector<double> after;  // host beats of the note-ons from the start or the first jump
+        int sounding = 0, overlapping = 0, passes = 0, passesWithANote = 0, lastJumps = 0;
+        bool noteThisPass = false;
+        double soundingAtJump = -1, endedAt = -1;
         for (int i = 0; i < static_cast<int>(20000 / blockMs); ++i)
         {
             const double ms = i * blockMs;
+            int jumps = 0;
+            const double beat = hostBeat(ms, &jumps);
+            if (jumps != lastJumps)
+            {
+                ++passes;
+                passesWithANote += noteThisPass;
+                noteThisPass = false;
+                if (lastJumps == 0)
+                    soundingAtJump = sounding > 0 ? ms : -1;
+                lastJumps = jumps;
+            }
             Gemvane_File::HostClock clock;
             clock.valid = true;
             clock.ms = ms;
-            clock.beats = hostBeat(ms) - c.startBeat;  // as the plug-in gives it: from where the piece started
+            clock.beats = beat - c.startBeat;  // as the plug-in gives it: from where the piece started
             clock.bpm = 120;
-            clock.epoch = c.jumpAtMs >= 0 && ms >= c.jumpAtMs ? 2 : 1;
+            clock.epoch = 1 + jumps;
             clock.barBeats = c.barBeats;
             clock.barOrigin = c.barStart - c.startBeat;
             {
@@ -819,23 +851,35 @@ TEST_F(ComposerNode, ThePiecesBarsLandOnAHostsBarsWhereItStartsAndJumps)
             {
                 const int kind = e.bytes[0] & 0xF0;
                 if (kind == 0x80 || (kind == 0x90 && e.bytes[2] == 0))
+                {
                     sounding = std::max(0, sounding - 1);
+                    // In the block it comes in (a note-off for a time passed over sounds at its start).
+                    if (soundingAtJump >= 0 && endedAt < 0)
+                        endedAt = ms;
+                }
                 if (kind != 0x90 || e.bytes[2] == 0)
                     continue;
                 overlapping += sounding > 0;
                 ++sounding;
-                if (c.jumpAtMs < 0 || e.time >= c.jumpAtMs)
-                    after.push_back(hostBeat(e.time));
+                noteThisPass = true;
+                int at = 0;
+                const double noteBeat = hostBeat(e.time, &at);
+                if (at > 0 || (c.jumpAtMs < 0 && !looping))
+                    after.push_back(noteBeat);
             }
         }
         node->SetParameter(FxPGemvane::kParamStop, 0);
         ASSERT_GE(after.size(), 3u);
-        // Within the node's whole milliseconds of the host's bar line, then a piece's bar of 4 beats apart.
+        // Within the node's whole milliseconds of the host's place.
         EXPECT_NEAR(after[0], c.firstAfter, 0.002);
         for (size_t k = 1; k < after.size(); ++k)
-            EXPECT_NEAR(after[k] - after[k - 1], 4.0, 0.002) << k;
+            EXPECT_NEAR(looping ? after[k] : after[k] - after[k - 1], looping ? c.firstAfter : 4.0, 0.002) << k;
+        if (looping)
+            EXPECT_GE(passesWithANote + 1, passes) << "a pass without its note";
+        if (soundingAtJump >= 0)
+            EXPECT_EQ(endedAt, soundingAtJump) << "the note sounding at the jump ends in its block";
         EXPECT_EQ(overlapping, 0) << "a note started while its pitch still sounded";
-        std::printf("%s: note-ons from host beat %.3f\n", c.what, after[0]);
+        std::printf("%s: note-ons from host beat %.3f, %d passes\n", c.what, after[0], passes);
     }
 }
 

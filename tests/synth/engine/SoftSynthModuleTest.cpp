@@ -335,6 +335,43 @@ TEST_F(SoftSynthModule, TheEventObserverSeesEachEventAloneAtItsTick)
     EXPECT_EQ(3u, observer.calls.size()) << "cleared";
 }
 
+// A plug-in's host jumped: the note-ons queued for later ticks and the rest
+// of the last tick were made for the place it left. They are dropped; the
+// controllers and note-offs queued stay, and the next block's first tick
+// starts at its first frame.
+TEST_F(SoftSynthModule, AJumpDropsWhatWasMadeAheadOfIt)
+{
+    struct FrameObserver : IMomMidiEventObserver
+    {
+        HvSynthEngine* engine = nullptr;
+        std::vector<std::pair<uint32_t, int32_t>> seen;  // each event and its frame in the block
+        void OnMidiEvents(const VosMomEvent* events) override
+        {
+            for (const VosMomEvent* e = events; e; e = e->next)
+                seen.emplace_back(e->data, engine->GetDispatchFrame());
+        }
+    };
+    FrameObserver observer;
+    observer.engine = engine;
+    VosMomObserverRecord record{nullptr, &observer};
+    synth->SetValue(35, reinterpret_cast<intptr_t>(&record));
+    synth->SendMessage(Pack(0x90, 60, 100), 0);
+    synth->SendMessage(Pack(0xB0, 7, 90), 23);  // the next block's start (1024 frames at 44.1 kHz)
+    synth->SendMessage(Pack(0x90, 62, 100), 40);
+    synth->SendMessage(Pack(0x80, 60, 0), 40);
+    RenderBlocks(synth, 1);  // ticks at 0, 10 and 20 ms: the last runs on past the block
+    ASSERT_EQ(1u, observer.seen.size());
+    ASSERT_GT(engine->GetLeftover(), 0);
+    synth->DropWhatWasAhead();
+    EXPECT_EQ(0, engine->GetLeftover());
+    RenderBlocks(synth, 2);
+    const std::vector<std::pair<uint32_t, int32_t>> expected = {
+        {Pack(0x90, 60, 100), 0}, {Pack(0xB0, 7, 90), 0}, {Pack(0x80, 60, 0), 2 * 441}};
+    EXPECT_EQ(expected, observer.seen) << "the controller at the block's first frame, the note-off kept, "
+                                          "the note-on dropped";
+    synth->SetValue(35, 0);
+}
+
 TEST_F(SoftSynthModule, PulledBlocksAreObservedAndLateEventsPlayLater)
 {
     Make(2);
