@@ -16,6 +16,9 @@
 //   widget|NAME|TEXT|x,y,w,h              a toolkit widget shown, named or with
 //                                         a text
 //   row|LIST|INDEX|TEXT|SELECTED|x,y,w,h  a toolkit list's visible row
+//   focus|WHAT|x,y,w,h                    the keyboard focus: a control's role and
+//                                         title, or "widget NAME" for a toolkit
+//                                         widget that is its host's focus
 // Message thread.
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -37,7 +37,13 @@ public:
     // yet, is stored now.
     void TakeTypedValue() override;
 
+    // A character typed on an editable box starts a new value in its text.
+    bool keyPressed(const juce::KeyPress& key) override;
+
 protected:
+    // Makes the text editable; the box itself keeps the keyboard between
+    // edits (JUCE would leave it to nobody once the text editor closes).
+    void MakeTextEditable();
     // Called once the constructor of the cell's class has filled the box.
     void StartListening() { addListener(this); }
     juce::String StoredText() const;
