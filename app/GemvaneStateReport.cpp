@@ -88,7 +88,9 @@ void DescribeComponent(juce::Component& component, juce::StringArray& lines)
             const juce::Rectangle<int> place = header->getColumnPosition(i) + header->getScreenPosition();
             lines.add("column|" + Clean(header->getColumnName(header->getColumnIdOfIndex(i, true))) + "|" + Box(place));
         }
-    if (auto* alert = dynamic_cast<juce::AlertWindow*>(&component))
+    // A box is reported once it takes the keys: a notice box shows a moment
+    // before it does (see editor/window/GemvaneNoticeBox.h).
+    if (auto* alert = dynamic_cast<juce::AlertWindow*>(&component); alert != nullptr && alert->isCurrentlyModal(false))
         lines.add("alert|" + Clean(alert->getName()) + "|" + Clean(alert->getDescription()));
     if (auto* group = dynamic_cast<juce::GroupComponent*>(&component))
         lines.add("ui|group|" + Clean(group->getText()) + "||" + Box(component.getScreenBounds()));
