@@ -528,4 +528,76 @@ TEST_F(ParameterCellsTest, TheCellsShowInTheTableWithTheirFocusFrames)
     EXPECT_EQ(1, m_table->GetSelectedRow());
     EXPECT_FALSE(label->keyPressed(juce::KeyPress(juce::KeyPress::leftKey), nullptr)) << "left stays with the editor";
 }
+
+// What the text box of a cell shows and the keyboard's place, after keys
+// typed on the cell itself and a Return in its box.
+struct TypedInto
+{
+    juce::String shown;
+    bool cellHasTheKeyboard = false;
+};
+
+TypedInto TypeOnCell(juce::Component& cell, const juce::String& text)
+{
+    for (int i = 0; i < text.length(); ++i)
+    {
+        const juce::KeyPress key(text[i], 0, text[i]);
+        juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+        // The first key goes to the cell, the rest to the box it opened.
+        if (focused != nullptr && focused != &cell && cell.isParentOf(focused))
+            focused->keyPressed(key);
+        else
+            cell.keyPressed(key);
+    }
+    TypedInto typed;
+    if (auto* editor = dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent()))
+    {
+        typed.shown = editor->getText();
+        editor->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    }
+    Pump(100);  // the editor's Return comes as a message, a choice box's change after it
+    typed.cellHasTheKeyboard = juce::Component::getCurrentlyFocusedComponent() == &cell;
+    return typed;
+}
+
+TEST_F(ParameterCellsTest, AfterItsBoxsReturnACellKeepsTheKeyboardAndACharacterStartsTheNextValue)
+{
+    struct Case
+    {
+        const char* type;
+        const char* view;
+        int column;
+        int32_t objectType, id;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"Piece", "Tempo", 1, 6, 10, "90", "100"},
+        {"Voice", "Basics", 6, 7, 43, "45", "50"},  // a pitch
+        {"Voice", "Basics", 2, 7, 48, "D038-Snare Drum 1", "D042-Closed High Hat"},  // a typed choice
+    };
+    for (const Case& c : cases)
+    {
+        Show(c.type, c.view);
+        m_table->SelectCell(c.column, 0);
+        Pump(200);
+        juce::Component* cell = m_table->GetCell(c.column, 0)->GetComponent();
+        ASSERT_NE(nullptr, cell) << c.first;
+        for (int attempt = 0; attempt < 20 && !cell->hasKeyboardFocus(false); ++attempt)
+        {
+            m_table->SelectCell(c.column, 0);
+            Pump(200);
+        }
+        ASSERT_TRUE(cell->hasKeyboardFocus(false)) << c.first;
+        Document()->GetUndoManager().Clear();
+        for (const char* value : {c.first, c.second})
+        {
+            const TypedInto typed = TypeOnCell(*cell, value);
+            EXPECT_EQ(juce::String(value), typed.shown) << "the typed value replaces the shown one";
+            EXPECT_STREQ(value, Value(c.objectType, 1, c.id)->GetValueText());
+            EXPECT_TRUE(typed.cellHasTheKeyboard) << value;
+        }
+        EXPECT_EQ(2, Document()->GetUndoManager().Count()) << c.first << ": one undo step a value";
+    }
+}
 }  // namespace gemvane_parameter_cells_test

@@ -22,7 +22,9 @@ real program:
             possible before the save is still there after it.
 GEMVANE_CHECK_ROUNDS=N repeats "second" and "stopkey" N times in one start
 (each round printed), GEMVANE_CHECK_LOAD=1 keeps every core busy meanwhile:
-the figures of a run on a loaded machine.
+the figures of a run on a loaded machine. GEMVANE_CHECK_WAITS naming the
+library bench/main_thread_waits.c makes preloads it there and prints how
+long the message thread waited on locks and where.
 
 usage: edit_keys_check.py GEMVANE_APP [second|stopkey|save|patterns|saveundo]
 Screenshots of failed steps are left in the working folder."""
@@ -94,13 +96,39 @@ def start(app, work, name, text=KICK):
     home = os.path.join(work, os.path.splitext(name)[0] + "_%d" % len(os.listdir(work)))
     song = write_document(home, name, text)
     s = Editor(app, home)
+    waits = os.environ.get("GEMVANE_CHECK_WAITS", "")
+    if waits:
+        s.env.update(LD_PRELOAD=waits, GEMVANE_WAITS_OUT=os.path.join(home, "waits.txt"))
     if not s.start(song):
         check(False, "the program starts on %s" % name)
         return None, song
     return s, song
 
 
+def print_waits(s):
+    """The message thread's lock waits, when they were measured."""
+    path = s.env.get("GEMVANE_WAITS_OUT")
+    if not path:
+        return
+    time.sleep(0.5)
+    try:
+        with open(path) as fh:
+            lines = fh.read().splitlines()
+    except OSError:
+        print("     no waits measured")
+        return
+    print("     message thread: " + (lines[0] if lines else ""))
+    longest = sorted((line.split() for line in lines[1:]), key=lambda f: -int(f[1]))[:6]
+    for f in longest:
+        names = subprocess.run(["addr2line", "-f", "-C", "-e", s.app, *f[3:]], capture_output=True,
+                               text=True).stdout.splitlines()[::2]
+        where = [n.split("(")[0] for n in names if n != "??"][:5]
+        print("       %6.1f ms %s in %s" % (int(f[1]) / 1000.0, f[2], " < ".join(where)))
+
+
 def stop(s):
+    if s is not None:
+        print_waits(s)
     if s is not None and s.proc is not None and s.proc.poll() is None:
         s.proc.kill()
         s.proc.wait()
