@@ -1,10 +1,11 @@
 // Preloaded into a program (LD_PRELOAD) to measure how long its main thread
 // (the editor's message thread) waits: in every mutex lock (the document and
 // sound locks among them) and in every run of yields (a thread letting a
-// waiting render go first). Each wait is timed; every 200 ms the file named
-// by GEMVANE_WAITS_OUT is rewritten with the counts and the longest waits,
-// each with the return addresses of its caller (an offset into the program
-// for addr2line):
+// waiting render go first). Each wait is timed (a thread taken off its core
+// meanwhile counts too); every 200 ms the file named by GEMVANE_WAITS_OUT is
+// rewritten with the counts and every wait of 100 us or more (the last
+// 20,000), each with the return addresses of its callers (offsets into the
+// program for addr2line):
 //   waits N over_1ms N over_5ms N over_20ms N longest_us N
 //   wait US mutex|yield OFFSET OFFSET ...
 // Other threads go straight to the C library. For measurements only (edit
@@ -23,7 +24,7 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { kKept = 24, kFrames = 12 };
+enum { kKept = 20000, kFrames = 24, kKeptFromUs = 100 };
 
 typedef struct
 {
@@ -34,8 +35,8 @@ typedef struct
 } Wait;
 
 static pthread_mutex_t g_stats = PTHREAD_MUTEX_INITIALIZER;
-static Wait g_longest[kKept];
-static long g_waits, g_over1, g_over5, g_over20;
+static Wait g_kept[kKept];
+static long g_waits, g_over1, g_over5, g_over20, g_longestUs, g_keptCount;
 static uintptr_t g_base;
 static int g_started;
 // The current run of yields on the main thread.
@@ -69,10 +70,8 @@ static void Record(const Wait* w)
     g_over1 += w->us > 1000;
     g_over5 += w->us > 5000;
     g_over20 += w->us > 20000;
-    int slot = -1;
-    for (int i = 0; i < kKept; ++i)
-        if (slot < 0 || g_longest[i].us < g_longest[slot].us) slot = i;
-    if (w->us > g_longest[slot].us) g_longest[slot] = *w;
+    if (w->us > g_longestUs) g_longestUs = w->us;
+    if (w->us >= kKeptFromUs) g_kept[g_keptCount++ % kKept] = *w;
     pthread_mutex_unlock(&g_stats);
 }
 
@@ -97,17 +96,14 @@ static void* Reporter(void* arg)
         FILE* f = fopen(temporary, "w");
         if (!f) continue;
         RealLock()(&g_stats);
-        long longest = 0;
-        for (int i = 0; i < kKept; ++i)
-            if (g_longest[i].us > longest) longest = g_longest[i].us;
         fprintf(f, "waits %ld over_1ms %ld over_5ms %ld over_20ms %ld longest_us %ld\n", g_waits, g_over1, g_over5,
-                g_over20, longest);
-        for (int i = 0; i < kKept; ++i)
+                g_over20, g_longestUs);
+        const long kept = g_keptCount < kKept ? g_keptCount : kKept;
+        for (long i = 0; i < kept; ++i)
         {
-            if (g_longest[i].us <= 0) continue;
-            fprintf(f, "wait %ld %s", g_longest[i].us, g_longest[i].yield ? "yield" : "mutex");
-            for (int k = 0; k < g_longest[i].frames; ++k)
-                fprintf(f, " 0x%lx", (unsigned long)((uintptr_t)g_longest[i].at[k] - g_base));
+            const Wait* w = &g_kept[i];
+            fprintf(f, "wait %ld %s", w->us, w->yield ? "yield" : "mutex");
+            for (int k = 0; k < w->frames; ++k) fprintf(f, " 0x%lx", (unsigned long)((uintptr_t)w->at[k] - g_base));
             fprintf(f, "\n");
         }
         pthread_mutex_unlock(&g_stats);
@@ -152,7 +148,7 @@ int pthread_mutex_lock(pthread_mutex_t* mutex)
     w.us = NowUs() - start;
     w.yield = 0;
     w.frames = 0;
-    if (w.us >= 200) w.frames = backtrace(w.at, kFrames);
+    if (w.us >= kKeptFromUs) w.frames = backtrace(w.at, kFrames);
     Record(&w);
     g_inside = 0;
     return result;

@@ -72,6 +72,7 @@ void MyLabel::CloseKeepingFocus(juce::TextEditor& editor, Close close)
     juce::Component::SafePointer<juce::Component> cell(getParentComponent());
     const bool inTable = cell != nullptr && GemvaneLookAndFeel::IsInsideTable(*cell);
     close();
+    if (auto* listener = dynamic_cast<IGemvaneTextBoxClosedListener*>(cell.getComponent())) listener->OnTextBoxClosed();
     if (!hadFocus || !inTable || cell == nullptr || !cell->isShowing() || !cell->getWantsKeyboardFocus()) return;
     // A box or a dialog the edit opened keeps the keyboard.
     if (juce::Component::getCurrentlyFocusedComponent() != nullptr) return;
@@ -112,8 +113,25 @@ juce::TextEditor* MyLabel::createEditorComponent()
     return editor;
 }
 
-bool MyLabel::keyPressed(const juce::KeyPress& key, juce::Component*)
+bool MyLabel::keyPressed(const juce::KeyPress& key, juce::Component* origin)
 {
+    // Return and Escape close the editor now: JUCE's editor would post them
+    // and handle every key already queued first (typed after the Return, they
+    // went into the closing editor's text, or nowhere once it closed).
+    juce::TextEditor* editor = getCurrentTextEditor();
+    if (editor != nullptr && origin == editor && !key.getModifiers().isAnyModifierKeyDown())
+    {
+        if (key.getKeyCode() == juce::KeyPress::returnKey)
+        {
+            textEditorReturnKeyPressed(*editor);
+            return true;
+        }
+        if (key.getKeyCode() == juce::KeyPress::escapeKey)
+        {
+            textEditorEscapeKeyPressed(*editor);
+            return true;
+        }
+    }
     auto* cell = dynamic_cast<IGemvaneSliderCellKeys*>(getParentComponent());
     if (cell == nullptr) return false;
     if (key.getKeyCode() != juce::KeyPress::upKey && key.getKeyCode() != juce::KeyPress::downKey) return false;

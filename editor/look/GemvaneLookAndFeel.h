@@ -23,6 +23,16 @@ public:
     virtual bool HandleCellKey(const juce::KeyPress& key) = 0;
 };
 
+// A cell whose box's text reaches it through a message (a choice box): told
+// as soon as Return or Escape closed the box, so that it stores the text
+// before any key queued behind them is handled.
+class IGemvaneTextBoxClosedListener
+{
+public:
+    virtual ~IGemvaneTextBoxClosedListener() = default;
+    virtual void OnTextBoxClosed() = 0;
+};
+
 class GemvaneLookAndFeel : public KxUiLookAndFeel
 {
 public:
@@ -49,10 +59,11 @@ public:
 };
 
 // The text box of a slider or a choice box: while its editor is open, up and
-// down go to the slider cell that holds it; every other key stays with the
-// editor. Inside a parameter table, Return and Escape close the editor and
-// leave the keyboard with the cell, as in a spreadsheet (the closed editor
-// would leave it to nobody, and the window would hand it to the transport).
+// down go to the slider cell that holds it; Return and Escape close the
+// editor at once, before any key queued behind them; every other key stays
+// with the editor. Inside a parameter table the closed editor leaves the
+// keyboard with the cell, as in a spreadsheet (JUCE would leave it to nobody,
+// and the window would hand it to the transport).
 class MyLabel : public juce::Label, public juce::KeyListener
 {
 public:

@@ -529,35 +529,16 @@ TEST_F(ParameterCellsTest, TheCellsShowInTheTableWithTheirFocusFrames)
     EXPECT_FALSE(label->keyPressed(juce::KeyPress(juce::KeyPress::leftKey), nullptr)) << "left stays with the editor";
 }
 
-// What the text box of a cell shows and the keyboard's place, after keys
-// typed on the cell itself and a Return in its box.
-struct TypedInto
+// Keys sent to the window as it receives them, one after another with no
+// message handled in between (as the window handles keys queued while it was
+// busy); "\r" is Return.
+void SendKeys(juce::Component& window, const juce::String& keys)
 {
-    juce::String shown;
-    bool cellHasTheKeyboard = false;
-};
-
-TypedInto TypeOnCell(juce::Component& cell, const juce::String& text)
-{
-    for (int i = 0; i < text.length(); ++i)
-    {
-        const juce::KeyPress key(text[i], 0, text[i]);
-        juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
-        // The first key goes to the cell, the rest to the box it opened.
-        if (focused != nullptr && focused != &cell && cell.isParentOf(focused))
-            focused->keyPressed(key);
-        else
-            cell.keyPressed(key);
-    }
-    TypedInto typed;
-    if (auto* editor = dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent()))
-    {
-        typed.shown = editor->getText();
-        editor->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
-    }
-    Pump(100);  // the editor's Return comes as a message, a choice box's change after it
-    typed.cellHasTheKeyboard = juce::Component::getCurrentlyFocusedComponent() == &cell;
-    return typed;
+    juce::ComponentPeer* peer = window.getPeer();
+    ASSERT_NE(nullptr, peer);
+    for (int i = 0; i < keys.length(); ++i)
+        peer->handleKeyPress(keys[i] == '\r' ? juce::KeyPress(juce::KeyPress::returnKey)
+                                              : juce::KeyPress(keys[i], 0, keys[i]));
 }
 
 TEST_F(ParameterCellsTest, AfterItsBoxsReturnACellKeepsTheKeyboardAndACharacterStartsTheNextValue)
@@ -589,15 +570,19 @@ TEST_F(ParameterCellsTest, AfterItsBoxsReturnACellKeepsTheKeyboardAndACharacterS
             Pump(200);
         }
         ASSERT_TRUE(cell->hasKeyboardFocus(false)) << c.first;
+        Gemvane_File_ParameterInstance* value = Value(c.objectType, 1, c.id);
+        const std::string before = value->GetValueText();
         Document()->GetUndoManager().Clear();
-        for (const char* value : {c.first, c.second})
-        {
-            const TypedInto typed = TypeOnCell(*cell, value);
-            EXPECT_EQ(juce::String(value), typed.shown) << "the typed value replaces the shown one";
-            EXPECT_STREQ(value, Value(c.objectType, 1, c.id)->GetValueText());
-            EXPECT_TRUE(typed.cellHasTheKeyboard) << value;
-        }
-        EXPECT_EQ(2, Document()->GetUndoManager().Count()) << c.first << ": one undo step a value";
+        // Both values and their Returns at once: the second starts after the first is taken.
+        SendKeys(m_window, juce::String(c.first) + "\r" + c.second + "\r");
+        EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), cell) << c.first << ": the cell keeps the keyboard";
+        Pump(100);  // a choice box stores its text from a message
+        EXPECT_STREQ(c.second, value->GetValueText());
+        ASSERT_EQ(2, Document()->GetUndoManager().Count()) << c.first << ": one undo step a value";
+        Document()->Undo();
+        EXPECT_STREQ(c.first, value->GetValueText());
+        Document()->Undo();
+        EXPECT_EQ(before, value->GetValueText());
     }
 }
 }  // namespace gemvane_parameter_cells_test

@@ -6,7 +6,9 @@ real program:
             typed-choice cell and confirmed with Return, then a second one
             typed at once without a click: both are taken, in order (two
             Ctrl+Z step back through them, two Ctrl+Y forward), the keyboard
-            stays with the cell and the music plays on;
+            stays with the cell and the music plays on; typed apart, and all
+            typed while the program is held (stopped with SIGSTOP, as a
+            message thread busy elsewhere: the keys then come in one batch);
   stopkey   while the music plays, a typed tempo with its Return and then
             Ctrl+.: the tempo is taken and the music stops;
   save      keys typed while the first save of a .json document runs (the
@@ -22,13 +24,15 @@ real program:
             possible before the save is still there after it.
 GEMVANE_CHECK_ROUNDS=N repeats "second" and "stopkey" N times in one start
 (each round printed), GEMVANE_CHECK_LOAD=1 keeps every core busy meanwhile:
-the figures of a run on a loaded machine. GEMVANE_CHECK_WAITS naming the
+the figures of a run on a loaded machine; GEMVANE_CHECK_DOCUMENT names
+another document for "stopkey" (a heavier render). GEMVANE_CHECK_WAITS naming the
 library bench/main_thread_waits.c makes preloads it there and prints how
 long the message thread waited on locks and where.
 
 usage: edit_keys_check.py GEMVANE_APP [second|stopkey|save|patterns|saveundo]
 Screenshots of failed steps are left in the working folder."""
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -105,8 +109,15 @@ def start(app, work, name, text=KICK):
     return s, song
 
 
+# What a wait's callers name: the document's lock (the render's sound lock
+# behind it) and, among those, an edit of a value.
+DOCUMENT_LOCK = ("Gemvane_File::Lock", "Gemvane_File::LockForEdit")
+EDIT_PATH = ("KxComponentCell::SetValue", "Gemvane_File::SetParameterValueWithUndo")
+
+
 def print_waits(s):
-    """The message thread's lock waits, when they were measured."""
+    """The message thread's waits, when they were measured: all of them, those
+    on the document lock, and those in the edit of a value."""
     path = s.env.get("GEMVANE_WAITS_OUT")
     if not path:
         return
@@ -118,12 +129,22 @@ def print_waits(s):
         print("     no waits measured")
         return
     print("     message thread: " + (lines[0] if lines else ""))
-    longest = sorted((line.split() for line in lines[1:]), key=lambda f: -int(f[1]))[:6]
-    for f in longest:
-        names = subprocess.run(["addr2line", "-f", "-C", "-e", s.app, *f[3:]], capture_output=True,
-                               text=True).stdout.splitlines()[::2]
-        where = [n.split("(")[0] for n in names if n != "??"][:5]
-        print("       %6.1f ms %s in %s" % (int(f[1]) / 1000.0, f[2], " < ".join(where)))
+    waits = [(int(f[1]), f[2], f[3:]) for f in (line.split() for line in lines[1:])]
+    offsets = sorted({o for _, _, frames in waits for o in frames})
+    names = subprocess.run(["addr2line", "-f", "-C", "-e", s.app, *offsets], capture_output=True,
+                           text=True).stdout.splitlines()[::2] if offsets else []
+    name = dict(zip(offsets, (n.split("(")[0] for n in names)))
+
+    def callers(frames):
+        return [name.get(o, "??") for o in frames]
+    for title, marks in (("on the document lock", DOCUMENT_LOCK), ("in a value's edit", EDIT_PATH)):
+        found = [w for w in waits if any(any(m == c for m in marks) for c in callers(w[2]))]
+        longest = max(found, default=None)
+        print("     waits of 0.1 ms or more %s: %d, longest %s" % (
+            title, len(found), "%.2f ms (%s)" % (longest[0] / 1000.0, longest[1]) if longest else "none"))
+    for us, kind, frames in sorted(waits, reverse=True)[:4]:
+        where = [c for c in callers(frames) if c != "??"][:5]
+        print("       %6.1f ms %s in %s" % (us / 1000.0, kind, " < ".join(where)))
 
 
 def stop(s):
@@ -158,18 +179,27 @@ def type_value(text):
     time.sleep(0.1)
 
 
-def second_value_round(s, n, cell):
+def second_value_round(s, n, cell, held):
     kind, group, column, (first, second), shows = cell
+    kind += ", held" if held else ""
     if not open_cell(s, group, column):
         return False
     at_start = s.shown(s.report(), column)
-    type_value(first)
-    press("Return")
-    got_first = s.shown_until(column, shows(first))
-    # At once, without a click: the keyboard is still with the cell.
-    subprocess.run(["xdotool", "type", "--delay", "40", second], check=False)
-    press("Return")
+    if held:
+        os.kill(s.proc.pid, signal.SIGSTOP)
+    try:
+        type_value(first)
+        press("Return")
+        got_first = held or s.shown_until(column, shows(first))
+        # At once, without a click: the keyboard is still with the cell.
+        subprocess.run(["xdotool", "type", "--delay", "40", second], check=False)
+        press("Return")
+    finally:
+        if held:
+            os.kill(s.proc.pid, signal.SIGCONT)
     got_second = s.shown_until(column, shows(second))
+    if held:
+        got_first = shows(first)  # seen by the first Ctrl+Z below
     before = s.elapsed()
     moving = wait_until(lambda: s.elapsed() != before, 10, s)
     report = s.report()
@@ -201,13 +231,15 @@ def scenario_second(app, work):
             return
         check(s.play(), "the music plays")
         for cell in SECOND_VALUE_CELLS:
-            taken = sum(1 for n in range(ROUNDS) if second_value_round(s, n, cell))
-            print("     %s: both values taken, keyboard with the cell, music on in %d of %d rounds" % (
-                cell[0], taken, ROUNDS))
-            check(taken == ROUNDS, "%s: a second value typed after Return is taken and the music plays on "
-                                   "(%d of %d)" % (cell[0], taken, ROUNDS))
-            if taken != ROUNDS:
-                save_shot(s, "second_%s.png" % cell[0].replace(" ", "_"))
+            for held in (False, True):
+                kind = cell[0] + (", held" if held else "")
+                taken = sum(1 for n in range(ROUNDS) if second_value_round(s, n, cell, held))
+                print("     %s: both values taken, keyboard with the cell, music on in %d of %d rounds" % (
+                    kind, taken, ROUNDS))
+                check(taken == ROUNDS, "%s: a second value typed after Return is taken and the music plays on "
+                                       "(%d of %d)" % (kind, taken, ROUNDS))
+                if taken != ROUNDS:
+                    save_shot(s, "second_%s.png" % kind.replace(" ", "_").replace(",", ""))
     finally:
         stop(s)
         for p in busy:
@@ -217,7 +249,12 @@ def scenario_second(app, work):
 
 def scenario_stopkey(app, work):
     busy = busy_cores()
-    s, _ = start(app, work, "song.sylbrin")
+    document = os.environ.get("GEMVANE_CHECK_DOCUMENT", "")
+    if document:
+        with open(document) as fh:
+            s, _ = start(app, work, os.path.basename(document), fh.read())
+    else:
+        s, _ = start(app, work, "song.sylbrin")
     stopped = taken = 0
     try:
         if s is None:
