@@ -18,7 +18,8 @@ real program:
             the file holds the value;
   patterns  the Patterns cell after Ctrl+Z and Ctrl+Y shows what the
             document holds, in its text and on the screen (its pixels as
-            they were with that value);
+            they were with that value); so does it once the music stopped
+            after the piece's Bar script set another pattern;
   saveundo  a save is no edit: Ctrl+Z after a save leaves the document
             unchanged (Ctrl+W closes without a question), and a Redo made
             possible before the save is still there after it.
@@ -31,6 +32,7 @@ long the message thread waited on locks and where.
 
 usage: edit_keys_check.py GEMVANE_APP [second|stopkey|save|patterns|saveundo]
 Screenshots of failed steps are left in the working folder."""
+import json
 import os
 import signal
 import subprocess
@@ -53,7 +55,10 @@ SECOND_VALUE_CELLS = [
     ("pitch", "Voice - Basics", "Pitch", ("45", "50"), lambda v: {"45": "45 - A2", "50": "50 - D3"}[v]),
     ("typed choice", "Voice - Basics", "Patch", ("D038-Snare Drum 1", "D042-Closed High Hat"), lambda v: v),
 ]
-PATTERNS = ("<100 B 60 1 60 1 60 1 60 1>", "<100 B 62 2 67 2>")
+PATTERNS = ("<100 B 60 1 60 1 60 1 60 1>", "<100 B 62 2 67 2>", "<100 B 64 1 64 3>")
+# The piece's Bar script (parameter 314) sets the voice's pattern.
+BAR_SCRIPT = ("function zn_trigger_bar(bar)\n  gemvane_Trigger_Object_Parameter_Set('Voice', 1, 'Patterns', '%s')\nend"
+              % PATTERNS[2])
 
 
 class Editor(App):
@@ -398,6 +403,29 @@ def scenario_patterns(app, work):
             check(bool(same), "after %s the Patterns cell looks as it did with %r" % (key, value))
             if not same:
                 save_shot(s, "patterns_%s.png" % key.replace("+", "_"))
+    finally:
+        stop(s)
+    doc = json.loads(KICK)
+    doc["n"][5]["p"] += [314, BAR_SCRIPT]
+    s, _ = start(app, work, "song.sylbrin", json.dumps(doc))
+    try:
+        if s is None:
+            return
+        report = s.select_group("Voice - Patterns")
+        found = in_cell(report, "Patterns", "button") if report else []
+        check([b[1] for b in found] == [PATTERNS[0]], "the Patterns cell shows %r before playing" % PATTERNS[0])
+        if not found or not s.play():
+            check(False, "the music plays")
+            return
+        # A bar or two: the script has run.
+        wait_until(lambda: s.elapsed() not in ("", "Elapsed: 1:01:000") and not s.elapsed().startswith("Elapsed: 1:"),
+                   20, s)
+        press("ctrl+period")
+        stopped = s.report_until(lambda r: not s.playing(r) and [b[1] for b in in_cell(r, "Patterns", "button")]
+                                 == [PATTERNS[2]], 15)
+        shown = [b[1] for b in in_cell(stopped, "Patterns", "button")]
+        check(not s.playing(stopped) and shown == [PATTERNS[2]],
+              "once stopped, the Patterns cell names what the Bar script set (%r)" % shown)
     finally:
         stop(s)
 
