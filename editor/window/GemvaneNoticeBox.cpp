@@ -49,6 +49,9 @@ void GemvaneNoticeBox::broughtToFront()
 
 void GemvaneNoticeBox::componentBeingDeleted(juce::Component&)
 {
-    // Not yet modal, the box has no other owner.
-    if (!m_taking) delete this;
+    // Not yet modal, the box has no other owner. What `closed` would tell
+    // the owner is moot: it is half gone already.
+    if (m_taking) return;
+    m_closed = nullptr;
+    delete this;
 }

@@ -15,8 +15,8 @@
 class GemvaneNoticeBox : public juce::AlertWindow, private juce::ComponentListener
 {
 public:
-    // Shows the box centred on the screen; `closed` runs when it goes. Until
-    // it is modal it goes with `owner` (may be null).
+    // Shows the box centred on the screen; `closed` runs when it is dismissed.
+    // Until it is modal it goes with `owner` (may be null), without `closed`.
     static GemvaneNoticeBox* Show(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
                                   juce::Component* owner, std::function<void()> closed);
 

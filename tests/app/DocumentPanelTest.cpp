@@ -31,6 +31,7 @@
 #include "editor/hosting/GemvaneHostSkins.h"
 #include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
+#include "tests/app/NoticeBoxWait.h"
 #include "tests/common/TempFolder.h"
 #include "tests/editor/playback/FakeMidiDevices.h"
 #include "toolkit/KxToolkitSetUp.h"
@@ -365,6 +366,7 @@ TEST_F(DocumentPanelTest, SaveWritesTheShareTextAndAFailedSaveKeepsTheOldFile)
         EXPECT_STREQ(written.c_str(), panel->GetDocumentPath().GetText());
         EXPECT_EQ(juce::File(Str(written)), m_window->GetRecentFiles().getFile(0));
         // The user is told where the document went.
+        WaitForNoticeBoxes();
         bool told = false;
         auto* modal = juce::ModalComponentManager::getInstance();
         for (int i = 0; i < modal->getNumModalComponents(); ++i)

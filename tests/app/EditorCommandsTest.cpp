@@ -31,6 +31,7 @@
 #include "editor/network/KxWidget_GemvaneNetworkView.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
+#include "tests/app/NoticeBoxWait.h"
 #include "editor/script/luaConsole.h"
 #include "editor/templates/Gemvane_TemplateSelector.h"
 #include "editor/window/ContentComp.h"
@@ -251,6 +252,7 @@ ShownAlert TakeAlert(int button = 0)
 {
     ShownAlert alert;
     Pump(20);
+    WaitForNoticeBoxes();
     auto* manager = juce::ModalComponentManager::getInstance();
     for (int i = 0; i < manager->getNumModalComponents(); ++i)
         if (auto* box = dynamic_cast<juce::AlertWindow*>(manager->getModalComponent(i)))

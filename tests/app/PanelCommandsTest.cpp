@@ -25,6 +25,7 @@
 #include "platform/KxClipboard.h"
 #include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
+#include "tests/app/NoticeBoxWait.h"
 #include "tests/common/TempFolder.h"
 #include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/skin/SkinBase.h"
@@ -208,6 +209,7 @@ protected:
     static juce::String TakeAlert(const char* snapshotName)
     {
         Pump(100);
+        WaitForNoticeBoxes();
         auto* alert = dynamic_cast<juce::AlertWindow*>(juce::ModalComponentManager::getInstance()->getModalComponent(0));
         if (alert == nullptr) return {};
         const juce::Image image = alert->createComponentSnapshot(alert->getLocalBounds());

@@ -55,6 +55,7 @@
 #include "plugin/Gemvane_JuceFilter.h"
 #include "tests/common/PipeWatch.h"
 #include "tests/common/LoopbackHttpServer.h"
+#include "tests/app/NoticeBoxWait.h"
 #include "tests/common/TempFolder.h"
 #include "tests/editor/playback/FakeMidiDevices.h"
 #include "tests/toolkit/juce/XvfbDisplay.h"
@@ -459,6 +460,7 @@ TEST_F(HostedWindowTest, TheNetworkViewHasTheDesktopProgramsSkinAndNodeButtons)
     KxSetClipboardText("nothing yet");
     m_window->GetContentComp()->perform(juce::ApplicationCommandTarget::InvocationInfo(GemvaneCommand::kExportMix));
     Pump(50);
+    WaitForNoticeBoxes();
     juce::String title;
     auto* manager = juce::ModalComponentManager::getInstance();
     for (int i = 0; i < manager->getNumModalComponents(); ++i)
