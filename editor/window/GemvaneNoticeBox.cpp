@@ -1,11 +1,14 @@
 #include "editor/window/GemvaneNoticeBox.h"
 
+#include <utility>
+
 GemvaneNoticeBox* GemvaneNoticeBox::Show(juce::MessageBoxIconType icon, const juce::String& title,
                                          const juce::String& text, juce::Component* owner,
                                          std::function<void()> closed)
 {
     auto* box = new GemvaneNoticeBox(icon, title, text, owner, std::move(closed));
     box->setVisible(true);
+    box->startTimer(kLateMs);
     return box;
 }
 
@@ -23,6 +26,7 @@ GemvaneNoticeBox::GemvaneNoticeBox(juce::MessageBoxIconType icon, const juce::St
 
 GemvaneNoticeBox::~GemvaneNoticeBox()
 {
+    stopTimer();
     if (m_owner != nullptr) m_owner->removeComponentListener(this);
     if (m_closed) std::exchange(m_closed, nullptr)();
 }
@@ -39,7 +43,13 @@ void GemvaneNoticeBox::broughtToFront()
     juce::AlertWindow::broughtToFront();
     // The first call comes from the window system's report that the box is
     // mapped: everything queued before it has been handled.
+    TakeKeys();
+}
+
+void GemvaneNoticeBox::TakeKeys()
+{
     if (m_taking || !isShowing()) return;
+    stopTimer();
     m_taking = true;
     if (m_owner != nullptr) m_owner->removeComponentListener(this);
     m_owner = nullptr;

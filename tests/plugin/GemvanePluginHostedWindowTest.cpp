@@ -676,6 +676,7 @@ TEST_F(HostedWindowTest, AHostileStateLoadsAtOnceWithoutBoxesAndSavesBackInItsOr
     const PipeWatch::Result watched = PipeWatch::Run({pipe}, [&] { m_window->RestorePluginState(state); });
     EXPECT_EQ(0, watched.waitedOn) << "a pipe is never opened as a document";
     Pump();
+    WaitForNoticeBoxes();
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "no box while the host loads";
     ASSERT_EQ(m_window->GetPanels().size(), 2);
     EXPECT_EQ(Saved(), (juce::StringArray{"song.fifo:0", "damaged.gemvane:0", "song.gemvane:0", "rhythmic.gemvane:1",
@@ -683,6 +684,7 @@ TEST_F(HostedWindowTest, AHostileStateLoadsAtOnceWithoutBoxesAndSavesBackInItsOr
     // The user opens the window: now the damaged document's warning shows.
     m_window->ShowHosted();
     Pump();
+    WaitForNoticeBoxes();
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     Pump();
@@ -734,11 +736,13 @@ TEST_F(HostedWindowTest, ARestoreIsToldByItsNoteAloneNeverByLoadAlerts)
     m_window->ShowHosted();
     ASSERT_TRUE(WaitWhileRestoring(m_window));
     Pump();
+    WaitForNoticeBoxes();
     EXPECT_EQ(boxes(), juce::StringArray{"Files not opened"});
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     Pump();
     m_window->ShowHosted();
     Pump();
+    WaitForNoticeBoxes();
     EXPECT_TRUE(boxes().isEmpty()) << boxes().joinIntoString(", ");
     const auto unopened = m_window->GetUnopenedEntries();
     ASSERT_EQ(unopened.size(), 3u);
@@ -748,6 +752,7 @@ TEST_F(HostedWindowTest, ARestoreIsToldByItsNoteAloneNeverByLoadAlerts)
     // The desktop editor's File > Open of the same file still alerts.
     EXPECT_EQ(m_window->OpenPath(juce::String(damaged)), nullptr);
     Pump();
+    WaitForNoticeBoxes();
     EXPECT_EQ(boxes(), juce::StringArray{Gemvane_Window::kLoadAlertTitle});
 }
 
