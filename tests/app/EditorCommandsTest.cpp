@@ -31,7 +31,6 @@
 #include "editor/network/KxWidget_GemvaneNetworkView.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
-#include "tests/app/NoticeBoxWait.h"
 #include "editor/script/luaConsole.h"
 #include "editor/templates/Gemvane_TemplateSelector.h"
 #include "editor/window/ContentComp.h"
@@ -45,6 +44,7 @@
 #include "sound/VosToolkitServices.h"
 #include "synth/engine/HvSynthEngine.h"
 #include "synth/engine/HvSynthLimits.h"
+#include "tests/app/NoticeBoxWait.h"
 #include "tests/base/ZipTestUtil.h"
 #include "tests/common/PipeWatch.h"
 #include "tests/common/ScopedFileSizeLimit.h"
@@ -65,9 +65,12 @@ juce::String Str(const std::string& s)
     return juce::String(juce::CharPointer_UTF8(s.c_str()));
 }
 
+// A notice box shown meanwhile is modal before the test goes on (as JUCE's
+// own box is at once).
 void Pump(int ms = 50)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+    WaitForNoticeBoxes();
 }
 
 std::string KickDocument()

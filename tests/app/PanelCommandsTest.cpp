@@ -37,9 +37,12 @@ juce::String Str(const std::string& s)
     return juce::String(juce::CharPointer_UTF8(s.c_str()));
 }
 
+// A notice box shown meanwhile is modal before the test goes on (as JUCE's
+// own box is at once).
 void Pump(int ms = 50)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+    WaitForNoticeBoxes();
 }
 
 std::string Clipboard()
