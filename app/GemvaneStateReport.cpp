@@ -88,7 +88,9 @@ void DescribeComponent(juce::Component& component, juce::StringArray& lines)
             const juce::Rectangle<int> place = header->getColumnPosition(i) + header->getScreenPosition();
             lines.add("column|" + Clean(header->getColumnName(header->getColumnIdOfIndex(i, true))) + "|" + Box(place));
         }
-    if (auto* alert = dynamic_cast<juce::AlertWindow*>(&component))
+    // A box is reported once it takes the keys: a notice box shows a moment
+    // before it does (see editor/window/GemvaneNoticeBox.h).
+    if (auto* alert = dynamic_cast<juce::AlertWindow*>(&component); alert != nullptr && alert->isCurrentlyModal(false))
         lines.add("alert|" + Clean(alert->getName()) + "|" + Clean(alert->getDescription()));
     if (auto* group = dynamic_cast<juce::GroupComponent*>(&component))
         lines.add("ui|group|" + Clean(group->getText()) + "||" + Box(component.getScreenBounds()));
@@ -125,6 +127,26 @@ private:
     std::string m_path;
     juce::String m_written{"-"};
 };
+
+// The component with the keyboard focus; inside a toolkit host, the widget
+// that is the host's focus.
+void DescribeFocus(juce::StringArray& lines)
+{
+    juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr) return;
+    juce::String what = focused->getName();
+    if (auto* handler = focused->getAccessibilityHandler())
+        what = juce::String(RoleName(handler->getRole())) + " " + handler->getTitle();
+    if (auto* host = dynamic_cast<Kx2dComponent_Juce*>(focused))
+        if (KxHostSurface_Juce* surface = host->GetSurface())
+        {
+            surface->LockTree();
+            if (KxWidget* widget = surface->GetFocus())
+                what = "widget " + juce::String::fromUTF8(widget->GetNameText().GetText());
+            surface->UnlockTree();
+        }
+    lines.add("focus|" + Clean(what) + "|" + Box(focused->getScreenBounds()));
+}
 }  // namespace
 
 juce::String GemvaneDescribeScreen()
@@ -138,6 +160,7 @@ juce::String GemvaneDescribeScreen()
         lines.add("window|" + Clean(window->getName()) + "|" + Box(window->getScreenBounds()));
         DescribeComponent(*window, lines);
     }
+    DescribeFocus(lines);
     return lines.joinIntoString("\n") + "\n";
 }
 

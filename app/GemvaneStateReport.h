@@ -11,11 +11,15 @@
 //                                         (menu bar and menu items, tabs,
 //                                         buttons, labels, table cells, editors)
 //   column|NAME|x,y,w,h                   a table header's column
-//   alert|TITLE|TEXT                      a message box (its title, then its
-//                                         accessible text: title. message)
+//   alert|TITLE|TEXT                      a message box that takes the keys (its
+//                                         title, then its accessible text: title.
+//                                         message)
 //   widget|NAME|TEXT|x,y,w,h              a toolkit widget shown, named or with
 //                                         a text
 //   row|LIST|INDEX|TEXT|SELECTED|x,y,w,h  a toolkit list's visible row
+//   focus|WHAT|x,y,w,h                    the keyboard focus: a control's role and
+//                                         title, or "widget NAME" for a toolkit
+//                                         widget that is its host's focus
 // Message thread.
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -6,6 +6,7 @@
 #include "composer/document/Gemvane_File.h"
 #include "composer/document/ZnValueText.h"
 #include "editor/document/GemvaneDocumentModel.h"
+#include "editor/look/GemvaneLookAndFeel.h"
 #include "editor/table/ComponentCell.h"
 #include "editor/table/GemvaneTableComponent.h"
 
@@ -128,6 +129,18 @@ void GemvaneParameterComboBox::comboBoxChanged(juce::ComboBox*)
     OnStored(text);
 }
 
+void GemvaneParameterComboBox::MakeTextEditable()
+{
+    setEditableText(true);
+    setWantsKeyboardFocus(true);
+}
+
+bool GemvaneParameterComboBox::keyPressed(const juce::KeyPress& key)
+{
+    if (isTextEditable() && MyLabel::StartTypedValue(*this, key)) return true;
+    return juce::ComboBox::keyPressed(key);
+}
+
 void GemvaneParameterComboBox::TakeTypedValue()
 {
     juce::Component::SafePointer<GemvaneParameterComboBox> alive(this);
@@ -189,14 +202,14 @@ void ParameterCell_ComboBox::Refresh(bool rebuildChoices)
 
 ParameterCell_ComboBox_Roots::ParameterCell_ComboBox_Roots(ComponentCell& cell) : ParameterCell_ComboBox(cell)
 {
-    setEditableText(true);
+    MakeTextEditable();
 }
 
 // ---- patches
 
 ParameterCell_ComboBox_Patch::ParameterCell_ComboBox_Patch(ComponentCell& cell) : GemvaneParameterComboBox(cell)
 {
-    setEditableText(true);
+    MakeTextEditable();
     if (const ZnParameterRow* row = gemvane_combo_cell::RowOf(m_value))
         for (int32_t code = row->minimum; code <= row->maximum; ++code)
         {

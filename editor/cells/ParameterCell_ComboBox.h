@@ -10,6 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/look/GemvaneLookAndFeel.h"
 #include "editor/table/Component_MapsToComponentCell.h"
 
 class Gemvane_File_ParameterInstance;
@@ -17,7 +18,8 @@ class Gemvane_File_ParameterInstance;
 // What every choice cell shares: its record, the write-back and the contract.
 class GemvaneParameterComboBox : public juce::ComboBox,
                                  public juce::ComboBox::Listener,
-                                 public Component_MapsToComponentCell
+                                 public Component_MapsToComponentCell,
+                                 public IGemvaneTextBoxClosedListener
 {
 public:
     explicit GemvaneParameterComboBox(ComponentCell& cell);
@@ -37,7 +39,15 @@ public:
     // yet, is stored now.
     void TakeTypedValue() override;
 
+    // A character typed on an editable box starts a new value in its text.
+    bool keyPressed(const juce::KeyPress& key) override;
+    // The text typed is stored now (JUCE tells of it through a message).
+    void OnTextBoxClosed() override { comboBoxChanged(this); }
+
 protected:
+    // Makes the text editable; the box itself keeps the keyboard between
+    // edits (JUCE would leave it to nobody once the text editor closes).
+    void MakeTextEditable();
     // Called once the constructor of the cell's class has filled the box.
     void StartListening() { addListener(this); }
     juce::String StoredText() const;

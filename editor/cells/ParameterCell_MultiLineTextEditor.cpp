@@ -27,6 +27,13 @@ void ParameterCell_MultiLineTextEditor::SetCell(ComponentCell* cell)
 {
     m_cell = cell;
     m_value = cell != nullptr ? cell->GetParameterInstance() : nullptr;
+    Refresh(false);
+}
+
+void ParameterCell_MultiLineTextEditor::Refresh(bool)
+{
+    // Repaints when the text differs (the painter reads the stored text).
+    setButtonText(StoredText().substring(0, kGemvaneCellPreviewMaxChars));
 }
 
 void ParameterCell_MultiLineTextEditor::GetCellPosition(int32_t& column, int32_t& row)

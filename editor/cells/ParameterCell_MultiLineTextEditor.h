@@ -29,7 +29,9 @@ public:
 
     // Component_MapsToComponentCell
     juce::Component* GetComponent() override { return this; }
-    void Refresh(bool) override {}
+    // Shows the stored text again (after an undo, a redo or a change made
+    // outside the table).
+    void Refresh(bool) override;
     void SetCell(ComponentCell* cell) override;
     Gemvane_File_ParameterInstance* GetParameterInstance() override { return m_value; }
     void GetCellPosition(int32_t& column, int32_t& row) override;

@@ -85,7 +85,9 @@ bool ParameterCell_Slider::keyPressed(const juce::KeyPress& key)
 {
     // Ctrl keys belong to the panel's and the window's shortcuts.
     if (key.getModifiers().isCtrlDown() || m_cell == nullptr) return false;
-    return m_cell->HandleNavigationKey(key);
+    if (m_cell->HandleNavigationKey(key)) return true;
+    // As in a spreadsheet: a character typed on the cell starts a new value in its box.
+    return MyLabel::StartTypedValue(*this, key);
 }
 
 void ParameterCell_Slider::sliderValueChanged(juce::Slider*)

@@ -60,6 +60,52 @@ juce::Label* GemvaneLookAndFeel::createSliderTextBox(juce::Slider& slider)
     return label;
 }
 
+juce::Label* GemvaneLookAndFeel::createComboBoxTextBox(juce::ComboBox&)
+{
+    return new MyLabel({}, {});
+}
+
+template <typename Close>
+void MyLabel::CloseKeepingFocus(juce::TextEditor& editor, Close close)
+{
+    const bool hadFocus = editor.hasKeyboardFocus(true);
+    juce::Component::SafePointer<juce::Component> cell(getParentComponent());
+    const bool inTable = cell != nullptr && GemvaneLookAndFeel::IsInsideTable(*cell);
+    close();
+    if (auto* listener = dynamic_cast<IGemvaneTextBoxClosedListener*>(cell.getComponent())) listener->OnTextBoxClosed();
+    if (!hadFocus || !inTable || cell == nullptr || !cell->isShowing() || !cell->getWantsKeyboardFocus()) return;
+    // A box or a dialog the edit opened keeps the keyboard.
+    if (juce::Component::getCurrentlyFocusedComponent() != nullptr) return;
+    cell->grabKeyboardFocus();
+}
+
+void MyLabel::textEditorReturnKeyPressed(juce::TextEditor& editor)
+{
+    CloseKeepingFocus(editor, [&] { juce::Label::textEditorReturnKeyPressed(editor); });
+}
+
+void MyLabel::textEditorEscapeKeyPressed(juce::TextEditor& editor)
+{
+    CloseKeepingFocus(editor, [&] { juce::Label::textEditorEscapeKeyPressed(editor); });
+}
+
+bool MyLabel::StartTypedValue(juce::Component& cell, const juce::KeyPress& key)
+{
+    const juce::ModifierKeys mods = key.getModifiers();
+    const juce::juce_wchar c = key.getTextCharacter();
+    if (c < ' ' || c == 127 || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown()) return false;
+    for (juce::Component* child : cell.getChildren())
+    {
+        auto* label = dynamic_cast<juce::Label*>(child);
+        if (label == nullptr || !(label->isEditableOnSingleClick() || label->isEditableOnDoubleClick())) continue;
+        label->showEditor();
+        juce::TextEditor* editor = label->getCurrentTextEditor();
+        // The editor opens with its whole text selected: the key replaces it.
+        return editor != nullptr && editor->keyPressed(key);
+    }
+    return false;
+}
+
 juce::TextEditor* MyLabel::createEditorComponent()
 {
     juce::TextEditor* editor = juce::Label::createEditorComponent();
@@ -67,8 +113,25 @@ juce::TextEditor* MyLabel::createEditorComponent()
     return editor;
 }
 
-bool MyLabel::keyPressed(const juce::KeyPress& key, juce::Component*)
+bool MyLabel::keyPressed(const juce::KeyPress& key, juce::Component* origin)
 {
+    // Return and Escape close the editor now: JUCE's editor would post them
+    // and handle every key already queued first (typed after the Return, they
+    // went into the closing editor's text, or nowhere once it closed).
+    juce::TextEditor* editor = getCurrentTextEditor();
+    if (editor != nullptr && origin == editor && !key.getModifiers().isAnyModifierKeyDown())
+    {
+        if (key.getKeyCode() == juce::KeyPress::returnKey)
+        {
+            textEditorReturnKeyPressed(*editor);
+            return true;
+        }
+        if (key.getKeyCode() == juce::KeyPress::escapeKey)
+        {
+            textEditorEscapeKeyPressed(*editor);
+            return true;
+        }
+    }
     auto* cell = dynamic_cast<IGemvaneSliderCellKeys*>(getParentComponent());
     if (cell == nullptr) return false;
     if (key.getKeyCode() != juce::KeyPress::upKey && key.getKeyCode() != juce::KeyPress::downKey) return false;

@@ -23,6 +23,16 @@ public:
     virtual bool HandleCellKey(const juce::KeyPress& key) = 0;
 };
 
+// A cell whose box's text reaches it through a message (a choice box): told
+// as soon as Return or Escape closed the box, so that it stores the text
+// before any key queued behind them is handled.
+class IGemvaneTextBoxClosedListener
+{
+public:
+    virtual ~IGemvaneTextBoxClosedListener() = default;
+    virtual void OnTextBoxClosed() = 0;
+};
+
 class GemvaneLookAndFeel : public KxUiLookAndFeel
 {
 public:
@@ -36,6 +46,7 @@ public:
     void drawComboBox(juce::Graphics& g, int width, int height, bool down, int buttonX, int buttonY, int buttonW,
                       int buttonH, juce::ComboBox& box) override;
     juce::Label* createSliderTextBox(juce::Slider& slider) override;
+    juce::Label* createComboBoxTextBox(juce::ComboBox& box) override;
     // The alert's icon in its own column left of the title and message (the
     // base look draws it large under the text).
     void drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
@@ -47,8 +58,12 @@ public:
     static bool IsInsideTable(const juce::Component& component);
 };
 
-// The slider text box: while its editor is open, up and down go to the slider
-// cell that holds it; every other key stays with the editor.
+// The text box of a slider or a choice box: while its editor is open, up and
+// down go to the slider cell that holds it; Return and Escape close the
+// editor at once, before any key queued behind them; every other key stays
+// with the editor. Inside a parameter table the closed editor leaves the
+// keyboard with the cell, as in a spreadsheet (JUCE would leave it to nobody,
+// and the window would hand it to the transport).
 class MyLabel : public juce::Label, public juce::KeyListener
 {
 public:
@@ -57,4 +72,17 @@ public:
     juce::TextEditor* createEditorComponent() override;
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
     using juce::Label::keyPressed;
+    void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
+    void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
+
+    // A character typed on a cell whose box can be edited opens the box with
+    // that character in place of its text (the start of a new value); true
+    // when the key was taken. Keys with Ctrl, Alt or Cmd and control keys are not.
+    static bool StartTypedValue(juce::Component& cell, const juce::KeyPress& key);
+
+private:
+    // Runs the editor's own handling, then gives the keyboard back to the
+    // cell when the editor held it and nothing else took it meanwhile.
+    template <typename Close>
+    void CloseKeepingFocus(juce::TextEditor& editor, Close close);
 };

@@ -84,12 +84,15 @@ bool IsReadOnlyFile(const juce::String& path)
     return access(path.toRawUTF8(), W_OK) != 0 && errno == EACCES;
 }
 
+// A save is no edit: the transport's settings are stored without an undo
+// step (which would also drop what Redo holds), and only when they differ.
 void SetFileValue(Gemvane_File* document, const char* name, const char* text)
 {
     Gemvane_File_Object* file = document != nullptr ? document->GetObjectOfType(1) : nullptr;
     Gemvane_File_ObjectInstance* instance = file != nullptr ? file->GetInstance(1) : nullptr;
     Gemvane_File_ParameterInstance* value = instance != nullptr ? instance->GetParameterInstanceByName(name) : nullptr;
-    if (value != nullptr) document->SetParameterValueWithUndo(value, text, 0);
+    if (value != nullptr && std::strcmp(value->GetValueText(), text) != 0)
+        document->SetParameterValueWithUndo(value, text, kGemvaneSetValueNoUndo);
 }
 }  // namespace gemvane_panel_save
 

@@ -434,6 +434,11 @@ void Gemvane_FileEditorComponent::ResetTransportDisplay()
 {
     m_playing = false;
     if (m_table != nullptr) m_table->ClearNoteFeedback();
+    // The document's scripts set values while it played (they are not told
+    // to the table then): the cells show what the document holds now. A host
+    // may still render it.
+    const Gemvane_Window* window = GetWindow();
+    if (m_table != nullptr && (window == nullptr || !window->IsHosted())) m_table->RefreshValues();
     RefreshNetworkView();
     m_lastPercentShown = 0;
     m_lastTimeShown = kTimeAtStart;

@@ -76,6 +76,9 @@ public:
     // The instance-name choices again, then the structure notification.
     void RefreshReferenceCells() override;
     void RefreshMuteCells();
+    // Every shown cell shows its stored value again (values the playing
+    // document's scripts set), except the one being typed into.
+    void RefreshValues();
     // Every shown cell gets a new component.
     void RebuildAllCells();
 

@@ -138,6 +138,16 @@ void GemvaneTableComponent::RefreshMuteCells()
     m_box.repaint();
 }
 
+void GemvaneTableComponent::RefreshValues()
+{
+    for (auto& cell : m_grid)
+    {
+        juce::Component* component = cell->GetComponent();
+        if (cell->GetColumn() < 1 || component == nullptr || component->hasKeyboardFocus(true)) continue;
+        if (Component_MapsToComponentCell* maps = MapsOf(cell.get())) maps->Refresh(false);
+    }
+}
+
 void GemvaneTableComponent::RebuildAllCells()
 {
     m_rebuilding = true;

@@ -18,6 +18,7 @@
 #include "editor/panel/Gemvane_FileEditorComponent.h"
 #include "editor/templates/Gemvane_TemplateSelector.h"
 #include "editor/window/ContentComp.h"
+#include "editor/window/GemvaneNoticeBox.h"
 #include "editor/window/GemvaneWindowMessage.h"
 #include "editor/window/Gemvane_Window.h"
 #include "editor/window/IGemvaneLauncher.h"
@@ -561,8 +562,7 @@ void Gemvane_Window::ShowInformation(const juce::String& title, const juce::Stri
 {
     const bool wasOnTop = SuspendAlwaysOnTop();
     juce::Component::SafePointer<Gemvane_Window> window(this);
-    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::InfoIcon, title, text, {}, nullptr,
-                                           juce::ModalCallbackFunction::create([window, wasOnTop](int) {
-                                               if (window != nullptr) window->ResumeAlwaysOnTop(wasOnTop);
-                                           }));
+    GemvaneNoticeBox::Show(juce::MessageBoxIconType::InfoIcon, title, text, this, [window, wasOnTop] {
+        if (window != nullptr) window->ResumeAlwaysOnTop(wasOnTop);
+    });
 }

@@ -6,6 +6,7 @@
 #include "base/KxMemory.h"
 #include "editor/GemvaneEditorLimits.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
+#include "editor/window/GemvaneNoticeBox.h"
 #include "editor/window/GemvaneSimpleDocument.h"
 #include "editor/window/Gemvane_Window.h"
 #include "platform/KxClipboard.h"
@@ -18,10 +19,9 @@ void Gemvane_Window::ShowWarning(const juce::String& title, const juce::String& 
 {
     SuspendAlwaysOnTop();
     juce::Component::SafePointer<Gemvane_Window> window(this);
-    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, text, {}, nullptr,
-                                           juce::ModalCallbackFunction::create([window](int) {
-                                               if (window != nullptr) window->ResumeAlwaysOnTop();
-                                           }));
+    GemvaneNoticeBox::Show(juce::MessageBoxIconType::WarningIcon, title, text, this, [window] {
+        if (window != nullptr) window->ResumeAlwaysOnTop();
+    });
 }
 
 juce::String Gemvane_Window::RefusedFileText(const juce::String& path)

@@ -31,6 +31,7 @@
 #include "editor/hosting/GemvaneHostSkins.h"
 #include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
+#include "tests/app/NoticeBoxWait.h"
 #include "tests/common/TempFolder.h"
 #include "tests/editor/playback/FakeMidiDevices.h"
 #include "toolkit/KxToolkitSetUp.h"
@@ -45,9 +46,12 @@ juce::String Str(const std::string& s)
     return juce::String(juce::CharPointer_UTF8(s.c_str()));
 }
 
+// A notice box shown meanwhile is modal before the test goes on (as JUCE's
+// own box is at once).
 void Pump(int ms = 50)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+    WaitForNoticeBoxes();
 }
 
 std::string Document(const std::string& file = "", const std::string& piece = "")
@@ -365,6 +369,7 @@ TEST_F(DocumentPanelTest, SaveWritesTheShareTextAndAFailedSaveKeepsTheOldFile)
         EXPECT_STREQ(written.c_str(), panel->GetDocumentPath().GetText());
         EXPECT_EQ(juce::File(Str(written)), m_window->GetRecentFiles().getFile(0));
         // The user is told where the document went.
+        WaitForNoticeBoxes();
         bool told = false;
         auto* modal = juce::ModalComponentManager::getInstance();
         for (int i = 0; i < modal->getNumModalComponents(); ++i)

@@ -44,6 +44,7 @@
 #include "sound/VosToolkitServices.h"
 #include "synth/engine/HvSynthEngine.h"
 #include "synth/engine/HvSynthLimits.h"
+#include "tests/app/NoticeBoxWait.h"
 #include "tests/base/ZipTestUtil.h"
 #include "tests/common/PipeWatch.h"
 #include "tests/common/ScopedFileSizeLimit.h"
@@ -64,9 +65,12 @@ juce::String Str(const std::string& s)
     return juce::String(juce::CharPointer_UTF8(s.c_str()));
 }
 
+// A notice box shown meanwhile is modal before the test goes on (as JUCE's
+// own box is at once).
 void Pump(int ms = 50)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+    WaitForNoticeBoxes();
 }
 
 std::string KickDocument()
@@ -251,6 +255,7 @@ ShownAlert TakeAlert(int button = 0)
 {
     ShownAlert alert;
     Pump(20);
+    WaitForNoticeBoxes();
     auto* manager = juce::ModalComponentManager::getInstance();
     for (int i = 0; i < manager->getNumModalComponents(); ++i)
         if (auto* box = dynamic_cast<juce::AlertWindow*>(manager->getModalComponent(i)))

@@ -21,6 +21,7 @@
 #include "editor/templates/GemvaneTemplateArchives.h"
 #include "editor/window/Gemvane_Window.h"
 #include "sound/VosContext.h"
+#include "tests/app/NoticeBoxWait.h"
 #include "tests/common/TempFolder.h"
 
 namespace
@@ -461,6 +462,7 @@ struct LoadShownAlert
 LoadShownAlert TakeAlert(const char* snapshotName)
 {
     LoadShownAlert alert;
+    WaitForNoticeBoxes();
     auto* manager = juce::ModalComponentManager::getInstance();
     for (int i = 0; i < manager->getNumModalComponents(); ++i)
         if (auto* box = dynamic_cast<juce::AlertWindow*>(manager->getModalComponent(i)))

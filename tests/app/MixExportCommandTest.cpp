@@ -26,6 +26,7 @@
 #include "platform/KxClipboard.h"
 #include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
+#include "tests/app/NoticeBoxWait.h"
 #include "tests/common/TempFolder.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/KxToolkitSetUp.h"
@@ -50,6 +51,7 @@ std::string Clipboard()
 juce::String CloseAlert()
 {
     Pump(20);
+    WaitForNoticeBoxes();
     juce::String title;
     auto* manager = juce::ModalComponentManager::getInstance();
     for (int i = 0; i < manager->getNumModalComponents(); ++i)

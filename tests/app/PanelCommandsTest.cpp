@@ -25,6 +25,7 @@
 #include "platform/KxClipboard.h"
 #include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
+#include "tests/app/NoticeBoxWait.h"
 #include "tests/common/TempFolder.h"
 #include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/skin/SkinBase.h"
@@ -36,9 +37,12 @@ juce::String Str(const std::string& s)
     return juce::String(juce::CharPointer_UTF8(s.c_str()));
 }
 
+// A notice box shown meanwhile is modal before the test goes on (as JUCE's
+// own box is at once).
 void Pump(int ms = 50)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+    WaitForNoticeBoxes();
 }
 
 std::string Clipboard()
@@ -208,6 +212,7 @@ protected:
     static juce::String TakeAlert(const char* snapshotName)
     {
         Pump(100);
+        WaitForNoticeBoxes();
         auto* alert = dynamic_cast<juce::AlertWindow*>(juce::ModalComponentManager::getInstance()->getModalComponent(0));
         if (alert == nullptr) return {};
         const juce::Image image = alert->createComponentSnapshot(alert->getLocalBounds());

@@ -528,4 +528,61 @@ TEST_F(ParameterCellsTest, TheCellsShowInTheTableWithTheirFocusFrames)
     EXPECT_EQ(1, m_table->GetSelectedRow());
     EXPECT_FALSE(label->keyPressed(juce::KeyPress(juce::KeyPress::leftKey), nullptr)) << "left stays with the editor";
 }
+
+// Keys sent to the window as it receives them, one after another with no
+// message handled in between (as the window handles keys queued while it was
+// busy); "\r" is Return.
+void SendKeys(juce::Component& window, const juce::String& keys)
+{
+    juce::ComponentPeer* peer = window.getPeer();
+    ASSERT_NE(nullptr, peer);
+    for (int i = 0; i < keys.length(); ++i)
+        peer->handleKeyPress(keys[i] == '\r' ? juce::KeyPress(juce::KeyPress::returnKey)
+                                              : juce::KeyPress(keys[i], 0, keys[i]));
+}
+
+TEST_F(ParameterCellsTest, AfterItsBoxsReturnACellKeepsTheKeyboardAndACharacterStartsTheNextValue)
+{
+    struct Case
+    {
+        const char* type;
+        const char* view;
+        int column;
+        int32_t objectType, id;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"Piece", "Tempo", 1, 6, 10, "90", "100"},
+        {"Voice", "Basics", 6, 7, 43, "45", "50"},  // a pitch
+        {"Voice", "Basics", 2, 7, 48, "D038-Snare Drum 1", "D042-Closed High Hat"},  // a typed choice
+    };
+    for (const Case& c : cases)
+    {
+        Show(c.type, c.view);
+        m_table->SelectCell(c.column, 0);
+        Pump(200);
+        juce::Component* cell = m_table->GetCell(c.column, 0)->GetComponent();
+        ASSERT_NE(nullptr, cell) << c.first;
+        for (int attempt = 0; attempt < 20 && !cell->hasKeyboardFocus(false); ++attempt)
+        {
+            m_table->SelectCell(c.column, 0);
+            Pump(200);
+        }
+        ASSERT_TRUE(cell->hasKeyboardFocus(false)) << c.first;
+        Gemvane_File_ParameterInstance* value = Value(c.objectType, 1, c.id);
+        const std::string before = value->GetValueText();
+        Document()->GetUndoManager().Clear();
+        // Both values and their Returns at once: the second starts after the first is taken.
+        SendKeys(m_window, juce::String(c.first) + "\r" + c.second + "\r");
+        EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), cell) << c.first << ": the cell keeps the keyboard";
+        Pump(100);  // a choice box stores its text from a message
+        EXPECT_STREQ(c.second, value->GetValueText());
+        ASSERT_EQ(2, Document()->GetUndoManager().Count()) << c.first << ": one undo step a value";
+        Document()->Undo();
+        EXPECT_STREQ(c.first, value->GetValueText());
+        Document()->Undo();
+        EXPECT_EQ(before, value->GetValueText());
+    }
+}
 }  // namespace gemvane_parameter_cells_test

@@ -55,6 +55,7 @@
 #include "plugin/Gemvane_JuceFilter.h"
 #include "tests/common/PipeWatch.h"
 #include "tests/common/LoopbackHttpServer.h"
+#include "tests/app/NoticeBoxWait.h"
 #include "tests/common/TempFolder.h"
 #include "tests/editor/playback/FakeMidiDevices.h"
 #include "tests/toolkit/juce/XvfbDisplay.h"
@@ -459,6 +460,7 @@ TEST_F(HostedWindowTest, TheNetworkViewHasTheDesktopProgramsSkinAndNodeButtons)
     KxSetClipboardText("nothing yet");
     m_window->GetContentComp()->perform(juce::ApplicationCommandTarget::InvocationInfo(GemvaneCommand::kExportMix));
     Pump(50);
+    WaitForNoticeBoxes();
     juce::String title;
     auto* manager = juce::ModalComponentManager::getInstance();
     for (int i = 0; i < manager->getNumModalComponents(); ++i)
@@ -674,6 +676,7 @@ TEST_F(HostedWindowTest, AHostileStateLoadsAtOnceWithoutBoxesAndSavesBackInItsOr
     const PipeWatch::Result watched = PipeWatch::Run({pipe}, [&] { m_window->RestorePluginState(state); });
     EXPECT_EQ(0, watched.waitedOn) << "a pipe is never opened as a document";
     Pump();
+    WaitForNoticeBoxes();
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "no box while the host loads";
     ASSERT_EQ(m_window->GetPanels().size(), 2);
     // The first panel plays in the stead of the ticked entry, which keeps the tick until the user ticks a panel.
@@ -690,6 +693,7 @@ TEST_F(HostedWindowTest, AHostileStateLoadsAtOnceWithoutBoxesAndSavesBackInItsOr
     // The user opens the window: now the damaged document's warning shows.
     m_window->ShowHosted();
     Pump();
+    WaitForNoticeBoxes();
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     Pump();
@@ -741,11 +745,13 @@ TEST_F(HostedWindowTest, ARestoreIsToldByItsNoteAloneNeverByLoadAlerts)
     m_window->ShowHosted();
     ASSERT_TRUE(WaitWhileRestoring(m_window));
     Pump();
+    WaitForNoticeBoxes();
     EXPECT_EQ(boxes(), juce::StringArray{"Files not opened"});
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     Pump();
     m_window->ShowHosted();
     Pump();
+    WaitForNoticeBoxes();
     EXPECT_TRUE(boxes().isEmpty()) << boxes().joinIntoString(", ");
     const auto unopened = m_window->GetUnopenedEntries();
     ASSERT_EQ(unopened.size(), 3u);
@@ -755,6 +761,7 @@ TEST_F(HostedWindowTest, ARestoreIsToldByItsNoteAloneNeverByLoadAlerts)
     // The desktop editor's File > Open of the same file still alerts.
     EXPECT_EQ(m_window->OpenPath(juce::String(damaged)), nullptr);
     Pump();
+    WaitForNoticeBoxes();
     EXPECT_EQ(boxes(), juce::StringArray{Gemvane_Window::kLoadAlertTitle});
 }
 

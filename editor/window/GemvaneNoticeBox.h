@@ -1,0 +1,46 @@
+#pragma once
+// The window's message boxes with one OK button (a save's "Saved as ...", an
+// export's "Done!", a failed load or save). They come after work that held
+// the message thread: what the user clicked and typed meanwhile waits in the
+// window system's queue, meant for the window under the box. JUCE's own box
+// is modal at once, so it took those keys (a value typed into a cell during
+// a save was lost and its Return closed the box). This box shows at once but
+// takes the keyboard and becomes modal only when the window system reports
+// it mapped: X delivers events in order, so by then every key and click made
+// before the box appeared has gone where it was aimed. Should that report not
+// come (a window system that drops it), the box takes the keyboard a second
+// after it was shown. Message thread.
+#include <functional>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class GemvaneNoticeBox : public juce::AlertWindow, private juce::ComponentListener, private juce::Timer
+{
+public:
+    // Shows the box centred on the screen; `closed` runs when it is dismissed.
+    // Until it is modal it goes with `owner` (may be null), without `closed`.
+    static GemvaneNoticeBox* Show(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
+                                  juce::Component* owner, std::function<void()> closed);
+
+    ~GemvaneNoticeBox() override;
+
+    // Whether the box has become modal (it takes the keyboard).
+    bool IsTakingKeys() const { return m_taking; }
+
+    // juce::Component
+    void visibilityChanged() override;
+    void broughtToFront() override;
+
+private:
+    GemvaneNoticeBox(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
+                     juce::Component* owner, std::function<void()> closed);
+    void componentBeingDeleted(juce::Component& component) override;
+    void timerCallback() override { TakeKeys(); }
+    // Modal from now on, with the keyboard (once it is showing).
+    void TakeKeys();
+
+    juce::Component::SafePointer<juce::Component> m_owner;
+    std::function<void()> m_closed;
+    bool m_taking = false;
+    static constexpr int kLateMs = 1000;
+};
