@@ -348,7 +348,8 @@ int32_t Track::Step(VosMomEvent* live)
                                    (!node && disk && disk->GetState() != VosAppLibAudiostream::kPlaying);
                 if (ended)
                 {
-                    EndStreamCell(cell, out, chunk);
+                    chunk = EndStreamCell(cell, out, chunk);
+                    if (rendered > chunk) rendered = chunk;
                     // A one-shot ends once what the stream rendered has played.
                     if (renderLeft == 0 && mode == 8 && s.trigger && s.trigger[t].load() == 1)
                     {
@@ -372,7 +373,8 @@ int32_t Track::Step(VosMomEvent* live)
             const int32_t n = renderLeft < chunk ? renderLeft : chunk;
             rendered = FillStream(cell, out, n, offset, nullptr);
             if (g != kUnity) VosGainApply(n * m_channels, out, g);
-            if (renderLeft == 0 && mode == 8 && s.trigger && s.trigger[t].load() == 1)
+            // The pass may end on its bar before silence left in the buffer.
+            if ((renderLeft == 0 || chunk == cell->remaining) && mode == 8 && s.trigger && s.trigger[t].load() == 1)
             {
                 s.trigger[t] = -1;
                 gain = 0;
@@ -417,6 +419,7 @@ int32_t Track::FillStream(MmCell* cell, int32_t* out, int32_t frames, int32_t bl
     int32_t filled = 0;
     VosAppLibMidistream* node = cell->GetNode();
     VosAppLibAudiostream* disk = cell->GetDisk();
+    m_endPad = 0;
     while (filled < frames)
     {
         if (renderLeft > 0)
@@ -467,6 +470,9 @@ int32_t Track::FillStream(MmCell* cell, int32_t* out, int32_t frames, int32_t bl
                 std::memset(m_render, 0, static_cast<size_t>(m_frames) * c * sizeof(int32_t));
                 disk->Process(m_render, &cell->m_process);
                 renderLeft = m_frames;
+                const int32_t sound = disk->GetLastBlockFrames();
+                if (disk->GetState() != VosAppLibAudiostream::kPlaying && sound >= 0 && sound < m_frames)
+                    m_endPad = m_frames - sound;
             }
         }
         else
@@ -482,22 +488,34 @@ int32_t Track::FillStream(MmCell* cell, int32_t* out, int32_t frames, int32_t bl
     return filled;
 }
 
-void Track::EndStreamCell(MmCell* cell, int32_t* out, int32_t chunk)
+int32_t Track::EndStreamCell(MmCell* cell, int32_t* out, int32_t chunk)
 {
     const int32_t bar = m_server->GetBarLength();
-    cell->RearmStream();
-    cell->rearmed = true;
     // A switch cuts the stream at the chunk; a stream that ended keeps the
     // rest of the block it rendered last, so the end is the same wherever
     // in the output block the stream started.
+    const int32_t pad = cell->switchPending ? 0 : m_endPad;
+    cell->RearmStream();
+    cell->rearmed = true;
     if (cell->switchPending) renderLeft = 0;
-    cell->draining = renderLeft > 0;
     FadeStreamEnd(out, chunk);
-    const int32_t tail = renderLeft;
-    const int32_t a = static_cast<int32_t>((int64_t(cell->framesPlayed) + tail) % bar);
-    cell->remaining = chunk + tail + (a != 0 ? bar - a : 0);
+    // The pass ends on the bar boundary at or after the stream's last sound,
+    // not after the silence that fills the block it ended in: a loop of
+    // whole bars repeats without a silent bar between its passes.
+    const int64_t before = int64_t(cell->framesPlayed) - chunk;
+    const int64_t sounded = int64_t(cell->framesPlayed) + renderLeft - pad;
+    const int64_t end = sounded > 0 ? (sounded + bar - 1) / bar * bar : bar;
+    int64_t left = end - before;
+    if (left < 0) left = 0;
+    if (left > INT32_MAX) left = INT32_MAX;
+    // The rest of the buffer past the sound is silence to leave out.
+    if (pad >= renderLeft || left <= chunk) renderLeft = 0;
+    cell->draining = renderLeft > 0;
+    if (left < chunk) chunk = static_cast<int32_t>(left);
+    cell->remaining = static_cast<int32_t>(left);
     // Silence (after the rest of the block) up to the next bar boundary.
-    cell->finished = a != 0 || tail > 0;
+    cell->finished = left > chunk;
+    return chunk;
 }
 
 void Track::FadeStreamEnd(int32_t* out, int32_t chunk)

@@ -166,7 +166,10 @@ public:
 private:
     friend class MmCell;
     int32_t FillStream(MmCell* cell, int32_t* out, int32_t frames, int32_t blockOffset, VosMomEvent* live);
-    void EndStreamCell(MmCell* cell, int32_t* out, int32_t chunk);
+    // Ends the stream's pass at the bar boundary after its sound; answers the
+    // frames of the chunk that belong to the pass (fewer when the boundary
+    // falls inside the chunk).
+    int32_t EndStreamCell(MmCell* cell, int32_t* out, int32_t chunk);
     void FadeStreamEnd(int32_t* out, int32_t chunk);
     void EndPass(MmCell* cell);
     int32_t PassLength(const MmCell* cell) const;
@@ -190,6 +193,9 @@ private:
         int32_t start;
         int32_t bytes;
     };
+    // Silent frames that end the render buffer: a disk stream that ended
+    // inside the block it rendered in the last fill.
+    int32_t m_endPad = 0;
     Silence m_silences[kMaxSilences] = {};
     int32_t m_silenceCount = 0;
     // The sample reader's place: chunk, offset in it, and the sample byte reached.

@@ -84,6 +84,7 @@ int32_t VosAppLibAudiostream::OpenDecoder(const VosAudiostreamOpen* record)
     config.formatName = "raw";
     config.input = VosEncodeFormat{m_decoded.bitsPerSample, m_decoded.sampleRate, m_decoded.channels, 0};
     config.output = VosEncodeFormat{32, record->outputRate, record->outputChannels, 0};
+    m_outputRate = record->outputRate;
     config.context = record->context;
     config.writeCallback = &VosAppLibAudiostream::WriteConvertedCallback;
     int32_t frames = m_framesPerRead;
@@ -113,9 +114,19 @@ int32_t VosAppLibAudiostream::SetFormat(const VosFxFormat*)
     return 0;
 }
 
+int64_t VosAppLibAudiostream::OutputFrames(int64_t decodedFrames) const
+{
+    if (decodedFrames <= 0 || m_decoded.sampleRate <= 0)
+        return 0;
+    if (m_outputRate == m_decoded.sampleRate)
+        return decodedFrames;
+    return (decodedFrames * m_outputRate + m_decoded.sampleRate / 2) / m_decoded.sampleRate;
+}
+
 int32_t VosAppLibAudiostream::Play(int32_t)
 {
     m_state = kPlaying;
+    m_outputLeft = m_decoder ? OutputFrames(int64_t(m_totalFrames) - m_decoder->GetFramePosition()) : 0;
     m_remaining = m_totalFrames;
     m_pendingFrames = 0;
     m_overflowPending = m_overflowRead = 0;
@@ -140,6 +151,7 @@ int32_t VosAppLibAudiostream::Seek(int32_t ms)
     const int64_t frame = static_cast<int64_t>(ms) * m_decoded.sampleRate / 1000;
     const int32_t target = frame > INT32_MAX ? INT32_MAX : static_cast<int32_t>(frame);
     m_decoder->Seek(target < m_totalFrames ? target : m_totalFrames);
+    m_outputLeft = OutputFrames(int64_t(m_totalFrames) - m_decoder->GetFramePosition());
     const int64_t remaining = static_cast<int64_t>(m_totalFrames) - frame;
     m_remaining = remaining < INT32_MIN ? INT32_MIN : static_cast<int32_t>(remaining);
     m_pendingFrames = 0;
@@ -272,6 +284,26 @@ int32_t VosAppLibAudiostream::Process(int32_t* block, void*)
             if (m_overflowPending - m_overflowRead <= 0)
                 m_state = kStopped;
         }
+    }
+    const int32_t frameBytes = m_format.channels * 4;
+    int32_t delivered = frameBytes > 0 ? m_written / frameBytes : 0;
+    if (delivered > m_outputLeft)
+    {
+        // The converter's rounding past the file's length is not played.
+        delivered = static_cast<int32_t>(m_outputLeft > 0 ? m_outputLeft : 0);
+        m_written = delivered * frameBytes;
+        m_free = blockBytes - m_written;
+        m_remaining = 0;
+        m_pendingFrames = 0;
+        m_overflowPending = m_overflowRead = 0;
+    }
+    m_outputLeft -= delivered;
+    m_lastBlockFrames = delivered;
+    if (m_outputLeft <= 0)
+    {
+        // Everything the file holds has played: the stream ends with this block.
+        m_state = kStopped;
+        m_remaining = 0;
     }
     if (m_free > 0)
     {

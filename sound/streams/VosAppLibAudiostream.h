@@ -63,12 +63,17 @@ public:
 
     const VosDecodeFormat& GetDecodedFormat() const { return m_decoded; }
     int32_t GetFramesRemaining() const { return m_remaining; }
+    // Frames of the last Process block that hold the file's sound; the rest
+    // of that block is silence past its end (a partial block ends the stream).
+    int32_t GetLastBlockFrames() const { return m_lastBlockFrames; }
 
 private:
     int32_t OpenDecoder(const VosAudiostreamOpen* record);
     void Close();
     static size_t WriteConvertedCallback(const void* data, size_t size, size_t count, void* target);
     size_t WriteConverted(const void* data, size_t size, size_t count);
+    // Decoded frames as frames at the output rate, rounded.
+    int64_t OutputFrames(int64_t decodedFrames) const;
 
     VosDecode* m_decoder = nullptr;
     VosEncode* m_converter = nullptr;
@@ -88,4 +93,9 @@ private:
     int32_t m_state = kStopped;
     int32_t m_totalFrames = 0;
     int32_t m_remaining = 0;
+    int32_t m_lastBlockFrames = 0;
+    int32_t m_outputRate = 0;
+    // Output frames the play may still deliver: the rest of the file at the
+    // output rate (the converter rounds a last short block up by a frame).
+    int64_t m_outputLeft = 0;
 };
