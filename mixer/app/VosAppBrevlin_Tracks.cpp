@@ -292,12 +292,14 @@ int32_t VosAppBrevlin::QuantiseLoopLength(int32_t length, int32_t rateFactor, co
 {
     const int32_t bar = SamplesPerBar(m_state.outputRate, meter);
     const int32_t mixBar = SamplesPerBar(m_state.outputRate, m_state.tempo);
-    if (rateFactor == kFixOne && meter.GetBpm() == m_state.tempo.GetBpm() &&
-        meter.GetBeatsPerBar() == m_state.tempo.GetBeatsPerBar() && int64_t(bar) * 15 / 16 <= length &&
-        length <= bar)
-        return length;
     const int64_t bars = (int64_t(length) + bar / 2) / bar;
     const int64_t frames = bars * mixBar;
+    // A loop a little short of its whole bars (a trimmed tail) is not stretched,
+    // however many bars it spans.
+    if (rateFactor == kFixOne && meter.GetBpm() == m_state.tempo.GetBpm() &&
+        meter.GetBeatsPerBar() == m_state.tempo.GetBeatsPerBar() && frames * 15 / 16 <= length &&
+        length <= frames)
+        return length;
     return frames > INT32_MAX ? INT32_MAX : static_cast<int32_t>(frames);
 }
 

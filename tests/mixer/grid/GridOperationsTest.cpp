@@ -315,7 +315,10 @@ TEST_F(GridOperations, LoopLengthsRoundToWholeBarsOfTheMix)
         {bar + 1, one, 120, 4, bar},                   // longer: rounded
         {bar - bar / 16, one / 2, 120, 4, bar},        // played at another rate
         {3 * bar + bar / 3, one, 120, 4, 3 * bar},
-        {bar * 39 / 10, one, 120, 4, 4 * bar},         // 3.9 bars
+        {bar * 39 / 10, one, 120, 4, bar * 39 / 10},   // 3.9 bars: within 15/16 of 4, kept
+        {bar * 37 / 10, one, 120, 4, 4 * bar},         // 3.7 bars: rounded
+        {bar * 39 / 10, one, 60, 4, 2 * bar},          // 3.9 bars at 60: another tempo, rounded
+        {2 * bar - 1, one, 120, 4, 2 * bar - 1},       // a frame short of two bars: kept
         {bar * 46 / 10, one, 120, 4, 5 * bar},         // 4.6 bars
         {bar * 4 / 10, one, 120, 4, 0},                // 0.4 bars: no whole bar
         {bar * 4 / 10, one * 2, 120, 4, 0},            // the same transposed
