@@ -29,6 +29,7 @@ class Gemvane_File_ParameterInstance;
 class GemvaneDocumentModel;
 class Component_MapsToComponentCell;
 class IGemvaneTableColumnWidthPreferenceSupplier;
+class GemvaneRenderPublish;
 
 class GemvaneTableComponent : public juce::Component,
                               public IGemvaneTableBase,
@@ -79,6 +80,9 @@ public:
     // Every shown cell shows its stored value again (values the playing
     // document's scripts set), except the one being typed into.
     void RefreshValues();
+    // While the document plays: the shown text cells (patterns, notes,
+    // scripts) are watched by the render, and show the texts it saw change.
+    void ShowPublishedTexts(GemvaneRenderPublish& publish);
     // Every shown cell gets a new component.
     void RebuildAllCells();
 

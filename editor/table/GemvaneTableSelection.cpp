@@ -1,9 +1,13 @@
 // The parameter table's selection and focus tracking, its refreshes,
 // defaults and deletion, and the note feedback of a playing document.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "composer/document/Gemvane_File.h"
+#include "editor/cells/ParameterCell_MultiLineTextEditor.h"
 #include "editor/document/GemvaneDocumentModel.h"
+#include "editor/panel/GemvaneRenderPublish.h"
 #include "editor/table/Component_MapsToComponentCell.h"
 #include "editor/table/GemvaneTableComponent.h"
 
@@ -146,6 +150,30 @@ void GemvaneTableComponent::RefreshValues()
         if (cell->GetColumn() < 1 || component == nullptr || component->hasKeyboardFocus(true)) continue;
         if (Component_MapsToComponentCell* maps = MapsOf(cell.get())) maps->Refresh(false);
     }
+}
+
+void GemvaneTableComponent::ShowPublishedTexts(GemvaneRenderPublish& publish)
+{
+    std::vector<GemvaneRenderPublish::Watch> watches;
+    std::vector<ParameterCell_MultiLineTextEditor*> shown;
+    for (auto& cell : m_grid)
+    {
+        Gemvane_File_ParameterInstance* value = cell->GetParameterInstance();
+        auto* text = dynamic_cast<ParameterCell_MultiLineTextEditor*>(cell->GetComponent());
+        if (cell->GetColumn() < 1 || text == nullptr || value == nullptr || value->GetParameter() == nullptr) continue;
+        if (static_cast<int>(watches.size()) == GemvaneRenderPublish::kWatchSlots) break;
+        Gemvane_File_ObjectInstance* instance = value->GetParameter()->GetInstance();
+        if (instance == nullptr) continue;
+        watches.push_back({instance->GetType(), instance, value, value->GetParameter()->GetId()});
+        shown.push_back(text);
+    }
+    publish.SetWatches(watches);
+    // An edit of this thread not yet taken by the render: what it saw is older.
+    if (m_document != nullptr && m_document->HasEditsWaiting()) return;
+    std::string published;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (publish.TakeText(static_cast<int>(i), &published))
+            shown[i]->ShowText(juce::String(juce::CharPointer_UTF8(published.c_str())));
 }
 
 void GemvaneTableComponent::RebuildAllCells()

@@ -18,8 +18,9 @@ real program:
             the file holds the value;
   patterns  the Patterns cell after Ctrl+Z and Ctrl+Y shows what the
             document holds, in its text and on the screen (its pixels as
-            they were with that value); so does it once the music stopped
-            after the piece's Bar script set another pattern;
+            they were with that value); so does it while the music plays
+            once the piece's Bar script set another pattern (text and
+            pixels, the same as once stopped);
   saveundo  a save is no edit: Ctrl+Z after a save leaves the document
             unchanged (Ctrl+W closes without a question), and a Redo made
             possible before the save is still there after it.
@@ -357,6 +358,19 @@ def cell_ink(s, box):
     return {(xx, yy) for xx in range(x + 3, x + w - 3) for yy in range(y + 3, y + h - 3) if max(image.rgb(xx, yy)) > 110}
 
 
+def settled_ink(s, box):
+    """The cell's ink once two looks in a row agree (a hover left behind has
+    faded), or the last look."""
+    last = [None]
+
+    def look():
+        ink = cell_ink(s, box)
+        same, last[0] = ink == last[0], ink
+        return same
+    wait_until(look, 10, s)
+    return last[0]
+
+
 def scenario_patterns(app, work):
     s, _ = start(app, work, "song.sylbrin")
     try:
@@ -414,18 +428,34 @@ def scenario_patterns(app, work):
         report = s.select_group("Voice - Patterns")
         found = in_cell(report, "Patterns", "button") if report else []
         check([b[1] for b in found] == [PATTERNS[0]], "the Patterns cell shows %r before playing" % PATTERNS[0])
-        if not found or not s.play():
+        if not found:
+            return
+        box = found[0][3]
+        x, y, w, h = box
+        subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y - 200)], check=False)
+        before = settled_ink(s, box)
+        if not s.play():
             check(False, "the music plays")
             return
-        # A bar or two: the script has run.
-        wait_until(lambda: s.elapsed() not in ("", "Elapsed: 1:01:000") and not s.elapsed().startswith("Elapsed: 1:"),
-                   20, s)
+
+        def shown(report):
+            return [b[1] for b in in_cell(report, "Patterns", "button")]
+        # The script runs at the first bar: the cell names its pattern while the music plays on.
+        playing = s.report_until(lambda r: s.playing(r) and shown(r) == [PATTERNS[2]], 20)
+        check(s.playing(playing) and shown(playing) == [PATTERNS[2]],
+              "while playing, the Patterns cell names what the Bar script set (%r, %s)" % (
+                  shown(playing), "playing" if s.playing(playing) else "stopped"))
+        repainted = wait_until(lambda: cell_ink(s, box) != before, 10, s)
+        ink_playing = cell_ink(s, box)
+        check(bool(repainted) and s.playing(), "while playing, the Patterns cell is drawn anew on the screen")
         press("ctrl+period")
-        stopped = s.report_until(lambda r: not s.playing(r) and [b[1] for b in in_cell(r, "Patterns", "button")]
-                                 == [PATTERNS[2]], 15)
-        shown = [b[1] for b in in_cell(stopped, "Patterns", "button")]
-        check(not s.playing(stopped) and shown == [PATTERNS[2]],
-              "once stopped, the Patterns cell names what the Bar script set (%r)" % shown)
+        stopped = s.report_until(lambda r: not s.playing(r) and shown(r) == [PATTERNS[2]], 15)
+        check(not s.playing(stopped) and shown(stopped) == [PATTERNS[2]],
+              "once stopped, the Patterns cell names what the Bar script set (%r)" % shown(stopped))
+        same = wait_until(lambda: cell_ink(s, box) == ink_playing, 10, s)
+        check(bool(same), "the cell looked while playing as it does once stopped with the script's pattern")
+        if not (repainted and same):
+            save_shot(s, "patterns_script.png")
     finally:
         stop(s)
 
