@@ -41,6 +41,12 @@ void ParameterCell_MultiLineTextEditor::ShowText(const juce::String& text)
     setButtonText(text.substring(0, kGemvaneCellPreviewMaxChars));
 }
 
+bool ParameterCell_MultiLineTextEditor::ShowValueText(const char* text)
+{
+    ShowText(gemvane_multiline_cell::FromUtf8(text));
+    return true;
+}
+
 void ParameterCell_MultiLineTextEditor::GetCellPosition(int32_t& column, int32_t& row)
 {
     column = m_cell != nullptr ? m_cell->GetColumn() : -1;

@@ -198,9 +198,12 @@ void GemvaneRenderPublish::PublishTexts(Gemvane_File* document)
     {
         m_renderSerial = set->serial;
         std::fill(std::begin(m_lastLength), std::end(m_lastLength), -1);
+        m_renderNext = 0;
     }
-    for (int i = 0; i < set->count; ++i)
+    for (int n = 0; n < std::min(set->count, kWatchesPerBlock); ++n)
     {
+        const int i = m_renderNext;
+        m_renderNext = (m_renderNext + 1) % set->count;
         const Watch& watch = set->watches[i];
         // An instance deleted meanwhile is not read; nor a value it no longer has.
         if (!document->ContainsInstance(watch.type, watch.instance)) continue;

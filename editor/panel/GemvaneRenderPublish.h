@@ -2,7 +2,7 @@
 // What the render publishes for the message thread while a document plays, so
 // that the window's timer and the table never wait for the sound lock the
 // render holds: the transport's position, percent and tempo, and the current
-// text of the table's watched cells (a Bar script may set them).
+// text of the values the table's shown cells edit (a Bar script may set them).
 // Publish runs on the render at the end of each block, under the sound lock:
 // no allocation, no wait. The message thread reads lock-free; each record sits
 // under a sequence count (odd while it is written), a read that meets a write
@@ -21,7 +21,9 @@ class Gemvane_File_ParameterInstance;
 class GemvaneRenderPublish
 {
 public:
-    static constexpr int kWatchSlots = 64;
+    static constexpr int kWatchSlots = 256;
+    // Watches read in one block, in turn: a block's cost stays small.
+    static constexpr int kWatchesPerBlock = 64;
     // A cell shows 512 characters at most: up to 4 bytes each.
     static constexpr int kTextBytes = 2048;
     static constexpr int kPositionBytes = 64;
@@ -95,7 +97,7 @@ private:
     struct TransportRecord
     {
         std::atomic<uint64_t> seq{0};
-        std::atomic<uint64_t> attach{0};
+        std::atomic<uint64_t> attach{~uint64_t{0}};  // the attach it was published for
         std::atomic<int32_t> running{0};
         std::atomic<int32_t> tempo{0};
         std::atomic<int32_t> percent{0};
@@ -126,6 +128,7 @@ private:
 
     // The render's own: what it last published for each slot, for which set.
     uint64_t m_renderSerial = 0;
+    int m_renderNext = 0;
     std::unique_ptr<char[]> m_last;  // kWatchSlots x kTextBytes
     int32_t m_lastLength[kWatchSlots] = {};
 };

@@ -80,8 +80,8 @@ public:
     // Every shown cell shows its stored value again (values the playing
     // document's scripts set), except the one being typed into.
     void RefreshValues();
-    // While the document plays: the shown text cells (patterns, notes,
-    // scripts) are watched by the render, and show the texts it saw change.
+    // While the document plays: the shown cells' values are watched by the
+    // render, and the cells show the texts it saw change (a script set them).
     void ShowPublishedTexts(GemvaneRenderPublish& publish);
     // Every shown cell gets a new component.
     void RebuildAllCells();

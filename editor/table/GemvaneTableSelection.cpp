@@ -155,25 +155,34 @@ void GemvaneTableComponent::RefreshValues()
 void GemvaneTableComponent::ShowPublishedTexts(GemvaneRenderPublish& publish)
 {
     std::vector<GemvaneRenderPublish::Watch> watches;
-    std::vector<ParameterCell_MultiLineTextEditor*> shown;
+    std::vector<ComponentCell*> shown;
     for (auto& cell : m_grid)
     {
         Gemvane_File_ParameterInstance* value = cell->GetParameterInstance();
-        auto* text = dynamic_cast<ParameterCell_MultiLineTextEditor*>(cell->GetComponent());
-        if (cell->GetColumn() < 1 || text == nullptr || value == nullptr || value->GetParameter() == nullptr) continue;
-        if (static_cast<int>(watches.size()) == GemvaneRenderPublish::kWatchSlots) break;
+        if (cell->GetColumn() < 1 || MapsOf(cell.get()) == nullptr || value == nullptr ||
+            value->GetParameter() == nullptr)
+            continue;
         Gemvane_File_ObjectInstance* instance = value->GetParameter()->GetInstance();
         if (instance == nullptr) continue;
+        if (static_cast<int>(watches.size()) == GemvaneRenderPublish::kWatchSlots) break;
         watches.push_back({instance->GetType(), instance, value, value->GetParameter()->GetId()});
-        shown.push_back(text);
+        shown.push_back(cell.get());
     }
     publish.SetWatches(watches);
     // An edit of this thread not yet taken by the render: what it saw is older.
     if (m_document != nullptr && m_document->HasEditsWaiting()) return;
     std::string published;
     for (size_t i = 0; i < shown.size(); ++i)
-        if (publish.TakeText(static_cast<int>(i), &published))
-            shown[i]->ShowText(juce::String(juce::CharPointer_UTF8(published.c_str())));
+    {
+        Component_MapsToComponentCell* maps = MapsOf(shown[i]);
+        juce::Component* component = maps->GetComponent();
+        // The cell being typed into keeps what is typed (the text cells are
+        // typed into in a window of their own): its new value waits.
+        const bool typed = dynamic_cast<ParameterCell_MultiLineTextEditor*>(component) == nullptr;
+        if (component == nullptr || (typed && component->hasKeyboardFocus(true))) continue;
+        if (!publish.TakeText(static_cast<int>(i), &published)) continue;
+        if (!maps->ShowValueText(published.c_str())) component->repaint();
+    }
 }
 
 void GemvaneTableComponent::RebuildAllCells()

@@ -20,7 +20,8 @@ real program:
             document holds, in its text and on the screen (its pixels as
             they were with that value); so does it while the music plays
             once the piece's Bar script set another pattern (text and
-            pixels, the same as once stopped);
+            pixels, the same as once stopped), and so do a number's and a
+            choice's cells the script set, in a group chosen meanwhile;
   saveundo  a save is no edit: Ctrl+Z after a save leaves the document
             unchanged (Ctrl+W closes without a question), and a Redo made
             possible before the save is still there after it.
@@ -57,9 +58,16 @@ SECOND_VALUE_CELLS = [
     ("typed choice", "Voice - Basics", "Patch", ("D038-Snare Drum 1", "D042-Closed High Hat"), lambda v: v),
 ]
 PATTERNS = ("<100 B 60 1 60 1 60 1 60 1>", "<100 B 62 2 67 2>", "<100 B 64 1 64 3>")
-# The piece's Bar script (parameter 314) sets the voice's pattern.
-BAR_SCRIPT = ("function zn_trigger_bar(bar)\n  gemvane_Trigger_Object_Parameter_Set('Voice', 1, 'Patterns', '%s')\nend"
-              % PATTERNS[2])
+# What the piece's Bar script sets besides the pattern, each seen while playing:
+# group, column, the value set, what the cell shows for it.
+SCRIPT_SETS = [
+    ("Voice - Basics", "Pitch", "50", "50 - D3"),
+    ("Voice - Basics", "Patch", "D038-Snare Drum 1", "D038-Snare Drum 1"),
+]
+# The piece's Bar script (parameter 314) sets the voice's pattern and those values.
+BAR_SCRIPT = "function zn_trigger_bar(bar)\n%s\nend" % "\n".join(
+    "  gemvane_Trigger_Object_Parameter_Set('Voice', 1, '%s', '%s')" % (column, value)
+    for column, value in [("Patterns", PATTERNS[2])] + [(c, v) for _, c, v, _ in SCRIPT_SETS])
 
 
 class Editor(App):
@@ -448,6 +456,15 @@ def scenario_patterns(app, work):
         repainted = wait_until(lambda: cell_ink(s, box) != before, 10, s)
         ink_playing = cell_ink(s, box)
         check(bool(repainted) and s.playing(), "while playing, the Patterns cell is drawn anew on the screen")
+        # Cells of other kinds, in another group chosen while playing.
+        for group, column, _, want in SCRIPT_SETS:
+            if s.select_group(group) is None:
+                continue
+            report = s.report_until(lambda r: s.playing(r) and s.shown(r, column) == want, 15)
+            check(s.playing(report) and s.shown(report, column) == want,
+                  "while playing, the %s cell shows what the Bar script set (%r)" % (column, s.shown(report, column)))
+        if s.select_group("Voice - Patterns") is None:
+            return
         press("ctrl+period")
         stopped = s.report_until(lambda r: not s.playing(r) and shown(r) == [PATTERNS[2]], 15)
         check(not s.playing(stopped) and shown(stopped) == [PATTERNS[2]],
