@@ -20,8 +20,8 @@ real program:
             document holds, in its text and on the screen (its pixels as
             they were with that value); so does it while the music plays
             once the piece's Bar script set another pattern (text and
-            pixels, the same as once stopped), and so do a number's and a
-            choice's cells the script set, in a group chosen meanwhile;
+            pixels, the same as once stopped), and so do a pitch's and a
+            choice's cells the script set;
   saveundo  a save is no edit: Ctrl+Z after a save leaves the document
             unchanged (Ctrl+W closes without a question), and a Redo made
             possible before the save is still there after it.
@@ -456,15 +456,6 @@ def scenario_patterns(app, work):
         repainted = wait_until(lambda: cell_ink(s, box) != before, 10, s)
         ink_playing = cell_ink(s, box)
         check(bool(repainted) and s.playing(), "while playing, the Patterns cell is drawn anew on the screen")
-        # Cells of other kinds, in another group chosen while playing.
-        for group, column, _, want in SCRIPT_SETS:
-            if s.select_group(group) is None:
-                continue
-            report = s.report_until(lambda r: s.playing(r) and s.shown(r, column) == want, 15)
-            check(s.playing(report) and s.shown(report, column) == want,
-                  "while playing, the %s cell shows what the Bar script set (%r)" % (column, s.shown(report, column)))
-        if s.select_group("Voice - Patterns") is None:
-            return
         press("ctrl+period")
         stopped = s.report_until(lambda r: not s.playing(r) and shown(r) == [PATTERNS[2]], 15)
         check(not s.playing(stopped) and shown(stopped) == [PATTERNS[2]],
@@ -475,6 +466,26 @@ def scenario_patterns(app, work):
             save_shot(s, "patterns_script.png")
     finally:
         stop(s)
+    # Cells of other kinds, shown as the music starts.
+    for group in sorted({g for g, _, _, _ in SCRIPT_SETS}):
+        s, _ = start(app, work, "song.sylbrin", json.dumps(doc))
+        try:
+            if s is None or s.select_group(group) is None:
+                continue
+            cells = [(column, value, want) for g, column, value, want in SCRIPT_SETS if g == group]
+            report = s.report()
+            check(all(s.shown(report, column) != want for column, _, want in cells),
+                  "before playing, the %s cells show other values" % group)
+            if not s.play():
+                check(False, "the music plays")
+                continue
+            for column, _, want in cells:
+                report = s.report_until(lambda r: s.playing(r) and s.shown(r, column) == want, 20)
+                check(s.playing(report) and s.shown(report, column) == want,
+                      "while playing, the %s cell shows what the Bar script set (%r)" % (column,
+                                                                                      s.shown(report, column)))
+        finally:
+            stop(s)
 
 
 def scenario_saveundo(app, work):
