@@ -30,7 +30,8 @@ GEMVANE_CHECK_ROUNDS=N repeats "second" and "stopkey" N times in one start
 the figures of a run on a loaded machine; GEMVANE_CHECK_DOCUMENT names
 another document for "stopkey" (a heavier render). GEMVANE_CHECK_WAITS naming the
 library bench/main_thread_waits.c makes preloads it there and prints how
-long the message thread waited on locks and where.
+long the message thread waited on locks and where (the waits of
+GEMVANE_WAITS_FROM_US microseconds or more, 100 unless set).
 
 usage: edit_keys_check.py GEMVANE_APP [second|stopkey|save|patterns|saveundo]
 Screenshots of failed steps are left in the working folder."""
@@ -127,6 +128,8 @@ def start(app, work, name, text=KICK):
 # behind it) and, among those, an edit of a value.
 DOCUMENT_LOCK = ("Gemvane_File::Lock", "Gemvane_File::LockForEdit")
 EDIT_PATH = ("KxComponentCell::SetValue", "Gemvane_File::SetParameterValueWithUndo")
+# The sound lock taken by the player itself (its poll, its start and stop).
+SOUND_LOCK = ("VosContext::Lock",)
 
 
 def print_waits(s):
@@ -151,11 +154,13 @@ def print_waits(s):
 
     def callers(frames):
         return [name.get(o, "??") for o in frames]
-    for title, marks in (("on the document lock", DOCUMENT_LOCK), ("in a value's edit", EDIT_PATH)):
+    least = int(s.env.get("GEMVANE_WAITS_FROM_US", "") or 100) / 1000.0
+    for title, marks in (("on the document lock", DOCUMENT_LOCK), ("on the sound lock elsewhere", SOUND_LOCK),
+                         ("in a value's edit", EDIT_PATH)):
         found = [w for w in waits if any(any(m == c for m in marks) for c in callers(w[2]))]
         longest = max(found, default=None)
-        print("     waits of 0.1 ms or more %s: %d, longest %s" % (
-            title, len(found), "%.2f ms (%s)" % (longest[0] / 1000.0, longest[1]) if longest else "none"))
+        print("     waits of %g ms or more %s: %d, longest %s" % (
+            least, title, len(found), "%.3f ms (%s)" % (longest[0] / 1000.0, longest[1]) if longest else "none"))
     for us, kind, frames in sorted(waits, reverse=True)[:4]:
         where = [c for c in callers(frames) if c != "??"][:5]
         print("       %6.1f ms %s in %s" % (us / 1000.0, kind, " < ".join(where)))
