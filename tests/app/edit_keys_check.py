@@ -155,12 +155,17 @@ def print_waits(s):
     def callers(frames):
         return [name.get(o, "??") for o in frames]
     least = int(s.env.get("GEMVANE_WAITS_FROM_US", "") or 100) / 1000.0
+    def through(marks, frames):
+        return any(any(m == c for m in marks) for c in callers(frames))
     for title, marks in (("on the document lock", DOCUMENT_LOCK), ("on the sound lock elsewhere", SOUND_LOCK),
                          ("in a value's edit", EDIT_PATH)):
-        found = [w for w in waits if any(any(m == c for m in marks) for c in callers(w[2]))]
+        found = [w for w in waits if through(marks, w[2])
+                 and (marks != SOUND_LOCK or not through(DOCUMENT_LOCK, w[2]))]
         longest = max(found, default=None)
         print("     waits of %g ms or more %s: %d, longest %s" % (
             least, title, len(found), "%.3f ms (%s)" % (longest[0] / 1000.0, longest[1]) if longest else "none"))
+        for where in sorted({" < ".join([c for c in callers(w[2]) if c != "??"][:6]) for w in found}):
+            print("       from " + where)
     for us, kind, frames in sorted(waits, reverse=True)[:4]:
         where = [c for c in callers(frames) if c != "??"][:5]
         print("       %6.1f ms %s in %s" % (us / 1000.0, kind, " < ".join(where)))
