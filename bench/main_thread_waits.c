@@ -3,9 +3,9 @@
 // sound locks among them) and in every run of yields (a thread letting a
 // waiting render go first). Each wait is timed (a thread taken off its core
 // meanwhile counts too); every 200 ms the file named by GEMVANE_WAITS_OUT is
-// rewritten with the counts and every wait of 100 us or more (the last
-// 20,000), each with the return addresses of its callers (offsets into the
-// program for addr2line):
+// rewritten with the counts and every wait of 100 us or more (or of
+// GEMVANE_WAITS_FROM_US; the last 20,000), each with the return addresses of
+// its callers (offsets into the program for addr2line):
 //   waits N over_1ms N over_5ms N over_20ms N longest_us N
 //   wait US mutex|yield OFFSET OFFSET ...
 // Other threads go straight to the C library. For measurements only (edit
@@ -24,7 +24,9 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { kKept = 20000, kFrames = 24, kKeptFromUs = 100 };
+enum { kKept = 20000, kFrames = 24 };
+// Waits kept with their callers from this long on (GEMVANE_WAITS_FROM_US, 100 by default).
+static long g_keptFromUs = 100;
 
 typedef struct
 {
@@ -71,7 +73,7 @@ static void Record(const Wait* w)
     g_over5 += w->us > 5000;
     g_over20 += w->us > 20000;
     if (w->us > g_longestUs) g_longestUs = w->us;
-    if (w->us >= kKeptFromUs) g_kept[g_keptCount++ % kKept] = *w;
+    if (w->us >= g_keptFromUs) g_kept[g_keptCount++ % kKept] = *w;
     pthread_mutex_unlock(&g_stats);
 }
 
@@ -120,6 +122,8 @@ static void StartOnce(void)
     dl_iterate_phdr(BaseOf, NULL);
     void* warm[2];
     backtrace(warm, 2);  // loads the unwinder now, not inside a measured wait
+    const char* from = getenv("GEMVANE_WAITS_FROM_US");
+    if (from && *from) g_keptFromUs = atol(from);
     const char* path = getenv("GEMVANE_WAITS_OUT");
     if (!path || !*path) return;
     pthread_t reporter;
@@ -148,7 +152,7 @@ int pthread_mutex_lock(pthread_mutex_t* mutex)
     w.us = NowUs() - start;
     w.yield = 0;
     w.frames = 0;
-    if (w.us >= kKeptFromUs) w.frames = backtrace(w.at, kFrames);
+    if (w.us >= g_keptFromUs) w.frames = backtrace(w.at, kFrames);
     Record(&w);
     g_inside = 0;
     return result;

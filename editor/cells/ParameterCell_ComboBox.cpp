@@ -1,6 +1,7 @@
 #include "editor/cells/ParameterCell_ComboBox.h"
 
 #include <cstring>
+#include <string>
 
 #include "composer/document/GemvaneParameterTable.h"
 #include "composer/document/Gemvane_File.h"
@@ -93,7 +94,16 @@ GemvaneParameterComboBox::~GemvaneParameterComboBox()
 
 juce::String GemvaneParameterComboBox::StoredText() const
 {
+    if (m_showing != nullptr) return gemvane_combo_cell::Utf8(m_showing);
     return gemvane_combo_cell::Utf8(m_value != nullptr ? m_value->GetValueText() : "");
+}
+
+bool GemvaneParameterComboBox::ShowValueText(const char* text)
+{
+    m_showing = text;
+    ShowStored();
+    m_showing = nullptr;
+    return true;
 }
 
 int GemvaneParameterComboBox::EntryForStored() const
@@ -223,7 +233,7 @@ ParameterCell_ComboBox_Patch::ParameterCell_ComboBox_Patch(ComponentCell& cell) 
 int ParameterCell_ComboBox_Patch::EntryForStored() const
 {
     if (m_value == nullptr) return 0;
-    const std::string stored = m_value->GetValueText();
+    const std::string stored = StoredText().toStdString();
     int32_t program = 0, msb = 0, lsb = 0;
     bool msbPresent = false, lsbPresent = false, drum = false;
     ParseNoteSpec(stored.c_str(), &program, &msb, &msbPresent, &lsb, &lsbPresent, &drum);
@@ -402,7 +412,8 @@ ParameterCell_ComboBox_MIDICC::ParameterCell_ComboBox_MIDICC(ComponentCell& cell
 int ParameterCell_ComboBox_MIDICC::EntryForStored() const
 {
     if (m_value == nullptr) return 0;
-    const char* stored = m_value->GetValueText();
+    const std::string text = StoredText().toStdString();
+    const char* stored = text.c_str();
     if (stored[0] == '?') return 11 + 1;
     const char* end = stored;
     const int32_t number = ZnReadInt(stored, &end);

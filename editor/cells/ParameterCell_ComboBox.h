@@ -43,6 +43,7 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
     // The text typed is stored now (JUCE tells of it through a message).
     void OnTextBoxClosed() override { comboBoxChanged(this); }
+    bool ShowValueText(const char* text) override;
 
 protected:
     // Makes the text editable; the box itself keeps the keyboard between
@@ -50,6 +51,7 @@ protected:
     void MakeTextEditable();
     // Called once the constructor of the cell's class has filled the box.
     void StartListening() { addListener(this); }
+    // The stored text, or the text being shown by ShowValueText.
     juce::String StoredText() const;
     // The id of the entry that stands for the stored text, 0 for none.
     virtual int EntryForStored() const;
@@ -64,6 +66,7 @@ protected:
 
 private:
     juce::String m_shown;  // what the box shows for the stored text
+    const char* m_showing = nullptr;  // during ShowValueText
 };
 
 // The vocabulary texts of the parameter's code range, the stored one selected.

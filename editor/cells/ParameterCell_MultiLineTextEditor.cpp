@@ -32,8 +32,19 @@ void ParameterCell_MultiLineTextEditor::SetCell(ComponentCell* cell)
 
 void ParameterCell_MultiLineTextEditor::Refresh(bool)
 {
-    // Repaints when the text differs (the painter reads the stored text).
+    // Repaints when the text differs.
     setButtonText(StoredText().substring(0, kGemvaneCellPreviewMaxChars));
+}
+
+void ParameterCell_MultiLineTextEditor::ShowText(const juce::String& text)
+{
+    setButtonText(text.substring(0, kGemvaneCellPreviewMaxChars));
+}
+
+bool ParameterCell_MultiLineTextEditor::ShowValueText(const char* text)
+{
+    ShowText(gemvane_multiline_cell::FromUtf8(text));
+    return true;
 }
 
 void ParameterCell_MultiLineTextEditor::GetCellPosition(int32_t& column, int32_t& row)
@@ -59,9 +70,9 @@ void ParameterCell_MultiLineTextEditor::paintButton(juce::Graphics& g, bool high
 {
     getLookAndFeel().drawButtonBackground(g, *this, findColour(juce::TextButton::buttonColourId), highlighted, down);
     // As a text button draws its text, on one line: a value of many lines shows them side by side.
-    const juce::String text = StoredText()
-                                  .substring(0, kGemvaneCellPreviewMaxChars)
-                                  .replaceCharacters("\r\n\t", "   ");
+    // The text last shown (Refresh, ShowText): a paint while the document plays
+    // reads no value a script may be replacing.
+    const juce::String text = getButtonText().replaceCharacters("\r\n\t", "   ");
     g.setColour(findColour(juce::TextButton::textColourOnId).withMultipliedAlpha(isEnabled() ? 1.0f : 0.5f));
     const int yIndent = juce::jmin(4, proportionOfHeight(0.3f));
     const int corner = juce::jmin(getHeight(), getWidth()) / 2;

@@ -32,6 +32,10 @@ public:
     // Shows the stored text again (after an undo, a redo or a change made
     // outside the table).
     void Refresh(bool) override;
+    // Shows a text the render read from the value while the document plays
+    // (a script set it); this thread does not read the value meanwhile.
+    void ShowText(const juce::String& text);
+    bool ShowValueText(const char* text) override;
     void SetCell(ComponentCell* cell) override;
     Gemvane_File_ParameterInstance* GetParameterInstance() override { return m_value; }
     void GetCellPosition(int32_t& column, int32_t& row) override;

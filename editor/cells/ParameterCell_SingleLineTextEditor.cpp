@@ -33,6 +33,12 @@ void ParameterCell_SingleLineTextEditor::Refresh(bool)
     setText(StoredText(), false);
 }
 
+bool ParameterCell_SingleLineTextEditor::ShowValueText(const char* text)
+{
+    setText(juce::String(juce::CharPointer_UTF8(text)), false);
+    return true;
+}
+
 void ParameterCell_SingleLineTextEditor::SetCell(ComponentCell* cell)
 {
     m_cell = cell;

@@ -24,6 +24,7 @@ public:
     // Component_MapsToComponentCell
     juce::Component* GetComponent() override { return this; }
     void Refresh(bool rebuildChoices) override;
+    bool ShowValueText(const char* text) override;
     void SetCell(ComponentCell* cell) override;
     Gemvane_File_ParameterInstance* GetParameterInstance() override { return m_value; }
     void GetCellPosition(int32_t& column, int32_t& row) override;

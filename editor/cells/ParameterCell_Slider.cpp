@@ -102,6 +102,12 @@ void ParameterCell_Slider::Refresh(bool)
     setValue(StoredNumber(), juce::dontSendNotification);
 }
 
+bool ParameterCell_Slider::ShowValueText(const char* text)
+{
+    setValue(ReadNumber(juce::String(juce::CharPointer_UTF8(text))), juce::dontSendNotification);
+    return true;
+}
+
 void ParameterCell_Slider::SetCell(ComponentCell* cell)
 {
     m_cell = cell;

@@ -94,6 +94,12 @@ void ParameterCell_ToggleButton_YesNo::Refresh(bool)
     setToggleState(gemvane_toggle_cell::IsYes(m_value), juce::dontSendNotification);
 }
 
+bool ParameterCell_ToggleButton_YesNo::ShowValueText(const char* text)
+{
+    setToggleState(std::strcmp(text, "Yes") == 0, juce::dontSendNotification);
+    return true;
+}
+
 void ParameterCell_ToggleButton_YesNo::SetCell(ComponentCell* cell)
 {
     m_cell = cell;

@@ -125,6 +125,8 @@ public:
     virtual void FollowTempo();
     virtual void ShowTempo(int tempo);
     virtual void UpdateTransportDisplay();
+    // The table's text cells show what the playing document's scripts set.
+    virtual void ShowPublishedValues();
     virtual void ResetTransportDisplay();
     virtual void ResetRecordingDisplay();
     virtual void FocusTransport();

@@ -14,6 +14,7 @@
 #include "editor/hosting/KxWidgetJuceComponentAdaptor_GemvaneTransportDialog.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
+#include "editor/panel/GemvaneRenderPublish.h"
 #include "editor/panel/IGemvanePlayThisFileListener.h"
 #include "editor/playback/MidiDeviceNames.h"
 #include "editor/table/GemvaneTableComponent.h"
@@ -58,9 +59,18 @@ public:
 private:
     Gemvane_File* m_document;
 };
+// What the render publishes of the document while the window plays it (not
+// hosted); null otherwise. Read it, never the locked document, then.
+GemvaneRenderPublish* PublishOf(Gemvane_Window* window, Gemvane_File* document)
+{
+    if (window == nullptr || document == nullptr || window->IsHosted()) return nullptr;
+    GemvaneRenderPublish& publish = window->GetRenderPublish();
+    return publish.GetAttached() == document ? &publish : nullptr;
+}
 }  // namespace gemvane_panel_transport
 
 using gemvane_panel_transport::DocumentLock;
+using gemvane_panel_transport::PublishOf;
 
 juce::Rectangle<int> Gemvane_FileEditorComponent::GadgetBounds(KxWidget* gadget)
 {
@@ -286,6 +296,13 @@ bool Gemvane_FileEditorComponent::IsPlaying()
 {
     Gemvane_File* document = GetGemvaneFile();
     if (document == nullptr || !m_playing) return false;
+    // Asked by every command key: the render's last word, no wait on its lock
+    // (before its first block the play just asked for counts).
+    if (GemvaneRenderPublish* publish = PublishOf(GetWindow(), document))
+    {
+        GemvaneRenderPublish::Transport transport;
+        return !publish->ReadTransport(&transport) || transport.running;
+    }
     const DocumentLock lock(document);
     return gemvane_panel_transport::RunningComposer(document) != nullptr;
 }
@@ -343,6 +360,14 @@ void Gemvane_FileEditorComponent::FollowTempo()
     const bool hosted = window != nullptr && window->IsHosted();
     const bool followsClock = adaptor->IsSyncedToMidiClock();
     int tempo = 0;
+    if (GemvaneRenderPublish* publish = PublishOf(window, document))
+    {
+        publish->SetTempoEnvelope(!followsClock);
+        GemvaneRenderPublish::Transport transport;
+        if (!publish->ReadTransport(&transport) || !transport.running) return;
+        tempo = transport.tempo;
+    }
+    else
     {
         const DocumentLock lock(document);
         Composer* composer = gemvane_panel_transport::RunningComposer(document);
@@ -374,6 +399,23 @@ void Gemvane_FileEditorComponent::UpdateTransportDisplay()
     int percent = 0;
     char position[64] = "";
     int64_t recorded = 0;
+    if (GemvaneRenderPublish* publish = PublishOf(GetWindow(), document))
+    {
+        // The render's last block; nothing new before its first one.
+        GemvaneRenderPublish::Transport transport;
+        if (!publish->ReadTransport(&transport)) return;
+        if (transport.running)
+        {
+            percent = transport.percent;
+            std::snprintf(position, sizeof position, "%s", transport.position);
+        }
+        else
+        {
+            std::snprintf(position, sizeof position, "%s", kTimeAtStart);
+        }
+        if (recordingShown) recorded = transport.recorded;
+    }
+    else
     {
         const DocumentLock lock(document);
         if (Composer* composer = gemvane_panel_transport::RunningComposer(document))
@@ -415,6 +457,12 @@ void Gemvane_FileEditorComponent::UpdateTransportDisplay()
         ++m_labelWrites;
         if (m_table != nullptr) m_table->SetEnvelopePosition(percent);
     }
+}
+
+void Gemvane_FileEditorComponent::ShowPublishedValues()
+{
+    if (m_table == nullptr) return;
+    if (GemvaneRenderPublish* publish = PublishOf(GetWindow(), GetGemvaneFile())) m_table->ShowPublishedTexts(*publish);
 }
 
 void Gemvane_FileEditorComponent::ResetRecordingDisplay()

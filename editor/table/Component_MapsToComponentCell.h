@@ -30,6 +30,10 @@ public:
     // Stores what is typed but not yet confirmed, as leaving the cell does
     // (before a save, a close or a quit); cells without typing store nothing.
     virtual void TakeTypedValue() {}
+    // Shows a value's text (UTF-8) the render read while the document plays,
+    // without reading the value here (a script may be replacing it). False
+    // for a cell that draws the value's parsed arrays in place.
+    virtual bool ShowValueText(const char*) { return false; }
 };
 
 // The name cell and the rule cell: null clears the cell's note highlight.

@@ -29,6 +29,7 @@ class Gemvane_File_ParameterInstance;
 class GemvaneDocumentModel;
 class Component_MapsToComponentCell;
 class IGemvaneTableColumnWidthPreferenceSupplier;
+class GemvaneRenderPublish;
 
 class GemvaneTableComponent : public juce::Component,
                               public IGemvaneTableBase,
@@ -79,6 +80,9 @@ public:
     // Every shown cell shows its stored value again (values the playing
     // document's scripts set), except the one being typed into.
     void RefreshValues();
+    // While the document plays: the shown cells' values are watched by the
+    // render, and the cells show the texts it saw change (a script set them).
+    void ShowPublishedTexts(GemvaneRenderPublish& publish);
     // Every shown cell gets a new component.
     void RebuildAllCells();
 

@@ -1,9 +1,13 @@
 // The parameter table's selection and focus tracking, its refreshes,
 // defaults and deletion, and the note feedback of a playing document.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "composer/document/Gemvane_File.h"
+#include "editor/cells/ParameterCell_MultiLineTextEditor.h"
 #include "editor/document/GemvaneDocumentModel.h"
+#include "editor/panel/GemvaneRenderPublish.h"
 #include "editor/table/Component_MapsToComponentCell.h"
 #include "editor/table/GemvaneTableComponent.h"
 
@@ -145,6 +149,39 @@ void GemvaneTableComponent::RefreshValues()
         juce::Component* component = cell->GetComponent();
         if (cell->GetColumn() < 1 || component == nullptr || component->hasKeyboardFocus(true)) continue;
         if (Component_MapsToComponentCell* maps = MapsOf(cell.get())) maps->Refresh(false);
+    }
+}
+
+void GemvaneTableComponent::ShowPublishedTexts(GemvaneRenderPublish& publish)
+{
+    std::vector<GemvaneRenderPublish::Watch> watches;
+    std::vector<ComponentCell*> shown;
+    for (auto& cell : m_grid)
+    {
+        Gemvane_File_ParameterInstance* value = cell->GetParameterInstance();
+        if (cell->GetColumn() < 1 || MapsOf(cell.get()) == nullptr || value == nullptr ||
+            value->GetParameter() == nullptr)
+            continue;
+        Gemvane_File_ObjectInstance* instance = value->GetParameter()->GetInstance();
+        if (instance == nullptr) continue;
+        if (static_cast<int>(watches.size()) == GemvaneRenderPublish::kWatchSlots) break;
+        watches.push_back({instance->GetType(), instance, value, value->GetParameter()->GetId()});
+        shown.push_back(cell.get());
+    }
+    publish.SetWatches(watches);
+    // An edit of this thread not yet taken by the render: what it saw is older.
+    if (m_document != nullptr && m_document->HasEditsWaiting()) return;
+    std::string published;
+    for (size_t i = 0; i < shown.size(); ++i)
+    {
+        Component_MapsToComponentCell* maps = MapsOf(shown[i]);
+        juce::Component* component = maps->GetComponent();
+        // The cell being typed into keeps what is typed (the text cells are
+        // typed into in a window of their own): its new value waits.
+        const bool typed = dynamic_cast<ParameterCell_MultiLineTextEditor*>(component) == nullptr;
+        if (component == nullptr || (typed && component->hasKeyboardFocus(true))) continue;
+        if (!publish.TakeText(static_cast<int>(i), &published)) continue;
+        if (!maps->ShowValueText(published.c_str())) component->repaint();
     }
 }
 

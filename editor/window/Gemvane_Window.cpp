@@ -130,6 +130,7 @@ Gemvane_Window::~Gemvane_Window()
     setMenuBar(nullptr);
     removeKeyListener(m_commandManager->getKeyMappings());
     m_playingPanel = m_currentPanel = nullptr;
+    m_publish.Detach();
     if (m_panel != nullptr) m_panel->onActiveDocumentChanged = nullptr;
     if (m_panel != nullptr) m_panel->onCloseRequest = nullptr;
     if (m_panel != nullptr) m_panel->onTabClose = nullptr;

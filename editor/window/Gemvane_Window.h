@@ -23,6 +23,7 @@
 #include "composer/runtime/NoteEventFeedback.h"
 #include "composer/script/KxLuaEngine.h"
 #include "editor/look/GemvaneLookAndFeel.h"
+#include "editor/panel/GemvaneRenderPublish.h"
 #include "editor/prefs/GemvaneColumnWidths.h"
 #include "editor/prefs/GemvanePreferenceData.h"
 #include "editor/window/IKxSplashScreenListener.h"
@@ -229,6 +230,8 @@ public:
     const juce::File& GetPreferencesFile() const { return m_preferencesFile; }
     GemvaneLookAndFeel& GetLookAndFeel() { return m_lookAndFeel; }
     Gemvane_FileEditorComponent* GetPlayingPanel() const { return m_playingPanel; }
+    // What the render publishes of the playing document (not hosted).
+    GemvaneRenderPublish& GetRenderPublish() { return m_publish; }
     Gemvane_FileEditorComponent* GetCurrentPanel() const { return m_currentPanel; }
     // Whether a document (panel or console) may close: a changed panel asks
     // as Close does; a panel that may close stops being the current one.
@@ -312,6 +315,7 @@ private:
     Gemvane_FileEditorComponent* m_playingPanel = nullptr;
     Gemvane_FileEditorComponent* m_currentPanel = nullptr;
     std::atomic<int> m_tempoToShow{0};
+    GemvaneRenderPublish m_publish;
     GemvaneColumnWidths m_columnWidths;
     bool m_wasAlwaysOnTop = false;
     IGemvaneLauncher* m_launcher = nullptr;

@@ -253,6 +253,7 @@ void Gemvane_Window::ForgetPanel(Gemvane_FileEditorComponent* panel)
 {
     if (m_currentPanel == panel) m_currentPanel = nullptr;
     if (m_playingPanel == panel) m_playingPanel = nullptr;
+    if (panel != nullptr && m_publish.GetAttached() == panel->GetGemvaneFile()) m_publish.Detach();
 }
 
 Gemvane_FileEditorComponent* Gemvane_Window::AddUntitledPanel(Gemvane_FileAdaptor* adaptor, const char* fileName)

@@ -30,11 +30,17 @@ void Gemvane_Window::timerCallback()
     else if (const int tempo = m_tempoToShow.exchange(0); tempo != 0)
         m_playingPanel->ShowTempo(tempo);
     m_playingPanel->UpdateTransportDisplay();
+    m_playingPanel->ShowPublishedValues();
     TellRefusedMarkers();
     if (!m_hosted && m_playingPanel->GetFileAdaptor() != nullptr) m_playingPanel->GetFileAdaptor()->Poll();
-    const juce::ScopedLock lock(m_feedbackLock);
-    m_playingPanel->PassNoteFeedback(m_noteFeedback);
-    m_noteFeedback.Clear();
+    // Taken out under the lock, shown after it: the render hands notes over
+    // under the same lock and should not wait for the table.
+    TKxElementList<NoteEventFeedback> notes;
+    {
+        const juce::ScopedLock lock(m_feedbackLock);
+        m_noteFeedback.MoveAllTo(notes);
+    }
+    m_playingPanel->PassNoteFeedback(notes);
 }
 
 void Gemvane_Window::TellRefusedMarkers()
@@ -50,6 +56,9 @@ void Gemvane_Window::TellRefusedMarkers()
 
 void Gemvane_Window::OnNoteEventFeedback(TKxElementList<NoteEventFeedback>* notes)
 {
+    // The render, under the sound lock: what the message thread shows of the
+    // playing document, then the notes.
+    m_publish.Publish();
     if (notes == nullptr) return;
     const juce::ScopedLock lock(m_feedbackLock);
     notes->MoveAllTo(m_noteFeedback);
@@ -67,6 +76,8 @@ void Gemvane_Window::StartFeedback(Gemvane_FileEditorComponent* panel)
         const juce::ScopedLock lock(m_feedbackLock);
         m_noteFeedback.Clear();
     }
+    // Before the render starts: it publishes this document from its first block.
+    if (!m_hosted) m_publish.Attach(panel->GetGemvaneFile());
     startTimer(kPlayTimerMs);
     m_playingPanel = m_currentPanel = panel;
     panel->ResetRecordingDisplay();
@@ -112,6 +123,7 @@ void Gemvane_Window::StopPanel(Gemvane_FileEditorComponent* panel)
     panel->GetFileAdaptor()->Stop();
     stopTimer();
     EndFeedback();
+    m_publish.Detach();
 }
 
 void Gemvane_Window::OnSplashClosed()

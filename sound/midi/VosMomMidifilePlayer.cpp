@@ -148,6 +148,10 @@ bool VosMomMidifilePlayer::Open(VosMomConfig* config, const uint8_t* data, int32
 
 void VosMomMidifilePlayer::Poll()
 {
+    // The window's timer polls while the render holds the sound lock: no end
+    // reported, no lock to wait for.
+    if (m_endReported.load(std::memory_order_acquire) == 0)
+        return;
     PlayerLock lock(m_context, m_lock);
     HandleEnd();
 }

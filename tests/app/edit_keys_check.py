@@ -18,8 +18,10 @@ real program:
             the file holds the value;
   patterns  the Patterns cell after Ctrl+Z and Ctrl+Y shows what the
             document holds, in its text and on the screen (its pixels as
-            they were with that value); so does it once the music stopped
-            after the piece's Bar script set another pattern;
+            they were with that value); so does it while the music plays
+            once the piece's Bar script set another pattern (text and
+            pixels, the same as once stopped), and so do a pitch's and a
+            choice's cells the script set;
   saveundo  a save is no edit: Ctrl+Z after a save leaves the document
             unchanged (Ctrl+W closes without a question), and a Redo made
             possible before the save is still there after it.
@@ -28,7 +30,8 @@ GEMVANE_CHECK_ROUNDS=N repeats "second" and "stopkey" N times in one start
 the figures of a run on a loaded machine; GEMVANE_CHECK_DOCUMENT names
 another document for "stopkey" (a heavier render). GEMVANE_CHECK_WAITS naming the
 library bench/main_thread_waits.c makes preloads it there and prints how
-long the message thread waited on locks and where.
+long the message thread waited on locks and where (the waits of
+GEMVANE_WAITS_FROM_US microseconds or more, 100 unless set).
 
 usage: edit_keys_check.py GEMVANE_APP [second|stopkey|save|patterns|saveundo]
 Screenshots of failed steps are left in the working folder."""
@@ -56,9 +59,16 @@ SECOND_VALUE_CELLS = [
     ("typed choice", "Voice - Basics", "Patch", ("D038-Snare Drum 1", "D042-Closed High Hat"), lambda v: v),
 ]
 PATTERNS = ("<100 B 60 1 60 1 60 1 60 1>", "<100 B 62 2 67 2>", "<100 B 64 1 64 3>")
-# The piece's Bar script (parameter 314) sets the voice's pattern.
-BAR_SCRIPT = ("function zn_trigger_bar(bar)\n  gemvane_Trigger_Object_Parameter_Set('Voice', 1, 'Patterns', '%s')\nend"
-              % PATTERNS[2])
+# What the piece's Bar script sets besides the pattern, each seen while playing:
+# group, column, the value set, what the cell shows for it.
+SCRIPT_SETS = [
+    ("Voice - Basics", "Pitch", "50", "50 - D3"),
+    ("Voice - Basics", "Patch", "D038-Snare Drum 1", "D038-Snare Drum 1"),
+]
+# The piece's Bar script (parameter 314) sets the voice's pattern and those values.
+BAR_SCRIPT = "function zn_trigger_bar(bar)\n%s\nend" % "\n".join(
+    "  gemvane_Trigger_Object_Parameter_Set('Voice', 1, '%s', '%s')" % (column, value)
+    for column, value in [("Patterns", PATTERNS[2])] + [(c, v) for _, c, v, _ in SCRIPT_SETS])
 
 
 class Editor(App):
@@ -118,6 +128,8 @@ def start(app, work, name, text=KICK):
 # behind it) and, among those, an edit of a value.
 DOCUMENT_LOCK = ("Gemvane_File::Lock", "Gemvane_File::LockForEdit")
 EDIT_PATH = ("KxComponentCell::SetValue", "Gemvane_File::SetParameterValueWithUndo")
+# The sound lock taken by the player itself (its poll, its start and stop).
+SOUND_LOCK = ("VosContext::Lock",)
 
 
 def print_waits(s):
@@ -142,11 +154,18 @@ def print_waits(s):
 
     def callers(frames):
         return [name.get(o, "??") for o in frames]
-    for title, marks in (("on the document lock", DOCUMENT_LOCK), ("in a value's edit", EDIT_PATH)):
-        found = [w for w in waits if any(any(m == c for m in marks) for c in callers(w[2]))]
+    least = int(s.env.get("GEMVANE_WAITS_FROM_US", "") or 100) / 1000.0
+    def through(marks, frames):
+        return any(any(m == c for m in marks) for c in callers(frames))
+    for title, marks in (("on the document lock", DOCUMENT_LOCK), ("on the sound lock elsewhere", SOUND_LOCK),
+                         ("in a value's edit", EDIT_PATH)):
+        found = [w for w in waits if through(marks, w[2])
+                 and (marks != SOUND_LOCK or not through(DOCUMENT_LOCK, w[2]))]
         longest = max(found, default=None)
-        print("     waits of 0.1 ms or more %s: %d, longest %s" % (
-            title, len(found), "%.2f ms (%s)" % (longest[0] / 1000.0, longest[1]) if longest else "none"))
+        print("     waits of %g ms or more %s: %d, longest %s" % (
+            least, title, len(found), "%.3f ms (%s)" % (longest[0] / 1000.0, longest[1]) if longest else "none"))
+        for where in sorted({" < ".join([c for c in callers(w[2]) if c != "??"][:6]) for w in found}):
+            print("       from " + where)
     for us, kind, frames in sorted(waits, reverse=True)[:4]:
         where = [c for c in callers(frames) if c != "??"][:5]
         print("       %6.1f ms %s in %s" % (us / 1000.0, kind, " < ".join(where)))
@@ -357,6 +376,19 @@ def cell_ink(s, box):
     return {(xx, yy) for xx in range(x + 3, x + w - 3) for yy in range(y + 3, y + h - 3) if max(image.rgb(xx, yy)) > 110}
 
 
+def settled_ink(s, box):
+    """The cell's ink once two looks in a row agree (a hover left behind has
+    faded), or the last look."""
+    last = [None]
+
+    def look():
+        ink = cell_ink(s, box)
+        same, last[0] = ink == last[0], ink
+        return same
+    wait_until(look, 10, s)
+    return last[0]
+
+
 def scenario_patterns(app, work):
     s, _ = start(app, work, "song.sylbrin")
     try:
@@ -414,20 +446,56 @@ def scenario_patterns(app, work):
         report = s.select_group("Voice - Patterns")
         found = in_cell(report, "Patterns", "button") if report else []
         check([b[1] for b in found] == [PATTERNS[0]], "the Patterns cell shows %r before playing" % PATTERNS[0])
-        if not found or not s.play():
+        if not found:
+            return
+        box = found[0][3]
+        x, y, w, h = box
+        subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y - 200)], check=False)
+        before = settled_ink(s, box)
+        if not s.play():
             check(False, "the music plays")
             return
-        # A bar or two: the script has run.
-        wait_until(lambda: s.elapsed() not in ("", "Elapsed: 1:01:000") and not s.elapsed().startswith("Elapsed: 1:"),
-                   20, s)
+
+        def shown(report):
+            return [b[1] for b in in_cell(report, "Patterns", "button")]
+        # The script runs at the first bar: the cell names its pattern while the music plays on.
+        playing = s.report_until(lambda r: s.playing(r) and shown(r) == [PATTERNS[2]], 20)
+        check(s.playing(playing) and shown(playing) == [PATTERNS[2]],
+              "while playing, the Patterns cell names what the Bar script set (%r, %s)" % (
+                  shown(playing), "playing" if s.playing(playing) else "stopped"))
+        repainted = wait_until(lambda: cell_ink(s, box) != before, 10, s)
+        ink_playing = cell_ink(s, box)
+        check(bool(repainted) and s.playing(), "while playing, the Patterns cell is drawn anew on the screen")
         press("ctrl+period")
-        stopped = s.report_until(lambda r: not s.playing(r) and [b[1] for b in in_cell(r, "Patterns", "button")]
-                                 == [PATTERNS[2]], 15)
-        shown = [b[1] for b in in_cell(stopped, "Patterns", "button")]
-        check(not s.playing(stopped) and shown == [PATTERNS[2]],
-              "once stopped, the Patterns cell names what the Bar script set (%r)" % shown)
+        stopped = s.report_until(lambda r: not s.playing(r) and shown(r) == [PATTERNS[2]], 15)
+        check(not s.playing(stopped) and shown(stopped) == [PATTERNS[2]],
+              "once stopped, the Patterns cell names what the Bar script set (%r)" % shown(stopped))
+        same = wait_until(lambda: cell_ink(s, box) == ink_playing, 10, s)
+        check(bool(same), "the cell looked while playing as it does once stopped with the script's pattern")
+        if not (repainted and same):
+            save_shot(s, "patterns_script.png")
     finally:
         stop(s)
+    # Cells of other kinds, shown as the music starts.
+    for group in sorted({g for g, _, _, _ in SCRIPT_SETS}):
+        s, _ = start(app, work, "song.sylbrin", json.dumps(doc))
+        try:
+            if s is None or s.select_group(group) is None:
+                continue
+            cells = [(column, value, want) for g, column, value, want in SCRIPT_SETS if g == group]
+            report = s.report()
+            check(all(s.shown(report, column) != want for column, _, want in cells),
+                  "before playing, the %s cells show other values" % group)
+            if not s.play():
+                check(False, "the music plays")
+                continue
+            for column, _, want in cells:
+                report = s.report_until(lambda r: s.playing(r) and s.shown(r, column) == want, 20)
+                check(s.playing(report) and s.shown(report, column) == want,
+                      "while playing, the %s cell shows what the Bar script set (%r)" % (column,
+                                                                                      s.shown(report, column)))
+        finally:
+            stop(s)
 
 
 def scenario_saveundo(app, work):
