@@ -293,16 +293,41 @@ int32_t FxPGemvane::SetParameter(int32_t id, int64_t value)
         return 0;
     }
     case kParamStop:
+    {
         LockSound();
-        if (m_document && m_document != m_building)
-            m_document->StopPlaying(nullptr);
         m_startPending = false;
         if (m_events)
             m_events->Clear();
         m_ended = 0;
         m_playing = 0;
+        Gemvane_File* document = m_document;
+        if (!document || document == m_building || !document->GetPlayingFile())
+        {
+            UnlockSound();
+            return 0;
+        }
+        // The playing state is freed out of the render's reach, as a build
+        // is made: a start meanwhile builds anew once it is gone.
+        m_building = document;
         UnlockSound();
+        document->SetLock(nullptr);
+        document->StopPlaying(nullptr);
+        document->SetLock(m_sound ? &m_soundLock : nullptr);
+        LockSound();
+        Gemvane_File* replaced = nullptr;
+        if (m_building == document)
+            m_building = nullptr;
+        if (m_document != document)
+            replaced = document;
+        else if (m_startPending)
+        {
+            m_building = document;
+            replaced = BuildOffRender(document, true);
+        }
+        UnlockSound();
+        DeleteDocument(replaced);
         return 0;
+    }
     default:
         return VosFxP::SetParameter(id, value);
     }

@@ -12,8 +12,8 @@
 // LoadDocument come from the user interface or the player. They hold the
 // sound lock of the VosContext, which is also the document's lock, only while
 // the render may reach what they change: a document is read, its playing
-// state built (by a start, or by SetFormat) and what either replaces deleted
-// outside it. While a build runs the render leaves the document alone (a
+// state built (by a start, or by SetFormat) or freed (by a stop) and what
+// they replace deleted outside it. While a build runs the render leaves the document alone (a
 // playing node's blocks are silent), a start meanwhile takes effect when it
 // ends (a stop drops it), and a document replaced meanwhile is deleted by the
 // build. Callers must not hold the sound lock around these calls: the render

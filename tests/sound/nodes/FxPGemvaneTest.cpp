@@ -903,11 +903,12 @@ TEST_F(ComposerNode, DocumentHooksLoadAndReportPlaying)
     VosRegisterComposerNode(nullptr);
 }
 
-// A start, a format change of a playing node and a load with a start, made
-// while another thread renders the node and a second one playing beside it:
-// the node plays the same events at the same times as when nothing renders
-// meanwhile, and the playing state each replaces is freed off the render
-// without its lock (the render goes on meanwhile).
+// A start, a format change of a playing node, a load with a start and a stop
+// with a start, made while another thread renders the node (alone, and with a
+// second one playing beside it): the node plays the same events at the same
+// times as when nothing renders meanwhile, and the playing state each
+// replaces is freed off the render without its lock (the render goes on
+// meanwhile).
 namespace {
 
 enum class Operation
@@ -915,6 +916,7 @@ enum class Operation
     kStart,
     kFormatWhilePlaying,
     kLoadAndStartWhilePlaying,
+    kStopAndStartWhilePlaying,
 };
 
 // A recording playing state calls back as it is freed: from where, and
@@ -993,7 +995,8 @@ TEST_F(ComposerNode, BuildsAndLoadsWhileAnotherThreadRendersPlayTheSameEventsAnd
     };
     for (const Case& c : {Case{"start", Operation::kStart},
                           Case{"format while playing", Operation::kFormatWhilePlaying},
-                          Case{"load and start while playing", Operation::kLoadAndStartWhilePlaying}})
+                          Case{"load and start while playing", Operation::kLoadAndStartWhilePlaying},
+                          Case{"stop and start while playing", Operation::kStopAndStartWhilePlaying}})
     {
         SCOPED_TRACE(c.what);
         FreedState freed;
@@ -1021,6 +1024,10 @@ TEST_F(ComposerNode, BuildsAndLoadsWhileAnotherThreadRendersPlayTheSameEventsAnd
             case Operation::kLoadAndStartWhilePlaying:
                 EXPECT_TRUE(Load(second));
                 node->SetFormat(&format);
+                node->SetParameter(FxPGemvane::kParamStart, 0);
+                break;
+            case Operation::kStopAndStartWhilePlaying:
+                node->SetParameter(FxPGemvane::kParamStop, 0);
                 node->SetParameter(FxPGemvane::kParamStart, 0);
                 break;
             }
