@@ -47,7 +47,8 @@ std::vector<char> ReadFile(const std::string& path)
 }
 
 uint32_t g_seedBase = 0;
-uint32_t g_seedCount = 0;
+// Builds on several threads seed generators of their own at once.
+std::atomic<uint32_t> g_seedCount{0};
 uint32_t CountedSeed(const void*)
 {
     return g_seedBase + 2654435761u * ++g_seedCount;
