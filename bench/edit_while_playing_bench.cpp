@@ -16,6 +16,16 @@
 //                      (its set takes no undo step)
 //   paste              the editor pastes a voice holding one every 2 s (each
 //                      paste a new voice, while the document's bound allows)
+// and documents loaded and started as the player, the plug-in and the mixer do
+// it, four times a second with a 200 KB document (the example with a
+// 40,000-note pattern):
+//   start beside       a second document playing beside it is loaded anew,
+//                      given its format and started
+//   state and start    the playing document itself is replaced, started and
+//                      given its format again (which builds a playing node anew)
+//   cell load          the mixer's cell load of a document into the second node
+//   player beside      the editor's way: a player opened on the document and
+//                      played from its start, the one before stopped and released
 // each edit a fifth of a block later in the block than the one before, so that
 // edits longer than half a block cannot all fall between two blocks' starts.
 // Each case runs twice: the render on a real-time thread, as the device's when
@@ -49,6 +59,7 @@
 #include <vector>
 
 #include "base/KxContext.h"
+#include "base/KxMemory.h"
 #include "base/KxString.h"
 #include "base/KxUndoManager.h"
 #include "composer/document/Gemvane_File.h"
@@ -176,6 +187,10 @@ struct EditStep
 {
     double interval = 0.0;
     std::function<void(Gemvane_File* document, size_t index)> edit;
+    // Before the render starts, with the sound context and the playing node;
+    // and after it ends.
+    std::function<void(VosContext* sound, FxPGemvane* node)> open;
+    std::function<void()> close;
 };
 
 Result PlayWhileEditing(Case which, double seconds, bool realtime, const EditStep* step = nullptr)
@@ -229,6 +244,8 @@ Result PlayWhileEditing(Case which, double seconds, bool realtime, const EditSte
     }
 
     player->PlayFromStart(0);
+    if (step && step->open)
+        step->open(sound, node);
     std::vector<int32_t> block(kFrames * 2);
     // A second of playing before the edits start.
     const int lead = static_cast<int>(1.0 * kRate / kFrames);
@@ -267,7 +284,7 @@ Result PlayWhileEditing(Case which, double seconds, bool realtime, const EditSte
             ++index;
             ++result.edits;
             // The history would hold every edit: a long session clears it now and then.
-            if (index % 4096 == 0 || (interval >= 0.1 && index % 16 == 0))
+            if ((!step || !step->open) && (index % 4096 == 0 || (interval >= 0.1 && index % 16 == 0)))
                 document->GetUndoManager().Clear();
         }
     });
@@ -304,6 +321,8 @@ Result PlayWhileEditing(Case which, double seconds, bool realtime, const EditSte
     });
     render.join();
     editor.join();
+    if (step && step->close)
+        step->close();
     player->Stop();
     player->Release();
     delete sound;
@@ -431,6 +450,124 @@ void RenderWhileScriptOrPaste(benchmark::State& state)
         Report(state, kEditorCaseNames[which], PlayWhileEditing(kNone, SecondsPerCase(), realtime, &step));
 }
 
+// ---- documents loaded and started beside the render and in its place
+
+enum LoadCase
+{
+    kStartBeside,
+    kStateAndStart,
+    kCellLoad,
+    kPlayerBeside,
+};
+
+const char* const kLoadCaseNames[] = {"start beside", "state and start", "cell load", "player beside"};
+
+// The example with its first voice a 40,000-note pattern (about 200 KB stored);
+// `variant` changes the pattern.
+std::string LargeDocumentText(int variant)
+{
+    KxContext app("Gemvane", false);
+    const std::string bytes = ReadText(kExample) + std::string(1, '\0');
+    Gemvane_File document(&app, bytes.data(), static_cast<int32_t>(bytes.size() - 1));
+    Gemvane_File_ObjectInstance* voice = document.GetObjectOfType(kZnObjectVoice)->GetInstance(1);
+    voice->GetParameterInstanceByName("Voice Type")->SetValue("Fixed Pattern");
+    voice->GetParameterInstanceByName("Patterns")->SetValue(LongPattern(40000, variant).c_str());
+    int32_t size = 0;
+    char* text = document.GetShareText(&size);
+    std::string out(text ? text : "", text ? static_cast<size_t>(size) : 0);
+    KxFree(text);
+    return out;
+}
+
+// The mixer's load of a document into a cell's node.
+bool CellLoad(VosContext* sound, FxPGemvane* node, const std::string& text)
+{
+#ifdef GEMVANE_BENCH_OUTER_LOCK
+    // The build before: the mixer held the sound lock around the node's load.
+    sound->Lock();
+    const bool loaded = node->LoadDocument(text.data(), static_cast<int32_t>(text.size()));
+    sound->Unlock();
+    return loaded;
+#else
+    (void)sound;
+    return node->LoadDocument(text.data(), static_cast<int32_t>(text.size()));
+#endif
+}
+
+void RenderWhileLoading(benchmark::State& state)
+{
+    const LoadCase which = static_cast<LoadCase>(state.range(0));
+    const bool realtime = state.range(1) != 0;
+    const std::string texts[2] = {LargeDocumentText(0), LargeDocumentText(1)};
+    const std::string example = ReadText(kExample);
+    const VosFxFormat format{static_cast<int32_t>(sizeof(VosFxFormat)), kRate, 2, kFrames, kFrames * 2, kFrames * 8};
+    VosContext* sound = nullptr;
+    FxPGemvane* playing = nullptr;
+    VosAppLibGenericStreamAom* beside = nullptr;
+    FxPGemvane* besideNode = nullptr;
+    EditStep step;
+    // Four a second, each a fifth of a block later: the loads meet every phase of the blocks.
+    step.interval = 0.25 + kPeriodMs / 5000.0;
+    step.open = [&](VosContext* context, FxPGemvane* node) {
+        sound = context;
+        playing = node;
+        if (which == kStateAndStart)
+            return;
+        // A second document playing beside the first (the mixer's other cell).
+        beside = VosLoadGemvaneDocument(context, reinterpret_cast<const uint8_t*>(example.data()),
+                                        static_cast<int32_t>(example.size()));
+        besideNode = beside ? static_cast<FxPGemvane*>(beside->GetComposerNode()) : nullptr;
+        if (!besideNode)
+        {
+            std::fprintf(stderr, "%s: does not load beside\n", kExample.c_str());
+            std::exit(1);
+        }
+        beside->PlayFromStart(0);
+    };
+    step.close = [&] {
+        if (beside)
+        {
+            beside->Stop();
+            beside->Release();
+        }
+        beside = nullptr;
+        besideNode = nullptr;
+    };
+    step.edit = [&](Gemvane_File*, size_t index) {
+        const std::string& text = texts[index % 2];
+        switch (which)
+        {
+        case kStartBeside:
+            besideNode->LoadDocument(text.data(), static_cast<int32_t>(text.size()));
+            besideNode->SetFormat(&format);
+            besideNode->SetParameter(FxPGemvane::kParamStart, 0);
+            break;
+        case kStateAndStart:
+            playing->LoadDocument(text.data(), static_cast<int32_t>(text.size()));
+            playing->SetParameter(FxPGemvane::kParamStart, 0);
+            playing->SetFormat(&format);
+            break;
+        case kCellLoad:
+            CellLoad(sound, besideNode, text);
+            break;
+        case kPlayerBeside:
+        {
+            VosAppLibGenericStreamAom* next =
+                VosLoadGemvaneDocument(sound, reinterpret_cast<const uint8_t*>(text.data()),
+                                       static_cast<int32_t>(text.size()));
+            if (next)
+                next->PlayFromStart(0);
+            beside->Stop();
+            beside->Release();
+            beside = next;
+            break;
+        }
+        }
+    };
+    for (auto _ : state)
+        Report(state, kLoadCaseNames[which], PlayWhileEditing(kNone, SecondsPerCase(), realtime, &step));
+}
+
 // One edit of a long pattern on a playing document (no render running).
 void EditCostPerValue(benchmark::State& state)
 {
@@ -479,6 +616,11 @@ BENCHMARK(RenderWhileEditing)
     ->UseRealTime();
 BENCHMARK(RenderWhileScriptOrPaste)
     ->ArgsProduct({{kScriptSet, kPaste}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(RenderWhileLoading)
+    ->ArgsProduct({{kStartBeside, kStateAndStart, kCellLoad, kPlayerBeside}, {1, 0}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

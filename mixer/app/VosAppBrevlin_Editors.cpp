@@ -181,16 +181,18 @@ void VosAppBrevlin::CancelEditorText(int32_t kind)
     using namespace brevlin_editors;
     CellVariableData* cell = GetSelectedCellData();
     const KxString& saved = m_savedEditorText[kind - 1];
-    if (cell)
+    if (cell && kind == kBrevlinDocumentEditor)
+    {
+        // An empty saved text leaves the document as the editor left it. The
+        // node loads it without the sound lock (the render would wait for
+        // the read and the old document's delete) and stops meanwhile.
+        if (saved.IsNotEmpty() && cell->composer && cell->composer->LoadDocument(saved.GetText(), saved.GetLength()))
+            SetupCellComposer(cell);
+    }
+    else if (cell)
     {
         VosSoundLockScoped lock(m_state.vos);
-        if (kind == kBrevlinDocumentEditor)
-        {
-            // An empty saved text leaves the document as the editor left it.
-            if (saved.IsNotEmpty() && cell->composer && cell->composer->LoadDocument(saved.GetText(), saved.GetLength()))
-                SetupCellComposer(cell);
-        }
-        else if (auto* node = static_cast<VosAppLibMidistream*>(cell->player))
+        if (auto* node = static_cast<VosAppLibMidistream*>(cell->player))
         {
             if (VosMomMidifileMeta* meta = node->GetFileHandler())
             {

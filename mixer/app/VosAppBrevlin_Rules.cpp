@@ -80,10 +80,11 @@ bool VosAppBrevlin::LoadDocument(void* cellRecord, const char* file, const char*
     bool loaded = false;
     if (length <= kGemvaneMaxStoredDocumentBytes)
     {
-        Lock();
+        // Without the sound lock: the node reads the document and deletes the
+        // one it replaces outside it (the render waited for both); the node
+        // stops, so nothing plays the new document before its set-up.
         loaded = cell->composer->LoadDocument(bytes, length);
         if (loaded) SetupCellComposer(cell);
-        Unlock();
     }
     KxFree(read);
     return loaded;

@@ -261,7 +261,7 @@ int32_t VosMomMidifilePlayer::DoStop()
     return VOSMOM_OK;
 }
 
-int32_t VosMomMidifilePlayer::DoPlay()
+int32_t VosMomMidifilePlayer::DoPlay(bool* deferredStart)
 {
     if (m_playState == VOSMOM_PLAY_PLAYING)
         return VOSMOM_OK;
@@ -273,10 +273,21 @@ int32_t VosMomMidifilePlayer::DoPlay()
     result = m_output->Start();
     if (VosFailed(result))
         return result;
-    if (m_renderer)
+    if (m_renderer && deferredStart && m_renderer->GetNode())
+        *deferredStart = true;
+    else if (m_renderer)
         m_renderer->SetValue(VOSMOM_KEY_START, 1);
     m_playState = VOSMOM_PLAY_PLAYING;
     return VOSMOM_OK;
+}
+
+void VosMomMidifilePlayer::StartNodeUnlocked()
+{
+    // The node takes the sound lock itself, only to hand its state over.
+    m_renderer->SetValue(VOSMOM_KEY_START, 1);
+    PlayerLock lock(m_context, m_lock);
+    if (m_playState != VOSMOM_PLAY_PLAYING && m_renderer)
+        m_renderer->SetValue(VOSMOM_KEY_STOP, 1);
 }
 
 int32_t VosMomMidifilePlayer::DoPause()
@@ -334,26 +345,39 @@ int32_t VosMomMidifilePlayer::DoSeek(int32_t ms)
 
 int32_t VosMomMidifilePlayer::Play()
 {
-    PlayerLock lock(m_context, m_lock);
-    if (!m_output)
-        return VOSMOM_BAD_INPUT;
-    HandleEnd();
-    FollowComposerNode();
-    m_loop = 0;
-    return DoPlay();
+    bool deferredStart = false;
+    int32_t result;
+    {
+        PlayerLock lock(m_context, m_lock);
+        if (!m_output)
+            return VOSMOM_BAD_INPUT;
+        HandleEnd();
+        FollowComposerNode();
+        m_loop = 0;
+        result = DoPlay(&deferredStart);
+    }
+    if (deferredStart)
+        StartNodeUnlocked();
+    return result;
 }
 
 int32_t VosMomMidifilePlayer::PlayWithOptions(const VosMomPlayOptions* options)
 {
-    PlayerLock lock(m_context, m_lock);
-    if (!m_output || !options)
-        return VOSMOM_BAD_INPUT;
-    HandleEnd();
-    FollowComposerNode();
-    m_loop = options->loop;
-    const int32_t result = DoPlay();
-    if (options->size > 11 && options->option != 0)
-        m_output->SetValue(VOSMOM_KEY_PLAY_OPTION, options->option);
+    bool deferredStart = false;
+    int32_t result;
+    {
+        PlayerLock lock(m_context, m_lock);
+        if (!m_output || !options)
+            return VOSMOM_BAD_INPUT;
+        HandleEnd();
+        FollowComposerNode();
+        m_loop = options->loop;
+        result = DoPlay(&deferredStart);
+        if (options->size > 11 && options->option != 0)
+            m_output->SetValue(VOSMOM_KEY_PLAY_OPTION, options->option);
+    }
+    if (deferredStart)
+        StartNodeUnlocked();
     return result;
 }
 

@@ -113,7 +113,13 @@ private:
     void HandleEnd();
     // A composer node's own playing flag overrides the state at each transport call.
     void FollowComposerNode();
-    int32_t DoPlay();
+    // `deferredStart` non-null: a node's start is left to the caller (set
+    // true), to make once the locks are let go (StartNodeUnlocked).
+    int32_t DoPlay(bool* deferredStart = nullptr);
+    // A composer node builds its playing state as it starts: made without
+    // the sound lock, so the render never waits for it; stopped again when
+    // the player stopped or paused meanwhile.
+    void StartNodeUnlocked();
     int32_t DoStop();
     int32_t DoPause();
     int32_t DoSeek(int32_t ms);

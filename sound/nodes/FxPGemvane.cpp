@@ -189,59 +189,77 @@ int32_t FxPGemvane::SetFormat(const VosFxFormat* format)
     m_blockMs = m_format.sampleRate > 0 ? 1000.0 * m_format.framesPerBlock / m_format.sampleRate : 0.0;
     Rewind();
     Gemvane_File* document = m_document;
-    if (document && m_playing != 0)
-    {
-        // The render plays this document: it waits while the state is built anew.
-        document->StartPlaying(m_feedbackWanted);
-        TakePieceEnd();
-    }
-    // Nothing to build, built just now, or another SetFormat builds it already.
-    if (!document || m_playing != 0 || m_building == document)
+    // Nothing to build, or a build under way (a format's or a start's) makes it already.
+    if (!document || m_building == document)
     {
         UnlockSound();
         return 0;
     }
+    // A playing node keeps playing: silent while its state is built anew,
+    // then from the start. An idle one builds it before any start, from
+    // draws of its own.
+    const bool playing = m_playing != 0;
+    if (!playing)
+        m_startPending = false;
     m_building = document;
-    m_startPending = false;
+    Gemvane_File* replaced = BuildOffRender(document, playing);
+    UnlockSound();
+    DeleteDocument(replaced);
+    return 0;
+}
+
+Gemvane_File* FxPGemvane::BuildOffRender(Gemvane_File* document, bool engineDraws)
+{
+    // A start draws from the engine's generator, as it did built under the
+    // lock; the build draws from a copy of it, so a render beside it never
+    // shares the generator with a thread that does not hold the lock.
+    KxRandom draws;
+    uint32_t taken = 0;
+    if (engineDraws)
+    {
+        draws = ZnEngineRandom();
+        taken = draws.GetState();
+    }
+    else
+    {
+        draws.SetSeed(kIdleBuildSeed);
+    }
     UnlockSound();
     {
         // No render, start or stop reaches the document while m_building
         // names it, so its playing state is built under the document's own
         // lock, not the sound lock the render waits on every block (a large
-        // document takes long), and draws from a generator of its own, never
-        // the one a render beside it draws from.
-        KxRandom draws;
-        draws.SetSeed(kIdleBuildSeed);
+        // document takes long), and the playing state it replaces is freed
+        // here too.
         const ZnEngineRandomScope random(&draws);
         document->SetLock(nullptr);
         document->StartPlaying(m_feedbackWanted);
         document->SetLock(m_sound ? &m_soundLock : nullptr);
     }
     LockSound();
+    // Nothing drew from the generator meanwhile: it goes on after the
+    // build's draws, exactly as after a build under the lock. A render that
+    // drew meanwhile keeps its own sequence undisturbed.
+    if (engineDraws && ZnEngineRandom().GetState() == taken)
+        ZnEngineRandom() = draws;
     // Another build may have begun meanwhile on a document loaded since:
     // its mark and its pending start are its own.
     if (m_building == document)
         m_building = nullptr;
-    Gemvane_File* replaced = nullptr;
-    if (m_document == document)
+    if (m_document != document)
+        return document;
+    TakePieceEnd();
+    // A start that came meanwhile (or began this build) plays the state
+    // just built, from the start.
+    if (m_startPending)
     {
-        TakePieceEnd();
-        // A start that came meanwhile plays the state just built, as a start now would.
-        if (m_startPending)
-        {
-            m_playing = 1;
-            Rewind();
-            m_ended = 0;
-        }
-        m_startPending = false;
+        m_playing = 1;
+        m_ended = 0;
     }
-    else
-    {
-        replaced = document;
-    }
-    UnlockSound();
-    DeleteDocument(replaced);
-    return 0;
+    if (m_playing != 0)
+        Rewind();
+    m_startPending = false;
+    return nullptr;
 }
 
 int32_t FxPGemvane::SetParameter(int32_t id, int64_t value)
@@ -251,33 +269,65 @@ int32_t FxPGemvane::SetParameter(int32_t id, int64_t value)
     case kParamPosition:
         return 0;
     case kParamStart:
+    {
         LockSound();
-        if (m_playing == 0 && m_document && m_document == m_building)
-        {
-            m_startPending = true;
-        }
-        else if (m_playing == 0 && m_document)
-        {
-            m_playing = 1;
-            Rewind();
-            m_document->StartPlaying(m_feedbackWanted);
-            if (m_document->GetPlayingFile())
-                TakePieceEnd();
-        }
         m_ended = 0;
+        Gemvane_File* document = m_document;
+        // Playing goes on; a start without a document does nothing.
+        if (m_playing != 0 || !document)
+        {
+            UnlockSound();
+            return 0;
+        }
+        m_startPending = true;
+        // A build under way plays what it makes when it ends.
+        if (m_building == document)
+        {
+            UnlockSound();
+            return 0;
+        }
+        m_building = document;
+        Gemvane_File* replaced = BuildOffRender(document, true);
         UnlockSound();
+        DeleteDocument(replaced);
         return 0;
+    }
     case kParamStop:
+    {
         LockSound();
-        if (m_document && m_document != m_building)
-            m_document->StopPlaying(nullptr);
         m_startPending = false;
         if (m_events)
             m_events->Clear();
         m_ended = 0;
         m_playing = 0;
+        Gemvane_File* document = m_document;
+        if (!document || document == m_building || !document->GetPlayingFile())
+        {
+            UnlockSound();
+            return 0;
+        }
+        // The playing state is freed out of the render's reach, as a build
+        // is made: a start meanwhile builds anew once it is gone.
+        m_building = document;
         UnlockSound();
+        document->SetLock(nullptr);
+        document->StopPlaying(nullptr);
+        document->SetLock(m_sound ? &m_soundLock : nullptr);
+        LockSound();
+        Gemvane_File* replaced = nullptr;
+        if (m_building == document)
+            m_building = nullptr;
+        if (m_document != document)
+            replaced = document;
+        else if (m_startPending)
+        {
+            m_building = document;
+            replaced = BuildOffRender(document, true);
+        }
+        UnlockSound();
+        DeleteDocument(replaced);
         return 0;
+    }
     default:
         return VosFxP::SetParameter(id, value);
     }
@@ -507,7 +557,8 @@ int32_t FxPGemvane::Process(int32_t* block, void* blockContext)
     if (info && info->size < static_cast<int32_t>(sizeof(VosFxBlockInfo)))
         info = nullptr;
     LockSound();
-    if (m_playing == 0 || !m_document)
+    // Idle, or its playing state being built off the render: silent.
+    if (m_playing == 0 || !m_document || m_document == m_building)
     {
         // A silent block also hands back the previous block's output, so the
         // next stage never plays the same events twice.

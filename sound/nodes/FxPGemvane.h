@@ -8,14 +8,16 @@
 // entering its bar at the host's place in the host's bar wherever the host
 // starts or jumps.
 //
-// Threads: Process runs on the audio thread; start, stop and LoadDocument come
-// from the user interface or the player. All of them hold the sound lock of
-// the VosContext, which is also the document's lock, but only while the render
-// may reach what they change: a document is built (SetFormat before a start)
-// and deleted outside it. A start during that build takes effect when it
-// ends (a stop meanwhile drops it), neither touching the document, and a
-// document replaced meanwhile is deleted by the build. GetInfo and the
-// accessors take no lock.
+// Threads: Process runs on the audio thread; start, stop, SetFormat and
+// LoadDocument come from the user interface or the player. They hold the
+// sound lock of the VosContext, which is also the document's lock, only while
+// the render may reach what they change: a document is read, its playing
+// state built (by a start, or by SetFormat) or freed (by a stop) and what
+// they replace deleted outside it. While a build runs the render leaves the document alone (a
+// playing node's blocks are silent), a start meanwhile takes effect when it
+// ends (a stop drops it), and a document replaced meanwhile is deleted by the
+// build. Callers must not hold the sound lock around these calls: the render
+// would wait for the whole build. GetInfo and the accessors take no lock.
 #include <cstdint>
 
 #include "base/KxElementList.h"
@@ -50,7 +52,8 @@ public:
     static constexpr int32_t kInfoEnded = 17;
     // The seed of the generator a document's playing state draws from while
     // SetFormat builds it before any start (outside the sound lock, so never
-    // the generator a render draws from).
+    // the generator a render draws from; a start's build draws from a copy
+    // of that generator instead).
     static constexpr uint32_t kIdleBuildSeed = 1;
 
     explicit FxPGemvane(KxContext* application);
@@ -139,6 +142,12 @@ private:
     // or null when SetFormat is still building it (that build deletes it).
     Gemvane_File* ReplaceDocument(Gemvane_File* next);
     static void DeleteDocument(Gemvane_File* document);
+    // Entered and left under the sound lock, with m_building naming
+    // `document`: builds its playing state with the lock released, from a
+    // copy of the engine's generator (a start) or from kIdleBuildSeed, then
+    // hands it to the render, playing it if a start is pending. Returns the
+    // document to delete without the lock (replaced meanwhile), or null.
+    Gemvane_File* BuildOffRender(Gemvane_File* document, bool engineDraws);
     // Under the sound lock: the piece's time back to its start.
     void Rewind();
     // A plug-in host's position moves the block's end to the host's pulse
@@ -181,8 +190,8 @@ private:
     int64_t m_pieceLength = 0;
     int32_t m_playing = 0;
     int32_t m_ended = 0;
-    // Under the sound lock: the document SetFormat is building outside it,
-    // and whether a start came meanwhile (it plays what the build makes).
+    // Under the sound lock: the document a start or SetFormat is building
+    // outside it, and whether it plays what the build makes.
     Gemvane_File* m_building = nullptr;
     bool m_startPending = false;
     double m_blockMs = 0;

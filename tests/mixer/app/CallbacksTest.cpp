@@ -18,6 +18,7 @@
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/grid/mm_cellinfo.h"
 #include "sound/nodes/FxPGemvane.h"
+#include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
 #include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/core/KxGuiEvent.h"
@@ -246,6 +247,60 @@ TEST_F(CallbacksTest, CancellingTheDocumentEditorReloadsOnlyANonEmptySavedText)
     GemvaneDocSetPieceParam(v.composer->GetDocument(), 15, "777");
     g_editorCall.callbacks.cancel(app);
     EXPECT_EQ("777", PieceParamText(v.composer, 15));
+}
+
+namespace
+{
+// The sound lock's depth on the thread that deletes a cell's previous
+// document (its recording playing state calls back as it goes).
+VosContext* g_deletingContext = nullptr;
+std::vector<int32_t> g_lockDepthAtDelete;
+void NoteLockAtDelete(void*, const uint8_t*, size_t)
+{
+    g_lockDepthAtDelete.push_back(g_deletingContext ? g_deletingContext->GetLockDepth() : -1);
+}
+}  // namespace
+
+// A document loaded into a cell, or put back by the document editor's cancel,
+// is read and the previous one deleted without the sound lock, which the
+// render waits on every block.
+TEST_F(CallbacksTest, ACellsDocumentIsLoadedAndThePreviousDeletedWithoutTheSoundLock)
+{
+    app->SetCellContentByName(X(1), Y(2), kMixerTestComposer);
+    Select(2, 1);
+    CellVariableData& v = Cell(2, 1);
+    ASSERT_NE(nullptr, v.composer);
+    KxString share;
+    ASSERT_TRUE(v.composer->GetDocument()->GetShareTextString(&share));
+    struct Case
+    {
+        const char* what;
+        void (*replace)(VosAppBrevlin* app, CellVariableData* cell, const KxString& text);
+    };
+    const Case cases[] = {
+        {"cell load",
+         [](VosAppBrevlin* mixer, CellVariableData* cell, const KxString& text) {
+             EXPECT_TRUE(mixer->LoadDocument(cell, nullptr, text.GetText(), text.GetLength()));
+         }},
+        {"document editor's cancel",
+         [](VosAppBrevlin* mixer, CellVariableData*, const KxString&) {
+             ASSERT_TRUE(mixer->EditCellDocument());
+             g_editorCall.callbacks.cancel(mixer);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // The playing state is built anew with the recording on.
+        v.composer->GetDocument()->SetMidiRecording(true, NoteLockAtDelete, this);
+        v.composer->SetParameter(FxPGemvane::kParamStop, 0);
+        v.composer->SetParameter(FxPGemvane::kParamStart, 0);
+        g_deletingContext = S().vos;
+        g_lockDepthAtDelete.clear();
+        c.replace(app, &v, share);
+        g_deletingContext = nullptr;
+        EXPECT_EQ(std::vector<int32_t>{0}, g_lockDepthAtDelete);
+    }
 }
 
 TEST_F(CallbacksTest, RelinkReloadsTheCellsOfThePathAndRepointsThePreviousOnes)

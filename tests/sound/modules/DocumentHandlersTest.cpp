@@ -166,6 +166,96 @@ TEST(ContainerHandler, AComposerDocumentPlaysThroughItsContainer)
     VosSetFxUnitFactory(nullptr);
 }
 
+// A composer node that notes each start and stop it is given and whether the
+// caller held the sound lock meanwhile (a start builds the node's playing
+// state: the render must not wait for it). One thread drives it here.
+class TransportNotingNode : public FakeComposerNode
+{
+public:
+    struct Call
+    {
+        int64_t id;
+        bool soundLockHeld;
+    };
+    static std::vector<Call> calls;
+    static VosMomMidifilePlayer* stopOnStart;  // a stop meanwhile, as from another thread
+    static intptr_t Factory(const char* classId, const VosFxInitRecord* record)
+    {
+        if (std::strcmp(classId, "vos/fx/p/gemvane/class") != 0)
+            return -999;
+        auto* node = new TransportNotingNode();
+        node->Init(record);
+        return reinterpret_cast<intptr_t>(node);
+    }
+    int32_t SetParameter(int32_t id, int64_t value) override
+    {
+        if (id == VOSMOM_KEY_START || id == VOSMOM_KEY_STOP)
+            calls.push_back({id, GetContext() && GetContext()->GetLockDepth() > 0});
+        if (id == VOSMOM_KEY_START && stopOnStart)
+        {
+            VosMomMidifilePlayer* player = stopOnStart;
+            stopOnStart = nullptr;
+            player->Stop();
+        }
+        return FakeComposerNode::SetParameter(id, value);
+    }
+};
+std::vector<TransportNotingNode::Call> TransportNotingNode::calls;
+VosMomMidifilePlayer* TransportNotingNode::stopOnStart = nullptr;
+
+TEST(ContainerHandler, APlayerStartsItsComposerNodeWithoutTheSoundLock)
+{
+    FakeSynthRegistration synth;
+    VosSetFxUnitFactory(&TransportNotingNode::Factory);
+    VosComposerNodeHooks hooks{&FakeComposerNode::Load, &FakeComposerNode::IsPlaying};
+    VosRegisterComposerNode(&hooks);
+    struct Case
+    {
+        const char* what;
+        bool stopMeanwhile;
+        int32_t playState;      // after Play returns
+        int64_t lastTransport;  // the last start or stop the node was given
+    };
+    const Case cases[] = {
+        {"play", false, 1, VOSMOM_KEY_START},
+        {"stopped while the node starts", true, 0, VOSMOM_KEY_STOP},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        KxContext app{"Gemvane", false};
+        VosContext context;
+        ASSERT_TRUE(context.Init(&app));
+        Gemvane_File document(&app);
+        KxStream_ReadWrite_Memory* wrapped = KxCreateMemoryStream(0);
+        KxString error;
+        ASSERT_TRUE(VosMomVrdWrapDocument(&app, wrapped, &document, &error)) << error.GetText();
+        int32_t size = 0;
+        char* bytes = wrapped->CopyContents(&size);
+        wrapped->Release();
+        VosMomConfig config{};
+        config.size = sizeof config;
+        config.mode = 1;
+        config.context = &context;
+        VosMomMidifileFlags flags{24, 0, 0, 0, &context};
+        VosMomMidifilePlayer* player =
+            VosMomMidifilePlayer::CreateAndOpen(&config, reinterpret_cast<uint8_t*>(bytes), size, &flags);
+        ASSERT_NE(player, nullptr);
+        TransportNotingNode::calls.clear();
+        TransportNotingNode::stopOnStart = c.stopMeanwhile ? player : nullptr;
+        EXPECT_EQ(player->Play(), 0);
+        EXPECT_EQ(player->GetPlayState(), c.playState);
+        ASSERT_FALSE(TransportNotingNode::calls.empty());
+        EXPECT_EQ(VOSMOM_KEY_START, TransportNotingNode::calls.front().id);
+        EXPECT_FALSE(TransportNotingNode::calls.front().soundLockHeld);
+        EXPECT_EQ(c.lastTransport, TransportNotingNode::calls.back().id);
+        player->Release();
+        KxFree(bytes);
+    }
+    VosRegisterComposerNode(nullptr);
+    VosSetFxUnitFactory(nullptr);
+}
+
 // What the editor asks of a document's player: the container it plays in,
 // the container's writer, and the synthesizer's event observer.
 TEST(ContainerHandler, ThePlayerAnswersForItsContainerAndObserver)

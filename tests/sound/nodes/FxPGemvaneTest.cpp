@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,7 +47,8 @@ std::vector<char> ReadFile(const std::string& path)
 }
 
 uint32_t g_seedBase = 0;
-uint32_t g_seedCount = 0;
+// Builds on several threads seed generators of their own at once.
+std::atomic<uint32_t> g_seedCount{0};
 uint32_t CountedSeed(const void*)
 {
     return g_seedBase + 2654435761u * ++g_seedCount;
@@ -133,6 +135,13 @@ struct Event
     std::vector<uint8_t> bytes;
     bool operator==(const Event& o) const { return time == o.time && bytes == o.bytes; }
 };
+
+void PrintTo(const Event& e, std::ostream* out)
+{
+    *out << e.time << " ms:";
+    for (uint8_t b : e.bytes)
+        *out << ' ' << static_cast<int>(b);
+}
 
 std::vector<Event> Chain(const VosMomEvent* e)
 {
@@ -893,6 +902,237 @@ TEST_F(ComposerNode, DocumentHooksLoadAndReportPlaying)
     EXPECT_EQ(1, VosComposerNodeIsPlaying(node));
     EXPECT_NE(0, VosComposerNodeLoad(node, "garbage", 7, 0));
     VosRegisterComposerNode(nullptr);
+}
+
+// A start, a format change of a playing node, a load with a start and a stop
+// with a start, made while another thread renders the node (alone, and with a
+// second one playing beside it): the node plays the same events at the same
+// times as when nothing renders meanwhile, and the playing state each
+// replaces is freed off the render without its lock (the render goes on
+// meanwhile).
+namespace {
+
+enum class Operation
+{
+    kStart,
+    kFormatWhilePlaying,
+    kLoadAndStartWhilePlaying,
+    kStopAndStartWhilePlaying,
+};
+
+// A recording playing state calls back as it is freed: from where, and
+// whether the render went on meanwhile.
+struct FreedState
+{
+    std::atomic<int> calls{0};
+    std::atomic<bool> renderWentOn{false};
+    std::thread::id thread;
+    const std::atomic<long>* rendered = nullptr;  // set while a render thread runs
+};
+
+void OnStateFreed(void* data, const uint8_t*, size_t)
+{
+    auto* freed = static_cast<FreedState*>(data);
+    freed->thread = std::this_thread::get_id();
+    if (freed->rendered)
+    {
+        // Bounded: a render kept out by a lock held here never gets two blocks.
+        const long at = freed->rendered->load();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (freed->rendered->load() < at + 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        freed->renderWentOn = freed->rendered->load() >= at + 2;
+    }
+    ++freed->calls;
+}
+
+struct RenderedBlock
+{
+    double elapsedBefore, elapsedAfter;
+    std::vector<Event> events;
+};
+
+}  // namespace
+
+// Steady sixteenths whose velocities never change: the pitch is drawn as the
+// playing state is built, nothing as it plays.
+std::string SixteenthsDrawnOnceDocument(KxContext* app, const char* tempo)
+{
+    const std::string text = SixteenthsDocument(app, tempo);
+    std::vector<char> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    Gemvane_File doc(app, bytes.data(), static_cast<int32_t>(text.size()));
+    Gemvane_File_ObjectInstance* voice = doc.GetObjectOfType(kZnObjectVoice)->GetInstance(1);
+    for (const char* name : {"Velocity Range", "Velocity Change", "Velocity Change Range"})
+        voice->GetParameterInstanceByName(name)->SetValue("0-100%=0");
+    int32_t size = 0;
+    char* out = doc.GetShareText(&size);
+    std::string result(out ? out : "", out ? static_cast<size_t>(size) : 0);
+    KxFree(out);
+    return result;
+}
+
+// The events' times and kinds (not their keys and velocities, which come from
+// draws a render beside them shares).
+std::vector<std::pair<int32_t, uint8_t>> Rhythm(const std::vector<Event>& events)
+{
+    std::vector<std::pair<int32_t, uint8_t>> out;
+    for (const Event& e : events)
+        out.emplace_back(e.time, e.bytes.empty() ? 0 : e.bytes[0]);
+    return out;
+}
+
+TEST_F(ComposerNode, BuildsAndLoadsWhileAnotherThreadRendersPlayTheSameEventsAndFreeOffTheRender)
+{
+    const std::string first = SixteenthsDrawnOnceDocument(&app, "120");
+    const std::string second = SixteenthsDrawnOnceDocument(&app, "97");
+    const std::vector<char> ambient = ReadFile(std::string(kSeedFolder) + "ambient.gemvane");
+    ASSERT_FALSE(ambient.empty());
+    const double playMs = 3000;  // after the operation
+    struct Case
+    {
+        const char* what;
+        Operation operation;
+    };
+    for (const Case& c : {Case{"start", Operation::kStart},
+                          Case{"format while playing", Operation::kFormatWhilePlaying},
+                          Case{"load and start while playing", Operation::kLoadAndStartWhilePlaying},
+                          Case{"stop and start while playing", Operation::kStopAndStartWhilePlaying}})
+    {
+        SCOPED_TRACE(c.what);
+        FreedState freed;
+        const auto setUp = [&] {
+            Seed(7);
+            EXPECT_TRUE(Load(first));
+            node->GetDocument()->SetMidiRecording(true, OnStateFreed, &freed);
+            node->SetFormat(&format);
+            if (c.operation != Operation::kStart)
+            {
+                node->SetParameter(FxPGemvane::kParamStart, 0);
+                for (int i = 0; i < 30; ++i)
+                    Block();
+            }
+        };
+        const auto operate = [&] {
+            switch (c.operation)
+            {
+            case Operation::kStart:
+                node->SetParameter(FxPGemvane::kParamStart, 0);
+                break;
+            case Operation::kFormatWhilePlaying:
+                node->SetFormat(&format);
+                break;
+            case Operation::kLoadAndStartWhilePlaying:
+                EXPECT_TRUE(Load(second));
+                node->SetFormat(&format);
+                node->SetParameter(FxPGemvane::kParamStart, 0);
+                break;
+            case Operation::kStopAndStartWhilePlaying:
+                node->SetParameter(FxPGemvane::kParamStop, 0);
+                node->SetParameter(FxPGemvane::kParamStart, 0);
+                break;
+            }
+        };
+
+        // Nothing renders during the operation: the same blocks of the
+        // previous document played first (they may draw), then the operation.
+        const auto playAlone = [&](size_t blocksBefore) {
+            setUp();
+            for (size_t i = 0; i < blocksBefore; ++i)
+                Block();
+            operate();
+            std::vector<Event> alone;
+            while (node->GetElapsedMs() < playMs)
+                for (const Event& e : Block())
+                    alone.push_back(e);
+            node->SetParameter(FxPGemvane::kParamStop, 0);
+            Block();
+            return alone;
+        };
+
+        // A render thread plays the node meanwhile, alone and with another
+        // beside it drawing from the same generator.
+        for (const bool withBeside : {false, true})
+        {
+        SCOPED_TRACE(withBeside ? "beside another" : "alone on the render");
+        setUp();
+        FxPGemvane* beside = new FxPGemvane(&app);
+        VosFxInitRecord record{};
+        record.size = sizeof record;
+        record.context = &sound;
+        ASSERT_TRUE(beside->Init(&record));
+        if (withBeside)
+        {
+            ASSERT_TRUE(beside->LoadDocument(ambient.data(), static_cast<int32_t>(ambient.size())));
+            beside->SetFormat(&format);
+            beside->SetParameter(FxPGemvane::kParamStart, 0);
+        }
+        std::atomic<long> rendered{0};
+        std::atomic<bool> operated{false};
+        std::vector<RenderedBlock> blocks;
+        std::thread render([&] {
+            std::vector<int32_t> samples(2048), besideSamples(2048);
+            VosFxBlockInfo besideInfo{};
+            besideInfo.size = sizeof besideInfo;
+            for (;;)
+            {
+                sound.Lock();
+                RenderedBlock b{node->GetElapsedMs(), 0, {}};
+                node->Process(samples.data(), &info);
+                b.elapsedAfter = node->GetElapsedMs();
+                b.events = Chain(info.outputEvents);
+                beside->Process(besideSamples.data(), &besideInfo);
+                const bool done = operated && node->GetElapsedMs() >= playMs;
+                sound.Unlock();
+                blocks.push_back(std::move(b));
+                ++rendered;
+                if (done)
+                    break;
+                std::this_thread::yield();
+            }
+            sound.Lock();
+            beside->SetParameter(FxPGemvane::kParamStop, 0);
+            beside->Process(besideSamples.data(), &besideInfo);
+            sound.Unlock();
+        });
+        while (rendered < 3)
+            std::this_thread::yield();
+        freed.calls = 0;
+        freed.rendered = &rendered;
+        operate();
+        operated = true;
+        render.join();
+        freed.rendered = nullptr;
+        beside->Release();
+
+        // What plays from the start the operation made: the blocks from the
+        // last one that began at 0 ms (those before it were silent or the
+        // previous document's).
+        size_t from = 0;
+        for (size_t i = 0; i < blocks.size(); ++i)
+            if (blocks[i].elapsedBefore == 0)
+                from = i;
+        std::vector<Event> rendering;
+        for (size_t i = from; i < blocks.size(); ++i)
+            rendering.insert(rendering.end(), blocks[i].events.begin(), blocks[i].events.end());
+        size_t playedBefore = 0;
+        for (size_t i = 0; i < from; ++i)
+            playedBefore += blocks[i].elapsedAfter != blocks[i].elapsedBefore;
+        const std::vector<Event> alone = playAlone(playedBefore);
+        ASSERT_GT(alone.size(), 20u);
+        // Beside a render that draws, the build's draws may differ; the times not.
+        if (withBeside)
+            EXPECT_EQ(Rhythm(alone), Rhythm(rendering));
+        else
+            EXPECT_EQ(alone, rendering);
+        // The state the operation replaced was freed by it, the render going on.
+        EXPECT_GE(freed.calls.load(), 1);
+        EXPECT_EQ(std::this_thread::get_id(), freed.thread);
+        EXPECT_TRUE(freed.renderWentOn);
+        node->SetParameter(FxPGemvane::kParamStop, 0);
+        Block();
+        }
+    }
 }
 
 // The editor's and the mixer's settings on a playing node: note feedback, the
