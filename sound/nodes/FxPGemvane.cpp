@@ -258,11 +258,37 @@ int32_t FxPGemvane::SetParameter(int32_t id, int64_t value)
         }
         else if (m_playing == 0 && m_document)
         {
-            m_playing = 1;
-            Rewind();
-            m_document->StartPlaying(m_feedbackWanted);
-            if (m_document->GetPlayingFile())
+            // Built outside the lock the render waits on, as SetFormat builds
+            // (a large document takes long); the render plays it once built.
+            // Its draws come from the caller's generator, as before.
+            Gemvane_File* document = m_document;
+            m_building = document;
+            m_startPending = true;
+            m_ended = 0;
+            UnlockSound();
+            document->SetLock(nullptr);
+            document->StartPlaying(m_feedbackWanted);
+            document->SetLock(m_sound ? &m_soundLock : nullptr);
+            LockSound();
+            if (m_building == document)
+                m_building = nullptr;
+            Gemvane_File* replaced = nullptr;
+            if (m_document == document)
+            {
                 TakePieceEnd();
+                if (m_startPending)
+                {
+                    m_playing = 1;
+                    Rewind();
+                    m_ended = 0;
+                }
+                m_startPending = false;
+            }
+            else
+                replaced = document;
+            UnlockSound();
+            DeleteDocument(replaced);
+            return 0;
         }
         m_ended = 0;
         UnlockSound();
