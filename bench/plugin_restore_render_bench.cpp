@@ -9,7 +9,9 @@
 //
 // The second row applies four states one after another, each of 256 entries
 // of a heavy document of its own that it ticks: every state restarts the
-// playing document with another one while the transport runs.
+// playing document with another one while the transport runs. Its controls:
+// the seed document played throughout, and the heavy document played from
+// the start (what a block of it costs to render, restart or not).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -94,11 +96,12 @@ struct Run
     double applyMs = 0.0;  // the longest application
 };
 
-// Renders the playing seed document paced by the clock; another thread
-// applies the `states` one after another, `gap` seconds apart (the first
-// after the lead), and the render goes on for the tail after the last
-// applied; without states for `blocks` blocks.
-Run PacedRender(const std::vector<const juce::MemoryBlock*>& states, size_t blocks = 0, double gap = 0.0)
+// Renders the playing document (`first`, by default the seed) paced by the
+// clock; another thread applies the `states` one after another, `gap`
+// seconds apart (the first after the lead), and the render goes on for the
+// tail after the last applied; without states for `blocks` blocks.
+Run PacedRender(const std::vector<const juce::MemoryBlock*>& states, size_t blocks = 0, double gap = 0.0,
+                const juce::MemoryBlock* first = nullptr)
 {
     GemvanePluginDocumentsFactory factory;
     GemvaneSetPluginEditorFactory(&factory);
@@ -107,7 +110,9 @@ Run PacedRender(const std::vector<const juce::MemoryBlock*>& states, size_t bloc
     Head head;
     processor->setPlayHead(&head);
     const juce::MemoryBlock seed = StateNaming({kSeedDocument});
-    processor->ApplyState(seed.getData(), static_cast<int>(seed.getSize()));
+    if (!first)
+        first = &seed;
+    processor->ApplyState(first->getData(), static_cast<int>(first->getSize()));
     GemvaneSetPluginEditorFactory(nullptr);
 
     Run run;
@@ -223,6 +228,8 @@ void FourStatesEachTickingAnotherWhileTheTransportRuns(benchmark::State& state)
     {
         const Run applying = PacedRender(states, 0, kStateGapSeconds);
         Report(state, "control", PacedRender({}, applying.blockMs.size()));
+        const juce::MemoryBlock heavyFirst = StateNaming({scratch.Write("heavy_first.json", text)});
+        Report(state, "heavy_control", PacedRender({}, applying.blockMs.size(), 0.0, &heavyFirst));
         Report(state, "with the states", applying);
     }
 }
