@@ -6,6 +6,12 @@
 // the same without the state. Prints each run's block times (median, the
 // largest, and how many took over half the 10.67 ms period or over the
 // whole period) and how long the state took to apply.
+//
+// The second row applies four states one after another, each of 256 entries
+// of a heavy document of its own that it ticks: every state restarts the
+// playing document with another one while the transport runs. Its controls:
+// the seed document played throughout, and the heavy document played from
+// the start (what a block of it costs to render, restart or not).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,6 +41,8 @@ constexpr int kHeavyEntries = 255;
 // Rendered before the state comes, and after it applied.
 constexpr double kLeadSeconds = 1.0;
 constexpr double kTailSeconds = 1.0;
+// Between one state's application and the next's.
+constexpr double kStateGapSeconds = 2.0;
 
 const std::string kSeedDocument = std::string(GEMVANE_BENCH_SOURCE_DIR) +
                                   "/resources/archives/gemvane_seed/quenvar/brevlin/paks/KX_Gemvane_Seed/rhythmic.gemvane";
@@ -85,13 +93,15 @@ juce::MemoryBlock StateNaming(const std::vector<std::string>& paths)
 struct Run
 {
     std::vector<double> blockMs;
-    double applyMs = 0.0;
+    double applyMs = 0.0;  // the longest application
 };
 
-// Renders the playing seed document paced by the clock; with `state` another
-// thread applies it after the lead and the render goes on for the tail after
-// it applied, without one for `blocks` blocks.
-Run PacedRender(const juce::MemoryBlock* state, size_t blocks = 0)
+// Renders the playing document (`first`, by default the seed) paced by the
+// clock; another thread applies the `states` one after another, `gap`
+// seconds apart (the first after the lead), and the render goes on for the
+// tail after the last applied; without states for `blocks` blocks.
+Run PacedRender(const std::vector<const juce::MemoryBlock*>& states, size_t blocks = 0, double gap = 0.0,
+                const juce::MemoryBlock* first = nullptr)
 {
     GemvanePluginDocumentsFactory factory;
     GemvaneSetPluginEditorFactory(&factory);
@@ -100,24 +110,29 @@ Run PacedRender(const juce::MemoryBlock* state, size_t blocks = 0)
     Head head;
     processor->setPlayHead(&head);
     const juce::MemoryBlock seed = StateNaming({kSeedDocument});
-    processor->ApplyState(seed.getData(), static_cast<int>(seed.getSize()));
+    if (!first)
+        first = &seed;
+    processor->ApplyState(first->getData(), static_cast<int>(first->getSize()));
     GemvaneSetPluginEditorFactory(nullptr);
 
     Run run;
-    std::atomic<bool> applied{state == nullptr}, rendering{true};
-    // The host's message thread: the state after the lead, the processor's timer work meanwhile.
+    std::atomic<bool> applied{states.empty()}, rendering{true};
+    // The host's message thread: the states after the lead, the processor's timer work meanwhile.
     std::thread messages([&] {
-        const Clock::time_point start = Clock::now();
-        bool pending = state != nullptr;
+        Clock::time_point next = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                    std::chrono::duration<double>(kLeadSeconds));
+        size_t pending = 0;
         while (rendering.load())
         {
-            if (pending && Clock::now() - start >= std::chrono::duration<double>(kLeadSeconds))
+            if (pending < states.size() && Clock::now() >= next)
             {
+                const juce::MemoryBlock* state = states[pending];
                 const Clock::time_point t0 = Clock::now();
                 processor->ApplyState(state->getData(), static_cast<int>(state->getSize()));
-                run.applyMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-                pending = false;
-                applied = true;
+                run.applyMs = std::max(run.applyMs, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                next = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(gap));
+                if (++pending == states.size())
+                    applied = true;
             }
             processor->RunMessageThreadWork();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -136,7 +151,7 @@ Run PacedRender(const juce::MemoryBlock* state, size_t blocks = 0)
         const Clock::time_point due = start + std::chrono::duration_cast<Clock::duration>(period * b);
         if (applied.load() && appliedAt == Clock::time_point{})
             appliedAt = due;
-        if (state == nullptr ? static_cast<size_t>(b) >= blocks
+        if (states.empty() ? static_cast<size_t>(b) >= blocks
                              : appliedAt != Clock::time_point{} &&
                                    std::chrono::duration<double>(due - appliedAt).count() >= kTailSeconds)
             break;
@@ -172,7 +187,7 @@ void Report(benchmark::State& state, const char* name, const Run& run)
     std::printf("%s: %zu blocks of %.2f ms, median %.3f ms, largest %.3f ms, %ld over half the period, %ld over it",
                 name, sorted.size(), periodMs, median, worst, overHalf, overPeriod);
     if (run.applyMs > 0.0)
-        std::printf("; the state applied in %.0f ms", run.applyMs);
+        std::printf("; the longest state applied in %.0f ms", run.applyMs);
     std::printf("\n");
 }
 
@@ -187,12 +202,42 @@ void StateAppliedWhileTheTransportRuns(benchmark::State& state)
     const juce::MemoryBlock restore = StateNaming(paths);
     for (auto _ : state)
     {
-        const Run applying = PacedRender(&restore);
-        Report(state, "control", PacedRender(nullptr, applying.blockMs.size()));
+        const Run applying = PacedRender({&restore});
+        Report(state, "control", PacedRender({}, applying.blockMs.size()));
         Report(state, "with the state", applying);
+    }
+}
+
+void FourStatesEachTickingAnotherWhileTheTransportRuns(benchmark::State& state)
+{
+    VosSynthSetUp();
+    KxPluginAudioSetUp();
+    TempFolder scratch;
+    const std::string text = HeavyDocument();
+    std::vector<juce::MemoryBlock> blocks;
+    for (int s = 0; s < 4; ++s)
+    {
+        // A file of its own: no entry names a document the state before opened.
+        const std::string heavy = scratch.Write("heavy" + std::to_string(s) + ".json", text);
+        blocks.push_back(StateNaming(std::vector<std::string>(kHeavyEntries + 1, heavy)));
+    }
+    std::vector<const juce::MemoryBlock*> states;
+    for (const juce::MemoryBlock& b : blocks)
+        states.push_back(&b);
+    for (auto _ : state)
+    {
+        const Run applying = PacedRender(states, 0, kStateGapSeconds);
+        Report(state, "control", PacedRender({}, applying.blockMs.size()));
+        const juce::MemoryBlock heavyFirst = StateNaming({scratch.Write("heavy_first.json", text)});
+        Report(state, "heavy_control", PacedRender({}, applying.blockMs.size(), 0.0, &heavyFirst));
+        Report(state, "with the states", applying);
     }
 }
 
 }  // namespace
 
 BENCHMARK(StateAppliedWhileTheTransportRuns)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FourStatesEachTickingAnotherWhileTheTransportRuns)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -8,7 +8,8 @@
 // Threads: every call on the window is made on the message thread, except
 // TakeTransportRequest (any thread). Adaptors are played and stopped on the
 // host's audio thread inside the processor's lock, and deleted on the
-// message thread.
+// message thread; a restart the processor prepares is built and stopped on
+// the message thread, started and silenced on the audio thread.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,20 @@ public:
     virtual bool Play(const char* outputName, IMomMidiEventObserver* observer, const char* inputName,
                       NoteEventFeedbackListener* feedback, bool listen) = 0;
     virtual void Stop() = 0;
+    // A restart built off the audio thread: Prepare does all Play does (the
+    // document's playing state is built) on the calling thread, but nothing
+    // of the document sounds or reaches `observer` until StartPrepared, which
+    // the audio thread calls at the start of a block. False (nothing done)
+    // where only Play works. Not on the audio thread.
+    virtual bool Prepare(const char*, IMomMidiEventObserver*, const char*, NoteEventFeedbackListener*, bool)
+    {
+        return false;
+    }
+    virtual void StartPrepared() {}
+    // The document falls silent at once: nothing more of it renders. Stop,
+    // which frees its playing state, comes later from another thread.
+    // Audio thread; allocates and frees nothing.
+    virtual void Silence() {}
     virtual void SetTempo(double beatsPerMinute) = 0;
     virtual void SetTicksPerBeat(double ticks) = 0;
     // Whether the next Play records the document's MIDI, for `editor`.

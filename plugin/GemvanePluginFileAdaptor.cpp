@@ -6,6 +6,7 @@
 #include "composer/runtime/PlayingFile.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "sound/midi/VosMomMidifilePlayer.h"
+#include "sound/output/AomSession.h"
 #include "sound/modules/VosMomMidifileMetaVrd.h"
 #include "sound/streams/VosAppLibGenericStreamAom.h"
 #include "synth/engine/HvSynthEngine.h"
@@ -53,6 +54,31 @@ bool GemvanePluginFileAdaptor::Play(const char* outputName, IMomMidiEventObserve
     m_engine = midi ? VosMomRSoftDls1::EngineOf(midi->GetOutput()) : nullptr;
     m_synth = midi ? VosMomRSoftDls1::ModuleOf(midi->GetOutput()) : nullptr;
     return played;
+}
+
+bool GemvanePluginFileAdaptor::Prepare(const char* outputName, IMomMidiEventObserver* observer, const char* inputName,
+                                       NoteEventFeedbackListener* feedback, bool listen)
+{
+    VosAppLibGenericStreamAom* player = m_adaptor->GetPlayer();
+    if (!player)
+        return false;
+    player->HoldOutput(true);
+    const bool played = Play(outputName, observer, inputName, feedback, listen);
+    player->HoldOutput(false);
+    return played;
+}
+
+void GemvanePluginFileAdaptor::StartPrepared()
+{
+    if (VosAppLibGenericStreamAom* player = m_adaptor->GetPlayer())
+        player->StartOutput();
+}
+
+void GemvanePluginFileAdaptor::Silence()
+{
+    if (VosAppLibGenericStreamAom* player = m_adaptor->GetPlayer())
+        if (player->GetSession() && player->GetBuffer())
+            AomClientStopBuffer(player->GetSession(), player->GetBuffer());
 }
 
 int32_t GemvanePluginFileAdaptor::GetEventFrame()

@@ -30,6 +30,10 @@ public:
     bool Play(const char* outputName, IMomMidiEventObserver* observer, const char* inputName,
               NoteEventFeedbackListener* feedback, bool listen) override;
     void Stop() override;
+    bool Prepare(const char* outputName, IMomMidiEventObserver* observer, const char* inputName,
+                 NoteEventFeedbackListener* feedback, bool listen) override;
+    void StartPrepared() override;
+    void Silence() override;
     void SetTempo(double beatsPerMinute) override;
     void SetTicksPerBeat(double ticks) override;
     void SetRecordMidi(bool record, Gemvane_FileEditorComponent* editor) override;

@@ -1,5 +1,6 @@
 #include "plugin/Gemvane_JuceFilter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -145,6 +146,7 @@ Gemvane_JuceFilter::Gemvane_JuceFilter()
     m_carryMidi.ensureSize(kMidiReserveBytes);
     m_carryScratch.ensureSize(kMidiReserveBytes);
     m_localMidi.ensureSize(kMidiReserveBytes);
+    m_prepareRandom.SetSeed(0);
     startTimer(kMessageThreadPeriodMs);
 }
 
@@ -157,6 +159,10 @@ Gemvane_JuceFilter::~Gemvane_JuceFilter()
         if (m_currentAdaptor)
             m_currentAdaptor->Stop();
         m_currentAdaptor = nullptr;
+        // The window's adaptors, stopped as the window deletes them.
+        m_preparedEditor = nullptr;
+        m_preparedAdaptor = nullptr;
+        std::fill(std::begin(m_silenced), std::end(m_silenced), nullptr);
     }
     m_window.reset();
     m_hasWindow = false;
@@ -305,6 +311,7 @@ void Gemvane_JuceFilter::releaseResources()
         m_notesOffPending = true;
     StopPlaying(nullptr, 0);
     m_playing = false;
+    m_rolling = false;
 }
 
 juce::AudioProcessorEditor* Gemvane_JuceFilter::createEditor()
@@ -456,6 +463,7 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
             m_playing = false;
             StopPlaying(&midi, n - 1);
         }
+        m_rolling = false;
         return;
     }
 
@@ -467,7 +475,9 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
         if (m_playing)
         {
             m_playing = false;
-            StopPlaying(&midi, 0);
+            // A start prepared off this thread replaces the document here: the
+            // old one is only silenced, the message thread frees it.
+            StopPlaying(&midi, 0, HasPreparedStart());
         }
         m_playing = true;
         StartSelectedDocument();
@@ -482,7 +492,10 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
         m_playing = true;
         StartSelectedDocument();
     }
+    else if (m_awaitingPrepared && !m_preparingAdaptor)
+        StartSelectedDocument();
 
+    m_rolling = m_playing;
     if (bpm != m_lastBpm)
         ApplyTempo(bpm, startTicks);
     if (m_timeline.GetEpoch() != m_playedEpoch)
@@ -707,8 +720,16 @@ void Gemvane_JuceFilter::StartSelectedDocument()
     else
         adaptor = m_ownAdaptor.get();
     m_currentAdaptor = adaptor;
+    m_awaitingPrepared = false;
     if (!adaptor)
         return;
+    if (adaptor == m_preparingAdaptor)
+    {
+        // Still being built on the message thread: silence until it is prepared, never a wait.
+        m_currentAdaptor = nullptr;
+        m_awaitingPrepared = true;
+        return;
+    }
     m_listen = selection.adaptor ? selection.listen : false;
 
     if (selection.adaptor && selection.midiOutputIsDevice)
@@ -733,17 +754,65 @@ void Gemvane_JuceFilter::StartSelectedDocument()
         document->SetHostTempo(HostTempo(m_blockBpm));
     if (KxDeviceAudio_Juce_Plugin* device = GetDevice())
         device->Open();
+    const bool prepared = m_preparedAdaptor == adaptor && m_preparedEditor == selection.editor &&
+                          m_outputMode != kOutputDevice;
+    if (m_preparedAdaptor && !prepared)
+    {
+        // Prepared for a selection that changed since: the message thread stops it.
+        for (IGemvanePluginAdaptor*& place : m_silenced)
+            if (!place)
+            {
+                place = m_preparedAdaptor;
+                m_hasSilenced = true;
+                break;
+            }
+    }
+    m_preparedAdaptor = nullptr;
+    m_preparedEditor = nullptr;
+    if (prepared)
+    {
+        // Built on the message thread with the same choices: it only starts sounding here.
+        adaptor->StartPrepared();
+        return;
+    }
     adaptor->SetRecordMidi(selection.autoRecordMidi, selection.editor);
     // Observed also with "None", so that a later choice of the host's pipeline takes effect at once.
     adaptor->Play(m_midiOutputName, m_outputMode != kOutputDevice ? this : nullptr, selection.midiInputName,
                   selection.feedback, m_listen);
 }
 
-void Gemvane_JuceFilter::StopPlaying(juce::MidiBuffer* midi, int position)
+bool Gemvane_JuceFilter::HasPreparedStart()
+{
+    if (!m_preparedAdaptor && !m_preparingAdaptor)
+        return false;
+    const std::lock_guard<GemvaneSpinLock> hold(m_snapshotLock);
+    if (m_snapshot.midiOutputIsDevice || !m_snapshot.adaptor)
+        return false;
+    return (m_snapshot.editor == m_preparedEditor && m_snapshot.adaptor == m_preparedAdaptor) ||
+           m_snapshot.adaptor == m_preparingAdaptor;
+}
+
+void Gemvane_JuceFilter::StopPlaying(juce::MidiBuffer* midi, int position, bool silence)
 {
     if (m_currentAdaptor)
     {
-        m_currentAdaptor->Stop();
+        if (silence)
+        {
+            m_currentAdaptor->Silence();
+            // One the processor keeps is deleted (and so stopped) on the message thread anyway.
+            bool left = m_currentAdaptor == m_keptAdaptor.get();
+            for (IGemvanePluginAdaptor*& place : m_silenced)
+                if (!left && !place)
+                {
+                    place = m_currentAdaptor;
+                    m_hasSilenced = true;
+                    left = true;
+                }
+            if (!left)
+                m_currentAdaptor->Stop();
+        }
+        else
+            m_currentAdaptor->Stop();
         if (Gemvane_File* document = m_currentAdaptor->GetDocument())
         {
             VosSoundLockScoped sound(m_soundContext);
@@ -754,6 +823,7 @@ void Gemvane_JuceFilter::StopPlaying(juce::MidiBuffer* midi, int position)
         GemvanePluginMidi::AddAllNotesOffToBuffer(*midi, position < 0 ? 0 : position);
     std::memset(m_hostHolds, 0, sizeof m_hostHolds);
     m_carryMidi.clear();
+    m_awaitingPrepared = false;
     if (!m_soundContext)
         return;
     if (KxDeviceAudio_Juce_Plugin* device = GetDevice())
@@ -818,6 +888,15 @@ bool Gemvane_JuceFilter::OnAdaptorReleased(Gemvane_FileEditorComponent* editor, 
     std::unique_ptr<IGemvanePluginAdaptor> previous;
     {
         const juce::ScopedLock hold(m_lock);
+        // Prepared or silenced, it is stopped as the window deletes it.
+        if (adaptor && adaptor == m_preparedAdaptor)
+        {
+            m_preparedAdaptor = nullptr;
+            m_preparedEditor = nullptr;
+        }
+        for (IGemvanePluginAdaptor*& place : m_silenced)
+            if (adaptor && place == adaptor)
+                place = nullptr;
         if (adaptor && adaptor == m_currentAdaptor)
         {
             previous = std::move(m_keptAdaptor);
@@ -837,10 +916,85 @@ bool Gemvane_JuceFilter::OnAdaptorReleased(Gemvane_FileEditorComponent* editor, 
     return taken;
 }
 
+void Gemvane_JuceFilter::OnDocumentsOpened()
+{
+    RunMessageThreadWork();
+    PrepareRestart();
+}
+
+void Gemvane_JuceFilter::StopSilenced()
+{
+    if (!m_hasSilenced.exchange(false))
+        return;
+    IGemvanePluginAdaptor* silenced[kSilencedPlaces] = {};
+    {
+        const juce::ScopedLock hold(m_lock);
+        std::copy(std::begin(m_silenced), std::end(m_silenced), std::begin(silenced));
+        std::fill(std::begin(m_silenced), std::end(m_silenced), nullptr);
+    }
+    // Out of the audio thread's reach: its playing state is freed here. The
+    // window deletes adaptors only on this thread, after telling the processor.
+    for (IGemvanePluginAdaptor* adaptor : silenced)
+        if (adaptor)
+            adaptor->Stop();
+}
+
+void Gemvane_JuceFilter::PrepareRestart()
+{
+    StopSilenced();
+    if (!m_window || !m_rolling.load())
+        return;
+    GemvanePluginSelection selection;
+    {
+        const std::lock_guard<GemvaneSpinLock> hold(m_snapshotLock);
+        selection = m_snapshot;
+    }
+    IGemvanePluginAdaptor* adaptor = selection.adaptor;
+    // A MIDI device's thread starts with the player on the audio thread, as before.
+    if (!selection.editor || !adaptor || selection.midiOutputIsDevice)
+        return;
+    IGemvanePluginAdaptor* replaced = nullptr;
+    double bpm = 0.0;
+    {
+        const juce::ScopedLock hold(m_lock);
+        if (adaptor == m_currentAdaptor || !m_playing)
+            return;
+        if (adaptor == m_preparedAdaptor && selection.editor == m_preparedEditor)
+            return;
+        replaced = m_preparedAdaptor == adaptor ? nullptr : m_preparedAdaptor;
+        m_preparedAdaptor = nullptr;
+        m_preparedEditor = nullptr;
+        // The audio thread neither plays nor stops it meanwhile.
+        m_preparingAdaptor = adaptor;
+        bpm = m_blockBpm;
+    }
+    // Prepared before and never started: nothing of it renders.
+    if (replaced)
+        replaced->Stop();
+    bool prepared = false;
+    {
+        // The build draws from a generator of its own while the audio thread draws from the engine's.
+        const ZnEngineRandomScope random(&m_prepareRandom);
+        adaptor->SetTicksPerBeat(kTicksPerBeat);
+        if (Gemvane_File* document = adaptor->GetDocument())
+            document->SetHostTempo(HostTempo(bpm));
+        adaptor->SetRecordMidi(selection.autoRecordMidi, selection.editor);
+        prepared = adaptor->Prepare(selection.midiOutputName, this, selection.midiInputName, selection.feedback,
+                                    selection.listen);
+    }
+    const juce::ScopedLock hold(m_lock);
+    m_preparingAdaptor = nullptr;
+    if (!prepared)
+        return;
+    m_preparedAdaptor = adaptor;
+    m_preparedEditor = selection.editor;
+}
+
 void Gemvane_JuceFilter::RunMessageThreadWork()
 {
     if (!m_window)
         return;
+    StopSilenced();
     GemvanePluginSelection selection;
     m_window->DescribePlayingEditor(&selection);
     selection.midiOutputName[GemvanePluginSelection::kNameBytes - 1] = 0;

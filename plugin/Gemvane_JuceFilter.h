@@ -14,6 +14,10 @@
 // (the selected editor and its choices), what it tells the window goes
 // through atomics that the processor's timer delivers (document started and
 // stopped, the tempo display, position changes, the piece's tempo text).
+// A document the window selects while the transport runs (a state applied)
+// is built on the message thread and left prepared: the audio thread only
+// silences the old one and starts the prepared one at the start of a block;
+// the message thread stops (frees) what it replaced.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -22,6 +26,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "base/KxRandom.h"
 #include "plugin/GemvaneHostTimeline.h"
 #include "plugin/GemvanePluginEditor.h"
 #include "sound/midi/VosMomMidifilePlayer.h"
@@ -135,7 +140,7 @@ public:
     // Window side (message thread).
     void OnPlayFlagChanged(Gemvane_FileEditorComponent* editor) override;
     bool OnAdaptorReleased(Gemvane_FileEditorComponent* editor, IGemvanePluginAdaptor* adaptor) override;
-    void OnDocumentsOpened() override { RunMessageThreadWork(); }
+    void OnDocumentsOpened() override;
     // The playing document's MIDI, during the render (audio thread).
     void OnMidiEvents(const VosMomEvent* events) override;
 
@@ -170,7 +175,15 @@ private:
     void CreateEditorWindow();
     bool ApplyStateUnguarded(const void* data, int size, std::chrono::steady_clock::time_point deadline);
     void StartSelectedDocument();
-    void StopPlaying(juce::MidiBuffer* midi, int position);
+    // `silence`: the document is only silenced here (nothing freed), for the
+    // message thread to stop (a prepared restart).
+    void StopPlaying(juce::MidiBuffer* midi, int position, bool silence = false);
+    // Message thread: builds the selected document's start while another
+    // plays, for the audio thread's next restart; stops what it silenced.
+    void PrepareRestart();
+    void StopSilenced();
+    // Audio thread: a prepared start waits for the window's selection.
+    bool HasPreparedStart();
     void ApplyTempo(double bpm, double startTicks);
     // A MIDI output chosen while the document plays takes effect in this block.
     void ApplyOutputChoice(const char* name, bool isDevice, juce::MidiBuffer& midi);
@@ -242,4 +255,20 @@ private:
     std::atomic<int64_t> m_positionChanges{0};
     std::atomic<bool> m_positionChanged{false};
     std::atomic<bool> m_hasRetired{false};
+
+    // A start prepared on the message thread (its adaptor built and held
+    // silent) and adaptors the audio thread silenced, for the message thread
+    // to stop. Under m_lock, which the message thread takes only to set or
+    // take them.
+    Gemvane_FileEditorComponent* m_preparedEditor = nullptr;
+    IGemvanePluginAdaptor* m_preparedAdaptor = nullptr;
+    IGemvanePluginAdaptor* m_preparingAdaptor = nullptr;  // being built on the message thread
+    bool m_awaitingPrepared = false;  // the transport runs, the selected document is still being built
+    static constexpr int kSilencedPlaces = 4;
+    IGemvanePluginAdaptor* m_silenced[kSilencedPlaces] = {};
+    std::atomic<bool> m_hasSilenced{false};
+    // The document plays with the host's transport (m_playing, for the message thread).
+    std::atomic<bool> m_rolling{false};
+    // The draws of a start built on the message thread: never the audio thread's generator.
+    KxRandom m_prepareRandom;
 };

@@ -157,7 +157,7 @@ int32_t VosAppLibGenericStreamAom::PlayFromStart(int32_t positionMs)
     m_skipCount = 0;
     if (m_stream)
         m_stream->PlayFrom(positionMs);
-    return StartBuffer();
+    return m_outputHeld ? 0 : StartBuffer();
 }
 
 int32_t VosAppLibGenericStreamAom::Play(uint8_t flag, int32_t positionMs)
@@ -166,7 +166,7 @@ int32_t VosAppLibGenericStreamAom::Play(uint8_t flag, int32_t positionMs)
     m_skipCount = 0;
     if (m_stream)
         m_stream->Play(flag, positionMs);
-    return StartBuffer();
+    return m_outputHeld ? 0 : StartBuffer();
 }
 
 int32_t VosAppLibGenericStreamAom::Stop()

@@ -48,6 +48,11 @@ public:
 
     virtual int32_t PlayFromStart(int32_t positionMs);
     virtual int32_t Play(uint8_t flag, int32_t positionMs);
+    // While held, a play readies the stream but leaves the buffer stopped, so
+    // that nothing of it renders until StartOutput: a player readied on one
+    // thread starts sounding at the block another chooses.
+    void HoldOutput(bool held) { m_outputHeld = held; }
+    int32_t StartOutput() { return StartBuffer(); }
     // Stops the buffer, then the stream, and rewinds it to 0.
     virtual int32_t Stop();
     virtual int32_t GetPlayingCount() { return m_stream ? m_stream->GetPlayingCount() : 0; }
@@ -139,5 +144,6 @@ private:
     VosAppLibGenericstream* m_stream = nullptr;  // owned
     int32_t m_blockMs = 0;
     int32_t m_skipCount = 0;
+    bool m_outputHeld = false;
     std::atomic<int64_t> m_filledBlocks{0};
 };

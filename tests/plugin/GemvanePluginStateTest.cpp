@@ -17,12 +17,15 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "plugin/GemvanePluginDocumentFile.h"
+#include "editor/panel/Gemvane_FileAdaptor.h"
 #include "plugin/GemvanePluginDocuments.h"
+#include "plugin/GemvanePluginFileAdaptor.h"
 #include "plugin/GemvanePluginLimits.h"
 #include "plugin/Gemvane_JuceFilter.h"
 #include "tests/common/PipeWatch.h"
@@ -795,6 +798,117 @@ TEST(GemvanePluginState, TheFrameworksReaderReadsOurBlock)
     std::unique_ptr<juce::XmlElement> ours = GemvaneReadPluginState(block.getData(), block.getSize());
     ASSERT_NE(ours, nullptr);
     EXPECT_TRUE(ours->isEquivalentTo(&state, false));
+}
+
+// A state applied while the host's transport runs and ticks another document:
+// the new document is built in the host's call, off the audio thread; the
+// next block ends the old document's notes at its start and plays the new
+// one; what it replaced is stopped (its playing state freed) on the message
+// thread. A state that keeps the playing document restarts nothing.
+TEST(GemvanePluginState, AStateAppliedWhileTheTransportRunsIsBuiltInTheHostsCallAndSwappedInAtABlock)
+{
+    TempFolder folder;
+    // Each document plays one pitch a bar, to the host: A3 (57) and C4 (60).
+    const std::string text =
+        juce::File(std::string(GEMVANE_SOURCE_DIR) + "/tests/plugin/data/one_pitch.json").loadFileAsString().toStdString();
+    ASSERT_NE(text.find("19,\"A\""), std::string::npos);
+    std::string other = text;
+    other.replace(other.find("19,\"A\""), 6, "19,\"C\"");
+    const std::string a = folder.Write("a.json", text);
+    const std::string c = folder.Write("c.json", other);
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::string, int>> then;
+        bool switches;
+        bool oldStaysOpen;
+    };
+    const Case cases[] = {
+        {"another document", {{c, 1}}, true, false},
+        {"the tick moved to a document the state adds", {{a, 0}, {c, 1}}, true, true},
+        {"the same state again", {{a, 1}}, false, true},
+    };
+    struct Head : juce::AudioPlayHead
+    {
+        juce::AudioPlayHead::PositionInfo info;
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+    };
+    constexpr double kRate = 48000.0;
+    constexpr int kFrames = 512;
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        Instance instance;
+        Head head;
+        instance.processor->setPlayHead(&head);
+        instance.processor->prepareToPlay(kRate, kFrames);
+        const std::vector<uint8_t> first = Block(StateText({{a, 1}}));
+        ASSERT_TRUE(instance.processor->ApplyState(first.data(), static_cast<int>(first.size())));
+        juce::AudioBuffer<float> audio(2, kFrames);
+        double ppq = 0.0;
+        std::vector<int> pitches;
+        auto block = [&](juce::MidiBuffer& midi) {
+            head.info.setBpm(120.0);
+            head.info.setPpqPosition(ppq);
+            head.info.setIsPlaying(true);
+            audio.clear();
+            instance.processor->processBlock(audio, midi);
+            ppq += kFrames / kRate * 2.0;
+            for (const auto m : midi)
+                if (m.numBytes == 3 && (m.data[0] & 0xF0) == 0x90 && m.data[2] > 0)
+                    pitches.push_back(m.data[1]);
+        };
+        // Three seconds: a bar and a half of the first document.
+        for (int b = 0; b < 3 * kRate / kFrames; ++b)
+        {
+            juce::MidiBuffer midi;
+            block(midi);
+        }
+        EXPECT_EQ(std::set<int>(pitches.begin(), pitches.end()), std::set<int>{57});
+        IGemvanePluginAdaptor* before = instance.processor->GetCurrentAdaptor();
+        ASSERT_NE(before, nullptr);
+        Gemvane_File* old = before->GetDocument();
+        ASSERT_NE(old->GetPlayingFile(), nullptr);
+
+        const std::vector<uint8_t> then = Block(StateText(test.then));
+        ASSERT_TRUE(instance.processor->ApplyState(then.data(), static_cast<int>(then.size())));
+        GemvanePluginSelection selection;
+        instance.Documents()->DescribePlayingEditor(&selection);
+        ASSERT_NE(selection.adaptor, nullptr);
+        EXPECT_EQ(selection.adaptor != before, test.switches);
+        // Started in the host's call, held silent: the audio thread only lets it sound.
+        auto* adaptor = static_cast<GemvanePluginFileAdaptor*>(selection.adaptor);
+        EXPECT_TRUE(adaptor->GetFileAdaptor()->IsPlaying());
+        EXPECT_NE(adaptor->GetDocument()->GetPlayingFile(), nullptr);
+        EXPECT_EQ(instance.processor->GetCurrentAdaptor(), before) << "the old document plays until the next block";
+
+        pitches.clear();
+        juce::MidiBuffer midi;
+        block(midi);
+        EXPECT_EQ(instance.processor->GetCurrentAdaptor(), selection.adaptor);
+        int notesOff = 0;
+        bool firstAtStart = true;
+        for (const auto m : midi)
+            if (m.numBytes == 3 && (m.data[0] & 0xF0) == 0xB0 && m.data[1] == 123)
+            {
+                ++notesOff;
+                firstAtStart = firstAtStart && m.samplePosition == 0;
+            }
+        EXPECT_EQ(notesOff > 0, test.switches) << "the old document's notes end in the block the new one starts";
+        EXPECT_TRUE(firstAtStart);
+        if (test.oldStaysOpen && test.switches)
+            EXPECT_NE(old->GetPlayingFile(), nullptr) << "silenced on the audio thread, not freed there";
+        instance.processor->RunMessageThreadWork();
+        if (test.oldStaysOpen && test.switches)
+            EXPECT_EQ(old->GetPlayingFile(), nullptr) << "stopped on the message thread";
+        for (int b = 0; b < 5 * kRate / kFrames; ++b)
+        {
+            juce::MidiBuffer more;
+            block(more);
+        }
+        EXPECT_FALSE(pitches.empty());
+        EXPECT_EQ(std::set<int>(pitches.begin(), pitches.end()), std::set<int>{test.switches ? 60 : 57});
+    }
 }
 
 }  // namespace gemvane_plugin_state_test

@@ -51,8 +51,9 @@ uses it:
 
 With --tsan (a ThreadSanitizer build): three instances on three threads at
 once, three opening documents after their calls while they render (a state
-applied twice, closed before all opened), and 20 loads and unloads headless
-and with a display, without a report.
+applied twice, closed before all opened), a state applied while rolling that
+ticks another document (headless and with a display), and 20 loads and
+unloads headless and with a display, without a report.
 
 usage: test_host_check.py PLUGIN_TEST_HOST GEMVANE_VSTI_SO TEST_DATA_DIR [--tsan]"""
 import concurrent.futures
@@ -147,6 +148,18 @@ def tsan_main(host, so, data):
         out = clean(["--realtime", "--seconds", "4", "--apply", "2", "--instances", "3"] + [heavy] * 12,
                     "three instances opening documents after their calls")
         check(out.count("DONE") == 3, "the three instances end")
+        # A state applied while the transport runs that ticks another document: its start is built on the
+        # message thread while the audio thread plays the first, which the message thread then stops.
+        other = os.path.join(scratch, "other_key.json")
+        with open(other, "w", encoding="utf-8") as f:
+            f.write(open(one_pitch, encoding="utf-8").read().replace('19,"A"', '19,"C"'))
+        switch = ["--realtime", "--seconds", "4", "--apply-at", "1.3", "--then", one_pitch, "--then", other,
+                  "--then-play", "1", one_pitch]
+        for display in [False, True] if shutil.which("xvfb-run") else [False]:
+            what = "a state applied while rolling that ticks another document" + (", with a display" if display else "")
+            out = clean(switch + (["--editor"] if display else []), what, display)
+            check(re.search(r"^APPLIED \d+ 1 ", out, re.M) is not None and "DONE" in out and
+                  re.search(r"^NOTE_ON \d+ 60$", out, re.M) is not None, what + ": the new document plays")
         out = clean(["--seconds", "0.2", "--loads", "20", one_pitch], "20 loads and unloads headless")
         check(len(re.findall(r"^UNLOADED \d+ 1 ", out, re.M)) == 20, "the library left the process 20 times")
         if shutil.which("xvfb-run"):
