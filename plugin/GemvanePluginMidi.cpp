@@ -1,5 +1,7 @@
 #include "plugin/GemvanePluginMidi.h"
 
+#include <cstring>
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace GemvanePluginMidi {
@@ -25,18 +27,95 @@ int32_t MessageLength(uint8_t status)
     }
 }
 
-void AddMidiToBuffer(juce::MidiBuffer& buffer, const uint8_t* bytes, int64_t position)
+namespace {
+
+// The message's bytes, data bytes masked; 0 for one not added.
+int32_t MaskedMessage(const uint8_t* bytes, uint8_t* message)
 {
     if (!bytes)
-        return;
+        return 0;
     const int32_t length = MessageLength(bytes[0]);
-    if (length == 0)
-        return;
-    uint8_t message[3] = {bytes[0], 0, 0};
+    message[0] = bytes[0];
     for (int32_t i = 1; i < length; ++i)
         message[i] = bytes[i] & 0x7F;
-    const int at = position < 0 ? 0 : (position > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(position));
-    buffer.addEvent(message, length, at);
+    return length;
+}
+
+int Frame(int64_t position)
+{
+    return position < 0 ? 0 : (position > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(position));
+}
+
+// One event at the buffer's end as JUCE keeps it: its position, its size, its bytes.
+void AppendRaw(juce::MidiBuffer& buffer, const uint8_t* message, int length, int position)
+{
+    const int32_t at = position;
+    const auto size = static_cast<uint16_t>(length);
+    uint8_t record[sizeof at + sizeof size + 3];
+    std::memcpy(record, &at, sizeof at);
+    std::memcpy(record + sizeof at, &size, sizeof size);
+    std::memcpy(record + sizeof at + sizeof size, message, static_cast<size_t>(length));
+    const uint8_t* bytes = record;
+    buffer.data.addArray(bytes, static_cast<int>(sizeof at + sizeof size) + length);
+}
+
+}  // namespace
+
+void AddMidiToBuffer(juce::MidiBuffer& buffer, const uint8_t* bytes, int64_t position)
+{
+    uint8_t message[3] = {};
+    const int32_t length = MaskedMessage(bytes, message);
+    if (length != 0)
+        buffer.addEvent(message, length, Frame(position));
+}
+
+void AddMidiToBuffer(OrderedMidi& buffer, const uint8_t* bytes, int64_t position)
+{
+    uint8_t message[3] = {};
+    const int32_t length = MaskedMessage(bytes, message);
+    if (length != 0)
+        buffer.Add(message, length, Frame(position));
+}
+
+bool AppendLayoutHolds()
+{
+    static const bool holds = [] {
+        const uint8_t message[3] = {0x90, 60, 100};
+        juce::MidiBuffer byJuce;
+        byJuce.addEvent(message, 3, 1234);
+        byJuce.addEvent(message, 2, 1234);
+        juce::MidiBuffer byUs;
+        AppendRaw(byUs, message, 3, 1234);
+        AppendRaw(byUs, message, 2, 1234);
+        return byJuce.data.size() == byUs.data.size() &&
+               std::memcmp(byJuce.data.begin(), byUs.data.begin(), static_cast<size_t>(byUs.data.size())) == 0;
+    }();
+    return holds;
+}
+
+void OrderedMidi::Add(const uint8_t* message, int length, int position)
+{
+    if (!message || length <= 0 || length > 3)
+        return;
+    if (position >= m_last && AppendLayoutHolds())
+        AppendRaw(m_buffer, message, length, position);
+    else
+        m_buffer.addEvent(message, length, position);
+    if (position > m_last)
+        m_last = position;
+}
+
+void AppendInOrder(juce::MidiBuffer& to, const juce::MidiBuffer& from)
+{
+    // Into an empty buffer the events of an ordered one stay in order at its end.
+    const bool raw = to.isEmpty() && AppendLayoutHolds();
+    for (const auto metadata : from)
+    {
+        if (raw && metadata.numBytes <= 3)
+            AppendRaw(to, metadata.data, metadata.numBytes, metadata.samplePosition);
+        else
+            to.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
+    }
 }
 
 void AddAllNotesOffToBuffer(juce::MidiBuffer& buffer, int position)

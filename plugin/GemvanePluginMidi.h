@@ -1,11 +1,10 @@
 #pragma once
 // MIDI into JUCE's MIDI buffers, as the processor hands it to the host.
 // Audio thread: nothing allocates while the buffer has room.
+#include <climits>
 #include <cstdint>
 
-namespace juce {
-class MidiBuffer;
-}
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace GemvanePluginMidi {
 
@@ -17,5 +16,37 @@ void AddMidiToBuffer(juce::MidiBuffer& buffer, const uint8_t* bytes, int64_t pos
 void AddAllNotesOffToBuffer(juce::MidiBuffer& buffer, int position);
 // Bytes of a message with this status byte (1 to 3), or 0 for one not added.
 int32_t MessageLength(uint8_t status);
+
+// A MIDI buffer that takes events in time order at a constant cost each:
+// JUCE's addEvent walks the whole buffer to place every event, so a block of
+// a couple of thousand events (a large document's first controllers) took
+// milliseconds. An event earlier than the last one is placed by addEvent.
+class OrderedMidi
+{
+public:
+    void Add(const uint8_t* message, int length, int position);
+    void Clear()
+    {
+        m_buffer.clear();
+        m_last = INT_MIN;
+    }
+    const juce::MidiBuffer& Buffer() const { return m_buffer; }
+    void Reserve(int bytes) { m_buffer.ensureSize(static_cast<size_t>(bytes)); }
+
+private:
+    juce::MidiBuffer m_buffer;
+    int m_last = INT_MIN;
+};
+// As AddMidiToBuffer, into an ordered buffer.
+void AddMidiToBuffer(OrderedMidi& buffer, const uint8_t* bytes, int64_t position);
+// Every event of `from` (in time order) added to `to`, at a constant cost
+// each when `to` is empty.
+void AppendInOrder(juce::MidiBuffer& to, const juce::MidiBuffer& from);
+// Every event of `from` added to `to` in their order; `to` empty or its
+// events not after the first of `from`.
+void AppendInOrder(juce::MidiBuffer& to, const juce::MidiBuffer& from);
+// Whether JUCE's buffer lays events out as the appends above write them
+// (checked once; where it does not, every event goes through addEvent).
+bool AppendLayoutHolds();
 
 }  // namespace GemvanePluginMidi

@@ -142,7 +142,7 @@ Gemvane_JuceFilter* Gemvane_JuceFilter::Create()
 
 Gemvane_JuceFilter::Gemvane_JuceFilter()
 {
-    m_engineMidi.ensureSize(kMidiReserveBytes);
+    m_engineMidi.Reserve(kMidiReserveBytes);
     m_carryMidi.ensureSize(kMidiReserveBytes);
     m_carryScratch.ensureSize(kMidiReserveBytes);
     m_localMidi.ensureSize(kMidiReserveBytes);
@@ -297,7 +297,7 @@ void Gemvane_JuceFilter::prepareToPlay(double sampleRate, int)
         if (KxDeviceAudio_Juce_Plugin* device = GetDevice())
             device->SetHostRate(static_cast<int32_t>(sampleRate));
     m_sampleRate = sampleRate;
-    m_engineMidi.ensureSize(kMidiReserveBytes);
+    m_engineMidi.Reserve(kMidiReserveBytes);
     m_carryMidi.ensureSize(kMidiReserveBytes);
     m_carryScratch.ensureSize(kMidiReserveBytes);
     m_localMidi.ensureSize(kMidiReserveBytes);
@@ -530,9 +530,9 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
     m_playedMs += blockMs;
     // The document's MIDI at the frames where it sounds; the notes it leaves
     // the host holding are kept, for a jump to end.
-    for (const auto metadata : m_engineMidi)
+    GemvanePluginMidi::AppendInOrder(midi, m_engineMidi.Buffer());
+    for (const auto metadata : m_engineMidi.Buffer())
     {
-        midi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
         const uint8_t* bytes = metadata.data;
         const int kind = metadata.numBytes == 3 ? bytes[0] & 0xF0 : 0;
         if (kind == 0x80 || kind == 0x90)
@@ -540,7 +540,7 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
         else if (kind == 0xB0 && (bytes[1] == 123 || bytes[1] == 120))
             std::memset(m_hostHolds[bytes[0] & 0x0F], 0, sizeof m_hostHolds[0]);
     }
-    m_engineMidi.clear();
+    m_engineMidi.Clear();
     midi.addEvents(m_localMidi, 0, -1, 0);
     m_localMidi.clear();
 }
@@ -553,7 +553,7 @@ void Gemvane_JuceFilter::TakeCarriedMidi(int n)
     for (const auto metadata : m_carryMidi)
     {
         if (metadata.samplePosition < n)
-            m_engineMidi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
+            m_engineMidi.Add(metadata.data, metadata.numBytes, metadata.samplePosition);
         else
             m_carryScratch.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition - n);
     }
@@ -636,7 +636,7 @@ void Gemvane_JuceFilter::DropWhatWasAhead()
             if (m_hostHolds[channel][key])
             {
                 const uint8_t off[3] = {static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0};
-                m_engineMidi.addEvent(off, 3, 0);
+                m_engineMidi.Add(off, 3, 0);
                 m_hostHolds[channel][key] = false;
             }
     // MIDI made for after this block's start at the place the host left: its
@@ -693,7 +693,7 @@ void Gemvane_JuceFilter::RouteHostMidi(juce::MidiBuffer& midi)
 
 void Gemvane_JuceFilter::StartSelectedDocument()
 {
-    m_engineMidi.clear();
+    m_engineMidi.Clear();
     m_carryMidi.clear();
     m_lastBpm = -1.0;
     m_tickPos = 0.0;

@@ -29,6 +29,7 @@
 #include "base/KxRandom.h"
 #include "plugin/GemvaneHostTimeline.h"
 #include "plugin/GemvanePluginEditor.h"
+#include "plugin/GemvanePluginMidi.h"
 #include "sound/midi/VosMomMidifilePlayer.h"
 
 class KxContext;
@@ -223,7 +224,7 @@ private:
     IGemvanePluginAdaptor* m_currentAdaptor = nullptr;
     std::unique_ptr<juce::XmlElement> m_parkedState;
 
-    juce::MidiBuffer m_engineMidi;   // at positions in the current host block
+    GemvanePluginMidi::OrderedMidi m_engineMidi;   // at positions in the current host block
     juce::MidiBuffer m_carryMidi;    // past it: positions from the next block's start
     juce::MidiBuffer m_carryScratch;
     juce::MidiBuffer m_localMidi;
