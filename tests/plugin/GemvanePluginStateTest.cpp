@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "composer/document/Gemvane_File.h"
 #include "plugin/GemvanePluginDocumentFile.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "plugin/GemvanePluginDocuments.h"
