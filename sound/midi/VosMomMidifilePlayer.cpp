@@ -11,6 +11,7 @@
 #include "sound/modules/VosMomMidifileMetaGemvane.h"
 #include "sound/modules/VosMomP.h"
 #include "sound/modules/VosMomR.h"
+#include "sound/nodes/FxPGemvane.h"
 
 namespace {
 
@@ -247,14 +248,20 @@ int32_t VosMomMidifilePlayer::Rewind(int32_t position)
     return m_file->Restart(m_output, position);
 }
 
-int32_t VosMomMidifilePlayer::DoStop()
+int32_t VosMomMidifilePlayer::DoStop(bool* deferredFree)
 {
     if (m_playState == VOSMOM_PLAY_STOPPED)
         return VOSMOM_OK;
     DropQueued();
     m_output->Stop();
     m_baseTime = 0;
-    if (m_renderer)
+    // Only the composer node knows the stop that leaves its freeing.
+    if (m_renderer && deferredFree && dynamic_cast<FxPGemvane*>(m_renderer->GetNode()))
+    {
+        m_renderer->SetValue(VOSMOM_KEY_STOP, FxPGemvane::kStopFreeLater);
+        *deferredFree = true;
+    }
+    else if (m_renderer)
         m_renderer->SetValue(VOSMOM_KEY_STOP, 1);
     m_output->SetValue(VOSMOM_KEY_RESET, 0);
     m_playState = VOSMOM_PLAY_STOPPED;
@@ -288,6 +295,12 @@ void VosMomMidifilePlayer::StartNodeUnlocked()
     PlayerLock lock(m_context, m_lock);
     if (m_playState != VOSMOM_PLAY_PLAYING && m_renderer)
         m_renderer->SetValue(VOSMOM_KEY_STOP, 1);
+}
+
+void VosMomMidifilePlayer::FreeNodeUnlocked()
+{
+    // The node takes the sound lock itself, only to hand the state over.
+    m_renderer->SetValue(VOSMOM_KEY_STOP, 1);
 }
 
 int32_t VosMomMidifilePlayer::DoPause()
@@ -383,12 +396,19 @@ int32_t VosMomMidifilePlayer::PlayWithOptions(const VosMomPlayOptions* options)
 
 int32_t VosMomMidifilePlayer::Stop()
 {
-    PlayerLock lock(m_context, m_lock);
-    if (!m_output)
-        return VOSMOM_BAD_INPUT;
-    HandleEnd();
-    FollowComposerNode();
-    return DoStop();
+    bool deferredFree = false;
+    int32_t result;
+    {
+        PlayerLock lock(m_context, m_lock);
+        if (!m_output)
+            return VOSMOM_BAD_INPUT;
+        HandleEnd();
+        FollowComposerNode();
+        result = DoStop(&deferredFree);
+    }
+    if (deferredFree)
+        FreeNodeUnlocked();
+    return result;
 }
 
 int32_t VosMomMidifilePlayer::Pause()

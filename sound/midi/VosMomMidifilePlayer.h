@@ -120,7 +120,11 @@ private:
     // the sound lock, so the render never waits for it; stopped again when
     // the player stopped or paused meanwhile.
     void StartNodeUnlocked();
-    int32_t DoStop();
+    // `deferredFree` non-null: a composer node falls silent at once and its
+    // playing state is freed by the caller once the locks are let go (set
+    // true; FreeNodeUnlocked), so the render never waits for the freeing.
+    int32_t DoStop(bool* deferredFree = nullptr);
+    void FreeNodeUnlocked();
     int32_t DoPause();
     int32_t DoSeek(int32_t ms);
     int32_t Rewind(int32_t position);

@@ -69,6 +69,15 @@ FxPGemvane::~FxPGemvane()
     if (m_queue)
         m_queue->Release();
     delete m_events;
+    if (m_stopLeft)
+    {
+        // A stop left its freeing and never came back: no build holds the document.
+        if (m_building == m_stopLeft)
+            m_building = nullptr;
+        if (m_stopLeft != m_document)
+            DeleteDocument(m_stopLeft);
+        m_stopLeft = nullptr;
+    }
     if (m_document)
     {
         LockSound();
@@ -295,20 +304,37 @@ int32_t FxPGemvane::SetParameter(int32_t id, int64_t value)
     case kParamStop:
     {
         LockSound();
-        m_startPending = false;
-        if (m_events)
-            m_events->Clear();
-        m_ended = 0;
-        m_playing = 0;
-        Gemvane_File* document = m_document;
-        if (!document || document == m_building || !document->GetPlayingFile())
+        Gemvane_File* document = m_stopLeft;
+        if (document)
         {
-            UnlockSound();
-            return 0;
+            // Ends a stop that left the freeing: silent since, and a start
+            // meanwhile is pending on the document, so neither is undone.
+            m_stopLeft = nullptr;
         }
-        // The playing state is freed out of the render's reach, as a build
-        // is made: a start meanwhile builds anew once it is gone.
-        m_building = document;
+        else
+        {
+            m_startPending = false;
+            if (m_events)
+                m_events->Clear();
+            m_ended = 0;
+            m_playing = 0;
+            document = m_document;
+            if (!document || document == m_building || !document->GetPlayingFile())
+            {
+                UnlockSound();
+                return 0;
+            }
+            // The playing state is freed out of the render's reach, as a build
+            // is made: a start meanwhile builds anew once it is gone.
+            m_building = document;
+            if (value == kStopFreeLater)
+            {
+                // The caller's hold would keep the lock over the freeing.
+                m_stopLeft = document;
+                UnlockSound();
+                return 0;
+            }
+        }
         UnlockSound();
         document->SetLock(nullptr);
         document->StopPlaying(nullptr);

@@ -45,6 +45,10 @@ public:
     static constexpr int32_t kParamPosition = 10;
     static constexpr int32_t kParamStart = 14;
     static constexpr int32_t kParamStop = 15;
+    // kParamStop's value from a caller that holds the sound lock: the node
+    // falls silent at once, and its playing state is freed at the next stop,
+    // which the caller makes after letting the lock go.
+    static constexpr int64_t kStopFreeLater = 2;
     // GetInfo selectors.
     static constexpr int32_t kInfoPieceLength = 9;
     static constexpr int32_t kInfoPosition = 10;
@@ -194,6 +198,9 @@ private:
     // outside it, and whether it plays what the build makes.
     Gemvane_File* m_building = nullptr;
     bool m_startPending = false;
+    // Under the sound lock: the document whose playing state a stop left to
+    // free (kStopFreeLater); m_building names it until that is done.
+    Gemvane_File* m_stopLeft = nullptr;
     double m_blockMs = 0;
     NoteEventFeedbackListener* m_listener = nullptr;
     TKxElementList<NoteEventFeedback> m_feedback;

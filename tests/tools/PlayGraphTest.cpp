@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/KxContext.h"
@@ -17,8 +19,10 @@
 #include "base/KxNodePool.h"
 #include "base/KxRandom.h"
 #include "composer/core/ZnRandom.h"
+#include "composer/document/Gemvane_File.h"
 #include "resources/GemvaneBuiltInArchives.h"
 #include "sound/VosContext.h"
+#include "sound/nodes/FxPGemvane.h"
 #include "sound/output/AomCBuffer.h"
 #include "sound/output/AomServer.h"
 #include "sound/output/AomSession.h"
@@ -179,6 +183,100 @@ TEST(PlayGraph, TheEditorsDocumentPlayerAndOfflineStream)
     }
     EXPECT_GT(loudest, 0.005);
     stream->Release();
+}
+
+// The editor's stop of a document's player while the render plays it: the
+// composer's playing state is freed by the stopping thread with the render
+// going on beside it (not under the sound lock the render waits on), and
+// every block after the stop is silent.
+struct FreedWhileRendering
+{
+    std::atomic<int> calls{0};
+    std::atomic<bool> renderWentOn{false};
+    std::thread::id thread;
+    const std::atomic<long>* rendered = nullptr;
+};
+
+void OnPlayingStateFreed(void* data, const uint8_t*, size_t)
+{
+    auto* freed = static_cast<FreedWhileRendering*>(data);
+    freed->thread = std::this_thread::get_id();
+    if (freed->rendered)
+    {
+        // Bounded: a render kept out by a lock held here never gets two blocks.
+        const long at = freed->rendered->load();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (freed->rendered->load() < at + 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        freed->renderWentOn = freed->rendered->load() >= at + 2;
+    }
+    ++freed->calls;
+}
+
+TEST(PlayGraph, APlayersStopFreesTheComposersStateWhileTheRenderGoesOn)
+{
+    DocumentGraph contexts("ambient");
+    int32_t size = 0;
+    unsigned char* bytes =
+        contexts.app.GetFileSystem()->ReadFile("quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane", &size, false);
+    ASSERT_NE(nullptr, bytes);
+    const std::vector<uint8_t> document(bytes, bytes + size);
+    KxFree(bytes);
+    VosAppLibGenericStreamAom* player = VosLoadGemvaneDocument(&contexts.sound, document.data(), size);
+    ASSERT_NE(nullptr, player);
+    auto* node = static_cast<FxPGemvane*>(player->GetComposerNode());
+    ASSERT_NE(nullptr, node);
+    FreedWhileRendering freed;
+    // The start builds the state that records, so it calls back as it is freed.
+    node->GetDocument()->SetMidiRecording(true, OnPlayingStateFreed, &freed);
+    player->GetStream()->PlayFrom(0);
+
+    std::atomic<long> rendered{0};
+    std::atomic<bool> stopped{false};
+    double loudestBefore = 0, loudestAfter = 0;
+    std::thread render([&] {
+        std::vector<int32_t> block(2048);
+        for (int after = 0; after < 40;)
+        {
+            const bool wasStopped = stopped;
+            contexts.sound.Lock();
+            player->Fill(block.data());
+            contexts.sound.Unlock();
+            ++rendered;
+            if (wasStopped)
+            {
+                loudestAfter = std::max(loudestAfter, Rms(block));
+                ++after;
+            }
+            else
+                loudestBefore = std::max(loudestBefore, Rms(block));
+            std::this_thread::yield();
+        }
+    });
+    while (rendered < 200)
+        std::this_thread::yield();
+    freed.rendered = &rendered;
+    player->Stop();
+    stopped = true;
+    render.join();
+
+    EXPECT_GT(loudestBefore, 0.005);
+    EXPECT_EQ(0, loudestAfter);
+    EXPECT_EQ(1, freed.calls.load());
+    EXPECT_EQ(std::this_thread::get_id(), freed.thread);
+    EXPECT_TRUE(freed.renderWentOn);
+    // A start after the stop plays again (the stop left no build in the way).
+    player->GetStream()->PlayFrom(0);
+    std::vector<int32_t> block(2048);
+    double loudestAgain = 0;
+    for (int b = 0; b < 200; ++b)
+    {
+        player->Fill(block.data());
+        loudestAgain = std::max(loudestAgain, Rms(block));
+    }
+    EXPECT_GT(loudestAgain, 0.005);
+    freed.rendered = nullptr;
+    player->Release();
 }
 
 }  // namespace

@@ -330,6 +330,88 @@ TEST_F(ComposerNode, StoppedAndFinishedBlocksAreSilentAndEmitNothing)
     EXPECT_TRUE(BlockIsZero());
 }
 
+// A stop made under a caller's hold of the sound lock (kStopFreeLater)
+// silences at once and leaves the playing state to the next stop, which
+// frees it; what comes between (nothing, a start, a load, the node's end)
+// is neither lost nor freed twice.
+TEST_F(ComposerNode, AStopThatLeavesTheFreeingSilencesAndTheNextStopFreesIt)
+{
+    enum class Between
+    {
+        kNothing,
+        kStart,
+        kLoad,
+        kRelease,
+    };
+    struct Case
+    {
+        const char* what;
+        Between between;
+        bool playsAfter;  // playing once the next stop freed the state
+    };
+    const std::string first = SteadyDocument(&app, "120", "300");
+    const std::string second = SteadyDocument(&app, "97", "300");
+    for (const Case& c : {Case{"nothing", Between::kNothing, false}, Case{"a start", Between::kStart, true},
+                          Case{"a load", Between::kLoad, false}, Case{"the node's end", Between::kRelease, false}})
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Load(first));
+        Play();
+        for (int i = 0; i < 20; ++i)
+            Block();
+        Gemvane_File* stopped = node->GetDocument();
+        sound.Lock();
+        node->SetParameter(FxPGemvane::kParamStop, FxPGemvane::kStopFreeLater);
+        EXPECT_NE(nullptr, stopped->GetPlayingFile()) << "freed under the caller's hold";
+        EXPECT_TRUE(Block().empty());
+        EXPECT_TRUE(BlockIsZero());
+        sound.Unlock();
+        EXPECT_EQ(0, node->IsPlaying());
+        switch (c.between)
+        {
+        case Between::kNothing:
+            break;
+        case Between::kStart:
+            node->SetParameter(FxPGemvane::kParamStart, 0);
+            EXPECT_TRUE(Block().empty()) << "the stopped state played again";
+            break;
+        case Between::kLoad:
+            ASSERT_TRUE(Load(second));
+            break;
+        case Between::kRelease:
+        {
+            node->Release();
+            node = new FxPGemvane(&app);
+            VosFxInitRecord record{};
+            record.size = sizeof record;
+            record.context = &sound;
+            ASSERT_TRUE(node->Init(&record));
+            continue;
+        }
+        }
+        node->SetParameter(FxPGemvane::kParamStop, 1);
+        if (c.between != Between::kLoad)
+        {
+            EXPECT_EQ(stopped, node->GetDocument());
+            EXPECT_EQ(c.playsAfter, node->GetDocument()->GetPlayingFile() != nullptr);
+        }
+        EXPECT_EQ(c.playsAfter ? 1 : 0, node->IsPlaying());
+        bool sounded = false;
+        for (int i = 0; i < 40; ++i)
+            sounded = !Block().empty() || sounded;
+        EXPECT_EQ(c.playsAfter, sounded);
+        // Whatever was left, a start plays the node's document again.
+        node->SetParameter(FxPGemvane::kParamStop, 0);
+        Play();
+        sounded = false;
+        for (int i = 0; i < 40; ++i)
+            sounded = !Block().empty() || sounded;
+        EXPECT_TRUE(sounded);
+        node->SetParameter(FxPGemvane::kParamStop, 0);
+        Block();
+    }
+}
+
 // The format builds an idle document's playing state outside the sound lock
 // while starts, stops and blocks come from other threads: none of them may
 // touch the document before the build ends, and a start last leaves the node
