@@ -42,11 +42,9 @@ void AddMidiToBuffer(OrderedMidi& buffer, const uint8_t* bytes, int64_t position
 // Every event of `from` (in time order) added to `to`, at a constant cost
 // each when `to` is empty.
 void AppendInOrder(juce::MidiBuffer& to, const juce::MidiBuffer& from);
-// Every event of `from` added to `to` in their order; `to` empty or its
-// events not after the first of `from`.
-void AppendInOrder(juce::MidiBuffer& to, const juce::MidiBuffer& from);
 // Whether JUCE's buffer lays events out as the appends above write them
-// (checked once; where it does not, every event goes through addEvent).
+// (checked once, allocating: call it first off the audio thread; where it
+// does not, every event goes through addEvent).
 bool AppendLayoutHolds();
 
 }  // namespace GemvanePluginMidi

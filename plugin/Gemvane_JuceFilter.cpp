@@ -147,6 +147,8 @@ Gemvane_JuceFilter::Gemvane_JuceFilter()
     m_carryScratch.ensureSize(kMidiReserveBytes);
     m_localMidi.ensureSize(kMidiReserveBytes);
     m_prepareRandom.SetSeed(0);
+    // Its one-time check allocates: done here, not in the first audio block.
+    GemvanePluginMidi::AppendLayoutHolds();
     startTimer(kMessageThreadPeriodMs);
 }
 
