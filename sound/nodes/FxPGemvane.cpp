@@ -112,6 +112,9 @@ Gemvane_File* FxPGemvane::ReplaceDocument(Gemvane_File* next)
     Gemvane_File* previous = m_document;
     m_document = next;
     m_startPending = false;
+    m_positionMs = 0;
+    if (!next)
+        m_pieceLength = 0;
     return previous == m_building ? nullptr : previous;
 }
 
@@ -179,6 +182,17 @@ void FxPGemvane::TakePieceEnd()
         m_pieceLength = composer->GetPieceEndMs();
 }
 
+void FxPGemvane::Publish(Composer* composer, const PlayingFile* playing)
+{
+    const int64_t end = composer->GetPieceEndMs();
+    if (end > 0)
+        m_pieceLength = end;
+    m_positionMs = composer->GetElapsedMs();
+    // Told after the block that reached the end, as the stream asks then.
+    if (playing->GetState() != PlayingFile::kPlaying)
+        m_ended = 1;
+}
+
 int32_t FxPGemvane::SetFormat(const VosFxFormat* format)
 {
     VosFxFormat next{};
@@ -211,6 +225,7 @@ int32_t FxPGemvane::SetFormat(const VosFxFormat* format)
     if (!playing)
         m_startPending = false;
     m_building = document;
+    m_positionMs = 0;
     Gemvane_File* replaced = BuildOffRender(document, playing);
     UnlockSound();
     DeleteDocument(replaced);
@@ -280,14 +295,17 @@ int32_t FxPGemvane::SetParameter(int32_t id, int64_t value)
     case kParamStart:
     {
         LockSound();
-        m_ended = 0;
         Gemvane_File* document = m_document;
-        // Playing goes on; a start without a document does nothing.
+        // Playing goes on (a piece that ended in the last block still reads
+        // ended until its next block stops it); without a document nothing.
         if (m_playing != 0 || !document)
         {
+            if (!document)
+                m_ended = 0;
             UnlockSound();
             return 0;
         }
+        m_ended = 0;
         m_startPending = true;
         // A build under way plays what it makes when it ends.
         if (m_building == document)
@@ -296,6 +314,7 @@ int32_t FxPGemvane::SetParameter(int32_t id, int64_t value)
             return 0;
         }
         m_building = document;
+        m_positionMs = 0;
         Gemvane_File* replaced = BuildOffRender(document, true);
         UnlockSound();
         DeleteDocument(replaced);
@@ -318,6 +337,7 @@ int32_t FxPGemvane::SetParameter(int32_t id, int64_t value)
                 m_events->Clear();
             m_ended = 0;
             m_playing = 0;
+            m_positionMs = 0;
             document = m_document;
             if (!document || document == m_building || !document->GetPlayingFile())
             {
@@ -363,47 +383,16 @@ intptr_t FxPGemvane::GetInfo(int32_t selector)
 {
     switch (selector)
     {
+    // What the render and the transport published: the playing state itself
+    // may be half built or being freed by another thread.
     case kInfoPieceLength:
-    {
-        if (!m_document)
-            return 0;
-        Composer* composer = ComposerOf(m_document);
-        if (composer && composer->GetPieceEndMs() > 0)
-            m_pieceLength = composer->GetPieceEndMs();
-        return static_cast<int32_t>(m_pieceLength);
-    }
+        return static_cast<int32_t>(m_pieceLength.load(std::memory_order_acquire));
     case kInfoPosition:
-    {
-        // The sound lock, not the document's: a build swaps the document's
-        // lock, and a document being built is not read until it is done.
-        if (!m_sound)
-        {
-            Gemvane_File* document = m_document;
-            if (!document)
-                return 0;
-            document->Lock();
-            Composer* composer = ComposerOf(document);
-            const int64_t ms = composer ? composer->GetElapsedMs() : 0;
-            document->Unlock();
-            return static_cast<int32_t>(ms);
-        }
-        LockSound();
-        Composer* composer = m_document != m_building ? ComposerOf(m_document) : nullptr;
-        const int64_t ms = composer ? composer->GetElapsedMs() : 0;
-        UnlockSound();
-        return static_cast<int32_t>(ms);
-    }
+        return static_cast<int32_t>(m_positionMs.load(std::memory_order_acquire));
     case kInfoNode:
         return reinterpret_cast<intptr_t>(this);
     case kInfoEnded:
-    {
-        if (m_ended == 1)
-            return 1;
-        PlayingFile* playing = m_document ? m_document->GetPlayingFile() : nullptr;
-        if (!playing)
-            return 0;
-        return playing->GetState() == PlayingFile::kPlaying ? 0 : 1;
-    }
+        return m_ended.load(std::memory_order_acquire);
     default:
         return VosFxP::GetInfo(selector);
     }
@@ -452,7 +441,7 @@ bool FxPGemvane::LoadDocument(const char* bytes, int32_t length)
         int64_t value = 0;
         while (text && *text >= '0' && *text <= '9' && value < 100000000)
             value = value * 10 + (*text++ - '0');
-        m_pieceLength = static_cast<int32_t>(static_cast<uint32_t>(value * 1000));
+        m_pieceLength = static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(value * 1000)));
     }
     UnlockSound();
     DeleteDocument(previous);
@@ -656,6 +645,7 @@ int32_t FxPGemvane::Process(int32_t* block, void* blockContext)
                             info ? info->listeningInput != 0 : false);
     if (m_listener)
         m_listener->OnNoteEventFeedback(&m_feedback);
+    Publish(composer, playing);
 
     // Pitch bends and system messages pass through after the composer's events.
     for (kx_midi_event* e = input; e; e = e->next)
