@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/KxContext.h"
+#include "base/KxHeldNoteTable.h"
 #include "base/KxNodePool.h"
 #include "base/KxRandom.h"
 #include "composer/core/ZnRandom.h"
@@ -456,8 +457,6 @@ void FxPGemvane::Rewind()
     m_hostOffset = 0;
     m_hostAligned = false;
     m_skipUntil = 0;
-    std::memset(m_sounding, 0, sizeof m_sounding);
-    m_soundingCount = 0;
 }
 
 void FxPGemvane::FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, int64_t tpm, int64_t barTicks,
@@ -475,7 +474,7 @@ void FxPGemvane::FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, in
         // what sounds ends here, and the piece goes on from the host's place
         // in the host's bar.
         if (m_hostAligned)
-            EndSoundingNotes();
+            EndSoundingNotes(ComposerOf(m_document));
         AlignToHostBars(host, ppq, barTicks, !m_hostAligned);
         m_hostAligned = true;
         m_hostEpoch = host.epoch;
@@ -538,20 +537,22 @@ void FxPGemvane::AlignToHostBars(const Gemvane_File::HostClock& host, int64_t pp
     m_hostOffset = static_cast<int64_t>(std::llround(piece + ahead - hostNow));
 }
 
-void FxPGemvane::EndSoundingNotes()
+void FxPGemvane::EndSoundingNotes(Composer* composer)
 {
-    if (m_soundingCount == 0 || !m_queue)
+    if (!composer || !m_queue)
         return;
-    // At the block's start: before anything the block composes.
+    // The composer's table of the notes it delivered and has not ended (the
+    // one its stop ends too): each ended once, at the block's start, before
+    // anything the block composes.
+    KxHeldNoteTable& sounding = composer->GetOutputTable();
     const auto ms = static_cast<int32_t>(m_elapsedMs > 0 ? m_elapsedMs : 0);
     for (int channel = 0; channel < 16; ++channel)
-        for (int key = 0; key < 128; ++key)
-            if (m_sounding[channel][key])
+        for (int key = 0; key < 128 && sounding.heldCount[channel] > 0; ++key)
+            if (sounding.held[channel][key])
             {
-                m_sounding[channel][key] = 0;
+                KxHeldNoteTable::SetKey(&sounding, false, channel, key);
                 m_queue->SendBytes(static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0, 0, ms);
             }
-    m_soundingCount = 0;
 }
 
 void FxPGemvane::ZeroBlock(int32_t* block)
@@ -731,7 +732,12 @@ void FxPGemvane::SendMidi(const uint8_t* bytes, int64_t pulseTime)
 {
     // Placed on a host's bars further into the piece: what it passed over does not start.
     if (pulseTime < m_skipUntil && (bytes[0] & 0xF0) == 0x90 && bytes[2] != 0)
+    {
+        // Never sounded: the table of what sounds does not hold it.
+        if (Composer* composer = ComposerOf(m_document))
+            KxHeldNoteTable::SetKey(&composer->GetOutputTable(), false, bytes[0] & 0x0F, bytes[1] & 0x7F);
         return;
+    }
     if (pulseTime < 0)
         pulseTime = 0;
     TempoOrigin origin = m_origin;
@@ -748,15 +754,6 @@ void FxPGemvane::SendMidi(const uint8_t* bytes, int64_t pulseTime)
     if (!m_queue)
         return;
     m_queue->SendBytes(bytes[0], bytes[1], bytes[2], bytes[3], ms);
-    // The notes sent and not yet ended, for a jump to end.
-    const int kind = bytes[0] & 0xF0;
-    if (kind == 0x80 || kind == 0x90)
-    {
-        uint8_t& sounding = m_sounding[bytes[0] & 0x0F][bytes[1] & 0x7F];
-        const uint8_t now = kind == 0x90 && bytes[2] != 0 ? 1 : 0;
-        m_soundingCount += now - sounding;
-        sounding = now;
-    }
 }
 
 void FxPGemvane::SetNoteFeedbackObserver(NoteEventFeedbackListener* listener)

@@ -173,8 +173,9 @@ private:
     // that one at once, its notes of the part it passed over left out
     // (`placing`: following begins, a host just behind is waited for).
     void AlignToHostBars(const Gemvane_File::HostClock& host, int64_t ppq, int64_t barTicks, bool placing);
-    // Ends every note the node sent that has not ended, at the block's start.
-    void EndSoundingNotes();
+    // Ends every note the composer delivered that has not ended (its table
+    // of held notes), at the block's start.
+    void EndSoundingNotes(Composer* composer);
     void ZeroBlock(int32_t* block);
     void GiveBackOutput(VosFxBlockInfo* info);
     // Piece end of the playing state, when there is one, into the piece length.
@@ -198,8 +199,6 @@ private:
     bool m_hostAligned = false;  // placed since the start
     int64_t m_hostEpoch = 0;     // the host's epoch it was placed in
     int64_t m_skipUntil = 0;     // note-ons composed before this pulse are left out (passed over)
-    uint8_t m_sounding[16][128] = {};  // the notes sent and not ended, by channel and key
-    int32_t m_soundingCount = 0;
     VosMomR* m_queue = nullptr;
     // Published: written under the sound lock, read by anyone without it.
     std::atomic<int64_t> m_pieceLength{0};
