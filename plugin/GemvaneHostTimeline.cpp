@@ -1,5 +1,6 @@
 #include "plugin/GemvaneHostTimeline.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "plugin/GemvanePluginLimits.h"
@@ -83,6 +84,29 @@ double GemvaneHostTimeline::Pace(double ppq)
     return m_pace;
 }
 
+double GemvaneHostTimeline::Drift(double ppq, double off, double blockBeats)
+{
+    const double grid = ppq * kRoundingGrid;
+    m_gridReports = std::fabs(grid - std::round(grid)) < 1e-6 ? m_gridReports + 1 : 0;
+    // The band narrows a little each block, and takes this report in.
+    const double decay = kBandDecayPerBlock * blockBeats;
+    m_bandHigh -= decay;
+    m_bandLow += decay;
+    if (m_bandHigh < m_bandLow)
+        m_bandHigh = m_bandLow = (m_bandHigh + m_bandLow) / 2;
+    m_bandHigh = std::max(m_bandHigh, off);
+    m_bandLow = std::min(m_bandLow, off);
+    // Where the host is within its band: its middle for a jitter or a lag,
+    // its top for a host that rounds down (its freshest reports are nearly exact).
+    const double target = m_gridReports >= kRoundedReports ? m_bandHigh : (m_bandHigh + m_bandLow) / 2;
+    const double slew = kDriftSlewPerBlock * blockBeats;
+    const double step = std::clamp(target, -slew, slew);
+    // The band is kept from the place it moved to.
+    m_bandHigh -= step;
+    m_bandLow -= step;
+    return step;
+}
+
 void GemvaneHostTimeline::Block(const GemvaneHostReport& report, double blockMs)
 {
     m_jumped = false;
@@ -117,6 +141,8 @@ void GemvaneHostTimeline::Block(const GemvaneHostReport& report, double blockMs)
     {
         // Following begins: the piece is placed against the host anew.
         m_beats = report.ppq;
+        m_bandHigh = m_bandLow = 0.0;
+        m_gridReports = 0;
         ++m_epoch;
     }
     else if (report.ppq == m_lastReport)
@@ -126,15 +152,20 @@ void GemvaneHostTimeline::Block(const GemvaneHostReport& report, double blockMs)
     }
     else
     {
-        // Back by any more than the host's rounding is a jump (a loop of a
-        // beat or less too), and so is forward by more: notes there are
-        // not to be played all at once. Without its tempo the pace tells.
-        if (tempoGiven ? std::fabs(report.ppq - m_next) > kJumpMs * bpm / 60000.0 : m_paceJumped)
+        // Without its tempo the pace tells; with it, a quarter beat or more
+        // off where it should be (a loop of a quarter beat too).
+        const double off = report.ppq - m_next;
+        if (tempoGiven ? std::fabs(off) >= kJumpBeats : m_paceJumped)
         {
             ++m_epoch;
             m_jumped = true;
+            m_beats = report.ppq;
+            m_bandHigh = m_bandLow = 0.0;
         }
-        m_beats = report.ppq;
+        else if (!tempoGiven)
+            m_beats = report.ppq;
+        else
+            m_beats = m_next + Drift(report.ppq, off, blockMs * bpm / 60000.0);
     }
     m_following = true;
     m_hasReport = true;

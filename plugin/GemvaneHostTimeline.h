@@ -7,10 +7,16 @@
 // host gives a usable one and a tempo (its own, or the pace at which its
 // position moves when it gives none); between fresh reports it runs on at
 // that tempo from the last one, so a repeated position is never the host
-// falling behind. A fresh report further than kJumpMs of the host's time from
-// where the host should be, back or forward, is a jump (without its tempo:
-// one its last calls' pace does not explain as a tempo change): the epoch
-// counts them, so that the piece enters the host's bar anew where the host is.
+// falling behind. A fresh report a quarter beat or more from where the host
+// should be, back or forward, is a jump (a loop's way back, a locate; without
+// its tempo: one its last calls' pace does not explain as a tempo change):
+// the epoch counts them, so that the piece enters the host's bar anew where
+// the host is. Anything less is the host's own wobble (its position jittered
+// by its clock, rounded to its MIDI clock's grid, late by a steady amount,
+// drifting from the sample count) and is followed as drift: the place runs on
+// at the tempo and moves a little each block toward the middle of the band
+// the host's reports fall in (toward its top for a host that rounds down),
+// never skipping.
 //
 // Audio thread (the processor's block); allocates nothing.
 #include <cstdint>
@@ -31,10 +37,22 @@ struct GemvaneHostReport
 class GemvaneHostTimeline
 {
 public:
-    // A fresh report further than this (in ms of the host's time at its
-    // tempo) from where the host should be is a jump: more than a host's
-    // rounding of its position, less than any loop or locate a user makes.
-    static constexpr double kJumpMs = 10.0;
+    // A fresh report this far (in beats) or further from where the host
+    // should be is a jump: more than any host's wobble (two blocks of
+    // jitter, its MIDI clock's grid of a 24th of a beat, a steady lag),
+    // no more than a loop or locate a user makes.
+    static constexpr double kJumpBeats = 0.25;
+    // Following the host's wobble: the place moves at most this part of a
+    // block each block (a slight change of pace, never a skip), and the band
+    // of its reports narrows by this part of a block each block (so that a
+    // host that steadies is followed more closely).
+    static constexpr double kDriftSlewPerBlock = 0.25;
+    static constexpr double kBandDecayPerBlock = 0.01;
+    // A host whose fresh reports, this many in a row, lie on a grid of 1/96
+    // beat rounds its position down to its MIDI clock: it is where its
+    // highest reports say.
+    static constexpr int kRoundedReports = 3;
+    static constexpr double kRoundingGrid = 96.0;
     // Without the host's tempo, its pace is measured over at least this long
     // (a position rounded by the host then barely moves the tempo), and
     // taken at once from its last calls when its position is further than
@@ -72,6 +90,9 @@ public:
 private:
     // Without the host's tempo: the pace of its position (0 while unknown).
     double Pace(double ppq);
+    // A fresh report `off` beats from where the host should be, within its
+    // wobble: how far the place moves toward it this block.
+    double Drift(double ppq, double off, double blockBeats);
 
     bool m_following = false;
     bool m_hasReport = false;  // a usable report came since the reset
@@ -79,6 +100,10 @@ private:
     double m_beats = 0.0;
     double m_bpm = 0.0;
     double m_next = 0.0;       // where the host should be at the next block
+    // The band its fresh reports fall in since the last jump, in beats from where it should be.
+    double m_bandHigh = 0.0;
+    double m_bandLow = 0.0;
+    int m_gridReports = 0;     // its last fresh reports on the rounding grid, in a row
     int64_t m_epoch = 0;
     bool m_jumped = false;
     double m_barBeats = 0.0;

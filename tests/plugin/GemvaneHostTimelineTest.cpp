@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -91,7 +93,7 @@ TEST(GemvaneHostTimeline, ARepeatedPositionRunsOnAtTheHostsTempo)
     EXPECT_NEAR(timeline.GetBeats(), 8.0 + kBlockMs / 60000 * (120.0 + 180.0), 1e-12);
 }
 
-TEST(GemvaneHostTimeline, AMoveBackOrForwardPastTheHostsRoundingStartsAnEpoch)
+TEST(GemvaneHostTimeline, AMoveOfAQuarterBeatOrMoreStartsAnEpochLessIsFollowedAsDrift)
 {
     struct Case
     {
@@ -105,8 +107,12 @@ TEST(GemvaneHostTimeline, AMoveBackOrForwardPastTheHostsRoundingStartsAnEpoch)
         {"on", on, false},
         {"5 ms ahead (its rounding)", on + 5 * ms, false},
         {"5 ms behind", on - 5 * ms, false},
-        {"12 ms ahead", on + 12 * ms, true},
-        {"12 ms behind (a loop of a few ms)", on - 12 * ms, true},
+        {"12 ms ahead (its jitter)", on + 12 * ms, false},
+        {"12 ms behind", on - 12 * ms, false},
+        {"two blocks behind", on - 2 * kBeatsPerBlock, false},
+        {"just under a quarter beat behind", on - 0.2499, false},
+        {"a quarter beat behind (a loop of a quarter beat)", on - 0.25, true},
+        {"a quarter beat ahead", on + 0.25, true},
         {"half a beat ahead", on + 0.5, true},
         {"half a beat behind (a loop of half a beat)", on - 0.5, true},
         {"a locate forward", on + 1.01, true},
@@ -120,7 +126,17 @@ TEST(GemvaneHostTimeline, AMoveBackOrForwardPastTheHostsRoundingStartsAnEpoch)
         const int64_t epoch = timeline.GetEpoch();
         timeline.Block(Report(c.next), kBlockMs);
         EXPECT_EQ(timeline.GetEpoch() != epoch, c.jump) << c.what;
-        EXPECT_EQ(timeline.GetBeats(), c.next) << c.what;
+        EXPECT_EQ(timeline.Jumped(), c.jump) << c.what;
+        if (c.jump)
+            EXPECT_EQ(timeline.GetBeats(), c.next) << c.what;
+        else
+        {
+            // A step toward the report, never past it nor more than a part of a block.
+            const double moved = timeline.GetBeats() - on;
+            EXPECT_LE(std::fabs(moved), std::fabs(c.next - on) + 1e-12) << c.what;
+            EXPECT_LE(std::fabs(moved), GemvaneHostTimeline::kDriftSlewPerBlock * kBeatsPerBlock + 1e-12) << c.what;
+            EXPECT_GE(moved * (c.next - on), 0.0) << c.what;
+        }
     }
     // Following begins anew after blocks without a position: a new epoch too.
     GemvaneHostTimeline timeline;
@@ -136,6 +152,75 @@ TEST(GemvaneHostTimeline, AMoveBackOrForwardPastTheHostsRoundingStartsAnEpoch)
     timeline.Reset();
     timeline.Block(Report(8.0 + 2 * kBeatsPerBlock), kBlockMs);
     EXPECT_EQ(timeline.GetBeats(), 8.0 + 2 * kBeatsPerBlock);
+}
+
+// Hosts whose position is not sample-exact (jitter, a MIDI clock's grid, a
+// steady lag, a clock drifting from the sample count): never a jump, and
+// where the host truly is within a few ms once the first second has shown
+// its wobble (a lag it cannot tell: there within a ms of where it says).
+TEST(GemvaneHostTimeline, AHostsWobbleIsFollowedAsDrift)
+{
+    enum Kind { kJitter, kRounded, kLag, kDrift };
+    struct Case
+    {
+        const char* what;
+        Kind kind;
+        double amount;  // blocks of jitter or lag, the grid's divisions of a beat, the drift's ratio
+        double bpm;
+        double withinMs;
+    };
+    const Case cases[] = {
+        {"jitter of a quarter block", kJitter, 0.25, 120, 2},
+        {"jitter of half a block", kJitter, 0.5, 120, 3},
+        {"jitter of a block", kJitter, 1, 120, 5},
+        {"jitter of two blocks", kJitter, 2, 120, 8},
+        {"jitter of two blocks at 40 bpm", kJitter, 2, 40, 8},
+        {"rounded to 1/24 beat at 40 bpm", kRounded, 24, 40, 6},
+        {"rounded to 1/24 beat at 90 bpm", kRounded, 24, 90, 6},
+        {"rounded to 1/24 beat at 180 bpm", kRounded, 24, 180, 6},
+        {"rounded to 1/48 beat at 120 bpm", kRounded, 48, 120, 6},
+        {"rounded to 1/96 beat at 180 bpm", kRounded, 96, 180, 6},
+        {"a lag of a block", kLag, 1, 120, 1},
+        {"drifting 0.1 % from the sample count", kDrift, 0.001, 120, 2},
+        {"drifting 1 % from the sample count", kDrift, 0.01, 120, 4},
+        {"drifting -1 % from the sample count", kDrift, -0.01, 120, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GemvaneHostTimeline timeline;
+        uint32_t draws = 12345;
+        auto uniform = [&draws] {
+            draws = draws * 1103515245u + 12345u;
+            return ((draws >> 8) & 0xFFFF) / 65535.0 * 2.0 - 1.0;
+        };
+        const double beatsPerBlock = kBlockMs * c.bpm / 60000;
+        const double perMs = c.bpm / 60000;
+        const double start = 1.3;
+        int64_t epoch = 0;
+        double worst = 0;
+        for (int i = 0; i < 2000; ++i)
+        {
+            double truth = start + i * beatsPerBlock;
+            if (c.kind == kDrift)
+                truth = start + i * beatsPerBlock * (1 + c.amount);
+            double reported = truth;
+            if (c.kind == kJitter)
+                reported += uniform() * c.amount * beatsPerBlock;
+            else if (c.kind == kRounded)
+                reported = std::floor(truth * c.amount) / c.amount;
+            else if (c.kind == kLag)
+                reported -= c.amount * beatsPerBlock;
+            timeline.Block(Report(reported, c.bpm), kBlockMs);
+            if (i == 0)
+                epoch = timeline.GetEpoch();
+            ASSERT_EQ(timeline.GetEpoch(), epoch) << "block " << i;
+            const double expected = c.kind == kLag ? truth - c.amount * beatsPerBlock : truth;
+            if (i * kBlockMs >= 1000)
+                worst = std::max(worst, std::fabs(timeline.GetBeats() - expected) / perMs);
+        }
+        EXPECT_LE(worst, c.withinMs);
+    }
 }
 
 // A host that gives its position but not its tempo: the pace its position
