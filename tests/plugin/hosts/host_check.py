@@ -31,6 +31,7 @@ shows that the plug-in's scripts run inside the host's process).
 With a display (Xvfb), loading the state makes the plug-in's editor window
 (hidden): the play phases must show an X window named "Gemvane"."""
 import base64
+import glob
 import math
 import os
 import re
@@ -47,6 +48,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SCANNER = "/usr/lib/ardour7/ardour-vst-scanner"
 MAGIC = 0x21324356
 UNIQUE_ID = "1363630167"
+# The most a phase's bound stretches on a loaded machine, as a multiple of its own.
+STRETCH_MOST = 8
+# The X servers start_display started, by display name.
+display_servers = {}
 failures = []
 passed = 0
 pitch_note = None
@@ -97,6 +102,7 @@ def start_display():
         server.terminate()
         server.wait()
         return None, None
+    display_servers[":" + number] = server.pid
     return server, ":" + number
 
 
@@ -111,21 +117,43 @@ def windows_named(display, name):
     return len(re.findall(r'^\s+0x[0-9a-f]+ "%s(?: - [^"]*)?"' % re.escape(name), out, re.M))
 
 
+def starved_seconds(pids):
+    """Seconds the processes' threads have stood ready for a core so far (the
+    kernel's run-queue delay; 0 where it does not tell)."""
+    total = 0
+    for pid in pids:
+        for stat in glob.glob("/proc/%d/task/*/schedstat" % pid):
+            try:
+                with open(stat) as fh:
+                    total += int(fh.read().split()[1])
+            except (OSError, ValueError, IndexError):
+                pass
+    return total / 1e9
+
+
 def run(cmd, env, timeout, watch=None):
     """The command's printed lines (the last 40 shown). Ardour 7.3 can hang
     closing a session (see the research notes); a phase that printed what it
     was asked and then hung is reported but not failed: its checks read what
     it printed and saved. With watch=(display, name), a line "WINDOWS name N"
-    is added: the most windows of that name the display had while it ran."""
+    is added: the most windows of that name the display had while it ran.
+    The bound is `timeout` seconds on a machine with cores to spare, plus the
+    time the command's threads (and its display's X server) stood ready
+    for a core meanwhile, at most STRETCH_MOST times `timeout`: a loaded
+    machine stretches a phase, a hang still ends."""
     most = 0
     with subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE) as child:
         reader = threading.Thread(target=lambda: setattr(child, "output", child.communicate()))
         reader.start()
-        deadline = time.time() + timeout
-        while reader.is_alive() and time.time() < deadline:
+        watched = [child.pid] + ([display_servers[env["DISPLAY"]]] if env.get("DISPLAY") in display_servers else [])
+        started, starved = time.time(), starved_seconds(watched)
+        bound = timeout
+        while reader.is_alive() and time.time() - started < bound:
             if watch:
                 most = max(most, windows_named(*watch))
             reader.join(0.2)
+            if reader.is_alive():
+                bound = min(STRETCH_MOST * timeout, timeout + starved_seconds(watched) - starved)
         timed_out = reader.is_alive()
         if timed_out:
             child.kill()
@@ -139,7 +167,8 @@ def run(cmd, env, timeout, watch=None):
     print("\n".join("    | " + l for l in lines[-40:]), flush=True)
     joined = "\n".join(lines)
     if "TIMEOUT" in joined:
-        print("note %s did not end within %d s" % (os.path.basename(cmd[-1]), timeout), flush=True)
+        print("note %s did not end within %.0f s (%d s and its waits for a core)"
+              % (os.path.basename(cmd[-1]), bound, timeout), flush=True)
     return joined
 
 
