@@ -10,86 +10,25 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/KxContext.h"
-#include "base/KxMemory.h"
 #include "composer/document/GemvaneParameterTable.h"
 #include "composer/document/Gemvane_File.h"
 #include "sound/VosContext.h"
 #include "sound/modules/VosMomTypes.h"
 #include "sound/nodes/FxPGemvane.h"
+#include "tests/common/ComposerThreadsDocuments.h"
 
 namespace fx_p_gemvane_threads_test
 {
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
-constexpr int kSlowdown = 8;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-constexpr int kSlowdown = 4;
-#else
-constexpr int kSlowdown = 1;
-#endif
-#else
-constexpr int kSlowdown = 1;
-#endif
-
-const char kSeedFolder[] = GEMVANE_SOURCE_DIR "/resources/archives/gemvane_seed/quenvar/brevlin/paks/KX_Gemvane_Seed/";
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string ShareText(Gemvane_File& doc)
-{
-    int32_t size = 0;
-    char* text = doc.GetShareText(&size);
-    std::string out(text ? text : "", text ? static_cast<size_t>(size) : 0);
-    KxFree(text);
-    return out;
-}
-
-// The example with a voice of 40,000 notes, 200 KB stored: slow to build.
-std::string LargeDocument(KxContext* app, const std::string& example)
-{
-    std::string bytes = example;
-    Gemvane_File doc(app, bytes.c_str(), static_cast<int32_t>(bytes.size()));
-    KxElementListGetAt(*doc.GetInstanceList(kZnObjectPiece), 0)->GetParameterInstanceByName("Piece Length")
-        ->SetValue("600");
-    std::string pattern = "<100 B";
-    for (int i = 0; i < 40000; ++i)
-        pattern += i % 2 ? " 60 3" : " 60 1";
-    pattern += ">";
-    Gemvane_File_ObjectInstance* voice = doc.GetObjectOfType(kZnObjectVoice)->GetInstance(1);
-    voice->GetParameterInstanceByName("Voice Type")->SetValue("Fixed Pattern");
-    voice->GetParameterInstanceByName("Patterns")->SetValue(pattern.c_str());
-    // Compact JSON: the share text would pack it small.
-    int32_t size = 0;
-    char* text = doc.WriteCompactJsonToBuffer(&size);
-    std::string out(text ? text : "", text ? static_cast<size_t>(size) : 0);
-    KxFree(text);
-    return out;
-}
-
-// A document long enough never to end while the test runs.
-std::string LongExample(KxContext* app, const std::string& text)
-{
-    std::string bytes = text;
-    Gemvane_File doc(app, bytes.c_str(), static_cast<int32_t>(text.size()));
-    KxElementListGetAt(*doc.GetInstanceList(kZnObjectPiece), 0)->GetParameterInstanceByName("Piece Length")
-        ->SetValue("600");
-    return ShareText(doc);
-}
+using composer_threads::kSlowdown;
 
 // Values of every kind the editor sets: a text, a rule weight, an envelope point.
 struct EditTargets
@@ -243,9 +182,8 @@ private:
 
 TEST_F(ComposerNodeThreads, CallsWhilePlayingKeepItSoundingOrStoppedAsAskedAndTheNewestSetWins)
 {
-    const std::string example = ReadFile(std::string(kSeedFolder) + "ambient.gemvane");
-    const std::string small = LongExample(&app, example);
-    const std::string large = LargeDocument(&app, example);
+    const std::string small = composer_threads::LongExample(&app);
+    const std::string large = composer_threads::LongExample(&app, composer_threads::kLargeNotes);
     ASSERT_GE(large.size(), 200000u) << large.size();
     enum Call { kStart, kStop, kStopFreeLater, kFormat, kLoadAndStart, kCellLoad, kPakSwitch, kCalls };
     const char* const names[] = {"start",          "stop",      "stop freeing later", "format",
@@ -400,7 +338,7 @@ TEST_F(ComposerNodeThreads, CallsWhilePlayingKeepItSoundingOrStoppedAsAskedAndTh
 // the kind of value.
 TEST_F(ComposerNodeThreads, ASetInTheRenderWinsOverAnOlderOneHandedOver)
 {
-    ASSERT_TRUE(Load(LongExample(&app, ReadFile(std::string(kSeedFolder) + "ambient.gemvane"))));
+    ASSERT_TRUE(Load(composer_threads::LongExample(&app)));
     const VosFxFormat format = Format(128);
     node->SetFormat(&format);
     node->SetParameter(FxPGemvane::kParamStart, 0);
