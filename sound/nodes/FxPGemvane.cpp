@@ -387,7 +387,17 @@ intptr_t FxPGemvane::GetInfo(int32_t selector)
     // What the render and the transport published: the playing state itself
     // may be half built or being freed by another thread.
     case kInfoPieceLength:
+    {
+        // A set of the piece's length reads at once: the composer is read
+        // under the sound lock (the render's own, re-entrant), never while a
+        // build replaces it.
+        LockSound();
+        Composer* composer = m_document != m_building ? ComposerOf(m_document) : nullptr;
+        if (composer && composer->GetPieceEndMs() > 0)
+            m_pieceLength = composer->GetPieceEndMs();
+        UnlockSound();
         return static_cast<int32_t>(m_pieceLength.load(std::memory_order_acquire));
+    }
     case kInfoPosition:
         return static_cast<int32_t>(m_positionMs.load(std::memory_order_acquire));
     case kInfoNode:

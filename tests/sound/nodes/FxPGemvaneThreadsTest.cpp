@@ -1,7 +1,8 @@
 // The composer node under threads: a render plays it (paced or free-running)
 // and asks after each block whether the piece ended, as its stream does, while
-// a transport thread starts, stops, sets the format and loads and starts, and
-// an editing thread edits values of every kind. A node that says it plays
+// a transport thread starts, stops, sets the format, loads and starts, loads
+// as the mixer's cells do and switches paks (tempo and root), and an editing
+// thread edits values of every kind; with a small document and one of 200 KB. A node that says it plays
 // never reads as ended, sounds within blocks of each call, and the newest set
 // of a value is the one read and played.
 #include <gtest/gtest.h>
@@ -9,84 +10,25 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/KxContext.h"
-#include "base/KxMemory.h"
 #include "composer/document/GemvaneParameterTable.h"
 #include "composer/document/Gemvane_File.h"
 #include "sound/VosContext.h"
 #include "sound/modules/VosMomTypes.h"
 #include "sound/nodes/FxPGemvane.h"
+#include "tests/common/ComposerThreadsDocuments.h"
 
 namespace fx_p_gemvane_threads_test
 {
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
-constexpr int kSlowdown = 8;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-constexpr int kSlowdown = 4;
-#else
-constexpr int kSlowdown = 1;
-#endif
-#else
-constexpr int kSlowdown = 1;
-#endif
-
-const char kSeedFolder[] = GEMVANE_SOURCE_DIR "/resources/archives/gemvane_seed/quenvar/brevlin/paks/KX_Gemvane_Seed/";
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string ShareText(Gemvane_File& doc)
-{
-    int32_t size = 0;
-    char* text = doc.GetShareText(&size);
-    std::string out(text ? text : "", text ? static_cast<size_t>(size) : 0);
-    KxFree(text);
-    return out;
-}
-
-// About 160 KB of patterns (its share text is packed): slow to build.
-std::string LargeDocument(KxContext* app)
-{
-    Gemvane_File doc(app);
-    Gemvane_File_ObjectInstance* piece = KxElementListGetAt(*doc.GetInstanceList(kZnObjectPiece), 0);
-    piece->GetParameterInstanceByName("Piece Length")->SetValue("600");
-    std::string pattern = "<100 B";
-    for (int i = 0; i < 512; ++i)
-        pattern += i % 2 ? " 60 3" : " 60 1";
-    pattern += ">";
-    Gemvane_File_Object* voices = doc.GetObjectOfType(kZnObjectVoice);
-    for (int i = 0; i < 64; ++i)
-    {
-        Gemvane_File_ObjectInstance* voice = i == 0 ? voices->GetInstance(1) : voices->AddInstance("V", true, true);
-        voice->GetParameterInstanceByName("Voice Type")->SetValue("Fixed Pattern");
-        voice->GetParameterInstanceByName("Patterns")->SetValue(pattern.c_str());
-    }
-    return ShareText(doc);
-}
-
-// A document long enough never to end while the test runs.
-std::string LongExample(KxContext* app, const std::string& text)
-{
-    std::string bytes = text;
-    Gemvane_File doc(app, bytes.c_str(), static_cast<int32_t>(text.size()));
-    KxElementListGetAt(*doc.GetInstanceList(kZnObjectPiece), 0)->GetParameterInstanceByName("Piece Length")
-        ->SetValue("600");
-    return ShareText(doc);
-}
+using composer_threads::kSlowdown;
 
 // Values of every kind the editor sets: a text, a rule weight, an envelope point.
 struct EditTargets
@@ -240,10 +182,12 @@ private:
 
 TEST_F(ComposerNodeThreads, CallsWhilePlayingKeepItSoundingOrStoppedAsAskedAndTheNewestSetWins)
 {
-    const std::string small = LongExample(&app, ReadFile(std::string(kSeedFolder) + "ambient.gemvane"));
-    const std::string large = LargeDocument(&app);
-    enum Call { kStart, kStop, kStopFreeLater, kFormat, kLoadAndStart, kCalls };
-    const char* const names[] = {"start", "stop", "stop freeing later", "format", "load and start"};
+    const std::string small = composer_threads::LongExample(&app);
+    const std::string large = composer_threads::LongExample(&app, composer_threads::kLargeNotes);
+    ASSERT_GE(large.size(), 200000u) << large.size();
+    enum Call { kStart, kStop, kStopFreeLater, kFormat, kLoadAndStart, kCellLoad, kPakSwitch, kCalls };
+    const char* const names[] = {"start",          "stop",      "stop freeing later", "format",
+                                 "load and start", "cell load", "pak switch"};
     struct Case
     {
         const char* what;
@@ -322,11 +266,54 @@ TEST_F(ComposerNodeThreads, CallsWhilePlayingKeepItSoundingOrStoppedAsAskedAndTh
                 node->SetParameter(FxPGemvane::kParamStart, 0);
                 break;
             }
+            case kCellLoad:
+            {
+                // The mixer's: loaded without the sound lock, the mix's tempo and
+                // root set under the document's lock, then its track starts it.
+                std::lock_guard<std::mutex> lock(documentMutex);
+                EXPECT_TRUE(Load(useLarge ? large : small));
+                Gemvane_File* document = node->GetDocument();
+                document->Lock();
+                GemvaneDocSetTwoParams(document, 100 + round % 40);
+                GemvaneDocSetParamAll(document, round % 2 ? "D" : "C");
+                document->Unlock();
+                node->SetParameter(FxPGemvane::kParamStart, 0);
+                break;
+            }
+            case kPakSwitch:
+            {
+                // The mixer's: the new pak's tempo and root set on every playing
+                // cell's document under the sound lock.
+                std::lock_guard<std::mutex> lock(documentMutex);
+                sound.Lock();
+                GemvaneDocSetTwoParams(node->GetDocument(), 100 + round % 40);
+                GemvaneDocSetParamAll(node->GetDocument(), round % 2 ? "D" : "C");
+                sound.Unlock();
+                break;
+            }
             default:
                 break;
             }
             const bool stopped = call == kStop;
             ASSERT_TRUE(render.WaitBlocks(2));
+            if (call == kCellLoad || call == kPakSwitch)
+            {
+                // The newest tempo and root are read and played.
+                std::lock_guard<std::mutex> lock(documentMutex);
+                Gemvane_File_ObjectInstance* piece = node->GetDocument()->GetObjectOfType(kZnObjectPiece)->GetInstance(1);
+                const std::string tempo = std::to_string(100 + round % 40);
+                const std::string root = round % 2 ? "D" : "C";
+                Gemvane_File_ParameterInstance* tempoValue = piece->GetParameterInstanceById(10);
+                Gemvane_File_ParameterInstance* rootValue = piece->GetParameterInstanceById(19);
+                if (tempoValue->GetValueText() != tempo || rootValue->GetValueText() != root ||
+                    std::string(tempoValue->GetAppliedText()) != tempo || std::string(rootValue->GetAppliedText()) != root)
+                {
+                    ++faults;
+                    ADD_FAILURE() << "round " << round << " after " << names[call] << ": tempo "
+                                  << tempoValue->GetValueText() << " played " << tempoValue->GetAppliedText()
+                                  << ", root " << rootValue->GetValueText() << " played " << rootValue->GetAppliedText();
+                }
+            }
             const bool sounds = node->IsPlaying() == 1 && node->GetInfo(FxPGemvane::kInfoPosition) > 0 &&
                                 node->GetInfo(FxPGemvane::kInfoEnded) == 0;
             const bool silent = node->IsPlaying() == 0 && node->GetInfo(FxPGemvane::kInfoPosition) == 0;
@@ -351,7 +338,7 @@ TEST_F(ComposerNodeThreads, CallsWhilePlayingKeepItSoundingOrStoppedAsAskedAndTh
 // the kind of value.
 TEST_F(ComposerNodeThreads, ASetInTheRenderWinsOverAnOlderOneHandedOver)
 {
-    ASSERT_TRUE(Load(LongExample(&app, ReadFile(std::string(kSeedFolder) + "ambient.gemvane"))));
+    ASSERT_TRUE(Load(composer_threads::LongExample(&app)));
     const VosFxFormat format = Format(128);
     node->SetFormat(&format);
     node->SetParameter(FxPGemvane::kParamStart, 0);
