@@ -23,7 +23,6 @@ usage: test_host_ends.py PLUGIN_TEST_HOST GEMVANE_VSTI_SO TEST_DATA_DIR [--updat
 and their checks without failing (for a build before)."""
 import concurrent.futures
 import os
-import re
 import shutil
 import sys
 import tempfile
@@ -64,11 +63,7 @@ def main():
     scratch = tempfile.mkdtemp(prefix="gemvane_host_ends_")
     failures, lines = [], []
     try:
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": scratch,
-               "XDG_CONFIG_HOME": os.path.join(scratch, ".config"), "GEMVANE_AUDIO": "null"}
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if name in os.environ:
-                env[name] = os.environ[name]
+        env = table.host_env(scratch)
         text = open(os.path.join(data, "one_pitch.json"), encoding="utf-8").read()
         assert '"<100 B 240 1>"' in text and "15,600," in text
         paths = {}
@@ -82,13 +77,7 @@ def main():
                 with open(paths[(finite, doc)], "w", encoding="utf-8") as f:
                     f.write(body)
         rows_run = [r for r in rows() if not only or only in r.name]
-        expected = {}
-        if os.path.exists(EXPECTED):
-            for t in open(EXPECTED, encoding="utf-8"):
-                t = t.strip()
-                if t and not t.startswith("#"):
-                    name, doc, figs = [x.strip() for x in t.split("|")]
-                    expected["%s | %s" % (name, doc)] = {k: float(v) for k, v in re.findall(r"(\w+)=([-0-9.]+)", figs)}
+        expected = table.read_expected(EXPECTED)
         workers = max(2, min(8, (os.cpu_count() or 4) // 2))
         jobs, steady = {}, {}
         with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
@@ -145,10 +134,7 @@ def main():
                 failures.append(k)
                 print("FAIL %s: expected and not run" % k, flush=True)
         if update and not only:
-            with open(EXPECTED, "w", encoding="utf-8") as f:
-                f.write("# The figures of tests/plugin/hosts/test_host_ends.py, a row a line (--update writes it).\n")
-                for t in lines:
-                    f.write(t + "\n")
+            table.write_expected(lines, EXPECTED, "test_host_ends.py")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     print("%d rows, %d failures" % (sum(len(r.docs) for r in rows_run), len(failures)))

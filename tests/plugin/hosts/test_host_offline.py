@@ -14,7 +14,8 @@ import subprocess
 import sys
 import tempfile
 
-SIXTEENTHS = "<100 B" + " 15 1" * 16 + ">"
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_host_table as table  # noqa: E402
 
 
 def main():
@@ -22,16 +23,12 @@ def main():
     scratch = tempfile.mkdtemp(prefix="gemvane_host_offline_")
     failures = []
     try:
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": scratch,
-               "XDG_CONFIG_HOME": os.path.join(scratch, ".config"), "GEMVANE_AUDIO": "null"}
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if name in os.environ:
-                env[name] = os.environ[name]
+        env = table.host_env(scratch)
         text = open(os.path.join(data, "one_pitch.json"), encoding="utf-8").read()
         assert '"<100 B 240 1>"' in text
         document = os.path.join(scratch, "sixteenths.json")
         with open(document, "w", encoding="utf-8") as f:
-            f.write(text.replace('"<100 B 240 1>"', '"%s"' % SIXTEENTHS))
+            f.write(text.replace('"<100 B 240 1>"', '"%s"' % table.DOCUMENTS["sixteenths"][0]))
         # A document's text broken off: each name is read and refused.
         damaged = os.path.join(scratch, "damaged.json")
         with open(damaged, "w", encoding="utf-8") as f:
