@@ -376,6 +376,7 @@ bool Gemvane_JuceFilter::ApplyStateUnguarded(const void* data, int size, std::ch
         // The audio thread sees the restored documents from its next block: a
         // host rendering faster than real time may start before the timer runs.
         RunMessageThreadWork();
+        m_opening = m_window->OpensWhatPlays();
     }
     else
         m_parkedState = std::move(state);
@@ -1027,6 +1028,29 @@ void Gemvane_JuceFilter::RunMessageThreadWork()
     retired.reset();
     if (m_positionChanged.exchange(false))
         sendChangeMessage();
+    // After the snapshot: a render woken here starts what opened.
+    if (m_opening.load() && !m_window->OpensWhatPlays())
+    {
+        {
+            const std::lock_guard<std::mutex> hold(m_openingMutex);
+            m_opening = false;
+        }
+        m_opened.notify_all();
+    }
+}
+
+void Gemvane_JuceFilter::WaitForWhatPlays()
+{
+    if (!m_opening.load())
+        return;
+    std::unique_lock<std::mutex> hold(m_openingMutex);
+    if (!m_opened.wait_for(hold, std::chrono::milliseconds(kGemvaneMaxOfflineOpenWaitMs),
+                           [this] { return !m_opening.load(); }))
+    {
+        // Bounded: the render goes on, and waits no more for this state.
+        m_opening = false;
+        juce::Logger::writeToLog("gemvane: the offline render did not wait longer for the state's document to open");
+    }
 }
 
 void Gemvane_JuceFilter::timerCallback()

@@ -20,8 +20,10 @@
 // the message thread stops (frees) what it replaced.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -144,6 +146,12 @@ public:
     void OnDocumentsOpened() override;
     // The playing document's MIDI, during the render (audio thread).
     void OnMidiEvents(const VosMomEvent* events) override;
+
+    // Audio thread, for a host rendering offline only: waits, at most
+    // kGemvaneMaxOfflineOpenWaitMs, while the last state is still to open
+    // the document that plays, so that the render has its sound from its
+    // first block. Call it outside processBlock (it takes no lock).
+    void WaitForWhatPlays();
 
     // Makes the engine (once) and the window (when there is an editor factory).
     void CreateEngine();
@@ -272,4 +280,10 @@ private:
     std::atomic<bool> m_rolling{false};
     // The draws of a start built on the message thread: never the audio thread's generator.
     KxRandom m_prepareRandom;
+    // Set as a state leaves the document that plays to open after the
+    // host's call; cleared once it opened (the snapshot shows it) or an
+    // offline render gave up waiting.
+    std::atomic<bool> m_opening{false};
+    std::mutex m_openingMutex;
+    std::condition_variable m_opened;
 };

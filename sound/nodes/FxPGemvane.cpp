@@ -467,6 +467,7 @@ void FxPGemvane::Rewind()
     m_hostOffset = 0;
     m_hostAligned = false;
     m_skipUntil = 0;
+    m_passedEndsNothing = false;
 }
 
 void FxPGemvane::FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, int64_t tpm, int64_t barTicks,
@@ -486,13 +487,17 @@ void FxPGemvane::FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, in
         if (m_hostAligned)
             EndSoundingNotes(ComposerOf(m_document));
         AlignToHostBars(host, ppq, barTicks, !m_hostAligned);
+        // Every note that sounded has ended: the ends of the part passed over end nothing.
+        m_passedEndsNothing = m_hostAligned;
         m_hostAligned = true;
         m_hostEpoch = host.epoch;
     }
     else if (hostEndNow() - span->end > ppq)
     {
-        // A beat behind the host without a jump it reported: placed anew too.
+        // A beat behind the host without a jump it reported: placed anew too
+        // (what sounds goes on, so the ends of the part passed over are its ends).
         AlignToHostBars(host, ppq, barTicks, false);
+        m_passedEndsNothing = false;
     }
     const double hostStart = host.beats * static_cast<double>(ppq) + static_cast<double>(m_hostOffset);
     const int64_t hostEnd = hostEndNow();
@@ -741,13 +746,17 @@ void FxPGemvane::MidiOutCallback(const uint8_t* bytes, void* node, int64_t pulse
 void FxPGemvane::SendMidi(const uint8_t* bytes, int64_t pulseTime)
 {
     // Placed on a host's bars further into the piece: what it passed over does not start.
-    if (pulseTime < m_skipUntil && (bytes[0] & 0xF0) == 0x90 && bytes[2] != 0)
+    const int kind = bytes[0] & 0xF0;
+    if (pulseTime < m_skipUntil && kind == 0x90 && bytes[2] != 0)
     {
         // Never sounded: the table of what sounds does not hold it.
         if (Composer* composer = ComposerOf(m_document))
             KxHeldNoteTable::SetKey(&composer->GetOutputTable(), false, bytes[0] & 0x0F, bytes[1] & 0x7F);
         return;
     }
+    // Ended already, at the jump: one note-off a note (also one ending where the piece enters).
+    if (pulseTime <= m_skipUntil && m_passedEndsNothing && (kind == 0x80 || (kind == 0x90 && bytes[2] == 0)))
+        return;
     if (pulseTime < 0)
         pulseTime = 0;
     TempoOrigin origin = m_origin;

@@ -199,6 +199,7 @@ private:
     bool m_hostAligned = false;  // placed since the start
     int64_t m_hostEpoch = 0;     // the host's epoch it was placed in
     int64_t m_skipUntil = 0;     // note-ons composed before this pulse are left out (passed over)
+    bool m_passedEndsNothing = false;  // placed at a jump: the note-offs passed over are left out too
     VosMomR* m_queue = nullptr;
     // Published: written under the sound lock, read by anyone without it.
     std::atomic<int64_t> m_pieceLength{0};

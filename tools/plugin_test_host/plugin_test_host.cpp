@@ -51,6 +51,8 @@
 // instances' own threads left out: their waits are not on this one's path)
 // and the processes GEMVANE_WAIT_PIDS lists (an X server), so that a check
 // bounds what the plug-in does and not what the machine's load adds.
+// With --offline the host answers that it renders offline when the plug-in asks
+// its process level (without it, that it does not know), as a bounce does.
 // With --log-ms the plug-in's log (its stderr) is timed, so that a check sees
 // when a restore's documents opened.
 // With --parent-gone WHEN (and a display) the host destroys the editor's
@@ -92,7 +94,7 @@
 //
 // usage: plugin_test_host LIB --rate R --block N --bpm B --seconds S
 //                         [--apply K] [--editor] [--editor-until FILE] [--loads N]
-//                         [--instances N] [--state-first] [--parent-gone WHEN] [--play K] [--realtime]
+//                         [--instances N] [--state-first] [--parent-gone WHEN] [--play K] [--realtime] [--offline]
 //                         [--position KIND] [--start-ppq P] [--tempo S:B[:R]] [--no-tempo] [--no-signature]
 //                         [--signature N/D] [--bars] [--locate S:P] [--loop A:B] [--audio-out FILE] [--log-ms]
 //                         [--apply-at S [--then PATH]... [--then-play K]] PATH...
@@ -218,6 +220,8 @@ void PrintHeardWait()
 
 std::mutex g_print;
 std::atomic<int> g_hostXErrors{0};
+// With --offline the host says it renders offline (its process level).
+bool g_offline = false;
 // When any instance last called effSetChunk (steady clock, ns), and what had waited for a core
 // by then (WaitedMs, in µs), for the timed log.
 std::atomic<int64_t> g_lastSetChunkNs{0};
@@ -308,6 +312,7 @@ intptr_t HostCallback(KxVstEffect*, int32_t opcode, int32_t, intptr_t, void* ptr
     {
     case kKxVstHostVersion: return kKxVstVersion;
     case kKxVstHostGetTime: return reinterpret_cast<intptr_t>(&g_host.time);
+    case kKxVstHostGetCurrentProcessLevel: return g_offline ? kKxVstProcessLevelOffline : 0;
     case kKxVstHostProcessEvents:
     {
         const std::lock_guard<std::mutex> hold(g_print);
@@ -938,7 +943,7 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr,
                      "usage: %s LIB --rate R --block N --bpm B --seconds S [--apply K] [--editor] [--editor-until FILE] [--loads N] "
-                     "[--instances N] [--state-first] [--parent-gone edit-close|close|edit-open] [--play K] [--realtime] "
+                     "[--instances N] [--state-first] [--parent-gone edit-close|close|edit-open] [--play K] [--realtime] [--offline] "
                      "[--position KIND] [--start-ppq P] [--tempo S:B[:R]] [--no-tempo] [--no-signature] [--signature N/D] "
                      "[--bars] [--locate S:P] [--loop A:B] [--audio-out FILE] [--log-ms] "
                      "[--stop-start MIN:MAX:SEED] [--suspend S[:RATE[:BLOCK]]] [--vary-blocks SEED] [--tail S] [--trace] "
@@ -971,6 +976,8 @@ int main(int argc, char** argv)
         }
         else if (a == "--state-first")
             session.stateFirst = true;
+        else if (a == "--offline")
+            g_offline = true;
         else if (a == "--realtime")
             session.realtime = true;
         else if (a == "--log-ms")
