@@ -31,7 +31,6 @@ shows that the plug-in's scripts run inside the host's process).
 With a display (Xvfb), loading the state makes the plug-in's editor window
 (hidden): the play phases must show an X window named "Gemvane"."""
 import base64
-import glob
 import math
 import os
 import re
@@ -45,6 +44,9 @@ import time
 import xml.etree.ElementTree as ET
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "app"))
+from x_session import starved_seconds  # noqa: E402
+
 SCANNER = "/usr/lib/ardour7/ardour-vst-scanner"
 MAGIC = 0x21324356
 UNIQUE_ID = "1363630167"
@@ -118,20 +120,6 @@ def windows_named(display, name):
     except (OSError, subprocess.TimeoutExpired):
         return 0
     return len(re.findall(r'^\s+0x[0-9a-f]+ "%s(?: - [^"]*)?"' % re.escape(name), out, re.M))
-
-
-def starved_seconds(pids):
-    """Seconds the processes' threads have stood ready for a core so far (the
-    kernel's run-queue delay; 0 where it does not tell)."""
-    total = 0
-    for pid in pids:
-        for stat in glob.glob("/proc/%d/task/*/schedstat" % pid):
-            try:
-                with open(stat) as fh:
-                    total += int(fh.read().split()[1])
-            except (OSError, ValueError, IndexError):
-                pass
-    return total / 1e9
 
 
 def run(cmd, env, timeout, watch=None):
