@@ -44,7 +44,11 @@
 // With --play K the state ticks its K-th path (0 first) to play. With
 // --realtime the blocks are rendered at the pace of the clock, as a studio
 // plays, so that what a restore opens after effSetChunk returns is heard when
-// it opens.
+// it opens. With --until-heard S[:AFTER] such a render rolls on past its
+// seconds until AFTER seconds (0 unless given) after the instance's first
+// note or sound, and with --until-logged TEXT until the plug-in logged a line
+// holding TEXT (with --log-ms), at most S seconds more: a check then bounds
+// when that came, not the render's length.
 // A busy machine stretches every time above by about the time the threads it
 // went through stood ready for a core (the kernel's run-queue delay): each
 // *_WAIT_MS figure sums that over this process's threads (the other
@@ -95,6 +99,7 @@
 // usage: plugin_test_host LIB --rate R --block N --bpm B --seconds S
 //                         [--apply K] [--editor] [--editor-until FILE] [--loads N]
 //                         [--instances N] [--state-first] [--parent-gone WHEN] [--play K] [--realtime] [--offline]
+//                         [--until-heard S[:AFTER]] [--until-logged TEXT]
 //                         [--position KIND] [--start-ppq P] [--tempo S:B[:R]] [--no-tempo] [--no-signature]
 //                         [--signature N/D] [--bars] [--locate S:P] [--loop A:B] [--audio-out FILE] [--log-ms]
 //                         [--apply-at S [--then PATH]... [--then-play K]] PATH...
@@ -142,6 +147,7 @@ struct Host
     std::chrono::steady_clock::time_point applied;  // when effSetChunk last returned
     double appliedWaitMs = 0.0;  // WaitedMs then
     bool heard = false;  // HEARD_WAIT_MS printed
+    double heardSeconds = 0.0;  // the host's clock then
 };
 thread_local Host g_host;
 
@@ -215,6 +221,7 @@ void PrintHeardWait()
     if (g_host.heard)
         return;
     g_host.heard = true;
+    g_host.heardSeconds = g_host.seconds;
     std::printf("HEARD_WAIT_MS %.0f %d\n", WaitedMs(OwnThreadId()) - g_host.appliedWaitMs, g_host.instance);
 }
 
@@ -226,6 +233,9 @@ bool g_offline = false;
 // by then (WaitedMs, in µs), for the timed log.
 std::atomic<int64_t> g_lastSetChunkNs{0};
 std::atomic<int64_t> g_lastSetChunkWaitUs{0};
+// With --until-logged: its text, and whether a line of the plug-in's log held it.
+std::string g_loggedText;
+std::atomic<bool> g_logged{false};
 // The frame the render has reached (the one instance's, with --apply-at).
 std::atomic<int64_t> g_renderedFrames{0};
 
@@ -287,6 +297,8 @@ private:
                 }
                 const double ms = (NowNs() - g_lastSetChunkNs.load()) / 1e6;
                 const double waited = WaitedMs(0) - g_lastSetChunkWaitUs.load() / 1e3;
+                if (!g_loggedText.empty() && line.find(g_loggedText) != std::string::npos)
+                    g_logged = true;
                 const std::lock_guard<std::mutex> hold(g_print);
                 std::printf("LOG_WAIT_MS %.0f\nLOG_MS %.0f %s\n", waited, ms, line.c_str());
                 std::fflush(stdout);
@@ -443,6 +455,8 @@ struct Session
     bool editor = false;
     bool stateFirst = false;
     bool realtime = false;
+    double untilHeard = 0.0, afterHeard = 0.0;
+    std::string untilLogged;
     size_t play = 0;
     std::string parentGone;   // with a display: "edit-close", "close" or "edit-open"
     std::string editorUntil;  // with a display: the editor stays open until this file exists
@@ -814,7 +828,14 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
     if (session.stopMax > 0)
         nextToggle = session.stopMin + static_cast<int64_t>(draw(stopDraws) % (session.stopMax - session.stopMin + 1));
     bool tailStopped = false;
-    while (g_host.frame - rateFrame < framesUntil(session.seconds + session.tail))
+    auto rollsOn = [&] {
+        if (g_host.frame - rateFrame < framesUntil(session.seconds + session.tail))
+            return true;
+        const bool waiting = (!g_host.heard || g_host.seconds < g_host.heardSeconds + session.afterHeard) ||
+                             (!session.untilLogged.empty() && !g_logged.load());
+        return session.realtime && waiting && g_host.seconds < session.seconds + session.tail + session.untilHeard;
+    };
+    while (rollsOn())
     {
         if (session.realtime)
             std::this_thread::sleep_until(started + std::chrono::microseconds(static_cast<int64_t>(g_host.seconds * 1e6)));
@@ -944,6 +965,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: %s LIB --rate R --block N --bpm B --seconds S [--apply K] [--editor] [--editor-until FILE] [--loads N] "
                      "[--instances N] [--state-first] [--parent-gone edit-close|close|edit-open] [--play K] [--realtime] [--offline] "
+                     "[--until-heard S[:AFTER]] [--until-logged TEXT] "
                      "[--position KIND] [--start-ppq P] [--tempo S:B[:R]] [--no-tempo] [--no-signature] [--signature N/D] "
                      "[--bars] [--locate S:P] [--loop A:B] [--audio-out FILE] [--log-ms] "
                      "[--stop-start MIN:MAX:SEED] [--suspend S[:RATE[:BLOCK]]] [--vary-blocks SEED] [--tail S] [--trace] "
@@ -980,6 +1002,15 @@ int main(int argc, char** argv)
             g_offline = true;
         else if (a == "--realtime")
             session.realtime = true;
+        else if (a == "--until-heard" && i + 1 < argc)
+        {
+            const std::string value = argv[++i];
+            session.untilHeard = std::atof(value.c_str());
+            if (value.find(':') != std::string::npos)
+                session.afterHeard = std::atof(value.c_str() + value.find(':') + 1);
+        }
+        else if (a == "--until-logged" && i + 1 < argc)
+            g_loggedText = session.untilLogged = argv[++i];
         else if (a == "--log-ms")
             logMs = true;
         else if (a == "--play" && i + 1 < argc)

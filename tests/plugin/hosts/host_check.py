@@ -31,7 +31,6 @@ shows that the plug-in's scripts run inside the host's process).
 With a display (Xvfb), loading the state makes the plug-in's editor window
 (hidden): the play phases must show an X window named "Gemvane"."""
 import base64
-import glob
 import math
 import os
 import re
@@ -45,11 +44,17 @@ import time
 import xml.etree.ElementTree as ET
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "app"))
+from x_session import starved_seconds  # noqa: E402
+
 SCANNER = "/usr/lib/ardour7/ardour-vst-scanner"
 MAGIC = 0x21324356
 UNIQUE_ID = "1363630167"
 # The most a phase's bound stretches on a loaded machine, as a multiple of its own.
 STRETCH_MOST = 8
+# Tries Ardour has to make a session (make_session).
+SETUP_TRIES = 3
+LUA = "ardour7-lua"
 # The X servers start_display started, by display name.
 display_servers = {}
 failures = []
@@ -117,20 +122,6 @@ def windows_named(display, name):
     return len(re.findall(r'^\s+0x[0-9a-f]+ "%s(?: - [^"]*)?"' % re.escape(name), out, re.M))
 
 
-def starved_seconds(pids):
-    """Seconds the processes' threads have stood ready for a core so far (the
-    kernel's run-queue delay; 0 where it does not tell)."""
-    total = 0
-    for pid in pids:
-        for stat in glob.glob("/proc/%d/task/*/schedstat" % pid):
-            try:
-                with open(stat) as fh:
-                    total += int(fh.read().split()[1])
-            except (OSError, ValueError, IndexError):
-                pass
-    return total / 1e9
-
-
 def run(cmd, env, timeout, watch=None):
     """The command's printed lines (the last 40 shown). Ardour 7.3 can hang
     closing a session (see the research notes); a phase that printed what it
@@ -170,6 +161,23 @@ def run(cmd, env, timeout, watch=None):
         print("note %s did not end within %.0f s (%d s and its waits for a core)"
               % (os.path.basename(cmd[-1]), bound, timeout), flush=True)
     return joined
+
+
+def make_session(script, lua, session_file, timeout=120):
+    """Ardour's create phase (`lua` names the session's folder): its output.
+    Ardour 7.3 can fail making a session on a loaded machine by itself (seen:
+    "Port already exists" for the plug-in track's own output port as the track
+    is made, then an abort; the plug-in asks nothing of the host's ports): a
+    try that did not save the session is noted and made again in a clean
+    folder, at most SETUP_TRIES times, so that the checks after it decide on
+    the plug-in and not on that."""
+    for attempt in range(1, SETUP_TRIES + 1):
+        shutil.rmtree(lua["SESSION_DIR"], ignore_errors=True)
+        out = run([LUA, script], dict(lua, PHASE="create"), timeout)
+        if "SAVED create" in out and os.path.exists(session_file):
+            break
+        print("note Ardour did not make the session in try %d of %d" % (attempt, SETUP_TRIES), flush=True)
+    return out
 
 
 def prepare(so, prefix):
@@ -262,12 +270,12 @@ def main(display):
     session = os.path.join(work, "session")
     lua = dict(env, LXVST_PATH=os.path.dirname(plugin), VST_SO=plugin, SESSION_DIR=session, HOSTS_DIR=HERE)
     script = os.path.join(HERE, "session.lua")
-    out = run(["ardour7-lua", script], dict(lua, PHASE="create"), 60)
+    check_file = os.path.join(session, "check.ardour")
+    out = make_session(script, lua, check_file, 60)
     check('INFO name="gemvane VSTi" creator="quenvar Limited" category="Instrument" unique_id=%s audio_in=2 '
           'audio_out=2 midi_in=1 midi_out=1 is_instrument=true' % UNIQUE_ID in out,
           "Ardour lists and instantiates the plug-in")
     check("SAVED create" in out, "the new session is saved")
-    check_file = os.path.join(session, "check.ardour")
     if not os.path.exists(check_file):
         check(False, "session file written")
         return

@@ -74,6 +74,9 @@ import tempfile
 import host_check
 
 failures = []
+# Seconds a render at the pace of the clock rolls on past its length until the
+# instance is heard (a hang guard: the checks bound when it is heard).
+UNTIL_HEARD = 120
 # A private X server for the runs with a display, and its process (whose waits for a core count).
 display_env = {}
 
@@ -353,8 +356,8 @@ def main():
         # Under load, rendered at the pace of the clock: what a host call leaves unopened opens
         # after it, and each instance plays. Before: entries past one second were only logged.
         def restored(args, instances, what, display=False, seconds=12):
-            p = run(host, so, ["--realtime", "--seconds", str(seconds), "--instances", str(instances)] + args, env,
-                    600, display=display, stderr=True)
+            p = run(host, so, ["--realtime", "--seconds", str(seconds), "--until-heard", str(UNTIL_HEARD),
+                               "--instances", str(instances)] + args, env, 600, display=display, stderr=True)
             calls = timed(p, "CHUNK_MS")
             heard, figures = heard_within(p, instances, 10000)
             check(len(calls) == instances and within(calls, 2000.0),
@@ -390,8 +393,8 @@ def main():
             os.link(failing, large_names[-1])
         # A compact JSON text is read only as far as it reads: each of these is told where its
         # string passes the longest value a document holds, so every entry is tried at once.
-        p = run(host, so, ["--realtime", "--seconds", "4", "--play", "255"] + large_names + [one_pitch], env, 600,
-                stderr=True)
+        p = run(host, so, ["--realtime", "--seconds", "4", "--until-heard", str(UNTIL_HEARD), "--play", "255"] +
+                large_names + [one_pitch], env, 600, stderr=True)
         calls = timed(p, "CHUNK_MS")
         told = len(re.findall(r"cannot open \S*failing\d+\.json \(it starts as a document", p))
         check("DONE" in p and "CHUNK_SAME 1" in p and within(calls, 2000.0) and told == 255,
@@ -408,8 +411,9 @@ def main():
             os.link(share, share_names[-1])
         # Files in another stored form are read and parsed whole to be told: past the time they may
         # take the later entries are not tried, but the document the state ticks opened first.
-        p = run(host, so, ["--realtime", "--seconds", "10", "--play", "255"] + share_names + [one_pitch], env, 600,
-                stderr=True)
+        p = run(host, so, ["--realtime", "--seconds", "10", "--until-heard", str(UNTIL_HEARD), "--log-ms",
+                           "--until-logged", "took the time a state gives them", "--play", "255"] +
+                share_names + [one_pitch], env, 600, stderr=True)
         calls = timed(p, "CHUNK_MS")
         untried = p.count("the files before it that did not open took the time a state gives them")
         check("DONE" in p and "CHUNK_SAME 1" in p and within(calls, 2000.0) and untried > 0,
