@@ -63,6 +63,7 @@
 #include "toolkit/dialogs/KxDialogResults.h"
 
 class AudioCache;
+enum class BrevlinXmlMixRead;
 class AudioFilePlayer;
 class ListList;
 struct ListListRow;
@@ -429,8 +430,11 @@ public:
     bool WriteCompactMix(const char* mixPath, KxStream* stream);
     void BuildCompactMix(const char* mixPath, KxString& out);
     // Reads an older XML mix into the current (cleared) mix. False when an
-    // effect text cannot be set (values read before stay).
-    bool ReadXmlMix(const char* sourcePath, const char* text, int32_t length, std::set<std::string>* missing);
+    // effect text cannot be set (values read before stay). With `shape`, the
+    // text is first told (BrevlinReadsAsXmlMix, from the same parse), and one
+    // that is no mix answers false unread.
+    bool ReadXmlMix(const char* sourcePath, const char* text, int32_t length, std::set<std::string>* missing,
+                    BrevlinXmlMixRead* shape = nullptr);
     // The mix back to the values a load starts from: tempo and root stay,
     // pending changes go, tracks at the new-mix volume, cells and effects empty.
     void ClearMix();
