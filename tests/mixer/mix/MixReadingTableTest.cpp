@@ -314,7 +314,7 @@ std::vector<Source> MixFixtures(KxContext* context)
         for (const std::string& name : names)
         {
             const std::string bytes = ReadBytes(root + "/" + relative + "/" + name);
-            sources.push_back({label + "/" + name, bytes, FormOf(bytes)});
+            sources.push_back({label + "/" + name, bytes, FormOf(bytes), bytes.size() > (512u << 10)});
         }
     };
     folder("tools/mixer_window/fixtures", "window");
