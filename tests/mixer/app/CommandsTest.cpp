@@ -223,6 +223,16 @@ TEST_F(CommandsTest, ImportOfADocumentLinkThatDoesNotReadSaysWhyAndKeepsTheMix)
                              mix_link_test::Base64(mix_link_test::Zip({{"p.sylbrin", container}})),
                          failed, fixture.second});
     }
+    // Synth links whose MIDI file only starts as one: the MIDI file module does
+    // not open it, so the cell would never play.
+    const std::string midiCause = "The synth link does not read as a document: its MIDI file is cut short or damaged.";
+    const std::string header = std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14);
+    for (const auto& midi : std::vector<std::pair<const char*, std::string>>{
+             {"the MIDI header's name and length alone", header.substr(0, 8)},
+             {"a MIDI header cut in its fields", header.substr(0, 12)},
+             {"a MIDI header with no time division", header.substr(0, 12) + std::string(2, '\0')}})
+        cases.push_back({std::string("synth link: ") + midi.first,
+                         mix_link_test::SynthShareTextOf(world.context.get(), midi.second), failed, midiCause});
     for (const Case& c : cases)
     {
         ForgetAlert();
