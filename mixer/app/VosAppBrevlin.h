@@ -1105,8 +1105,10 @@ public:
     // 0 short message, 1 clipboard, 2 mail.
     void ShareMixAsLink(int32_t kind);
     void ShareFilesOnNetwork();
-    // 0 imported, 2 no mix link, -1 the loader failed.
+    // 0 imported, 2 no mix link, -1 the loader failed ("Import failed" said).
     int32_t ImportMixLink(const char* text, bool startPlaying, bool askForMessage);
+    // The same without a word: the open mix is kept when the link does not read.
+    int32_t OpenImportedMixLink(const char* text, bool askForMessage);
     bool OpenUserContent();
     void ShowWebLinksMenu();
     // Popup request flags: 1 the label text (as a pointer), 8 run.

@@ -268,6 +268,9 @@ TEST_F(CommandsTest, ImportTakesTheFirstLinkOfOursAsMailsPasteIt)
     const std::string composer = mix_link_test::ComposerShareText(world.context.get(), "40", "0", "D");
     const std::string synth = mix_link_test::SynthShareText(world.context.get());
     const std::string web = world.Doc("quenvar/media/web");
+    const std::string cutSynth = synth.substr(0, synth.size() / 2);
+    const std::string cutMix = mix.substr(0, mix.size() / 2);
+    const std::string cutComposer = composer.substr(0, composer.size() / 2);
     const auto wrapped = [](const std::string& link) {
         std::string out;
         for (size_t at = 0; at < link.size(); at += 76)
@@ -287,6 +290,10 @@ TEST_F(CommandsTest, ImportTakesTheFirstLinkOfOursAsMailsPasteIt)
         {"a signature with an address before",
          [](const std::string& l) { return "-- \nAnna http://www.example.com/~anna\n\nhttps://x.org " + l; }},
         {"a cut link of another site before", [](const std::string& l) { return "http://sylbrin.com/?sbn3AAAA " + l; }},
+        // Links of ours that do not read, above the one that does.
+        {"a cut synth link before", [&](const std::string& l) { return cutSynth + "\n\nWhole: " + l; }},
+        {"a cut mix link and a cut composer link before",
+         [&](const std::string& l) { return cutMix + " \n" + cutComposer + " \n" + l; }},
     };
     for (const auto& form : forms)
     {
