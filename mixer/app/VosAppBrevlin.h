@@ -1422,8 +1422,9 @@ private:
     static void StopOutputForCapture(void* context);
     void WriteRecordingMeta(bool withTempoAndRoot);
     void ReleaseMixdownObjects();
-    // Marks the cell failed; a file that is there (or a share text) is named
-    // in "Problem loading file" unless loads are quiet.
+    // Marks the cell failed; a file that is there (or a share text, or any
+    // content put in the cell by name) is named in "Problem loading file"
+    // unless loads are quiet.
     void ContentLoadFailed(CellVariableData& v, bool shareText);
     // Shows "Content missing" naming the contents; false when there are none.
     bool ShowMissingContent(const std::vector<std::string>& paths, const char* advice);
@@ -1449,6 +1450,7 @@ private:
     std::set<std::tuple<int32_t, int32_t, std::string>> m_contentHeldWhileRecording;
     std::set<std::string> m_contentLostWhileRecording;
     int32_t m_quietContentLoads = 0;
+    int32_t m_pickedContentLoads = 0;  // loads of content put in a cell by name
     // ---- Screen objects (VosAppBrevlin_Screen.cpp) and drawing state.
     enum FontRole : int32_t
     {
