@@ -81,11 +81,12 @@ def meant(cell, keys, value, previous):
     stored = value
     if keys == ("ctrl+z",):
         stored = previous
-    elif keys == ("7",) and cell[0] != "roots":
+    elif keys[-1] == "7" and cell[0] != "roots":
         stored = "7"  # a new value begun, taken by the save after it
     elif keys == ("x",) and letters is True:
         stored = "x"
-    return stored, stored, playing
+    # A command's save stores only what was confirmed before it.
+    return stored, value if keys == ("ctrl+s", "7") else stored, playing
 
 
 def unwrap(data):
@@ -190,7 +191,8 @@ def one_case(s, song, cell, keys, mode, n, previous):
     report = settle(s)
     playing = s.playing(report)
     saved_by_keys = file_value(song, where) if "ctrl+s" in keys else None
-    if report.alerts():
+    if report.alerts() or keys[-1] == "Return":
+        # A question cancelled; a choice box's list (Return opens it) closed.
         press("Escape")
         s.report_until(lambda r: not r.alerts(), 10)
     before = stamp(song)
