@@ -158,7 +158,9 @@ bool GemvaneParameterComboBox::keyPressed(const juce::KeyPress& key)
     // change nothing (the box steps its entries only in its opened list,
     // from the entry shown), a value's first key starts a new one.
     if (m_cell != nullptr && m_cell->HandleNavigationKey(key)) return true;
-    if (key.isKeyCode(juce::KeyPress::leftKey) || key.isKeyCode(juce::KeyPress::rightKey))
+    // On the first or last row an arrow has nowhere to go: it still steps no entry.
+    if (key.isKeyCode(juce::KeyPress::leftKey) || key.isKeyCode(juce::KeyPress::rightKey) ||
+        key.isKeyCode(juce::KeyPress::upKey) || key.isKeyCode(juce::KeyPress::downKey))
         return !key.getModifiers().isCtrlDown();
     if (MyLabel::StartTypedValue(*this, key, true)) return true;
     return juce::ComboBox::keyPressed(key);

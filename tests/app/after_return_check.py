@@ -21,12 +21,15 @@ before's is a failure (the table printed shows all three).
 usage: after_return_check.py GEMVANE_APP [apart|held|burst]
   GEMVANE_CHECK_RECORD=FILE writes the answers to FILE (run on the build before).
 Screenshots of failed steps are left in the working folder."""
+import base64
+import io
 import json
 import os
 import signal
 import subprocess
 import sys
 import time
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from edit_keys_check import Editor, write_document  # noqa: E402
@@ -78,18 +81,34 @@ def meant(cell, keys, value, previous):
     stored = value
     if keys == ("ctrl+z",):
         stored = previous
-    elif keys == ("7",) and cell[0] != "roots":
+    elif keys[-1] == "7" and cell[0] != "roots":
         stored = "7"  # a new value begun, taken by the save after it
     elif keys == ("x",) and letters is True:
         stored = "x"
-    return stored, stored, playing
+    # A command's save stores only what was confirmed before it.
+    return stored, value if keys == ("ctrl+s", "7") else stored, playing
+
+
+def unwrap(data):
+    """A document's text from a saved file: a link's packed archive (the
+    synth's container around the composer's own link) down to the text."""
+    data = data.strip()
+    if data.startswith(b"SYL2"):
+        start = data.find(b"http://gemvane.org/?")
+        return unwrap(data[start:data.find(b"\0", start)]) if start >= 0 else b""
+    if data.startswith(b"http") and b"?" in data:
+        packed = data.split(b"?", 1)[1][4:]
+        packed += b"=" * (-len(packed) % 4)
+        with zipfile.ZipFile(io.BytesIO(base64.urlsafe_b64decode(packed))) as z:
+            return unwrap(z.read(z.namelist()[0]))
+    return data
 
 
 def file_value(path, where):
     try:
-        with open(path) as fh:
-            doc = json.load(fh)
-    except (OSError, ValueError):
+        with open(path, "rb") as fh:
+            doc = json.loads(unwrap(fh.read()))
+    except (OSError, ValueError, zipfile.BadZipFile, IndexError):
         return None
     key, pid = where
     for obj in doc.get("n", []):
@@ -116,11 +135,13 @@ def settle(s, seconds=4):
     last = [None, time.time()]
 
     def still():
-        text = "\n".join("|".join(f) for f in s.report().lines)
+        # The transport's clock and percent move while the music plays.
+        text = "\n".join("|".join(f) for f in s.report().lines
+                         if f[0] != "widget" or f[1] in ("playbutton", "stopbutton"))
         if text != last[0]:
             last[0], last[1] = text, time.time()
-        return time.time() - last[1] >= 0.5
-    wait_until(still, seconds, s, step=0.1)
+        return time.time() - last[1] >= 0.4
+    wait_until(still, seconds, s, step=0.05)
     return s.report()
 
 
@@ -133,7 +154,9 @@ def ready(s, cell):
     if s.playing():
         press("ctrl+period")
         s.report_until(lambda r: not s.playing(r), 10)
-    report = s.select_group(cell[1])
+    report = s.report()
+    if not any(t == cell[1] and sel for _, _, t, sel, _ in report.rows("parametergrouplist")):
+        report = s.select_group(cell[1])
     box = s.cell(report, cell[2]) if report else None
     if box is None:
         return None
@@ -168,17 +191,30 @@ def one_case(s, song, cell, keys, mode, n, previous):
     report = settle(s)
     playing = s.playing(report)
     saved_by_keys = file_value(song, where) if "ctrl+s" in keys else None
-    if report.alerts():
+    if report.alerts() or keys[-1] == "Return":
+        # A question cancelled; a choice box's list (Return opens it) closed.
         press("Escape")
         s.report_until(lambda r: not r.alerts(), 10)
     before = stamp(song)
     press("ctrl+s")
-    wait_until(lambda: stamp(song) != before, 5, s)
+    wait_until(lambda: stamp(song) != before, 2, s)
     report = settle(s)
     shown = s.shown(report, column)
     stored = saved_by_keys if saved_by_keys is not None else file_value(song, where)
     return (same(shown) if shown is not None else None, same(stored) if stored is not None else None,
             playing), value
+
+
+def keep(record, mode, answers):
+    """The answers so far written to the record (each case as it comes: a run cut short keeps them)."""
+    try:
+        with open(record) as fh:
+            kept = json.load(fh)
+    except (OSError, ValueError):
+        kept = {}
+    kept[mode] = answers
+    with open(record, "w") as fh:
+        json.dump(kept, fh, indent=1, sort_keys=True)
 
 
 def run_mode(app, work, mode):
@@ -223,6 +259,8 @@ def run_mode(app, work, mode):
                     worse.append(name)
                     save_shot(s, "after_return_%s_%d.png" % (mode, len(worse)))
                 previous = got[1] if got and got[1] is not None else value
+                if record:
+                    keep(record, mode, answers)
     finally:
         if s is not None and s.proc.poll() is None:
             s.proc.kill()
@@ -235,15 +273,6 @@ def run_mode(app, work, mode):
     print("     %s: %d of %d cases as meant, %d worse than the build before, %.0f s" % (
         mode, meant_count, len(rows), len(worse), time.time() - started))
     check(not worse, "%s: no case answers worse than meant and the build before (%s)" % (mode, ", ".join(worse)))
-    if record:
-        try:
-            with open(record) as fh:
-                kept = json.load(fh)
-        except (OSError, ValueError):
-            kept = {}
-        kept[mode] = answers
-        with open(record, "w") as fh:
-            json.dump(kept, fh, indent=1, sort_keys=True)
 
 
 SCENARIOS = {mode: (lambda app, work, mode=mode: run_mode(app, work, mode)) for mode in ("apart", "held", "burst")}
