@@ -137,33 +137,33 @@ TEST(GemvanePluginMidi, ABlocksEndsComeBeforeTheNotesItStartsAtTheirFrame)
         {"nothing", {}, {}},
     };
     for (const BlockCase& c : cases)
+    {
+        GemvanePluginMidi::BlockMidi block;
+        block.Reserve(4096);
+        for (const BlockEvent& e : c.in)
         {
-            GemvanePluginMidi::BlockMidi block;
-            block.Reserve(4096);
-            for (const BlockEvent& e : c.in)
-            {
-                if (e.lane == Lane::kEnd)
-                    block.AddAllNotesOff(e.position);
-                else if (e.lane == Lane::kDocument)
-                    block.Document().Add(e.bytes.data(), static_cast<int>(e.bytes.size()), e.position);
-                else
-                    block.AddThrough(e.bytes.data(), static_cast<int>(e.bytes.size()), e.position);
-            }
-            juce::MidiBuffer host;
-            const uint8_t stale[3] = {0x90, 1, 1};
-            host.addEvent(stale, 3, 0);  // what the host gave is replaced, not kept
-            block.WriteTo(host);
-            const std::vector<Event> got = Placed(host);
-            ASSERT_EQ(got.size(), c.out.size()) << c.name;
-            for (size_t i = 0; i < got.size(); ++i)
-            {
-                EXPECT_EQ(got[i].position, c.out[i].position) << c.name << ", event " << i;
-                EXPECT_EQ(got[i].status, c.out[i].status) << c.name << ", event " << i;
-                EXPECT_EQ(got[i].data1, c.out[i].data1) << c.name << ", event " << i;
-            }
-            // Written once: the next block starts empty.
-            juce::MidiBuffer next;
-            block.WriteTo(next);
-            EXPECT_TRUE(next.isEmpty()) << c.name;
+            if (e.lane == Lane::kEnd)
+                block.AddAllNotesOff(e.position);
+            else if (e.lane == Lane::kDocument)
+                block.Document().Add(e.bytes.data(), static_cast<int>(e.bytes.size()), e.position);
+            else
+                block.AddThrough(e.bytes.data(), static_cast<int>(e.bytes.size()), e.position);
         }
+        juce::MidiBuffer host;
+        const uint8_t stale[3] = {0x90, 1, 1};
+        host.addEvent(stale, 3, 0);  // what the host gave is replaced, not kept
+        block.WriteTo(host);
+        const std::vector<Event> got = Placed(host);
+        ASSERT_EQ(got.size(), c.out.size()) << c.name;
+        for (size_t i = 0; i < got.size(); ++i)
+        {
+            EXPECT_EQ(got[i].position, c.out[i].position) << c.name << ", event " << i;
+            EXPECT_EQ(got[i].status, c.out[i].status) << c.name << ", event " << i;
+            EXPECT_EQ(got[i].data1, c.out[i].data1) << c.name << ", event " << i;
+        }
+        // Written once: the next block starts empty.
+        juce::MidiBuffer next;
+        block.WriteTo(next);
+        EXPECT_TRUE(next.isEmpty()) << c.name;
+    }
 }
