@@ -90,8 +90,14 @@ def inner(host, so, document):
             if selector:
                 sx, sy, sw, sh = Session.geometry(selector[0])
                 Session.shot().write_png("hosted_dialog_%d.png" % turn, (sx, sy, sx + sw, sy + sh))
-                xdo("key", "Escape")
-                check(wait(lambda: selector[0] not in windows("."), 30), "dialog %d: Escape closes it" % turn)
+                closed = False
+                for _ in range(3):  # once more when the key came before the dialog had the focus
+                    wait(lambda: focused(selector[0]), 5)
+                    xdo("key", "Escape")
+                    closed = wait(lambda: selector[0] not in windows("."), 10)
+                    if closed:
+                        break
+                check(closed, "dialog %d: Escape closes it" % turn)
             shown = wait(lambda: windows("^Gemvane") == [window] and [window], 5) or windows("^Gemvane")
             check(shown == [window], "dialog %d: the composer window is the same X window %s (%s)" % (
                 turn, window, shown))
