@@ -5,7 +5,9 @@ program (xdotool: press and release apart) at the tool's handoff steps.
 
 The user's pak holds files named ".brevlin" that are no mix (4,096 zero
 bytes, as a crash can leave a saved file; 4 KB of random bytes; plain words;
-a playlist and a note that hold the older form's element names) and older XML
+a playlist and a note that hold the older form's element names; a playlist
+with numbered tracks, a note naming the root's start and end tags, the root
+alone as "<Brevlin/>") and older XML
 mixes (fixture Older.brevlin; the same ended by 4 KB of zero bytes; the same
 cut after its first track).
 
@@ -74,7 +76,12 @@ def not_a_mix():
                 b"</trackList></playlist>\n")
     notes = (b"The old mix files: a <Brevlin> root, one <global> element, then a <track> element per track "
              b"holding its <cell> elements.\n")
-    return {"Zeros": bytes(4096), "Random": random, "Words": words, "Playlist": playlist, "Notes": notes}
+    # Texts the older form's reader takes a track or a setting from, whose
+    # first element is not the form's root.
+    numbered = playlist.replace(b"<track>", b'<track id="1">')
+    both = b"An older mix starts with <Brevlin> and ends with </Brevlin>; a <global tempo=\"120\"> in between.\n"
+    return {"Zeros": bytes(4096), "Random": random, "Words": words, "Playlist": playlist, "Notes": notes,
+            "Numbered": numbered, "BothRoots": both, "BareRoot": b"<Brevlin/>"}
 
 
 def older_mixes(older):

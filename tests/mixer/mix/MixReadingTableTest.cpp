@@ -11,7 +11,8 @@
 // The expected results live in data/mix_reading_table.txt: a row whose
 // result changes, or that the table does not hold, fails. With
 // GEMVANE_MIX_TABLE_OUT set, the results are also written to that file (how
-// the table is made, and how another build is compared).
+// the table is made); tools/mix_table_beside.sh runs these rows on another
+// build's libraries (how the build before is compared).
 #include <gtest/gtest.h>
 
 #include <algorithm>
