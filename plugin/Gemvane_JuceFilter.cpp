@@ -453,8 +453,10 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
     else
         m_timeline.Reset();
     m_blockPpq = m_timeline.IsFollowing() ? m_timeline.GetBeats() : 0.0;
-    // A host that gives its position but not its tempo: the pace its position moves at is its tempo.
-    const double bpm = !local.hasTempo && m_timeline.GetBpm() > 0.0 ? m_timeline.GetBpm() : local.bpm;
+    // A host that gives its position but no tempo, or a tempo below 1 (0 while
+    // its position moves on): the pace its position moves at is its tempo.
+    const bool tempoUsable = local.hasTempo && HostTempo(local.bpm) > 0.0;
+    const double bpm = !tempoUsable && m_timeline.GetBpm() > 0.0 ? m_timeline.GetBpm() : local.bpm;
     m_blockBpm = bpm;
 
     if (!local.isPlaying)
@@ -668,6 +670,7 @@ void Gemvane_JuceFilter::PublishHostClock(double bpm)
     clock.epoch = m_timeline.GetEpoch();
     clock.barBeats = m_timeline.GetBarBeats();
     clock.barOrigin = m_timeline.GetBarOrigin() - m_startPpq;
+    clock.wobbleBeats = m_timeline.GetWobbleBeats();
     VosSoundLockScoped sound(m_soundContext);
     document->SetHostClock(clock);
 }
