@@ -72,6 +72,8 @@
 #include "sound/VosContext.h"
 #include "sound/nodes/FxPGemvane.h"
 #include "sound/streams/VosAppLibGenericStreamAom.h"
+#include "sound/streams/VosAppLibGenericstream.h"
+#include "sound/streams/VosAppLibMidistream.h"
 #include "sound/streams/VosGemvaneDocumentPlayer.h"
 #include "synth/VosSynthSetUp.h"
 
@@ -179,7 +181,17 @@ struct Result
     std::vector<double> editMs; // the first 100,000
     double editMsWorst = 0.0;
     bool realtime = false;
+    // At the row's end the node still plays: a row over a silent node measures nothing.
+    bool sounding = false;
 };
+
+// The node says it plays, has not ended and its stream has not marked itself ended.
+bool StillSounds(FxPGemvane* node, VosAppLibGenericStreamAom* player)
+{
+    VosAppLibMidistream* stream = player && player->GetStream() ? player->GetStream()->GetMidiNode() : nullptr;
+    return node && node->IsPlaying() == 1 && node->GetInfo(FxPGemvane::kInfoEnded) == 0 && stream &&
+           stream->IsEnded() == 0;
+}
 
 // One edit of a case of its own: called on the editing thread with the
 // playing document and the edit's number, `interval` seconds apart.
@@ -191,6 +203,8 @@ struct EditStep
     // and after it ends.
     std::function<void(VosContext* sound, FxPGemvane* node)> open;
     std::function<void()> close;
+    // Whether what the case plays beside the node still sounds at its end.
+    std::function<bool()> besideSounds;
 };
 
 Result PlayWhileEditing(Case which, double seconds, bool realtime, const EditStep* step = nullptr)
@@ -321,6 +335,7 @@ Result PlayWhileEditing(Case which, double seconds, bool realtime, const EditSte
     });
     render.join();
     editor.join();
+    result.sounding = StillSounds(node, player) && (!step || !step->besideSounds || step->besideSounds());
     if (step && step->close)
         step->close();
     player->Stop();
@@ -361,6 +376,7 @@ void Report(benchmark::State& state, const char* name, const Result& r)
     state.counters["blocks_over_period"] = static_cast<double>(over);
     state.counters["longest_block_ms"] = worst;
     state.counters["edits"] = static_cast<double>(r.edits);
+    state.counters["sounding_at_end"] = r.sounding ? 1.0 : 0.0;
     std::vector<double> edits = r.editMs;
     std::sort(edits.begin(), edits.end());
     const double editMedian = edits.empty() ? 0.0 : edits[edits.size() / 2];
@@ -370,6 +386,11 @@ void Report(benchmark::State& state, const char* name, const Result& r)
                 name, r.blockMs.size(), kPeriodMs, wait, waitsOver1, preemptedOver1, heldWait, median, worst, over,
                 r.edits, editMedian, r.editMsWorst,
                 r.realtime ? " (render real-time)" : " (render at normal priority)");
+    // A wait in which the render lost its processor to the system is not a holder's.
+    if (!r.sounding)
+        state.SkipWithError("the node is silent at the row's end");
+    else if (heldWait > 1.0)
+        state.SkipWithError("the render waited over 1 ms on a thread holding the lock");
 }
 
 void RenderWhileEditing(benchmark::State& state)
@@ -524,6 +545,8 @@ void RenderWhileLoading(benchmark::State& state)
         }
         beside->PlayFromStart(0);
     };
+    // The cell load leaves its node loaded, not started: only the other cases' play.
+    step.besideSounds = [&] { return which == kCellLoad || which == kStateAndStart || StillSounds(besideNode, beside); };
     step.close = [&] {
         if (beside)
         {
@@ -560,6 +583,7 @@ void RenderWhileLoading(benchmark::State& state)
             beside->Stop();
             beside->Release();
             beside = next;
+            besideNode = beside ? static_cast<FxPGemvane*>(beside->GetComposerNode()) : nullptr;
             break;
         }
         }

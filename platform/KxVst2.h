@@ -133,8 +133,13 @@ enum KxVstHostOpcode : int32_t
     kKxVstHostSizeWindow = 15,    // index: width, value: height
     kKxVstHostGetSampleRate = 16,
     kKxVstHostGetBlockSize = 17,
+    kKxVstHostGetCurrentProcessLevel = 23,  // returns a kKxVstProcessLevel value
     kKxVstHostCanDo = 37,
 };
+
+// What kKxVstHostGetCurrentProcessLevel answers while the host renders
+// faster than real time (a bounce, a freeze).
+constexpr intptr_t kKxVstProcessLevelOffline = 4;
 
 // Plug-in categories (kKxVstGetPlugCategory).
 constexpr intptr_t kKxVstCategoryEffect = 1;

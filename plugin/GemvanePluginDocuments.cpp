@@ -239,6 +239,15 @@ void GemvanePluginDocuments::RestorePluginState(const juce::XmlElement& state, G
     PlayIfSelectionChanged(before.editor);
 }
 
+bool GemvanePluginDocuments::OpensWhatPlays() const
+{
+    if (m_pending.empty())
+        return false;
+    if (m_ticked)
+        return m_ticked->pending;
+    return std::none_of(m_documents.begin(), m_documents.end(), [](const auto& d) { return d->adaptor != nullptr; });
+}
+
 void GemvanePluginDocuments::PlayIfSelectionChanged(Gemvane_FileEditorComponent* before)
 {
     GemvanePluginSelection after;

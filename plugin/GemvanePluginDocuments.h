@@ -73,6 +73,7 @@ public:
     std::string GetWhyMissing(size_t index) const { return index < m_documents.size() ? m_documents[index]->why : ""; }
     // Whether entries of the last state are still to open.
     bool IsRestoring() const { return !m_pending.empty(); }
+    bool OpensWhatPlays() const override;
     const GemvanePluginBudget& GetBudget() const { return m_budget; }
 
 private:

@@ -141,6 +141,9 @@ public:
     virtual std::unique_ptr<juce::XmlElement> SavePluginState() = 0;
     virtual void RestorePluginState(const juce::XmlElement& state, std::chrono::steady_clock::time_point deadline) = 0;
     void RestorePluginState(const juce::XmlElement& state);
+    // Whether a restore is still to open the document that plays: the entry
+    // its state ticks, or, with none ticked, any entry while none is open.
+    virtual bool OpensWhatPlays() const { return false; }
 };
 
 // Makes the window and the processor's own adaptor. Message thread.

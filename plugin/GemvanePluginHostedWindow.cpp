@@ -304,6 +304,19 @@ bool GemvanePluginHostedWindow::IsRestoring() const
     return std::any_of(m_entries.begin(), m_entries.end(), [](const StateEntry& e) { return e.pending; });
 }
 
+bool GemvanePluginHostedWindow::OpensWhatPlays() const
+{
+    bool ticked = false;
+    for (const StateEntry& e : m_entries)
+        if (e.first)
+        {
+            if (e.pending) return true;
+            ticked = true;
+        }
+    if (ticked) return false;
+    return IsRestoring() && std::none_of(m_entries.begin(), m_entries.end(), [](const StateEntry& e) { return e.panel != nullptr; });
+}
+
 void GemvanePluginHostedWindow::RestorePluginState(const juce::XmlElement& state,
                                                    GemvanePluginClock::time_point deadline)
 {

@@ -118,6 +118,7 @@ public:
     // (what the window shows the user), and whether some are still to open.
     std::vector<std::pair<std::string, std::string>> GetUnopenedEntries() const;
     bool IsRestoring() const;
+    bool OpensWhatPlays() const override;
     // The note the window shows when the user next opens it (empty: none).
     juce::String GetPendingNote() const { return m_deferredWarning.second; }
 

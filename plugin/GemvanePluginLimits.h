@@ -35,6 +35,11 @@ constexpr int32_t kGemvaneMaxPluginRestoreMs = 300;
 // past it no further entry of that state is tried (each stays listed,
 // unopened, and says why).
 constexpr int32_t kGemvaneMaxPluginRestoreFailingMs = 5000;
+// Milliseconds an offline render (its host says so) waits, in its first
+// block after a state, for the document that plays to open: the failing
+// files' time and a large document's load, with room. A real-time render
+// never waits.
+constexpr int32_t kGemvaneMaxOfflineOpenWaitMs = 20000;
 
 // Bytes all the documents of one instance may hold once loaded, as the heap
 // grew while each loaded (a real project holds a few documents of a few

@@ -51,12 +51,12 @@ void AppendRaw(juce::MidiBuffer& buffer, const uint8_t* message, int length, int
 {
     const int32_t at = position;
     const auto size = static_cast<uint16_t>(length);
-    uint8_t record[sizeof at + sizeof size + 3];
-    std::memcpy(record, &at, sizeof at);
-    std::memcpy(record + sizeof at, &size, sizeof size);
-    std::memcpy(record + sizeof at + sizeof size, message, static_cast<size_t>(length));
-    const uint8_t* bytes = record;
-    buffer.data.addArray(bytes, static_cast<int>(sizeof at + sizeof size) + length);
+    uint8_t header[sizeof at + sizeof size];
+    std::memcpy(header, &at, sizeof at);
+    std::memcpy(header + sizeof at, &size, sizeof size);
+    const uint8_t* bytes = header;
+    buffer.data.addArray(bytes, static_cast<int>(sizeof header));
+    buffer.data.addArray(message, length);
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ bool AppendLayoutHolds()
 
 void OrderedMidi::Add(const uint8_t* message, int length, int position)
 {
-    if (!message || length <= 0 || length > 3)
+    if (!message || length <= 0 || length > 0xFFFF)
         return;
     if (position >= m_last && AppendLayoutHolds())
         AppendRaw(m_buffer, message, length, position);
@@ -111,11 +111,80 @@ void AppendInOrder(juce::MidiBuffer& to, const juce::MidiBuffer& from)
     const bool raw = to.isEmpty() && AppendLayoutHolds();
     for (const auto metadata : from)
     {
-        if (raw && metadata.numBytes <= 3)
+        if (raw)
             AppendRaw(to, metadata.data, metadata.numBytes, metadata.samplePosition);
         else
             to.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
     }
+}
+
+bool EndsSound(const uint8_t* bytes, int length)
+{
+    if (!bytes || length < 3)
+        return false;
+    const int kind = bytes[0] & 0xF0;
+    if (kind == 0x80 || (kind == 0x90 && bytes[2] == 0))
+        return true;
+    return kind == 0xB0 && (bytes[1] == 120 || bytes[1] == 121 || bytes[1] == 123);
+}
+
+void BlockMidi::Reserve(int bytes)
+{
+    m_ends.Reserve(bytes);
+    m_document.Reserve(bytes);
+    m_through.Reserve(bytes);
+}
+
+void BlockMidi::Clear()
+{
+    m_ends.Clear();
+    m_document.Clear();
+    m_through.Clear();
+}
+
+void BlockMidi::AddAllNotesOff(int position)
+{
+    static constexpr uint8_t kControllers[3] = {123, 120, 121};
+    for (int channel = 0; channel < 16; ++channel)
+        for (uint8_t controller : kControllers)
+        {
+            const uint8_t message[3] = {static_cast<uint8_t>(0xB0 | channel), controller, 0};
+            m_ends.Add(message, 3, position < 0 ? 0 : position);
+        }
+}
+
+void BlockMidi::AddThrough(const uint8_t* bytes, int length, int position)
+{
+    if (EndsSound(bytes, length))
+        m_ends.Add(bytes, length, position);
+    else
+        m_through.Add(bytes, length, position);
+}
+
+void BlockMidi::WriteTo(juce::MidiBuffer& out)
+{
+    out.clear();
+    const bool raw = AppendLayoutHolds();
+    // Three buffers, each in time order, merged: at one frame the lanes go in this order.
+    const juce::MidiBuffer* lanes[3] = {&m_ends.Buffer(), &m_document.Buffer(), &m_through.Buffer()};
+    juce::MidiBufferIterator at[3] = {lanes[0]->begin(), lanes[1]->begin(), lanes[2]->begin()};
+    for (;;)
+    {
+        int pick = -1;
+        for (int lane = 0; lane < 3; ++lane)
+            if (at[lane] != lanes[lane]->end() &&
+                (pick < 0 || (*at[lane]).samplePosition < (*at[pick]).samplePosition))
+                pick = lane;
+        if (pick < 0)
+            break;
+        const juce::MidiMessageMetadata event = *at[pick];
+        if (raw)
+            AppendRaw(out, event.data, event.numBytes, event.samplePosition);
+        else
+            out.addEvent(event.data, event.numBytes, event.samplePosition);
+        ++at[pick];
+    }
+    Clear();
 }
 
 void AddAllNotesOffToBuffer(juce::MidiBuffer& buffer, int position)

@@ -24,6 +24,7 @@ int32_t MessageLength(uint8_t status);
 class OrderedMidi
 {
 public:
+    // A message of any length up to 65,535 bytes, passed on as it is.
     void Add(const uint8_t* message, int length, int position);
     void Clear()
     {
@@ -39,6 +40,37 @@ private:
 };
 // As AddMidiToBuffer, into an ordered buffer.
 void AddMidiToBuffer(OrderedMidi& buffer, const uint8_t* bytes, int64_t position);
+
+// Whether a message ends what sounds: a note-off (or note-on of velocity 0),
+// all notes off, all sound off or reset all controllers.
+bool EndsSound(const uint8_t* bytes, int length);
+
+// The one place that orders a block's MIDI for the host. Whatever ends what
+// sounded (the plug-in's all-notes-off of a stop, a resume or a restart, and
+// the host's own note-offs and all-notes-off passed through) comes first at
+// its frame, then the document's MIDI in the order it made it, then the rest
+// of the host's MIDI: a note struck at a frame is never ended by a message
+// of the same frame. Audio thread: nothing allocates while the room reserved
+// lasts.
+class BlockMidi
+{
+public:
+    void Reserve(int bytes);
+    void Clear();
+    // The plug-in ends what it played (channels 1 to 16 at the frame).
+    void AddAllNotesOff(int position);
+    // The document's MIDI, in the order it makes it.
+    OrderedMidi& Document() { return m_document; }
+    // The host's MIDI passed on (any length; its ends go first at their frame).
+    void AddThrough(const uint8_t* bytes, int length, int position);
+    // The block in order into `out`, which is emptied first; the block is left empty.
+    void WriteTo(juce::MidiBuffer& out);
+
+private:
+    OrderedMidi m_ends;
+    OrderedMidi m_document;
+    OrderedMidi m_through;
+};
 // Every event of `from` (in time order) added to `to`, at a constant cost
 // each when `to` is empty.
 void AppendInOrder(juce::MidiBuffer& to, const juce::MidiBuffer& from);

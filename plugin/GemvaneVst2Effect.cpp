@@ -525,6 +525,10 @@ void GemvaneVst2Effect::ProcessReplacing(float** inputs, float** outputs, int32_
             std::memset(outputs[c], 0, sizeof(float) * static_cast<size_t>(frames));
     }
     juce::AudioBuffer<float> buffer(outputs, kPins, frames);
+    // Rendering faster than real time, right after a state: the document it
+    // plays opens on the message thread meanwhile, and is heard from here on.
+    if (Host(kKxVstHostGetCurrentProcessLevel, 0, 0, nullptr, 0.0f) == kKxVstProcessLevelOffline)
+        m_processor->WaitForWhatPlays();
     m_processor->processBlock(buffer, m_midi);
     SendMidiOut(m_midi);
     m_midi.clear();

@@ -142,10 +142,9 @@ Gemvane_JuceFilter* Gemvane_JuceFilter::Create()
 
 Gemvane_JuceFilter::Gemvane_JuceFilter()
 {
-    m_engineMidi.Reserve(kMidiReserveBytes);
+    m_blockMidi.Reserve(kMidiReserveBytes);
     m_carryMidi.ensureSize(kMidiReserveBytes);
     m_carryScratch.ensureSize(kMidiReserveBytes);
-    m_localMidi.ensureSize(kMidiReserveBytes);
     m_prepareRandom.SetSeed(0);
     // Its one-time check allocates: done here, not in the first audio block.
     GemvanePluginMidi::AppendLayoutHolds();
@@ -299,10 +298,9 @@ void Gemvane_JuceFilter::prepareToPlay(double sampleRate, int)
         if (KxDeviceAudio_Juce_Plugin* device = GetDevice())
             device->SetHostRate(static_cast<int32_t>(sampleRate));
     m_sampleRate = sampleRate;
-    m_engineMidi.Reserve(kMidiReserveBytes);
+    m_blockMidi.Reserve(kMidiReserveBytes);
     m_carryMidi.ensureSize(kMidiReserveBytes);
     m_carryScratch.ensureSize(kMidiReserveBytes);
-    m_localMidi.ensureSize(kMidiReserveBytes);
 }
 
 void Gemvane_JuceFilter::releaseResources()
@@ -311,7 +309,7 @@ void Gemvane_JuceFilter::releaseResources()
     // No MIDI buffer here: the notes the host holds end with the next block's MIDI.
     if (m_playing && m_outputMode == kOutputPipeline)
         m_notesOffPending = true;
-    StopPlaying(nullptr, 0);
+    StopPlaying(false, 0);
     m_playing = false;
     m_rolling = false;
 }
@@ -378,6 +376,7 @@ bool Gemvane_JuceFilter::ApplyStateUnguarded(const void* data, int size, std::ch
         // The audio thread sees the restored documents from its next block: a
         // host rendering faster than real time may start before the timer runs.
         RunMessageThreadWork();
+        m_opening = m_window->OpensWhatPlays();
     }
     else
         m_parkedState = std::move(state);
@@ -431,9 +430,9 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
         return;
     if (m_notesOffPending)
     {
-        // Before anything of this block (a resumed document's first notes come after).
+        // A resumed document's first notes come after it (the block's order puts ends first).
         m_notesOffPending = false;
-        GemvanePluginMidi::AddAllNotesOffToBuffer(midi, 0);
+        m_blockMidi.AddAllNotesOff(0);
     }
     m_blockFrames = n;
     if (local.isPlaying)
@@ -465,14 +464,17 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
         {
             m_window->TakeTransportRequest();
             m_playing = false;
-            StopPlaying(&midi, n - 1);
+            StopPlaying(true, n - 1);
         }
         m_rolling = false;
+        // The host's MIDI passes on, after what ends the document's notes at its frame.
+        for (const auto metadata : midi)
+            m_blockMidi.AddThrough(metadata.data, metadata.numBytes, metadata.samplePosition);
+        m_blockMidi.WriteTo(midi);
         return;
     }
 
-    // A restart's all-notes-off goes at the block's start: the document's new
-    // notes of this block come after it.
+    // A restart's all-notes-off goes at the block's start, before the document's new notes.
     const int32_t request = m_window->TakeTransportRequest();
     if (request == kRequestPlay)
     {
@@ -481,7 +483,7 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
             m_playing = false;
             // A start prepared off this thread replaces the document here: the
             // old one is only silenced, the message thread frees it.
-            StopPlaying(&midi, 0, HasPreparedStart());
+            StopPlaying(true, 0, HasPreparedStart());
         }
         m_playing = true;
         StartSelectedDocument();
@@ -489,7 +491,7 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
     else if (request == kRequestStop && m_playing)
     {
         m_playing = false;
-        StopPlaying(&midi, 0);
+        StopPlaying(true, 0);
     }
     if (!m_playing)
     {
@@ -525,28 +527,15 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
         }
     }
     if (chosen)
-        ApplyOutputChoice(outputName, outputIsDevice, midi);
+        ApplyOutputChoice(outputName, outputIsDevice);
     RouteHostMidi(midi);
     TakeCarriedMidi(n);
     PublishHostClock(bpm);
     if (KxDeviceAudio_Juce_Plugin* device = GetDevice())
         device->Render(buffer, numIn, numOut);
     m_playedMs += blockMs;
-    // The document's MIDI at the frames where it sounds; the notes it leaves
-    // the host holding are kept, for a jump to end.
-    GemvanePluginMidi::AppendInOrder(midi, m_engineMidi.Buffer());
-    for (const auto metadata : m_engineMidi.Buffer())
-    {
-        const uint8_t* bytes = metadata.data;
-        const int kind = metadata.numBytes == 3 ? bytes[0] & 0xF0 : 0;
-        if (kind == 0x80 || kind == 0x90)
-            m_hostHolds[bytes[0] & 0x0F][bytes[1] & 0x7F] = kind == 0x90 && bytes[2] != 0;
-        else if (kind == 0xB0 && (bytes[1] == 123 || bytes[1] == 120))
-            std::memset(m_hostHolds[bytes[0] & 0x0F], 0, sizeof m_hostHolds[0]);
-    }
-    m_engineMidi.Clear();
-    midi.addEvents(m_localMidi, 0, -1, 0);
-    m_localMidi.clear();
+    // The document's MIDI at the frames where it sounds, in the block's one order.
+    m_blockMidi.WriteTo(midi);
 }
 
 void Gemvane_JuceFilter::TakeCarriedMidi(int n)
@@ -557,7 +546,7 @@ void Gemvane_JuceFilter::TakeCarriedMidi(int n)
     for (const auto metadata : m_carryMidi)
     {
         if (metadata.samplePosition < n)
-            m_engineMidi.Add(metadata.data, metadata.numBytes, metadata.samplePosition);
+            m_blockMidi.Document().Add(metadata.data, metadata.numBytes, metadata.samplePosition);
         else
             m_carryScratch.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition - n);
     }
@@ -565,7 +554,7 @@ void Gemvane_JuceFilter::TakeCarriedMidi(int n)
     m_carryScratch.clear();
 }
 
-void Gemvane_JuceFilter::ApplyOutputChoice(const char* name, bool isDevice, juce::MidiBuffer& midi)
+void Gemvane_JuceFilter::ApplyOutputChoice(const char* name, bool isDevice)
 {
     if (std::strcmp(name, m_midiOutputName) == 0)
         return;
@@ -574,15 +563,14 @@ void Gemvane_JuceFilter::ApplyOutputChoice(const char* name, bool isDevice, juce
     {
         // A device's MIDI thread starts and stops with the player: the document starts again on it.
         m_playing = false;
-        StopPlaying(&midi, 0);
+        StopPlaying(true, 0);
         m_playing = true;
         StartSelectedDocument();
         return;
     }
     // Notes the host holds end when its MIDI stops.
     if (m_outputMode == kOutputPipeline)
-        GemvanePluginMidi::AddAllNotesOffToBuffer(midi, 0);
-    std::memset(m_hostHolds, 0, sizeof m_hostHolds);
+        m_blockMidi.AddAllNotesOff(0);
     std::strncpy(m_midiOutputName, name, sizeof m_midiOutputName - 1);
     m_midiOutputName[sizeof m_midiOutputName - 1] = 0;
     m_outputMode = mode;
@@ -632,17 +620,10 @@ void Gemvane_JuceFilter::DropWhatWasAhead()
         const double rate = m_sampleRate > 0.0 ? m_sampleRate : (m_engineRate > 0 ? m_engineRate : 44100.0);
         m_playedMs += dropped / rate * 1000.0;
     }
+    // The notes the host holds are ended by the composer node at the jump,
+    // from the one table of what it sent, at this block's first frame.
     if (m_currentAdaptor)
         m_currentAdaptor->DropWhatWasAhead();
-    // The notes the host holds end at this block's first frame, before anything the document plays now.
-    for (int channel = 0; channel < 16; ++channel)
-        for (int key = 0; key < 128; ++key)
-            if (m_hostHolds[channel][key])
-            {
-                const uint8_t off[3] = {static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0};
-                m_engineMidi.Add(off, 3, 0);
-                m_hostHolds[channel][key] = false;
-            }
     // MIDI made for after this block's start at the place the host left: its
     // notes do not start; note-offs and the rest come at the block's start.
     if (m_carryMidi.isEmpty())
@@ -677,7 +658,6 @@ void Gemvane_JuceFilter::PublishHostClock(double bpm)
 
 void Gemvane_JuceFilter::RouteHostMidi(juce::MidiBuffer& midi)
 {
-    m_localMidi.clear();
     Gemvane_File* document = m_currentAdaptor ? m_currentAdaptor->GetDocument() : nullptr;
     if (document && m_inputMode == 1 && m_listen)
     {
@@ -688,17 +668,18 @@ void Gemvane_JuceFilter::RouteHostMidi(juce::MidiBuffer& midi)
             if ((kind == 0x80 || kind == 0x90) && metadata.numBytes <= 3 &&
                 document->QueueMidiInput(bytes, metadata.numBytes))
                 continue;
-            m_localMidi.addEvent(bytes, metadata.numBytes, metadata.samplePosition);
+            m_blockMidi.AddThrough(bytes, metadata.numBytes, metadata.samplePosition);
         }
     }
     else
-        m_localMidi.addEvents(midi, 0, -1, 0);
+        for (const auto metadata : midi)
+            m_blockMidi.AddThrough(metadata.data, metadata.numBytes, metadata.samplePosition);
     midi.clear();
 }
 
 void Gemvane_JuceFilter::StartSelectedDocument()
 {
-    m_engineMidi.Clear();
+    m_blockMidi.Document().Clear();
     m_carryMidi.clear();
     m_lastBpm = -1.0;
     m_tickPos = 0.0;
@@ -797,7 +778,7 @@ bool Gemvane_JuceFilter::HasPreparedStart()
            m_snapshot.adaptor == m_preparingAdaptor;
 }
 
-void Gemvane_JuceFilter::StopPlaying(juce::MidiBuffer* midi, int position, bool silence)
+void Gemvane_JuceFilter::StopPlaying(bool toHost, int position, bool silence)
 {
     if (m_currentAdaptor)
     {
@@ -824,9 +805,8 @@ void Gemvane_JuceFilter::StopPlaying(juce::MidiBuffer* midi, int position, bool 
             document->SetHostClock(Gemvane_File::HostClock());
         }
     }
-    if (m_outputMode == kOutputPipeline && midi)
-        GemvanePluginMidi::AddAllNotesOffToBuffer(*midi, position < 0 ? 0 : position);
-    std::memset(m_hostHolds, 0, sizeof m_hostHolds);
+    if (m_outputMode == kOutputPipeline && toHost)
+        m_blockMidi.AddAllNotesOff(position);
     m_carryMidi.clear();
     m_awaitingPrepared = false;
     if (!m_soundContext)
@@ -871,7 +851,7 @@ void Gemvane_JuceFilter::OnMidiEvents(const VosMomEvent* events)
         if (e->length <= 4)
         {
             if (at < m_blockFrames)
-                GemvanePluginMidi::AddMidiToBuffer(m_engineMidi, e->Bytes(), at);
+                GemvanePluginMidi::AddMidiToBuffer(m_blockMidi.Document(), e->Bytes(), at);
             else
                 GemvanePluginMidi::AddMidiToBuffer(m_carryMidi, e->Bytes(), at - m_blockFrames);
         }
@@ -1051,6 +1031,29 @@ void Gemvane_JuceFilter::RunMessageThreadWork()
     retired.reset();
     if (m_positionChanged.exchange(false))
         sendChangeMessage();
+    // After the snapshot: a render woken here starts what opened.
+    if (m_opening.load() && !m_window->OpensWhatPlays())
+    {
+        {
+            const std::lock_guard<std::mutex> hold(m_openingMutex);
+            m_opening = false;
+        }
+        m_opened.notify_all();
+    }
+}
+
+void Gemvane_JuceFilter::WaitForWhatPlays()
+{
+    if (!m_opening.load())
+        return;
+    std::unique_lock<std::mutex> hold(m_openingMutex);
+    if (!m_opened.wait_for(hold, std::chrono::milliseconds(kGemvaneMaxOfflineOpenWaitMs),
+                           [this] { return !m_opening.load(); }))
+    {
+        // Bounded: the render goes on, and waits no more for this state.
+        m_opening = false;
+        juce::Logger::writeToLog("gemvane: the offline render did not wait longer for the state's document to open");
+    }
 }
 
 void Gemvane_JuceFilter::timerCallback()

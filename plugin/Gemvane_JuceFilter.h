@@ -20,8 +20,10 @@
 // the message thread stops (frees) what it replaced.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -145,6 +147,12 @@ public:
     // The playing document's MIDI, during the render (audio thread).
     void OnMidiEvents(const VosMomEvent* events) override;
 
+    // Audio thread, for a host rendering offline only: waits, at most
+    // kGemvaneMaxOfflineOpenWaitMs, while the last state is still to open
+    // the document that plays, so that the render has its sound from its
+    // first block. Call it outside processBlock (it takes no lock).
+    void WaitForWhatPlays();
+
     // Makes the engine (once) and the window (when there is an editor factory).
     void CreateEngine();
     void ShowEditorWindow();
@@ -176,9 +184,10 @@ private:
     void CreateEditorWindow();
     bool ApplyStateUnguarded(const void* data, int size, std::chrono::steady_clock::time_point deadline);
     void StartSelectedDocument();
+    // `toHost`: the notes the host holds end at `position` of this block.
     // `silence`: the document is only silenced here (nothing freed), for the
     // message thread to stop (a prepared restart).
-    void StopPlaying(juce::MidiBuffer* midi, int position, bool silence = false);
+    void StopPlaying(bool toHost, int position, bool silence = false);
     // Message thread: builds the selected document's start while another
     // plays, for the audio thread's next restart; stops what it silenced.
     void PrepareRestart();
@@ -187,7 +196,7 @@ private:
     bool HasPreparedStart();
     void ApplyTempo(double bpm, double startTicks);
     // A MIDI output chosen while the document plays takes effect in this block.
-    void ApplyOutputChoice(const char* name, bool isDevice, juce::MidiBuffer& midi);
+    void ApplyOutputChoice(const char* name, bool isDevice);
     // Engine MIDI carried from earlier blocks that falls into this one (n frames).
     void TakeCarriedMidi(int n);
     void RouteHostMidi(juce::MidiBuffer& midi);
@@ -224,17 +233,16 @@ private:
     IGemvanePluginAdaptor* m_currentAdaptor = nullptr;
     std::unique_ptr<juce::XmlElement> m_parkedState;
 
-    GemvanePluginMidi::OrderedMidi m_engineMidi;   // at positions in the current host block
-    juce::MidiBuffer m_carryMidi;    // past it: positions from the next block's start
+    // The current host block's MIDI for the host (ends, the document's, the host's passed on).
+    GemvanePluginMidi::BlockMidi m_blockMidi;
+    juce::MidiBuffer m_carryMidi;    // the document's past it: positions from the next block's start
     juce::MidiBuffer m_carryScratch;
-    juce::MidiBuffer m_localMidi;
     int m_blockFrames = 0;           // frames of the current host block
     double m_blockBpm = 120.0;       // the host's tempo in the current block
     double m_blockPpq = 0.0;         // and its position in beats (0 when it gives none to follow)
     double m_startPpq = 0.0;         // the host's position where the document started
     GemvaneHostTimeline m_timeline;  // where the host is, from what it reports
     int64_t m_playedEpoch = 0;       // the timeline's epoch the document last played in
-    bool m_hostHolds[16][128] = {};  // the document's notes the host holds, by channel and key
     // Host time since then, on the engine's clock (which is ahead by what a
     // jump dropped of a rendered block).
     double m_playedMs = 0.0;
@@ -272,4 +280,10 @@ private:
     std::atomic<bool> m_rolling{false};
     // The draws of a start built on the message thread: never the audio thread's generator.
     KxRandom m_prepareRandom;
+    // Set as a state leaves the document that plays to open after the
+    // host's call; cleared once it opened (the snapshot shows it) or an
+    // offline render gave up waiting.
+    std::atomic<bool> m_opening{false};
+    std::mutex m_openingMutex;
+    std::condition_variable m_opened;
 };

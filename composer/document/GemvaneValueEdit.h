@@ -33,6 +33,10 @@ struct GemvaneValueEdit
     // Replaced in its slot while a take that may be swapping it in ran: freed once
     // that many takes have ended.
     uint64_t freeAfter = 0;
+    // When it was set, in the document's order of sets (0: a value being made or
+    // read): a take skips a record older than what the value holds, so the newest
+    // set wins wherever it was made.
+    uint64_t order = 0;
 
     GemvaneValueEdit() = default;
     GemvaneValueEdit(const GemvaneValueEdit&) = delete;

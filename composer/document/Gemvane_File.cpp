@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -213,7 +214,8 @@ void Gemvane_File::SwapInHandedOver()
         if (!edit)
             continue;
         // Swapped in while the slot still holds it: until the slot is empty the value
-        // reads as the record, never as what is being written.
+        // reads as the record, never as what is being written. One older than the
+        // value's last set (a script's in the render) is only let go.
         value->TakeEdit(edit);
         if (value->EmptySlot(edit))
             RetireTaken(edit);
@@ -264,6 +266,24 @@ void Gemvane_File::SwapInEditsAndStopHandingOver()
     m_renderThread.store(std::thread::id(), std::memory_order_release);
     if (!render)
         FreeTakenEdits();
+}
+
+Gemvane_File::EditingThread::EditingThread(Gemvane_File* document) : m_document(document)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    std::thread::id editing{};
+    m_entered = document->m_editThread.compare_exchange_strong(editing, self, std::memory_order_acq_rel);
+    if (m_entered || editing == self)
+        return;
+    // It would free a record the other thread may be reading.
+    std::fprintf(stderr, "Gemvane_File: two threads edit a playing document at once\n");
+    std::abort();
+}
+
+Gemvane_File::EditingThread::~EditingThread()
+{
+    if (m_entered)
+        m_document->m_editThread.store(std::thread::id(), std::memory_order_release);
 }
 
 void Gemvane_File::SetLock(IGemvaneDocumentLock* lock)

@@ -7,9 +7,13 @@
 // here takes the document lock by itself except the instance destructor (removing a
 // runtime object), the playback hooks, an instance added while playing and a value's
 // setters: callers that otherwise edit a playing document hold it. While a render
-// takes the document's edits (see TakeEdits), a value's setters on any other thread
-// take no lock at all: they build the new value and hand it over; the render swaps it
-// in at the start of its next block, and what it replaced is freed by the next edit.
+// takes the document's edits (see TakeEdits), a value's setters on one other thread
+// at a time take no lock at all (the editor's message thread; another editing thread
+// must be sequenced with it, since an edit frees records and texts the other may be
+// reading: a setter that finds another thread's edit under way reports it and ends
+// the program): they build the new value and hand it over; the render swaps it in at the start of its next block,
+// and what it replaced is freed by the next edit. Sets carry their order: a set the
+// render makes itself (a trigger script) wins over an older one still handed over.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -136,8 +140,9 @@ public:
     const int32_t* GetEnvelope() const { return m_envelope; }
 
     // The render's side of a handed-over edit (Gemvane_File::TakeEdits): swaps it in
-    // and keeps what it replaced in the record. No allocation.
-    void TakeEdit(GemvaneValueEdit* edit);
+    // and keeps what it replaced in the record; false (nothing swapped) for a record
+    // older than the value's last set. No allocation.
+    bool TakeEdit(GemvaneValueEdit* edit);
     // The edit handed over last and not yet taken; null when none. The take swaps it
     // in first and then empties the slot only if it still holds it.
     GemvaneValueEdit* HandedOver() const { return m_pending.load(std::memory_order_acquire); }
@@ -167,6 +172,8 @@ private:
     // by the editing thread), so edits in a tight loop cost the render one swap per
     // value edited in a block.
     std::atomic<GemvaneValueEdit*> m_pending{nullptr};
+    // The order of the set the value holds (written under the document lock or by the render).
+    std::atomic<uint64_t> m_appliedOrder{0};
     bool m_constructing = false;
     // The next in the document's list of values with an edit handed over (its own).
     friend class Gemvane_File;
@@ -377,6 +384,22 @@ public:
     // Frees the records the render has taken, with what they replaced (any thread
     // but the render's).
     void FreeTakenEdits();
+    // The next place in the order of this document's sets (any thread).
+    uint64_t NextEditOrder() { return m_editOrder.fetch_add(1, std::memory_order_acq_rel) + 1; }
+    // Held by a setter off the render while it hands an edit over: another
+    // thread's edit under way meanwhile is reported and ends the program.
+    class EditingThread
+    {
+    public:
+        explicit EditingThread(Gemvane_File* document);
+        ~EditingThread();
+        EditingThread(const EditingThread&) = delete;
+        EditingThread& operator=(const EditingThread&) = delete;
+
+    private:
+        Gemvane_File* m_document;
+        bool m_entered = false;
+    };
     // True while edits wait for the render.
     bool HasEditsWaiting() const { return m_handedOver.load(std::memory_order_acquire) != nullptr; }
     // Records taken by the render, to be freed off it.
@@ -584,6 +607,8 @@ private:
     std::atomic<Gemvane_File_ParameterInstance*> m_handedOver{nullptr};
     std::atomic<GemvaneValueEdit*> m_taken{nullptr};
     std::atomic<std::thread::id> m_renderThread{};
+    std::atomic<std::thread::id> m_editThread{};
+    std::atomic<uint64_t> m_editOrder{0};
     std::atomic<uint64_t> m_takesBegun{0};
     std::atomic<uint64_t> m_takesDone{0};
     KxWaitedMutex m_standInLock;

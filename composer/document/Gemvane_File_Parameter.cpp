@@ -100,11 +100,16 @@ const GemvaneValueEdit* Gemvane_File_ParameterInstance::Pending() const
     if (!pending)
         return nullptr;
     Gemvane_File* document = m_parameter->GetInstance()->GetDocument();
-    return document && document->IsRenderThread() ? nullptr : pending;
+    if (document && document->IsRenderThread())
+        return nullptr;
+    // A newer set made in the render since: the take will let this one go.
+    return pending->order < m_appliedOrder.load(std::memory_order_acquire) ? nullptr : pending;
 }
 
-void Gemvane_File_ParameterInstance::TakeEdit(GemvaneValueEdit* edit)
+bool Gemvane_File_ParameterInstance::TakeEdit(GemvaneValueEdit* edit)
 {
+    if (edit->order != 0 && edit->order < m_appliedOrder.load(std::memory_order_relaxed))
+        return false;
     edit->replaced = m_ownedText;
     m_ownedText = edit->owned;
     m_valueText.store(edit->text, std::memory_order_release);
@@ -114,6 +119,9 @@ void Gemvane_File_ParameterInstance::TakeEdit(GemvaneValueEdit* edit)
     if (edit->hasEnvelope && m_envelope)
         memcpy(m_envelope, edit->envelope, sizeof edit->envelope);
     edit->taken = true;
+    // After the text: a reader that sees the order sees the text.
+    if (edit->order != 0)
+        m_appliedOrder.store(edit->order, std::memory_order_release);
     // A playing rule or voice reads weights and points in place; a new text goes
     // through its row's setter.
     if (edit->runsSetter && !m_constructing)
@@ -121,12 +129,17 @@ void Gemvane_File_ParameterInstance::TakeEdit(GemvaneValueEdit* edit)
         if (ZnRuntimeClass* runtime = m_parameter->GetInstance()->GetRuntimeObject())
             GemvaneRuntimeApplyValue(runtime, this, edit->prepared);
     }
+    return true;
 }
 
 void Gemvane_File_ParameterInstance::ApplyNow(GemvaneValueEdit* edit, Gemvane_File* document)
 {
     if (document)
+    {
         document->LockForEdit();
+        // Ordered under the lock: after any edit taken before it.
+        edit->order = document->NextEditOrder();
+    }
     TakeEdit(edit);
     if (document)
         document->Unlock();
@@ -172,6 +185,7 @@ void Gemvane_File_ParameterInstance::HandOverOrApply(GemvaneValueEdit* edit, Gem
 {
     if (document && document->HandsEditsToRender())
     {
+        const Gemvane_File::EditingThread editing(document);
         // A weight or point replacing a new text not yet taken runs its setter too
         // (taken meanwhile, the setter runs twice: it only points at the arrays).
         if (!edit->runsSetter)
@@ -183,6 +197,7 @@ void Gemvane_File_ParameterInstance::HandOverOrApply(GemvaneValueEdit* edit, Gem
             edit->prepared = GemvaneRuntimePrepareValue(this, edit->text);
         // Read as set from now on. A record given back here was never taken (a take
         // empties the slot only while it still holds what it swapped in).
+        edit->order = document->NextEditOrder();
         if (GemvaneValueEdit* replaced = m_pending.exchange(edit, std::memory_order_seq_cst))
             document->RetireReplaced(replaced);
         else
@@ -248,6 +263,7 @@ void Gemvane_File_ParameterInstance::SetRuleWeight(int32_t index, double value)
     if (document && document->HandsEditsToRender())
     {
         // The weights as a whole, for the render to swap in.
+        const Gemvane_File::EditingThread editing(document);
         GemvaneValueEdit* edit = MakeArrayEdit();
         edit->elements[index] = weight;
         HandOverOrApply(edit, document);
@@ -255,7 +271,10 @@ void Gemvane_File_ParameterInstance::SetRuleWeight(int32_t index, double value)
     }
     // A playing rule reads the weights where they are.
     if (document)
+    {
         document->LockForEdit();
+        m_appliedOrder.store(document->NextEditOrder(), std::memory_order_release);
+    }
     m_elements[index] = weight;
     if (document)
         document->Unlock();
@@ -278,6 +297,7 @@ void Gemvane_File_ParameterInstance::SetEnvelopePoint(int32_t index, double valu
     if (document && document->HandsEditsToRender())
     {
         // The points as a whole, for the render to swap in.
+        const Gemvane_File::EditingThread editing(document);
         GemvaneValueEdit* edit = MakeArrayEdit();
         edit->envelope[index] = point;
         HandOverOrApply(edit, document);
@@ -285,7 +305,10 @@ void Gemvane_File_ParameterInstance::SetEnvelopePoint(int32_t index, double valu
     }
     // A playing voice reads the points where they are.
     if (document)
+    {
         document->LockForEdit();
+        m_appliedOrder.store(document->NextEditOrder(), std::memory_order_release);
+    }
     m_envelope[index] = point;
     if (document)
         document->Unlock();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "base/KxMemory.h"
 #include "composer/document/Gemvane_File.h"
@@ -99,6 +100,23 @@ bool ObjectInstanceName_SingleLineTextEditor::keyPressed(const juce::KeyPress& k
 {
     // Ctrl keys are the panel's and the window's shortcuts (Ctrl+C copies the instance).
     if (key.getModifiers().isCtrlDown()) return false;
+    const bool confirmed = std::exchange(m_confirmed, false);
+    if (key == juce::KeyPress(juce::KeyPress::returnKey))
+    {
+        // Now, not through JUCE's posted message: keys queued behind the
+        // Return begin the next name. The whole name selected, a name typed
+        // next replaces it, as in the other cells.
+        Commit();
+        selectAll();
+        m_confirmed = true;
+        return true;
+    }
+    if (confirmed && key == juce::KeyPress(juce::KeyPress::spaceKey))
+    {
+        // Space begins no name: it goes on to the window (it plays).
+        m_confirmed = true;
+        return false;
+    }
     if (key.getKeyCode() == juce::KeyPress::upKey) return m_table != nullptr && m_table->MoveRow(-1);
     if (key.getKeyCode() == juce::KeyPress::downKey) return m_table != nullptr && m_table->MoveRow(+1);
     return juce::TextEditor::keyPressed(key);

@@ -1,6 +1,7 @@
 #pragma once
 // The "Name" cell of the parameter table: a one-line editor over the row's
-// instance name. A typed name is applied on Return, Escape and focus loss
+// instance name. A typed name is applied on Return (which selects it: a name
+// typed next replaces it, space then goes to the window), Escape and focus loss
 // after ValidateInstanceName (an invalid one is refused with its alert and
 // the old name comes back); its menu copies and pastes the name; a sounding
 // note of the row's voice paints it in the voice-type colour. Also the name
@@ -65,6 +66,7 @@ private:
     int m_row;
     Gemvane_File_ObjectInstance* m_instance;
     bool m_highlight = false;
+    bool m_confirmed = false;  // the last key was the Return that applied the name (or space after it)
     ObjectNameCell m_nameCell;
     KxString m_committed;
 };

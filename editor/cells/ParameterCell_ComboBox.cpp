@@ -133,6 +133,12 @@ void GemvaneParameterComboBox::comboBoxChanged(juce::ComboBox*)
     if (text == m_shown) return;
     // A fixed-choice box that shows no entry has nothing to store.
     if (!isTextEditable() && getSelectedId() == 0) return;
+    // A blank or unreadable typed text is refused: the stored value shows again.
+    if (isTextEditable() && !IsReadable(text))
+    {
+        ShowStored();
+        return;
+    }
     if (std::strcmp(text.toRawUTF8(), m_value->GetValueText()) == 0) return;
     m_cell->SetValue(text.toRawUTF8());
     m_shown = text;
@@ -147,8 +153,22 @@ void GemvaneParameterComboBox::MakeTextEditable()
 
 bool GemvaneParameterComboBox::keyPressed(const juce::KeyPress& key)
 {
-    if (isTextEditable() && MyLabel::StartTypedValue(*this, key)) return true;
+    if (!isTextEditable()) return juce::ComboBox::keyPressed(key);
+    // As in the other cells: up and down move between rows, left and right
+    // change nothing (the box steps its entries only in its opened list,
+    // from the entry shown), a value's first key starts a new one.
+    if (m_cell != nullptr && m_cell->HandleNavigationKey(key)) return true;
+    // On the first or last row an arrow has nowhere to go: it still steps no entry.
+    if (key.isKeyCode(juce::KeyPress::leftKey) || key.isKeyCode(juce::KeyPress::rightKey) ||
+        key.isKeyCode(juce::KeyPress::upKey) || key.isKeyCode(juce::KeyPress::downKey))
+        return !key.getModifiers().isCtrlDown();
+    if (MyLabel::StartTypedValue(*this, key, true)) return true;
     return juce::ComboBox::keyPressed(key);
+}
+
+bool GemvaneParameterComboBox::IsReadable(const juce::String& text) const
+{
+    return text.trim().isNotEmpty();
 }
 
 void GemvaneParameterComboBox::TakeTypedValue()
@@ -215,6 +235,15 @@ ParameterCell_ComboBox_Roots::ParameterCell_ComboBox_Roots(ComponentCell& cell) 
     MakeTextEditable();
 }
 
+bool ParameterCell_ComboBox_Roots::IsReadable(const juce::String& text) const
+{
+    for (int i = 0; i < getNumItems(); ++i)
+        if (getItemText(i) == text) return true;
+    // A root list begins with a note letter.
+    const juce::juce_wchar first = juce::CharacterFunctions::toUpperCase(text.trimStart()[0]);
+    return first >= 'A' && first <= 'G';
+}
+
 // ---- patches
 
 ParameterCell_ComboBox_Patch::ParameterCell_ComboBox_Patch(ComponentCell& cell) : GemvaneParameterComboBox(cell)
@@ -228,6 +257,14 @@ ParameterCell_ComboBox_Patch::ParameterCell_ComboBox_Patch(ComponentCell& cell) 
         }
     ShowStored();
     StartListening();
+}
+
+bool ParameterCell_ComboBox_Patch::IsReadable(const juce::String& text) const
+{
+    // A program or drum number, "D" before a drum's.
+    juce::String t = text.trimStart();
+    if (t.startsWithIgnoreCase("d")) t = t.substring(1);
+    return juce::CharacterFunctions::isDigit(t[0]);
 }
 
 int ParameterCell_ComboBox_Patch::EntryForStored() const

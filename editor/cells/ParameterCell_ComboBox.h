@@ -39,7 +39,8 @@ public:
     // yet, is stored now.
     void TakeTypedValue() override;
 
-    // A character typed on an editable box starts a new value in its text.
+    // An editable box: up and down move between rows, left and right do
+    // nothing, a value's first character starts a new value in its text.
     bool keyPressed(const juce::KeyPress& key) override;
     // The text typed is stored now (JUCE tells of it through a message).
     void OnTextBoxClosed() override { comboBoxChanged(this); }
@@ -60,6 +61,8 @@ protected:
     void ShowStored();
     // After a store by the write-back.
     virtual void OnStored(const juce::String&) {}
+    // Whether a text typed into an editable box is a value (not blank).
+    virtual bool IsReadable(const juce::String& text) const;
 
     ComponentCell* m_cell;
     Gemvane_File_ParameterInstance* m_value;
@@ -85,6 +88,10 @@ class ParameterCell_ComboBox_Roots : public ParameterCell_ComboBox
 {
 public:
     explicit ParameterCell_ComboBox_Roots(ComponentCell& cell);
+
+protected:
+    // An entry, or a text that begins with a note letter.
+    bool IsReadable(const juce::String& text) const override;
 };
 
 // The General MIDI programs and drums; a stored number selects its entry
@@ -97,6 +104,8 @@ public:
 
 protected:
     int EntryForStored() const override;
+    // A program or drum number begins the text.
+    bool IsReadable(const juce::String& text) const override;
 };
 
 // The voice types, the older spellings shown in their new form, the arrow

@@ -68,8 +68,20 @@ double ParameterCell_Slider::StoredNumber() const
     return m_value != nullptr ? ReadNumber(juce::String(juce::CharPointer_UTF8(m_value->GetValueText()))) : 0;
 }
 
+bool ParameterCell_Slider::IsNumber(const juce::String& text)
+{
+    const juce::String t = text.trimStart();
+    int i = 0;
+    if (t[i] == '-' || t[i] == '+') ++i;
+    if (t[i] == '.') ++i;
+    return juce::CharacterFunctions::isDigit(t[i]);
+}
+
 double ParameterCell_Slider::getValueFromText(const juce::String& text)
 {
+    // A blank or a text without a number confirmed keeps the value (it was
+    // read as 0, stored as the minimum).
+    if (!IsNumber(text)) return getValue();
     return ReadNumber(text.trimStart()) * m_displayFactor;
 }
 
@@ -87,7 +99,7 @@ bool ParameterCell_Slider::keyPressed(const juce::KeyPress& key)
     if (key.getModifiers().isCtrlDown() || m_cell == nullptr) return false;
     if (m_cell->HandleNavigationKey(key)) return true;
     // As in a spreadsheet: a character typed on the cell starts a new value in its box.
-    return MyLabel::StartTypedValue(*this, key);
+    return MyLabel::StartTypedValue(*this, key, false);
 }
 
 void ParameterCell_Slider::sliderValueChanged(juce::Slider*)

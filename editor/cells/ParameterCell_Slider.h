@@ -55,6 +55,8 @@ public:
     double GetDisplayFactor() const { return m_displayFactor; }
     // A text as a number, whatever the process locale; 0 for no number.
     static double ReadNumber(const juce::String& text);
+    // Whether the text begins with a number (after blanks, a sign, a point).
+    static bool IsNumber(const juce::String& text);
 
 protected:
     void SetTextBoxWidth(int width);

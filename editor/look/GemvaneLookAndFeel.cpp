@@ -89,11 +89,19 @@ void MyLabel::textEditorEscapeKeyPressed(juce::TextEditor& editor)
     CloseKeepingFocus(editor, [&] { juce::Label::textEditorEscapeKeyPressed(editor); });
 }
 
-bool MyLabel::StartTypedValue(juce::Component& cell, const juce::KeyPress& key)
+bool MyLabel::CanStartValue(const juce::KeyPress& key, bool letters)
 {
     const juce::ModifierKeys mods = key.getModifiers();
+    if (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown()) return false;
     const juce::juce_wchar c = key.getTextCharacter();
-    if (c < ' ' || c == 127 || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown()) return false;
+    // Space and punctuation belong to the window (space plays): never the start of a value.
+    if (juce::CharacterFunctions::isDigit(c) || c == '-' || c == '+' || c == '.') return true;
+    return letters && juce::CharacterFunctions::isLetter(c);
+}
+
+bool MyLabel::StartTypedValue(juce::Component& cell, const juce::KeyPress& key, bool letters)
+{
+    if (!CanStartValue(key, letters)) return false;
     for (juce::Component* child : cell.getChildren())
     {
         auto* label = dynamic_cast<juce::Label*>(child);

@@ -75,10 +75,13 @@ public:
     void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
     void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
 
-    // A character typed on a cell whose box can be edited opens the box with
-    // that character in place of its text (the start of a new value); true
-    // when the key was taken. Keys with Ctrl, Alt or Cmd and control keys are not.
-    static bool StartTypedValue(juce::Component& cell, const juce::KeyPress& key);
+    // A key that can begin a value typed on a cell whose box can be edited
+    // opens the box with that character in place of its text (the start of a
+    // new value); true when the key was taken. Only digits, a sign or a point
+    // (and letters where the cell takes names) begin a value: space, other
+    // characters and keys with Ctrl, Alt or Cmd never do.
+    static bool StartTypedValue(juce::Component& cell, const juce::KeyPress& key, bool letters);
+    static bool CanStartValue(const juce::KeyPress& key, bool letters);
 
 private:
     // Runs the editor's own handling, then gives the keyboard back to the

@@ -16,6 +16,7 @@
 #include "editor/panel/IGemvanePlayThisFileListener.h"
 #include "editor/table/GemvaneTableComponent.h"
 #include "editor/window/ContentComp.h"
+#include "editor/window/GemvaneCommandIds.h"
 #include "editor/window/Gemvane_Window.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 
@@ -224,8 +225,15 @@ void Gemvane_FileEditorComponent::resized()
     }
 }
 
-bool Gemvane_FileEditorComponent::keyPressed(const juce::KeyPress& key, juce::Component*)
+bool Gemvane_FileEditorComponent::keyPressed(const juce::KeyPress& key, juce::Component* origin)
 {
+    // Space no cell took (it starts no value) is the transport's Play or Stop,
+    // as when the keyboard was on the transport's button.
+    if (key == juce::KeyPress(juce::KeyPress::spaceKey) && origin == m_table.get())
+    {
+        juce::ApplicationCommandManager* commands = m_window != nullptr ? m_window->GetCommandManager() : nullptr;
+        return commands != nullptr && commands->invokeDirectly(GemvaneCommand::kPlay, false);
+    }
     if (!key.getModifiers().isCtrlDown()) return false;
     switch (key.getKeyCode())
     {

@@ -288,26 +288,35 @@ bool ContentComp::perform(const InvocationInfo& invocation)
         return true;
     }
 
-    // The commands that post carry the active panel; those that need one do nothing without it.
-    auto post = [this, panel](int message, bool needsPanel) {
-        if (!needsPanel || panel != nullptr) m_window.PostWindowMessage(message, needsPanel ? panel : nullptr);
+    // The commands that post carry the active panel; those that need one do
+    // nothing without it. A key runs its command at once: keys are acted on
+    // in the order they were typed (posted, a key typed after it reached a
+    // cell first, and a save stored it).
+    const bool now = invocation.invocationMethod == InvocationInfo::fromKeyPress;
+    auto post = [this, now](int message, void* pointer) {
+        if (now)
+            m_window.RunWindowMessage(GemvaneWindowMessage(message, pointer));
+        else
+            m_window.PostWindowMessage(message, pointer);
         return true;
+    };
+    auto postForPanel = [&post, panel](int message, bool needsPanel) {
+        return needsPanel && panel == nullptr ? true : post(message, needsPanel ? panel : nullptr);
     };
     switch (id)
     {
-    case kNew: return post(Message::kNew, false);
-    case kOpen: return post(Message::kOpen, false);
+    case kNew: return postForPanel(Message::kNew, false);
+    case kOpen: return postForPanel(Message::kOpen, false);
     case kClose:
         // The active tab whatever it holds: a document panel or the script console.
-        m_window.PostWindowMessage(Message::kClose, m_panel != nullptr ? m_panel->getActiveDocument() : nullptr);
-        return true;
-    case kSave: return post(Message::kSave, true);
-    case kSaveAs: return post(Message::kSaveAs, true);
-    case kExportSynth: return post(Message::kExportSynth, true);
-    case kSaveAsRules: return post(Message::kSaveAsRules, true);
-    case kExportRules: return post(Message::kExportRules, true);
-    case kExportMix: return post(Message::kExportMix, true);
-    case kMailMix: return post(Message::kMailMix, true);
+        return post(Message::kClose, m_panel != nullptr ? m_panel->getActiveDocument() : nullptr);
+    case kSave: return postForPanel(Message::kSave, true);
+    case kSaveAs: return postForPanel(Message::kSaveAs, true);
+    case kExportSynth: return postForPanel(Message::kExportSynth, true);
+    case kSaveAsRules: return postForPanel(Message::kSaveAsRules, true);
+    case kExportRules: return postForPanel(Message::kExportRules, true);
+    case kExportMix: return postForPanel(Message::kExportMix, true);
+    case kMailMix: return postForPanel(Message::kMailMix, true);
     case kImport:
         menuItemsChanged();
         m_window.ImportClipboardDocument();
@@ -331,13 +340,13 @@ bool ContentComp::perform(const InvocationInfo& invocation)
     case kCheckForUpdate:
         m_window.SetCheckForUpdateAtStart(!m_window.GetCheckForUpdateAtStart());
         return true;
-    case kPreferences: return post(Message::kPreferences, false);
-    case kResetColumnWidths: return post(Message::kResetColumnWidths, false);
-    case kScriptWindow: return post(Message::kScriptWindow, false);
-    case kDataFolder: return post(Message::kDataFolder, false);
-    case kSynthTgFolder: return post(Message::kSynthTgFolder, false);
-    case kSynthFxFolder: return post(Message::kSynthFxFolder, false);
-    case kMidiRecordings: return post(Message::kMidiRecordingsFolder, false);
+    case kPreferences: return postForPanel(Message::kPreferences, false);
+    case kResetColumnWidths: return postForPanel(Message::kResetColumnWidths, false);
+    case kScriptWindow: return postForPanel(Message::kScriptWindow, false);
+    case kDataFolder: return postForPanel(Message::kDataFolder, false);
+    case kSynthTgFolder: return postForPanel(Message::kSynthTgFolder, false);
+    case kSynthFxFolder: return postForPanel(Message::kSynthFxFolder, false);
+    case kMidiRecordings: return postForPanel(Message::kMidiRecordingsFolder, false);
     default: break;
     }
     if ((id >= kUndo && id <= kMergeFromFile) || (id >= kSoloVoice && id <= kMidiFileCooker))

@@ -29,6 +29,21 @@ GemvaneNoticeBox::~GemvaneNoticeBox()
     stopTimer();
     if (m_owner != nullptr) m_owner->removeComponentListener(this);
     if (m_closed) std::exchange(m_closed, nullptr)();
+    ReturnFocus(m_returnTo);
+    // Again once the window has its focus back from the window system (it
+    // would restore what it had itself).
+    juce::Component::SafePointer<juce::Component> target = m_returnTo;
+    juce::MessageManager::callAsync([target] { ReturnFocus(target); });
+}
+
+void GemvaneNoticeBox::ReturnFocus(juce::Component* target)
+{
+    if (target == nullptr || !target->isShowing() || target->isCurrentlyBlockedByAnotherModalComponent()) return;
+    // Only within the window the box was over (another window may have taken it meanwhile).
+    juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && focused->getTopLevelComponent() != target->getTopLevelComponent()) return;
+    if (focused == target || (focused != nullptr && target->isParentOf(focused))) return;
+    target->grabKeyboardFocus();
 }
 
 void GemvaneNoticeBox::visibilityChanged()
@@ -51,6 +66,10 @@ void GemvaneNoticeBox::TakeKeys()
     if (m_taking || !isShowing()) return;
     stopTimer();
     m_taking = true;
+    // Closed, the box gives the keyboard back to what had it (JUCE's window
+    // would hand it to its first control, the transport's Play button).
+    juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && focused != this && !isParentOf(focused)) m_returnTo = focused;
     if (m_owner != nullptr) m_owner->removeComponentListener(this);
     m_owner = nullptr;
     toFront(true);

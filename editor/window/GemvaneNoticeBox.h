@@ -9,7 +9,8 @@
 // it mapped: X delivers events in order, so by then every key and click made
 // before the box appeared has gone where it was aimed. Should that report not
 // come (a window system that drops it), the box takes the keyboard a second
-// after it was shown. Message thread.
+// after it was shown. Closed, it gives the keyboard back to what had it.
+// Message thread.
 #include <functional>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,7 +40,11 @@ private:
     // Modal from now on, with the keyboard (once it is showing).
     void TakeKeys();
 
+    // Gives the keyboard back to what had it when the box took it.
+    static void ReturnFocus(juce::Component* target);
+
     juce::Component::SafePointer<juce::Component> m_owner;
+    juce::Component::SafePointer<juce::Component> m_returnTo;  // what had the keyboard when the box took it
     std::function<void()> m_closed;
     bool m_taking = false;
     static constexpr int kLateMs = 1000;

@@ -30,6 +30,7 @@
 #include "platform/KxQueuedWindowEvents.h"
 #include "sound/nodes/FxPGemvane.h"
 
+class GemvaneWindowMessage;
 class ContentComp;
 class IGemvaneLauncher;
 class KxSplashScreen;
@@ -129,6 +130,9 @@ public:
 
     // ---- Posting (any thread; handled in order on the message thread)
     void PostWindowMessage(int id, void* pointer = nullptr);
+    // What the message does, now (message thread): a command's key runs it
+    // here, before the keys typed after it.
+    void RunWindowMessage(const GemvaneWindowMessage& message);
     // Opens a recent file later (the message carries its own copy of the path).
     void PostOpenRecent(const juce::String& path);
     // The end of a piece (13 to play again, 14 to stop) and MIDI clock (15 start, 16 stop).

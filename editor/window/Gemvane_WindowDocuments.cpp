@@ -75,9 +75,13 @@ void Gemvane_Window::PostMidiSync(Gemvane_FileEditorComponent* panel, bool start
 
 void Gemvane_Window::handleMessage(const juce::Message& message)
 {
+    if (const auto* posted = dynamic_cast<const GemvaneWindowMessage*>(&message)) RunWindowMessage(*posted);
+}
+
+void Gemvane_Window::RunWindowMessage(const GemvaneWindowMessage& message)
+{
     using M = GemvaneWindowMessage;
-    const auto* posted = dynamic_cast<const GemvaneWindowMessage*>(&message);
-    if (posted == nullptr) return;
+    const GemvaneWindowMessage* posted = &message;
     // A panel closed since the message was posted is no longer in the area.
     Gemvane_FileEditorComponent* panel = FindDocumentPanel(posted->pointer);
     // What these write or close includes the value being typed.

@@ -180,6 +180,8 @@ constexpr int32_t kBrevlinMaxCachedFileBytes = 64 << 20;
 constexpr int32_t kBrevlinMaxStateBytes = 64 << 10;
 // A mix reference, link or share text handed over; a longer one is refused whole.
 constexpr int32_t kBrevlinMaxMixReferenceBytes = kBrevlinMaxMixLinkBytes;
+// Links of ours in a pasted text tried, in order, for the first that reads.
+constexpr int32_t kBrevlinMaxImportLinksTried = 8;
 
 // ---- Help viewer.
 // The condition list handed to the help viewer (the viewer keeps 1000 bytes):

@@ -63,6 +63,7 @@
 #include "toolkit/dialogs/KxDialogResults.h"
 
 class AudioCache;
+enum class BrevlinXmlMixRead;
 class AudioFilePlayer;
 class ListList;
 struct ListListRow;
@@ -429,8 +430,11 @@ public:
     bool WriteCompactMix(const char* mixPath, KxStream* stream);
     void BuildCompactMix(const char* mixPath, KxString& out);
     // Reads an older XML mix into the current (cleared) mix. False when an
-    // effect text cannot be set (values read before stay).
-    bool ReadXmlMix(const char* sourcePath, const char* text, int32_t length, std::set<std::string>* missing);
+    // effect text cannot be set (values read before stay). With `shape`, the
+    // text is first told (BrevlinReadsAsXmlMix, from the same parse), and one
+    // that is no mix answers false unread.
+    bool ReadXmlMix(const char* sourcePath, const char* text, int32_t length, std::set<std::string>* missing,
+                    BrevlinXmlMixRead* shape = nullptr);
     // The mix back to the values a load starts from: tempo and root stay,
     // pending changes go, tracks at the new-mix volume, cells and effects empty.
     void ClearMix();
@@ -1101,8 +1105,10 @@ public:
     // 0 short message, 1 clipboard, 2 mail.
     void ShareMixAsLink(int32_t kind);
     void ShareFilesOnNetwork();
-    // 0 imported, 2 no mix link, -1 the loader failed.
+    // 0 imported, 2 no mix link, -1 the loader failed ("Import failed" said).
     int32_t ImportMixLink(const char* text, bool startPlaying, bool askForMessage);
+    // The same without a word: the open mix is kept when the link does not read.
+    int32_t OpenImportedMixLink(const char* text, bool askForMessage);
     bool OpenUserContent();
     void ShowWebLinksMenu();
     // Popup request flags: 1 the label text (as a pointer), 8 run.
@@ -1416,8 +1422,9 @@ private:
     static void StopOutputForCapture(void* context);
     void WriteRecordingMeta(bool withTempoAndRoot);
     void ReleaseMixdownObjects();
-    // Marks the cell failed; a file that is there (or a share text) is named
-    // in "Problem loading file" unless loads are quiet.
+    // Marks the cell failed; a file that is there (or a share text, or any
+    // content put in the cell by name) is named in "Problem loading file"
+    // unless loads are quiet.
     void ContentLoadFailed(CellVariableData& v, bool shareText);
     // Shows "Content missing" naming the contents; false when there are none.
     bool ShowMissingContent(const std::vector<std::string>& paths, const char* advice);
@@ -1443,6 +1450,7 @@ private:
     std::set<std::tuple<int32_t, int32_t, std::string>> m_contentHeldWhileRecording;
     std::set<std::string> m_contentLostWhileRecording;
     int32_t m_quietContentLoads = 0;
+    int32_t m_pickedContentLoads = 0;  // loads of content put in a cell by name
     // ---- Screen objects (VosAppBrevlin_Screen.cpp) and drawing state.
     enum FontRole : int32_t
     {

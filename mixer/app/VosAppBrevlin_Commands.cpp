@@ -17,6 +17,7 @@
 #include "mixer/app/VosAppBrevlin.h"
 #include "mixer/mix/BrevlinMixLink.h"
 #include "mixer/mix/BrevlinMixPaths.h"
+#include "mixer/mix/BrevlinShareTextCheck.h"
 #include "mixer/skin/BrevlinSkin.h"
 #include "platform/KxClipboard.h"
 #include "platform/KxLaunch.h"
@@ -240,22 +241,39 @@ void VosAppBrevlin::OnImportChoice(int32_t index)
     KxFree(clip);
     if (text.size() > static_cast<size_t>(kBrevlinMaxMixReferenceBytes))
         text.resize(static_cast<size_t>(kBrevlinMaxMixReferenceBytes));
-    // The first link of ours: a mail often holds other addresses before it.
-    size_t start = text.find("http://");
-    while (start != std::string::npos && !IsOurLinkAt(text, start))
-        start = text.find("http://", start + 1);
-    if (start == std::string::npos)
+    // The first link of ours that reads: a mail often holds other addresses
+    // before it, or a link cut short above a whole one. A few are tried.
+    KxContext* app = m_state.vos ? m_state.vos->GetAppContext() : GetContext();
+    std::string first;
+    int32_t tried = 0;
+    for (size_t start = text.find("http://"); start != std::string::npos && tried < kBrevlinMaxImportLinksTried;
+         start = text.find("http://", start + 1))
+    {
+        if (!IsOurLinkAt(text, start)) continue;
+        ++tried;
+        const size_t end = text.find(' ', start);
+        const std::string link = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (IsMixLink(link.c_str()))
+        {
+            if (OpenImportedMixLink(link.c_str(), true) == 0) return;
+        }
+        else if (BrevlinShareTextReads(app, link.c_str(), static_cast<int32_t>(link.size()), nullptr))
+        {
+            LoadMixReference("import.sylbrin", link.c_str(), 0);
+            return;
+        }
+        if (first.empty()) first = link;
+    }
+    if (first.empty())
     {
         ShowMessageAlert(kNothingTitle, kNothingText);
         return;
     }
-    std::string link = text.substr(start);
-    const size_t end = link.find(' ');
-    if (end != std::string::npos) link.resize(end);
-    if (IsMixLink(link.c_str()))
-        ImportMixLink(link.c_str(), false, true);
+    // None reads: the first says why.
+    if (IsMixLink(first.c_str()))
+        ShowMessageAlert("Import failed", "Format error");
     else
-        LoadMixReference("import.sylbrin", link.c_str(), 0);
+        LoadMixReference("import.sylbrin", first.c_str(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -323,7 +341,7 @@ void VosAppBrevlin::ShareFilesOnNetwork()
     if (s_dialogOpeners.shareFiles) s_dialogOpeners.shareFiles(this);
 }
 
-int32_t VosAppBrevlin::ImportMixLink(const char* text, bool startPlaying, bool askForMessage)
+int32_t VosAppBrevlin::OpenImportedMixLink(const char* text, bool askForMessage)
 {
     using namespace brevlin_commands;
     if (!text) return 2;
@@ -341,14 +359,18 @@ int32_t VosAppBrevlin::ImportMixLink(const char* text, bool startPlaying, bool a
     if (start == std::string::npos) start = 0;
     link.erase(0, start);
     if (!IsMixLink(link.c_str())) return 2;
-    if (OpenMixKeepingCurrent(kBrevlinImportedMixPath, reinterpret_cast<const uint8_t*>(link.data()),
-                              static_cast<int32_t>(link.size()), askForMessage) != 0)
-    {
-        ShowMessageAlert("Import failed", "Format error");
-        return -1;
-    }
-    if (startPlaying) StartPlayback(0, true);
-    return 0;
+    return OpenMixKeepingCurrent(kBrevlinImportedMixPath, reinterpret_cast<const uint8_t*>(link.data()),
+                                 static_cast<int32_t>(link.size()), askForMessage) == 0
+               ? 0
+               : -1;
+}
+
+int32_t VosAppBrevlin::ImportMixLink(const char* text, bool startPlaying, bool askForMessage)
+{
+    const int32_t result = OpenImportedMixLink(text, askForMessage);
+    if (result == -1) ShowMessageAlert("Import failed", "Format error");
+    if (result == 0 && startPlaying) StartPlayback(0, true);
+    return result;
 }
 
 bool VosAppBrevlin::OpenUserContent()

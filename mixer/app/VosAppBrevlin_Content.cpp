@@ -218,7 +218,14 @@ void VosAppBrevlin::LoadCellContent(int32_t column, int32_t row)
     // 7-8.
     v.cacheEntry = entry;
     v.loadIndex = -1;
-    if (entry && entry->kind == AudioCacheEntry::kImage) CreateCellPlayer(cell, rate, transposition, tempo);
+    // Content that reads but does not open as music (a composer document that
+    // does not load, a link cut short) would be a silent cell: told as a file
+    // that does not decode.
+    if (entry && entry->kind == AudioCacheEntry::kImage)
+    {
+        CreateCellPlayer(cell, rate, transposition, tempo);
+        if (!v.player) ContentLoadFailed(v, shareText);
+    }
     // A streamed file is read only now: one that is gone or does not decode
     // fails the cell as a decoded one does.
     if (entry && entry->kind == AudioCacheEntry::kDisk && !CreateCellAudioStream(cell))
@@ -260,7 +267,7 @@ void VosAppBrevlin::ContentLoadFailed(CellVariableData& v, bool shareText)
     KxContext* app = m_state.vos ? m_state.vos->GetAppContext() : GetContext();
     KxFileSystem* files = app ? app->GetFileSystem() : nullptr;
     KxStatRecord record;
-    if (m_quietContentLoads == 0 && (shareText || (files && files->Stat(path, &record) == 0)))
+    if (m_quietContentLoads == 0 && (shareText || m_pickedContentLoads > 0 || (files && files->Stat(path, &record) == 0)))
         ShowListAlert("Problem loading file", path);
 }
 

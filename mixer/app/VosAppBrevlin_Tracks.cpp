@@ -255,7 +255,11 @@ int32_t VosAppBrevlin::SetCellContentByName(int32_t column, int32_t row, const c
     if (cell->kind == kCellContent)
     {
         cell->vars.ClearOptionalTexts();
+        // Content put in a cell by name is named when it does not load, even
+        // when its file is gone (it went after it was chosen).
+        ++m_pickedContentLoads;
         ReloadCell(cell);
+        --m_pickedContentLoads;
     }
     return 2;
 }

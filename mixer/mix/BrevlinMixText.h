@@ -30,14 +30,16 @@ void XmlEncodeForAttribute(const char* text, KxString& out);
 // (8.24): 0 below the smallest step, 127 from 1.0 up.
 int32_t MidiValueFromGain(int32_t gain);
 // What the older XML form's reader takes from data, read as that reader
-// always read it (up to its first zero byte): no mix (no track, cell or
-// global setting of the form, and no root element "<Brevlin" that closes), a
-// whole mix, or a partial one (the text ends inside the root, or inside a
-// span or start tag the reader reads). VosAppBrevlin_XmlMix.cpp.
+// always read it (up to its first zero byte): a mix when the text's first
+// element (after a byte-order mark, white space, declarations and comments)
+// is the root "<Brevlin" and the reader takes from the text a global setting
+// or a track; whole, or partial when the text ends inside the root or inside
+// a span or start tag the reader reads. Anything else is no mix.
+// VosAppBrevlin_XmlMix.cpp.
 enum class BrevlinXmlMixRead
 {
-    kNoMix,    // the reader would take the text as an empty mix
-    kWhole,    // every span the reader reads is closed, and the root when there is one
+    kNoMix,    // no mix: refused, whatever the reader would take from it
+    kWhole,    // every span the reader reads is closed, and the root
     kPartial,  // a mix, cut short
 };
 BrevlinXmlMixRead BrevlinReadsAsXmlMix(const char* data, int32_t length);

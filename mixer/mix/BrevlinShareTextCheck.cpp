@@ -7,6 +7,7 @@
 #include "base/KxString.h"
 #include "composer/document/Gemvane_File.h"
 #include "composer/storedforms/GemvaneStoredForms.h"
+#include "sound/midi/VosMomMidifile.h"
 #include "sound/modules/VosMomSniff.h"
 #include "sound/modules/VosMomSynthDocument.h"
 #include "sound/modules/VosMomVrd.h"
@@ -34,11 +35,15 @@ std::string Sentence(const char* text)
     return s;
 }
 
-// A composer document that loads, or a Standard MIDI File (the MIDI player's own check).
+// A composer document that loads, or a Standard MIDI File that the MIDI file
+// module opens: what the cell's player asks of the music when it opens.
 bool MusicReads(KxContext* context, const uint8_t* data, int32_t size, std::string* cause, const std::string& head)
 {
     if (data && size >= 4 && std::memcmp(data, "MThd", 4) == 0)
-        return true;
+    {
+        std::unique_ptr<VosMomMidifile> module(VosMomMidifile::CreateAndOpen(nullptr, data, size, nullptr));
+        return module ? true : Fail(cause, head + "its MIDI file is cut short or damaged.");
+    }
     if (!data || size <= 0 || !IsGemvaneText(data, size, nullptr))
         return Fail(cause, head + "its music is neither a MIDI file nor a composer document.");
     // The stored forms are read with a NUL after the bytes.

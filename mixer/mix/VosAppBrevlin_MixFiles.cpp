@@ -230,12 +230,12 @@ bool VosAppBrevlin::ReadMixData(const char* sourcePath, const uint8_t* data, int
     if (size < 5 || std::memcmp(text, "{\"m\":", 5) != 0)
     {
         // The older reader takes any text as a mix, an empty one where it
-        // finds nothing of the form: what it takes tells whether this is one.
-        const BrevlinXmlMixRead shape = BrevlinReadsAsXmlMix(text, size);
-        if (shape == BrevlinXmlMixRead::kNoMix)
-            return false;
+        // finds nothing of the form: its root and what it takes tell whether
+        // this is one, from the one parse that reads it.
+        BrevlinXmlMixRead shape = BrevlinXmlMixRead::kNoMix;
+        const bool read = ReadXmlMix(sourcePath, text, size, missing, &shape);
         m_mixReadPartial = shape == BrevlinXmlMixRead::kPartial;
-        return ReadXmlMix(sourcePath, text, size, missing);
+        return read;
     }
 
     m_mixVersion = 3;

@@ -1,11 +1,15 @@
 // The older XML mix form, read only: a marker scanner over element spans
 // (version, global, repeated track spans with their cell spans) whose
-// attributes are read from each span's start tag. The same scan tells
-// whether a text is such a mix, and whether it ends inside one. Message thread.
+// attributes are read from each span's start tag. One forward walk over the
+// text reads it, and the same walk tells whether it is such a mix and whether
+// it ends inside one: every byte is looked at a bounded number of times,
+// whatever quotes and markers a shared text holds. Message thread.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <vector>
 
@@ -28,44 +32,94 @@ struct Span
     bool Found() const { return begin != std::string::npos; }
 };
 
-// The index of the ">" that ends the start tag at `at`, outside double
-// quotes; npos when the limit comes first.
-size_t StartTagEnd(const std::string& text, size_t at, size_t limit)
+// The ">" that ends a start tag: the first at or after the tag's "<" with an
+// even count of double quotes between them. Asked in text order, each quote
+// parity keeps its next answer, so a text with an odd quote in every tag is
+// walked once, not once per tag. Asked out of order, it starts again.
+class TagEnds
 {
-    bool quoted = false;
-    for (size_t i = at; i < limit && i < text.size(); ++i)
+public:
+    explicit TagEnds(const std::string& text) : m_text(text) {}
+
+    // The index of the ">" ending the start tag at `at`; npos when the limit
+    // (or the text's end) comes first.
+    size_t End(size_t at, size_t limit)
     {
-        if (text[i] == '"')
-            quoted = !quoted;
-        else if (text[i] == '>' && !quoted)
-            return i;
+        if (at < m_at)
+        {
+            m_at = 0;
+            m_parity = 0;
+            m_known[0] = m_known[1] = false;
+        }
+        for (; m_at < at; ++m_at)
+            m_parity ^= m_text[m_at] == '"' ? 1 : 0;
+        size_t& next = m_next[m_parity];
+        if (!m_known[m_parity] || next < at)
+        {
+            next = Find(at);
+            m_known[m_parity] = true;
+        }
+        return next < limit && next < m_text.size() ? next : std::string::npos;
     }
-    return std::string::npos;
+
+private:
+    // The first ">" from `from` outside the quotes opened after `from`.
+    size_t Find(size_t from) const
+    {
+        bool quoted = false;
+        for (size_t i = from; i < m_text.size(); ++i)
+        {
+            if (m_text[i] == '"')
+                quoted = !quoted;
+            else if (m_text[i] == '>' && !quoted)
+                return i;
+        }
+        return std::string::npos;
+    }
+
+    const std::string& m_text;
+    size_t m_at = 0;      // the quote parity is known up to here
+    int m_parity = 0;     // of the quotes before m_at
+    size_t m_next[2] = {std::string::npos, std::string::npos};
+    bool m_known[2] = {false, false};
+};
+
+// `needle` starting at or after `from` and before `limit` (it may run past
+// the limit); npos without one. The search looks no further than it must.
+size_t FindBefore(const std::string& text, const char* needle, size_t n, size_t from, size_t limit)
+{
+    const std::string_view view(text.data(), std::min(text.size(), limit + n - 1));
+    return view.find(std::string_view(needle, n), from);
 }
 
 // The first element span from `from` within [0, limit): the start marker
 // (followed by a character that cannot continue a name) up to and with the
-// end marker, or the start tag alone when it closes itself ("/>").
-Span FindSpan(const std::string& text, size_t from, size_t limit, const char* start, const char* endMarker)
+// end marker, or the start tag alone when it closes itself ("/>"). Both
+// markers are looked for inside the limit only.
+Span FindSpan(const std::string& text, TagEnds& ends, size_t from, size_t limit, const char* start,
+              const char* endMarker)
 {
     Span span;
     const size_t n = std::strlen(start);
     const size_t m = std::strlen(endMarker);
-    for (size_t at = text.find(start, from); at != std::string::npos && at < limit; at = text.find(start, at + 1))
+    for (size_t at = FindBefore(text, start, n, from, limit); at != std::string::npos;
+         at = FindBefore(text, start, n, at + 1, limit))
     {
         const char next = at + n < text.size() ? text[at + n] : '\0';
         if (std::isalnum(static_cast<unsigned char>(next)) || next == '_')
             continue;
         span.begin = at;
-        const size_t tagEnd = StartTagEnd(text, at, limit);
+        const size_t tagEnd = ends.End(at, limit);
         if (tagEnd != std::string::npos && text[tagEnd - 1] == '/')
         {
             span.end = tagEnd + 1;
             span.closed = true;
             return span;
         }
-        const size_t close = text.find(endMarker, at + n);
-        span.closed = close != std::string::npos && close + m <= limit;
+        // Closed only when the whole end marker lies inside the limit.
+        const size_t close = limit < at + n + m ? std::string::npos
+                                                : std::string_view(text.data(), limit).find(endMarker, at + n);
+        span.closed = close != std::string::npos;
         span.end = span.closed ? close + m : limit;
         return span;
     }
@@ -74,9 +128,9 @@ Span FindSpan(const std::string& text, size_t from, size_t limit, const char* st
 
 // The start tag of a span: up to its first ">" outside double quotes, or the
 // whole span when the text ends inside the tag (`complete` false).
-std::string StartTag(const std::string& text, const Span& span, bool* complete = nullptr)
+std::string StartTag(const std::string& text, TagEnds& ends, const Span& span, bool* complete = nullptr)
 {
-    const size_t end = StartTagEnd(text, span.begin, span.end);
+    const size_t end = ends.End(span.begin, span.end);
     if (complete)
         *complete = end != std::string::npos;
     return text.substr(span.begin, (end == std::string::npos ? span.end : end) - span.begin);
@@ -151,21 +205,34 @@ bool HasSetting(const std::string& tag, std::initializer_list<const char*> numbe
     return false;
 }
 
-// Where the root element "<Brevlin" (any case, followed by a character that
-// cannot continue a name) starts; npos without one.
+// Where the text's first element starts when it is the form's root
+// "<Brevlin" (any case, followed by a character that cannot continue a name):
+// after a byte-order mark, white space, declarations and comments only.
+// npos otherwise.
 size_t FindRootElement(const std::string& text)
 {
+    size_t at = text.compare(0, 3, "\xef\xbb\xbf") == 0 ? 3 : 0;
+    for (;;)
+    {
+        while (at < text.size() && std::strchr(" \t\r\n", text[at]) && text[at] != '\0')
+            ++at;
+        size_t end = std::string::npos;
+        if (text.compare(at, 2, "<?") == 0)
+            end = (end = text.find("?>", at + 2)) == std::string::npos ? end : end + 2;
+        else if (text.compare(at, 4, "<!--") == 0)
+            end = (end = text.find("-->", at + 4)) == std::string::npos ? end : end + 3;
+        else
+            break;
+        if (end == std::string::npos)
+            return std::string::npos;
+        at = end;
+    }
     static const char kRoot[] = "<brevlin";
     const size_t n = sizeof kRoot - 1;
-    for (size_t at = text.find('<'); at != std::string::npos && at + n <= text.size(); at = text.find('<', at + 1))
-    {
-        if (strncasecmp(text.c_str() + at, kRoot, n) != 0)
-            continue;
-        const char next = at + n < text.size() ? text[at + n] : '\0';
-        if (!std::isalnum(static_cast<unsigned char>(next)) && next != '_')
-            return at;
-    }
-    return std::string::npos;
+    if (at + n > text.size() || strncasecmp(text.c_str() + at, kRoot, n) != 0)
+        return std::string::npos;
+    const char next = at + n < text.size() ? text[at + n] : '\0';
+    return std::isalnum(static_cast<unsigned char>(next)) || next == '_' ? std::string::npos : at;
 }
 
 // What the reader takes from a text: the start tags of the spans it reads
@@ -184,8 +251,8 @@ struct XmlMixParse
     std::vector<XmlMixTrack> tracks;
     // A track, cell or global setting of the form.
     bool settings = false;
-    // The root element opens, and closes after it.
-    bool rootOpens = false;
+    // The text's first element is the root, and the root closes.
+    bool rootFirst = false;
     bool rootCloses = false;
     // The text ends inside a span or a start tag that the reader reads.
     bool cut = false;
@@ -199,12 +266,15 @@ std::string XmlMixText(const char* data, int32_t length)
     return std::string(data, strnlen(data, static_cast<size_t>(length)));
 }
 
+// The spans the reader reads, in one forward walk: the version and global
+// spans each have their own walk (they may stand anywhere), the tracks and
+// their cells share one.
 XmlMixParse ParseXmlMix(const std::string& text)
 {
     XmlMixParse parse;
     bool complete = true;
-    const auto tagOf = [&](const Span& span) {
-        std::string tag = StartTag(text, span, &complete);
+    const auto tagOf = [&](TagEnds& ends, const Span& span) {
+        std::string tag = StartTag(text, ends, span, &complete);
         if (!complete || !span.closed)
             parse.cut = true;
         return tag;
@@ -213,50 +283,62 @@ XmlMixParse ParseXmlMix(const std::string& text)
     const size_t root = FindRootElement(text);
     if (root != std::string::npos)
     {
-        parse.rootOpens = true;
-        const size_t rootEnd = StartTagEnd(text, root, text.size());
+        parse.rootFirst = true;
+        const size_t rootEnd = TagEnds(text).End(root, text.size());
         parse.rootCloses = rootEnd != std::string::npos &&
                            (text[rootEnd - 1] == '/' || strcasestr(text.c_str() + rootEnd, "</brevlin>") != nullptr);
     }
 
-    const Span version = FindSpan(text, 0, text.size(), "<version", "</version>");
+    TagEnds versionEnds(text);
+    const Span version = FindSpan(text, versionEnds, 0, text.size(), "<version", "</version>");
     if (version.Found())
-        parse.version = tagOf(version);
+        parse.version = tagOf(versionEnds, version);
 
-    const Span global = FindSpan(text, 0, text.size(), "<global", "</global>");
+    TagEnds globalEnds(text);
+    const Span global = FindSpan(text, globalEnds, 0, text.size(), "<global", "</global>");
     if (global.Found())
     {
         parse.hasGlobal = true;
-        parse.global = tagOf(global);
+        parse.global = tagOf(globalEnds, global);
         parse.settings |= HasSetting(parse.global, {"msmt", "msss", "tstop", "tsbottom", "tempo", "lock", "fxd"},
                                      {"root", "fx"});
     }
 
+    TagEnds ends(text);
     size_t at = 0;
     for (int32_t spans = 0; spans < kBrevlinMaxXmlMixSpans; ++spans)
     {
-        const Span track = FindSpan(text, at, text.size(), "<track", "</track>");
+        const Span track = FindSpan(text, ends, at, text.size(), "<track", "</track>");
         if (!track.Found())
             break;
         at = track.end;
         XmlMixTrack read;
-        read.tag = tagOf(track);
+        read.tag = tagOf(ends, track);
         parse.settings |= HasSetting(
             read.tag, {"id", "midivol", "volume", "pan", "rule", "mutesolo", "mutesolosaved", "celllock", "fxd"}, {"fx"});
         // Cells inside the track span, after its start tag.
         size_t cellAt = track.begin + read.tag.size();
         for (; spans < kBrevlinMaxXmlMixSpans; ++spans)
         {
-            const Span cell = FindSpan(text, cellAt, track.end, "<cell", "</cell>");
+            const Span cell = FindSpan(text, ends, cellAt, track.end, "<cell", "</cell>");
             if (!cell.Found())
                 break;
             cellAt = cell.end;
-            read.cells.push_back(tagOf(cell));
+            read.cells.push_back(tagOf(ends, cell));
             parse.settings |= HasSetting(read.cells.back(), {"id", "type", "sskip", "mrl2"}, {"file"});
         }
         parse.tracks.push_back(std::move(read));
     }
     return parse;
+}
+
+// What a parse tells: a mix when the root comes first and the reader takes a
+// global setting or a track from the text.
+BrevlinXmlMixRead ShapeOf(const XmlMixParse& parse)
+{
+    if (!parse.rootFirst || (!parse.settings && parse.tracks.empty()))
+        return BrevlinXmlMixRead::kNoMix;
+    return parse.cut || !parse.rootCloses ? BrevlinXmlMixRead::kPartial : BrevlinXmlMixRead::kWhole;
 }
 }  // namespace
 
@@ -264,22 +346,30 @@ BrevlinXmlMixRead BrevlinReadsAsXmlMix(const char* data, int32_t length)
 {
     if (!data || length <= 0 || length > kBrevlinMaxMixFileBytes)
         return BrevlinXmlMixRead::kNoMix;
-    const XmlMixParse parse = ParseXmlMix(XmlMixText(data, length));
-    if (!parse.settings && !parse.rootCloses)
+    const std::string text = XmlMixText(data, length);
+    // Another kind of text is told by its start, unread.
+    if (FindRootElement(text) == std::string::npos)
         return BrevlinXmlMixRead::kNoMix;
-    return parse.cut || (parse.rootOpens && !parse.rootCloses) ? BrevlinXmlMixRead::kPartial
-                                                                : BrevlinXmlMixRead::kWhole;
+    return ShapeOf(ParseXmlMix(text));
 }
 
 bool VosAppBrevlin::ReadXmlMix(const char* sourcePath, const char* data, int32_t length,
-                               std::set<std::string>* missing)
+                               std::set<std::string>* missing, BrevlinXmlMixRead* shape)
 {
     (void)sourcePath;
     // This form reports no missing paks, only content it will not open.
     BrevlinMixerState& s = m_state;
+    if (shape)
+        *shape = BrevlinXmlMixRead::kNoMix;
     if (!data || length < 0 || length > kBrevlinMaxMixFileBytes || !s.skin)
         return false;
-    const XmlMixParse parse = ParseXmlMix(XmlMixText(data, length));
+    const std::string text = XmlMixText(data, length);
+    // Asked what the text is, one that does not start as a mix is not parsed.
+    if (shape && FindRootElement(text) == std::string::npos)
+        return false;
+    const XmlMixParse parse = ParseXmlMix(text);
+    if (shape && (*shape = ShapeOf(parse)) == BrevlinXmlMixRead::kNoMix)
+        return false;
     const int32_t cells = s.skin->GetCellsPerTrack();
     int32_t value = 0;
     std::string attribute;

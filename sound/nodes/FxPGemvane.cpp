@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/KxContext.h"
+#include "base/KxHeldNoteTable.h"
 #include "base/KxNodePool.h"
 #include "base/KxRandom.h"
 #include "composer/core/ZnRandom.h"
@@ -113,6 +114,9 @@ Gemvane_File* FxPGemvane::ReplaceDocument(Gemvane_File* next)
     Gemvane_File* previous = m_document;
     m_document = next;
     m_startPending = false;
+    m_positionMs = 0;
+    if (!next)
+        m_pieceLength = 0;
     return previous == m_building ? nullptr : previous;
 }
 
@@ -180,6 +184,17 @@ void FxPGemvane::TakePieceEnd()
         m_pieceLength = composer->GetPieceEndMs();
 }
 
+void FxPGemvane::Publish(Composer* composer, const PlayingFile* playing)
+{
+    const int64_t end = composer->GetPieceEndMs();
+    if (end > 0)
+        m_pieceLength = end;
+    m_positionMs = composer->GetElapsedMs();
+    // Told after the block that reached the end, as the stream asks then.
+    if (playing->GetState() != PlayingFile::kPlaying)
+        m_ended = 1;
+}
+
 int32_t FxPGemvane::SetFormat(const VosFxFormat* format)
 {
     VosFxFormat next{};
@@ -212,6 +227,7 @@ int32_t FxPGemvane::SetFormat(const VosFxFormat* format)
     if (!playing)
         m_startPending = false;
     m_building = document;
+    m_positionMs = 0;
     Gemvane_File* replaced = BuildOffRender(document, playing);
     UnlockSound();
     DeleteDocument(replaced);
@@ -281,14 +297,17 @@ int32_t FxPGemvane::SetParameter(int32_t id, int64_t value)
     case kParamStart:
     {
         LockSound();
-        m_ended = 0;
         Gemvane_File* document = m_document;
-        // Playing goes on; a start without a document does nothing.
+        // Playing goes on (a piece that ended in the last block still reads
+        // ended until its next block stops it); without a document nothing.
         if (m_playing != 0 || !document)
         {
+            if (!document)
+                m_ended = 0;
             UnlockSound();
             return 0;
         }
+        m_ended = 0;
         m_startPending = true;
         // A build under way plays what it makes when it ends.
         if (m_building == document)
@@ -297,6 +316,7 @@ int32_t FxPGemvane::SetParameter(int32_t id, int64_t value)
             return 0;
         }
         m_building = document;
+        m_positionMs = 0;
         Gemvane_File* replaced = BuildOffRender(document, true);
         UnlockSound();
         DeleteDocument(replaced);
@@ -319,6 +339,7 @@ int32_t FxPGemvane::SetParameter(int32_t id, int64_t value)
                 m_events->Clear();
             m_ended = 0;
             m_playing = 0;
+            m_positionMs = 0;
             document = m_document;
             if (!document || document == m_building || !document->GetPlayingFile())
             {
@@ -364,47 +385,26 @@ intptr_t FxPGemvane::GetInfo(int32_t selector)
 {
     switch (selector)
     {
+    // What the render and the transport published: the playing state itself
+    // may be half built or being freed by another thread.
     case kInfoPieceLength:
     {
-        if (!m_document)
-            return 0;
-        Composer* composer = ComposerOf(m_document);
-        if (composer && composer->GetPieceEndMs() > 0)
-            m_pieceLength = composer->GetPieceEndMs();
-        return static_cast<int32_t>(m_pieceLength);
-    }
-    case kInfoPosition:
-    {
-        // The sound lock, not the document's: a build swaps the document's
-        // lock, and a document being built is not read until it is done.
-        if (!m_sound)
-        {
-            Gemvane_File* document = m_document;
-            if (!document)
-                return 0;
-            document->Lock();
-            Composer* composer = ComposerOf(document);
-            const int64_t ms = composer ? composer->GetElapsedMs() : 0;
-            document->Unlock();
-            return static_cast<int32_t>(ms);
-        }
+        // A set of the piece's length reads at once: the composer is read
+        // under the sound lock (the render's own, re-entrant), never while a
+        // build replaces it.
         LockSound();
         Composer* composer = m_document != m_building ? ComposerOf(m_document) : nullptr;
-        const int64_t ms = composer ? composer->GetElapsedMs() : 0;
+        if (composer && composer->GetPieceEndMs() > 0)
+            m_pieceLength = composer->GetPieceEndMs();
         UnlockSound();
-        return static_cast<int32_t>(ms);
+        return static_cast<int32_t>(m_pieceLength.load(std::memory_order_acquire));
     }
+    case kInfoPosition:
+        return static_cast<int32_t>(m_positionMs.load(std::memory_order_acquire));
     case kInfoNode:
         return reinterpret_cast<intptr_t>(this);
     case kInfoEnded:
-    {
-        if (m_ended == 1)
-            return 1;
-        PlayingFile* playing = m_document ? m_document->GetPlayingFile() : nullptr;
-        if (!playing)
-            return 0;
-        return playing->GetState() == PlayingFile::kPlaying ? 0 : 1;
-    }
+        return m_ended.load(std::memory_order_acquire);
     default:
         return VosFxP::GetInfo(selector);
     }
@@ -453,7 +453,7 @@ bool FxPGemvane::LoadDocument(const char* bytes, int32_t length)
         int64_t value = 0;
         while (text && *text >= '0' && *text <= '9' && value < 100000000)
             value = value * 10 + (*text++ - '0');
-        m_pieceLength = static_cast<int32_t>(static_cast<uint32_t>(value * 1000));
+        m_pieceLength = static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(value * 1000)));
     }
     UnlockSound();
     DeleteDocument(previous);
@@ -468,8 +468,7 @@ void FxPGemvane::Rewind()
     m_hostOffset = 0;
     m_hostAligned = false;
     m_skipUntil = 0;
-    std::memset(m_sounding, 0, sizeof m_sounding);
-    m_soundingCount = 0;
+    m_passedEndsNothing = false;
 }
 
 void FxPGemvane::FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, int64_t tpm, int64_t barTicks,
@@ -487,15 +486,19 @@ void FxPGemvane::FollowHost(const Gemvane_File::HostClock& host, int64_t ppq, in
         // what sounds ends here, and the piece goes on from the host's place
         // in the host's bar.
         if (m_hostAligned)
-            EndSoundingNotes();
+            EndSoundingNotes(ComposerOf(m_document));
         AlignToHostBars(host, ppq, barTicks, !m_hostAligned);
+        // Every note that sounded has ended: the ends of the part passed over end nothing.
+        m_passedEndsNothing = m_hostAligned;
         m_hostAligned = true;
         m_hostEpoch = host.epoch;
     }
     else if (hostEndNow() - span->end > ppq)
     {
-        // A beat behind the host without a jump it reported: placed anew too.
+        // A beat behind the host without a jump it reported: placed anew too
+        // (what sounds goes on, so the ends of the part passed over are its ends).
         AlignToHostBars(host, ppq, barTicks, false);
+        m_passedEndsNothing = false;
     }
     const double hostStart = host.beats * static_cast<double>(ppq) + static_cast<double>(m_hostOffset);
     const int64_t hostEnd = hostEndNow();
@@ -553,20 +556,22 @@ void FxPGemvane::AlignToHostBars(const Gemvane_File::HostClock& host, int64_t pp
     m_hostOffset = static_cast<int64_t>(std::llround(piece + ahead - hostNow));
 }
 
-void FxPGemvane::EndSoundingNotes()
+void FxPGemvane::EndSoundingNotes(Composer* composer)
 {
-    if (m_soundingCount == 0 || !m_queue)
+    if (!composer || !m_queue)
         return;
-    // At the block's start: before anything the block composes.
+    // The composer's table of the notes it delivered and has not ended (the
+    // one its stop ends too): each ended once, at the block's start, before
+    // anything the block composes.
+    KxHeldNoteTable& sounding = composer->GetOutputTable();
     const auto ms = static_cast<int32_t>(m_elapsedMs > 0 ? m_elapsedMs : 0);
     for (int channel = 0; channel < 16; ++channel)
-        for (int key = 0; key < 128; ++key)
-            if (m_sounding[channel][key])
+        for (int key = 0; key < 128 && sounding.heldCount[channel] > 0; ++key)
+            if (sounding.held[channel][key])
             {
-                m_sounding[channel][key] = 0;
+                KxHeldNoteTable::SetKey(&sounding, false, channel, key);
                 m_queue->SendBytes(static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0, 0, ms);
             }
-    m_soundingCount = 0;
 }
 
 void FxPGemvane::ZeroBlock(int32_t* block)
@@ -660,6 +665,7 @@ int32_t FxPGemvane::Process(int32_t* block, void* blockContext)
                             info ? info->listeningInput != 0 : false);
     if (m_listener)
         m_listener->OnNoteEventFeedback(&m_feedback);
+    Publish(composer, playing);
 
     // Pitch bends and system messages pass through after the composer's events.
     for (kx_midi_event* e = input; e; e = e->next)
@@ -744,7 +750,16 @@ void FxPGemvane::MidiOutCallback(const uint8_t* bytes, void* node, int64_t pulse
 void FxPGemvane::SendMidi(const uint8_t* bytes, int64_t pulseTime)
 {
     // Placed on a host's bars further into the piece: what it passed over does not start.
-    if (pulseTime < m_skipUntil && (bytes[0] & 0xF0) == 0x90 && bytes[2] != 0)
+    const int kind = bytes[0] & 0xF0;
+    if (pulseTime < m_skipUntil && kind == 0x90 && bytes[2] != 0)
+    {
+        // Never sounded: the table of what sounds does not hold it.
+        if (Composer* composer = ComposerOf(m_document))
+            KxHeldNoteTable::SetKey(&composer->GetOutputTable(), false, bytes[0] & 0x0F, bytes[1] & 0x7F);
+        return;
+    }
+    // Ended already, at the jump: one note-off a note (also one ending where the piece enters).
+    if (pulseTime <= m_skipUntil && m_passedEndsNothing && (kind == 0x80 || (kind == 0x90 && bytes[2] == 0)))
         return;
     if (pulseTime < 0)
         pulseTime = 0;
@@ -762,15 +777,6 @@ void FxPGemvane::SendMidi(const uint8_t* bytes, int64_t pulseTime)
     if (!m_queue)
         return;
     m_queue->SendBytes(bytes[0], bytes[1], bytes[2], bytes[3], ms);
-    // The notes sent and not yet ended, for a jump to end.
-    const int kind = bytes[0] & 0xF0;
-    if (kind == 0x80 || kind == 0x90)
-    {
-        uint8_t& sounding = m_sounding[bytes[0] & 0x0F][bytes[1] & 0x7F];
-        const uint8_t now = kind == 0x90 && bytes[2] != 0 ? 1 : 0;
-        m_soundingCount += now - sounding;
-        sounding = now;
-    }
 }
 
 void FxPGemvane::SetNoteFeedbackObserver(NoteEventFeedbackListener* listener)

@@ -17,7 +17,12 @@
 // playing node's blocks are silent), a start meanwhile takes effect when it
 // ends (a stop drops it), and a document replaced meanwhile is deleted by the
 // build. Callers must not hold the sound lock around these calls: the render
-// would wait for the whole build. GetInfo and the accessors take no lock.
+// would wait for the whole build. GetInfo and the accessors take no lock:
+// whether it plays, whether the piece ended, its position and length are
+// values published under the sound lock (by the render after each block, by
+// a start, stop, load or format as it hands over), never the playing state,
+// which a build may be replacing.
+#include <atomic>
 #include <cstdint>
 
 #include "base/KxElementList.h"
@@ -26,7 +31,9 @@
 #include "composer/runtime/NoteEventFeedback.h"
 #include "sound/graph/VosFxP.h"
 
+class Composer;
 class KxContext;
+class PlayingFile;
 class VosMomR;
 
 // Receives the notes the node emitted in a block, on the audio thread under
@@ -74,7 +81,7 @@ public:
     // Loads a document in any stored form; false (nothing changed) when it
     // cannot be read. Allocates: not for the audio thread.
     virtual bool LoadDocument(const char* bytes, int32_t length);
-    virtual int32_t IsPlaying() { return m_playing; }
+    virtual int32_t IsPlaying() { return m_playing.load(std::memory_order_acquire); }
 
     // Editor and mixer accessors (no lock; a document must be loaded).
     void SetNoteFeedbackObserver(NoteEventFeedbackListener* listener);
@@ -89,7 +96,7 @@ public:
 
     Gemvane_File* GetDocument() const { return m_document; }
     double GetElapsedMs() const { return m_elapsedMs; }
-    int32_t IsEnded() const { return m_ended; }
+    int32_t IsEnded() const { return m_ended.load(std::memory_order_acquire); }
 
     // The composer's output function: forwards to SendMidi on the node.
     static void MidiOutCallback(const uint8_t* bytes, void* node, int64_t pulseTime);
@@ -166,12 +173,16 @@ private:
     // that one at once, its notes of the part it passed over left out
     // (`placing`: following begins, a host just behind is waited for).
     void AlignToHostBars(const Gemvane_File::HostClock& host, int64_t ppq, int64_t barTicks, bool placing);
-    // Ends every note the node sent that has not ended, at the block's start.
-    void EndSoundingNotes();
+    // Ends every note the composer delivered that has not ended (its table
+    // of held notes), at the block's start.
+    void EndSoundingNotes(Composer* composer);
     void ZeroBlock(int32_t* block);
     void GiveBackOutput(VosFxBlockInfo* info);
     // Piece end of the playing state, when there is one, into the piece length.
     void TakePieceEnd();
+    // Under the sound lock, after a block: whether the piece ended, where it
+    // is and its length, for readers that take no lock.
+    void Publish(Composer* composer, const PlayingFile* playing);
     int64_t TempoPerMinute();
 
     KxContext* m_application;     // not owned
@@ -188,12 +199,13 @@ private:
     bool m_hostAligned = false;  // placed since the start
     int64_t m_hostEpoch = 0;     // the host's epoch it was placed in
     int64_t m_skipUntil = 0;     // note-ons composed before this pulse are left out (passed over)
-    uint8_t m_sounding[16][128] = {};  // the notes sent and not ended, by channel and key
-    int32_t m_soundingCount = 0;
+    bool m_passedEndsNothing = false;  // placed at a jump: the note-offs passed over are left out too
     VosMomR* m_queue = nullptr;
-    int64_t m_pieceLength = 0;
-    int32_t m_playing = 0;
-    int32_t m_ended = 0;
+    // Published: written under the sound lock, read by anyone without it.
+    std::atomic<int64_t> m_pieceLength{0};
+    std::atomic<int64_t> m_positionMs{0};
+    std::atomic<int32_t> m_playing{0};
+    std::atomic<int32_t> m_ended{0};
     // Under the sound lock: the document a start or SetFormat is building
     // outside it, and whether it plays what the build makes.
     Gemvane_File* m_building = nullptr;

@@ -187,7 +187,7 @@ TEST_F(ParameterCellsTest, AFactorShowsTheTenthAndStoresTheTypedNumberTimesTen)
     EXPECT_EQ(juce::String("50.5"), slider->getTextFromValue(slider->getValue()));
     EXPECT_EQ(juce::String("100"), slider->getTextFromValue(1000));
 
-    // Typed text, read the same under a comma locale; a non-number reads 0.
+    // Typed text, read the same under a comma locale; a blank or a non-number keeps the value.
     const std::string before = std::setlocale(LC_ALL, nullptr);
     const bool comma = std::setlocale(LC_ALL, "de_DE.utf8") != nullptr;
     struct Typed
@@ -195,7 +195,8 @@ TEST_F(ParameterCellsTest, AFactorShowsTheTenthAndStoresTheTypedNumberTimesTen)
         const char* text;
         const char* stored;
     };
-    for (const Typed& t : {Typed{"12.3", "123"}, Typed{"abc", "0"}, Typed{"999", "1000"}, Typed{"-5", "0"}})
+    for (const Typed& t : {Typed{"12.3", "123"}, Typed{"abc", "123"}, Typed{"", "123"}, Typed{" ", "123"},
+                           Typed{"999", "1000"}, Typed{"-5", "0"}, Typed{"x1", "0"}})
     {
         slider->setValue(slider->getValueFromText(t.text), juce::sendNotificationSync);
         EXPECT_STREQ(t.stored, mutation->GetValueText()) << t.text << (comma ? " (de_DE)" : "");

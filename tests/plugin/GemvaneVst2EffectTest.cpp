@@ -19,6 +19,7 @@
 #include "plugin/Gemvane_JuceFilter.h"
 #include "plugin/KxDeviceAudio_Juce_Plugin.h"
 #include "tests/common/PluginTestEditor.h"
+#include "tests/common/RunQueueWait.h"
 #include "tests/common/TempFolder.h"
 #include "tests/toolkit/juce/XvfbDisplay.h"
 
@@ -659,11 +660,13 @@ TEST(GemvaneVst2Effect, ATickedLargeDamagedFileHoldsUpNeitherTheCallNorTheGoodDo
         Effect e(&factory);
         e.Resume(44100.0f, 441);
         const auto called = std::chrono::steady_clock::now();
+        const double waited = RunQueueWaitMs();
         ASSERT_EQ(e.Call(kKxVstSetChunk, 0, static_cast<intptr_t>(block.getSize()), block.getData()), 1);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - called).count();
-        // Generous for a loaded machine under the sanitizers; the bench measures it.
-        EXPECT_LT(ms, 2000.0);
+        // Generous for the sanitizers, plus what a loaded machine kept the threads waiting; the bench
+        // measures the time itself.
+        EXPECT_LT(ms, 2000.0 + RunQueueWaitMs() - waited);
         auto* documents = static_cast<GemvanePluginDocuments*>(e.Processor()->GetWindow());
         ASSERT_NE(documents, nullptr);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);

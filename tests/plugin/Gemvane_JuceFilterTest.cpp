@@ -504,6 +504,81 @@ TEST(GemvaneJuceFilter, ThePiecesBarsLandOnTheHostsBars)
     }
 }
 
+// A resume after a suspend, a restart of the document (a state applied, a
+// piece's end) and a stop request while the host plays: the block's
+// all-notes-off comes before the first note it starts at the same frame.
+// Before, it was placed after the document's MIDI, so a sixteenth on the
+// block's first frame (3.0 s at 48 kHz: blocks of 480, 500, 960 and 1000)
+// was struck and ended at one instant.
+TEST(GemvaneJuceFilter, NoNoteIsEndedAtTheInstantItStarts)
+{
+    enum class Way { kSuspend, kRestart, kStopRequest };
+    std::string sixteenths = "\"<100 B";
+    for (int i = 0; i < 16; ++i)
+        sixteenths += " 15 1";
+    sixteenths += ">\"";
+    std::vector<uint8_t> document =
+        ReadPluginTestFile(std::string(GEMVANE_SOURCE_DIR) + "/tests/plugin/data/one_pitch.json");
+    std::string text(document.begin(), document.end());
+    const std::string one = "\"<100 B 240 1>\"";
+    ASSERT_NE(text.find(one), std::string::npos);
+    text.replace(text.find(one), one.size(), sixteenths);
+    document.assign(text.begin(), text.end());
+
+    for (const Way way : {Way::kSuspend, Way::kRestart, Way::kStopRequest})
+        for (const int block : {480, 500, 960, 1000, 1024})
+        {
+            const char* name = way == Way::kSuspend ? "suspend" : way == Way::kRestart ? "restart" : "stop request";
+            SCOPED_TRACE(std::string(name) + ", blocks of " + std::to_string(block));
+            Host host(48000.0, true, block);
+            host.window->Open(document)->adaptor->tellsFrames = true;
+            host.Sync();
+            const int64_t at = 3 * 48000;  // the first block from 3.0 s on
+            int64_t frame = 0;
+            int cut = 0, onsetsAtTheTurn = 0;
+            bool turned = false;
+            while (frame < 5 * 48000)
+            {
+                if (!turned && frame >= at)
+                {
+                    turned = true;
+                    if (way == Way::kSuspend)
+                    {
+                        host.processor->releaseResources();
+                        host.processor->prepareToPlay(host.rate, block);
+                    }
+                    else
+                        host.window->request =
+                            way == Way::kRestart ? Gemvane_JuceFilter::kRequestPlay : Gemvane_JuceFilter::kRequestStop;
+                }
+                juce::MidiBuffer midi;
+                host.Block(midi);
+                // A note-on followed in the block by what ends it at the same frame.
+                int struck[16][128];
+                for (auto& row : struck)
+                    std::fill(std::begin(row), std::end(row), -1);
+                for (const auto m : midi)
+                {
+                    const int kind = m.data[0] & 0xF0, channel = m.data[0] & 0x0F, key = m.data[1] & 0x7F;
+                    if (kind == 0x90 && m.data[2] > 0)
+                    {
+                        struck[channel][key] = m.samplePosition;
+                        onsetsAtTheTurn += turned && frame - block < at && m.samplePosition == 0;
+                    }
+                    else if (kind == 0x80 || kind == 0x90)
+                        cut += struck[channel][key] == m.samplePosition;
+                    else if (kind == 0xB0 && (m.data[1] == 123 || m.data[1] == 120))
+                        for (int k = 0; k < 128; ++k)
+                            cut += struck[channel][k] == m.samplePosition;
+                }
+                frame += block;
+            }
+            EXPECT_EQ(cut, 0) << "notes ended at the instant they start";
+            if (at % block == 0)
+                EXPECT_EQ(onsetsAtTheTurn, 1) << "the sixteenth on the turn's first frame";
+        }
+}
+
 // The stand-in adaptor tells no frame: its notes sit where their engine block starts.
 TEST(GemvaneJuceFilter, OutputToTheHostPutsNotesAtTheirEngineBlockAndAStopAddsAllNotesOffAtTheLastSample)
 {

@@ -20,6 +20,7 @@
 #include "sharing/KxBonjour_Dll.h"
 #include "sharing/ShareWebServer.h"
 #include "sharing/SharingLimits.h"
+#include "tests/common/RunQueueWait.h"
 
 namespace
 {
@@ -162,6 +163,7 @@ TEST_F(SlowPeers, APeerThatTakesNothingIsCutAtTheDeadlineAndOneThatTakesALittleI
     // grow, which is no progress of the peer's.
     ASSERT_GE(Download("127.0.0.4", 0), 0);
     auto start = Clock::now();
+    const double waited = RunQueueWaitMs();
     // The taker reads a chunk every second: three in each deadline.
     ASSERT_GE(Download("127.0.0.5", 4096), 0);
     SlowReader taker({m_sockets.back()}, kShareChunkBytes, std::chrono::milliseconds(1000));
@@ -169,7 +171,9 @@ TEST_F(SlowPeers, APeerThatTakesNothingIsCutAtTheDeadlineAndOneThatTakesALittleI
     ASSERT_TRUE(AwaitHeld("127.0.0.4", 0));
     auto took = Clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(deadlineMs - 100));
-    EXPECT_LT(took, std::chrono::milliseconds(deadlineMs + 2000));
+    // The cut's margin plus what a loaded machine kept the threads waiting for a core.
+    EXPECT_LT(took, std::chrono::milliseconds(deadlineMs + 2000) +
+                        std::chrono::milliseconds(static_cast<int64_t>(RunQueueWaitMs() - waited)));
     // Two deadlines more: the taker still holds its download.
     std::this_thread::sleep_for(std::chrono::milliseconds(2 * deadlineMs));
     EXPECT_EQ(m_web->HeldConnections("127.0.0.5"), 1);

@@ -13,6 +13,7 @@
 
 #include "sharing/ShareSender.h"
 #include "sharing/SharingLimits.h"
+#include "tests/common/RunQueueWait.h"
 
 namespace
 {
@@ -53,12 +54,15 @@ TEST(ShareSender, APeerThatReadsNothingIsCutAtTheDeadlineThoughTheBufferGrows)
         setsockopt(pair.ours, SOL_SOCKET, SO_SNDBUF, &big, sizeof(big));
     });
     auto start = Clock::now();
+    const double waited = RunQueueWaitMs();
     EXPECT_FALSE(sender.Send(answer.data(), answer.size()));
     auto took = Clock::now() - start;
     grow.join();
     EXPECT_GT(sender.Written(), 4 * kShareChunkBytes);  // the buffer did grow
     EXPECT_GE(took, std::chrono::milliseconds(deadlineMs - 100));
-    EXPECT_LT(took, std::chrono::milliseconds(deadlineMs + 800));
+    // The cut's margin plus what a loaded machine kept the threads waiting for a core.
+    EXPECT_LT(took, std::chrono::milliseconds(deadlineMs + 800) +
+                        std::chrono::milliseconds(static_cast<int64_t>(RunQueueWaitMs() - waited)));
 }
 
 TEST(ShareSender, APeerThatReadsAChunkWithinEachDeadlineGetsItAll)

@@ -1,6 +1,5 @@
 #include "tools/common/WindowScript.h"
 
-#include <dirent.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 
 #include "platform/KxSafeFile.h"
 #include "sound/VosContext.h"
+#include "tests/common/RunQueueWait.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/core/KxWidget.h"
 #include "toolkit/dialogs/KxDialog.h"
@@ -29,27 +29,10 @@ constexpr int kWaitLimitMs = 10000;
 constexpr int kWaitCeilingMs = 60000;
 constexpr int kWaitPollMs = 50;
 
-// Milliseconds this process's threads have waited for a core so far (the
-// kernel's run-queue delay), 0 where the kernel does not tell.
-uint64_t RunQueueWaitMs()
+// Milliseconds this process's threads have waited for a core so far.
+uint64_t WaitedForCoresMs()
 {
-    uint64_t ns = 0;
-    if (DIR* tasks = opendir("/proc/self/task"))
-    {
-        while (const dirent* entry = readdir(tasks))
-        {
-            if (entry->d_name[0] == '.') continue;
-            const std::string path = std::string("/proc/self/task/") + entry->d_name + "/schedstat";
-            if (FILE* file = std::fopen(path.c_str(), "r"))
-            {
-                unsigned long long running = 0, waiting = 0;
-                if (std::fscanf(file, "%llu %llu", &running, &waiting) == 2) ns += waiting;
-                std::fclose(file);
-            }
-        }
-        closedir(tasks);
-    }
-    return ns / 1000000;
+    return static_cast<uint64_t>(RunQueueWaitMs());
 }
 // How long the script leaves real X input to arrive before its next step.
 constexpr int kInputDelayMs = 100;
@@ -267,9 +250,9 @@ bool WindowScript::Poll(bool done, int* delay, int limitMs)
     if (m_pollStart == 0)
     {
         m_pollStart = now;
-        m_pollWaitStart = RunQueueWaitMs();
+        m_pollWaitStart = WaitedForCoresMs();
     }
-    const uint64_t starved = RunQueueWaitMs() - m_pollWaitStart;
+    const uint64_t starved = WaitedForCoresMs() - m_pollWaitStart;
     const uint64_t bound = std::min<uint64_t>(limitMs + starved, std::max(limitMs, kWaitCeilingMs));
     if (now - m_pollStart > bound)
     {
@@ -285,7 +268,7 @@ void WindowScript::PollProgressed()
 {
     if (m_pollStart == 0) return;
     m_pollStart = juce::Time::getMillisecondCounter();
-    m_pollWaitStart = RunQueueWaitMs();
+    m_pollWaitStart = WaitedForCoresMs();
 }
 
 bool WindowScript::RealClick(int32_t x, int32_t y, int* delay)

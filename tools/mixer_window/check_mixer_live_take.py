@@ -10,8 +10,10 @@ ask for live takes of six bars. Real clicks on Rec (the mixdown
 recording dialog), "Live Rec" and Return at "Make Live Recording?"; while
 the take plays, a real click on an empty cell of a fifth track, on its
 content button, and Return in the chooser, which opens on the user's pak with
-the file of the mode selected: a damaged WAV ("damaged") or a 32-bit float
-one ("float"), neither of which loads.
+the file of the mode selected: a damaged WAV ("damaged"), a 32-bit float one
+("float"), a file removed after the chooser listed it and before Return
+("vanished"), a composer document cut in half ("composer") or a synth link
+cut in half ("cutlink"); none of them loads.
   - "Problem loading file" naming the file is on the screen (its alert's
     message area shows what the program painted), while the take records;
   - one Return leaves no dialog over the mixer: one alert for one pick, and
@@ -23,11 +25,14 @@ one ("float"), neither of which loads.
 
 usage: check_mixer_live_take.py TOOL FIXTURE FOLDER
 (run on an X display; each mode's home is FOLDER/MODE/home, made afresh)"""
+import base64
+import io
 import math
 import os
 import struct
 import sys
 import wave
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -45,7 +50,10 @@ subformat="" frequency="22050" > </mixrec>
 </options>
 """ % BARS
 # The name sorts first in the user's pak, so the chooser opens on it.
-PICKS = {"damaged": "ABroken.wav", "float": "AFloat.wav"}
+PICKS = {"damaged": "ABroken.wav", "float": "AFloat.wav", "vanished": "AGone.wav", "composer": "ACut.gemvane",
+         "cutlink": "ACut.sylbrin"}
+SEED = os.path.join(HERE, "..", "..", "resources", "archives", "gemvane_seed", "quenvar", "brevlin", "paks",
+                    "KX_Gemvane_Seed", "ambient.gemvane")
 
 
 def damaged_wav():
@@ -60,10 +68,32 @@ def float_wav():
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
+def cut_link():
+    """A synth link (its prefix and a packed container) cut in half, as a
+    mail program cuts long links."""
+    packed = io.BytesIO()
+    with zipfile.ZipFile(packed, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("p.sylbrin", b"VRD1" + bytes((i * 53) & 0xFF for i in range(6000)))
+    link = b"http://sylbrin.org/?sbn3" + base64.urlsafe_b64encode(packed.getvalue()).rstrip(b"=")
+    return link[:len(link) // 2]
+
+
+def pick_bytes(mode):
+    if mode == "damaged":
+        return damaged_wav()
+    if mode == "composer":
+        with open(SEED, "rb") as f:
+            document = f.read()
+        return document[:len(document) // 2]
+    if mode == "cutlink":
+        return cut_link()
+    return float_wav()
+
+
 def prepare_take(mode, home):
     prepare(home)
     with open(os.path.join(home, "Documents", USER, PICKS[mode]), "wb") as f:
-        f.write(damaged_wav() if mode == "damaged" else float_wav())
+        f.write(pick_bytes(mode))
     configuration = os.path.join(home, "Documents", "quenvar", "brevlin", "configuration")
     os.makedirs(configuration, exist_ok=True)
     with open(os.path.join(configuration, "options.xml"), "w") as f:
@@ -99,7 +129,17 @@ def alert_on_screen(name, log):
     return act
 
 
-def steps(log):
+def choose(mode, home):
+    """Return in the chooser; in "vanished" the file goes first (after the
+    chooser listed it)."""
+    def act(hand, points):
+        if mode == "vanished":
+            os.remove(os.path.join(home, "Documents", USER, PICKS[mode]))
+        hand.keys("Return")
+    return act
+
+
+def steps(log, mode, home):
     return [
         ("logcellat:%s logcellat:%s" % (REC, PICKED), "start", False, False, ("cell", REC)),
         ("await:BrevlinMixdownRecordDialog loggadget:recordbutton", "record_dialog", True, None,
@@ -110,7 +150,7 @@ def steps(log):
          lambda hand, points: hand.click(*points[PICKED])),
         ("await:BrevlinContentDialog loggadget:contentbutton", "cell_dialog", None, None,
          lambda hand, points: hand.click(*points["contentbutton"])),
-        ("await:Brevlin_SampleBrowse logtop", "chooser", None, None, lambda hand, points: hand.keys("Return")),
+        ("await:Brevlin_SampleBrowse logtop", "chooser", None, None, choose(mode, home)),
         ("await:KxDialog_Alert logmixdown logtext:headingtext logtext:messagetext loggadget:messagetext",
          "problem", None, None, alert_on_screen("problem", log)),
         ("await:mixer logmixdown", "after_alert", None, None, None),
@@ -165,7 +205,7 @@ def main():
                           XDG_CONFIG_HOME=os.path.join(home, "config"))
         print("== " + mode, flush=True)
         log = []
-        screen.run(tool, steps(log), ["--mix", fixture], log)
+        screen.run(tool, steps(log, mode, home), ["--mix", fixture], log)
         judge(mode, home, log)
     if screen.failures:
         print("live take checks failed:\n  " + "\n  ".join(screen.failures))

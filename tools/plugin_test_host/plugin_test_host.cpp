@@ -6,10 +6,12 @@
 //
 //   CHUNK_SET <answer>         effSetChunk's answer, for each application
 //   CHUNK_MS <ms>              how long the longest application took
+//   CHUNK_WAIT_MS <ms>         how long the threads it went through stood ready for a core meanwhile
 //   CHUNK_HEAP <bytes>         what the process's heap grew by while the state applied
 //   CHUNK_PEAK <bytes>         the process's peak resident memory after the state applied
 //   CHUNK_SAME <0|1>           the state read back is the block applied
 //   EDIT_CLOSE_MS <ms>         with a display: effEditClose on an X11 parent
+//   EDIT_CLOSE_WAIT_MS <ms>    and what stood ready for a core meanwhile
 //   EDITOR_OPEN <parent>       with --editor-until: the editor is open in that X11 window
 //   PARENT_GONE <when>         with --parent-gone: the editor's parent was destroyed first
 //   HOST_X_ERRORS <n>          with --parent-gone: X errors the host's own handler saw, the
@@ -25,8 +27,11 @@
 //   NOTE_MS <ms> <note> <i>    with --realtime: each note-on, in ms of the clock after effSetChunk
 //                              returned, and the instance (0 first)
 //   AUDIO_MS <ms> <i>          with --realtime: the first block with sound, likewise
+//   HEARD_WAIT_MS <ms> <i>     with --realtime, at an instance's first note or sound: what
+//                              stood ready for a core since its effSetChunk returned
 //   LOG_MS <ms> <line>         with --log-ms: each line the plug-in logs, in ms of the clock
-//                              after effSetChunk was last called (the line also goes on to stderr)
+//                              after effSetChunk was last called (the line also goes on to stderr),
+//                              after LOG_WAIT_MS <ms>: what stood ready for a core since then
 //   DONE
 //   UNLOADED <n> <gone> <bytes>  with --loads: after the n-th unload, whether the
 //                              library left the process and the heap bytes in use
@@ -39,7 +44,19 @@
 // With --play K the state ticks its K-th path (0 first) to play. With
 // --realtime the blocks are rendered at the pace of the clock, as a studio
 // plays, so that what a restore opens after effSetChunk returns is heard when
-// it opens.
+// it opens. With --until-heard S[:AFTER] such a render rolls on past its
+// seconds until AFTER seconds (0 unless given) after the instance's first
+// note or sound, and with --until-logged TEXT until the plug-in logged a line
+// holding TEXT (with --log-ms), at most S seconds more: a check then bounds
+// when that came, not the render's length.
+// A busy machine stretches every time above by about the time the threads it
+// went through stood ready for a core (the kernel's run-queue delay): each
+// *_WAIT_MS figure sums that over this process's threads (the other
+// instances' own threads left out: their waits are not on this one's path)
+// and the processes GEMVANE_WAIT_PIDS lists (an X server), so that a check
+// bounds what the plug-in does and not what the machine's load adds.
+// With --offline the host answers that it renders offline when the plug-in asks
+// its process level (without it, that it does not know), as a bounce does.
 // With --log-ms the plug-in's log (its stderr) is timed, so that a check sees
 // when a restore's documents opened.
 // With --parent-gone WHEN (and a display) the host destroys the editor's
@@ -89,14 +106,17 @@
 //
 // usage: plugin_test_host LIB --rate R --block N --bpm B --seconds S
 //                         [--apply K] [--editor] [--editor-until FILE] [--loads N]
-//                         [--instances N] [--state-first] [--parent-gone WHEN] [--play K] [--realtime]
+//                         [--instances N] [--state-first] [--parent-gone WHEN] [--play K] [--realtime] [--offline]
+//                         [--until-heard S[:AFTER]] [--until-logged TEXT]
 //                         [--position KIND] [--start-ppq P] [--tempo S:B[:R]] [--no-tempo] [--no-signature]
 //                         [--signature N/D] [--bars] [--locate S:P] [--loop A:B] [--audio-out FILE] [--log-ms]
 //                         [--apply-at S [--then PATH]... [--then-play K]] PATH...
 //
 // --editor-until FILE keeps the editor open, idling as a host does, until
 // FILE exists (at most two minutes), for a check that drives it meanwhile.
+#include <dirent.h>
 #include <dlfcn.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
@@ -112,6 +132,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,17 +153,97 @@ struct Host
     bool realtime = false;
     int instance = 0;
     std::chrono::steady_clock::time_point applied;  // when effSetChunk last returned
+    double appliedWaitMs = 0.0;  // WaitedMs then
+    bool heard = false;  // HEARD_WAIT_MS printed
+    double heardSeconds = 0.0;  // the host's clock then
 };
 thread_local Host g_host;
+
+// The instances' own threads (kernel ids): a wait leaves the others' out.
+std::mutex g_instanceThreadsMutex;
+std::set<long> g_instanceThreads;
+
+long OwnThreadId()
+{
+    return static_cast<long>(syscall(SYS_gettid));
+}
+
+// Adds each task's run-queue delay (ns) under /proc/PID/task, but for those left out.
+void AddTaskWaits(const std::string& tasks, const std::set<long>& leftOut, unsigned long long* ns)
+{
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = readdir(dir))
+    {
+        if (entry->d_name[0] == '.' || leftOut.count(std::atol(entry->d_name)) != 0)
+            continue;
+        if (FILE* file = std::fopen((tasks + "/" + entry->d_name + "/schedstat").c_str(), "r"))
+        {
+            unsigned long long running = 0, waiting = 0;
+            if (std::fscanf(file, "%llu %llu", &running, &waiting) == 2)
+                *ns += waiting;
+            std::fclose(file);
+        }
+    }
+    closedir(dir);
+}
+
+// Milliseconds this process's threads (the other instances' left out; `own`
+// kept) and the processes of GEMVANE_WAIT_PIDS have stood ready for a core so
+// far; 0 where the kernel does not tell.
+double WaitedMs(long own)
+{
+    std::set<long> leftOut;
+    {
+        const std::lock_guard<std::mutex> hold(g_instanceThreadsMutex);
+        leftOut = g_instanceThreads;
+    }
+    leftOut.erase(own);
+    unsigned long long ns = 0;
+    AddTaskWaits("/proc/self/task", leftOut, &ns);
+    if (const char* pids = std::getenv("GEMVANE_WAIT_PIDS"))
+    {
+        const std::string list = pids;
+        size_t at = 0;
+        while (at < list.size())
+        {
+            const size_t end = std::min(list.find(',', at), list.size());
+            const long pid = std::atol(list.substr(at, end - at).c_str());
+            if (pid > 0)
+                AddTaskWaits("/proc/" + std::to_string(pid) + "/task", {}, &ns);
+            at = end + 1;
+        }
+    }
+    return static_cast<double>(ns) / 1e6;
+}
 
 double MsSinceApplied()
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_host.applied).count();
 }
+
+// At the instance's first note or sound (the caller holds g_print): what waited since its state applied.
+void PrintHeardWait()
+{
+    if (g_host.heard)
+        return;
+    g_host.heard = true;
+    g_host.heardSeconds = g_host.seconds;
+    std::printf("HEARD_WAIT_MS %.0f %d\n", WaitedMs(OwnThreadId()) - g_host.appliedWaitMs, g_host.instance);
+}
+
 std::mutex g_print;
 std::atomic<int> g_hostXErrors{0};
-// When any instance last called effSetChunk (steady clock, ns), for the timed log.
+// With --offline the host says it renders offline (its process level).
+bool g_offline = false;
+// When any instance last called effSetChunk (steady clock, ns), and what had waited for a core
+// by then (WaitedMs, in µs), for the timed log.
 std::atomic<int64_t> g_lastSetChunkNs{0};
+std::atomic<int64_t> g_lastSetChunkWaitUs{0};
+// With --until-logged: its text, and whether a line of the plug-in's log held it.
+std::string g_loggedText;
+std::atomic<bool> g_logged{false};
 // The frame the render has reached (the one instance's, with --apply-at).
 std::atomic<int64_t> g_renderedFrames{0};
 
@@ -203,8 +304,11 @@ private:
                     continue;
                 }
                 const double ms = (NowNs() - g_lastSetChunkNs.load()) / 1e6;
+                const double waited = WaitedMs(0) - g_lastSetChunkWaitUs.load() / 1e3;
+                if (!g_loggedText.empty() && line.find(g_loggedText) != std::string::npos)
+                    g_logged = true;
                 const std::lock_guard<std::mutex> hold(g_print);
-                std::printf("LOG_MS %.0f %s\n", ms, line.c_str());
+                std::printf("LOG_WAIT_MS %.0f\nLOG_MS %.0f %s\n", waited, ms, line.c_str());
                 std::fflush(stdout);
                 line.clear();
             }
@@ -228,6 +332,7 @@ intptr_t HostCallback(KxVstEffect*, int32_t opcode, int32_t, intptr_t, void* ptr
     {
     case kKxVstHostVersion: return kKxVstVersion;
     case kKxVstHostGetTime: return reinterpret_cast<intptr_t>(&g_host.time);
+    case kKxVstHostGetCurrentProcessLevel: return g_offline ? kKxVstProcessLevelOffline : 0;
     case kKxVstHostProcessEvents:
     {
         const std::lock_guard<std::mutex> hold(g_print);
@@ -263,7 +368,10 @@ intptr_t HostCallback(KxVstEffect*, int32_t opcode, int32_t, intptr_t, void* ptr
                 if (g_host.trace)
                     std::printf("ON %.6f %.9f %.6f %d %d\n", seconds, ppq, g_host.bpm, data1, status & 0x0F);
                 if (g_host.realtime)
+                {
                     std::printf("NOTE_MS %.0f %d %d\n", MsSinceApplied(), m->midiData[1], g_host.instance);
+                    PrintHeardWait();
+                }
             }
         }
         return 1;
@@ -355,6 +463,8 @@ struct Session
     bool editor = false;
     bool stateFirst = false;
     bool realtime = false;
+    double untilHeard = 0.0, afterHeard = 0.0;
+    std::string untilLogged;
     size_t play = 0;
     std::string parentGone;   // with a display: "edit-close", "close" or "edit-open"
     std::string editorUntil;  // with a display: the editor stays open until this file exists
@@ -559,6 +669,22 @@ private:
 int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session, int instance = 0)
 {
     g_host.instance = instance;
+    g_host.heard = false;
+    const long self = OwnThreadId();
+    struct Registered
+    {
+        explicit Registered(long id) : id(id)
+        {
+            const std::lock_guard<std::mutex> hold(g_instanceThreadsMutex);
+            g_instanceThreads.insert(id);
+        }
+        ~Registered()
+        {
+            const std::lock_guard<std::mutex> hold(g_instanceThreadsMutex);
+            g_instanceThreads.erase(id);
+        }
+        long id;
+    } registered(self);
     KxVstEffect* effect = entry ? entry(HostCallback) : nullptr;
     if (!effect || effect->magic != kKxVstMagic)
     {
@@ -576,21 +702,29 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
     g_host.applied = std::chrono::steady_clock::now();
     auto applyState = [&] {
         const long long before = HeapInUseBytes();
-        double longest = 0.0;
+        double longest = 0.0, longestWait = 0.0;
         for (int i = 0; i < session.apply; ++i)
         {
             const auto t0 = std::chrono::steady_clock::now();
+            const double waited = WaitedMs(self);
             g_lastSetChunkNs = NowNs();
+            g_lastSetChunkWaitUs = static_cast<int64_t>(WaitedMs(0) * 1e3);
             const long answer = static_cast<long>(call(kKxVstSetChunk, 0, static_cast<intptr_t>(state.size()), state.data()));
             g_host.applied = std::chrono::steady_clock::now();
+            g_host.appliedWaitMs = WaitedMs(self);
             const double ms = std::chrono::duration<double, std::milli>(g_host.applied - t0).count();
-            longest = ms > longest ? ms : longest;
+            if (ms > longest)
+            {
+                longest = ms;
+                longestWait = g_host.appliedWaitMs - waited;
+            }
             const std::lock_guard<std::mutex> hold(g_print);
             std::printf("CHUNK_SET %ld\n", answer);
         }
         const long long after = HeapInUseBytes();
         const std::lock_guard<std::mutex> hold(g_print);
         std::printf("CHUNK_MS %.1f\n", longest);
+        std::printf("CHUNK_WAIT_MS %.1f\n", longestWait);
         std::printf("CHUNK_HEAP %lld\n", after - before);
         std::printf("CHUNK_PEAK %lld\n", PeakResidentBytes());
     };
@@ -671,9 +805,10 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
         else
         {
             const auto t0 = std::chrono::steady_clock::now();
+            const double waited = WaitedMs(self);
             call(kKxVstEditClose);
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-            std::printf("EDIT_CLOSE_MS %.1f\n", ms);
+            std::printf("EDIT_CLOSE_MS %.1f\nEDIT_CLOSE_WAIT_MS %.1f\n", ms, WaitedMs(self) - waited);
             XDestroyWindow(display, parent);
             XSync(display, False);
         }
@@ -726,7 +861,14 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
     if (session.stopMax > 0)
         nextToggle = session.stopMin + static_cast<int64_t>(draw(stopDraws) % (session.stopMax - session.stopMin + 1));
     bool tailStopped = false;
-    while (g_host.frame - rateFrame < framesUntil(session.seconds + session.tail))
+    auto rollsOn = [&] {
+        if (g_host.frame - rateFrame < framesUntil(session.seconds + session.tail))
+            return true;
+        const bool waiting = (!g_host.heard || g_host.seconds < g_host.heardSeconds + session.afterHeard) ||
+                             (!session.untilLogged.empty() && !g_logged.load());
+        return session.realtime && waiting && g_host.seconds < session.seconds + session.tail + session.untilHeard;
+    };
+    while (rollsOn())
     {
         if (session.realtime)
             std::this_thread::sleep_until(started + std::chrono::microseconds(static_cast<int64_t>(g_host.seconds * 1e6)));
@@ -799,6 +941,7 @@ int RunInstance(KxVstEffect* (*entry)(KxVstHostCallback), const Session& session
                         heard = true;
                         const std::lock_guard<std::mutex> hold(g_print);
                         std::printf("AUDIO_MS %.0f %d\n", MsSinceApplied(), g_host.instance);
+                        PrintHeardWait();
                     }
     }
     if (applier.joinable())
@@ -854,7 +997,8 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr,
                      "usage: %s LIB --rate R --block N --bpm B --seconds S [--apply K] [--editor] [--editor-until FILE] [--loads N] "
-                     "[--instances N] [--state-first] [--parent-gone edit-close|close|edit-open] [--play K] [--realtime] "
+                     "[--instances N] [--state-first] [--parent-gone edit-close|close|edit-open] [--play K] [--realtime] [--offline] "
+                     "[--until-heard S[:AFTER]] [--until-logged TEXT] "
                      "[--position KIND] [--start-ppq P] [--tempo S:B[:R]] [--no-tempo] [--no-signature] [--signature N/D] "
                      "[--bars] [--locate S:P] [--loop A:B] [--audio-out FILE] [--log-ms] "
                      "[--stop-start MIN:MAX:SEED] [--suspend S[:RATE[:BLOCK]]] [--vary-blocks SEED] [--tail S] [--trace] "
@@ -888,8 +1032,19 @@ int main(int argc, char** argv)
         }
         else if (a == "--state-first")
             session.stateFirst = true;
+        else if (a == "--offline")
+            g_offline = true;
         else if (a == "--realtime")
             session.realtime = true;
+        else if (a == "--until-heard" && i + 1 < argc)
+        {
+            const std::string value = argv[++i];
+            session.untilHeard = std::atof(value.c_str());
+            if (value.find(':') != std::string::npos)
+                session.afterHeard = std::atof(value.c_str() + value.find(':') + 1);
+        }
+        else if (a == "--until-logged" && i + 1 < argc)
+            g_loggedText = session.untilLogged = argv[++i];
         else if (a == "--log-ms")
             logMs = true;
         else if (a == "--play" && i + 1 < argc)

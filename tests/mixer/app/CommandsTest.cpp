@@ -223,6 +223,16 @@ TEST_F(CommandsTest, ImportOfADocumentLinkThatDoesNotReadSaysWhyAndKeepsTheMix)
                              mix_link_test::Base64(mix_link_test::Zip({{"p.sylbrin", container}})),
                          failed, fixture.second});
     }
+    // Synth links whose MIDI file only starts as one: the MIDI file module does
+    // not open it, so the cell would never play.
+    const std::string midiCause = "The synth link does not read as a document: its MIDI file is cut short or damaged.";
+    const std::string header = std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14);
+    for (const auto& midi : std::vector<std::pair<const char*, std::string>>{
+             {"the MIDI header's name and length alone", header.substr(0, 8)},
+             {"a MIDI header cut in its fields", header.substr(0, 12)},
+             {"a MIDI header with no time division", header.substr(0, 12) + std::string(2, '\0')}})
+        cases.push_back({std::string("synth link: ") + midi.first,
+                         mix_link_test::SynthShareTextOf(world.context.get(), midi.second), failed, midiCause});
     for (const Case& c : cases)
     {
         ForgetAlert();
@@ -258,6 +268,9 @@ TEST_F(CommandsTest, ImportTakesTheFirstLinkOfOursAsMailsPasteIt)
     const std::string composer = mix_link_test::ComposerShareText(world.context.get(), "40", "0", "D");
     const std::string synth = mix_link_test::SynthShareText(world.context.get());
     const std::string web = world.Doc("quenvar/media/web");
+    const std::string cutSynth = synth.substr(0, synth.size() / 2);
+    const std::string cutMix = mix.substr(0, mix.size() / 2);
+    const std::string cutComposer = composer.substr(0, composer.size() / 2);
     const auto wrapped = [](const std::string& link) {
         std::string out;
         for (size_t at = 0; at < link.size(); at += 76)
@@ -277,6 +290,10 @@ TEST_F(CommandsTest, ImportTakesTheFirstLinkOfOursAsMailsPasteIt)
         {"a signature with an address before",
          [](const std::string& l) { return "-- \nAnna http://www.example.com/~anna\n\nhttps://x.org " + l; }},
         {"a cut link of another site before", [](const std::string& l) { return "http://sylbrin.com/?sbn3AAAA " + l; }},
+        // Links of ours that do not read, above the one that does.
+        {"a cut synth link before", [&](const std::string& l) { return cutSynth + "\n\nWhole: " + l; }},
+        {"a cut mix link and a cut composer link before",
+         [&](const std::string& l) { return cutMix + " \n" + cutComposer + " \n" + l; }},
     };
     for (const auto& form : forms)
     {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/KxMemory.h"
 #include "base/KxUtf8.h"
 #include "mixer/app/BrevlinLimits.h"
 #include "mixer/cache/AudioCacheEntry.h"
@@ -15,6 +16,7 @@
 #include "sound/hostinfo/VosAppLibHostinfo.h"
 #include "tests/mixer/MixerAppTestSupport.h"
 #include "tests/mixer/engine/EngineTestSupport.h"
+#include "tests/mixer/mix/MixLinkTestSupport.h"
 #include "toolkit/adaptor/KxImage.h"
 
 namespace
@@ -41,8 +43,21 @@ TEST_F(CellContent, AFailedReadOrDecodeMarksTheCellAndShowsItsPath)
     // Outside the paks a drum loop streams from disk: read only when its stream opens.
     const std::string streamed = world.Doc("loops/d_noise.wav");
     CellContentWrite(streamed, "not a wave file at all");
-    for (const char* path : {"quenvar/brevlin/paks/Bad/empty.mid", "quenvar/brevlin/paks/Bad/noise.wav", streamed.c_str()})
+    // Content that reads but does not open as music: it would play nothing.
+    int32_t n = 0;
+    unsigned char* seed =
+        world.context->GetFileSystem()->ReadFile("quenvar/brevlin/paks/KX_Gemvane_Seed/ambient.gemvane", &n);
+    ASSERT_NE(nullptr, seed);
+    CellContentWrite(world.Doc("quenvar/brevlin/paks/Bad/cut.gemvane"),
+                     std::string(reinterpret_cast<const char*>(seed), static_cast<size_t>(n) / 2));
+    KxFree(seed);
+    const std::string synth = mix_link_test::SynthShareText(world.context.get());
+    ASSERT_FALSE(synth.empty());
+    CellContentWrite(world.Doc("quenvar/brevlin/paks/Bad/cut.sylbrin"), synth.substr(0, synth.size() / 2));
+    for (const char* path : {"quenvar/brevlin/paks/Bad/empty.mid", "quenvar/brevlin/paks/Bad/noise.wav", streamed.c_str(),
+                             "quenvar/brevlin/paks/Bad/cut.gemvane", "quenvar/brevlin/paks/Bad/cut.sylbrin"})
     {
+        app->ShowMessageAlert("", "");
         Cell(0, 0)->vars.content.Assign(path);
         app->LoadCellContent(Column(0), Row(0));
         EXPECT_EQ(1, Cell(0, 0)->vars.loadFailed) << path;
@@ -68,6 +83,10 @@ TEST_F(CellContent, AFailedReadOrDecodeMarksTheCellAndShowsItsPath)
         EXPECT_EQ(1, Cell(1, 0)->vars.loadFailed) << path;
         EXPECT_EQ(shown, app->GetLastListAlert().GetText()) << path;
     }
+    // Put in the cell by name (a pick), a file gone since it was chosen is named.
+    app->SetCellContentByName(Column(0), Row(1), "quenvar/brevlin/paks/Bad/missing.mid");
+    EXPECT_EQ(1, Cell(1, 0)->vars.loadFailed);
+    EXPECT_STREQ("quenvar/brevlin/paks/Bad/missing.mid", app->GetLastListAlert().GetText());
 }
 
 TEST_F(CellContent, AnEffectCellReadsOnlyPresetsOfTheEffectFolder)
@@ -138,9 +157,11 @@ protected:
 
 TEST_F(CellPictures, ThePictureBesideTheContentIsLoadedOncePerEntry)
 {
-    CellContentWrite(world.Doc("quenvar/brevlin/paks/Pic/tune.mid"), "not played: kept as its bytes");
+    // The smallest MIDI file that plays: one empty track.
+    const std::string midi = std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\0\0\0\x04\0\xff\x2f\0", 26);
+    CellContentWrite(world.Doc("quenvar/brevlin/paks/Pic/tune.mid"), midi);
     CellContentWrite(world.Doc("quenvar/brevlin/paks/Pic/tune.png"), "7 5");
-    CellContentWrite(world.Doc("quenvar/brevlin/paks/Pic/bare.mid"), "bytes");
+    CellContentWrite(world.Doc("quenvar/brevlin/paks/Pic/bare.mid"), midi);
     Load(0, 0, "quenvar/brevlin/paks/Pic/tune.mid");
     AudioCacheEntry* entry = Cell(0, 0)->vars.cacheEntry;
     ASSERT_NE(nullptr, entry);

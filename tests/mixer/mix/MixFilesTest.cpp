@@ -218,9 +218,10 @@ TEST_F(MixFormsTest, EveryFormOfAMixReadsAndDamagedOnesAnswerTheirCodes)
 }
 
 // What the older XML reader takes a mix from: texts of that form as they were
-// written and as files come (read up to their first zero byte, as that
-// reader always did), whole or cut short; and nothing else (it would take any
-// text as an empty mix).
+// written (the root first) and as files come (read up to their first zero
+// byte, as that reader always did), whole or cut short; and nothing else,
+// though it holds the form's names (the reader would take it as an empty or
+// a stray mix).
 TEST_F(MixFormsTest, OnlyTextsOfTheOlderFormAreReadAsOlderMixes)
 {
     const auto corpus = [](const char* name) {
@@ -250,11 +251,14 @@ TEST_F(MixFormsTest, OnlyTextsOfTheOlderFormAreReadAsOlderMixes)
         {"an older mix", older, R::kWhole, 120},
         {"version 0 effects", corpus("mix_xml_fuzz/version0.xml"), R::kPartial, 0},
         {"version 2 effects", corpus("mix_xml_fuzz/version2.xml") + tail, R::kWhole, 0},
-        {"spans without the declaration", "<global tempo=\"97\"></global><track id=\"0\"></track>", R::kWhole, 97},
-        {"a track span alone", "<track id=\"0\" midivol=\"50\"></track>", R::kWhole, 0},
+        {"the root without the declaration", "<Brevlin><global tempo=\"97\"></global><track id=\"0\"></track></Brevlin>",
+         R::kWhole, 97},
+        {"a track without a setting", head + "<track></track>" + tail, R::kWhole, 0},
+        {"comments and declarations before the root",
+         " \r\n<?xml version=\"1.0\"?><!-- an old mix --><?other x?>\n<Brevlin><global tempo=\"87\"/>" + tail,
+         R::kWhole, 87},
         {"self-closing spans", head + "<global tempo=\"94\"/><track id=\"0\"><cell id=\"0\" file=\"a.ogg\"/></track>" + tail,
          R::kWhole, 94},
-        {"the root element alone", head + tail, R::kWhole, 0},
         {"the root in another case", "<?xml version=\"1.0\"?>\n<brevlin><global tempo=\"99\"></global></brevlin>",
          R::kWhole, 99},
         {"line feeds, carriage returns and tabs", head + "\r\n\t<global tempo=\"98\">\r\n</global>\r\n</Brevlin>\r\n",
@@ -297,6 +301,22 @@ TEST_F(MixFormsTest, OnlyTextsOfTheOlderFormAreReadAsOlderMixes)
          R::kNoMix, 0},
         {"values of the wrong kind", "<track id=\"one\" midivol=\"loud\"></track><global tempo=\"\"></global>", R::kNoMix, 0},
         {"a root that opens alone", head, R::kNoMix, 0},
+        {"the root element alone", head + tail, R::kNoMix, 0},
+        {"a bare self-closing root", "<Brevlin/>", R::kNoMix, 0},
+        {"a root with an empty global", head + "<global></global>" + tail, R::kNoMix, 0},
+        {"spans without the root", "<global tempo=\"97\"></global><track id=\"0\"></track>", R::kNoMix, 0},
+        {"a track span alone", "<track id=\"0\" midivol=\"50\"></track>", R::kNoMix, 0},
+        {"a global with the form's attributes in another root",
+         "<?xml version=\"1.0\"?>\n<session><global tempo=\"120\" lock=\"1\"/></session>", R::kNoMix, 0},
+        {"a playlist with numbered tracks",
+         "<?xml version=\"1.0\"?>\n<playlist><trackList><track id=\"1\"><title>One</title></track></trackList></playlist>",
+         R::kNoMix, 0},
+        {"a feed whose item has a numbered track",
+         "<?xml version=\"1.0\"?>\n<rss><channel><item><track id=\"1\">Night</track></item></channel></rss>", R::kNoMix, 0},
+        {"a note naming both root tags", "Older mixes start with <Brevlin> and end with </Brevlin>; <global tempo=\"9\">.",
+         R::kNoMix, 0},
+        {"the root inside a comment", "<!-- <Brevlin> --><track id=\"0\"></track></Brevlin>", R::kNoMix, 0},
+        {"a comment that never ends", "<!-- <Brevlin><global tempo=\"9\"></global></Brevlin>", R::kNoMix, 0},
         {"a declaration cut in the root", older.substr(0, 28), R::kNoMix, 0},
         {"JSON that is no mix", "{\"a\":[1,2,3]}", R::kNoMix, 0},
         {"words in an archive", mix_link_test::Zip({{"m.brevlin", "hello there, nothing here"}}), R::kNoMix, 0},

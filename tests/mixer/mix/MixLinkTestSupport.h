@@ -94,14 +94,26 @@ inline std::string ComposerShareText(KxContext* context, const char* tempo, cons
 }
 // A synth document of an index and one bar of rest (a MIDI file of the
 // built-in rests pak) as a synth share text.
+// A synth link whose music is the given MIDI file's bytes.
+inline std::string SynthShareTextOf(KxContext* context, const std::string& midiFile);
+
 inline std::string SynthShareText(KxContext* context)
 {
     int32_t n = 0;
     unsigned char* midi = context->GetFileSystem()->ReadFile("quenvar/brevlin/paks/ZZZ_Rests/rest_1bar.mid", &n);
+    const std::string bytes(reinterpret_cast<const char*>(midi), midi ? static_cast<size_t>(n) : 0);
+    KxFree(midi);
+    return SynthShareTextOf(context, bytes);
+}
+
+inline std::string SynthShareTextOf(KxContext* context, const std::string& midiFile)
+{
+    const uint8_t* midi = reinterpret_cast<const uint8_t*>(midiFile.data());
+    const int32_t n = static_cast<int32_t>(midiFile.size());
     const std::string index = "<?xml version=\"1.0\"?>\n<syl>\n  <midi file=\"file.mid\"/>\n</syl>";
     VosMomVrdMembers members;
     members.Add("file.xml", reinterpret_cast<const uint8_t*>(index.data()), static_cast<int32_t>(index.size()));
-    if (midi)
+    if (n > 0)
         members.Add("file.mid", midi, n);
     KxStream_ReadWrite_Memory* stream = KxCreateMemoryStream(0);
     std::string share;
@@ -113,7 +125,6 @@ inline std::string SynthShareText(KxContext* context)
         KxFree(bytes);
     }
     stream->Release();
-    KxFree(midi);
     return share;
 }
 }  // namespace mix_link_test

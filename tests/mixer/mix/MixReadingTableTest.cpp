@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,6 +29,7 @@
 #include "base/KxJsonEscape.h"
 #include "tests/mixer/mix/MixFormsSupport.h"
 #include "tests/mixer/mix/MixLinkTestSupport.h"
+#include "tests/mixer/mix/OlderMixTexts.h"
 
 namespace mix_reading_table_test
 {
@@ -69,7 +71,23 @@ struct Source
     std::string name;
     std::string bytes;
     Form form;
+    // Large texts: only what real files meet at any size (the test's own
+    // self-closing rewrite is not made for megabytes).
+    bool large = false;
 };
+
+// Older mixes at sizes up to the bound, as shared content makes them.
+std::vector<Source> LargeMixes()
+{
+    using older_mix_texts::Kind;
+    std::vector<Source> sources;
+    for (Kind kind : {Kind::kCellLess, Kind::kOddQuotes})
+        for (int megabytes : {1, 8})
+            sources.push_back({std::string("large/") + older_mix_texts::Name(kind) + "-" + std::to_string(megabytes) +
+                                   "mb",
+                               older_mix_texts::Make(kind, static_cast<size_t>(megabytes) << 20), Form::kXml, true});
+    return sources;
+}
 
 // A transformed text, and the content path it changed (old, new) if any.
 struct Changed
@@ -253,6 +271,33 @@ std::vector<Source> NoMixes(KxContext* context)
          "<trkpt lat=\"46.5\" lon=\"7.9\"><ele>2100</ele></trkpt></trkseg></trk></gpx>\n",
          Form::kOther},
         {"other/composer-document", composer, Form::kOther},
+        // Texts the form's reader takes a setting or a track from, whose
+        // first element is not the form's root.
+        {"other/xspf-numbered",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">"
+         "<trackList><track id=\"1\"><location>file:///music/one.ogg</location></track><track id=\"2\">"
+         "<location>file:///music/two.ogg</location></track></trackList></playlist>\n",
+         Form::kOther},
+        {"other/rss-numbered",
+         "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><item><title>Night take</title><track id=\"1\">Night"
+         "</track></item></channel></rss>\n",
+         Form::kOther},
+        {"other/catalogue",
+         "<?xml version=\"1.0\"?>\n<metadata><release id=\"7\"><medium-list><medium><track-list count=\"2\">"
+         "<track id=\"1\"><position>1</position><title>Intro</title></track><track id=\"2\"><position>2</position>"
+         "</track></track-list></medium></medium-list></release></metadata>\n",
+         Form::kOther},
+        {"other/music-project",
+         "<?xml version=\"1.0\"?>\n<project version=\"4\"><global tempo=\"128\" root=\"A\"/><tracks>"
+         "<track id=\"0\" volume=\"0.8\" pan=\"0.5\"><clip file=\"drums.wav\"/></track></tracks></project>\n",
+         Form::kOther},
+        {"other/global-attribute", "<settings><global tempo=\"120\" lock=\"1\"/></settings>\n", Form::kOther},
+        {"other/note-both-roots",
+         "An older mix starts with <Brevlin> and ends with </Brevlin>; between them a <global tempo=\"120\"> "
+         "element and one <track id=\"0\"> per track.\n",
+         Form::kOther},
+        {"other/bare-root", "<Brevlin/>", Form::kOther},
+        {"other/playlist-8mb", older_mix_texts::Make(older_mix_texts::Kind::kPlaylist, 8u << 20), Form::kOther},
     };
 }
 
@@ -269,7 +314,7 @@ std::vector<Source> MixFixtures(KxContext* context)
         for (const std::string& name : names)
         {
             const std::string bytes = ReadBytes(root + "/" + relative + "/" + name);
-            sources.push_back({label + "/" + name, bytes, FormOf(bytes)});
+            sources.push_back({label + "/" + name, bytes, FormOf(bytes), bytes.size() > (512u << 10)});
         }
     };
     folder("tools/mixer_window/fixtures", "window");
@@ -362,6 +407,8 @@ TEST_F(MixReadingTable, EveryFixtureInEveryFormAsFilesComeOpensAsTheTableSays)
         for (const Transformation& t : Transformations())
         {
             Changed changed;
+            if (source.large && !std::strstr(" as-is crlf bom nul-64 ctrl-z no-declaration cut-50 ", (std::string(" ") + t.name + " ").c_str()))
+                continue;
             if (!t.apply(source.bytes, source.form, changed))
                 continue;
             const std::string bytes = form == "in-link" ? LinkOf(changed.bytes) : changed.bytes;
@@ -383,7 +430,10 @@ TEST_F(MixReadingTable, EveryFixtureInEveryFormAsFilesComeOpensAsTheTableSays)
             results.emplace_back(row, result);
         }
     };
-    for (const Source& source : MixFixtures(world.context.get()))
+    std::vector<Source> mixes = MixFixtures(world.context.get());
+    for (Source& large : LargeMixes())
+        mixes.push_back(std::move(large));
+    for (const Source& source : mixes)
     {
         run("as-file", source, true);
         if (source.form == Form::kXml || source.form == Form::kCompact)

@@ -44,9 +44,19 @@ import time
 import xml.etree.ElementTree as ET
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "app"))
+from x_session import starved_seconds  # noqa: E402
+
 SCANNER = "/usr/lib/ardour7/ardour-vst-scanner"
 MAGIC = 0x21324356
 UNIQUE_ID = "1363630167"
+# The most a phase's bound stretches on a loaded machine, as a multiple of its own.
+STRETCH_MOST = 8
+# Tries Ardour has to make a session (make_session).
+SETUP_TRIES = 3
+LUA = "ardour7-lua"
+# The X servers start_display started, by display name.
+display_servers = {}
 failures = []
 passed = 0
 pitch_note = None
@@ -97,6 +107,7 @@ def start_display():
         server.terminate()
         server.wait()
         return None, None
+    display_servers[":" + number] = server.pid
     return server, ":" + number
 
 
@@ -116,16 +127,24 @@ def run(cmd, env, timeout, watch=None):
     closing a session (see the research notes); a phase that printed what it
     was asked and then hung is reported but not failed: its checks read what
     it printed and saved. With watch=(display, name), a line "WINDOWS name N"
-    is added: the most windows of that name the display had while it ran."""
+    is added: the most windows of that name the display had while it ran.
+    The bound is `timeout` seconds on a machine with cores to spare, plus the
+    time the command's threads (and its display's X server) stood ready
+    for a core meanwhile, at most STRETCH_MOST times `timeout`: a loaded
+    machine stretches a phase, a hang still ends."""
     most = 0
     with subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE) as child:
         reader = threading.Thread(target=lambda: setattr(child, "output", child.communicate()))
         reader.start()
-        deadline = time.time() + timeout
-        while reader.is_alive() and time.time() < deadline:
+        watched = [child.pid] + ([display_servers[env["DISPLAY"]]] if env.get("DISPLAY") in display_servers else [])
+        started, starved = time.time(), starved_seconds(watched)
+        bound = timeout
+        while reader.is_alive() and time.time() - started < bound:
             if watch:
                 most = max(most, windows_named(*watch))
             reader.join(0.2)
+            if reader.is_alive():
+                bound = min(STRETCH_MOST * timeout, timeout + starved_seconds(watched) - starved)
         timed_out = reader.is_alive()
         if timed_out:
             child.kill()
@@ -139,8 +158,26 @@ def run(cmd, env, timeout, watch=None):
     print("\n".join("    | " + l for l in lines[-40:]), flush=True)
     joined = "\n".join(lines)
     if "TIMEOUT" in joined:
-        print("note %s did not end within %d s" % (os.path.basename(cmd[-1]), timeout), flush=True)
+        print("note %s did not end within %.0f s (%d s and its waits for a core)"
+              % (os.path.basename(cmd[-1]), bound, timeout), flush=True)
     return joined
+
+
+def make_session(script, lua, session_file, timeout=120):
+    """Ardour's create phase (`lua` names the session's folder): its output.
+    Ardour 7.3 can fail making a session on a loaded machine by itself (seen:
+    "Port already exists" for the plug-in track's own output port as the track
+    is made, then an abort; the plug-in asks nothing of the host's ports): a
+    try that did not save the session is noted and made again in a clean
+    folder, at most SETUP_TRIES times, so that the checks after it decide on
+    the plug-in and not on that."""
+    for attempt in range(1, SETUP_TRIES + 1):
+        shutil.rmtree(lua["SESSION_DIR"], ignore_errors=True)
+        out = run([LUA, script], dict(lua, PHASE="create"), timeout)
+        if "SAVED create" in out and os.path.exists(session_file):
+            break
+        print("note Ardour did not make the session in try %d of %d" % (attempt, SETUP_TRIES), flush=True)
+    return out
 
 
 def prepare(so, prefix):
@@ -233,12 +270,12 @@ def main(display):
     session = os.path.join(work, "session")
     lua = dict(env, LXVST_PATH=os.path.dirname(plugin), VST_SO=plugin, SESSION_DIR=session, HOSTS_DIR=HERE)
     script = os.path.join(HERE, "session.lua")
-    out = run(["ardour7-lua", script], dict(lua, PHASE="create"), 60)
+    check_file = os.path.join(session, "check.ardour")
+    out = make_session(script, lua, check_file, 60)
     check('INFO name="gemvane VSTi" creator="quenvar Limited" category="Instrument" unique_id=%s audio_in=2 '
           'audio_out=2 midi_in=1 midi_out=1 is_instrument=true' % UNIQUE_ID in out,
           "Ardour lists and instantiates the plug-in")
     check("SAVED create" in out, "the new session is saved")
-    check_file = os.path.join(session, "check.ardour")
     if not os.path.exists(check_file):
         check(False, "session file written")
         return

@@ -4,6 +4,10 @@ with real clicks and keys (xdotool): "Show Editor!" in the host's window brings
 up the composer window; three dialogs opened and closed over it (New's template
 selector, each closed with Escape) leave it the same X window, shown.
 
+Every wait is for what the display shows, bounded by its time on a machine
+with cores to spare plus what the host and the X server stood ready for a core
+meanwhile (x_session.wait_until).
+
 usage: hosted_window_check.py PLUGIN_TEST_HOST GEMVANE_VSTI_SO DOCUMENT
 Screenshots are left in the working folder."""
 import os
@@ -11,10 +15,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
+import types
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "app"))
-from x_session import Session, check, failures, run_on_own_display, xdo  # noqa: E402
+from x_session import Session, check, failures, run_on_own_display, wait_until, xdo  # noqa: E402
 
 SELECTOR = "Select Template from which to create your new file..."
 
@@ -24,13 +28,21 @@ def windows(name):
     return out.stdout.split()
 
 
-def wait_for(ready, timeout=30):
-    deadline = time.time() + timeout
-    while True:
-        value = ready()
-        if value or time.time() > deadline:
-            return value
-        time.sleep(0.2)
+def viewable(window):
+    out = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True).stdout
+    return "IsViewable" in out
+
+
+def editor_shown(parent):
+    """The plug-in's editor is a viewable child of the host's window."""
+    out = subprocess.run(["xwininfo", "-children", "-id", str(parent)], capture_output=True, text=True).stdout
+    children = [line.split()[0] for line in out.splitlines() if line.strip().startswith("0x")]
+    return viewable(parent) and any(viewable(child) for child in children)
+
+
+def focused(window):
+    out = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+    return out == window
 
 
 def inner(host, so, document):
@@ -47,11 +59,14 @@ def inner(host, so, document):
         if not line.startswith("EDITOR_OPEN"):
             return
         # The host's window sits at 20, 20 with the editor filling it: its button.
-        time.sleep(1.0)
+        host_proc = types.SimpleNamespace(proc=proc)
+        wait = lambda ready, seconds: wait_until(ready, seconds, host_proc)
+        parent = line.split()[1]
+        check(wait(lambda: editor_shown(parent), 15), "the plug-in's editor shows in the host's window")
         composer = []
         for _ in range(3):  # once more when a loaded machine lost the click
             xdo("mousemove", "224", "68", "click", "1")
-            composer = wait_for(lambda: windows("^Gemvane"), timeout=15)
+            composer = wait(lambda: windows("^Gemvane"), 15)
             if composer:
                 break
         check(len(composer) == 1, "Show Editor! brings up one composer window (%s)" % composer)
@@ -64,10 +79,11 @@ def inner(host, so, document):
             selector = []
             for _ in range(2):
                 xdo("mousemove", str(x + w // 2), str(y + h - 20), "click", "1")
-                time.sleep(0.3)
+                # The key goes where the focus is: to the composer window once the click gave it there.
+                wait(lambda: focused(window), 2)
                 xdo("key", "ctrl+n")
-                selector = wait_for(lambda: [wid for wid in windows(".") if wid not in known
-                                             and Session.name(wid) == SELECTOR], timeout=15)
+                selector = wait(lambda: [wid for wid in windows(".") if wid not in known
+                                         and Session.name(wid) == SELECTOR], 15)
                 if selector:
                     break
             check(len(selector) == 1, "dialog %d: New's template selector opens over the composer window" % turn)
@@ -75,9 +91,8 @@ def inner(host, so, document):
                 sx, sy, sw, sh = Session.geometry(selector[0])
                 Session.shot().write_png("hosted_dialog_%d.png" % turn, (sx, sy, sx + sw, sy + sh))
                 xdo("key", "Escape")
-                check(wait_for(lambda: selector[0] not in windows(".")), "dialog %d: Escape closes it" % turn)
-            time.sleep(1.0)
-            shown = windows("^Gemvane")
+                check(wait(lambda: selector[0] not in windows("."), 30), "dialog %d: Escape closes it" % turn)
+            shown = wait(lambda: windows("^Gemvane") == [window] and [window], 5) or windows("^Gemvane")
             check(shown == [window], "dialog %d: the composer window is the same X window %s (%s)" % (
                 turn, window, shown))
         Session.shot().write_png("hosted_after_dialogs.png", (x, y, x + w, y + h))

@@ -73,10 +73,10 @@ def record_in_ardour(env, plugin, fixture, display, note, every, label):
     script = os.path.join(hc.HERE, "record_session.lua")
     lua = dict(env, LXVST_PATH=os.path.dirname(plugin), VST_SO=plugin, SESSION_DIR=session, HOSTS_DIR=hc.HERE,
                RUN_SECONDS=str(run_seconds), WAIT_LIMIT="30")
-    out = hc.run([LUA, script], dict(lua, PHASE="create"), 120)
+    session_file = os.path.join(session, "record.ardour")
+    out = hc.make_session(script, lua, session_file)
     hc.check("CONNECTED true" in out and "SAVED create" in out,
              "%s: the plug-in track's MIDI out is connected to the recording track and saved" % label)
-    session_file = os.path.join(session, "record.ardour")
     if not os.path.exists(session_file):
         hc.check(False, "%s: session file written" % label)
         return
@@ -140,8 +140,8 @@ def tempo_change_in_ardour(env, plugin, fixture, note, every):
     script = os.path.join(hc.HERE, "record_session.lua")
     lua = dict(env, LXVST_PATH=os.path.dirname(plugin), VST_SO=plugin, SESSION_DIR=session, HOSTS_DIR=hc.HERE,
                RUN_SECONDS="8", WAIT_LIMIT="30", CHANGE_SECONDS="3.1", NEW_BPM="180")
-    out = hc.run([LUA, script], dict(lua, PHASE="create"), 120)
     session_file = os.path.join(session, "record.ardour")
+    out = hc.make_session(script, lua, session_file)
     hc.check("SAVED create" in out and os.path.exists(session_file), "%s: session made" % label)
     if not os.path.exists(session_file) or hc.put_state(session_file, fixture) is None:
         return
@@ -173,8 +173,8 @@ def locate_in_ardour(env, plugin, fixture):
     session = os.path.join(work, "session-locate")
     script = os.path.join(hc.HERE, "session.lua")
     lua = dict(env, LXVST_PATH=os.path.dirname(plugin), VST_SO=plugin, SESSION_DIR=session, HOSTS_DIR=hc.HERE)
-    out = hc.run([LUA, script], dict(lua, PHASE="create"), 120)
     session_file = os.path.join(session, "check.ardour")
+    out = hc.make_session(script, lua, session_file)
     hc.check("SAVED create" in out and os.path.exists(session_file), "%s: session made" % label)
     if not os.path.exists(session_file) or hc.put_state(session_file, fixture) is None:
         return
@@ -225,8 +225,8 @@ def loops_in_ardour(env, plugin, fixture):
     for label, extra, due in cases:
         session = os.path.join(work, "session-" + re.sub(r"[^a-z0-9]+", "-", label))
         lua = dict(env, LXVST_PATH=os.path.dirname(plugin), VST_SO=plugin, SESSION_DIR=session, HOSTS_DIR=hc.HERE)
-        out = hc.run([LUA, script], dict(lua, PHASE="create"), 120)
         session_file = os.path.join(session, "check.ardour")
+        out = hc.make_session(script, lua, session_file)
         made = "SAVED create" in out and os.path.exists(session_file) and hc.put_state(session_file, five) is not None
         if made and "LOOP_FROM_BEAT" in extra:
             made = put_loop(session_file, float(extra["LOOP_FROM_BEAT"]) / 2, float(extra["LOOP_TO_BEAT"]) / 2)

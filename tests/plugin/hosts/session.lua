@@ -118,7 +118,14 @@ if phase == "play" then
 		Session:request_locate (to, false, ARDOUR.LocateTransportDisposition.MustRoll, ARDOUR.TransportRequestSource.TRS_UI)
 		print (string.format ("LOCATED from %d to %d at %.3f bpm", from, to, bpm))
 	end
-	ARDOUR.LuaAPI.usleep (math.floor (secs * 1000000))
+	-- RUN_SECONDS of the engine's samples (a loaded machine's backend can fall
+	-- behind the clock): the sleeps counted bound it, which a busy machine stretches.
+	local rate = Session:nominal_sample_rate ()
+	local from, slept = AudioEngine:processed_samples (), 0
+	while AudioEngine:processed_samples () - from < secs * rate and slept < 10 * secs * 1000 + 60000 do
+		ARDOUR.LuaAPI.usleep (5000)
+		slept = slept + 5
+	end
 	print ("ROLLING " .. tostring (Session:transport_rolling ()))
 	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 	ARDOUR.LuaAPI.usleep (300000)

@@ -55,6 +55,12 @@ applied twice, closed before all opened), a state applied while rolling that
 ticks another document (headless and with a display), and 20 loads and
 unloads headless and with a display, without a report.
 
+Every bound on a time is the plug-in's on a machine with cores to spare, plus
+the time the threads it went through (and the X server) stood ready for a
+core meanwhile, as the host reports it: the checks decide on what the plug-in
+does whatever load the machine carries (the times themselves on an idle
+machine: bench/plugin_restore_instances.py).
+
 usage: test_host_check.py PLUGIN_TEST_HOST GEMVANE_VSTI_SO TEST_DATA_DIR [--tsan]"""
 import concurrent.futures
 import json
@@ -65,7 +71,14 @@ import subprocess
 import sys
 import tempfile
 
+import host_check
+
 failures = []
+# Seconds a render at the pace of the clock rolls on past its length until the
+# instance is heard (a hang guard: the checks bound when it is heard).
+UNTIL_HEARD = 120
+# A private X server for the runs with a display, and its process (whose waits for a core count).
+display_env = {}
 
 
 def check(ok, what):
@@ -79,7 +92,7 @@ def run(host, so, args, env, timeout=120, display=False, stderr=False):
     a run that does not end well adds its exit and last error lines."""
     cmd = [host, so] + args
     if display:
-        cmd = [shutil.which("xvfb-run"), "-a", "-s", "-screen 0 1280x800x24"] + cmd
+        env = dict(env, **display_env)
     try:
         p = subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=timeout)
         if "DONE" not in p.stdout:
@@ -87,6 +100,21 @@ def run(host, so, args, env, timeout=120, display=False, stderr=False):
         return p.stdout + (p.stderr if stderr else "")
     except subprocess.TimeoutExpired:
         return "TIMEOUT"
+
+
+def timed(out, name):
+    """(ms, ms waiting for a core) of each NAME line and the NAME_WAIT_MS line after it."""
+    return [(float(ms), float(wait)) for ms, wait in
+            re.findall(r"^%s ([0-9.]+)\n%s_WAIT_MS (-?[0-9.]+)$" % (name, name.replace("_MS", "")), out, re.M)]
+
+
+def within(times, bound):
+    """Each time within the bound plus what its threads waited for a core (none: False)."""
+    return bool(times) and all(ms < bound + wait for ms, wait in times)
+
+
+def shown(times):
+    return ", ".join("%.0f (%.0f waiting)" % t for t in times) or "none"
 
 
 def onsets(out):
@@ -106,6 +134,15 @@ def first_heard(out, instances):
     for ms, i in re.findall(r"^NOTE_MS (\d+) \d+ (\d+)$", out, re.M) + re.findall(r"^AUDIO_MS (\d+) (\d+)$", out, re.M):
         first[int(i)] = min(first.get(int(i), 1 << 40), int(ms))
     return [first.get(i) for i in range(instances)]
+
+
+def heard_within(out, instances, bound):
+    """(each instance heard within the bound plus what waited for a core until then, the figures)."""
+    waits = {int(i): float(w) for w, i in re.findall(r"^HEARD_WAIT_MS (-?[0-9.]+) (\d+)$", out, re.M)}
+    first = first_heard(out, instances)
+    ok = all(f is not None and i in waits and f < bound + waits[i] for i, f in enumerate(first))
+    return ok, ", ".join("%s (%s waiting)" % (f, "%.0f" % waits[i] if i in waits else None)
+                         for i, f in enumerate(first))
 
 
 def tsan_main(host, so, data):
@@ -180,6 +217,7 @@ def main():
     if "--tsan" in sys.argv[4:]:
         return tsan_main(host, so, data)
     scratch = tempfile.mkdtemp(prefix="gemvane_host_")
+    server = None
     try:
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": scratch,
                "XDG_CONFIG_HOME": os.path.join(scratch, ".config"), "GEMVANE_AUDIO": "null"}
@@ -190,15 +228,18 @@ def main():
         counted = len(onsets(headless))
         check("DONE" in headless and counted == 3, "headless: the document's notes reach the host (%d)" % counted)
         xvfb = shutil.which("xvfb-run")
+        server, number = host_check.start_display() if xvfb else (None, None)
+        if number:
+            display_env.update(DISPLAY=number, GEMVANE_WAIT_PIDS=str(server.pid))
+        else:
+            xvfb = None
         if xvfb:
-            shown = subprocess.run([xvfb, "-a", "-s", "-screen 0 1280x800x24", host, so, "--seconds", "4.5",
-                                    "--editor", one_pitch], env=env, capture_output=True, text=True,
-                                   timeout=180).stdout
-            m = re.search(r"EDIT_CLOSE_MS ([0-9.]+)", shown)
-            check("DONE" in shown and len(onsets(shown)) == counted,
-                  "with a display the same notes reach the host (%d)" % len(onsets(shown)))
-            check(m is not None and float(m.group(1)) < 250.0,
-                  "closing the editor leaves the host's thread at once (%s ms)" % (m and m.group(1)))
+            on_display = run(host, so, ["--seconds", "4.5", "--editor", one_pitch], env, 180, display=True)
+            closed = timed(on_display, "EDIT_CLOSE_MS")
+            check("DONE" in on_display and len(onsets(on_display)) == counted,
+                  "with a display the same notes reach the host (%d)" % len(onsets(on_display)))
+            check(within(closed, 250.0),
+                  "closing the editor leaves the host's thread at once (%s ms)" % shown(closed))
         else:
             print("skip the display half: no xvfb-run")
 
@@ -252,18 +293,12 @@ def main():
         # A FIFO before the document: headless and with a display, effSetChunk returns at once.
         fifo = os.path.join(scratch, "song.fifo")
         os.mkfifo(fifo)
-        for shown in ([False, True] if xvfb else [False]):
-            args = ["--seconds", "4.5", fifo, one_pitch]
-            if shown:
-                p = subprocess.run([xvfb, "-a", "-s", "-screen 0 1280x800x24", host, so] + args, env=env,
-                                   capture_output=True, text=True, timeout=180)
-                out = p.stdout
-            else:
-                out = run(host, so, args, env)
-            m = re.search(r"^CHUNK_MS ([0-9.]+)$", out, re.M)
-            label = "with a display" if shown else "headless"
-            check("CHUNK_SET 1" in out and m is not None and float(m.group(1)) < 5000.0,
-                  "%s a state naming a FIFO returns from effSetChunk at once (%s ms)" % (label, m and m.group(1)))
+        for on in ([False, True] if xvfb else [False]):
+            out = run(host, so, ["--seconds", "4.5", fifo, one_pitch], env, 180, display=on)
+            calls = timed(out, "CHUNK_MS")
+            label = "with a display" if on else "headless"
+            check("CHUNK_SET 1" in out and within(calls, 5000.0),
+                  "%s a state naming a FIFO returns from effSetChunk at once (%s ms)" % (label, shown(calls)))
             check("DONE" in out and len(onsets(out)) == counted,
                   "%s the document after the FIFO plays (%d notes)" % (label, len(onsets(out))))
 
@@ -283,59 +318,57 @@ def main():
               "256 entries of it stay under the budget of %d MB (%s bytes)" % (budget >> 20, grown and grown.group(1)))
         check("CHUNK_SAME 1" in many, "headless the state is read back with its 256 entries")
         if xvfb:
-            shown = run(host, so, ["--seconds", "0", "--editor"] + [heavy] * 256, env, 600, display=True)
-            check("CHUNK_SAME 1" in shown, "with a display the state is read back with its 256 entries")
+            out = run(host, so, ["--seconds", "0", "--editor"] + [heavy] * 256, env, 600, display=True)
+            check("CHUNK_SAME 1" in out, "with a display the state is read back with its 256 entries")
 
         # What a state may cost the host's thread, whatever it names. Before: every entry of a
         # document that failed was read and parsed again, and instances restored one after another.
         failing = os.path.join(scratch, "failing.json")
         with open(failing, "w", encoding="utf-8") as f:
             f.write('{"n":[{"F":[3,10,4,"' + "a" * (16 << 20))  # a string that never closes
-        for shown in ([False, True] if xvfb else [False]):
-            label = "with a display" if shown else "headless"
+        for on in ([False, True] if xvfb else [False]):
+            label = "with a display" if on else "headless"
             # Entries the call leaves open after it: the host plays on while they do.
-            p = run(host, so, ["--realtime", "--seconds", "4"] + (["--editor"] if shown else []) + [failing] * 255,
-                    env, 600, display=shown, stderr=True)
-            m = re.search(r"^CHUNK_MS ([0-9.]+)$", p, re.M)
+            p = run(host, so, ["--realtime", "--seconds", "4"] + (["--editor"] if on else []) + [failing] * 255,
+                    env, 600, display=on, stderr=True)
+            calls = timed(p, "CHUNK_MS")
             reads = len(re.findall(r"cannot open \S*failing\.json \((?:over|it starts as a document)[^)]*\); kept", p))
             again = p.count("it did not open earlier in this state")
             check("CHUNK_SAME 1" in p and reads == 1 and again == 254,
                   "%s a document that fails 255 times is read once, every entry kept (%d reads, %d skipped)"
                   % (label, reads, again))
-            check(m is not None and float(m.group(1)) < 30000.0,
-                  "%s that state applies at once (%s ms)" % (label, m and m.group(1)))
+            check(within(calls, 30000.0), "%s that state applies at once (%s ms)" % (label, shown(calls)))
         large = os.path.join(scratch, "large.json")
         with open(large, "wb") as f:
             f.truncate(200 << 20)  # sparse: only a read would cost memory
-        for shown in ([False, True] if xvfb else [False]):
-            label = "with a display" if shown else "headless"
-            p = run(host, so, ["--seconds", "0"] + (["--editor"] if shown else []) + [large], env, 300, display=shown,
+        for on in ([False, True] if xvfb else [False]):
+            label = "with a display" if on else "headless"
+            p = run(host, so, ["--seconds", "0"] + (["--editor"] if on else []) + [large], env, 300, display=on,
                     stderr=True)
             peak = re.search(r"^CHUNK_PEAK (\d+)$", p, re.M)
             check("larger than a document the plug-in reads" in p and peak is not None and int(peak.group(1)) < 150 << 20,
                   "%s a 200 MB document is refused before it is read (peak %s bytes)" % (label, peak and peak.group(1)))
         p = run(host, so, ["--seconds", "0", "--instances", "3"] + [heavy] * 256, env, 600)
-        times = [float(t) for t in re.findall(r"^CHUNK_MS ([0-9.]+)$", p, re.M)]
-        check(len(times) == 3 and max(times) < 8000.0 and p.count("CHUNK_SAME 1") == 3,
-              "three instances restoring 256 heavy entries at once each return at once (%s ms)" % times)
+        calls = timed(p, "CHUNK_MS")
+        check(len(calls) == 3 and within(calls, 8000.0) and p.count("CHUNK_SAME 1") == 3,
+              "three instances restoring 256 heavy entries at once each return at once (%s ms)" % shown(calls))
 
         # Under load, rendered at the pace of the clock: what a host call leaves unopened opens
         # after it, and each instance plays. Before: entries past one second were only logged.
         def restored(args, instances, what, display=False, seconds=12):
-            p = run(host, so, ["--realtime", "--seconds", str(seconds), "--instances", str(instances)] + args, env,
-                    600, display=display, stderr=True)
-            times = [float(t) for t in re.findall(r"^CHUNK_MS ([0-9.]+)$", p, re.M)]
-            first = first_heard(p, instances)
-            check(len(times) == instances and max(times) < 2000.0,
-                  "%s: each effSetChunk returns within 2 s (%s ms)" % (what, times))
-            check(all(f is not None and f < 10000 for f in first),
-                  "%s: each instance plays within 10 s of it (%s ms)" % (what, first))
+            p = run(host, so, ["--realtime", "--seconds", str(seconds), "--until-heard", str(UNTIL_HEARD),
+                               "--instances", str(instances)] + args, env, 600, display=display, stderr=True)
+            calls = timed(p, "CHUNK_MS")
+            heard, figures = heard_within(p, instances, 10000)
+            check(len(calls) == instances and within(calls, 2000.0),
+                  "%s: each effSetChunk returns within 2 s (%s ms)" % (what, shown(calls)))
+            check(heard, "%s: each instance plays within 10 s of it (%s ms)" % (what, figures))
             return p
 
         restored([heavy] * 256, 3, "three instances restoring 256 heavy entries at once")
-        for shown in ([False, True] if xvfb else [False]):
+        for on in ([False, True] if xvfb else [False]):
             restored([heavy], 8, "eight instances with one heavy document each " +
-                     ("with a display" if shown else "headless"), shown)
+                     ("with a display" if on else "headless"), on)
         twelve = []
         for i in range(12):
             twelve.append(os.path.join(scratch, "heavy%02d.json" % i))
@@ -360,15 +393,15 @@ def main():
             os.link(failing, large_names[-1])
         # A compact JSON text is read only as far as it reads: each of these is told where its
         # string passes the longest value a document holds, so every entry is tried at once.
-        p = run(host, so, ["--realtime", "--seconds", "4", "--play", "255"] + large_names + [one_pitch], env, 600,
-                stderr=True)
-        m = re.search(r"^CHUNK_MS ([0-9.]+)$", p, re.M)
+        p = run(host, so, ["--realtime", "--seconds", "4", "--until-heard", str(UNTIL_HEARD), "--play", "255"] +
+                large_names + [one_pitch], env, 600, stderr=True)
+        calls = timed(p, "CHUNK_MS")
         told = len(re.findall(r"cannot open \S*failing\d+\.json \(it starts as a document", p))
-        check("DONE" in p and "CHUNK_SAME 1" in p and m is not None and float(m.group(1)) < 2000.0 and told == 255,
+        check("DONE" in p and "CHUNK_SAME 1" in p and within(calls, 2000.0) and told == 255,
               "255 distinct 16 MB compact JSON files whose text breaks: the call returns at once (%s ms), each "
-              "told damaged (%d)" % (m and m.group(1), told))
-        check(first_heard(p, 1)[0] is not None and first_heard(p, 1)[0] < 10000,
-              "the document they come before, ticked, plays within 10 s (%s ms)" % first_heard(p, 1)[0])
+              "told damaged (%d)" % (shown(calls), told))
+        heard, figures = heard_within(p, 1, 10000)
+        check(heard, "the document they come before, ticked, plays within 10 s (%s ms)" % figures)
         share = os.path.join(scratch, "failing_share.gemvane")
         with open(share, "w", encoding="utf-8") as f:
             f.write("http://gemvane.org/?gmv2" + "A" * (16 << 20))  # decodes to zeros: no document
@@ -378,26 +411,28 @@ def main():
             os.link(share, share_names[-1])
         # Files in another stored form are read and parsed whole to be told: past the time they may
         # take the later entries are not tried, but the document the state ticks opened first.
-        p = run(host, so, ["--realtime", "--seconds", "10", "--play", "255"] + share_names + [one_pitch], env, 600,
-                stderr=True)
-        m = re.search(r"^CHUNK_MS ([0-9.]+)$", p, re.M)
+        p = run(host, so, ["--realtime", "--seconds", "10", "--until-heard", str(UNTIL_HEARD), "--log-ms",
+                           "--until-logged", "took the time a state gives them", "--play", "255"] +
+                share_names + [one_pitch], env, 600, stderr=True)
+        calls = timed(p, "CHUNK_MS")
         untried = p.count("the files before it that did not open took the time a state gives them")
-        check("DONE" in p and "CHUNK_SAME 1" in p and m is not None and float(m.group(1)) < 2000.0 and untried > 0,
+        check("DONE" in p and "CHUNK_SAME 1" in p and within(calls, 2000.0) and untried > 0,
               "255 distinct 16 MB share texts that decode to nothing: the call returns at once (%s ms), later "
-              "entries are not tried (%d)" % (m and m.group(1), untried))
-        check(first_heard(p, 1)[0] is not None and first_heard(p, 1)[0] < 10000,
-              "the document they come before, ticked, plays within 10 s (%s ms)" % first_heard(p, 1)[0])
+              "entries are not tried (%d)" % (shown(calls), untried))
+        heard, figures = heard_within(p, 1, 10000)
+        check(heard, "the document they come before, ticked, plays within 10 s (%s ms)" % figures)
 
         # Files of random bytes of a recording's size before the document the state ticks: each is
         # told by its first bytes, so the ticked document plays and every other that can open
         # opens. Before: the ticked document was never tried (0 notes in 60 s), 2 s in the call.
         def opened_in(p, opened, listed, what):
             heard = first_heard(p, 1)[0]
-            m = re.search(r"^LOG_MS (-?\d+) gemvane: the plug-in's state has (\d+) of its (\d+) documents open", p, re.M)
-            check(heard is not None and m is not None and (int(m.group(2)), int(m.group(3))) == (opened, listed)
-                  and int(m.group(1)) < heard + 10000,
-                  "%s: %s of its %d documents open within 10 s of the first note (%s ms after the call began)"
-                  % (what, m and m.group(2), listed, m and m.group(1)))
+            m = re.search(r"^LOG_WAIT_MS (-?\d+)\nLOG_MS (-?\d+) gemvane: the plug-in's state has (\d+) of its (\d+) "
+                          r"documents open", p, re.M)
+            check(heard is not None and m is not None and (int(m.group(3)), int(m.group(4))) == (opened, listed)
+                  and int(m.group(2)) < heard + 10000 + int(m.group(1)),
+                  "%s: %s of its %d documents open within 10 s of the first note (%s ms after the call began, %s "
+                  "waiting for a core)" % (what, m and m.group(3), listed, m and m.group(2), m and m.group(1)))
 
         noise_names = {}
         for size in (16, 60):
@@ -409,20 +444,20 @@ def main():
             for i in range(255):
                 noise_names[size].append(os.path.join(scratch, "noise%d_%03d.gemvane" % (size, i)))
                 os.link(noise, noise_names[size][-1])
-            for shown in ([False, True] if xvfb else [False]):
+            for on in ([False, True] if xvfb else [False]):
                 what = "255 distinct %d MB random files before the ticked document %s" % (
-                    size, "with a display" if shown else "headless")
+                    size, "with a display" if on else "headless")
                 p = restored(noise_names[size] + [one_pitch, "--play", "255", "--log-ms"] +
-                             (["--editor"] if shown else []), 1, what, shown)
+                             (["--editor"] if on else []), 1, what, on)
                 opened_in(p, 1, 256, what)
                 check("CHUNK_SAME 1" in p, "%s: the state is read back byte for byte" % what)
         heavy2 = os.path.join(scratch, "heavy2.json")
         shutil.copyfile(heavy, heavy2)
-        for shown in ([False, True] if xvfb else [False]):
+        for on in ([False, True] if xvfb else [False]):
             what = "one document, 250 random 16 MB files and two heavy documents %s" % (
-                "with a display" if shown else "headless")
+                "with a display" if on else "headless")
             p = restored([one_pitch] + noise_names[16][:250] + [heavy, heavy2, "--log-ms"] +
-                         (["--editor"] if shown else []), 1, what, shown)
+                         (["--editor"] if on else []), 1, what, on)
             opened_in(p, 3, 253, what)
         for names in noise_names.values():
             for name in names:
@@ -432,12 +467,12 @@ def main():
         latin1 = os.path.join(scratch, os.fsdecode(b"caf\xe9.json"))
         shutil.copyfile(one_pitch, latin1)
         longest = "/" + "p" * 4999
-        for shown in ([False, True] if xvfb else [False]):
-            label = "with a display" if shown else "headless"
+        for on in ([False, True] if xvfb else [False]):
+            label = "with a display" if on else "headless"
             # Ticked, the document that opens first: headless the Latin-1 name opens, a window opens names
             # of text only (it says why the other did not open).
-            p = run(host, so, ["--seconds", "4.5", "--play", "2" if shown else "0", latin1, longest] +
-                    [one_pitch] * 14, env, 300, display=shown)
+            p = run(host, so, ["--seconds", "4.5", "--play", "2" if on else "0", latin1, longest] +
+                    [one_pitch] * 14, env, 300, display=on)
             check("CHUNK_SET 1" in p and "CHUNK_SAME 1" in p,
                   "%s a state with a Latin-1 path and a 5000-byte path is accepted and read back byte for byte" % label)
             check(len(onsets(p)) == counted, "%s its documents play (%d notes)" % (label, len(onsets(p))))
@@ -465,6 +500,9 @@ def main():
             check(growth is not None and growth < 8 * 1024,
                   "with a display each load and unload keeps under 8 KB (%s bytes; %s)" % (growth, heap))
     finally:
+        if server:
+            server.terminate()
+            server.wait()
         shutil.rmtree(scratch, ignore_errors=True)
     print("%d failures" % len(failures))
     return 1 if failures else 0

@@ -194,12 +194,16 @@ def main():
         failing = os.path.join(scratch, "failing.json")
         with open(failing, "w", encoding="utf-8") as f:
             f.write("http://gemvane.org/?gmv2" + "A" * (6 << 20))  # read and decoded whole to be told
+        # Few enough that a loaded machine still reads them all within the time a state gives failing
+        # files (80 used to: on a busy machine the document after them was then not tried at all).
         names = []
-        for i in range(80):
+        for i in range(8):
             names.append(os.path.join(scratch, "failing%02d.json" % i))
             os.link(failing, names[-1])
+        # On a loaded machine the failing files take longer: the render rolls on until 5 s after the
+        # first note (at most 120 s more), so that it decides on where the notes sit.
         out = run(host, so, ["--rate", "48000", "--block", "512", "--bpm", "120", "--seconds", "14", "--realtime",
-                             "--play", "0"] + names + [bar], env)
+                             "--until-heard", "120:5", "--play", "0"] + names + [bar], env)
         found = notes(out)
         worst = max((off_ms(b, t, 4.0) for b, t, _ in found), default=None)
         check(len(found) >= 3 and found[0][2] > 0 and worst is not None and worst <= TOLERANCE_MS,

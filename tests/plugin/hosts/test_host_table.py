@@ -343,10 +343,27 @@ def line(row, doc, f):
         key(row, doc), f["ons"], f["due"], f["missed"], f["silence"], f["worst"], f["held"], f["unended"])
 
 
-def read_expected():
+def host_env(scratch):
+    """The bare host's environment: a home of its own, no sound card, the sanitizers' options."""
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": scratch,
+           "XDG_CONFIG_HOME": os.path.join(scratch, ".config"), "GEMVANE_AUDIO": "null"}
+    for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
+    return env
+
+
+def write_expected(lines, path=EXPECTED, script="test_host_table.py"):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("# The figures of tests/plugin/hosts/%s, a row a line (--update writes it).\n" % script)
+        for text in lines:
+            f.write(text + "\n")
+
+
+def read_expected(path=EXPECTED):
     expected = {}
-    if os.path.exists(EXPECTED):
-        for text in open(EXPECTED, encoding="utf-8"):
+    if os.path.exists(path):
+        for text in open(path, encoding="utf-8"):
             text = text.strip()
             if not text or text.startswith("#"):
                 continue
@@ -363,11 +380,7 @@ def main():
     scratch = tempfile.mkdtemp(prefix="gemvane_host_table_")
     failures = []
     try:
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": scratch,
-               "XDG_CONFIG_HOME": os.path.join(scratch, ".config"), "GEMVANE_AUDIO": "null"}
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if name in os.environ:
-                env[name] = os.environ[name]
+        env = host_env(scratch)
         text = open(os.path.join(data, "one_pitch.json"), encoding="utf-8").read()
         assert '"<100 B 240 1>"' in text
         paths = {}
@@ -443,10 +456,7 @@ def main():
                 failures.append(k)
                 print("FAIL %s: an expected row the table no longer runs" % k, flush=True)
         if update and not only:
-            with open(EXPECTED, "w", encoding="utf-8") as f:
-                f.write("# The figures of tests/plugin/hosts/test_host_table.py, a row a line (--update writes it).\n")
-                for text in lines:
-                    f.write(text + "\n")
+            write_expected(lines)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     print("%d rows, %d failures" % (sum(len(r.docs) for r in table), len(failures)))

@@ -848,7 +848,9 @@ TEST_F(ComposerNode, ATempoChangeWhilePlayingGoesOnFromThePositionReached)
 // the host jumps (a new epoch), the piece enters its bar at the host's place
 // in the host's bar, as a clip plays from its middle (a note whose start was
 // passed is not played), whatever the host's bar and where its bars start,
-// never waiting for a bar line; a note sounding at a jump ends there. A
+// never waiting for a bar line; a note sounding at a jump ends there, once
+// (its own end, composed in the part passed over, is not sent in that block
+// too). A
 // whole-bar note from each of the piece's 4/4 bars at 120 bpm; 44.1 kHz in
 // blocks of 441 (10 ms), so that each jump falls on a block's start, as a
 // host splits its call at a loop's end.
@@ -909,7 +911,7 @@ TEST_F(ComposerNode, ThePieceEntersTheHostsBarWhereItStartsAndJumps)
             return beat;
         };
         std::vector<double> after;  // host beats of the note-ons from the start or the first jump
-        int sounding = 0, overlapping = 0, passes = 0, passesWithANote = 0, lastJumps = 0;
+        int sounding = 0, overlapping = 0, passes = 0, passesWithANote = 0, lastJumps = 0, endedAgain = 0;
         bool noteThisPass = false;
         double soundingAtJump = -1, endedAt = -1;
         for (int i = 0; i < static_cast<int>(20000 / blockMs); ++i)
@@ -938,11 +940,16 @@ TEST_F(ComposerNode, ThePieceEntersTheHostsBarWhereItStartsAndJumps)
                 VosSoundLockScoped lock(&sound);
                 doc->SetHostClock(clock);
             }
+            bool ended[128] = {};
             for (const Event& e : Block())
             {
                 const int kind = e.bytes[0] & 0xF0;
+                if (kind == 0x90 && e.bytes[2] != 0)
+                    ended[e.bytes[1] & 0x7F] = false;
                 if (kind == 0x80 || (kind == 0x90 && e.bytes[2] == 0))
                 {
+                    endedAgain += ended[e.bytes[1] & 0x7F];
+                    ended[e.bytes[1] & 0x7F] = true;
                     sounding = std::max(0, sounding - 1);
                     // In the block it comes in (a note-off for a time passed over sounds at its start).
                     if (soundingAtJump >= 0 && endedAt < 0)
@@ -970,6 +977,7 @@ TEST_F(ComposerNode, ThePieceEntersTheHostsBarWhereItStartsAndJumps)
         if (soundingAtJump >= 0)
             EXPECT_EQ(endedAt, soundingAtJump) << "the note sounding at the jump ends in its block";
         EXPECT_EQ(overlapping, 0) << "a note started while its pitch still sounded";
+        EXPECT_EQ(endedAgain, 0) << "a note ended twice in one block";
         std::printf("%s: note-ons from host beat %.3f, %d passes\n", c.what, after[0], passes);
     }
 }
