@@ -349,13 +349,14 @@ struct SixteenthsRun
 };
 
 SixteenthsRun PlaySixteenths(Reports reports, int every, double rate, int block, const HostTempoRun& tempo,
-                             double seconds)
+                             double seconds, int stallMs = 0)
 {
     Host host(rate, true, block);
     host.head.reports = reports;
     host.head.every = every;
     TestPluginEditor* editor = host.window->Open(SixteenthsDocument(host.processor->GetAppContext()));
     editor->adaptor->tellsFrames = true;
+    editor->adaptor->stallMs = stallMs;
     host.Sync();
     SixteenthsRun run;
     double lastMs = -1;
@@ -423,6 +424,31 @@ TEST(GemvaneJuceFilter, EveryWayAHostReportsItsPositionPlaysTheNotesOfAMovingOne
             std::printf("%s, %s: %d note-ons (moving %d), worst %.1f ms off the host's sixteenths, longest gap %.0f ms\n",
                         k.what, tempo.what, run.onsets, moving.onsets, run.worstOffsetMs, run.longestGapMs);
         }
+    }
+}
+
+// A block the host's thread spent long in (a busy machine, an offline render
+// slower than real time) costs the piece no time: the host's time is its
+// sample count. Before, the render's slowness by the wall clock bought silent
+// blocks after it, and every later note came that much behind the host (off
+// its sixteenths where it gives no position to be placed back on).
+TEST(GemvaneJuceFilter, ABlockTheHostsThreadSpentLongInPutsNoLaterNoteBehind)
+{
+    const HostTempoRun steady{"120 bpm", 120, 120, 0, 0};
+    const struct
+    {
+        const char* what;
+        Reports reports;
+    } hosts[] = {{"no position", Reports::kNone}, {"a position that stays", Reports::kStays},
+                 {"a moving position", Reports::kMoving}};
+    for (const auto& h : hosts)
+    {
+        SCOPED_TRACE(h.what);
+        const SixteenthsRun run = PlaySixteenths(h.reports, 1, 48000.0, 512, steady, 5, 60);
+        EXPECT_GE(run.onsets, 39);
+        EXPECT_LE(run.worstOffsetMs, 11.0);
+        // The stalled block's notes sound in it: no gap beyond the grid's.
+        EXPECT_LE(run.longestGapMs, 1.5 * 125.0);
     }
 }
 
