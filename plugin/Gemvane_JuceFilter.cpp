@@ -459,6 +459,16 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
     m_blockBpm = bpm;
 
     if (!local.isPlaying)
+        m_paceWaitMs = 0.0;
+    else if (!m_playing && !tempoUsable && m_timeline.GetBpm() <= 0.0 && local.hasPpq &&
+             GemvaneHostTimeline::IsUsablePosition(local.ppqPosition) && m_paceWaitMs < kGemvaneHostPaceWaitMs)
+    {
+        // Its position without its tempo, its pace not known yet: a start now
+        // would sound the piece's bar start off the host's bars.
+        m_paceWaitMs += blockMs;
+        return;
+    }
+    if (!local.isPlaying)
     {
         if (m_playing)
         {

@@ -278,6 +278,7 @@ private:
     std::atomic<bool> m_hasSilenced{false};
     // The document plays with the host's transport (m_playing, for the message thread).
     std::atomic<bool> m_rolling{false};
+    double m_paceWaitMs = 0.0;  // the transport rolled this long waiting for a position's pace
     // The draws of a start built on the message thread: never the audio thread's generator.
     KxRandom m_prepareRandom;
     // Set as a state leaves the document that plays to open after the
