@@ -461,10 +461,12 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
     if (!local.isPlaying)
         m_paceWaitMs = 0.0;
     else if (!m_playing && !tempoUsable && m_timeline.GetBpm() <= 0.0 && local.hasPpq &&
-             GemvaneHostTimeline::IsUsablePosition(local.ppqPosition) && m_paceWaitMs < kGemvaneHostPaceWaitMs)
+             GemvaneHostTimeline::IsUsablePosition(local.ppqPosition) && m_paceWaitMs < kGemvaneHostPaceWaitMs &&
+             !OnHostBarLine(local))
     {
-        // Its position without its tempo, its pace not known yet: a start now
-        // would sound the piece's bar start off the host's bars.
+        // Its position without its tempo, its pace not known yet, inside a
+        // bar: a start now would sound the piece's bar start off the host's
+        // bars (on a bar line it starts at once).
         m_paceWaitMs += blockMs;
         return;
     }
@@ -546,6 +548,20 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
     m_playedMs += blockMs;
     // The document's MIDI at the frames where it sounds, in the block's one order.
     m_blockMidi.WriteTo(midi);
+}
+
+bool Gemvane_JuceFilter::OnHostBarLine(const GemvaneHostPosition& position)
+{
+    double bar = position.hasSignature
+                     ? GemvaneHostTimeline::BarBeats(position.timeSigNumerator, position.timeSigDenominator)
+                     : 0.0;
+    if (!(bar > 0.0))
+        bar = 4.0;
+    const double origin = position.hasBarStart && GemvaneHostTimeline::IsUsablePosition(position.ppqPositionOfLastBarStart)
+                              ? position.ppqPositionOfLastBarStart
+                              : 0.0;
+    const double phase = std::fmod(std::fmod(position.ppqPosition - origin, bar) + bar, bar);
+    return phase < 1e-6 || bar - phase < 1e-6;
 }
 
 void Gemvane_JuceFilter::TakeCarriedMidi(int n)

@@ -206,6 +206,8 @@ private:
     // for the place it left is not played, so the document goes on from
     // the host's new place at this block's first frame.
     void DropWhatWasAhead();
+    // Whether the host's position is on one of its bar lines (bars of 4 beats without its signature).
+    static bool OnHostBarLine(const GemvaneHostPosition& position);
     void timerCallback() override;
 
     juce::CriticalSection m_lock;
