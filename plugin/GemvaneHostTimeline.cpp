@@ -159,8 +159,8 @@ void GemvaneHostTimeline::Block(const GemvaneHostReport& report, double blockMs)
         {
             ++m_epoch;
             m_jumped = true;
+            // Its wobble stays what it was: the report it jumped to has it too.
             m_beats = report.ppq;
-            m_bandHigh = m_bandLow = 0.0;
         }
         else if (!tempoGiven)
             m_beats = report.ppq;

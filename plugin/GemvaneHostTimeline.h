@@ -77,6 +77,8 @@ public:
     int64_t GetEpoch() const { return m_epoch; }
     // Whether this block's report jumped (not only following beginning).
     bool Jumped() const { return m_jumped; }
+    // How far the host's reports wobble around where it is, in beats (0 for a sample-exact host).
+    double GetWobbleBeats() const { return m_bandHigh > -m_bandLow ? m_bandHigh : -m_bandLow; }
     // The host's bar in beats, 0 when it gives no usable time signature.
     double GetBarBeats() const { return m_barBeats; }
     // A host bar line, in beats: its last bar start when given, else 0.

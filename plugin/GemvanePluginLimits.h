@@ -49,6 +49,11 @@ constexpr size_t kGemvaneMaxPluginDocumentsBytes = size_t(384) << 20;
 
 // The host's tempo the piece takes, in bpm; a faster one plays at this.
 constexpr int32_t kGemvaneMaxHostTempo = 999;
+// A host that gives its position without its tempo: the piece waits, silent,
+// at most this long after the transport starts for the pace of its position
+// (two fresh reports), so that it enters on the host's bars; a position that
+// never moves plays by the tempo alone after it.
+constexpr double kGemvaneHostPaceWaitMs = 250.0;
 // The largest song position (either sign, in beats) the piece follows: years
 // of any tempo, and a double still steps by well under a pulse there. A host
 // reporting more (or no finite value) plays the piece by its tempo alone.

@@ -452,10 +452,24 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
     else
         m_timeline.Reset();
     m_blockPpq = m_timeline.IsFollowing() ? m_timeline.GetBeats() : 0.0;
-    // A host that gives its position but not its tempo: the pace its position moves at is its tempo.
-    const double bpm = !local.hasTempo && m_timeline.GetBpm() > 0.0 ? m_timeline.GetBpm() : local.bpm;
+    // A host that gives its position but no tempo, or a tempo below 1 (0 while
+    // its position moves on): the pace its position moves at is its tempo.
+    const bool tempoUsable = local.hasTempo && HostTempo(local.bpm) > 0.0;
+    const double bpm = !tempoUsable && m_timeline.GetBpm() > 0.0 ? m_timeline.GetBpm() : local.bpm;
     m_blockBpm = bpm;
 
+    if (!local.isPlaying)
+        m_paceWaitMs = 0.0;
+    else if (!m_playing && !tempoUsable && m_timeline.GetBpm() <= 0.0 && local.hasPpq &&
+             GemvaneHostTimeline::IsUsablePosition(local.ppqPosition) && m_paceWaitMs < kGemvaneHostPaceWaitMs &&
+             !OnHostBarLine(local))
+    {
+        // Its position without its tempo, its pace not known yet, inside a
+        // bar: a start now would sound the piece's bar start off the host's
+        // bars (on a bar line it starts at once).
+        m_paceWaitMs += blockMs;
+        return;
+    }
     if (!local.isPlaying)
     {
         if (m_playing)
@@ -534,6 +548,20 @@ void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
     m_playedMs += blockMs;
     // The document's MIDI at the frames where it sounds, in the block's one order.
     m_blockMidi.WriteTo(midi);
+}
+
+bool Gemvane_JuceFilter::OnHostBarLine(const GemvaneHostPosition& position)
+{
+    double bar = position.hasSignature
+                     ? GemvaneHostTimeline::BarBeats(position.timeSigNumerator, position.timeSigDenominator)
+                     : 0.0;
+    if (!(bar > 0.0))
+        bar = 4.0;
+    const double origin = position.hasBarStart && GemvaneHostTimeline::IsUsablePosition(position.ppqPositionOfLastBarStart)
+                              ? position.ppqPositionOfLastBarStart
+                              : 0.0;
+    const double phase = std::fmod(std::fmod(position.ppqPosition - origin, bar) + bar, bar);
+    return phase < 1e-6 || bar - phase < 1e-6;
 }
 
 void Gemvane_JuceFilter::TakeCarriedMidi(int n)
@@ -649,6 +677,7 @@ void Gemvane_JuceFilter::PublishHostClock(double bpm)
     clock.epoch = m_timeline.GetEpoch();
     clock.barBeats = m_timeline.GetBarBeats();
     clock.barOrigin = m_timeline.GetBarOrigin() - m_startPpq;
+    clock.wobbleBeats = m_timeline.GetWobbleBeats();
     VosSoundLockScoped sound(m_soundContext);
     document->SetHostClock(clock);
 }

@@ -206,6 +206,8 @@ private:
     // for the place it left is not played, so the document goes on from
     // the host's new place at this block's first frame.
     void DropWhatWasAhead();
+    // Whether the host's position is on one of its bar lines (bars of 4 beats without its signature).
+    static bool OnHostBarLine(const GemvaneHostPosition& position);
     void timerCallback() override;
 
     juce::CriticalSection m_lock;
@@ -278,6 +280,7 @@ private:
     std::atomic<bool> m_hasSilenced{false};
     // The document plays with the host's transport (m_playing, for the message thread).
     std::atomic<bool> m_rolling{false};
+    double m_paceWaitMs = 0.0;  // the transport rolled this long waiting for a position's pace
     // The draws of a start built on the message thread: never the audio thread's generator.
     KxRandom m_prepareRandom;
     // Set as a state leaves the document that plays to open after the

@@ -9,6 +9,8 @@
 #include "plugin/KxDeviceAudio_Juce_Plugin.h"
 #include "base/KxContext.h"
 #include "sound/KxAudioDeviceSetUp.h"
+#include "sound/output/VosFxAdaptorAom.h"
+#include "sound/streams/VosAppLibGenericStreamAom.h"
 
 namespace {
 
@@ -41,6 +43,15 @@ bool WantsRealDevice()
     return !choice || !*choice || std::strcmp(choice, "alsa") == 0;
 }
 
+// The host paces the plug-in's render and its time is the host's sample
+// count: a block its thread took long over (a busy machine, an offline
+// render) must not buy silent blocks, which would put every later note
+// behind the host (off its grid where the host gives no position).
+uint32_t NoTimePassesInARender()
+{
+    return 0;
+}
+
 constexpr float kFixedToFloat = 5.9604645e-08f;  // 2^-24
 
 }  // namespace
@@ -49,6 +60,8 @@ void KxPluginAudioSetUp()
 {
     KxSetDefaultAudioSettingsFunction(&PluginDefaultAudioSettings);
     VosSetAudioDeviceFactory(&MakePluginDevice);
+    VosAppLibGenericStreamAom::SetClock(&NoTimePassesInARender);
+    VosFxAdaptorAom::SetClock(&NoTimePassesInARender);
 }
 
 KxDeviceAudio_Juce* KxDeviceAudio_Juce::Create(int32_t blockCount, int32_t framesPerBlock, KxContext* context,

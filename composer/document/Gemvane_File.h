@@ -501,6 +501,9 @@ public:
         int64_t epoch = 0;
         double barBeats = 0;
         double barOrigin = 0;
+        // How far its reports wobble around where it is, in beats: a note
+        // this little before its place after a jump was not yet passed.
+        double wobbleBeats = 0;
     };
     void SetHostClock(const HostClock& clock) { m_hostClock = clock; }
     const HostClock& GetHostClock() const { return m_hostClock; }

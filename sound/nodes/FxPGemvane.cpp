@@ -1,5 +1,6 @@
 #include "sound/nodes/FxPGemvane.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -547,7 +548,10 @@ void FxPGemvane::AlignToHostBars(const Gemvane_File::HostClock& host, int64_t pp
         ahead = 0;
     else if (placing && behind <= kPlacingWaitMs * host.bpm / 60000.0 * pulsesPerBeat)
         ahead = -behind;
-    m_skipUntil = m_pulse + static_cast<int64_t>(std::llround(ahead > 0 ? ahead : 0));
+    const double wobble = host.wobbleBeats * pulsesPerBeat;
+    // A note within the host's wobble before its reported place was not yet
+    // passed where it truly is: it sounds.
+    m_skipUntil = m_pulse + static_cast<int64_t>(std::llround(ahead > wobble ? ahead - wobble : 0));
     // The piece's pulse is the host's plus this: `ahead` of its own pulse where the host is now.
     m_hostOffset = static_cast<int64_t>(std::llround(piece + ahead - hostNow));
 }

@@ -7,12 +7,15 @@
 // archives (the General MIDI bank) into the processor's context, as the
 // window does.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <juce_core/juce_core.h>
@@ -83,13 +86,21 @@ public:
     void SetTempo(double bpm) override { tempo = bpm; }
     // The frame where an event sounds, as the editor's adaptor tells it, when
     // tellsFrames is set; else 0 (the start of its engine block).
-    int32_t GetEventFrame() override { return tellsFrames && m_engine ? m_engine->GetDispatchFrame() : 0; }
+    // With stallMs set, the first call holds the render that long (the
+    // host's thread taken from it on a busy machine).
+    int32_t GetEventFrame() override
+    {
+        if (stallMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::exchange(stallMs, 0)));
+        return tellsFrames && m_engine ? m_engine->GetDispatchFrame() : 0;
+    }
     void SetTicksPerBeat(double ticks) override { ticksPerBeat = ticks; }
     void SetRecordMidi(bool record, Gemvane_FileEditorComponent*) override { recordMidi = record; }
 
     VosAppLibGenericStreamAom* GetPlayer() const { return m_player; }
 
     bool tellsFrames = false;
+    int stallMs = 0;
     int plays = 0;
     int stops = 0;
     double tempo = 0;

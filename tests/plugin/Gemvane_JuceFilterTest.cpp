@@ -38,6 +38,7 @@ struct FakePlayHead : juce::AudioPlayHead
     bool present = true;
     Reports reports = Reports::kMoving;
     int every = 1;
+    bool tempoFlag = true;  // false: the position without its tempo
     int64_t calls = 0;
     double start = 0.0, refreshed = 0.0;
     juce::Optional<PositionInfo> getPosition() const override
@@ -52,7 +53,7 @@ struct FakePlayHead : juce::AudioPlayHead
             start = ppq;
         if (calls++ % every == 0)
             refreshed = ppq;
-        info.setBpm(bpm);
+        info.setBpm(tempoFlag ? juce::Optional<double>(bpm) : juce::nullopt);
         switch (reports)
         {
         case Reports::kMoving: info.setPpqPosition(ppq); break;
@@ -349,13 +350,14 @@ struct SixteenthsRun
 };
 
 SixteenthsRun PlaySixteenths(Reports reports, int every, double rate, int block, const HostTempoRun& tempo,
-                             double seconds)
+                             double seconds, int stallMs = 0)
 {
     Host host(rate, true, block);
     host.head.reports = reports;
     host.head.every = every;
     TestPluginEditor* editor = host.window->Open(SixteenthsDocument(host.processor->GetAppContext()));
     editor->adaptor->tellsFrames = true;
+    editor->adaptor->stallMs = stallMs;
     host.Sync();
     SixteenthsRun run;
     double lastMs = -1;
@@ -426,11 +428,38 @@ TEST(GemvaneJuceFilter, EveryWayAHostReportsItsPositionPlaysTheNotesOfAMovingOne
     }
 }
 
+// A block the host's thread spent long in (a busy machine, an offline render
+// slower than real time) costs the piece no time: the host's time is its
+// sample count. Before, the render's slowness by the wall clock bought silent
+// blocks after it, and every later note came that much behind the host (off
+// its sixteenths where it gives no position to be placed back on).
+TEST(GemvaneJuceFilter, ABlockTheHostsThreadSpentLongInPutsNoLaterNoteBehind)
+{
+    const HostTempoRun steady{"120 bpm", 120, 120, 0, 0};
+    const struct
+    {
+        const char* what;
+        Reports reports;
+    } hosts[] = {{"no position", Reports::kNone}, {"a position that stays", Reports::kStays},
+                 {"a moving position", Reports::kMoving}};
+    for (const auto& h : hosts)
+    {
+        SCOPED_TRACE(h.what);
+        const SixteenthsRun run = PlaySixteenths(h.reports, 1, 48000.0, 512, steady, 5, 60);
+        EXPECT_GE(run.onsets, 39);
+        EXPECT_LE(run.worstOffsetMs, 11.0);
+        // The stalled block's notes sound in it: no gap beyond the grid's.
+        EXPECT_LE(run.longestGapMs, 1.5 * 125.0);
+    }
+}
+
 // A note-per-bar document lands its bars on the host's: a transport started
 // into a bar, a document started while the host plays (as a late-opened one
 // is), a locate and loops. Before, each kept the piece's own bar from where it
-// started. Every note-on after that is within 11 ms of a host bar line, and
-// no note starts while the last one of its pitch still sounds.
+// started; and a start into a bar without the tempo flag sounded the piece's
+// bar start at the transport's start, off the host's bars. Every note-on after
+// that is within 11 ms of a host bar line, and no note starts while the last
+// one of its pitch still sounds.
 TEST(GemvaneJuceFilter, ThePiecesBarsLandOnTheHostsBars)
 {
     struct Case
@@ -442,6 +471,8 @@ TEST(GemvaneJuceFilter, ThePiecesBarsLandOnTheHostsBars)
         double locateAtSeconds;   // to locateTo, or < 0
         double locateTo;
         double loopFrom, loopTo;  // a loop when loopTo > loopFrom
+        int every = 8;            // calls a position refresh lasts (Reports::kEvery)
+        bool tempoFlag = true;
     };
     const Case cases[] = {
         {"started 1.5 beats into a bar", 1.5, Reports::kMoving, -1, -1, 0, 0, 0},
@@ -453,20 +484,24 @@ TEST(GemvaneJuceFilter, ThePiecesBarsLandOnTheHostsBars)
         {"a locate from 9.1 s to beat 2.9", 0, Reports::kMoving, -1, 9.1, 2.9, 0, 0},
         {"a 4-bar loop", 0, Reports::kMoving, -1, -1, 0, 0, 16},
         {"a loop from 1.5 to 15.5", 0, Reports::kMoving, -1, -1, 0, 1.5, 15.5},
+        {"started 1.5 beats into a bar without the tempo flag", 1.5, Reports::kMoving, -1, -1, 0, 0, 0, 8, false},
+        {"started 2.5 beats into a bar without the tempo flag, refreshed every 4 calls", 2.5, Reports::kEvery, -1, -1,
+         0, 0, 0, 4, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         Host host(48000.0);
         host.head.reports = c.reports;
-        host.head.every = 8;
+        host.head.every = c.every;
+        host.head.tempoFlag = c.tempoFlag;
         host.ppq = c.startPpq;
         TestPluginEditor* editor =
             host.window->Open(ReadPluginTestFile(std::string(GEMVANE_SOURCE_DIR) + "/tests/plugin/data/one_pitch.json"));
         editor->adaptor->tellsFrames = true;
         host.Sync();
         const double blockMs = 1000.0 * host.blockSize / host.rate;
-        int onsets = 0, sounding = 0, overlapping = 0;
+        int onsets = 0, sounding = 0, overlapping = 0, barLines = 0;
         double worstMs = 0;
         for (int i = 0; i < static_cast<int>(40000 / blockMs); ++i)
         {
@@ -480,6 +515,8 @@ TEST(GemvaneJuceFilter, ThePiecesBarsLandOnTheHostsBars)
             const double ppq = host.ppq;
             juce::MidiBuffer midi;
             host.Block(midi);
+            // The host's bar lines this block passes: each is due a note.
+            barLines += static_cast<int>(std::ceil(host.ppq / 4 - 1e-9) - std::ceil(ppq / 4 - 1e-9));
             for (const auto m : midi)
             {
                 const int kind = m.data[0] & 0xF0;
@@ -497,10 +534,12 @@ TEST(GemvaneJuceFilter, ThePiecesBarsLandOnTheHostsBars)
                 worstMs = std::max(worstMs, std::fabs(bars - std::round(bars)) * 4 * 60000.0 / host.bpm);
             }
         }
-        EXPECT_GE(onsets, 15);
+        // Every bar line the host passed but the first (the piece may enter on the next).
+        EXPECT_GE(onsets, barLines - 1);
         EXPECT_LE(worstMs, 11.0);
         EXPECT_EQ(overlapping, 0) << "a note started while its pitch still sounded";
-        std::printf("%s: %d note-ons, the worst %.1f ms off a host bar line\n", c.what, onsets, worstMs);
+        std::printf("%s: %d note-ons for %d host bar lines, the worst %.1f ms off a host bar line\n", c.what, onsets,
+                    barLines, worstMs);
     }
 }
 

@@ -73,6 +73,7 @@
 //                    it was at the last of every N calls: refreshed less often than it calls)
 //   --start-ppq P    the transport starts at beat P (default 0)
 //   --tempo S:B[:R]  the tempo becomes B bpm at S seconds (over R seconds: a ramp); repeatable
+//   --reported-tempo S:B  from S seconds it reports a tempo of B bpm, its transport moving on at its own
 //   --no-tempo       the tempo flag unset; --no-signature: the time signature's unset
 //   --signature N/D  the host's time signature (default 4/4)
 //   --bars           the position of the last bar start given too
@@ -83,6 +84,13 @@
 //   --suspend S[:RATE[:BLOCK]]  at S seconds the host suspends the plug-in (effMainsChanged 0),
 //                    gives it a new rate and largest block when given, and resumes it; repeatable
 //   --vary-blocks SEED  each call has 1 to the block size frames, drawn from SEED
+// A host whose position is not sample-exact (with --position moving): its reports wobble
+// around where it truly is:
+//   --ppq-jitter B:SEED  each report off by up to B blocks either way, at random from SEED
+//   --ppq-round N        each report rounded down to 1/N beat (a host counting MIDI clock)
+//   --ppq-lag B          each report B blocks behind
+//   --ppq-drift R        its transport moves R (a ratio: 0.01 is 1 %) faster than its tempo says
+//                        (its position from a clock other than the sample count)
 //   --tail S         after the seconds rolled, S seconds more with the transport stopped
 // With --trace each note event also comes as a line in the host's seconds (its clock
 // runs on through stops and suspends), where its transport truly is then:
@@ -493,6 +501,13 @@ struct Session
     std::vector<Suspend> suspends;
     bool varyBlocks = false;
     unsigned blockSeed = 0;
+    // How the reported position wobbles (see the header).
+    double jitterBlocks = 0.0;
+    unsigned jitterSeed = 1;
+    double roundTo = 0.0;
+    double lagBlocks = 0.0;
+    double drift = 0.0;
+    double reportedTempoFrom = -1.0, reportedTempo = 0.0;  // from then on the tempo it reports (below 0: none)
     double tail = 0.0;
     bool trace = false;
 };
@@ -526,9 +541,11 @@ public:
     }
     double PpqAt(double seconds) const
     {
-        return m_rolling ? m_segmentPpq + (seconds - m_segmentSeconds) * m_bpm / 60.0 : m_segmentPpq;
+        return m_rolling ? m_segmentPpq + (seconds - m_segmentSeconds) * Pace() / 60.0 : m_segmentPpq;
     }
     bool IsRolling() const { return m_rolling; }
+    // The tempo its transport truly moves at (its clock's drift from the sample count on its tempo).
+    double Pace() const { return m_bpm * (1.0 + m_session.drift); }
     // Stopped, it stands where it is; started again, it goes on from there.
     void SetRolling(double seconds, bool rolling)
     {
@@ -559,16 +576,18 @@ public:
         if (looping && ppq < m_session.loopEnd)
         {
             // The frames up to the loop's end only (at least one).
-            const double perFrame = m_bpm / 60.0 / rate;
+            const double perFrame = Pace() / 60.0 / rate;
             const auto until = static_cast<int>(std::ceil((m_session.loopEnd - ppq) / perFrame - 1e-9));
             frames = std::max(1, std::min(frames, until));
         }
         g_host.ppq = ppq;
-        g_host.bpm = m_bpm;
+        g_host.bpm = Pace();
         g_host.rolling = m_rolling;
         time->samplePos = static_cast<double>(frame);
         time->sampleRate = rate;
-        time->tempo = m_bpm;
+        time->tempo = m_session.reportedTempoFrom >= 0.0 && seconds >= m_session.reportedTempoFrom
+                          ? m_session.reportedTempo
+                          : m_bpm;
         time->timeSigNumerator = m_session.signatureNumerator;
         time->timeSigDenominator = m_session.signatureDenominator;
         time->flags = m_rolling ? kKxVstTransportPlaying : 0;
@@ -591,6 +610,19 @@ public:
             if (m_calls % m_every == 0)
                 m_refreshed = ppq;
             reported = m_refreshed;
+        }
+        else if (kind == "moving")
+        {
+            const double blockBeats = frames / rate * m_bpm / 60.0;
+            if (m_session.jitterBlocks > 0.0)
+            {
+                m_jitterDraws = m_jitterDraws * 1103515245u + 12345u;
+                const double unit = ((m_jitterDraws >> 8) & 0xFFFF) / 65535.0 * 2.0 - 1.0;
+                reported += unit * m_session.jitterBlocks * blockBeats;
+            }
+            reported -= m_session.lagBlocks * blockBeats;
+            if (m_session.roundTo > 0.0)
+                reported = std::floor(reported * m_session.roundTo + 1e-9) / m_session.roundTo;
         }
         ++m_calls;
         time->ppqPos = reported;
@@ -628,6 +660,7 @@ private:
     bool m_rolling = true;
     size_t m_nextLocate = 0;
     int m_every = 0;
+    unsigned m_jitterDraws = m_session.jitterSeed;
     int64_t m_calls = 0;
     double m_refreshed = 0.0;
 };
@@ -969,6 +1002,7 @@ int main(int argc, char** argv)
                      "[--position KIND] [--start-ppq P] [--tempo S:B[:R]] [--no-tempo] [--no-signature] [--signature N/D] "
                      "[--bars] [--locate S:P] [--loop A:B] [--audio-out FILE] [--log-ms] "
                      "[--stop-start MIN:MAX:SEED] [--suspend S[:RATE[:BLOCK]]] [--vary-blocks SEED] [--tail S] [--trace] "
+                     "[--reported-tempo S:B] [--ppq-jitter B:SEED] [--ppq-round N] [--ppq-lag B] [--ppq-drift R] "
                      "[--apply-at S [--then PATH]... [--then-play K]] PATH...\n",
                      argv[0]);
         return 2;
@@ -1071,6 +1105,22 @@ int main(int argc, char** argv)
             session.varyBlocks = true;
             session.blockSeed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
         }
+        else if (a == "--ppq-jitter" && i + 1 < argc)
+        {
+            if (std::sscanf(argv[++i], "%lf:%u", &session.jitterBlocks, &session.jitterSeed) < 1)
+                return 2;
+        }
+        else if (a == "--reported-tempo" && i + 1 < argc)
+        {
+            if (std::sscanf(argv[++i], "%lf:%lf", &session.reportedTempoFrom, &session.reportedTempo) != 2)
+                return 2;
+        }
+        else if (a == "--ppq-round" && i + 1 < argc)
+            session.roundTo = std::atof(argv[++i]);
+        else if (a == "--ppq-lag" && i + 1 < argc)
+            session.lagBlocks = std::atof(argv[++i]);
+        else if (a == "--ppq-drift" && i + 1 < argc)
+            session.drift = std::atof(argv[++i]);
         else if (a == "--tail" && i + 1 < argc)
             session.tail = std::atof(argv[++i]);
         else if (a == "--trace")

@@ -14,7 +14,12 @@ printed beside the same document in a steady host:
              refreshed every 4 calls, in a loop, located); the
              position unset, still, repeated every 8 or 16 calls, 1e18, NaN,
              infinite; tempo 0 and 1e6; blocks of 1 to 8,192 frames varying
-             every call; random hosts with locates, stops and varying blocks.
+             every call; random hosts with locates, stops and varying blocks;
+             hosts whose position is not sample-exact (jitter of +-0.25 to +-2
+             blocks, rounded down to 1/24, 1/48 or 1/96 beat at 40 to 180 bpm,
+             a steady lag of a block, a clock drifting 0.1 % and 1 % from the
+             sample count), each from the bar's start and mid-bar, in loops of
+             1.5 and 2 beats and with locates of +-2.5 beats.
 
 Figures of a row (a document in a host):
   ons      note-ons;
@@ -31,10 +36,12 @@ Figures of a row (a document in a host):
 
 Every row: no note unended, none held, no silence longer than the steady
 host's longest and a beat (where notes are due), onsets within 12 ms of the
-host's grid where the host gives a position, no due note missed there. The
-figures are kept in host_table_expected.txt beside this file, and a row that
-gets worse than them fails (fewer note-ons beyond a small tolerance, more
-missed, a longer silence, a worse onset, any held or unended note). Under a
+host's grid where the host gives a position (where it truly is, whatever it
+reports), no due note missed there. The figures are kept in
+host_table_expected.txt beside this file, and a row that gets worse than them
+fails (fewer note-ons beyond a small tolerance, more missed, a longer silence,
+a worse onset, any held or unended note), and so does an expected row the
+table no longer runs. Under a
 tempo of 0 or 1e6 the piece plays at its own tempo or its bound: those rows
 only leave no note on.
 
@@ -67,13 +74,21 @@ PIECE_BAR = 4.0
 
 class Row:
     def __init__(self, name, args, bpm=120.0, seconds=10.0, bar=4.0, rate=48000, block=512, docs=None,
-                 positioned=True, steady=True, moving=True):
+                 positioned=True, steady=True, moving=True, drift=0.0, wobble_ms=0.0, report_ms=0.0):
         self.name, self.args, self.bpm, self.seconds, self.bar = name, args, bpm, seconds, bar
         self.rate, self.block = rate, block
         self.docs = docs or list(DOCUMENTS)
         self.positioned = positioned  # the host gives where it is: onsets on its grid, due notes played
         self.steady = steady          # a steady tempo: lengths and silences compare with a steady host
         self.moving = moving          # the transport moves (tempo above 0)
+        self.pace = bpm * (1.0 + drift)  # the tempo its transport truly moves at
+        # How far its reports may be from where it truly is at a start or a
+        # jump, past the grid's tolerance: where the piece is placed it can
+        # know no better (a jitter of two blocks, a steady lag).
+        self.wobble_ms = wobble_ms
+        # How far its reports may be off at all: a note that close after a
+        # start or a jump may rightly be taken as passed.
+        self.report_ms = report_ms
 
 
 def signature_args(bar):
@@ -122,6 +137,7 @@ def rows():
     out.append(Row("position NaN", ["--position", "nan"], positioned=False))
     out.append(Row("position infinite", ["--position", "inf"], positioned=False))
     out.append(Row("tempo 0 from 3 s", ["--tempo", "3:0"], positioned=False, steady=False, moving=False))
+    out.append(Row("tempo 0 reported from 3 s, the position moving on", ["--reported-tempo", "3:0"]))
     out.append(Row("tempo 1e6 from 3 s", ["--tempo", "3:1000000"], positioned=False, steady=False, moving=False))
     out.append(Row("blocks of 1 to 8192 frames", ["--vary-blocks", "5"], block=8192))
     for seed in range(1, 5):
@@ -134,6 +150,32 @@ def rows():
                 break
             args += ["--locate", "%.3f:%.3f" % (t, r.uniform(-4, 40))]
         out.append(Row("random host %d" % seed, args, seconds=12.0, block=2048))
+    out += wobbly_rows()
+    return out
+
+
+def wobbly_rows():
+    """Hosts whose reported position wobbles around where they truly are, each
+    from the bar's start, mid-bar, in loops and with locates (short renders)."""
+    block_ms = 1000.0 * 512 / 48000
+    hosts = [("ppq jitter +-%g blocks" % b, ["--ppq-jitter", "%g:%d" % (b, k + 1)], 120, 0.0,
+              max(0.0, b * block_ms - GRID_MS), b * block_ms) for k, b in enumerate([0.25, 0.5, 1, 2])]
+    hosts += [("ppq rounded down to 1/%d beat, %d bpm" % (n, bpm), ["--ppq-round", str(n)], bpm, 0.0, 0.0, 0.0)
+              for n in (24, 48, 96) for bpm in (40, 90, 120, 180)]
+    hosts.append(("ppq a block late", ["--ppq-lag", "1"], 120, 0.0, block_ms, 0.0))
+    hosts += [("position drifting %g %% from the sample count" % (100 * d), ["--ppq-drift", "%g" % d], 120, d, 0.0, 0.0)
+              for d in (0.001, 0.01)]
+    out = []
+    for name, args, bpm, drift, wobble_ms, report_ms in hosts:
+        beat = 60.0 / bpm
+        seconds = max(6.0, 8 * beat)
+        at = round(3 * beat, 3)
+        for how, extra in [("from the bar's start", []), ("from beat 1.3", ["--start-ppq", "1.3"]),
+                           ("a loop 0-1.5", ["--loop", "0:1.5"]), ("a loop 0-2", ["--loop", "0:2"]),
+                           ("a locate by +2.5 beats", ["--locate", "%g:%g" % (at, 3 * (1 + drift) + 2.5)]),
+                           ("a locate by -2.5 beats", ["--locate", "%g:%g" % (at, 3 * (1 + drift) - 2.5)])]:
+            out.append(Row("%s, %s" % (name, how), args + extra, bpm=bpm, seconds=seconds, drift=drift,
+                           wobble_ms=wobble_ms, report_ms=report_ms))
     return out
 
 
@@ -215,7 +257,7 @@ def figures(row, doc, out, reference):
     events = parse(out)
     notes = notes_of(events)
     start_ppq = float(row.args[row.args.index("--start-ppq") + 1]) if "--start-ppq" in row.args else 0.0
-    spans = rolling_spans(events, start_ppq, row.seconds, row.bpm)
+    spans = rolling_spans(events, start_ppq, row.seconds, row.pace)
     block_s = row.block / float(row.rate)
     for kind, _, f in events:
         if kind == "RESUME":
@@ -239,7 +281,7 @@ def figures(row, doc, out, reference):
     f["silence"] = round(longest * 1000.0)
     # Due notes: each stretch plays the document from the host's place in its bar.
     due, missed = 0, 0
-    bpm = row.bpm
+    bpm = row.pace
     for s0, s1, b0 in spans:
         if not row.moving:
             continue
@@ -251,7 +293,7 @@ def figures(row, doc, out, reference):
         while origin + m * PIECE_BAR <= x1:
             for p in phases:
                 x = origin + m * PIECE_BAR + p
-                if x0 - 1e-6 <= x < x1:
+                if x0 + row.report_ms * bpm / 60000.0 - 1e-6 <= x < x1:
                     want += 1
             m += 1
         # Played within the grid's tolerance of their place.
@@ -384,7 +426,7 @@ def main():
                     if r.positioned and r.steady and f["due"] > 0 and f["silence"] > limit:
                         problems.append("silence %d ms over the steady host's %d and a beat" % (f["silence"],
                                                                                               ref["silence"]))
-                    if r.positioned and f["worst"] > GRID_MS:
+                    if r.positioned and f["worst"] > GRID_MS + r.wobble_ms:
                         problems.append("an onset %.1f ms off the host's grid" % f["worst"])
                     if r.positioned and f["missed"]:
                         problems.append("%d due notes not played" % f["missed"])
@@ -408,6 +450,11 @@ def main():
                         "" if not problems else ": " + "; ".join(problems)), flush=True)
                     if problems:
                         failures.append(key(r, doc))
+        if not update and not only:
+            ran = set(key(r, doc) for r in table for doc in r.docs)
+            for k in sorted(set(expected) - ran):
+                failures.append(k)
+                print("FAIL %s: an expected row the table no longer runs" % k, flush=True)
         if update and not only:
             write_expected(lines)
     finally:
