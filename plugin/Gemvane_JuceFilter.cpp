@@ -1035,25 +1035,30 @@ void Gemvane_JuceFilter::RunMessageThreadWork()
     }
     const int32_t pieceTempo = m_pendingPieceTempo.exchange(-1);
     std::unique_ptr<IGemvanePluginAdaptor> retired;
+    IGemvanePluginAdaptor* current = nullptr;
     if (pieceTempo >= 0 || m_hasRetired.exchange(false))
     {
+        // Only the handoff under the processor's lock, which the audio thread
+        // holds every block: the text is written after it.
         const juce::ScopedLock hold(m_lock);
         retired = std::move(m_retiredAdaptor);
-        if (pieceTempo >= 0 && m_currentAdaptor)
-            if (Gemvane_File* document = m_currentAdaptor->GetDocument())
-                if (Gemvane_File_Object* piece = document->GetObjectOfType(kPieceObjectType))
-                    if (Gemvane_File_ObjectInstance* instance = piece->GetInstance(1))
-                    {
-                        char text[16];
-                        std::snprintf(text, sizeof text, "%d", pieceTempo);
-                        VosSoundLockScoped sound(m_soundContext);
-                        if (Gemvane_File_ParameterInstance* value = instance->GetParameterInstanceById(kPieceTempoParameter))
-                            value->SetValue(text, 0);
-                        if (Gemvane_File_ParameterInstance* range =
-                                instance->GetParameterInstanceById(kPieceTempoRangeParameter))
-                            range->SetValue("0", 0);
-                    }
+        current = m_currentAdaptor;
     }
+    // Adaptors are deleted only on this thread: the one just playing lives on.
+    if (pieceTempo >= 0 && current && current != retired.get())
+        if (Gemvane_File* document = current->GetDocument())
+            if (Gemvane_File_Object* piece = document->GetObjectOfType(kPieceObjectType))
+                if (Gemvane_File_ObjectInstance* instance = piece->GetInstance(1))
+                {
+                    char text[16];
+                    std::snprintf(text, sizeof text, "%d", pieceTempo);
+                    VosSoundLockScoped sound(m_soundContext);
+                    if (Gemvane_File_ParameterInstance* value = instance->GetParameterInstanceById(kPieceTempoParameter))
+                        value->SetValue(text, 0);
+                    if (Gemvane_File_ParameterInstance* range =
+                            instance->GetParameterInstanceById(kPieceTempoRangeParameter))
+                        range->SetValue("0", 0);
+                }
     retired.reset();
     if (m_positionChanged.exchange(false))
         sendChangeMessage();

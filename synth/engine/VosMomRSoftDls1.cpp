@@ -367,7 +367,7 @@ int32_t VosMomRSoftDls1::Start()
         if (queue)
         {
             VosLockContext(m_softContext);
-            m_timeBase = app->GetMidiTime();
+            m_timeBase.store(app->GetMidiTime(), std::memory_order_relaxed);
             m_innerQueue = queue;
             VosUnlockContext(m_softContext);
         }
@@ -387,9 +387,9 @@ void VosMomRSoftDls1::Stop()
     VosMomRSoft::Stop();
     if (m_engine)
         m_engine->Reset();
-    // The render reads it under the sound lock, as Start writes it.
-    VosSoundLockScoped lock(m_softContext);
-    m_timeBase = 0;
+    // One word: no sound lock for it (a thread taken off its core while
+    // holding one would keep the render waiting).
+    m_timeBase.store(0, std::memory_order_relaxed);
 }
 
 void VosMomRSoftDls1::QueueExternalEvents()
@@ -402,7 +402,7 @@ void VosMomRSoftDls1::QueueExternalEvents()
     for (const kx_midi_event* e = app->GetTakenEvents(); e && count < kVosSoftSynthMaxExternalEventsPerBlock;
          e = e->next, ++count)
     {
-        const int64_t at = e->time - m_timeBase;
+        const int64_t at = e->time - m_timeBase.load(std::memory_order_relaxed);
         const int32_t time = at < INT32_MIN ? INT32_MIN : (at > INT32_MAX ? INT32_MAX : static_cast<int32_t>(at));
         if (e->length > 4)
         {

@@ -153,7 +153,9 @@ private:
     HvSynthEngine* m_engine = nullptr;
     HvSynthEngineConfig m_settings;
     VosMomR* m_innerQueue = nullptr;
-    int64_t m_timeBase = 0;
+    // Written by Start (with the inner queue, under the sound lock) and Stop
+    // (alone, so without the lock the render may wait on); read by the render.
+    std::atomic<int64_t> m_timeBase{0};
 };
 
 // A new, unopened soft-synth module (the factory's creator); null without memory.
