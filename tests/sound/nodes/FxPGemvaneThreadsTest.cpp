@@ -368,8 +368,9 @@ TEST_F(ComposerNodeThreads, ASetInTheRenderWinsOverAnOlderOneHandedOver)
         int wins = 0;
         for (int i = 0; i < 20; ++i)
         {
-            c.set(50);               // handed to the render
-            render.OnRender([&] {    // the render's own, newer
+            render.OnRender([&] {
+                // Handed over after this block took the edits, then the render's own, newer.
+                std::thread([&] { c.set(50); }).join();
                 c.set(75);
             });
             ASSERT_TRUE(render.WaitBlocks(2));
