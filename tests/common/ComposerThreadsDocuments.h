@@ -33,6 +33,7 @@ inline std::string ReadExample()
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Takes `text` of `size` bytes and frees it.
 inline std::string Taken(char* text, int32_t size)
 {
     std::string out(text ? text : "", text ? static_cast<size_t>(size) : 0);
@@ -50,7 +51,10 @@ inline std::string LongExample(KxContext* app, int notes = 0)
         ->SetValue("600");
     int32_t size = 0;
     if (notes == 0)
-        return Taken(doc.GetShareText(&size), size);
+    {
+        char* text = doc.GetShareText(&size);
+        return Taken(text, size);
+    }
     std::string pattern = "<100 B";
     for (int i = 0; i < notes; ++i)
         pattern += i % 2 ? " 60 3" : " 60 1";
@@ -58,7 +62,8 @@ inline std::string LongExample(KxContext* app, int notes = 0)
     Gemvane_File_ObjectInstance* voice = doc.GetObjectOfType(kZnObjectVoice)->GetInstance(1);
     voice->GetParameterInstanceByName("Voice Type")->SetValue("Fixed Pattern");
     voice->GetParameterInstanceByName("Patterns")->SetValue(pattern.c_str());
-    return Taken(doc.WriteCompactJsonToBuffer(&size), size);
+    char* text = doc.WriteCompactJsonToBuffer(&size);
+    return Taken(text, size);
 }
 
 constexpr int kLargeNotes = 40000;
