@@ -1,8 +1,8 @@
 #pragma once
-// Documents for the tests of a playing composer node under threads: the
-// example made long enough never to end while a test runs, and the same with
-// a voice of 40,000 notes, 200 KB stored (slow to build and to load). The
-// slowdown under the sanitizers scales their rounds.
+// For the tests of a playing composer node: a node made in a sound context;
+// the example made long enough never to end while a test runs, and the same
+// with a voice of 40,000 notes, 200 KB stored (slow to build and to load). The
+// slowdown under the sanitizers scales the threads tests' rounds.
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -11,6 +11,8 @@
 #include "base/KxContext.h"
 #include "base/KxMemory.h"
 #include "composer/document/Gemvane_File.h"
+#include "sound/VosContext.h"
+#include "sound/nodes/FxPGemvane.h"
 
 namespace composer_threads
 {
@@ -67,4 +69,17 @@ inline std::string LongExample(KxContext* app, int notes = 0)
 }
 
 constexpr int kLargeNotes = 40000;
+
+// A composer node in `sound` (initialised), or null when it does not start.
+inline FxPGemvane* NewComposerNode(KxContext* app, VosContext* sound)
+{
+    VosFxInitRecord record{};
+    record.size = sizeof record;
+    record.context = sound;
+    auto* node = new FxPGemvane(app);
+    if (node->Init(&record))
+        return node;
+    node->Release();
+    return nullptr;
+}
 }  // namespace composer_threads

@@ -45,11 +45,7 @@ struct PlayingNode
     PlayingNode(KxContext* context, const std::string& text) : app(context)
     {
         sound.Init(app);
-        VosFxInitRecord record{};
-        record.size = sizeof record;
-        record.context = &sound;
-        node = new FxPGemvane(app);
-        node->Init(&record);
+        node = composer_threads::NewComposerNode(app, &sound);
         node->LoadDocument(text.data(), static_cast<int32_t>(text.size()));
         node->SetFormat(&kFormat);
         node->SetParameter(FxPGemvane::kParamStart, 0);

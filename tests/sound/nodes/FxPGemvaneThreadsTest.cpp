@@ -71,14 +71,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(sound.Init(&app));
-        VosFxInitRecord record{};
-        record.size = sizeof record;
-        record.context = &sound;
-        node = new FxPGemvane(&app);
-        ASSERT_TRUE(node->Init(&record));
+        node = composer_threads::NewComposerNode(&app, &sound);
+        ASSERT_NE(nullptr, node);
     }
     void TearDown() override
     {
+        if (!node)
+            return;
         node->SetParameter(FxPGemvane::kParamStop, 0);
         node->Release();
     }
