@@ -260,12 +260,11 @@ void Gemvane_File::FreeTakenEdits()
 
 void Gemvane_File::SwapInEditsAndStopHandingOver()
 {
-    // Under the lock: the render takes none meanwhile.
+    // Under the lock: the render takes none meanwhile. What was taken is freed by
+    // the editing thread's next set, never here: a stop may come from another
+    // thread while the editing thread reads a record or a text it replaced.
     SwapInHandedOver();
-    const bool render = m_renderThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
     m_renderThread.store(std::thread::id(), std::memory_order_release);
-    if (!render)
-        FreeTakenEdits();
 }
 
 Gemvane_File::EditingThread::EditingThread(Gemvane_File* document) : m_document(document)

@@ -411,7 +411,8 @@ public:
     // a change of what plays (start, stop, an instance deleted).
     void SwapInHandedOver();
     // Under the document lock: as SwapInHandedOver, and values are set directly
-    // again until a render takes edits (a stop).
+    // again until a render takes edits (a stop, from any thread). Frees nothing: the
+    // editing thread's next set frees what was taken.
     void SwapInEditsAndStopHandingOver();
 
     // ---- undo

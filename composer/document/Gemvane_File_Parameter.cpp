@@ -206,6 +206,9 @@ void Gemvane_File_ParameterInstance::HandOverOrApply(GemvaneValueEdit* edit, Gem
         return;
     }
     ApplyNow(edit, document);
+    // What the render took while it played, on the editing thread (a stop leaves it).
+    if (document && !document->IsRenderThread())
+        document->FreeTakenEdits();
 }
 
 const char* Gemvane_File_ParameterInstance::GetValueText(char* buffer, size_t size) const

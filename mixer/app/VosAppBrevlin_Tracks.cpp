@@ -201,8 +201,12 @@ void VosAppBrevlin::ClearAllTrackSettings()
                 SetTrackMuteSolo(row - skin->GetFirstTrackCellY(), 0);
                 break;
             case kCellContent:
+                // Under the sound lock, as the cell dialog sets them: a playing track
+                // reads the length and repeats as it chooses its next cell.
+                Lock();
                 cell->vars.ClearUserValues();
                 if (cell->vars.composer) SetComposerLength(&cell->vars);
+                Unlock();
                 break;
             default:
                 break;

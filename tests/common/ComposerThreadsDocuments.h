@@ -1,8 +1,8 @@
 #pragma once
-// Documents for the tests of a playing composer node under threads: the
-// example made long enough never to end while a test runs, and the same with
-// a voice of 40,000 notes, 200 KB stored (slow to build and to load). The
-// slowdown under the sanitizers scales their rounds.
+// For the tests of a playing composer node: a node made in a sound context;
+// the example made long enough never to end while a test runs, and the same
+// with a voice of 40,000 notes, 200 KB stored (slow to build and to load). The
+// slowdown under the sanitizers scales the threads tests' rounds.
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -11,6 +11,8 @@
 #include "base/KxContext.h"
 #include "base/KxMemory.h"
 #include "composer/document/Gemvane_File.h"
+#include "sound/VosContext.h"
+#include "sound/nodes/FxPGemvane.h"
 
 namespace composer_threads
 {
@@ -33,6 +35,7 @@ inline std::string ReadExample()
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Takes `text` of `size` bytes and frees it.
 inline std::string Taken(char* text, int32_t size)
 {
     std::string out(text ? text : "", text ? static_cast<size_t>(size) : 0);
@@ -50,7 +53,10 @@ inline std::string LongExample(KxContext* app, int notes = 0)
         ->SetValue("600");
     int32_t size = 0;
     if (notes == 0)
-        return Taken(doc.GetShareText(&size), size);
+    {
+        char* text = doc.GetShareText(&size);
+        return Taken(text, size);
+    }
     std::string pattern = "<100 B";
     for (int i = 0; i < notes; ++i)
         pattern += i % 2 ? " 60 3" : " 60 1";
@@ -58,8 +64,22 @@ inline std::string LongExample(KxContext* app, int notes = 0)
     Gemvane_File_ObjectInstance* voice = doc.GetObjectOfType(kZnObjectVoice)->GetInstance(1);
     voice->GetParameterInstanceByName("Voice Type")->SetValue("Fixed Pattern");
     voice->GetParameterInstanceByName("Patterns")->SetValue(pattern.c_str());
-    return Taken(doc.WriteCompactJsonToBuffer(&size), size);
+    char* text = doc.WriteCompactJsonToBuffer(&size);
+    return Taken(text, size);
 }
 
 constexpr int kLargeNotes = 40000;
+
+// A composer node in `sound` (initialised), or null when it does not start.
+inline FxPGemvane* NewComposerNode(KxContext* app, VosContext* sound)
+{
+    VosFxInitRecord record{};
+    record.size = sizeof record;
+    record.context = sound;
+    auto* node = new FxPGemvane(app);
+    if (node->Init(&record))
+        return node;
+    node->Release();
+    return nullptr;
+}
 }  // namespace composer_threads

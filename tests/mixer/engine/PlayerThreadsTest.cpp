@@ -80,7 +80,16 @@ TEST(PlayerThreads, OpenedAndStartedWhileItsFormatIsSetItSoundsAndTheOneStoppedB
     std::atomic<FxPGemvane*> target{nullptr};
     std::atomic<int> asked{0}, done{0};
     std::atomic<bool> running{true};
-    std::thread formats([&] {
+    struct Joined
+    {
+        std::atomic<bool>& running;
+        std::thread thread;
+        ~Joined()
+        {
+            running = false;
+            thread.join();
+        }
+    } formats{running, std::thread([&] {
         for (int seen = 0; running;)
         {
             if (asked.load() == seen)
@@ -94,10 +103,10 @@ TEST(PlayerThreads, OpenedAndStartedWhileItsFormatIsSetItSoundsAndTheOneStoppedB
             node->SetFormat(&format);
             done = seen;
         }
-    });
+    })};
 
     VosAppLibGenericStreamAom* playing = open(texts[0]);
-    ASSERT_NE(nullptr, playing);
+    ASSERT_NE(nullptr, playing) << texts[0].size() << " bytes";
     playing->PlayFromStart(0);
     ASSERT_TRUE(WaitBlocks(playing, 2));
     const int rounds = 160 / composer_threads::kSlowdown;
@@ -106,7 +115,7 @@ TEST(PlayerThreads, OpenedAndStartedWhileItsFormatIsSetItSoundsAndTheOneStoppedB
     {
         const bool large = round % 8 == 0;
         VosAppLibGenericStreamAom* next = open(texts[large ? 1 : 0]);
-        ASSERT_NE(nullptr, next);
+        ASSERT_NE(nullptr, next) << "round " << round << ", " << texts[large ? 1 : 0].size() << " bytes";
         target = NodeOf(next);
         asked = round;
         next->PlayFromStart(0);
@@ -130,8 +139,6 @@ TEST(PlayerThreads, OpenedAndStartedWhileItsFormatIsSetItSoundsAndTheOneStoppedB
         playing = next;
         ASSERT_TRUE(WaitBlocks(playing, 1));
     }
-    running = false;
-    formats.join();
     playing->Stop();
     playing->Release();
 }

@@ -32,6 +32,7 @@
 #include "sound/modules/VosMomR.h"
 #include "sound/modules/VosMomTypes.h"
 #include "sound/nodes/FxPGemvane.h"
+#include "tests/common/ComposerThreadsDocuments.h"
 
 namespace fx_p_gemvane_test
 {
@@ -157,11 +158,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(sound.Init(&app));
-        VosFxInitRecord record{};
-        record.size = sizeof record;
-        record.context = &sound;
-        node = new FxPGemvane(&app);
-        ASSERT_TRUE(node->Init(&record));
+        node = composer_threads::NewComposerNode(&app, &sound);
+        ASSERT_NE(nullptr, node);
         format = {static_cast<int32_t>(sizeof(VosFxFormat)), 44100, 2, 1024, 2048, 8192};
         block.assign(2048, 0x1234);
         info.size = sizeof info;

@@ -71,14 +71,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(sound.Init(&app));
-        VosFxInitRecord record{};
-        record.size = sizeof record;
-        record.context = &sound;
-        node = new FxPGemvane(&app);
-        ASSERT_TRUE(node->Init(&record));
+        node = composer_threads::NewComposerNode(&app, &sound);
+        ASSERT_NE(nullptr, node);
     }
     void TearDown() override
     {
+        if (!node)
+            return;
         node->SetParameter(FxPGemvane::kParamStop, 0);
         node->Release();
     }
@@ -368,8 +367,9 @@ TEST_F(ComposerNodeThreads, ASetInTheRenderWinsOverAnOlderOneHandedOver)
         int wins = 0;
         for (int i = 0; i < 20; ++i)
         {
-            c.set(50);               // handed to the render
-            render.OnRender([&] {    // the render's own, newer
+            render.OnRender([&] {
+                // Handed over after this block took the edits, then the render's own, newer.
+                std::thread([&] { c.set(50); }).join();
                 c.set(75);
             });
             ASSERT_TRUE(render.WaitBlocks(2));
