@@ -155,6 +155,10 @@ void GemvaneHostTimeline::Block(const GemvaneHostReport& report, double blockMs)
         // Without its tempo the pace tells; with it, a quarter beat or more
         // off where it should be (a loop of a quarter beat too).
         const double off = report.ppq - m_next;
+        // A tempo change inside the last block left the host off where the
+        // old tempo put it by a part of a block: it is where it says, and the
+        // band of its wobble starts anew from there.
+        const bool tempoChanged = tempoGiven && m_bpm > 0.0 && std::fabs(bpm - m_bpm) > kTempoChangeRatio * m_bpm;
         if (tempoGiven ? std::fabs(off) >= kJumpBeats : m_paceJumped)
         {
             ++m_epoch;
@@ -164,6 +168,11 @@ void GemvaneHostTimeline::Block(const GemvaneHostReport& report, double blockMs)
         }
         else if (!tempoGiven)
             m_beats = report.ppq;
+        else if (tempoChanged)
+        {
+            m_beats = report.ppq;
+            m_bandHigh = m_bandLow = 0.0;
+        }
         else
             m_beats = m_next + Drift(report.ppq, off, blockMs * bpm / 60000.0);
     }

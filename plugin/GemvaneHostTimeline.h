@@ -48,6 +48,9 @@ public:
     // host that steadies is followed more closely).
     static constexpr double kDriftSlewPerBlock = 0.25;
     static constexpr double kBandDecayPerBlock = 0.01;
+    // A given tempo this part or more away from the last block's is a tempo
+    // change (a ramp's steps are smaller and are followed as drift).
+    static constexpr double kTempoChangeRatio = 0.01;
     // A host whose fresh reports, this many in a row, lie on a grid of 1/96
     // beat rounds its position down to its MIDI clock: it is where its
     // highest reports say.

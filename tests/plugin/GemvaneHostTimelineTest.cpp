@@ -154,6 +154,42 @@ TEST(GemvaneHostTimeline, AMoveOfAQuarterBeatOrMoreStartsAnEpochLessIsFollowedAs
     EXPECT_EQ(timeline.GetBeats(), 8.0 + 2 * kBeatsPerBlock);
 }
 
+// A tempo change inside a block (the host's next report is off where the old
+// tempo put it by a part of a block): no jump, and the place is where the
+// host says at once, not halfway there (a piece half a block off the host's
+// grid for bars after a change); a ramp's small steps stay drift.
+TEST(GemvaneHostTimeline, ATempoChangeInsideABlockIsTakenAsTheHostSaysIt)
+{
+    struct Case
+    {
+        const char* what;
+        double from, to;
+        double partAtOld;  // of the block played at the old tempo
+    };
+    const Case cases[] = {
+        {"120 to 180 a third into the block", 120, 180, 1.0 / 3},
+        {"180 to 120 half into the block", 180, 120, 0.5},
+        {"120 to 60 at its start", 120, 60, 0.0},
+        {"120 to 240 near its end", 120, 240, 0.9},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GemvaneHostTimeline timeline;
+        double truth = 4.0;
+        for (int i = 0; i < 20; ++i, truth += kBlockMs * c.from / 60000)
+            timeline.Block(Report(truth, c.from), kBlockMs);
+        const int64_t epoch = timeline.GetEpoch();
+        truth = timeline.GetBeats() + kBlockMs * (c.partAtOld * c.from + (1 - c.partAtOld) * c.to) / 60000;
+        for (int i = 0; i < 20; ++i, truth += kBlockMs * c.to / 60000)
+        {
+            timeline.Block(Report(truth, c.to), kBlockMs);
+            EXPECT_NEAR(timeline.GetBeats(), truth, 1e-9) << "block " << i;
+        }
+        EXPECT_EQ(timeline.GetEpoch(), epoch);
+    }
+}
+
 // Hosts whose position is not sample-exact (jitter, a MIDI clock's grid, a
 // steady lag, a clock drifting from the sample count): never a jump, and
 // where the host truly is within a few ms once the first second has shown
