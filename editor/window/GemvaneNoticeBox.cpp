@@ -1,12 +1,71 @@
 #include "editor/window/GemvaneNoticeBox.h"
 
 #include <utility>
+#include <memory>
+
+namespace
+{
+// Gives the keyboard back to a control once its window has the focus again.
+// The window system hands the window its focus some time after the box is
+// gone, and JUCE then puts the keyboard on the window's first control (the
+// transport's Play button): that change is undone. A change made by the
+// mouse or to any other control stands and ends it; so does kBoundMs.
+class FocusReturn : private juce::FocusChangeListener, private juce::Timer
+{
+public:
+    static void Start(juce::Component* target)
+    {
+        if (target != nullptr) new FocusReturn(target);
+    }
+
+private:
+    explicit FocusReturn(juce::Component* target) : m_target(target)
+    {
+        juce::Desktop::getInstance().addFocusChangeListener(this);
+        startTimer(kBoundMs);
+    }
+    ~FocusReturn() override { juce::Desktop::getInstance().removeFocusChangeListener(this); }
+
+    void globalFocusChanged(juce::Component* focused) override
+    {
+        juce::Component* target = m_target.getComponent();
+        // Between windows, or on the control already.
+        if (target != nullptr && (focused == nullptr || focused == target || target->isParentOf(focused))) return;
+        if (target != nullptr && IsWindowDefault(focused, target) && target->isShowing() &&
+            !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() &&
+            !target->isCurrentlyBlockedByAnotherModalComponent())
+        {
+            target->grabKeyboardFocus();
+            return;
+        }
+        delete this;
+    }
+    void timerCallback() override { delete this; }
+
+    // Whether the keyboard went where the target's window gives it by itself
+    // (the window, whose first control then has it, or its first control).
+    static bool IsWindowDefault(juce::Component* focused, juce::Component* target)
+    {
+        juce::Component* top = target->getTopLevelComponent();
+        if (focused == top) return true;
+        if (focused->getTopLevelComponent() != top) return false;
+        std::unique_ptr<juce::ComponentTraverser> traverser(top->createKeyboardFocusTraverser());
+        return traverser != nullptr && traverser->getDefaultComponent(top) == focused;
+    }
+
+    juce::Component::SafePointer<juce::Component> m_target;
+    static constexpr int kBoundMs = 2000;
+};
+}  // namespace
 
 GemvaneNoticeBox* GemvaneNoticeBox::Show(juce::MessageBoxIconType icon, const juce::String& title,
                                          const juce::String& text, juce::Component* owner,
                                          std::function<void()> closed)
 {
     auto* box = new GemvaneNoticeBox(icon, title, text, owner, std::move(closed));
+    // What has the keyboard now gets it back: by the time the box takes the
+    // keys the window may have lost its focus to it (nothing focused then).
+    box->m_returnTo = juce::Component::getCurrentlyFocusedComponent();
     box->setVisible(true);
     box->startTimer(kLateMs);
     return box;
@@ -30,10 +89,13 @@ GemvaneNoticeBox::~GemvaneNoticeBox()
     if (m_owner != nullptr) m_owner->removeComponentListener(this);
     if (m_closed) std::exchange(m_closed, nullptr)();
     ReturnFocus(m_returnTo);
-    // Again once the window has its focus back from the window system (it
-    // would restore what it had itself).
+    // Again once the box is gone: the window asks the window system for its
+    // focus back, and the keyboard goes to the control once it has it.
     juce::Component::SafePointer<juce::Component> target = m_returnTo;
-    juce::MessageManager::callAsync([target] { ReturnFocus(target); });
+    juce::MessageManager::callAsync([target] {
+        ReturnFocus(target);
+        FocusReturn::Start(target);
+    });
 }
 
 void GemvaneNoticeBox::ReturnFocus(juce::Component* target)
@@ -69,7 +131,7 @@ void GemvaneNoticeBox::TakeKeys()
     // Closed, the box gives the keyboard back to what had it (JUCE's window
     // would hand it to its first control, the transport's Play button).
     juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (focused != nullptr && focused != this && !isParentOf(focused)) m_returnTo = focused;
+    if (focused != nullptr && focused != this && !isParentOf(focused) && focused->isShowing()) m_returnTo = focused;
     if (m_owner != nullptr) m_owner->removeComponentListener(this);
     m_owner = nullptr;
     toFront(true);
