@@ -41,6 +41,7 @@ BEFORE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "after_return_
 CLOSE_TITLE = "Closing document..."
 # How long the report must stand unchanged (program time) to be what the keys left.
 STILL = 0.3
+LOOK = 0.03  # how often a wait looks
 
 # Two voices: up and down have a row to go to.
 _doc = json.loads(KICK)
@@ -67,9 +68,9 @@ def number(text):
 # the value typed in case n, how the cell's text and the file's are compared, whether letters begin a value.
 CELLS = [
     ("tempo", "Piece - Tempo", "Tempo", ("p", 10), lambda n: str(101 + n), number, False),
-    ("number", "Voice - Basics", "Phrase Length", ("vKick", 53), lambda n: str(11 + n), number, False),
-    ("pitch", "Voice - Basics", "Pitch", ("vKick", 43), lambda n: str(40 + n), number, False),
-    ("patch", "Voice - Basics", "Patch", ("vKick", 48), lambda n: str(41 + n), number, "refused"),
+    ("number", "Voice - Basics", "Phrase Length", ("voice", 53), lambda n: str(11 + n), number, False),
+    ("pitch", "Voice - Basics", "Pitch", ("voice", 43), lambda n: str(40 + n), number, False),
+    ("patch", "Voice - Basics", "Patch", ("voice", 48), lambda n: str(41 + n), number, "refused"),
     ("roots", "Piece - Roots", "Piece Roots", ("p", 19), lambda n: "CDEFGAB"[n % 7], lambda t: t, "refused"),
     ("name", "Voice - Basics", "Name", (None, 0), lambda n: "Lead" + "abcdefghijklmnopqrstuvwxyz"[n % 26],
      lambda t: t, True),
@@ -115,10 +116,11 @@ def file_value(path, where):
     key, pid = where
     for obj in doc.get("n", []):
         for name, values in obj.items():
-            if key is None:
-                if name.startswith("v") and name != "vSnare":
-                    return name[1:]
-            elif name == key:
+            # The voice whose cells are typed into, whatever the name cell made its name.
+            voice = name.startswith("v") and name != "vSnare"
+            if key is None and voice:
+                return name[1:]
+            if name == key or (key == "voice" and voice):
                 pairs = dict(zip(values[0::2], values[1::2]))
                 return str(pairs[pid]) if pid in pairs else None
     return None
@@ -164,7 +166,7 @@ def settle(s, seconds=6):
         if text != last[0]:
             last[:] = [text, now, starved]
         return now - last[1] >= STILL + (starved - last[2])
-    wait_until(still, seconds, s, step=0.05)
+    wait_until(still, seconds, s, step=LOOK)
     return s.report()
 
 
@@ -176,10 +178,10 @@ def fresh(s, cell):
     report = s.report()
     if report.alerts():
         press("Escape")
-        report = s.report_until(lambda r: not r.alerts(), 10)
+        report = look_until(s, lambda r: not r.alerts(), 10)
     if s.playing(report):
         press("ctrl+period")
-        report = s.report_until(lambda r: not s.playing(r), 10)
+        report = look_until(s, lambda r: not s.playing(r), 10)
     if not s.tabs(report):
         return None
     if not any(t == cell[1] and sel for _, _, t, sel, _ in report.rows("parametergrouplist")):
@@ -187,37 +189,40 @@ def fresh(s, cell):
     return report
 
 
+def look_until(s, ready, seconds):
+    """The report once ready(report) holds (looked at often: the check waits
+    on these many times a case), else the last one."""
+    last = [None]
+
+    def look():
+        last[0] = s.report()
+        return ready(last[0])
+    wait_until(look, seconds, s, step=LOOK)
+    return last[0]
+
+
 def open_box(s, report, column):
     """The cell's box clicked and holding the keyboard: True, else False."""
     box = s.cell(report, column) if report else None
     if box is None:
         return False
-    click(*box[0])
-    return bool(s.report_until(lambda r: s.focus(r).startswith("editor"), 5))
+    # Pressed and released apart (xdotool's click waits between them).
+    subprocess.run(["xdotool", "mousemove", str(box[0][0]), str(box[0][1]), "click", "1"], check=False)
+    return bool(look_until(s, lambda r: s.focus(r).startswith("editor"), 5))
 
 
 def saved_value(s, song, where, before):
     """The file's value once a save changed it (None when none came)."""
-    return file_value(song, where) if wait_until(lambda: stamp(song) != before, 10, s) else None
-
-
-_t = [0]
-def T(what):
-    now = time.time()
-    if what and os.environ.get("TIMING"):
-        print("       %s %.2f" % (what, now - _t[0]))
-    _t[0] = now
+    saved = wait_until(lambda: stamp(song) != before, 10, s, step=LOOK)
+    return file_value(song, where) if saved else None
 
 
 def one_case(s, song, cell, keys, mode, value):
     """(shown, stored, playing) after the value, its Return and the keys."""
     kind, _, column, where, _, same, _ = cell
-    T(None)
     report = fresh(s, cell)
-    T("fresh")
     if not open_box(s, report, column):
         return None
-    T("open")
     before = stamp(song)
     held = mode == "held"
     if held:
@@ -229,10 +234,9 @@ def one_case(s, song, cell, keys, mode, value):
     finally:
         if held:
             os.kill(s.proc.pid, signal.SIGCONT)
-    T("keys")
     saved_by_keys = saved_value(s, song, where, before) if "ctrl+s" in keys else None
     if "ctrl+w" in keys:
-        s.report_until(lambda r: r.alerts() or not s.tabs(r), 10)
+        look_until(s, lambda r: r.alerts() or not s.tabs(r), 10)
     if keys[-1] == "Return":
         # A choice box's list (Return opens it) closed.
         press("Escape")
@@ -240,7 +244,7 @@ def one_case(s, song, cell, keys, mode, value):
     if report.alerts():
         # A question cancelled.
         press("Escape")
-        s.report_until(lambda r: not r.alerts(), 10)
+        look_until(s, lambda r: not r.alerts(), 10)
     # The check's own save: the document as the keys left it (and, keys
     # being taken in order, after all of them).
     before = stamp(song)
@@ -248,7 +252,6 @@ def one_case(s, song, cell, keys, mode, value):
     stored = saved_by_keys if saved_by_keys is not None else saved_value(s, song, where, before)
     report = settle(s)
     playing, shown = s.playing(report), s.shown(report, column)
-    T("save")
     return (same(shown) if shown is not None else None, same(stored) if stored is not None else None, playing)
 
 
@@ -264,7 +267,7 @@ def box_case(s, work, mode, n):
     song = os.path.splitext(text)[0] + ".sylbrin"
     tabs = len(s.tabs(s.report()))
     s.run_second(text, timeout=60)
-    report = s.report_until(lambda r: len(s.tabs(r)) == tabs + 1, 30)
+    report = look_until(s, lambda r: len(s.tabs(r)) == tabs + 1, 30)
     if len(s.tabs(report)) != tabs + 1:
         return None
     report = s.select_group(group)
@@ -290,12 +293,12 @@ def box_case(s, work, mode, n):
     playing, shown = s.playing(report), s.shown(report, column)
     if report.alerts():
         press("Escape")
-        s.report_until(lambda r: not r.alerts(), 10)
+        look_until(s, lambda r: not r.alerts(), 10)
     before = stamp(song)
     press("ctrl+s")
     stored = saved_value(s, song, where, before)
     press("ctrl+w")  # saved: closes without a question
-    s.report_until(lambda r: len(s.tabs(r)) == tabs or r.alerts(), 15)
+    look_until(s, lambda r: len(s.tabs(r)) == tabs or r.alerts(), 15)
     return (same(shown) if shown is not None else None, same(stored) if stored is not None else None, playing)
 
 
