@@ -75,11 +75,17 @@ GemvaneNoticeBox::GemvaneNoticeBox(juce::MessageBoxIconType icon, const juce::St
                                    juce::Component* owner, std::function<void()> closed)
     : juce::AlertWindow(title, text, icon, nullptr), m_owner(owner), m_closed(std::move(closed))
 {
-    addButton(TRANS("OK"), 0, juce::KeyPress(juce::KeyPress::escapeKey), juce::KeyPress(juce::KeyPress::returnKey));
+    // Return and Escape are taken by the box itself (keyPressed), at once:
+    // as the button's shortcuts they closed it through a posted click.
+    addButton(TRANS("OK"), 0);
     // Laid out as the look lays out its own boxes (LookAndFeel_V4::createAlertWindow).
     setBounds(getBounds().withSizeKeepingCentre(getWidth() + 50, getHeight() + 50));
     for (juce::Component* child : getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*>(child)) button->setBounds(button->getBounds() + juce::Point<int>(25, 40));
+        if (auto* button = dynamic_cast<juce::TextButton*>(child))
+        {
+            button->setBounds(button->getBounds() + juce::Point<int>(25, 40));
+            button->addKeyListener(this);
+        }
     if (m_owner != nullptr) m_owner->addComponentListener(this);
 }
 
@@ -88,7 +94,7 @@ GemvaneNoticeBox::~GemvaneNoticeBox()
     stopTimer();
     if (m_owner != nullptr) m_owner->removeComponentListener(this);
     if (m_closed) std::exchange(m_closed, nullptr)();
-    ReturnFocus(m_returnTo);
+    ReturnFocus(m_returnTo, this);
     // Again once the box is gone: the window asks the window system for its
     // focus back, and the keyboard goes to the control once it has it.
     juce::Component::SafePointer<juce::Component> target = m_returnTo;
@@ -98,11 +104,39 @@ GemvaneNoticeBox::~GemvaneNoticeBox()
     });
 }
 
-void GemvaneNoticeBox::ReturnFocus(juce::Component* target)
+bool GemvaneNoticeBox::keyPressed(const juce::KeyPress& key, juce::Component*)
+{
+    return keyPressed(key);
+}
+
+bool GemvaneNoticeBox::keyPressed(const juce::KeyPress& key)
+{
+    if (!m_dismissed && m_taking && (key.isKeyCode(juce::KeyPress::returnKey) || key.isKeyCode(juce::KeyPress::escapeKey)))
+    {
+        // Closed now, not through the button's posted click: the keys typed
+        // after it (queued behind it, so the window system sent them here)
+        // go on to the control that gets the keyboard back, in order.
+        m_dismissed = true;
+        exitModalState(0);
+        ReturnFocus(m_returnTo, this);
+        return true;
+    }
+    if (!m_dismissed) return juce::AlertWindow::keyPressed(key);
+    juce::Component* target = m_returnTo.getComponent();
+    ReturnFocus(target, this);
+    juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (target != nullptr && target->getPeer() != nullptr && focused != nullptr && focused != this && !isParentOf(focused))
+        target->getPeer()->handleKeyPress(key);
+    return true;
+}
+
+void GemvaneNoticeBox::ReturnFocus(juce::Component* target, juce::Component* leaving)
 {
     if (target == nullptr || !target->isShowing() || target->isCurrentlyBlockedByAnotherModalComponent()) return;
-    // Only within the window the box was over (another window may have taken it meanwhile).
+    // Only within the window the box was over (another window may have taken
+    // it meanwhile); the box closing has it no longer.
     juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (leaving != nullptr && (focused == leaving || leaving->isParentOf(focused))) focused = nullptr;
     if (focused != nullptr && focused->getTopLevelComponent() != target->getTopLevelComponent()) return;
     if (focused == target || (focused != nullptr && target->isParentOf(focused))) return;
     target->grabKeyboardFocus();

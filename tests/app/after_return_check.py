@@ -16,10 +16,20 @@ as behind a busy message thread), burst (one zero-delay burst).
 
 The answers of the build before are kept in after_return_before.json beside
 this file; a case whose answer differs from what is meant and from the build
-before's is a failure (the table printed shows all three).
+before's is a failure (the table printed shows all three). One more case
+per mode: a value typed after a save's "Saved as" box was closed with Return
+reaches the cell (a document opened from its share text in a second tab).
 
-usage: after_return_check.py GEMVANE_APP [apart|held|burst]
-  GEMVANE_CHECK_RECORD=FILE writes the answers to FILE (run on the build before).
+One program start serves every case of the modes run ("all": the three);
+the next case begins on what the last left (the group shown, the music
+stopped, a question cancelled), each typing a value of its own. Waits look
+at the program's report often and end on what they wait for; each is
+bounded, the bound stretched by the time the program and the X server
+stood waiting for a core.
+
+usage: after_return_check.py GEMVANE_APP [apart|held|burst|all]
+  GEMVANE_CHECK_RECORD=FILE writes the answers to FILE (run on the build before);
+  GEMVANE_CHECK_ONLY=TEXT runs only the cases whose name holds TEXT.
 Screenshots of failed steps are left in the working folder."""
 import base64
 import io
