@@ -361,6 +361,7 @@ def run_modes(app, work, modes):
             cases = [(cell, keys) for cell in CELLS for keys in KEYS] + [(None, ("box", "Return", "7"))]
             previous = {}
             for n, (cell, keys) in enumerate(cases):
+                restart = False
                 name = "%s after Return: %s" % (cell[0] if cell else "tempo", " ".join(keys))
                 if only and only not in name:
                     continue
@@ -375,13 +376,26 @@ def run_modes(app, work, modes):
                     got = box_case(s, work, mode, n)
                     want = ["7", "7", False]
                 else:
-                    if cell[0] not in previous:
-                        report = s.select_group(cell[1])
-                        previous[cell[0]] = cell[5](s.shown(report, cell[2]) if report else "")
-                    value = cell[4](n)
-                    got = one_case(s, s.song, cell, keys, mode, value)
+                    for attempt in (0, 1):
+                        if attempt:
+                            # A case that found no box to type into (a value the keys
+                            # before made blank, say) runs again on the document as it was.
+                            stop(s)
+                            s = launch(app, work)
+                            if s is None:
+                                return
+                            previous = {}
+                        if cell[0] not in previous:
+                            report = s.select_group(cell[1])
+                            previous[cell[0]] = cell[5](s.shown(report, cell[2]) if report else "")
+                        value = cell[4](n)
+                        got = one_case(s, s.song, cell, keys, mode, value)
+                        if got is not None:
+                            break
                     want = list(meant(cell, keys, cell[5](value), previous[cell[0]]))
                     previous[cell[0]] = got[1] if got and got[1] is not None else cell[5](value)
+                    # A value made blank: the next case begins on a new start.
+                    restart = got is None or not (got[0] or "").strip() or not (got[1] or "").strip()
                 got = list(got) if got else None
                 answers[name] = got
                 old = before_answers.get(mode, {}).get(name)
@@ -394,6 +408,9 @@ def run_modes(app, work, modes):
                     save_shot(s, "after_return_%s_%d.png" % (mode, len(worse)))
                 if record:
                     keep(record, {mode: {name: got}})
+                if restart:
+                    stop(s)
+                    s = None
             print("     %-44s %-26s %-26s %s" % ("case (" + mode + ")", "this build", "meant", "build before"))
             for name, got, want, old, ok in rows:
                 print("%s %-44s %-26s %-26s %s" % ("  " if ok else "!!", name, json.dumps(got), json.dumps(want),
