@@ -248,7 +248,8 @@ def one_case(s, song, cell, keys, mode, value):
     if "ctrl+w" in keys:
         look_until(s, lambda r: r.alerts() or not s.tabs(r), 10)
     if keys[-1] == "Return":
-        # A choice box's list (Return opens it) closed.
+        # A choice box's list (Return opens it) closed, once it shows.
+        settle(s)
         press("Escape")
     report = s.report()
     if report.alerts():
