@@ -6,6 +6,7 @@
 
 #include "base/KxMemory.h"
 #include "composer/document/Gemvane_File.h"
+#include "editor/look/GemvaneLookAndFeel.h"
 #include "composer/runtime/NoteEventFeedback.h"
 #include "editor/GemvaneEditorLimits.h"
 #include "editor/cells/GemvaneCellAlerts.h"
@@ -117,6 +118,10 @@ bool ObjectInstanceName_SingleLineTextEditor::keyPressed(const juce::KeyPress& k
         m_confirmed = true;
         return false;
     }
+    // The name shown again since the Return (the table's refresh after a
+    // rename sets its text) lost the selection: a name's first character
+    // after a Return replaces the whole name, whatever came between.
+    if (confirmed && MyLabel::CanStartValue(key, true)) selectAll();
     if (key.getKeyCode() == juce::KeyPress::upKey) return m_table != nullptr && m_table->MoveRow(-1);
     if (key.getKeyCode() == juce::KeyPress::downKey) return m_table != nullptr && m_table->MoveRow(+1);
     return juce::TextEditor::keyPressed(key);

@@ -15,7 +15,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class GemvaneNoticeBox : public juce::AlertWindow, private juce::ComponentListener, private juce::Timer
+class GemvaneNoticeBox : public juce::AlertWindow,
+                         private juce::ComponentListener,
+                         private juce::KeyListener,
+                         private juce::Timer
 {
 public:
     // Shows the box centred on the screen; `closed` runs when it is dismissed.
@@ -31,6 +34,11 @@ public:
     // juce::Component
     void visibilityChanged() override;
     void broughtToFront() override;
+    // Return or Escape closes the box at once; keys after it go to the
+    // control that gets the keyboard back.
+    bool keyPressed(const juce::KeyPress& key) override;
+    // The same for a key on its button (which has the keyboard).
+    bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
 
 private:
     GemvaneNoticeBox(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
@@ -40,12 +48,14 @@ private:
     // Modal from now on, with the keyboard (once it is showing).
     void TakeKeys();
 
-    // Gives the keyboard back to what had it when the box took it.
-    static void ReturnFocus(juce::Component* target);
+    // Gives the keyboard back to what had it when the box took it (from
+    // inside `leaving`, a box closing, too).
+    static void ReturnFocus(juce::Component* target, juce::Component* leaving = nullptr);
 
     juce::Component::SafePointer<juce::Component> m_owner;
     juce::Component::SafePointer<juce::Component> m_returnTo;  // what had the keyboard when the box took it
     std::function<void()> m_closed;
     bool m_taking = false;
+    bool m_dismissed = false;  // closed by its key: later keys are the window's
     static constexpr int kLateMs = 1000;
 };
