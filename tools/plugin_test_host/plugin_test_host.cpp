@@ -381,19 +381,20 @@ intptr_t HostCallback(KxVstEffect*, int32_t opcode, int32_t, intptr_t, void* ptr
 }
 
 #if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define GEMVANE_HOST_TSAN 1
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define GEMVANE_HOST_SANITIZER_HEAP 1
 #endif
 #endif
-#if defined(__SANITIZE_THREAD__)
-#define GEMVANE_HOST_TSAN 1
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define GEMVANE_HOST_SANITIZER_HEAP 1
 #endif
 
-// The bytes the C heap holds (0 when unknown). ThreadSanitizer replaces the
-// allocator: glibc's count, read from a thread, then finds no arena and faults.
+// The bytes the C heap holds (0 when unknown). The sanitizers replace the
+// allocator: glibc's count then walks arenas nobody set up, and faults when
+// threads read it at once.
 long long HeapInUseBytes()
 {
-#ifdef GEMVANE_HOST_TSAN
+#ifdef GEMVANE_HOST_SANITIZER_HEAP
     return 0;
 #else
     const struct mallinfo2 heap = mallinfo2();
