@@ -395,6 +395,8 @@ def scenario_patterns(app, work):
         if s is None:
             return
         report = s.select_group("Voice - Patterns")
+        # The group's cells are laid out after its row shows selected.
+        report = report and s.report_until(lambda r: in_cell(r, "Patterns", "button"), 20)
         found = in_cell(report, "Patterns", "button") if report else []
         check(bool(found) and found[0][1] == PATTERNS[0], "the Patterns cell shows %r (%r)" % (PATTERNS[0], found))
         if not found:
@@ -403,8 +405,7 @@ def scenario_patterns(app, work):
         x, y, w, h = box
         away = (x + w // 2, y - 200)  # the network view: no hover over the cell
         subprocess.run(["xdotool", "mousemove", *map(str, away)], check=False)
-        time.sleep(0.5)
-        pixels = {PATTERNS[0]: cell_ink(s, box)}
+        pixels = {PATTERNS[0]: settled_ink(s, box)}
         click(x + w // 2, y + h // 2)
         opened = s.report_until(lambda r: EDITOR_TITLE in r.windows() and r.find_ui("OK", "button"), 20)
         check(EDITOR_TITLE in opened.windows(), "a click opens the Pattern Editor")
@@ -424,8 +425,7 @@ def scenario_patterns(app, work):
         check(s.report_until(lambda r: text(r) == [PATTERNS[1]], 15) and text() == [PATTERNS[1]],
               "OK stores the typed pattern (%r)" % text())
         subprocess.run(["xdotool", "mousemove", *map(str, away)], check=False)
-        time.sleep(0.5)
-        pixels[PATTERNS[1]] = cell_ink(s, box)
+        pixels[PATTERNS[1]] = settled_ink(s, box)
         check(pixels[PATTERNS[0]] != pixels[PATTERNS[1]], "the two patterns look different in the cell")
         for key, value in (("ctrl+z", PATTERNS[0]), ("ctrl+y", PATTERNS[1]), ("ctrl+z", PATTERNS[0])):
             press(key)
@@ -444,8 +444,10 @@ def scenario_patterns(app, work):
         if s is None:
             return
         report = s.select_group("Voice - Patterns")
+        # The group's cells are laid out after its row shows selected.
+        report = report and s.report_until(lambda r: in_cell(r, "Patterns", "button"), 20)
         found = in_cell(report, "Patterns", "button") if report else []
-        check([b[1] for b in found] == [PATTERNS[0]], "the Patterns cell shows %r before playing" % PATTERNS[0])
+        check([b[1] for b in found] == [PATTERNS[0]], "the Patterns cell shows %r before playing (%r)" % (PATTERNS[0], found))
         if not found:
             return
         box = found[0][3]

@@ -73,9 +73,16 @@ class App(Session):
         check(where is not None, "the group list offers %s" % group)
         if where is None:
             return None
-        xdo("mousemove", str(where[0]), str(where[1]), "click", "1")
-        return self.report_until(lambda r: any(t == group and sel for _, _, t, sel, _ in r.rows("parametergrouplist"))
-                                 and r.columns())
+        def shown(r):
+            return any(t == group and sel for _, _, t, sel, _ in r.rows("parametergrouplist")) and r.columns()
+        # A start splash that opened late takes the first click away, as it
+        # would a user's: who then clicks again.
+        for _ in range(3):
+            xdo("mousemove", str(where[0]), str(where[1]), "click", "1")
+            report = self.report_until(shown)
+            if shown(report):
+                break
+        return report
 
     def cell(self, report, column):
         """(centre, value) of the first row's editable box in that column, the box a user types into."""
