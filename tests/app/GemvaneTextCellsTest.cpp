@@ -117,7 +117,9 @@ TEST_F(TextCellsTest, AnInvalidNameIsRefusedWithItsAlertAndTheOldNameReturns)
         EXPECT_GT(WarningPixels(alert.snapshot), 50) << "the warning sign";
         EXPECT_EQ("Lead", cell->getText().toStdString()) << "the old name is back at once";
         EXPECT_STREQ("Lead", Instance(7, 3)->GetName());
-        // The user closes the box with Return.
+        // The user closes the box with Return, once it has the keyboard (on a
+        // loaded display the box shows before its window is given it).
+        PumpUntil([] { return FindAlert() != nullptr && FindAlert()->hasKeyboardFocus(true); }, 5000);
         ASSERT_TRUE(Keys({"Return"}));
         PumpUntil([] { return FindAlert() == nullptr; });
         EXPECT_EQ(nullptr, FindAlert());
@@ -216,7 +218,13 @@ TEST_F(TextCellsTest, APastedNameKeepsItsFirstHundredCharactersOnOneLine)
     for (const Case& c : cases)
     {
         ASSERT_EQ(0, KxSetClipboardText(c.clipboard.c_str()));
-        PickMenuItem(*Cell<NameCell>(0, 0), "Paste name");
+        // A loaded display may close the menu on a click it still ignored:
+        // picked again, as a user would.
+        for (int pick = 0; pick < 3 && c.expected != Instance(7, 1)->GetName(); ++pick)
+        {
+            PickMenuItem(*Cell<NameCell>(0, 0), "Paste name");
+            PumpUntil([&] { return c.expected == Instance(7, 1)->GetName(); }, 5000);
+        }
         EXPECT_EQ(c.expected, std::string(Instance(7, 1)->GetName()));
         EXPECT_EQ(c.expected, Cell<NameCell>(0, 0)->getText().toStdString());
         Show("Voice", "Basics");
@@ -321,6 +329,7 @@ TEST_F(TextCellsTest, ATextCellStoresTheTypedTextOnEscapeAndCopiesTheStoredText)
     // handled before the choice (a loaded display): the copy is still of
     // what was stored as the menu opened.
     TypeInto(*cell, "Typed first");
+    PumpUntil([&] { return cell->getText() == "Typed first"; });
     {
         juce::PopupMenu menu;
         cell->addPopupMenuItems(menu, nullptr);
