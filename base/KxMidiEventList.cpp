@@ -96,17 +96,26 @@ kx_midi_event* KxMidiEventList::InsertEvent(int64_t time, kx_midi_event* event)
     ++m_count;
     if (m_head == nullptr)
     {
-        m_head = m_tail = event;
+        m_head = m_tail = m_last = event;
         return event;
     }
     if (time > m_tail->time || (time == m_tail->time && !beforeStrikes))
     {
         m_tail->next = event;
-        m_tail = event;
+        m_tail = m_last = event;
         return event;
     }
+    // Composing voices add rising times one after another: the walk goes on
+    // from the last event placed when that one is not after this one (and,
+    // for a note-off that goes before strikes, strictly earlier, so no strike
+    // it must precede lies behind it). Same place as a walk from the head.
     kx_midi_event* prev = nullptr;
     kx_midi_event* n = m_head;
+    if (m_last != nullptr && (m_last->time < time || (m_last->time == time && !beforeStrikes)))
+    {
+        prev = m_last;
+        n = m_last->next;
+    }
     while (n != nullptr && n->time <= time && !(beforeStrikes && StruckWhereEnded(n, event)))
     {
         prev = n;
@@ -119,6 +128,7 @@ kx_midi_event* KxMidiEventList::InsertEvent(int64_t time, kx_midi_event* event)
         m_head = event;
     if (n == nullptr)
         m_tail = event;
+    m_last = event;
     return event;
 }
 
@@ -128,6 +138,8 @@ kx_midi_event* KxMidiEventList::TakeEventsUntil(int64_t limit)
     kx_midi_event* head = m_head;
     if (head == nullptr)
         return nullptr;
+    // The events taken leave the queue: the walk starts from the head again.
+    m_last = nullptr;
     if (limit == -1)
     {
         m_head = m_tail = nullptr;
@@ -173,7 +185,7 @@ void KxMidiEventList::Clear()
     {
         ScopedLock lock(m_lock);
         chain = m_head;
-        m_head = m_tail = nullptr;
+        m_head = m_tail = m_last = nullptr;
         m_count = 0;
     }
     // Destructors of attached records run outside the lock.
@@ -193,7 +205,7 @@ void KxMidiEventList::MoveAllTo(KxMidiEventList& other)
         other.InsertEvent(n->time, n);
         n = next;
     }
-    m_head = m_tail = nullptr;
+    m_head = m_tail = m_last = nullptr;
     m_count = 0;
 }
 

@@ -89,4 +89,5 @@ private:
     int32_t m_count = 0;
     kx_midi_event* m_head = nullptr;
     kx_midi_event* m_tail = nullptr;
+    kx_midi_event* m_last = nullptr;  // the event placed last, while it is queued
 };

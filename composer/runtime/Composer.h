@@ -107,6 +107,16 @@ public:
     bool TakeNoteAllowance();
     // Notes that became rests because of that limit.
     int64_t GetDroppedNotes() const { return m_droppedNotes; }
+    // A player that enters the piece further on leaves out the note-ons before
+    // `pulse` and, with `ends`, the note-offs up to it: they are composed (the
+    // piece goes on as it would) but not queued. INT64_MIN: every one is queued.
+    void SetUnheardBefore(int64_t pulse, bool ends)
+    {
+        m_unheardBefore = pulse;
+        m_unheardEnds = ends;
+    }
+    bool IsUnheardStrike(int64_t time) const { return time < m_unheardBefore; }
+    bool IsUnheardEnd(int64_t time) const { return m_unheardEnds && time <= m_unheardBefore; }
 
 private:
     void RunBarTriggers();
@@ -121,6 +131,8 @@ private:
     // of music earns its share of the notes-per-second limit, up to one second's worth.
     int64_t m_noteCredit = -1;
     int64_t m_droppedNotes = 0;
+    int64_t m_unheardBefore = INT64_MIN;
+    bool m_unheardEnds = false;
     TKxElementList<BaseRule> m_scaleRules;
     TKxElementList<BaseRule> m_harmonyRules;
     TKxElementList<BaseRule> m_rhythmRules;

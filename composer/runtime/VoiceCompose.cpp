@@ -540,7 +540,8 @@ VoiceComposedNote* Voice::compose(int64_t from, int64_t to, KxMidiEventList* eve
             if (m_ccInsteadOfNotes && m_ccForNoteOff)
                 off = events->AddShortEvent(noteOnTime, Status(0xB0, channel), Data(m_ccNoteOffValue),
                                             Data(previousPitch), 3);
-            else // before any strike of the same pitch here: a chord tone kept is struck again, not cut
+            else if (!m_composer->IsUnheardEnd(noteOnTime))
+                // before any strike of the same pitch here: a chord tone kept is struck again, not cut
                 off = events->AddNoteOff(noteOnTime, Status(0x80, channel), Data(previousPitch), 127);
             if (off != nullptr && noteFeedback)
                 off->feedback = new NoteEventFeedback(*this, m_previousFeedback, previousPitch, 0);
@@ -570,11 +571,12 @@ VoiceComposedNote* Voice::compose(int64_t from, int64_t to, KxMidiEventList* eve
                 velocity = 0;
             else if (!m_ccInsteadOfNotes)
             {
-                last = events->AddShortEvent(noteOnTime, Status(0x90, channel), Data(pitch),
-                                             Data(static_cast<int>(velocity)), 3);
+                if (!m_composer->IsUnheardStrike(noteOnTime))
+                    last = events->AddShortEvent(noteOnTime, Status(0x90, channel), Data(pitch),
+                                                 Data(static_cast<int>(velocity)), 3);
                 if (last != nullptr)
                     last->id = m_voiceId;
-                if (offTime >= 0)
+                if (offTime >= 0 && !m_composer->IsUnheardEnd(offTime))
                 {
                     kx_midi_event* off = events->AddNoteOff(offTime, Status(0x80, channel), Data(pitch), 127);
                     if (off != nullptr)
@@ -660,7 +662,8 @@ VoiceComposedNote* Voice::compose(int64_t from, int64_t to, KxMidiEventList* eve
                         // After its note-on, which may lie past its note time.
                         const int64_t struck = chord.noteOnTime > chord.noteTime ? chord.noteOnTime : chord.noteTime;
                         const int64_t at = struck + 1 > from ? struck + 1 : from;
-                        events->AddNoteOff(at, Status(0x80, channel), Data(chord.lastPitch), 127);
+                        if (!m_composer->IsUnheardEnd(at))
+                            events->AddNoteOff(at, Status(0x80, channel), Data(chord.lastPitch), 127);
                     }
                 }
                 m_highestChordSlot = -1;

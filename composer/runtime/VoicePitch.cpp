@@ -145,7 +145,12 @@ int Voice::ChoosePitch(int64_t t, int64_t duration, int slot, int root, int pitc
     // Harmony gathering: notes of harmonising voices, other documents on the board and
     // held MIDI input. The drum channel neither harmonises nor counts.
     const bool blocked = ZnVoiceLiveScaleBlocked(*this);
-    if (m_harmonize && !blocked && m_channel != kZnDrumChannel && m_composer != nullptr)
+    // A fixed pitch asks the harmony only whether a strict scale silences it
+    // and for the editor's chord marks: without either nothing gathered is
+    // read (a listening voice's gathering also trims the history: it stays).
+    const bool harmonyRead = !pitchFixed || m_voiceType == kZnVoiceListening || ZnVoiceNoteFeedbackOn(*this) ||
+                             (ZnGetStrictScale() && !hostListening);
+    if (m_harmonize && !blocked && harmonyRead && m_channel != kZnDrumChannel && m_composer != nullptr)
     {
         TKxElementListIterator<Voice> voices(m_composer->GetVoices());
         while (Voice* other = voices.Next())

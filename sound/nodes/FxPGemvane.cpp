@@ -658,6 +658,10 @@ int32_t FxPGemvane::Process(int32_t* block, void* blockContext)
         input = incoming.TakeEventsUntil(-1);
     }
 
+    // After a jump nothing the piece passed over sounds (SendMidi leaves it
+    // out): it is composed without queueing it. A recording keeps it all.
+    composer->SetUnheardBefore(m_passedEndsNothing && !playing->IsRecording() ? m_skipUntil : INT64_MIN,
+                               m_passedEndsNothing);
     if (m_listener)
         m_feedback.Clear();
     m_document->RenderBlock(span.barStart, start, span.end, MidiOutCallback, this, m_events, 0,

@@ -267,6 +267,85 @@ TEST(KxMidiEventList, MovedNoteOffStaysAheadOfItsKeysStrike)
     EXPECT_EQ(Messages(played), (std::vector<Message>{{100, 0x83, 40}, {100, 0x93, 40}, {100, 0xB3, 121}}));
 }
 
+// Voices composing one after another add rising times, each voice from the
+// span's start again, with ties, marked note-offs at strikes of their key
+// and partial takes between: the queue's order is a walk from the head's.
+TEST(KxMidiEventList, PlacesAsAWalkFromTheHeadWhateverWasAddedLast)
+{
+    // The order rule, the plain way: after every event not later, but a
+    // marked note-off stops before a strike of its channel and key at its time.
+    std::vector<Message> model;
+    auto place = [&model](const Message& m, bool marked) {
+        size_t at = 0;
+        while (at < model.size() && model[at].time <= m.time &&
+               !(marked && model[at].time == m.time && model[at].status == (0x90 | (m.status & 0x0F)) &&
+                 model[at].pitch == m.pitch))
+            ++at;
+        model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), m);
+    };
+    KxMidiEventList list;
+    uint32_t seed = 12345;
+    auto draw = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 40; ++round)
+    {
+        const int64_t from = round * 50;
+        for (int voice = 0; voice < 6; ++voice)
+        {
+            int64_t t = from + static_cast<int64_t>(draw(3));
+            for (int note = 0; note < 8; ++note)
+            {
+                const int channel = static_cast<int>(draw(2));
+                const int pitch = 60 + static_cast<int>(draw(3));
+                const Message off{t, 0x80 | channel, pitch}, on{t, 0x90 | channel, pitch};
+                switch (draw(4))
+                {
+                case 0:  // the strike, then a marked end of the key's earlier note there
+                    list.AddShortEvent(t, static_cast<uint8_t>(on.status), static_cast<uint8_t>(pitch), 100, 3);
+                    place(on, false);
+                    list.AddNoteOff(t, static_cast<uint8_t>(off.status), static_cast<uint8_t>(pitch), 127);
+                    place(off, true);
+                    break;
+                case 1:  // a marked end, then the strike
+                    list.AddNoteOff(t, static_cast<uint8_t>(off.status), static_cast<uint8_t>(pitch), 127);
+                    place(off, true);
+                    list.AddShortEvent(t, static_cast<uint8_t>(on.status), static_cast<uint8_t>(pitch), 100, 3);
+                    place(on, false);
+                    break;
+                case 2:  // an unmarked end a little later (an articulation's)
+                    list.AddShortEvent(t + 3, static_cast<uint8_t>(off.status), static_cast<uint8_t>(pitch), 0, 3);
+                    place({t + 3, off.status, pitch}, false);
+                    break;
+                default:  // an earlier time than the last one added
+                    list.AddNoteOff(t - 4, static_cast<uint8_t>(off.status), static_cast<uint8_t>(pitch), 127);
+                    place({t - 4, off.status, pitch}, true);
+                    break;
+                }
+                t += static_cast<int64_t>(draw(4));
+            }
+        }
+        if (round % 3 == 2)
+        {
+            // Part of it is taken: what is left keeps its order.
+            const int64_t limit = from + static_cast<int64_t>(draw(40));
+            kx_midi_event* chain = list.TakeEventsUntil(limit);
+            size_t taken = 0;
+            for (kx_midi_event* e = chain; e != nullptr; e = e->next, ++taken)
+            {
+                ASSERT_LT(taken, model.size());
+                EXPECT_EQ((Message{e->time, e->message[0], e->message[1]}), model[taken]) << "round " << round;
+            }
+            KxMidiEventList::DeleteChain(chain);
+            model.erase(model.begin(), model.begin() + static_cast<std::ptrdiff_t>(taken));
+            ASSERT_TRUE(model.empty() || model.front().time > limit);
+        }
+    }
+    EXPECT_EQ(list.GetCount(), static_cast<int32_t>(model.size()));
+    EXPECT_EQ(Messages(list), model);
+}
+
 TEST(KxMidiEventList, ProducerAndConsumerThreadsLoseNothing)
 {
     KxMidiEventList list;

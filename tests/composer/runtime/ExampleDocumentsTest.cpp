@@ -17,6 +17,7 @@
 #include "composer/document/Gemvane_File.h"
 #include "composer/runtime/KxTempoSync.h"
 #include "composer/runtime/PlayingFile.h"
+#include "composer/core/ZnGlobals.h"
 #include "composer/core/ZnRandom.h"
 
 namespace example_documents_test
@@ -47,9 +48,36 @@ struct Message
     uint8_t bytes[3];
 };
 
+struct Timed
+{
+    int64_t time;
+    uint8_t bytes[3];
+    bool operator==(const Timed& o) const
+    {
+        return time == o.time && bytes[0] == o.bytes[0] && bytes[1] == o.bytes[1] && bytes[2] == o.bytes[2];
+    }
+};
+std::ostream& operator<<(std::ostream& os, const Timed& t)
+{
+    return os << "{" << t.time << " " << std::hex << int(t.bytes[0]) << " " << std::dec << int(t.bytes[1]) << " "
+              << int(t.bytes[2]) << "}";
+}
+
+// How a run is played: a player entering further on (note-ons before
+// `unheardBefore`, and with `unheardEnds` note-offs up to it, not queued), the
+// editor's note marks, a strict scale.
+struct Playing
+{
+    int64_t unheardBefore = INT64_MIN;
+    bool unheardEnds = false;
+    bool noteFeedback = false;
+    bool strictScale = false;
+};
+
 struct Composition
 {
     std::vector<Message> output;
+    std::vector<Timed> timed;  // as delivered, at its pulse
     std::vector<uint8_t> recording;
     std::set<int> programs;    // of the document's melodic voices
     std::set<int> drumNotes;   // of its drum voices
@@ -61,12 +89,18 @@ void Collect(const uint8_t* bytes, void* arg, int64_t)
     static_cast<Composition*>(arg)->output.push_back({{bytes[0], bytes[1], bytes[2]}});
 }
 
+void CollectTimed(const uint8_t* bytes, void* arg, int64_t pulse)
+{
+    static_cast<Composition*>(arg)->timed.push_back({pulse, {bytes[0], bytes[1], bytes[2]}});
+    Collect(bytes, arg, pulse);
+}
+
 void Keep(void* data, const uint8_t* bytes, size_t length)
 {
     static_cast<Composition*>(data)->recording.assign(bytes, bytes + length);
 }
 
-Composition Compose(const std::string& name, double seconds, uint32_t seed)
+Composition Compose(const std::string& name, double seconds, uint32_t seed, const Playing& how = Playing())
 {
     Composition run;
     std::vector<char> bytes = ReadFile(kSeedFolder + name);
@@ -96,6 +130,8 @@ Composition Compose(const std::string& name, double seconds, uint32_t seed)
     }
 
     doc.SetMidiRecording(true, Keep, &run);
+    doc.SetNoteFeedback(how.noteFeedback);
+    ZnSetStrictScale(how.strictScale);
     doc.StartPlaying(false);
     KxMidiEventList events;
     int64_t blockStart = 0;
@@ -105,12 +141,15 @@ Composition Compose(const std::string& name, double seconds, uint32_t seed)
         if (!composer)
             break;
         const auto blockEnd = static_cast<int64_t>(ms * double(composer->GetTempoPerMinute()) / 60000.0);
-        doc.RenderBlock(0, blockStart, blockEnd, Collect, &run, &events, 0, nullptr, false, true, nullptr, false);
+        composer->SetUnheardBefore(how.unheardBefore, how.unheardEnds);
+        doc.RenderBlock(0, blockStart, blockEnd, CollectTimed, &run, &events, 0, nullptr, false, true, nullptr,
+                        false);
         blockStart = blockEnd;
     }
     doc.StopPlaying(&events);
     doc.RenderBlock(0, blockStart, blockStart, Collect, &run, &events, 0, nullptr, false, false, nullptr, false);
     KxRandomSetSelfSeedHook(nullptr);
+    ZnSetStrictScale(false);
     kx_midi_event* rest = events.TakeEventsUntil(-1);
     for (kx_midi_event* e = rest; e; e = e->next)
         if (!e->cancelled)
@@ -170,6 +209,52 @@ TEST_P(ExampleDocument, SameSeedGivesTheSameRecording)
     EXPECT_EQ(a.recording, b.recording);
     const Composition c = Compose(GetParam().first, 60, 4);
     EXPECT_NE(a.recording, c.recording);
+}
+
+// A player entering the piece further on leaves out what it passed over; the
+// piece composed without queueing that part goes on exactly as the one that
+// queued it: every other message the same, at the same pulse, in the same order.
+TEST_P(ExampleDocument, PartLeftUnheardComposesTheSameMusicAfterIt)
+{
+    const Composition all = Compose(GetParam().first, 40, 5);
+    const int64_t ppq = 960;
+    struct Case
+    {
+        double beats;
+        bool ends;
+    } cases[] = {{0.25, true}, {3.5, true}, {9.75, true}, {9.75, false}, {41.0, true}};
+    for (const Case& c : cases)
+    {
+        Playing how;
+        how.unheardBefore = static_cast<int64_t>(c.beats * ppq);
+        how.unheardEnds = c.ends;
+        const Composition part = Compose(GetParam().first, 40, 5, how);
+        std::vector<Timed> heard;
+        for (const Timed& m : all.timed)
+        {
+            const int kind = m.bytes[0] & 0xF0;
+            const bool strike = kind == 0x90 && m.bytes[2] != 0;
+            const bool end = kind == 0x80 || (kind == 0x90 && m.bytes[2] == 0);
+            if (!(strike && m.time < how.unheardBefore) && !(end && c.ends && m.time <= how.unheardBefore))
+                heard.push_back(m);
+        }
+        EXPECT_LT(heard.size(), all.timed.size()) << c.beats << " beats: something was left out";
+        EXPECT_EQ(part.timed, heard) << GetParam().first << ", unheard before " << c.beats << " beats";
+    }
+}
+
+// A fixed pitch reads the harmony only for a strict scale or the editor's
+// marks: whether it is gathered changes no message.
+TEST_P(ExampleDocument, NoteMarksChangeNoMessage)
+{
+    for (const bool strict : {false, true})
+    {
+        Playing marked, plain;
+        marked.noteFeedback = true;
+        marked.strictScale = plain.strictScale = strict;
+        EXPECT_EQ(Compose(GetParam().first, 40, 9, marked).timed, Compose(GetParam().first, 40, 9, plain).timed)
+            << GetParam().first << (strict ? ", strict scale" : "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ExampleDocument,
