@@ -60,11 +60,11 @@ LOOK = 0.03  # how often a wait looks
 
 # Two voices: up and down have a row to go to. Every value typed into held
 # in the file from the start (a default is not written: a value Ctrl+Z left
-# as it was would be read as none), the patch an entry as the cell writes it.
+# as it was would be read as none), none at its default, the patch as typed.
 _doc = json.loads(KICK)
 _doc["n"][-2]["p"] += [19, "C"]
-_doc["n"][-1]["vKick"][2:4] = [48, "041-Violin"]
-_doc["n"][-1]["vKick"] += [43, 36, 53, 4]
+_doc["n"][-1]["vKick"][2:4] = [48, "41"]
+_doc["n"][-1]["vKick"] += [43, 36, 53, 6]
 _doc["n"].append({"vSnare": _doc["n"][-1]["vKick"]})
 DOCUMENT = json.dumps(_doc)
 
