@@ -101,9 +101,15 @@ bool ObjectInstanceName_SingleLineTextEditor::keyPressed(const juce::KeyPress& k
 {
     // Ctrl keys are the panel's and the window's shortcuts (Ctrl+C copies the
     // instance), but for Ctrl+Z and Ctrl+Y while a name is being typed: they
-    // step the typing, as in the other cells' boxes (the document's undo
-    // there rebuilt the table and the name typed went).
-    if (key.getModifiers().isCtrlDown()) return IsTyping() && IsUndoKey(key) && juce::TextEditor::keyPressed(key);
+    // step the typing, as in the other cells' boxes, and are taken even with
+    // nothing to step (the document's undo or redo rebuilt the table and the
+    // name typed went).
+    if (key.getModifiers().isCtrlDown())
+    {
+        if (!IsTyping() || !IsUndoKey(key)) return false;
+        juce::TextEditor::keyPressed(key);
+        return true;
+    }
     const bool confirmed = std::exchange(m_confirmed, false);
     if (key == juce::KeyPress(juce::KeyPress::returnKey))
     {
