@@ -1,6 +1,8 @@
 #include "app/GemvaneStateReport.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 
 #include "platform/KxSafeFile.h"
@@ -118,7 +120,13 @@ public:
     void timerCallback() override
     {
         const juce::String text = GemvaneDescribeScreen();
-        if (text == m_written) return;
+        if (text == m_written)
+        {
+            // Looked at and unchanged: the file's time says when (a check
+            // knows the thread was free then, every queued key handled).
+            ::utimensat(AT_FDCWD, m_path.c_str(), nullptr, 0);
+            return;
+        }
         const std::string bytes = text.toStdString();
         if (KxSafeWriteFile(m_path, bytes.data(), bytes.size()) == KxSafeFile::kOk) m_written = text;
     }

@@ -2,7 +2,9 @@
 // A test-only report of what the desktop program shows, for the window checks
 // to decide on without reading pixels: with GEMVANE_STATE_REPORT=FILE set, the
 // program rewrites FILE (whole, by rename) whenever what it shows changed,
-// looked at every 100 ms. Without the variable nothing is made.
+// looked at every 100 ms; a look that finds no change sets the file's
+// modification time to its own (the message thread was free then: a check
+// waits on that, not on a time). Without the variable nothing is made.
 //
 // One line per shown thing, fields separated by "|", screen coordinates
 // "x,y,w,h" last (blanks inside a text kept, line breaks and "|" as blanks):

@@ -99,8 +99,17 @@ void ObjectInstanceName_SingleLineTextEditor::Commit()
 
 bool ObjectInstanceName_SingleLineTextEditor::keyPressed(const juce::KeyPress& key)
 {
-    // Ctrl keys are the panel's and the window's shortcuts (Ctrl+C copies the instance).
-    if (key.getModifiers().isCtrlDown()) return false;
+    // Ctrl keys are the panel's and the window's shortcuts (Ctrl+C copies the
+    // instance), but for Ctrl+Z and Ctrl+Y while a name is being typed: they
+    // step the typing, as in the other cells' boxes, and are taken even with
+    // nothing to step (the document's undo or redo rebuilt the table and the
+    // name typed went).
+    if (key.getModifiers().isCtrlDown())
+    {
+        if (!IsTyping() || !IsUndoKey(key)) return false;
+        juce::TextEditor::keyPressed(key);
+        return true;
+    }
     const bool confirmed = std::exchange(m_confirmed, false);
     if (key == juce::KeyPress(juce::KeyPress::returnKey))
     {
@@ -125,6 +134,19 @@ bool ObjectInstanceName_SingleLineTextEditor::keyPressed(const juce::KeyPress& k
     if (key.getKeyCode() == juce::KeyPress::upKey) return m_table != nullptr && m_table->MoveRow(-1);
     if (key.getKeyCode() == juce::KeyPress::downKey) return m_table != nullptr && m_table->MoveRow(+1);
     return juce::TextEditor::keyPressed(key);
+}
+
+bool ObjectInstanceName_SingleLineTextEditor::IsTyping()
+{
+    return !isReadOnly() && std::strcmp(getText().toRawUTF8(), m_committed.GetText()) != 0;
+}
+
+bool ObjectInstanceName_SingleLineTextEditor::IsUndoKey(const juce::KeyPress& key)
+{
+    const juce::ModifierKeys ctrl = juce::ModifierKeys::ctrlModifier;
+    const juce::ModifierKeys ctrlShift = ctrl.withFlags(juce::ModifierKeys::shiftModifier);
+    return key == juce::KeyPress('z', ctrl, 0) || key == juce::KeyPress('y', ctrl, 0) ||
+           key == juce::KeyPress('z', ctrlShift, 0);
 }
 
 void ObjectInstanceName_SingleLineTextEditor::addPopupMenuItems(juce::PopupMenu& menu, const juce::MouseEvent*)

@@ -60,6 +60,9 @@ public:
     void textEditorFocusLost(juce::TextEditor&) override { Commit(); }
 
 private:
+    // Text typed and not yet confirmed (the box shows other than the name).
+    bool IsTyping();
+    static bool IsUndoKey(const juce::KeyPress& key);
     ComponentCell* m_cell;
     IGemvaneTableBase* m_table;
     int m_column;

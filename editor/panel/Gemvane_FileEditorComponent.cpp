@@ -17,6 +17,7 @@
 #include "editor/table/GemvaneTableComponent.h"
 #include "editor/window/ContentComp.h"
 #include "editor/window/GemvaneCommandIds.h"
+#include "editor/window/GemvaneNoticeBox.h"
 #include "editor/window/Gemvane_Window.h"
 #include "toolkit/gadgets/display/KxGadget_List.h"
 
@@ -474,9 +475,11 @@ Gemvane_FileEditorComponent::SaveAnswer Gemvane_FileEditorComponent::SaveIfNeede
                 "loses them unless they are saved.\n\n";
     text << "Do you want to save the changes to \"" << getDocumentTitle() << "\"?";
     juce::Component::SafePointer<Gemvane_FileEditorComponent> alive(this);
+    juce::Component::SafePointer<juce::Component> focused(juce::Component::getCurrentlyFocusedComponent());
     const int answer = juce::AlertWindow::showYesNoCancelBox(juce::MessageBoxIconType::QuestionIcon,
                                                              "Closing document...", text, "Save", "Discard changes",
                                                              "Cancel", nullptr, nullptr);
+    GemvaneNoticeBox::GiveKeyboardBack(focused);
     if (alive == nullptr || answer == 0) return SaveAnswer::kCancelled;
     if (answer == 2) return SaveAnswer::kSaved;
     // The window's own save: a document never saved asks for its name, and a

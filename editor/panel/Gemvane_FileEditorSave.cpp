@@ -17,6 +17,7 @@
 #include "editor/network/KxWidget_GemvaneNetworkView.h"
 #include "editor/panel/Gemvane_FileAdaptor.h"
 #include "editor/panel/Gemvane_FileEditorComponent.h"
+#include "editor/window/GemvaneNoticeBox.h"
 #include "editor/window/Gemvane_Window.h"
 #include "platform/KxFileStamp.h"
 #include "platform/KxPlatform.h"
@@ -159,8 +160,10 @@ bool Gemvane_FileEditorComponent::AgreeToSave(const juce::String& title, const j
 {
     Gemvane_Window* window = GetWindow() != nullptr ? GetWindow() : GetMainWindow();
     const bool wasOnTop = window != nullptr && window->SuspendAlwaysOnTop();
+    juce::Component::SafePointer<juce::Component> focused(juce::Component::getCurrentlyFocusedComponent());
     const bool agreed = juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::WarningIcon, title, text, button,
                                                            "Cancel", nullptr, nullptr);
+    GemvaneNoticeBox::GiveKeyboardBack(focused);
     if (window != nullptr) window->ResumeAlwaysOnTop(wasOnTop);
     return agreed;
 }

@@ -95,9 +95,15 @@ GemvaneNoticeBox::~GemvaneNoticeBox()
     if (m_owner != nullptr) m_owner->removeComponentListener(this);
     if (m_closed) std::exchange(m_closed, nullptr)();
     ReturnFocus(m_returnTo, this);
+    GiveKeyboardBack(m_returnTo);
+}
+
+void GemvaneNoticeBox::GiveKeyboardBack(juce::Component* control)
+{
+    ReturnFocus(control);
     // Again once the box is gone: the window asks the window system for its
     // focus back, and the keyboard goes to the control once it has it.
-    juce::Component::SafePointer<juce::Component> target = m_returnTo;
+    juce::Component::SafePointer<juce::Component> target = control;
     juce::MessageManager::callAsync([target] {
         ReturnFocus(target);
         FocusReturn::Start(target);

@@ -28,6 +28,13 @@ public:
 
     ~GemvaneNoticeBox() override;
 
+    // After a box of JUCE's own (a question run in its modal loop) closed:
+    // the keyboard back to `control`, which had it before the box. Without
+    // this the window, given its focus back by the window system, puts it on
+    // its first control (the transport's Play button), and a value typed
+    // next is lost and its Return plays.
+    static void GiveKeyboardBack(juce::Component* control);
+
     // Whether the box has become modal (it takes the keyboard).
     bool IsTakingKeys() const { return m_taking; }
 

@@ -320,9 +320,9 @@ bool Gemvane_Window::QuitCheck()
     for (Gemvane_FileEditorComponent* panel : GetDocumentPanels())
         if (panel->HasUnsavedChanges())
         {
-            juce::AlertWindow::showMessageBoxAsync(
-                juce::MessageBoxIconType::WarningIcon, "You have unsaved changes.",
-                "Before quitting Gemvane, you must first save or close your unsaved documents.");
+            // The window's own box: closed, it gives the keyboard back to the cell.
+            ShowWarning("You have unsaved changes.",
+                        "Before quitting Gemvane, you must first save or close your unsaved documents.");
             return false;
         }
     return true;

@@ -267,6 +267,48 @@ TEST_F(TextCellsTest, CtrlKeysAndArrowsLeaveTheNameCell)
     EXPECT_EQ(0, m_table->GetSelectedRow());
 }
 
+TEST_F(TextCellsTest, CtrlZAndCtrlYStepANameBeingTypedElseTheyAreTheWindows)
+{
+    Add(7, "Bass");
+    Show("Voice", "Basics");
+    NameCell* cell = Cell<NameCell>(0, 1);
+    ASSERT_NE(nullptr, cell);
+    const juce::ModifierKeys ctrl = juce::ModifierKeys::ctrlModifier;
+    const juce::KeyPress undo('z', ctrl, 0);
+    const juce::KeyPress redo('y', ctrl, 0);
+    const juce::KeyPress shiftRedo('z', ctrl.withFlags(juce::ModifierKeys::shiftModifier), 0);
+    const juce::KeyPress copy('c', ctrl, 0);
+    // In order on one cell: what is typed first, the key, whether the cell
+    // takes it (else it goes on to the window's command) and the text after.
+    struct Step
+    {
+        const char* typed;
+        juce::KeyPress key;
+        bool taken;
+        const char* text;
+    };
+    const Step steps[] = {
+        {"", undo, false, "Bass"},    // nothing typed: the document's undo
+        {"x", copy, false, "Bassx"},  // other Ctrl keys stay the window's
+        {"", undo, true, "Bass"},     // the typing stepped back
+        {"", undo, false, "Bass"},    // the name as stored again: the document's
+        {"y", redo, true, "Bassy"},   // typing again: the box's, nothing to redo
+        {"", undo, true, "Bass"},
+        {"z", shiftRedo, true, "Bassz"},
+    };
+    for (const Step& step : steps)
+    {
+        if (*step.typed != 0)
+        {
+            cell->moveCaretToEnd();
+            cell->insertTextAtCaret(step.typed);
+        }
+        EXPECT_EQ(step.taken, cell->keyPressed(step.key)) << step.key.getTextDescription() << " after " << step.text;
+        EXPECT_EQ(step.text, cell->getText().toStdString()) << step.key.getTextDescription();
+    }
+    EXPECT_STREQ("Bass", Instance(7, 2)->GetName()) << "nothing confirmed";
+}
+
 TEST_F(TextCellsTest, ASoundingNotePaintsTheVoiceNameInItsTypeColour)
 {
     Add(7, "Bass");

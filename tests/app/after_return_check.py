@@ -25,7 +25,12 @@ the next case begins on what the last left (the group shown, the music
 stopped, a question cancelled), each typing a value of its own. Waits look
 at the program's report often and end on what they wait for; each is
 bounded, the bound stretched by the time the program and the X server
-stood waiting for a core.
+stood waiting for a core. What the keys left is the report once the program
+looked at its screen, unchanged, a while after the keys (its looks mark the
+report's file): a busy program's old report is never taken for it.
+
+A row named "typed" sends its keys while the value is typed, before its
+Return. Rows of MENDED pass only as meant.
 
 usage: after_return_check.py GEMVANE_APP [apart|held|burst|all]
   GEMVANE_CHECK_RECORD=FILE writes the answers to FILE (run on the build before);
@@ -53,14 +58,27 @@ CLOSE_TITLE = "Closing document..."
 STILL = 0.3
 LOOK = 0.03  # how often a wait looks
 
-# Two voices: up and down have a row to go to.
+# Two voices: up and down have a row to go to. Every value typed into held
+# in the file from the start (a default is not written: a value Ctrl+Z left
+# as it was would be read as none), none at its default, the patch as typed.
 _doc = json.loads(KICK)
+_doc["n"][-2]["p"] += [19, "C"]
+_doc["n"][-1]["vKick"][2:4] = [48, "41"]
+_doc["n"][-1]["vKick"] += [43, 36, 53, 6]
 _doc["n"].append({"vSnare": _doc["n"][-1]["vKick"]})
 DOCUMENT = json.dumps(_doc)
 
 # The keys after Return (xdotool names); the last two are a command and a key behind it.
+# Ctrl+Z comes right after Ctrl+W: its case's click on the cell comes after
+# the close question was cancelled (the keyboard must be back with the cell,
+# not on the transport's Play, where the value typed was lost and its Return played).
 KEYS = [("space",), ("space", "Return"), ("Up",), ("Down",), ("Left",), ("Right",), ("Tab",), ("Escape",),
         ("7",), ("x",), ("ctrl+s",), ("ctrl+w",), ("ctrl+z",), ("ctrl+period",), ("ctrl+s", "7"), ("ctrl+w", "7")]
+# The keys while the value is typed, before its Return (the case's name says "typed").
+TYPED_KEYS = [("ctrl+z", "Return")]
+# Rows whose answer on the build before was a fault since mended: only the
+# meant answer passes (the build before's, coming back, fails).
+MENDED = ("name after Return: ctrl+z", "typed: ctrl+z Return")
 
 
 def number(text):
@@ -87,12 +105,16 @@ CELLS = [
 ]
 
 
-def meant(cell, keys, value, previous):
+def meant(cell, keys, value, previous, returned=True):
     """What a user means: (the cell's value, the file's, the music playing)."""
     _, _, _, _, _, _, letters = cell
     playing = keys[0] in ("space", "ctrl+period")
     stored = value
-    if keys == ("ctrl+z",):
+    if not returned:
+        # Ctrl+Z steps back the typing: the value is as it was.
+        return previous, previous, False
+    if keys == ("ctrl+z",) and cell[0] != "name":
+        # (A rename clears the undo history: Ctrl+Z has nothing to undo.)
         stored = previous
     elif keys in (("7",), ("ctrl+s", "7")) and cell[0] != "roots":
         stored = "7"  # a new value begun (the close question, up, takes it after Ctrl+W)
@@ -161,17 +183,62 @@ def type_text(text, mode):
     subprocess.run(["xdotool", "type", "--delay", "40" if mode == "apart" else "0", text], check=False)
 
 
+def look_at(s):
+    """(the report's text, when the program last looked at its screen: the
+    file's time, which each look sets), or ("", None) before the first."""
+    try:
+        with open(s.env["GEMVANE_STATE_REPORT"], encoding="utf-8", errors="replace") as fh:
+            return fh.read(), os.fstat(fh.fileno()).st_mtime
+    except (KeyError, OSError):
+        return "", None
+
+
+def moving(text):
+    """The report without what moves while the music plays (the transport's clock and percent)."""
+    return "\n".join(line for line in text.splitlines()
+                     if not line.startswith("widget|") or line.split("|")[1] in ("playbutton", "stopbutton"))
+
+
+def tells_looks(s):
+    """Whether the program marks its looks on the report's file (a build
+    before that did not is waited on by time)."""
+    seen = [None, None]
+
+    def looked():
+        text, look = look_at(s)
+        if look is None or text != seen[0]:
+            seen[:] = [text, look]
+            return False
+        return look > seen[1]
+    return bool(wait_until(looked, 5, s, step=LOOK))
+
+
 def settle(s, seconds=6):
-    """The report once it stood unchanged for STILL seconds of the program's
-    own time (the time it stood waiting for a core added: a loaded machine
-    lengthens the look), else the last one."""
+    """The report once the program looked at its screen STILL seconds after
+    what it shows last changed and after this wait began, all that time
+    unchanged: its message thread was free then, with every key sent before
+    handled (a busy program, a save under a slow build say, makes no looks
+    and its old report is not taken). Else the last one. A program that
+    marks no looks: once the report stood unchanged for STILL seconds of the
+    program's own time."""
+    if getattr(s, "looks", False):
+        begun = time.time()
+        first = [None, None]
+
+        def looked_still():
+            text, look = look_at(s)
+            if look is None:
+                return False
+            if moving(text) != first[0]:
+                first[:] = [moving(text), max(look, begun)]
+            return look >= first[1] + STILL
+        wait_until(looked_still, seconds, s, step=LOOK)
+        return s.report()
     pids = watched_pids(s)
     last = [None, time.time(), starved_seconds(pids)]
 
     def still():
-        # The transport's clock and percent move while the music plays.
-        text = "\n".join("|".join(f) for f in s.report().lines
-                         if f[0] != "widget" or f[1] in ("playbutton", "stopbutton"))
+        text = moving(look_at(s)[0])
         now, starved = time.time(), starved_seconds(pids)
         if text != last[0]:
             last[:] = [text, now, starved]
@@ -227,8 +294,9 @@ def saved_value(s, song, where, before):
     return file_value(song, where) if saved else None
 
 
-def one_case(s, song, cell, keys, mode, value):
-    """(shown, stored, playing) after the value, its Return and the keys."""
+def one_case(s, song, cell, keys, mode, value, returned=True):
+    """(shown, stored, playing) after the value, its Return (unless not
+    `returned`) and the keys."""
     kind, _, column, where, _, same, _ = cell
     report = fresh(s, cell)
     if not open_box(s, report, column):
@@ -240,7 +308,7 @@ def one_case(s, song, cell, keys, mode, value):
     try:
         send(("End", "shift+Home"), mode)
         type_text(value, mode)
-        send(("Return",) + keys, mode)
+        send(("Return",) + keys if returned else keys, mode)
     finally:
         if held:
             os.kill(s.proc.pid, signal.SIGCONT)
@@ -334,6 +402,7 @@ def launch(app, work):
     if not s.start(song):
         check(False, "the program starts")
         return None
+    s.looks = tells_looks(s)
     return s
 
 
@@ -359,11 +428,13 @@ def run_modes(app, work, modes):
         for mode in modes:
             answers, worse, rows = {}, [], []
             mode_started = time.time()
-            cases = [(cell, keys) for cell in CELLS for keys in KEYS] + [(None, ("box", "Return", "7"))]
+            cases = [(cell, keys, True) for cell in CELLS for keys in KEYS] + [(None, ("box", "Return", "7"), True)] + \
+                [(cell, keys, False) for cell in CELLS for keys in TYPED_KEYS]
             previous = {}
-            for n, (cell, keys) in enumerate(cases):
+            for n, (cell, keys, returned) in enumerate(cases):
                 restart = False
-                name = "%s after Return: %s" % (cell[0] if cell else "tempo", " ".join(keys))
+                name = "%s %s: %s" % (cell[0] if cell else "tempo", "after Return" if returned else "typed",
+                                      " ".join(keys))
                 if only and only not in name:
                     continue
                 if s is None or s.proc.poll() is not None or not s.tabs(s.report()):
@@ -372,7 +443,8 @@ def run_modes(app, work, modes):
                     if s is None:
                         return
                     previous = {}
-                n %= len(KEYS)
+                # Each row of a cell its own value (the typed rows after the others).
+                n = n % len(KEYS) if returned else len(KEYS) + n % len(TYPED_KEYS)
                 if cell is None:
                     got = box_case(s, work, mode, n)
                     want = ["7", "7", False]
@@ -390,17 +462,18 @@ def run_modes(app, work, modes):
                             report = s.select_group(cell[1])
                             previous[cell[0]] = cell[5](s.shown(report, cell[2]) if report else "")
                         value = cell[4](n)
-                        got = one_case(s, s.song, cell, keys, mode, value)
+                        got = one_case(s, s.song, cell, keys, mode, value, returned)
                         if got is not None:
                             break
-                    want = list(meant(cell, keys, cell[5](value), previous[cell[0]]))
+                    want = list(meant(cell, keys, cell[5](value), previous[cell[0]], returned))
                     previous[cell[0]] = got[1] if got and got[1] is not None else cell[5](value)
                     # A value made blank: the next case begins on a new start.
                     restart = got is None or not (got[0] or "").strip() or not (got[1] or "").strip()
                 got = list(got) if got else None
                 answers[name] = got
                 old = before_answers.get(mode, {}).get(name)
-                ok = got == want or (old is not None and got == old)
+                mended = any(name.endswith(m) for m in MENDED)
+                ok = got == want or (old is not None and got == old and not mended)
                 rows.append((name, got, want, old, ok))
                 print("     %s %s: %s, meant %s, before %s" % ("  " if ok else "!!", name, json.dumps(got),
                                                             json.dumps(want), json.dumps(old)), flush=True)
