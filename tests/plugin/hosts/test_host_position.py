@@ -191,15 +191,14 @@ def main():
 
         # A document opened after the host's call while the transport runs: failing files before it
         # (the first ticked, so the document plays once it opens) keep the loader busy past the start.
-        failing = os.path.join(scratch, "failing.json")
-        with open(failing, "w", encoding="utf-8") as f:
-            f.write("http://gemvane.org/?gmv2" + "A" * (6 << 20))  # read and decoded whole to be told
         # Few enough that a loaded machine still reads them all within the time a state gives failing
         # files (80 used to: on a busy machine the document after them was then not tried at all).
+        # Each its own file: links of one file may be told failing once and known from then on.
         names = []
         for i in range(8):
             names.append(os.path.join(scratch, "failing%02d.json" % i))
-            os.link(failing, names[-1])
+            with open(names[-1], "w", encoding="utf-8") as f:
+                f.write("http://gemvane.org/?gmv2" + "A" * (6 << 20) + "B" * i)  # read and decoded whole to be told
         # On a loaded machine the failing files take longer: the render rolls on until 5 s after the
         # first note (at most 120 s more), so that it decides on where the notes sit.
         out = run(host, so, ["--rate", "48000", "--block", "512", "--bpm", "120", "--seconds", "14", "--realtime",
