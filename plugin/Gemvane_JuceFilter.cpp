@@ -677,7 +677,8 @@ void Gemvane_JuceFilter::PublishHostClock(double bpm)
     clock.epoch = m_timeline.GetEpoch();
     clock.barBeats = m_timeline.GetBarBeats();
     clock.barOrigin = m_timeline.GetBarOrigin() - m_startPpq;
-    clock.wobbleBeats = m_timeline.GetWobbleBeats();
+    // A jump seen late: the notes the host passed meanwhile sound now, late, not lost.
+    clock.wobbleBeats = std::max(m_timeline.GetWobbleBeats(), m_timeline.GetLateBeats());
     VosSoundLockScoped sound(m_soundContext);
     document->SetHostClock(clock);
 }
