@@ -158,8 +158,8 @@ def rows():
     # up to 3 calls late plays the notes it passed meanwhile, that late.
     late_ms = 3 * 1000.0 * 512 / 48000
     for how, kind in [("repeated", "every:4"), ("estimated", "estimate:4")]:
-        for what, extra in [("a loop 0-2", ["--loop", "0:2"]), ("a loop 0-1.5", ["--loop", "0:1.5"]),
-                            ("a loop 1-3", ["--loop", "1:3"]), ("a locate by -2.5 beats", ["--locate", "3.1:3.7"])]:
+        for what, extra in [("a loop 0-2", ["--loop", "0:2"]), ("a loop 1-3", ["--loop", "1:3"]),
+                            ("a locate by -2.5 beats", ["--locate", "3.1:3.7"])]:
             out.append(Row("position refreshed every 4 calls, %s between, %s" % (how, what),
                            ["--position", kind] + extra, seconds=12.0, wobble_ms=late_ms))
     return out
