@@ -24,6 +24,12 @@ public:
     // True when another thread waits in Lock and the caller does not hold the
     // mutex (a holder's own wait would never end). Any thread.
     bool OthersWaiting() const;
+    // How long a thread leaving the mutex while another waits lets it go
+    // first (a woken thread needs a core before it takes it; a thread taking
+    // the mutex again and again, each briefly, would keep it from it). The
+    // render thread never waits so: it marks itself.
+    static constexpr int kHandOffMicroseconds = 500;
+    static void MarkRenderThread();
 
 private:
     bool HeldByCaller() const { return m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }

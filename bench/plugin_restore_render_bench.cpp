@@ -5,7 +5,11 @@
 // (a few kilobytes that cost megabytes once loaded). A control run renders
 // the same without the state. Prints each run's block times (median, the
 // largest, and how many took over half the 10.67 ms period or over the
-// whole period) and how long the state took to apply.
+// whole period) and how long the state took to apply. Beside the wall time
+// each block's own time: the wall time less what the rendering thread stood
+// ready for a core meanwhile (its run delay, from the kernel's scheduler
+// statistics), so that a busy machine's preemptions are told from what the
+// plug-in does or waits for.
 //
 // The second row applies four states one after another, each of 256 entries
 // of a heavy document of its own that it ticks: every state restarts the
@@ -24,6 +28,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "plugin/GemvanePluginDocuments.h"
 #include "plugin/GemvanePluginState.h"
@@ -93,7 +100,35 @@ juce::MemoryBlock StateNaming(const std::vector<std::string>& paths)
 struct Run
 {
     std::vector<double> blockMs;
+    std::vector<double> ownMs;  // less the time the thread stood ready for a core (when the kernel tells)
     double applyMs = 0.0;  // the longest application
+};
+
+// The calling thread's time spent ready for a core, in ms (negative when the kernel does not tell).
+class RunDelay
+{
+public:
+    RunDelay() : m_fd(open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+    ~RunDelay()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    RunDelay(const RunDelay&) = delete;
+    RunDelay& operator=(const RunDelay&) = delete;
+    double Ms() const
+    {
+        char text[128];
+        const ssize_t got = m_fd >= 0 ? pread(m_fd, text, sizeof text - 1, 0) : -1;
+        if (got <= 0)
+            return -1.0;
+        text[got] = 0;
+        unsigned long long running = 0, waiting = 0;
+        return std::sscanf(text, "%llu %llu", &running, &waiting) == 2 ? waiting / 1e6 : -1.0;
+    }
+
+private:
+    int m_fd;
 };
 
 // Renders the playing document (`first`, by default the seed) paced by the
@@ -146,6 +181,7 @@ Run PacedRender(const std::vector<const juce::MemoryBlock*>& states, size_t bloc
     const Clock::time_point start = Clock::now();
     Clock::time_point appliedAt{};
     double ppq = 0.0;
+    const RunDelay delay;
     for (int b = 0;; ++b)
     {
         const Clock::time_point due = start + std::chrono::duration_cast<Clock::duration>(period * b);
@@ -161,9 +197,14 @@ Run PacedRender(const std::vector<const juce::MemoryBlock*>& states, size_t bloc
         head.info.setIsPlaying(true);
         audio.clear();
         midi.clear();
+        const double waited0 = delay.Ms();
         const Clock::time_point t0 = Clock::now();
         processor->processBlock(audio, midi);
-        run.blockMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        const double waited1 = delay.Ms();
+        run.blockMs.push_back(ms);
+        if (waited0 >= 0.0 && waited1 >= waited0)
+            run.ownMs.push_back(std::max(0.0, ms - (waited1 - waited0)));
         ppq += kFrames / kHostRate * 2.0;
     }
     rendering = false;
@@ -188,6 +229,16 @@ void Report(benchmark::State& state, const char* name, const Run& run)
                 name, sorted.size(), periodMs, median, worst, overHalf, overPeriod);
     if (run.applyMs > 0.0)
         std::printf("; the longest state applied in %.0f ms", run.applyMs);
+    if (!run.ownMs.empty() && run.ownMs.size() == run.blockMs.size())
+    {
+        // Its own time: what stood ready for a core left out.
+        const long ownOver = static_cast<long>(
+            std::count_if(run.ownMs.begin(), run.ownMs.end(), [periodMs](double b) { return b > periodMs; }));
+        const double ownWorst = *std::max_element(run.ownMs.begin(), run.ownMs.end());
+        state.counters[std::string(name) + "_own_over_period"] = static_cast<double>(ownOver);
+        state.counters[std::string(name) + "_own_worst_ms"] = ownWorst;
+        std::printf("; less the waits for a core: largest %.3f ms, %ld over the period", ownWorst, ownOver);
+    }
     std::printf("\n");
 }
 

@@ -21,6 +21,8 @@ double GemvaneHostTimeline::BarBeats(int32_t numerator, int32_t denominator)
 void GemvaneHostTimeline::Reset()
 {
     m_jumped = false;
+    m_repeatedMs = 0.0;
+    m_lateBeats = 0.0;
     m_following = false;
     m_hasReport = false;
     m_pace = 0.0;
@@ -110,6 +112,7 @@ double GemvaneHostTimeline::Drift(double ppq, double off, double blockBeats)
 void GemvaneHostTimeline::Block(const GemvaneHostReport& report, double blockMs)
 {
     m_jumped = false;
+    m_lateBeats = 0.0;
     if (!report.hasPpq || !IsUsablePosition(report.ppq))
     {
         // No position to follow: the tempo alone.
@@ -149,6 +152,7 @@ void GemvaneHostTimeline::Block(const GemvaneHostReport& report, double blockMs)
     {
         // The same position again: the host did not refresh it, its transport ran on.
         m_beats = m_next;
+        m_repeatedMs += blockMs;
     }
     else
     {
@@ -165,6 +169,19 @@ void GemvaneHostTimeline::Block(const GemvaneHostReport& report, double blockMs)
             m_jumped = true;
             // Its wobble stays what it was: the report it jumped to has it too.
             m_beats = report.ppq;
+            // At most the calls its report stood repeated before it.
+            m_lateBeats = m_repeatedMs * bpm / 60000.0;
+            if (off < 0.0)
+            {
+                // Back to a little past where it landed before: the same loop start, reached that long ago.
+                const double past = report.ppq - m_landing;
+                if (m_hasLanding && past >= 0.0 && past <= kLateLandingBeats)
+                    m_lateBeats = past;
+                else
+                    m_landing = report.ppq;
+                m_hasLanding = true;
+                m_landing = std::min(m_landing, report.ppq);
+            }
         }
         else if (!tempoGiven)
             m_beats = report.ppq;
@@ -176,6 +193,8 @@ void GemvaneHostTimeline::Block(const GemvaneHostReport& report, double blockMs)
         else
             m_beats = m_next + Drift(report.ppq, off, blockMs * bpm / 60000.0);
     }
+    if (report.ppq != m_lastReport || !m_hasReport)
+        m_repeatedMs = 0.0;
     m_following = true;
     m_hasReport = true;
     m_lastReport = report.ppq;

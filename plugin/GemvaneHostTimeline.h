@@ -16,7 +16,12 @@
 // drifting from the sample count) and is followed as drift: the place runs on
 // at the tempo and moves a little each block toward the middle of the band
 // the host's reports fall in (toward its top for a host that rounds down),
-// never skipping.
+// never skipping. A jump seen on the first fresh report after repeated ones
+// may have happened as early as the first repeat: the host's place then is
+// up to the repeats' length late (GetLateBeats). A host that advances its
+// report by its own estimate between refreshes shows no repeat: a jump back
+// that lands a little past where its jumps landed before (a loop's start,
+// seen late) is late by that much.
 //
 // Audio thread (the processor's block); allocates nothing.
 #include <cstdint>
@@ -42,6 +47,9 @@ public:
     // jitter, its MIDI clock's grid of a 24th of a beat, a steady lag),
     // no more than a loop or locate a user makes.
     static constexpr double kJumpBeats = 0.25;
+    // A jump back landing this far (in beats) or less past where one landed
+    // before is taken as late by that much (a loop's way back seen late).
+    static constexpr double kLateLandingBeats = 0.125;
     // Following the host's wobble: the place moves at most this part of a
     // block each block (a slight change of pace, never a skip), and the band
     // of its reports narrows by this part of a block each block (so that a
@@ -82,6 +90,10 @@ public:
     bool Jumped() const { return m_jumped; }
     // How far the host's reports wobble around where it is, in beats (0 for a sample-exact host).
     double GetWobbleBeats() const { return m_bandHigh > -m_bandLow ? m_bandHigh : -m_bandLow; }
+    // In a block that jumped: how long before it the jump may truly have
+    // happened, in beats at the host's tempo (the calls its report stood
+    // repeated right before the jump; 0 for a host that refreshed it).
+    double GetLateBeats() const { return m_lateBeats; }
     // The host's bar in beats, 0 when it gives no usable time signature.
     double GetBarBeats() const { return m_barBeats; }
     // A host bar line, in beats: its last bar start when given, else 0.
@@ -111,6 +123,10 @@ private:
     int m_gridReports = 0;     // its last fresh reports on the rounding grid, in a row
     int64_t m_epoch = 0;
     bool m_jumped = false;
+    double m_repeatedMs = 0.0;  // the calls since its last fresh report whose report repeated it
+    double m_lateBeats = 0.0;
+    bool m_hasLanding = false;  // where its last jump back landed, the earliest of those near it
+    double m_landing = 0.0;
     double m_barBeats = 0.0;
     double m_barOrigin = 0.0;
     // The pace of a host without a tempo: measured from this report, this long ago.

@@ -9,6 +9,7 @@
 
 #include "base/KxAudioDeviceList.h"
 #include "base/KxContext.h"
+#include "base/KxWaitedMutex.h"
 #include "composer/document/Gemvane_File.h"
 #include "composer/core/ZnRandom.h"
 #include "composer/runtime/Composer.h"
@@ -388,6 +389,8 @@ bool Gemvane_JuceFilter::ApplyStateUnguarded(const void* data, int size, std::ch
 
 void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // The host's audio thread never lets another thread take the sound lock first.
+    KxWaitedMutex::MarkRenderThread();
     const juce::ScopedLock hold(m_lock);
     // The composer's draws on this thread come from this engine's generator.
     const ZnEngineRandomScope random(m_soundContext ? m_soundContext->GetOwnEngineRandom() : nullptr);
@@ -677,7 +680,8 @@ void Gemvane_JuceFilter::PublishHostClock(double bpm)
     clock.epoch = m_timeline.GetEpoch();
     clock.barBeats = m_timeline.GetBarBeats();
     clock.barOrigin = m_timeline.GetBarOrigin() - m_startPpq;
-    clock.wobbleBeats = m_timeline.GetWobbleBeats();
+    // A jump seen late: the notes the host passed meanwhile sound now, late, not lost.
+    clock.wobbleBeats = std::max(m_timeline.GetWobbleBeats(), m_timeline.GetLateBeats());
     VosSoundLockScoped sound(m_soundContext);
     document->SetHostClock(clock);
 }

@@ -6,6 +6,7 @@
 
 #include "base/KxContext.h"
 #include "base/KxFixed.h"
+#include "base/KxWaitedMutex.h"
 #include "sound/VosContext.h"
 #include "sound/audioserver/VosAudioDeviceTImpl.h"
 #include "sound/dsp/KxDspLibSrconv.h"
@@ -76,6 +77,7 @@ bool DsfxDevice::Configure(int32_t rate, int32_t channels, int32_t framesPerBloc
 
 int32_t DsfxDevice::OnRender(void* context, int32_t* block, KxDeviceAudioStatus*)
 {
+    KxWaitedMutex::MarkRenderThread();
     auto* self = static_cast<DsfxDevice*>(context);
     if (!self || !block || self->m_run.IsStopPending() || !self->m_run.IsRunning())
         return 0;  // the block stays as the platform prepared it (zeros)

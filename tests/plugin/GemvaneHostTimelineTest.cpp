@@ -93,6 +93,72 @@ TEST(GemvaneHostTimeline, ARepeatedPositionRunsOnAtTheHostsTempo)
     EXPECT_NEAR(timeline.GetBeats(), 8.0 + kBlockMs / 60000 * (120.0 + 180.0), 1e-12);
 }
 
+TEST(GemvaneHostTimeline, AJumpSeenLateIsLateByWhatTheHostCouldNotHaveShown)
+{
+    // A 2-beat loop from beat 0 at 120 bpm, its way back at a call's start
+    // (the call reaching its end is split there). Each host reports where it
+    // truly is on a refresh; between refreshes it repeats its report or runs
+    // on by its own estimate (past the loop's end until it refreshes). At
+    // each jump: how late the way back is seen, and what the timeline allows.
+    struct Case
+    {
+        const char* what;
+        int every;       // a refresh every this many calls
+        bool estimates;  // between refreshes: run on (else repeated)
+    };
+    const Case cases[] = {
+        {"sample-exact", 1, false},
+        {"repeated every 4 calls", 4, false},
+        {"repeated every 3 calls", 3, false},
+        {"estimated every 4 calls", 4, true},
+    };
+    constexpr double kLoop = 2.0;
+    for (const Case& c : cases)
+    {
+        GemvaneHostTimeline timeline;
+        double truth = 0.0, refreshed = 0.0, estimate = 0.0;
+        int64_t epoch = 0;
+        int passes = 0, jumps = 0;
+        bool landedOnTime = false;
+        for (int i = 0; i < 600; ++i)
+        {
+            if (i > 0)
+            {
+                truth += kBeatsPerBlock;
+                estimate += kBeatsPerBlock;
+                if (truth >= kLoop)
+                {
+                    truth = 0.0;
+                    ++passes;
+                }
+            }
+            if (i % c.every == 0)
+                refreshed = estimate = truth;
+            timeline.Block(Report(c.estimates ? estimate : refreshed), kBlockMs);
+            if (i == 0)
+                epoch = timeline.GetEpoch();
+            if (timeline.GetEpoch() == epoch)
+            {
+                EXPECT_EQ(timeline.GetLateBeats(), 0.0) << c.what << ", block " << i << ": no jump, nothing late";
+                continue;
+            }
+            epoch = timeline.GetEpoch();
+            ++jumps;
+            ASSERT_TRUE(timeline.Jumped()) << c.what;
+            // Since the way back the host truly moved `truth`.
+            const double late = timeline.GetLateBeats();
+            if (landedOnTime)
+                EXPECT_NEAR(late, truth, 1e-9) << c.what << ", pass " << passes << ": the loop's start sounds, that late";
+            else if (!c.estimates)
+                EXPECT_GE(late, truth - 1e-9) << c.what << ", pass " << passes << ": the loop's start sounds";
+            EXPECT_LE(late, 3 * kBeatsPerBlock + 1e-9) << c.what << ", pass " << passes << ": never more than its staleness";
+            landedOnTime = landedOnTime || truth == 0.0;
+        }
+        EXPECT_EQ(jumps, passes) << c.what << ": one jump a pass";
+        EXPECT_GE(passes, 5) << c.what;
+    }
+}
+
 TEST(GemvaneHostTimeline, AMoveOfAQuarterBeatOrMoreStartsAnEpochLessIsFollowedAsDrift)
 {
     struct Case

@@ -70,7 +70,9 @@
 //   --position KIND  the song position it gives: "moving" (default, where it is), "none"
 //                    (the position flag unset), "stays" (its start value throughout), "huge"
 //                    (1e18, a double that no longer advances), "nan", "inf", "every:N" (where
-//                    it was at the last of every N calls: refreshed less often than it calls)
+//                    it was at the last of every N calls: refreshed less often than it calls),
+//                    "estimate:N" (refreshed every N calls, advanced in between by its own
+//                    estimate at its tempo, which knows nothing of a loop or locate meanwhile)
 //   --start-ppq P    the transport starts at beat P (default 0)
 //   --tempo S:B[:R]  the tempo becomes B bpm at S seconds (over R seconds: a ramp); repeatable
 //   --reported-tempo S:B  from S seconds it reports a tempo of B bpm, its transport moving on at its own
@@ -524,6 +526,11 @@ public:
         const std::string& kind = session.position;
         if (kind.compare(0, 6, "every:") == 0)
             m_every = std::max(1, std::atoi(kind.c_str() + 6));
+        if (kind.compare(0, 9, "estimate:") == 0)
+        {
+            m_every = std::max(1, std::atoi(kind.c_str() + 9));
+            m_estimates = true;
+        }
     }
 
     // The tempo at `seconds` from the schedule (the last change begun, ramped).
@@ -609,8 +616,11 @@ public:
         else if (m_every > 0)
         {
             if (m_calls % m_every == 0)
+            {
                 m_refreshed = ppq;
-            reported = m_refreshed;
+                m_refreshedAt = seconds;
+            }
+            reported = m_estimates ? m_refreshed + (seconds - m_refreshedAt) * Pace() / 60.0 : m_refreshed;
         }
         else if (kind == "moving")
         {
@@ -664,6 +674,8 @@ private:
     unsigned m_jitterDraws = m_session.jitterSeed;
     int64_t m_calls = 0;
     double m_refreshed = 0.0;
+    double m_refreshedAt = 0.0;
+    bool m_estimates = false;
 };
 
 // One instance's session: open, apply the state, render, close.

@@ -19,7 +19,9 @@ printed beside the same document in a steady host:
              blocks, rounded down to 1/24, 1/48 or 1/96 beat at 40 to 180 bpm,
              a steady lag of a block, a clock drifting 0.1 % and 1 % from the
              sample count), each from the bar's start and mid-bar, in loops of
-             1.5 and 2 beats and with locates of +-2.5 beats.
+             1.5 and 2 beats and with locates of +-2.5 beats; a position
+             refreshed every 4 calls (repeated or estimated between) in loops
+             and with a locate.
 
 Figures of a row (a document in a host):
   ons      note-ons;
@@ -151,6 +153,15 @@ def rows():
             args += ["--locate", "%.3f:%.3f" % (t, r.uniform(-4, 40))]
         out.append(Row("random host %d" % seed, args, seconds=12.0, block=2048))
     out += wobbly_rows()
+    # A host that refreshes its position every 4 calls, repeating it or
+    # advancing it by its own estimate in between: a loop-back or locate seen
+    # up to 3 calls late plays the notes it passed meanwhile, that late.
+    late_ms = 3 * 1000.0 * 512 / 48000
+    for how, kind in [("repeated", "every:4"), ("estimated", "estimate:4")]:
+        for what, extra in [("a loop 0-2", ["--loop", "0:2"]), ("a loop 1-3", ["--loop", "1:3"]),
+                            ("a locate by -2.5 beats", ["--locate", "3.1:3.7"])]:
+            out.append(Row("position refreshed every 4 calls, %s between, %s" % (how, what),
+                           ["--position", kind] + extra, seconds=12.0, wobble_ms=late_ms))
     return out
 
 
