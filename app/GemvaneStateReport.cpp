@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <string>
 
+#include "editor/window/Gemvane_Window.h"
 #include "platform/KxSafeFile.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/core/KxWidget.h"
@@ -166,6 +167,10 @@ juce::String GemvaneDescribeScreen()
         juce::Component* window = desktop.getComponent(i);
         if (window == nullptr || !window->isShowing()) continue;
         lines.add("window|" + Clean(window->getName()) + "|" + Box(window->getScreenBounds()));
+        // A start splash still to come, or one up: it takes the next click.
+        if (auto* main = dynamic_cast<Gemvane_Window*>(window))
+            if (!main->IsSplashShown() || main->GetSplash() != nullptr)
+                lines.add("splash|" + Box(window->getScreenBounds()));
         DescribeComponent(*window, lines);
     }
     DescribeFocus(lines);

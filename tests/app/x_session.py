@@ -43,6 +43,12 @@ class Session:
         found = self.wait_windows(1)
         if found and past_splash:
             time.sleep(SPLASH_SECONDS)  # the start splash covers the content until then
+            if self.env.get("GEMVANE_STATE_REPORT"):
+                # A loaded machine opens the splash late: until the program
+                # says it has come and gone (a program that says nothing of
+                # it, the build before, is taken as past it).
+                wait_until(lambda: self.report().lines and not any(f[0] == "splash" for f in self.report().lines),
+                           30, self)
         return found
 
     def run_second(self, *args, timeout=10, cwd=None):
