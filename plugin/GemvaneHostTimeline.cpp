@@ -180,7 +180,6 @@ void GemvaneHostTimeline::Block(const GemvaneHostReport& report, double blockMs)
                 else
                     m_landing = report.ppq;
                 m_hasLanding = true;
-                m_landing = std::min(m_landing, report.ppq);
             }
         }
         else if (!tempoGiven)
