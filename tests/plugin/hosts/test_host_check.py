@@ -11,8 +11,9 @@ uses it:
   unload   loaded, played and unloaded four times: the library leaves the
            process each time and keeps no memory behind (its node pools);
   tempo    a document at 80 bpm with a tempo range in a 120 bpm host, rendered
-           as fast as the machine goes, 16 renders at once, 20 runs: every
-           note-on at the host's tempo from the first note, within 1 ms;
+           offline as fast as the machine goes, 16 renders at once, 20 runs:
+           every note-on at the host's tempo from the first note, within 1 ms
+           of its frame;
   fifo     a state naming a FIFO before a document returns from effSetChunk
            at once, headless and with a display, and the document plays;
   budget   256 entries of one heavy document: the state applies within the
@@ -267,7 +268,11 @@ def main():
         with open(eighty, "w", encoding="utf-8") as f:
             f.write(text.replace('"p":[10,120,', '"p":[10,80,11,30,', 1))
         rate = 44100
-        args = ["--rate", str(rate), "--block", "512", "--bpm", "120", "--seconds", "6.5", eighty]
+        # Rendered faster than real time, the host says so, as a bounce does: the render then has the
+        # document from its first block. A host that does not say so is played as a real-time one,
+        # which never waits: on a busy machine its document opened seconds after a 6.5 s render had
+        # ended (no note at all), and the check measured the load, not the tempo.
+        args = ["--rate", str(rate), "--block", "512", "--bpm", "120", "--seconds", "6.5", "--offline", eighty]
         with concurrent.futures.ThreadPoolExecutor(max_workers=16) as pool:
             outs = list(pool.map(lambda _: run(host, so, args, env, 300), range(20)))
         good = 0
