@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "base/KxRenderThread.h"
+
 void KxWaitedMutex::Lock()
 {
     if (HeldByCaller())
@@ -17,13 +19,9 @@ void KxWaitedMutex::Lock()
     m_depth = 1;
 }
 
-namespace {
-thread_local bool t_render = false;
-}
-
 void KxWaitedMutex::MarkRenderThread()
 {
-    t_render = true;
+    KxMarkRenderThread();
 }
 
 void KxWaitedMutex::Unlock()
@@ -36,7 +34,7 @@ void KxWaitedMutex::Unlock()
     m_owner.store(std::thread::id(), std::memory_order_relaxed);
     const bool waited = m_waiting.load(std::memory_order_relaxed) > 0;
     m_mutex.Unlock();
-    if (!waited || t_render)
+    if (!waited || KxIsRenderThread())
         return;
     // The waiter goes first: this thread does not take the mutex straight back.
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kHandOffMicroseconds);
