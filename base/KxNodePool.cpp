@@ -193,7 +193,7 @@ void Drain(RenderCache& cache)
         if (!k.free)
             continue;
         std::lock_guard<std::mutex> hold(pools.classes[i].mutex);
-        Move(k.free, pools.classes[i].free, k.count);
+        Move(k.free, pools.classes[i].free, INT64_MAX);
         k.count = 0;
     }
 }
@@ -209,11 +209,14 @@ struct CacheClaim
     {
         if (!cache)
             return;
+        RenderCache* own = cache;
+        // Blocks freed later in the thread's end go to the shared lists.
+        cache = nullptr;
         {
-            CacheHold hold(*cache);
-            Drain(*cache);
+            CacheHold hold(*own);
+            Drain(*own);
         }
-        cache->claimed.store(false, std::memory_order_release);
+        own->claimed.store(false, std::memory_order_release);
     }
 };
 thread_local CacheClaim t_claim;
