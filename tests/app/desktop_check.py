@@ -96,6 +96,12 @@ def focus_click(x, y, w):
     xdo("mousemove", str(x + w - 40), str(y + 184), "click", "1")
 
 
+def press_apart(keys):
+    """The keys (modifiers first) pressed, then released, in two X requests."""
+    xdo("keydown", keys)
+    xdo("keyup", keys)
+
+
 def share_documents(data, depth=0):
     """The composer documents (JSON) inside a share text, through the stored
     forms that wrap one another (a synth file holds the composer's text)."""
@@ -360,18 +366,18 @@ def scenario(install, build, seed, share_doc, work):
     # 3. Play with Ctrl+. and stop again.
     print("== 3 play and stop")
     stopped = transport(s.report())
-    for _ in range(2):  # once more when a loaded display lost the key
-        focus_click(x, y, w)
-        xdo("key", "ctrl+period")
-        if play_state(s.report_until(lambda r: play_state(r) == "stop", 10)) == "stop":
-            break
+    # One press each way, pressed and released apart: a second press after a
+    # slow first one would toggle the transport back.
+    focus_click(x, y, w)
+    press_apart("ctrl+period")
+    s.report_until(lambda r: play_state(r) == "stop", 10)
     report = s.report_until(lambda r: transport(r)[1:] != stopped[1:], 20)
     shoot(s, "desktop_3_playing.png", box)
     check(play_state(report) == "stop", "Ctrl+. plays: the stop button shows")
     check(transport(report)[1:] != stopped[1:], "Elapsed and Percent advanced while playing (%r, stopped %r)" % (
         transport(report), stopped))
     if play_state(report) == "stop":
-        xdo("key", "ctrl+period")
+        press_apart("ctrl+period")
     report = s.report_until(lambda r: play_state(r) == "play", 10)
     shoot(s, "desktop_3_stopped.png", box)
     check(play_state(report) == "play", "Ctrl+. stops: the play button is back")

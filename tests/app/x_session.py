@@ -209,17 +209,34 @@ def run_on_own_display(screen, command):
         server.wait()
 
 
-def starved_seconds(pids):
+# Each thread's run-queue delay last read, {(pid, tid): ns}, and per process the
+# time of threads that have ended since: a reading never goes back when a
+# thread ends (playback stopping ends the threads that waited the most).
+_threads_read = {}
+_ended = {}
+
+
+def starved_seconds(pids, proc="/proc"):
     """Seconds the processes' threads have stood ready for a core so far (the
-    kernel's run-queue delay; 0 where it does not tell)."""
+    kernel's run-queue delay; 0 where it does not tell), ended threads
+    included from the first reading on: it never decreases."""
     total = 0
     for pid in pids:
-        for stat in glob.glob("/proc/%d/task/*/schedstat" % pid):
+        alive = {}
+        for stat in glob.glob("%s/%d/task/*/schedstat" % (proc, pid)):
             try:
                 with open(stat) as fh:
-                    total += int(fh.read().split()[1])
+                    alive[int(stat.split("/")[-2])] = int(fh.read().split()[1])
             except (OSError, ValueError, IndexError):
                 pass
+        for (known_pid, tid), ns in list(_threads_read.items()):
+            # Ended, or its id taken by a new thread that has waited less.
+            if known_pid == pid and (tid not in alive or alive[tid] < ns):
+                _ended[pid] = _ended.get(pid, 0) + ns
+                del _threads_read[(known_pid, tid)]
+        for tid, ns in alive.items():
+            _threads_read[(pid, tid)] = ns
+        total += _ended.get(pid, 0) + sum(alive.values())
     return total / 1e9
 
 

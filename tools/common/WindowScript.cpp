@@ -42,7 +42,7 @@ WindowScript::WindowScript(const char* tool, const char* homeName) : m_tool(tool
 
 WindowScript::~WindowScript()
 {
-    if (m_pointerListened) juce::Desktop::getInstance().removeGlobalMouseListener(&m_pointer);
+    if (m_pointerHeardOn) m_pointerHeardOn->removeMouseListener(&m_pointer);
 }
 
 void WindowScript::SetWindow(Kx2dComponent_Juce* component, VosContext* sound, KxWidget* home)
@@ -50,8 +50,9 @@ void WindowScript::SetWindow(Kx2dComponent_Juce* component, VosContext* sound, K
     m_component = component;
     m_sound = sound;
     m_home = home;
-    if (!m_pointerListened) juce::Desktop::getInstance().addGlobalMouseListener(&m_pointer);
-    m_pointerListened = true;
+    if (m_pointerHeardOn) m_pointerHeardOn->removeMouseListener(&m_pointer);
+    m_pointerHeardOn = component;
+    if (component) component->addMouseListener(&m_pointer, true);
 }
 
 void WindowScript::StartScript(const juce::StringArray& steps, int first, int delayMs)

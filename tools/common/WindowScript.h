@@ -107,6 +107,9 @@ private:
     bool GadgetPoint(const std::string& value, juce::Point<int>* at) const;
 
     // The last pointer event the window handled: screen point, button down.
+    // Heard on the window itself, not through the desktop: the desktop also
+    // tells its listeners of a move it polled from the server's pointer, before
+    // the window has read the event (a drag not yet seen by the gadget).
     struct PointerSeen : juce::MouseListener
     {
         juce::Point<int> at{-1, -1};
@@ -121,7 +124,7 @@ private:
     std::string m_tool;
     std::string m_homeName;
     PointerSeen m_pointer;
-    bool m_pointerListened = false;
+    juce::Component::SafePointer<juce::Component> m_pointerHeardOn;
     Kx2dComponent_Juce* m_component = nullptr;
     VosContext* m_sound = nullptr;
     KxWidget* m_home = nullptr;
