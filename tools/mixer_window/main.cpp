@@ -143,6 +143,7 @@
 #include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "platform/KxQueuedWindowEvents.h"
+#include "platform/KxWindowDisplay.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/core/KxWidget_AppAdaptor.h"
 #include "toolkit/dialogs/KxDialog.h"
@@ -235,6 +236,7 @@ public:
             else steps = juce::StringArray::fromTokens(juce::String(value), " \t\n", "");
         }
         steps.removeEmptyStrings();
+        if (const std::string problem = KxWindowDisplayProblem(); !problem.empty()) return Fail(1, problem);
         // The stand-in the build made, unless named otherwise; the tool lies
         // outside the installation's layout that the programs search.
         if (!args.contains("--share-library") && juce::File(GEMVANE_BUILT_KXBONJOUR).existsAsFile())
