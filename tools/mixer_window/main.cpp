@@ -74,6 +74,7 @@
 //   awaitframes:N  the visualiser painted N more frames (counted once per poll;
 //                  fails only when no frame comes within the wait's bound)
 //   awaitplaying   the engine plays and the mixer shows it
+//   awaitcellplay:C,R  the grid shows cell C,R as playing (its track plays it)
 //   awaitelapsed:MS  the mixer's play time reached MS
 //   awaitrecordings:N  the top recording dialog lists N recordings
 //   awaitmicrec:0|1  the microphone dialog records (1) or not (0)
@@ -493,6 +494,8 @@ private:
         else if (name == "releaseclock") kxwave::HoldNullClock(false);
         else if (name == "awaitmix") return Poll(MixReachesVisualiser(), delay);
         else if (name == "awaitplaying") return Poll(EnginePlays(), delay);
+        else if (name == "awaitcellplay" && ReadNumbers(value, 2, n))
+            return Poll(m_app->IsCellShownPlaying(n[0], n[1]), delay);
         else if (name == "awaitelapsed" && ReadNumbers(value, 1, n))
             return Poll(m_app->GetMixerState().playElapsed >= static_cast<uint32_t>(n[0]), delay);
         else if (name == "awaitrecordings" && ReadNumbers(value, 1, n)) return Poll(RecordingsListed() == n[0], delay);
