@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 // Whether a program that is a guest in another's process (the plug-in) may
 // open top-level windows, checked without the framework trying a default
 // display. Message thread.
@@ -12,3 +14,9 @@
 // would. It answers false, touching nothing, when there is no display to
 // open, and when the framework's windowing started earlier without them.
 bool KxPrepareWindowDisplay();
+
+// Why a program of its own cannot open its windows, "" when it can: DISPLAY
+// unset (never a guessed default display), or the framework's windowing did
+// not open it (no server there, or the server refused the connection).
+// Message thread; the framework is initialised.
+std::string KxWindowDisplayProblem();

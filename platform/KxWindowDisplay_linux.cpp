@@ -40,3 +40,13 @@ bool KxPrepareWindowDisplay()
     x->xCloseDisplay(display);
     return usable;
 }
+
+std::string KxWindowDisplayProblem()
+{
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == 0) return "no display: DISPLAY is not set";
+    auto* windowing = juce::XWindowSystem::getInstance();
+    if (windowing == nullptr || !windowing->isX11Available() || windowing->getDisplay() == nullptr)
+        return std::string("cannot open the display \"") + name + "\" (no X server there, or it refused the connection)";
+    return "";
+}

@@ -1,5 +1,6 @@
 #include "editor/app/gemvaneApplication.h"
 
+#include <cstdio>
 #include <string>
 
 #include "base/KxContext.h"
@@ -12,6 +13,7 @@
 #include "editor/window/Gemvane_Window.h"
 #include "platform/KxClipboard.h"
 #include "platform/KxSingleInstance.h"
+#include "platform/KxWindowDisplay.h"
 #include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
 #include "synth/VosSynthSetUp.h"
@@ -43,6 +45,14 @@ Gemvane_Window* gemvaneApplication::CreateWindow(VosContext* sound, KxContext* a
 
 void gemvaneApplication::initialise(const juce::String& commandLine)
 {
+    // Without a display the windows below cannot be made: say so and end.
+    if (const std::string problem = KxWindowDisplayProblem(); !problem.empty())
+    {
+        std::fprintf(stderr, "gemvane: %s\n", problem.c_str());
+        setApplicationReturnValue(1);
+        quit();
+        return;
+    }
     // The one set-up of a program that plays and shows toolkit dialogs.
     VosSynthSetUp();
 

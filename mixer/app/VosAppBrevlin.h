@@ -172,6 +172,9 @@ public:
     int32_t GetCellKind(const mm_cellinfo* cell) const;
     int32_t GetCellKindAt(int32_t column, int32_t row) const;
     int32_t GetSelectedCellKind() const;
+    // Whether the grid shows the cell in the playing colour: its track plays
+    // it (a one-shot track only while triggered) and its content loaded.
+    bool IsCellShownPlaying(int32_t column, int32_t row) const;
     // The text in the cell's rectangle; kinds 11 and 17 lose 3 pixels each side.
     void DrawCellText(KxGraphicsContext* ctx, KxFont* font, const mm_cellinfo* cell, const char* text, int32_t length,
                       uint32_t colour, uint32_t flags) const;

@@ -153,6 +153,24 @@ int32_t VosAppBrevlin::DrawTimeBackground(KxGraphicsContext* ctx)
     return w;
 }
 
+bool VosAppBrevlin::IsCellShownPlaying(int32_t column, int32_t row) const
+{
+    const BrevlinMixerState& s = m_state;
+    const mm_cellinfo* cell = s.skin ? GetCellInfo(column, row) : nullptr;
+    if (!cell || cell->kind != kCellContent)
+        return false;
+    const CellVariableData& v = cell->vars;
+    const int32_t track = row - s.skin->GetFirstTrackCellY();
+    const int32_t index = column - s.skin->GetFirstTrackCellX();
+    if (track < 0 || track >= s.trackCount || v.cellMode == 1 || v.cellMode == 2)
+        return false;
+    // One-shot tracks show it only while triggered; a cell whose content failed never.
+    const bool failed = !v.content.IsEmpty() && v.cellMode == 0 && v.loadFailed != 0;
+    const bool oneShot = s.playMode && s.playMode[track].load() == 8;
+    const bool triggered = !oneShot || (s.trigger && s.trigger[track].load() == 1);
+    return s.playing && s.playingCell && s.playingCell[track].load() == index && triggered && !failed;
+}
+
 void VosAppBrevlin::DrawCell(KxGraphicsContext* ctx, int32_t column, int32_t row)
 {
     using namespace brevlin_drawing;
@@ -186,10 +204,10 @@ void VosAppBrevlin::DrawCell(KxGraphicsContext* ctx, int32_t column, int32_t row
     if (failed)
         fill = SkinColour(skin, "grid", "kitmissingc", 0xFF0000);
 
-    // 4. The cell its playing track shows (one-shot tracks only while triggered).
+    // 4. The cell its playing track shows.
     const bool oneShot = isTrack && s.playMode && s.playMode[track].load() == 8;
     const bool triggered = !oneShot || (s.trigger && s.trigger[track].load() == 1);
-    if (s.playing && isTrack && s.playingCell && s.playingCell[track].load() == index && triggered && !failed)
+    if (IsCellShownPlaying(column, row))
         fill = SkinColour(skin, "draw", "cellplay", 0xFF);
 
     // 5. The fill.

@@ -27,6 +27,7 @@
 #include "base/KxNda.h"
 #include "platform/KxQueuedWindowEvents.h"
 #include "platform/KxSafeFile.h"
+#include "platform/KxWindowDisplay.h"
 #include "resources/GemvaneMountArchives.h"
 #include "sound/VosContext.h"
 #include "sound/VosToolkitServices.h"
@@ -186,6 +187,13 @@ public:
             m_snapshot = juce::File::getCurrentWorkingDirectory().getChildFile(args[at + 1]);
         }
         if (!ReadSoundDialogRequest(args)) return;
+        if (const std::string problem = KxWindowDisplayProblem(); !problem.empty())
+        {
+            std::fprintf(stderr, "gemvane_gadget_gallery: %s\n", problem.c_str());
+            setApplicationReturnValue(1);
+            quit();
+            return;
+        }
         juce::StringArray steps;
         if (const int script = args.indexOf("--script"); script >= 0 && script + 1 < args.size())
             steps = juce::StringArray::fromTokens(args[script + 1], " \t\n", "");

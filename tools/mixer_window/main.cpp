@@ -74,6 +74,7 @@
 //   awaitframes:N  the visualiser painted N more frames (counted once per poll;
 //                  fails only when no frame comes within the wait's bound)
 //   awaitplaying   the engine plays and the mixer shows it
+//   awaitcellplay:C,R  the grid shows cell C,R as playing (its track plays it)
 //   awaitelapsed:MS  the mixer's play time reached MS
 //   awaitrecordings:N  the top recording dialog lists N recordings
 //   awaitmicrec:0|1  the microphone dialog records (1) or not (0)
@@ -143,6 +144,7 @@
 #include "toolkit/KxToolkitSetUp.h"
 #include "toolkit/core/KxGuiEvent.h"
 #include "platform/KxQueuedWindowEvents.h"
+#include "platform/KxWindowDisplay.h"
 #include "toolkit/core/KxHostSurface.h"
 #include "toolkit/core/KxWidget_AppAdaptor.h"
 #include "toolkit/dialogs/KxDialog.h"
@@ -235,6 +237,7 @@ public:
             else steps = juce::StringArray::fromTokens(juce::String(value), " \t\n", "");
         }
         steps.removeEmptyStrings();
+        if (const std::string problem = KxWindowDisplayProblem(); !problem.empty()) return Fail(1, problem);
         // The stand-in the build made, unless named otherwise; the tool lies
         // outside the installation's layout that the programs search.
         if (!args.contains("--share-library") && juce::File(GEMVANE_BUILT_KXBONJOUR).existsAsFile())
@@ -491,6 +494,8 @@ private:
         else if (name == "releaseclock") kxwave::HoldNullClock(false);
         else if (name == "awaitmix") return Poll(MixReachesVisualiser(), delay);
         else if (name == "awaitplaying") return Poll(EnginePlays(), delay);
+        else if (name == "awaitcellplay" && ReadNumbers(value, 2, n))
+            return Poll(m_app->IsCellShownPlaying(n[0], n[1]), delay);
         else if (name == "awaitelapsed" && ReadNumbers(value, 1, n))
             return Poll(m_app->GetMixerState().playElapsed >= static_cast<uint32_t>(n[0]), delay);
         else if (name == "awaitrecordings" && ReadNumbers(value, 1, n)) return Poll(RecordingsListed() == n[0], delay);
