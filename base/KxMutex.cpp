@@ -20,7 +20,6 @@ public:
         if (m_section != nullptr)
             m_section->enter();
     }
-    bool TryLock() override { return m_section == nullptr || m_section->tryEnter(); }
     void Unlock() override
     {
         if (m_section != nullptr)
@@ -42,11 +41,6 @@ void KxMutex::Lock()
 {
     if (m_internal != nullptr)
         m_internal->Lock();
-}
-
-bool KxMutex::TryLock()
-{
-    return m_internal == nullptr || m_internal->TryLock();
 }
 
 void KxMutex::Unlock()

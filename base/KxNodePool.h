@@ -9,10 +9,6 @@
 //
 // Any thread. An allocation allocates from the system only when its list is
 // empty (a new chunk); a block must be freed with the size it was made with.
-// A render thread (KxRenderThread.h) keeps free blocks of its own, taken and
-// given without a mutex: it takes a batch from the shared lists, or gives one
-// back, only when their mutex is free at once, and takes a new chunk rather
-// than wait for it. Its blocks go back to the shared lists when it ends.
 #include <cstddef>
 #include <cstdint>
 
@@ -20,10 +16,6 @@
 constexpr size_t kKxNodePoolMaxBlockBytes = 256;
 // Bytes a list takes from the system at a time.
 constexpr size_t kKxNodePoolChunkBytes = 64 * 1024;
-// Render threads with lists of their own (later ones use the shared lists),
-// and the blocks such a list takes from the shared one at a time.
-constexpr int kKxNodePoolRenderCaches = 16;
-constexpr int64_t kKxNodePoolRenderBatch = 64;
 // Bytes all lists together may hold (512 MB): past it an allocation throws
 // std::bad_alloc, as KxMalloc does when memory runs out.
 constexpr int64_t kKxNodePoolMaxBytes = 512LL * 1024 * 1024;

@@ -30,10 +30,6 @@ public:
     // render thread never waits so: it marks itself.
     static constexpr int kHandOffMicroseconds = 500;
     static void MarkRenderThread();
-    // Another thread waiting while a render thread holds or wants it tries again after
-    // each yield, and after this many between sleeps of kPollMicroseconds.
-    static constexpr int kPollYields = 64;
-    static constexpr int kPollMicroseconds = 50;
 
 private:
     bool HeldByCaller() const { return m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
@@ -41,7 +37,5 @@ private:
     KxMutex m_mutex;
     std::atomic<int32_t> m_waiting{0};
     std::atomic<std::thread::id> m_owner{};
-    std::atomic<int32_t> m_renders{0};  // render threads holding it or waiting for it
-    bool m_holdIsRender = false;  // the holder's
     int32_t m_depth = 0;  // the holder's
 };

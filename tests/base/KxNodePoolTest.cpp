@@ -1,18 +1,15 @@
 // The node pool: freed blocks come back, the lists stop growing once they
 // hold what is live, sizes share lists in 16-byte steps, larger sizes and
 // the pooled classes go where they should, a release before an unload gives
-// the chunks back, a render thread's own blocks are counted and come back.
+// the chunks back.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
-#include <set>
-#include <thread>
 #include <vector>
 
 #include "base/KxMidiEventList.h"
 #include "base/KxNodePool.h"
-#include "base/KxRenderThread.h"
 
 namespace {
 
@@ -126,71 +123,6 @@ TEST(KxNodePool, AReleaseGivesTheChunksBackOnlyWhenNoBlockIsHandedOut)
     EXPECT_EQ(static_cast<int64_t>(kKxNodePoolChunkBytes), KxNodePoolBytesHeld());
     EXPECT_EQ(1, KxNodePoolBlocksInUse());
     KxNodePoolFree(again, 100);
-}
-
-TEST(KxNodePool, ARenderThreadsBlocksAreCountedAndGoBackWhenItEnds)
-{
-    const int64_t inUse = KxNodePoolBlocksInUse();
-    constexpr int kBlocks = 5000;
-    std::vector<void*> made;
-    std::set<void*> kept;
-    std::thread render([&] {
-        KxMarkRenderThread();
-        // Blocks of its own, some given back; the rest freed by another thread.
-        for (int i = 0; i < kBlocks; ++i)
-        {
-            made.push_back(KxNodePoolAlloc(72));
-            std::memset(made.back(), 0x5A, 72);
-        }
-        for (int i = 0; i < kBlocks / 2; ++i)
-        {
-            KxNodePoolFree(made.back(), 72);
-            made.pop_back();
-        }
-        EXPECT_EQ(inUse + kBlocks / 2, KxNodePoolBlocksInUse());
-        // Freed last, so on its own list when it ends.
-        std::vector<void*> last;
-        for (int i = 0; i < 100; ++i)
-            last.push_back(KxNodePoolAlloc(72));
-        for (void* block : last)
-            KxNodePoolFree(block, 72);
-        kept.insert(last.begin(), last.end());
-    });
-    render.join();
-    EXPECT_EQ(inUse + kBlocks / 2, KxNodePoolBlocksInUse());
-    for (void* block : made)
-        KxNodePoolFree(block, 72);
-    EXPECT_EQ(inUse, KxNodePoolBlocksInUse());
-    // Every block the ended thread kept is handed out again.
-    std::vector<void*> again;
-    size_t seen = 0;
-    while (seen < kept.size() && again.size() < 4u * kBlocks)
-    {
-        again.push_back(KxNodePoolAlloc(72));
-        seen += kept.count(again.back());
-    }
-    EXPECT_EQ(kept.size(), seen);
-    for (void* block : again)
-        KxNodePoolFree(block, 72);
-}
-
-TEST(KxNodePool, AReleaseTakesTheBlocksARenderThreadKeeps)
-{
-    ASSERT_EQ(0, KxNodePoolBlocksInUse()) << "a block is still handed out before this test";
-    std::thread render([] {
-        KxMarkRenderThread();
-        void* block = KxNodePoolAlloc(120);
-        KxNodePoolFree(block, 120);
-        // The thread lives on, its lists emptied: its next block is from a new chunk.
-        EXPECT_TRUE(KxNodePoolRelease());
-        EXPECT_EQ(0, KxNodePoolBytesHeld());
-        block = KxNodePoolAlloc(120);
-        std::memset(block, 0xA5, 120);
-        EXPECT_EQ(static_cast<int64_t>(kKxNodePoolChunkBytes), KxNodePoolBytesHeld());
-        KxNodePoolFree(block, 120);
-    });
-    render.join();
-    EXPECT_EQ(0, KxNodePoolBlocksInUse());
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/KxRenderThread.h"
 #include "base/KxWaitedMutex.h"
 
 namespace
@@ -72,47 +71,4 @@ TEST(KxWaitedMutex, ExcludesAndIsFreeAfterAsManyUnlocks)
     EXPECT_EQ(counter, 80000);
     EXPECT_FALSE(mutex.OthersWaiting());
 }
-TEST(KxWaitedMutex, ARenderThreadTakesItAgainBeforeAThreadThatWaitedMeanwhile)
-{
-    // A render thread leaves the mutex and takes it again within a block
-    // while another thread waits: the other must not get it in between and
-    // keep it (here as long as a preempted thread would).
-    KxWaitedMutex mutex;
-    int renderFirst = 0;
-    for (int round = 0; round < 5; ++round)
-    {
-        std::atomic<bool> holding{false}, release{false}, waiterHad{false}, waiterHas{false};
-        std::thread render([&] {
-            KxMarkRenderThread();
-            mutex.Lock();
-            holding = true;
-            while (!release.load())
-                std::this_thread::yield();
-            mutex.Unlock();
-            mutex.Lock();
-            if (!waiterHad.load())
-                ++renderFirst;
-            mutex.Unlock();
-        });
-        std::thread waiter([&] {
-            while (!holding.load())
-                std::this_thread::yield();
-            mutex.Lock();
-            waiterHad = true;
-            waiterHas = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            waiterHas = false;
-            mutex.Unlock();
-        });
-        ASSERT_TRUE(Eventually([&] { return holding.load() && mutex.OthersWaiting(); }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // asleep in its wait
-        release = true;
-        render.join();
-        waiter.join();
-        EXPECT_TRUE(waiterHad.load()) << "the waiter gets it once the render leaves it";
-    }
-    // The other thread may catch the instant between the two takes, but not every time.
-    EXPECT_GT(renderFirst, 0);
-}
-
 }  // namespace
