@@ -194,7 +194,11 @@ def run(host, so, args, env):
     """The host's output, or None (what went wrong printed) when it did not finish cleanly
     (a sanitizer's report makes it exit with an error)."""
     try:
-        p = subprocess.run([host, so] + args, env=env, capture_output=True, text=True, timeout=600)
+        # Faster than real time is offline, and the host says so: the plug-in may then wait in
+        # its first block for the document a state opens (on a busy machine that open can come
+        # after a real-time render of a few seconds has ended, and a row would play nothing).
+        p = subprocess.run([host, so, "--offline"] + args, env=env, capture_output=True, text=True,
+                           timeout=600)
     except subprocess.TimeoutExpired:
         print("TIMEOUT %s" % " ".join(args), flush=True)
         return None
