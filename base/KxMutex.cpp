@@ -20,6 +20,7 @@ public:
         if (m_section != nullptr)
             m_section->enter();
     }
+    bool TryLock() override { return m_section == nullptr || m_section->tryEnter(); }
     void Unlock() override
     {
         if (m_section != nullptr)
@@ -41,6 +42,11 @@ void KxMutex::Lock()
 {
     if (m_internal != nullptr)
         m_internal->Lock();
+}
+
+bool KxMutex::TryLock()
+{
+    return m_internal == nullptr || m_internal->TryLock();
 }
 
 void KxMutex::Unlock()

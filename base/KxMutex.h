@@ -1,7 +1,7 @@
 #pragma once
 
 // Locks of the base library. Every lock here is re-entrant: the holder may lock
-// again and must unlock as often as it locked. Not fair, no timeout, no try-lock.
+// again and must unlock as often as it locked. Not fair, no timeout.
 
 // The platform mutex behind KxMutex.
 class KxMutex_Internal
@@ -9,6 +9,7 @@ class KxMutex_Internal
 public:
     virtual ~KxMutex_Internal() = default;
     virtual void Lock() = 0;
+    virtual bool TryLock() = 0;
     virtual void Unlock() = 0;
 };
 
@@ -24,6 +25,8 @@ public:
 
     // Blocks until this thread holds the mutex.
     void Lock();
+    // Takes it only if no other thread holds it; true when taken (unlock it then).
+    bool TryLock();
     // Leaves one level of locking; only the holder may call it.
     void Unlock();
 

@@ -27,9 +27,21 @@ public:
     // How long a thread leaving the mutex while another waits lets it go
     // first (a woken thread needs a core before it takes it; a thread taking
     // the mutex again and again, each briefly, would keep it from it). The
-    // render thread never waits so: it marks itself.
+    // render thread never waits so: it marks itself at each block.
     static constexpr int kHandOffMicroseconds = 500;
-    static void MarkRenderThread();
+    // A paced render (one the clock waits for, not a render faster than real
+    // time) also keeps other threads from queuing in the mutex while it holds
+    // or wants it: the mutex inherits priority, and such a mutex passes to its
+    // first waiter as its holder leaves it, so the render's next take in the
+    // same block would wait until a busy machine schedules that thread and it
+    // is done. Another thread then tries it again and again, after a yield and
+    // later a sleep of kPollMicroseconds, for at most kOutsideWaitMicroseconds
+    // (far above a paced render's hold), and then waits in it as before: never
+    // starved.
+    static constexpr int kOutsideWaitMicroseconds = 20000;
+    static constexpr int kPollYields = 64;
+    static constexpr int kPollMicroseconds = 50;
+    static void MarkRenderThread(bool paced = true);
 
 private:
     bool HeldByCaller() const { return m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
@@ -37,5 +49,7 @@ private:
     KxMutex m_mutex;
     std::atomic<int32_t> m_waiting{0};
     std::atomic<std::thread::id> m_owner{};
+    std::atomic<int32_t> m_pacedRenders{0};  // paced render threads holding it or waiting for it
+    bool m_holdIsPaced = false;  // the holder's
     int32_t m_depth = 0;  // the holder's
 };

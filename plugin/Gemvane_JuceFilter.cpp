@@ -389,9 +389,12 @@ bool Gemvane_JuceFilter::ApplyStateUnguarded(const void* data, int size, std::ch
 
 void Gemvane_JuceFilter::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    // The host's audio thread never lets another thread take the sound lock first.
-    KxWaitedMutex::MarkRenderThread();
+    // The host's audio thread never lets another thread take the sound lock
+    // first; a paced render's also keeps others from queuing for it.
+    KxWaitedMutex::MarkRenderThread(!isNonRealtime());
     const juce::ScopedLock hold(m_lock);
+    // Nodes made and dropped in this block never wait for another thread's hold on the pool.
+    const KxNodePoolRenderScope lists(m_renderLists);
     // The composer's draws on this thread come from this engine's generator.
     const ZnEngineRandomScope random(m_soundContext ? m_soundContext->GetOwnEngineRandom() : nullptr);
     const int n = buffer.getNumSamples();

@@ -28,6 +28,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "base/KxNodePool.h"
 #include "base/KxRandom.h"
 #include "plugin/GemvaneHostTimeline.h"
 #include "plugin/GemvanePluginEditor.h"
@@ -210,6 +211,8 @@ private:
     static bool OnHostBarLine(const GemvaneHostPosition& position);
     void timerCallback() override;
 
+    // The audio thread's own node-pool blocks (drained as the instance goes).
+    KxNodePoolRenderLists m_renderLists;
     juce::CriticalSection m_lock;
     GemvaneHostPosition m_hostPosition;
     bool m_playing = false;

@@ -82,6 +82,7 @@ int32_t DsfxDevice::OnRender(void* context, int32_t* block, KxDeviceAudioStatus*
     if (!self || !block || self->m_run.IsStopPending() || !self->m_run.IsRunning())
         return 0;  // the block stays as the platform prepared it (zeros)
     VosContext* sound = self->m_server->GetContext();
+    const KxNodePoolRenderScope lists(self->m_renderLists);
     sound->Lock();
     self->Mix(block);
     sound->Unlock();

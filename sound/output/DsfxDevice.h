@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/KxNodePool.h"
 #include "sound/audioserver/VosAudioDeviceT.h"
 #include "sound/output/AomSession.h"
 #include "sound/output/AomTypes.h"
@@ -54,6 +55,8 @@ private:
     int64_t m_midiDeltaInteger = 0;
     std::vector<int32_t> m_mix;
     bool m_mixing = false;
+    // The audio thread's own node-pool blocks.
+    KxNodePoolRenderLists m_renderLists;
 };
 
 extern template class VosAudioDeviceT<AomFamily>;

@@ -4,8 +4,11 @@
 // the chunks back.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "base/KxMidiEventList.h"
@@ -126,3 +129,76 @@ TEST(KxNodePool, AReleaseGivesTheChunksBackOnlyWhenNoBlockIsHandedOut)
 }
 
 }  // namespace
+
+TEST(KxNodePoolRenderLists, BlocksAreCountedKeptForTheRenderAndGivenBackByADrain)
+{
+    ASSERT_EQ(0, KxNodePoolBlocksInUse()) << "a block is still handed out before this test";
+    constexpr int kBlocks = 5000;
+    std::vector<void*> made;
+    std::set<void*> distinct;
+    KxNodePoolRenderLists lists;
+    std::thread render([&] {
+        const KxNodePoolRenderScope scope(lists);
+        for (int i = 0; i < kBlocks; ++i)
+        {
+            made.push_back(KxNodePoolAlloc(72));
+            std::memset(made.back(), 0x5A, 72);
+            distinct.insert(made.back());
+        }
+        EXPECT_EQ(kBlocks, KxNodePoolBlocksInUse());
+        for (int i = 0; i < kBlocks / 2; ++i)
+        {
+            KxNodePoolFree(made.back(), 72);
+            made.pop_back();
+        }
+    });
+    render.join();
+    EXPECT_EQ(static_cast<size_t>(kBlocks), distinct.size()) << "a block handed out twice";
+    EXPECT_EQ(kBlocks / 2, KxNodePoolBlocksInUse());
+    // The render keeps at most two batches beyond what it gave back.
+    EXPECT_GT(lists.BlocksOnHand(), 0);
+    EXPECT_LE(lists.BlocksOnHand(), 3 * KxNodePoolRenderLists::kBatch + static_cast<int64_t>(kKxNodePoolChunkBytes / 80));
+
+    // Blocks the render made, freed by another thread, go to the shared lists.
+    for (void* block : made)
+        KxNodePoolFree(block, 72);
+    EXPECT_EQ(0, KxNodePoolBlocksInUse());
+    EXPECT_FALSE(KxNodePoolRelease()) << "the chunks would go while the render's lists hold their blocks";
+    lists.Drain();
+    EXPECT_EQ(0, lists.BlocksOnHand());
+    EXPECT_TRUE(KxNodePoolRelease());
+    EXPECT_EQ(0, KxNodePoolBytesHeld());
+}
+
+TEST(KxNodePoolRenderLists, ASecondScopeOnListsInUseUsesTheSharedListsAndTheDestructorDrains)
+{
+    ASSERT_EQ(0, KxNodePoolBlocksInUse());
+    std::atomic<bool> open{false}, done{false};
+    {
+        KxNodePoolRenderLists lists;
+        std::thread render([&] {
+            const KxNodePoolRenderScope scope(lists);
+            // Nested on the same thread: nothing changes.
+            const KxNodePoolRenderScope again(lists);
+            void* block = KxNodePoolAlloc(40);
+            KxNodePoolFree(block, 40);
+            open = true;
+            while (!done.load())
+                std::this_thread::yield();
+        });
+        while (!open.load())
+            std::this_thread::yield();
+        const int64_t onHand = lists.BlocksOnHand();
+        EXPECT_GT(onHand, 0);
+        std::thread other([&] {
+            const KxNodePoolRenderScope scope(lists);
+            void* block = KxNodePoolAlloc(40);
+            KxNodePoolFree(block, 40);
+        });
+        other.join();
+        EXPECT_EQ(onHand, lists.BlocksOnHand()) << "two threads used one render's lists";
+        done = true;
+        render.join();
+    }
+    EXPECT_TRUE(KxNodePoolRelease()) << "the lists' destructor gave their blocks back";
+}
